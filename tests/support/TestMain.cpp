@@ -1,0 +1,15 @@
+// Test programs run with a QApplication on the main thread, as the program itself does, so code that
+// posts to the main thread or paints with Qt behaves as it does in the application.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("RavikTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("RavikTests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
