@@ -43,6 +43,7 @@ function(ravik_test dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ravik_test_support ${ARG_LIBS})
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${RAVIK_TEST_ENVIRONMENT}" TIMEOUT 300)
