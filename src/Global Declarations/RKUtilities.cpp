@@ -1,0 +1,292 @@
+#include "Global Declarations/RKUtilities.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTextLayout>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcUtilities, "ravik.utilities")
+
+namespace {
+
+const QString kHelperExecutableName = QStringLiteral("RavikHelper");
+const QString kDefaultLibraryFolder = QStringLiteral("Pictures/Ravik");
+const QString kDefaultLibraryName = QStringLiteral("RavikLibrary.libRavik");
+const QString kRecordingName = QStringLiteral("TEMP");
+const QString kRecordingMovieFolder = QStringLiteral("Original");
+constexpr int kSoundToolTimeoutMs = 5000;
+
+// Free bytes for an unprivileged user, or the reason the volume could not be asked.
+std::optional<qint64> fileSystemFreeSize(const QString &path, QString *error)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
+
+} // namespace
+
+QString RavikHelperPath()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kHelperExecutableName;
+}
+
+QString recordDocumentPath()
+{
+    const QString libraryPath =
+        QDir(UserHomeDirectory()).filePath(kDefaultLibraryFolder) + QLatin1Char('/') + kDefaultLibraryName;
+    return QStringLiteral("%1/%2/%3.ravik").arg(libraryPath, kTempFolderName, kRecordingName);
+}
+
+QString recordFilePath()
+{
+    return QStringLiteral("%1/%2/%3.mov").arg(recordDocumentPath(), kRecordingMovieFolder, kRecordingName);
+}
+
+QString UserHomeDirectory()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(suggested > 0 ? int(suggested) : 16384, Qt::Uninitialized);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
+        found->pw_dir)
+        return QString::fromUtf8(found->pw_dir);
+    // Every user the program runs as has an entry; fall back to the environment rather than answer nothing.
+    qCWarning(lcUtilities) << "The current user has no entry in the user database";
+    return QDir::homePath();
+}
+
+bool isWritableFilePath(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+std::optional<qint64> freeSpaceOnDisk(const QString &path)
+{
+    return fileSystemFreeSize(path, nullptr);
+}
+
+std::optional<qint64> diskFreeSpace(const QString &path)
+{
+    QString error;
+    const std::optional<qint64> free = fileSystemFreeSize(path, &error);
+    if (!free)
+        qCWarning(lcUtilities).noquote() << "Error while obtaining free space!" << path << error;
+    return free;
+}
+
+std::optional<qint64> fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.size();
+}
+
+QSizeF getDimensionsForImageAtPath(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QSizeF(0, 0);
+    return QSizeF(float(size.width()), float(size.height()));
+}
+
+QString stringFromTimeInterval(double seconds)
+{
+    const long total = long(seconds);
+    const long hours = total / 3600;
+    const long minutes = total / 60 - hours * 60;
+    const long rest = total % 60;
+    return QString::asprintf("%02li:%02li:%02li", hours, minutes, rest);
+}
+
+QRectF rectCenteredInRect(QSizeF size, QRectF rect)
+{
+    return QRectF(rect.x() + (rect.width() - size.width()) / 2.0, rect.y() + (rect.height() - size.height()) / 2.0,
+                  size.width(), size.height());
+}
+
+QSizeF scaledSize(double width, double height, double maximum)
+{
+    const double larger = std::max(width, height);
+    // An empty size has no aspect to keep; answering it avoids a division by zero.
+    if (larger <= 0.0)
+        return QSizeF(0, 0);
+    const double factor = maximum / larger;
+    return QSizeF(width * factor, height * factor);
+}
+
+QSizeF scaleSize(QSizeF size, QSizeF targetSize)
+{
+    if (size == targetSize)
+        return targetSize;
+    if (size.width() <= 0.0 && size.height() <= 0.0)
+        return QSizeF(0, 0);
+    const double factor = std::min(targetSize.width() / size.width(), targetSize.height() / size.height());
+    return QSizeF(size.width() * factor, size.height() * factor);
+}
+
+QSizeF scaledViewPortSize(QSizeF size, QSizeF viewPortSize)
+{
+    if (size.width() <= 0.0 || size.height() <= 0.0 || viewPortSize.height() <= 0.0)
+        return QSizeF(0, 0);
+    const double aspect = size.width() / size.height();
+    if (aspect > viewPortSize.width() / viewPortSize.height()) {
+        const double width = std::min(size.width(), viewPortSize.width());
+        return QSizeF(width, width / aspect);
+    }
+    const double height = std::min(size.height(), viewPortSize.height());
+    return QSizeF(height * aspect, height);
+}
+
+QRectF AspectFitRect(QRectF contentRect, QRectF boundsRect)
+{
+    double scale = boundsRect.width() / contentRect.width();
+    if (contentRect.height() * scale > boundsRect.height())
+        scale = boundsRect.height() / contentRect.height();
+    const float width = std::floor(float(contentRect.width() * scale));
+    const float height = std::floor(float(contentRect.height() * scale));
+    const float x = std::floor(float((boundsRect.width() - width) * 0.5));
+    const float y = std::floor(float((boundsRect.height() - height) * 0.5));
+    return QRectF(x, y, width, height);
+}
+
+QPointF PointIntersection(QPointF a, QPointF b, QRectF rect)
+{
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    const QPointF corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+    const double abCross = a.x() * b.y() - a.y() * b.x();
+    for (int i = 0; i < 4; ++i) {
+        const QPointF c = corners[i];
+        const QPointF d = corners[(i + 1) % 4];
+        const double cdCross = c.x() * d.y() - c.y() * d.x();
+        const double determinant = (a.x() - b.x()) * (c.y() - d.y()) - (a.y() - b.y()) * (c.x() - d.x());
+        // Parallel lines divide by zero; the non-finite point is rejected below.
+        const QPointF point((abCross * (c.x() - d.x()) - (a.x() - b.x()) * cdCross) / determinant,
+                            (abCross * (c.y() - d.y()) - (a.y() - b.y()) * cdCross) / determinant);
+        if (IsvalidPoint(a, b, point))
+            return point;
+    }
+    return QPointF(0, 0);
+}
+
+bool IsvalidPoint(QPointF a, QPointF b, QPointF point)
+{
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+        return false;
+    return std::trunc(distance(a, b)) == std::trunc(distance(a, point)) + std::trunc(distance(point, b));
+}
+
+double heightForStringDrawing(const QString &string, const QFont &font, double width)
+{
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    double height = 0.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0.0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+bool isApplicationRunning(const QString &bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty())
+        return false;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        if (isProcess && CreateApplicationBundleIDFromPSN(pid) == bundleIdentifier)
+            return true;
+    }
+    return false;
+}
+
+QString CreateApplicationBundleIDFromPSN(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    const QString folder = QStringLiteral("/proc/%1").arg(pid);
+    const QString executable = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
+    if (!executable.isEmpty())
+        return QFileInfo(executable).fileName();
+    // Processes of other users hide their executable; their command name is still readable.
+    QFile comm(folder + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+    return name.isEmpty() ? QString() : name;
+}
+
+QString PreferredLanguageIdentifier()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (languages.isEmpty() || languages.first().isEmpty())
+        return {};
+    // Language and script, without the region: "fr-FR" is "fr", "zh-Hans-CN" is "zh-Hans".
+    const QStringList parts = languages.first().split(QLatin1Char('-'));
+    if (parts.size() > 1 && parts.at(1).size() == 4)
+        return parts.at(0) + QLatin1Char('-') + parts.at(1);
+    return parts.at(0);
+}
+
+int AppType()
+{
+    return 0;
+}
+
+bool checkIsKextInstalled(const QString &bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty())
+        return false;
+    QProcess tool;
+    tool.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    if (!tool.waitForStarted(kSoundToolTimeoutMs) || !tool.waitForFinished(kSoundToolTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(kSoundToolTimeoutMs);
+        return false;
+    }
+    const QString deviceName = bundleIdentifier.section(QLatin1Char('.'), -1);
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        // id, name, module, sample format, state
+        const QString sink = line.section(QLatin1Char('\t'), 1, 1).trimmed();
+        if (!sink.isEmpty() && (sink == bundleIdentifier || sink == deviceName))
+            return true;
+    }
+    return false;
+}
+
+bool isUIElementEnabled()
+{
+    return true;
+}
