@@ -30,7 +30,8 @@ QImage imageNamedLocked(const QString &name)
         return *cached;
     const QString path = resourcePath(name);
     if (path.isEmpty())
-        throw std::logic_error(QStringLiteral("Couldn't find bundle image resource '%1'").arg(name).toStdString());
+        throw std::logic_error(
+            QStringLiteral("Couldn't find bundle image resource '%1'").arg(name).toStdString());
     const QImage image = CreateCGImageFromFile(path);
     if (image.isNull())
         throw std::logic_error(QStringLiteral("Failed to load image from %1").arg(path).toStdString());

@@ -106,14 +106,16 @@ std::shared_ptr<RKSystemActivity> RKSystem::beginSleepDisabledActivityWithReason
         qCWarning(lcSystem) << "No session bus to keep the display awake:" << bus.lastError().message();
         return nullptr;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kInhibitorService, kInhibitorPath, kInhibitorInterface, QStringLiteral("Inhibit"));
-    const QString application =
-        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Ravik") : QCoreApplication::applicationName();
+    QDBusMessage call = QDBusMessage::createMethodCall(kInhibitorService, kInhibitorPath, kInhibitorInterface,
+                                                       QStringLiteral("Inhibit"));
+    const QString application = QCoreApplication::applicationName().isEmpty()
+                                    ? QStringLiteral("Ravik")
+                                    : QCoreApplication::applicationName();
     call << application << reason;
     const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kInhibitorTimeoutMs);
     if (!reply.isValid()) {
-        qCWarning(lcSystem) << "The idle inhibitor refused to keep the display awake:" << reply.error().message();
+        qCWarning(lcSystem) << "The idle inhibitor refused to keep the display awake:"
+                            << reply.error().message();
         return nullptr;
     }
     auto activity = std::make_shared<RKSystemActivity>();

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTextLayout>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <cmath>
@@ -38,6 +38,17 @@ std::optional<qint64> fileSystemFreeSize(const QString &path, QString *error)
         return std::nullopt;
     }
     return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+// The height text needs wrapped to width, with no padding around it.
+double usedHeight(QTextDocument &document, double width)
+{
+    document.setDocumentMargin(0.0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(width);
+    return document.size().height();
 }
 
 double distance(QPointF a, QPointF b)
@@ -125,8 +136,8 @@ QString stringFromTimeInterval(double seconds)
 
 QRectF rectCenteredInRect(QSizeF size, QRectF rect)
 {
-    return QRectF(rect.x() + (rect.width() - size.width()) / 2.0, rect.y() + (rect.height() - size.height()) / 2.0,
-                  size.width(), size.height());
+    return QRectF(rect.x() + (rect.width() - size.width()) / 2.0,
+                  rect.y() + (rect.height() - size.height()) / 2.0, size.width(), size.height());
 }
 
 QSizeF scaledSize(double width, double height, double maximum)
@@ -200,21 +211,17 @@ bool IsvalidPoint(QPointF a, QPointF b, QPointF point)
     return std::trunc(distance(a, b)) == std::trunc(distance(a, point)) + std::trunc(distance(point, b));
 }
 
+double heightForAttributedStringDrawing(const platform::AttributedString &string, double width)
+{
+    return usedHeight(*string.toTextDocument(), width);
+}
+
 double heightForStringDrawing(const QString &string, const QFont &font, double width)
 {
-    QTextLayout layout(string, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    double height = 0.0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0.0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setPlainText(string);
+    return usedHeight(document, width);
 }
 
 bool isApplicationRunning(const QString &bundleIdentifier)
@@ -269,7 +276,8 @@ bool checkIsKextInstalled(const QString &bundleIdentifier)
     if (bundleIdentifier.isEmpty())
         return false;
     QProcess tool;
-    tool.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    tool.start(QStringLiteral("pactl"),
+               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
     if (!tool.waitForStarted(kSoundToolTimeoutMs) || !tool.waitForFinished(kSoundToolTimeoutMs)) {
         tool.kill();
         tool.waitForFinished(kSoundToolTimeoutMs);

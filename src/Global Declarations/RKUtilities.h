@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Text/AttributedString.h"
+
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
@@ -44,7 +46,8 @@ QRectF AspectFitRect(QRectF contentRect, QRectF boundsRect);
 QPointF PointIntersection(QPointF a, QPointF b, QRectF rect);
 bool IsvalidPoint(QPointF a, QPointF b, QPointF point);
 
-// Text measuring: the height plain text in the font needs when wrapped to width.
+// Text measuring: the height the text needs when wrapped to width (plain text all in the font).
+double heightForAttributedStringDrawing(const platform::AttributedString &string, double width);
 double heightForStringDrawing(const QString &string, const QFont &font, double width);
 
 // Other programs and the build. A program is known by the file name of its executable.

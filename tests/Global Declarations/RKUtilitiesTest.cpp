@@ -1,6 +1,6 @@
+#include "Global Declarations/RKUtilities.h"
 #include "Global Declarations/BundleServices.h"
 #include "Global Declarations/FileManagerServices.h"
-#include "Global Declarations/RKUtilities.h"
 #include "Global Declarations/StringServices.h"
 #include "Global Declarations/StringUtilityMethods.h"
 
@@ -25,7 +25,7 @@ TEST(TimeTexts, IntervalTexts)
     const struct {
         qint64 seconds;
         const char *text;
-    } cases[] = {{0, "00:00"},      {59, "00:59"},       {61, "01:01"},          {3599, "59:59"},
+    } cases[] = {{0, "00:00"},       {59, "00:59"},      {61, "01:01"},      {3599, "59:59"},
                  {3600, "01:00:00"}, {3661, "01:01:01"}, {90061, "25:01:01"}};
     for (const auto &c : cases)
         EXPECT_EQ(StringServices::timeFormatFromInterval(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
@@ -36,7 +36,7 @@ TEST(TimeTexts, TimeIntervalTruncatesTowardsZero)
     const struct {
         double seconds;
         const char *text;
-    } cases[] = {{0.0, "00:00:00"},    {59.99, "00:00:59"},   {3725.9, "01:02:05"},
+    } cases[] = {{0.0, "00:00:00"},   {59.99, "00:00:59"},   {3725.9, "01:02:05"},
                  {86399, "23:59:59"}, {360000, "100:00:00"}, {-0.5, "00:00:00"}};
     for (const auto &c : cases)
         EXPECT_EQ(stringFromTimeInterval(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
@@ -90,7 +90,8 @@ TEST(Geometry, AspectFitRectIsRelativeToTheBoundsAndWhole)
         {{0, 0, 3, 7}, {0, 0, 10, 10}, {3, 0, 4, 10}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AspectFitRect(c.content, c.bounds), c.expected) << c.content.width() << "x" << c.content.height();
+        EXPECT_EQ(AspectFitRect(c.content, c.bounds), c.expected)
+            << c.content.width() << "x" << c.content.height();
 }
 
 TEST(Geometry, RectCenteredInRect)
@@ -105,17 +106,19 @@ TEST(Geometry, PointIntersectionFindsTheCrossedEdge)
     const struct {
         QPointF a, b, expected;
     } cases[] = {
-        {{50, 50}, {150, 50}, {100, 50}},   // right edge
-        {{50, 50}, {50, 150}, {50, 100}},   // top edge (y up)
-        {{50, 50}, {-50, 50}, {0, 50}},     // left edge
-        {{50, 50}, {50, -20}, {50, 0}},     // bottom edge
-        {{10, 10}, {20, 20}, {0, 0}},       // stays inside
-        {{200, 200}, {300, 300}, {0, 0}},   // stays outside
+        {{50, 50}, {150, 50}, {100, 50}}, // right edge
+        {{50, 50}, {50, 150}, {50, 100}}, // top edge (y up)
+        {{50, 50}, {-50, 50}, {0, 50}},   // left edge
+        {{50, 50}, {50, -20}, {50, 0}},   // bottom edge
+        {{10, 10}, {20, 20}, {0, 0}},     // stays inside
+        {{200, 200}, {300, 300}, {0, 0}}, // stays outside
     };
     for (const auto &c : cases) {
         const QPointF p = PointIntersection(c.a, c.b, rect);
-        EXPECT_DOUBLE_EQ(p.x(), c.expected.x()) << c.a.x() << "," << c.a.y() << " -> " << c.b.x() << "," << c.b.y();
-        EXPECT_DOUBLE_EQ(p.y(), c.expected.y()) << c.a.x() << "," << c.a.y() << " -> " << c.b.x() << "," << c.b.y();
+        EXPECT_DOUBLE_EQ(p.x(), c.expected.x())
+            << c.a.x() << "," << c.a.y() << " -> " << c.b.x() << "," << c.b.y();
+        EXPECT_DOUBLE_EQ(p.y(), c.expected.y())
+            << c.a.x() << "," << c.a.y() << " -> " << c.b.x() << "," << c.b.y();
     }
 }
 
@@ -171,8 +174,9 @@ TEST(Paths, AuthenticLibraryPath)
     EXPECT_TRUE(FileManagerServices::isAuthenticLibraryPath(dir.filePath(QStringLiteral("missing"))));
     EXPECT_TRUE(FileManagerServices::isAuthenticLibraryPath(dir.path()));
     EXPECT_FALSE(FileManagerServices::isAuthenticLibraryPath(file));
-    if (::geteuid() != 0) // root writes anywhere
+    if (::geteuid() != 0) { // root writes anywhere
         EXPECT_FALSE(FileManagerServices::isAuthenticLibraryPath(locked));
+    }
     EXPECT_TRUE(isWritableFilePath(dir.path()));
     EXPECT_FALSE(isWritableFilePath(dir.filePath(QStringLiteral("missing"))));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -191,7 +195,8 @@ TEST(DiskSpace, FreeSpaceAndFileSize)
     const auto free = diskFreeSpace(dir.path());
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0);
-    EXPECT_EQ(freeSpaceOnDisk(file), freeSpaceOnDisk(dir.path()).has_value() ? freeSpaceOnDisk(file) : std::nullopt);
+    EXPECT_EQ(freeSpaceOnDisk(file),
+              freeSpaceOnDisk(dir.path()).has_value() ? freeSpaceOnDisk(file) : std::nullopt);
     EXPECT_FALSE(diskFreeSpace(dir.filePath(QStringLiteral("missing/deeper"))).has_value());
     EXPECT_FALSE(freeSpaceOnDisk(dir.filePath(QStringLiteral("missing"))).has_value());
     EXPECT_EQ(fileSize(file), std::optional<qint64>(5));
@@ -223,7 +228,26 @@ TEST(TextMeasuring, WrappedTextGrowsByLines)
     const double narrow = heightForStringDrawing(longText, font, 60);
     EXPECT_DOUBLE_EQ(wide, one);
     EXPECT_GT(narrow, one * 10);
-    EXPECT_GT(heightForStringDrawing(QStringLiteral("a\nb"), font, 500), one * 1.5);
+    EXPECT_DOUBLE_EQ(heightForStringDrawing(QStringLiteral("a\nb"), font, 500), one * 2);
+}
+
+TEST(TextMeasuring, AttributedTextUsesItsFonts)
+{
+    const QFont small(QStringLiteral("DejaVu Sans"), 10);
+    const QFont large(QStringLiteral("DejaVu Sans"), 30);
+    const platform::AttributedString smallText(QStringLiteral("Word"),
+                                               {{platform::kFontAttributeName, small}});
+    const platform::AttributedString largeText(QStringLiteral("Word"),
+                                               {{platform::kFontAttributeName, large}});
+    EXPECT_DOUBLE_EQ(heightForAttributedStringDrawing(smallText, 500),
+                     heightForStringDrawing(QStringLiteral("Word"), small, 500));
+    EXPECT_GT(heightForAttributedStringDrawing(largeText, 500),
+              2.5 * heightForAttributedStringDrawing(smallText, 500));
+    platform::AttributedString twoLines(QStringLiteral("Word\n"), {{platform::kFontAttributeName, small}});
+    twoLines.append(largeText);
+    EXPECT_DOUBLE_EQ(heightForAttributedStringDrawing(twoLines, 500),
+                     heightForAttributedStringDrawing(smallText, 500) +
+                         heightForAttributedStringDrawing(largeText, 500));
 }
 
 TEST(Processes, ThisProgramIsKnownByItsExecutable)
@@ -253,7 +277,8 @@ protected:
         ASSERT_TRUE(mDir.isValid());
         QFile tool(mDir.filePath(QStringLiteral("pactl")));
         ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/sh\n[ \"$1 $2 $3\" = \"list short sinks\" ] || exit 1\n/bin/cat <<'END'\n" + sinks + "END\n");
+        tool.write("#!/bin/sh\n[ \"$1 $2 $3\" = \"list short sinks\" ] || exit 1\n/bin/cat <<'END'\n" +
+                   sinks + "END\n");
         tool.close();
         tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         mSavedPath = qgetenv("PATH");

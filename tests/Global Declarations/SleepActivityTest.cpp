@@ -19,8 +19,8 @@ public:
         if (!mDaemon) {
             mDaemon = std::make_unique<QProcess>();
             mDaemon->start(QStringLiteral("dbus-daemon"),
-                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                            QStringLiteral("--print-address=1")});
+                           {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
             if (mDaemon->waitForStarted(5000) && mDaemon->waitForReadyRead(5000))
                 mAddress = QString::fromUtf8(mDaemon->readLine()).trimmed();
             if (!mAddress.isEmpty())
@@ -84,8 +84,8 @@ public:
             &mInhibitor,
             [this, address] {
                 QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("fake"));
-                mRegistered = connection.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &mInhibitor,
-                                                        QDBusConnection::ExportAllSlots) &&
+                mRegistered = connection.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                        &mInhibitor, QDBusConnection::ExportAllSlots) &&
                               connection.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
             },
             Qt::BlockingQueuedConnection);
