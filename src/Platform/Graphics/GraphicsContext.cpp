@@ -1,0 +1,536 @@
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+QPainter::CompositionMode compositionModeForBlendMode(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Normal:
+        return QPainter::CompositionMode_SourceOver;
+    case BlendMode::Multiply:
+        return QPainter::CompositionMode_Multiply;
+    case BlendMode::Screen:
+        return QPainter::CompositionMode_Screen;
+    case BlendMode::Overlay:
+        return QPainter::CompositionMode_Overlay;
+    case BlendMode::Darken:
+        return QPainter::CompositionMode_Darken;
+    case BlendMode::Lighten:
+        return QPainter::CompositionMode_Lighten;
+    case BlendMode::ColorDodge:
+        return QPainter::CompositionMode_ColorDodge;
+    case BlendMode::ColorBurn:
+        return QPainter::CompositionMode_ColorBurn;
+    case BlendMode::SoftLight:
+        return QPainter::CompositionMode_SoftLight;
+    case BlendMode::HardLight:
+        return QPainter::CompositionMode_HardLight;
+    case BlendMode::Difference:
+        return QPainter::CompositionMode_Difference;
+    case BlendMode::Exclusion:
+        return QPainter::CompositionMode_Exclusion;
+    case BlendMode::Clear:
+        return QPainter::CompositionMode_Clear;
+    case BlendMode::Copy:
+        return QPainter::CompositionMode_Source;
+    case BlendMode::SourceIn:
+        return QPainter::CompositionMode_SourceIn;
+    case BlendMode::SourceOut:
+        return QPainter::CompositionMode_SourceOut;
+    case BlendMode::SourceAtop:
+        return QPainter::CompositionMode_SourceAtop;
+    case BlendMode::DestinationOver:
+        return QPainter::CompositionMode_DestinationOver;
+    case BlendMode::DestinationIn:
+        return QPainter::CompositionMode_DestinationIn;
+    case BlendMode::DestinationOut:
+        return QPainter::CompositionMode_DestinationOut;
+    case BlendMode::DestinationAtop:
+        return QPainter::CompositionMode_DestinationAtop;
+    case BlendMode::XOR:
+        return QPainter::CompositionMode_Xor;
+    case BlendMode::PlusLighter:
+        return QPainter::CompositionMode_Plus;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+namespace {
+
+void prepare(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
+QPen penForPath(const BezierPath &path, const Color &color)
+{
+    QPen pen(color.toQColor());
+    pen.setWidthF(path.lineWidth());
+    switch (path.lineCapStyle()) {
+    case LineCapStyle::Butt:
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case LineCapStyle::Round:
+        pen.setCapStyle(Qt::RoundCap);
+        break;
+    case LineCapStyle::Square:
+        pen.setCapStyle(Qt::SquareCap);
+        break;
+    }
+    switch (path.lineJoinStyle()) {
+    case LineJoinStyle::Miter:
+        pen.setJoinStyle(Qt::SvgMiterJoin);
+        break;
+    case LineJoinStyle::Round:
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    case LineJoinStyle::Bevel:
+        pen.setJoinStyle(Qt::BevelJoin);
+        break;
+    }
+    pen.setMiterLimit(path.miterLimit());
+    if (!path.lineDash().isEmpty()) {
+        // Qt measures dashes in line widths.
+        const double width = path.lineWidth() > 0.0 ? path.lineWidth() : 1.0;
+        QList<qreal> pattern;
+        double total = 0.0;
+        for (double length : path.lineDash()) {
+            pattern.append(length / width);
+            total += length;
+        }
+        if (total > 0.0) {
+            if (pattern.size() % 2 == 1)
+                pattern.append(pattern);
+            pen.setDashPattern(pattern);
+            pen.setDashOffset(path.lineDashPhase() / width);
+        }
+    }
+    return pen;
+}
+
+// Three box blurs in a row approximate a Gaussian of the given deviation; the alpha values are blurred
+// in place, row by row and then column by column.
+void boxBlur(std::vector<float> &values, int width, int height, double sigma)
+{
+    if (sigma <= 0.0)
+        return;
+    const int radius = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    std::vector<float> line;
+    auto pass = [&](int count, int length, auto at) {
+        line.resize(length);
+        for (int c = 0; c < count; ++c) {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                for (int i = 0; i < length; ++i)
+                    line[i] = at(c, i);
+                double sum = 0.0;
+                for (int i = -radius; i <= radius; ++i)
+                    sum += (i >= 0 && i < length) ? line[i] : 0.0f;
+                const double norm = 1.0 / (2 * radius + 1);
+                for (int i = 0; i < length; ++i) {
+                    at(c, i) = float(sum * norm);
+                    const int out = i - radius, in = i + radius + 1;
+                    sum += (in < length ? line[in] : 0.0f) - (out >= 0 ? line[out] : 0.0f);
+                }
+            }
+        }
+    };
+    pass(height, width, [&](int row, int i) -> float & { return values[size_t(row) * width + i]; });
+    pass(width, height, [&](int column, int i) -> float & { return values[size_t(i) * width + column]; });
+}
+
+} // namespace
+
+GraphicsContext::GraphicsContext(QPainter *painter, double height)
+{
+    setUp(painter, height);
+}
+
+GraphicsContext::GraphicsContext(QImage *image)
+{
+    mOwnPainter = std::make_unique<QPainter>(image);
+    setUp(mOwnPainter.get(), image->height() / image->devicePixelRatio());
+}
+
+void GraphicsContext::setUp(QPainter *painter, double height)
+{
+    mPainter = painter;
+    mStates.emplace_back();
+    mPainter->save();
+    prepare(*mPainter);
+    mPainter->translate(0, height);
+    mPainter->scale(1, -1);
+    mBaseTransform = mPainter->worldTransform();
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    while (!mLayers.empty())
+        endTransparencyLayer();
+    while (mStates.size() > 1)
+        restoreGraphicsState();
+    if (mPainter && mPainter->isActive())
+        mPainter->restore();
+    if (mOwnPainter)
+        mOwnPainter->end();
+}
+
+QPainter *GraphicsContext::painter() const
+{
+    return mLayers.empty() ? mPainter : mLayers.back().painter.get();
+}
+
+qreal GraphicsContext::devicePixelRatio() const
+{
+    return mPainter->device() ? mPainter->device()->devicePixelRatioF() : 1.0;
+}
+
+QRectF GraphicsContext::deviceRect() const
+{
+    QPaintDevice *device = mPainter->device();
+    if (!device)
+        return {};
+    QSizeF size(device->width(), device->height());
+    // Images and pixmaps report their size in pixels, widgets in logical units.
+    if (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap)
+        size /= device->devicePixelRatioF();
+    return QRectF(QPointF(0, 0), size);
+}
+
+void GraphicsContext::saveGraphicsState()
+{
+    painter()->save();
+    mStates.push_back(state());
+}
+
+void GraphicsContext::restoreGraphicsState()
+{
+    const size_t floor = mLayers.empty() ? 1 : mLayers.back().stateDepth;
+    if (mStates.size() <= floor)
+        return; // unbalanced restore: nothing saved at this level
+    mStates.pop_back();
+    painter()->restore();
+}
+
+QTransform GraphicsContext::currentTransform() const
+{
+    return painter()->worldTransform() * mBaseTransform.inverted();
+}
+
+void GraphicsContext::concatTransform(const QTransform &transform)
+{
+    painter()->setWorldTransform(transform, true);
+}
+
+void GraphicsContext::translate(double dx, double dy)
+{
+    painter()->translate(dx, dy);
+}
+
+void GraphicsContext::scale(double sx, double sy)
+{
+    painter()->scale(sx, sy);
+}
+
+void GraphicsContext::rotate(double degrees)
+{
+    painter()->rotate(degrees);
+}
+
+void GraphicsContext::clipToPath(const BezierPath &path)
+{
+    clipToPath(path, path.windingRule());
+}
+
+void GraphicsContext::clipToPath(const BezierPath &path, WindingRule rule)
+{
+    QPainterPath clip = path.toQPainterPath();
+    clip.setFillRule(rule == WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    painter()->setClipPath(clip, painter()->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void GraphicsContext::clipToRect(const QRectF &rect)
+{
+    clipToPath(BezierPath::bezierPathWithRect(rect));
+}
+
+void GraphicsContext::replaceClipWithPath(const BezierPath &path)
+{
+    painter()->setClipPath(path.toQPainterPath(), Qt::ReplaceClip);
+}
+
+QRectF GraphicsContext::clipBoundingBox() const
+{
+    QPainter *p = painter();
+    const QRectF surface = p->worldTransform().inverted().mapRect(deviceRect());
+    if (!p->hasClipping())
+        return surface;
+    return p->clipBoundingRect().intersected(surface);
+}
+
+Color GraphicsContext::fillColor() const
+{
+    return state().fillColor;
+}
+
+void GraphicsContext::setFillColor(const Color &color)
+{
+    state().fillColor = color;
+}
+
+Color GraphicsContext::strokeColor() const
+{
+    return state().strokeColor;
+}
+
+void GraphicsContext::setStrokeColor(const Color &color)
+{
+    state().strokeColor = color;
+}
+
+double GraphicsContext::alpha() const
+{
+    return state().alpha;
+}
+
+void GraphicsContext::setAlpha(double alpha)
+{
+    state().alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+BlendMode GraphicsContext::blendMode() const
+{
+    return state().blendMode;
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    state().blendMode = mode;
+}
+
+std::optional<Shadow> GraphicsContext::shadow() const
+{
+    return state().shadow;
+}
+
+void GraphicsContext::setShadow(const Shadow &shadow)
+{
+    state().shadow = shadow;
+}
+
+void GraphicsContext::clearShadow()
+{
+    state().shadow.reset();
+}
+
+void GraphicsContext::fillPath(const BezierPath &path)
+{
+    if (path.isEmpty())
+        return;
+    const QPainterPath painterPath = path.toQPainterPath();
+    const QColor color = state().fillColor.toQColor();
+    paint([&](QPainter &p, const QTransform &) { p.fillPath(painterPath, color); });
+}
+
+void GraphicsContext::strokePath(const BezierPath &path)
+{
+    if (path.isEmpty())
+        return;
+    const QPainterPath painterPath = path.toQPainterPath();
+    const QPen pen = penForPath(path, state().strokeColor);
+    paint([&](QPainter &p, const QTransform &) { p.strokePath(painterPath, pen); });
+}
+
+void GraphicsContext::fillRect(const QRectF &rect)
+{
+    fillPath(BezierPath::bezierPathWithRect(rect));
+}
+
+void GraphicsContext::drawImage(const QImage &image, const QRectF &rect)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    paint([&](QPainter &p, const QTransform &) {
+        // Undo the flip locally so the image's first row lands at the top of the rectangle.
+        p.save();
+        p.translate(rect.left(), rect.bottom());
+        p.scale(1, -1);
+        p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+        p.restore();
+    });
+}
+
+void GraphicsContext::drawShading(const Shading &shading)
+{
+    QPainter *p = painter();
+    const qreal ratio = devicePixelRatio();
+    // The pixels the clip can reach, in device pixels.
+    QRectF area = p->worldTransform().mapRect(clipBoundingBox()).intersected(deviceRect());
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.bottomRight() * ratio).toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+
+    // The colour function sampled once; the ends are its exact values at 0 and 1.
+    constexpr int kSamples = 1024;
+    std::vector<QRgb> ramp(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        ramp[i] = qPremultiply(shading.colorAtParameter(double(i) / (kSamples - 1)).toQColor().rgba());
+
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // From device pixel centres to the shading's (current model) space.
+    const QTransform toModel = (p->worldTransform() * QTransform::fromScale(ratio, ratio)).inverted();
+    for (int y = 0; y < pixels.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QPointF model = toModel.map(QPointF(pixels.left() + x + 0.5, pixels.top() + y + 0.5));
+            if (const std::optional<double> t = shading.parameterAtPoint(model))
+                row[x] = ramp[size_t(std::lround(*t * (kSamples - 1)))];
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    const QPointF origin = QPointF(pixels.topLeft()) / ratio;
+    paint([&](QPainter &target, const QTransform &device) {
+        target.save();
+        target.setWorldTransform(device);
+        target.drawImage(origin, image);
+        target.restore();
+    });
+}
+
+void GraphicsContext::beginTransparencyLayer()
+{
+    QPainter *parent = painter();
+    saveGraphicsState();
+    const qreal ratio = devicePixelRatio();
+    const QRectF device = deviceRect();
+    Layer layer;
+    layer.image =
+        std::make_unique<QImage>((device.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.image->fill(Qt::transparent);
+    layer.image->setDevicePixelRatio(ratio);
+    layer.painter = std::make_unique<QPainter>(layer.image.get());
+    prepare(*layer.painter);
+    layer.painter->setWorldTransform(parent->worldTransform());
+    if (parent->hasClipping())
+        layer.painter->setClipPath(parent->clipPath());
+    // Inside the layer drawing starts afresh; the layer as a whole gets the alpha, blend and shadow.
+    State inner = state();
+    inner.alpha = 1.0;
+    inner.blendMode = BlendMode::Normal;
+    inner.shadow.reset();
+    mStates.push_back(inner);
+    layer.stateDepth = mStates.size();
+    mLayers.push_back(std::move(layer));
+}
+
+void GraphicsContext::endTransparencyLayer()
+{
+    if (mLayers.empty())
+        return;
+    Layer layer = std::move(mLayers.back());
+    mLayers.pop_back();
+    layer.painter->end();
+    // Drop the layer's own states and the inner state, then the save made at the beginning.
+    mStates.resize(layer.stateDepth - 1);
+    restoreGraphicsState();
+    paint([&](QPainter &p, const QTransform &device) {
+        p.save();
+        p.setWorldTransform(device);
+        p.drawImage(QPointF(0, 0), *layer.image);
+        p.restore();
+    });
+}
+
+QImage GraphicsContext::shadowFor(const QImage &shape, const Shadow &shadow, QPoint &offset) const
+{
+    const qreal ratio = devicePixelRatio();
+    const double sigma = std::max(0.0, shadow.shadowBlurRadius()) * ratio / 2.0;
+    const int margin = int(std::ceil(3 * sigma));
+    const int width = shape.width() + 2 * margin, height = shape.height() + 2 * margin;
+    std::vector<float> alpha(size_t(width) * height, 0.0f);
+    for (int y = 0; y < shape.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
+        for (int x = 0; x < shape.width(); ++x)
+            alpha[size_t(y + margin) * width + x + margin] = qAlpha(row[x]) / 255.0f;
+    }
+    boxBlur(alpha, width, height, sigma);
+
+    const QColor color = shadow.shadowColor().toQColor();
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double a = std::clamp(double(alpha[size_t(y) * width + x]), 0.0, 1.0) * color.alphaF();
+            row[x] =
+                qRgba(int(std::lround(color.redF() * a * 255)), int(std::lround(color.greenF() * a * 255)),
+                      int(std::lround(color.blueF() * a * 255)), int(std::lround(a * 255)));
+        }
+    }
+    // Model y runs up, device y down.
+    offset = QPoint(int(std::lround(shadow.shadowOffset().width() * ratio)) - margin,
+                    int(std::lround(-shadow.shadowOffset().height() * ratio)) - margin);
+    return result;
+}
+
+void GraphicsContext::paint(const std::function<void(QPainter &, const QTransform &)> &draw)
+{
+    QPainter *p = painter();
+    const State &s = state();
+    const QPainter::CompositionMode mode = compositionModeForBlendMode(s.blendMode);
+    if (!s.shadow || s.shadow->shadowColor().alphaComponent() <= 0.0) {
+        p->save();
+        p->setOpacity(p->opacity() * s.alpha);
+        p->setCompositionMode(mode);
+        draw(*p, QTransform());
+        p->restore();
+        return;
+    }
+
+    // With a shadow the drawing is made off to the side, its shadow put under it, and the two are
+    // composited as one picture. The scratch surface reaches past the device by the shadow's offset so that
+    // shapes just outside still cast their shadow in.
+    const qreal ratio = devicePixelRatio();
+    const QRectF device = deviceRect();
+    const QSizeF offset = s.shadow->shadowOffset();
+    const int pad = int(std::ceil(
+        (std::max(std::abs(offset.width()), std::abs(offset.height())) + 3 * s.shadow->shadowBlurRadius()) *
+        ratio));
+    QImage shape((device.size() * ratio).toSize() + QSize(2 * pad, 2 * pad),
+                 QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter scratch(&shape);
+        prepare(scratch);
+        // The scratch image is addressed in pixels: logical device units moved by the padding, scaled.
+        const QTransform device =
+            QTransform::fromTranslate(pad / ratio, pad / ratio) * QTransform::fromScale(ratio, ratio);
+        scratch.setWorldTransform(p->worldTransform() * device);
+        draw(scratch, device);
+    }
+    QPoint shadowOffset;
+    const QImage shadowImage = shadowFor(shape, *s.shadow, shadowOffset);
+    QImage combined(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    combined.fill(Qt::transparent);
+    {
+        QPainter together(&combined);
+        together.drawImage(shadowOffset, shadowImage);
+        together.drawImage(0, 0, shape);
+    }
+    combined.setDevicePixelRatio(ratio);
+    p->save();
+    p->resetTransform();
+    p->setOpacity(p->opacity() * s.alpha);
+    p->setCompositionMode(mode);
+    p->drawImage(QPointF(-pad / ratio, -pad / ratio), combined);
+    p->restore();
+}
+
+} // namespace platform
