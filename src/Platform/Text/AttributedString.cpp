@@ -1,5 +1,9 @@
 #include "Platform/Text/AttributedString.h"
 
+#include "Platform/Graphics/Color.h"
+#include "Platform/Text/RtfReader.h"
+#include "Platform/Text/RtfWriter.h"
+
 #include <QFont>
 #include <QPen>
 #include <QTextBlock>
@@ -9,6 +13,17 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+std::optional<QColor> qColorOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<Color>())
+        return std::nullopt;
+    return value.value<Color>().toQColor();
+}
+
+} // namespace
 
 Qt::Alignment ParagraphStyle::qtAlignment() const
 {
@@ -256,15 +271,19 @@ QTextCharFormat AttributedString::charFormatForAttributes(const QVariantMap &att
     const QVariant font = attributes.value(kFontAttributeName);
     if (font.metaType() == QMetaType::fromType<QFont>())
         format.setFont(font.value<QFont>(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (const auto color = qColorOf(attributes.value(kForegroundColorAttributeName)))
+        format.setForeground(*color);
     const int underline = attributes.value(kUnderlineStyleAttributeName).toInt();
     if (underline != UnderlineStyleNone) {
         format.setFontUnderline(true);
+        if (const auto color = qColorOf(attributes.value(kUnderlineColorAttributeName)))
+            format.setUnderlineColor(*color);
     }
     if (attributes.value(kStrikethroughStyleAttributeName).toInt() != UnderlineStyleNone)
         format.setFontStrikeOut(true);
     const double strokeWidth = attributes.value(kStrokeWidthAttributeName).toDouble();
     if (strokeWidth != 0.0) {
-        QPen pen(Qt::black);
+        QPen pen(qColorOf(attributes.value(kStrokeColorAttributeName)).value_or(QColor(Qt::black)));
         pen.setWidthF(std::abs(strokeWidth));
         format.setTextOutline(pen);
     }
@@ -320,6 +339,17 @@ std::unique_ptr<QTextDocument> AttributedString::toTextDocument() const
         }
     }
     return document;
+}
+
+QByteArray AttributedString::rtfFromRange(TextRange range, const QVariantMap &documentAttributes) const
+{
+    return RtfWriter::rtfFromRange(*this, range, documentAttributes);
+}
+
+std::optional<AttributedString> AttributedString::fromRtf(const QByteArray &data,
+                                                          QVariantMap *documentAttributes)
+{
+    return RtfReader::read(data, documentAttributes);
 }
 
 } // namespace platform

@@ -134,6 +134,12 @@ public:
     QList<QTextLayout::FormatRange> formatRanges() const;
     std::unique_ptr<QTextDocument> toTextDocument() const;
 
+    // RTF of range (document attributes are accepted for symmetry; none are written), and the reverse:
+    // nullopt when the data is not RTF.
+    QByteArray rtfFromRange(TextRange range, const QVariantMap &documentAttributes = {}) const;
+    static std::optional<AttributedString> fromRtf(const QByteArray &data,
+                                                   QVariantMap *documentAttributes = nullptr);
+
 private:
     struct StoredRun {
         qsizetype length = 0;
