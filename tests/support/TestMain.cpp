@@ -7,6 +7,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("RAVIK_RESOURCES_DIR"))
+        qputenv("RAVIK_RESOURCES_DIR", RAVIK_DEFAULT_RESOURCES_DIR);
+    if (qEnvironmentVariableIsEmpty("RAVIK_FIXTURES_DIR"))
+        qputenv("RAVIK_FIXTURES_DIR", RAVIK_DEFAULT_FIXTURES_DIR);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("RavikTests"));
     QCoreApplication::setApplicationName(QStringLiteral("RavikTests"));

@@ -270,9 +270,9 @@ TEST(RtfTest, ReadsAWordProcessorsStyledText)
               TextAlignment::Center);
     EXPECT_EQ(at(kParagraphStyleAttributeName, "italic\n").value<ParagraphStyle>().alignment,
               TextAlignment::Center);
-    EXPECT_FALSE(at(kParagraphStyleAttributeName, "red").isValid());
+    EXPECT_FALSE(at(kParagraphStyleAttributeName, "red underlined").isValid());
 
-    EXPECT_EQ(colorAt(*read, expected.indexOf("red")), Color::colorWithCalibratedRed(1, 0, 0));
+    EXPECT_EQ(colorAt(*read, expected.indexOf("red underlined")), Color::colorWithCalibratedRed(1, 0, 0));
     EXPECT_EQ(at(kUnderlineStyleAttributeName, "underlined").toInt(), UnderlineStyleSingle);
     EXPECT_FALSE(at(kUnderlineStyleAttributeName, "plain").isValid());
     EXPECT_FALSE(at(kForegroundColorAttributeName, "plain").isValid()); // \cf0 is the default colour
