@@ -1,0 +1,1136 @@
+#include "Library/RKDatabaseInterface.h"
+
+#include "Library/RKDatabaseKeys.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcLibraryDatabase, "ravik.library.database")
+
+namespace {
+
+// The file and its journal hold the user's library: readable and writable by the user only.
+constexpr mode_t kDatabaseFileMode = 0600;
+
+const char *const kCreateTableStatements[] = {
+    "CREATE TABLE Collections (CollectionKey text PRIMARY KEY NOT NULL, CollectionName text, "
+    "CollectionType INTEGER, SmartFilterSelection INTEGER)",
+    "CREATE TABLE Documents (DocumentKey text PRIMARY KEY NOT NULL, DocumentName text, DocumentType INTEGER, "
+    "DocumentIsInTrash INTEGER, DocumentCreationDate text, DocumentIsAnnotated INTEGER, DocumentDescription "
+    "text, DocumentURL text, DocumentIsTagged INTEGER, DocumentMediaType INTEGER, DocumentTitle text, "
+    "DocumentSize text, DocumentDuration INTEGER, MovieName text, DocumentDurationString text)",
+    "CREATE TABLE CollectionDocRelation (CollectionKey text REFERENCES Collections, DocumentKey text "
+    "REFERENCES Documents)",
+    "CREATE TABLE DatabaseInfo (CollectionKeyCount INTEGER, DocumentKeyCount INTEGER)",
+    "CREATE TABLE SmartRules (CollectionKey text REFERENCES Collections, SmartFilter INTEGER, "
+    "SmartFilterOption INTEGER, SmartFilterValue text)",
+    "CREATE TABLE Tags (DocumentKey text REFERENCES Documents, Tag text)",
+    "CREATE TABLE Export (DocumentKey text REFERENCES Documents, PublishType INTEGER)",
+    "CREATE TABLE UploadURL (DocumentKey text REFERENCES Documents, SiteId text, UploadURL text)",
+    "CREATE TABLE RavikInfo (AppName text, DatabaseVersion text, PredefinedCollectionVersion text)",
+    "CREATE TRIGGER delete_documents BEFORE DELETE ON Documents FOR EACH ROW BEGIN DELETE FROM "
+    "CollectionDocRelation WHERE DocumentKey = old.DocumentKey; END",
+    "CREATE TRIGGER delete_docs BEFORE DELETE ON Documents FOR EACH ROW BEGIN DELETE FROM Tags WHERE "
+    "DocumentKey = old.DocumentKey; END",
+    "CREATE TRIGGER delete_collections BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM "
+    "CollectionDocRelation WHERE CollectionKey = old.CollectionKey; END",
+    "CREATE TRIGGER delete_smartrules BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM SmartRules "
+    "WHERE CollectionKey = old.CollectionKey; END",
+};
+
+constexpr char kInsertRavikInfo[] =
+    "INSERT INTO RavikInfo (AppName, DatabaseVersion, PredefinedCollectionVersion) VALUES (?, ?, ?)";
+constexpr char kSelectDatabaseVersion[] = "SELECT DatabaseVersion FROM RavikInfo LIMIT 1";
+constexpr char kSelectPredefinedVersion[] = "SELECT PredefinedCollectionVersion FROM RavikInfo LIMIT 1";
+constexpr char kSelectDatabaseInfo[] =
+    "SELECT CollectionKeyCount, DocumentKeyCount FROM DatabaseInfo LIMIT 1";
+constexpr char kDeleteDatabaseInfo[] = "DELETE FROM DatabaseInfo";
+constexpr char kInsertDatabaseInfo[] =
+    "INSERT INTO DatabaseInfo (CollectionKeyCount, DocumentKeyCount) VALUES (?, ?)";
+constexpr char kSelectCollections[] = "SELECT CollectionKey, CollectionName, CollectionType, "
+                                      "SmartFilterSelection FROM Collections ORDER BY rowid";
+constexpr char kSelectSmartRules[] =
+    "SELECT SmartFilter, SmartFilterOption, SmartFilterValue FROM SmartRules "
+    "WHERE CollectionKey = ? ORDER BY rowid";
+constexpr char kSelectCollectionKeyByName[] =
+    "SELECT CollectionKey FROM Collections WHERE CollectionName = ? "
+    "AND CollectionType = ? ORDER BY rowid LIMIT 1";
+constexpr char kSelectDocumentKeyByName[] =
+    "SELECT DocumentKey FROM Documents WHERE DocumentName = ? ORDER BY rowid LIMIT 1";
+constexpr char kSelectTags[] = "SELECT Tag FROM Tags WHERE DocumentKey = ? ORDER BY rowid";
+constexpr char kSelectAllTags[] = "SELECT DISTINCT Tag FROM Tags";
+constexpr char kSelectExports[] = "SELECT PublishType FROM Export WHERE DocumentKey = ? ORDER BY rowid";
+constexpr char kSelectUploadURLs[] =
+    "SELECT SiteId, UploadURL FROM UploadURL WHERE DocumentKey = ? ORDER BY rowid";
+
+// Another process may hold the file for a moment; an immediate transaction takes the write lock at its
+// start, where the busy wait applies, instead of failing halfway through.
+constexpr char kBeginTransaction[] = "BEGIN IMMEDIATE TRANSACTION";
+constexpr char kEndTransaction[] = "END TRANSACTION";
+constexpr char kRollbackTransaction[] = "ROLLBACK TRANSACTION";
+constexpr char kSavepoint[] = "SAVEPOINT RavikWrite";
+constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT RavikWrite";
+constexpr char kRollbackToSavepoint[] = "ROLLBACK TRANSACTION TO SAVEPOINT RavikWrite";
+
+constexpr char kDocumentColumns[] =
+    "DocumentKey, DocumentName, DocumentType, DocumentIsInTrash, DocumentCreationDate, DocumentIsAnnotated, "
+    "DocumentDescription, DocumentURL, DocumentIsTagged, DocumentMediaType, DocumentTitle, DocumentSize, "
+    "DocumentDuration, MovieName, DocumentDurationString";
+
+QVariant optionalText(const QVariantMap &record, const QString &key)
+{
+    return record.value(key).toString();
+}
+
+} // namespace
+
+std::shared_ptr<RKDatabaseInterface> RKDatabaseInterface::sharedDatabaseInterface()
+{
+    // Initialised once under the compiler's class-wide guard.
+    static const std::shared_ptr<RKDatabaseInterface> instance(new RKDatabaseInterface);
+    return instance;
+}
+
+RKDatabaseInterface::RKDatabaseInterface() = default;
+
+RKDatabaseInterface::~RKDatabaseInterface()
+{
+    closeDatabase();
+}
+
+void RKDatabaseInterface::logFailure(int code) const
+{
+    const char *message = mDataBaseConnection ? sqlite3_errmsg(mDataBaseConnection) : "no open database";
+    qCWarning(lcLibraryDatabase, "Database Error--->%d (%s)", code, message);
+}
+
+QString RKDatabaseInterface::databaseTextFromDate(const QDateTime &date)
+{
+    return date.toLocalTime().toString(kDatabaseDateFormat);
+}
+
+QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
+{
+    QDateTime date = QDateTime::fromString(text, kDatabaseDateFormat);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!date.isValid())
+        date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return date;
+}
+
+// Connection
+
+int RKDatabaseInterface::openConnection(const QString &path, int flags)
+{
+    if (mDataBaseConnection)
+        closeDatabase();
+    sqlite3 *connection = nullptr;
+    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, flags, nullptr);
+    if (code != SQLITE_OK) {
+        qCWarning(lcLibraryDatabase, "Database Error--->%d (%s: %s)", code, qPrintable(path),
+                  connection ? sqlite3_errmsg(connection) : "out of memory");
+        sqlite3_close(connection);
+        return code;
+    }
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    mDataBaseConnection = connection;
+    mIsDatabaseClosed = false;
+    // The counters belong to the file just opened; they are read from it, or start at zero for a new one.
+    mKeyGenerator->setDocumentKeyCount(0);
+    mKeyGenerator->setCollectionKeyCount(0);
+    mKeyGenerator->setDocumentKeyCountDirty(false);
+    return SQLITE_OK;
+}
+
+int RKDatabaseInterface::createDatabaseAtPath(const QString &path)
+{
+    std::lock_guard guard(mLock);
+    const QByteArray nativePath = QFile::encodeName(path);
+    // Create the file for the user only before SQLite opens it; its journal takes the same mode.
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kDatabaseFileMode);
+    if (fd >= 0)
+        ::close(fd);
+    ::chmod(nativePath.constData(), kDatabaseFileMode);
+    if (openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
+        return 0;
+    if (!createTables() || !preparePrecompiledStatements()) {
+        qCWarning(lcLibraryDatabase) << "The library database could not be set up at" << path;
+        closeDatabase();
+        return 0;
+    }
+    return 1;
+}
+
+bool RKDatabaseInterface::openDatabaseAtPath(const QString &path)
+{
+    std::lock_guard guard(mLock);
+    ::chmod(QFile::encodeName(path).constData(), kDatabaseFileMode);
+    // An existing database only: a missing file is a failure, not a new empty database.
+    return openConnection(path, SQLITE_OPEN_READWRITE) == SQLITE_OK;
+}
+
+void RKDatabaseInterface::finalizeStatements()
+{
+    sqlite3_stmt **fixed[] = {
+        &insertDataIntoCollectionsTableStmt,
+        &insertDataIntoDocumentsTableStmt,
+        &deleteDocumentFromDocumentTableStmt,
+        &deleteCollectionFromCollectionTableStmt,
+        &updateCollectionNameInCollectionTableStmt,
+        &readDocumentsFromDocumentTableStmt,
+        &updateDocumentStateInDocumentTableStmt,
+        &insertDataIntoSmartRulesTableStmt,
+        &insertDataIntoCollectionDocRelationTableStmt,
+        &updateSmartCollectionInfoInCollectionsTableStmt,
+        &deleteSmartRulesFromSmartRulesTableStmt,
+        &deleteAllDataFromCollectionDocRelationTableStmt,
+        &deleteDataFromCollectionDocRelationTableStmt,
+        &updateDocumentAnnotationStateInDocumentTableStmt,
+        &updateDocumentTagStateInDocumentTableStmt,
+        &insertDataIntoTagsTableStmt,
+        &deleteDataFromTagsTableStmt,
+        &insertDataIntoExportTableStmt,
+        &deleteDataFromExportTableStmt,
+        &insertDataIntoUploadURLTableStmt,
+        &deleteDataFromUploadURLTableStmt,
+        &updateDocumentNameInDocumentTableStmt,
+        &updateDocumentDescriptionInDocumentTableStmt,
+        &updateDocumentTypeInDocumentTableStmt,
+        &updateDocumentTitleInDocumentTableStmt,
+        &updateDocumentSizeInDocumentTableStmt,
+        &updateDocumentURLInDocumentTableStmt,
+        &updateDocumentMediaTypeInDocumentTableStmt,
+        &updateDocumentDurationInDocumentTableStmt,
+        &updateDocumentCreationDateInDocumentTableStmt,
+        &updateDocumentMovieNameInDocumentTableStmt,
+        &updateDocumentDurationStringInDocumentTableStmt,
+    };
+    for (sqlite3_stmt **statement : fixed) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    for (auto &[sql, statement] : mCachedStatements)
+        sqlite3_finalize(statement);
+    mCachedStatements.clear();
+}
+
+bool RKDatabaseInterface::closeDatabase()
+{
+    std::lock_guard guard(mLock);
+    finalizeStatements();
+    const int code = sqlite3_close(mDataBaseConnection);
+    if (code != SQLITE_OK) {
+        logFailure(code);
+        return false;
+    }
+    mDataBaseConnection = nullptr;
+    mIsDatabaseClosed = true;
+    return true;
+}
+
+bool RKDatabaseInterface::createTables()
+{
+    std::lock_guard guard(mLock);
+    // All or nothing: a half-made schema would pass for a database and fail later.
+    const int code = runInTransaction([this] {
+        for (const char *sql : kCreateTableStatements) {
+            if (!executeSQLQuery(QString::fromLatin1(sql)))
+                return static_cast<int>(SQLITE_ERROR);
+        }
+        return runStatement(cachedStatement(kInsertRavikInfo),
+                            {kDatabaseAppName, kCurrentDatabaseVersion, kCurrentPredefinedCollectionVersion});
+    });
+    return isSuccess(code);
+}
+
+bool RKDatabaseInterface::preparePrecompiledStatements()
+{
+    std::lock_guard guard(mLock);
+    finalizeStatements();
+    if (!mDataBaseConnection)
+        return false;
+    const QByteArray selectDocument =
+        QByteArray("SELECT ") + kDocumentColumns + " FROM Documents WHERE DocumentKey = ?";
+    const QByteArray insertDocument = QByteArray("INSERT INTO Documents (") + kDocumentColumns +
+                                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const struct {
+        sqlite3_stmt **statement;
+        const char *sql;
+    } table[] = {
+        {&insertDataIntoCollectionsTableStmt, "INSERT INTO Collections (CollectionKey, CollectionName, "
+                                              "CollectionType, SmartFilterSelection) VALUES (?, ?, ?, ?)"},
+        {&insertDataIntoDocumentsTableStmt, insertDocument.constData()},
+        {&deleteDocumentFromDocumentTableStmt, "DELETE FROM Documents WHERE DocumentKey = ?"},
+        {&deleteCollectionFromCollectionTableStmt, "DELETE FROM Collections WHERE CollectionKey = ?"},
+        {&updateCollectionNameInCollectionTableStmt,
+         "UPDATE Collections SET CollectionName = ? WHERE CollectionKey = ?"},
+        {&readDocumentsFromDocumentTableStmt, selectDocument.constData()},
+        {&updateDocumentStateInDocumentTableStmt,
+         "UPDATE Documents SET DocumentIsInTrash = ? WHERE DocumentKey = ?"},
+        {&insertDataIntoSmartRulesTableStmt, "INSERT INTO SmartRules (CollectionKey, SmartFilter, "
+                                             "SmartFilterOption, SmartFilterValue) VALUES (?, ?, ?, ?)"},
+        {&insertDataIntoCollectionDocRelationTableStmt,
+         "INSERT INTO CollectionDocRelation (CollectionKey, DocumentKey) VALUES (?, ?)"},
+        {&updateSmartCollectionInfoInCollectionsTableStmt,
+         "UPDATE Collections SET CollectionName = ?, SmartFilterSelection = ? WHERE CollectionKey = ?"},
+        {&deleteSmartRulesFromSmartRulesTableStmt, "DELETE FROM SmartRules WHERE CollectionKey = ?"},
+        {&deleteAllDataFromCollectionDocRelationTableStmt,
+         "DELETE FROM CollectionDocRelation WHERE CollectionKey = ?"},
+        {&deleteDataFromCollectionDocRelationTableStmt,
+         "DELETE FROM CollectionDocRelation WHERE CollectionKey = ? AND DocumentKey = ?"},
+        {&updateDocumentAnnotationStateInDocumentTableStmt,
+         "UPDATE Documents SET DocumentIsAnnotated = ? WHERE DocumentKey = ?"},
+        {&updateDocumentTagStateInDocumentTableStmt,
+         "UPDATE Documents SET DocumentIsTagged = ? WHERE DocumentKey = ?"},
+        {&insertDataIntoTagsTableStmt, "INSERT INTO Tags (DocumentKey, Tag) VALUES (?, ?)"},
+        {&deleteDataFromTagsTableStmt, "DELETE FROM Tags WHERE DocumentKey = ?"},
+        {&insertDataIntoExportTableStmt, "INSERT INTO Export (DocumentKey, PublishType) VALUES (?, ?)"},
+        {&deleteDataFromExportTableStmt, "DELETE FROM Export WHERE DocumentKey = ?"},
+        {&insertDataIntoUploadURLTableStmt,
+         "INSERT INTO UploadURL (DocumentKey, SiteId, UploadURL) VALUES (?, ?, ?)"},
+        {&deleteDataFromUploadURLTableStmt, "DELETE FROM UploadURL WHERE DocumentKey = ?"},
+        {&updateDocumentNameInDocumentTableStmt,
+         "UPDATE Documents SET DocumentName = ? WHERE DocumentKey = ?"},
+        {&updateDocumentDescriptionInDocumentTableStmt,
+         "UPDATE Documents SET DocumentDescription = ? WHERE DocumentKey = ?"},
+        {&updateDocumentTypeInDocumentTableStmt,
+         "UPDATE Documents SET DocumentType = ? WHERE DocumentKey = ?"},
+        {&updateDocumentTitleInDocumentTableStmt,
+         "UPDATE Documents SET DocumentTitle = ? WHERE DocumentKey = ?"},
+        {&updateDocumentSizeInDocumentTableStmt,
+         "UPDATE Documents SET DocumentSize = ? WHERE DocumentKey = ?"},
+        {&updateDocumentURLInDocumentTableStmt, "UPDATE Documents SET DocumentURL = ? WHERE DocumentKey = ?"},
+        {&updateDocumentMediaTypeInDocumentTableStmt,
+         "UPDATE Documents SET DocumentMediaType = ? WHERE DocumentKey = ?"},
+        {&updateDocumentDurationInDocumentTableStmt,
+         "UPDATE Documents SET DocumentDuration = ? WHERE DocumentKey = ?"},
+        {&updateDocumentCreationDateInDocumentTableStmt,
+         "UPDATE Documents SET DocumentCreationDate = ? WHERE DocumentKey = ?"},
+        {&updateDocumentMovieNameInDocumentTableStmt,
+         "UPDATE Documents SET MovieName = ? WHERE DocumentKey = ?"},
+        {&updateDocumentDurationStringInDocumentTableStmt,
+         "UPDATE Documents SET DocumentDurationString = ? WHERE DocumentKey = ?"},
+    };
+    bool prepared = true;
+    for (const auto &entry : table) {
+        const int code = sqlite3_prepare_v3(mDataBaseConnection, entry.sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                            entry.statement, nullptr);
+        if (code != SQLITE_OK) {
+            logFailure(code);
+            *entry.statement = nullptr;
+            prepared = false;
+        }
+    }
+    return prepared;
+}
+
+bool RKDatabaseInterface::prepareDatabaseForReadAndWrite()
+{
+    std::lock_guard guard(mLock);
+    const bool prepared = preparePrecompiledStatements();
+    readDatabaseInfo();
+    return prepared;
+}
+
+bool RKDatabaseInterface::executeSQLQuery(const QString &query)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection) {
+        logFailure(SQLITE_MISUSE);
+        return false;
+    }
+    // A busy file is waited for by the connection's busy timeout, so a failure here is final.
+    const int code = sqlite3_exec(mDataBaseConnection, query.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        logFailure(code);
+        return false;
+    }
+    return true;
+}
+
+QString RKDatabaseInterface::versionColumn(const char *sql)
+{
+    std::lock_guard guard(mLock);
+    QString version;
+    readRows(cachedStatement(sql), {}, [&](sqlite3_stmt *statement) {
+        if (version.isNull())
+            version = readTextColumn(statement, 0);
+    });
+    return version;
+}
+
+QString RKDatabaseInterface::databaseVersionInfo()
+{
+    return versionColumn(kSelectDatabaseVersion);
+}
+
+QString RKDatabaseInterface::predefinedCollectionVersionInfo()
+{
+    return versionColumn(kSelectPredefinedVersion);
+}
+
+// Statement helpers
+
+sqlite3_stmt *RKDatabaseInterface::cachedStatement(const char *sql)
+{
+    if (!mDataBaseConnection)
+        return nullptr;
+    if (const auto found = mCachedStatements.find(sql); found != mCachedStatements.end())
+        return found->second;
+    sqlite3_stmt *statement = nullptr;
+    const int code =
+        sqlite3_prepare_v3(mDataBaseConnection, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (code != SQLITE_OK) {
+        logFailure(code);
+        return nullptr;
+    }
+    mCachedStatements.emplace(sql, statement);
+    return statement;
+}
+
+static void bindValues(sqlite3_stmt *statement, const QVariantList &values)
+{
+    int index = 1;
+    for (const QVariant &value : values) {
+        if (!value.isValid()) {
+            sqlite3_bind_null(statement, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                sqlite3_bind_int(statement, index, value.toInt());
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+                sqlite3_bind_int64(statement, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                sqlite3_bind_double(statement, index, value.toDouble());
+                break;
+            default: {
+                const QByteArray text = value.toString().toUtf8();
+                sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        ++index;
+    }
+}
+
+int RKDatabaseInterface::runStatement(sqlite3_stmt *statement, const QVariantList &values)
+{
+    std::lock_guard guard(mLock);
+    if (!statement) {
+        logFailure(SQLITE_MISUSE);
+        return SQLITE_MISUSE;
+    }
+    bindValues(statement, values);
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_DONE)
+        logFailure(code);
+    sqlite3_reset(statement);
+    return code;
+}
+
+bool RKDatabaseInterface::readRows(sqlite3_stmt *statement, const QVariantList &values,
+                                   const std::function<void(sqlite3_stmt *)> &row)
+{
+    std::lock_guard guard(mLock);
+    if (!statement)
+        return false;
+    bindValues(statement, values);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    if (code != SQLITE_DONE)
+        logFailure(code);
+    sqlite3_reset(statement);
+    return code == SQLITE_DONE;
+}
+
+int RKDatabaseInterface::executeRaw(const char *sql)
+{
+    return runStatement(cachedStatement(sql), {});
+}
+
+QString RKDatabaseInterface::readTextColumn(sqlite3_stmt *statement, int column) const
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return QString();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    QString value = QString::fromUtf8(text, bytes);
+    if (value.isNull())
+        value = QLatin1String("");
+    return value;
+}
+
+int RKDatabaseInterface::runInTransaction(const std::function<int()> &body)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection) {
+        logFailure(SQLITE_MISUSE);
+        return SQLITE_MISUSE;
+    }
+    // Inside an open transaction a savepoint joins it, so a failing part can still be undone alone.
+    const bool outermost = sqlite3_get_autocommit(mDataBaseConnection) != 0;
+    int code = executeRaw(outermost ? kBeginTransaction : kSavepoint);
+    if (!isSuccess(code))
+        return code;
+    int result = body();
+    if (isSuccess(result)) {
+        code = executeRaw(outermost ? kEndTransaction : kReleaseSavepoint);
+        if (isSuccess(code))
+            return result;
+        result = code;
+    }
+    if (outermost) {
+        if (sqlite3_get_autocommit(mDataBaseConnection) == 0)
+            executeRaw(kRollbackTransaction);
+    } else {
+        executeRaw(kRollbackToSavepoint);
+        executeRaw(kReleaseSavepoint);
+    }
+    // Counters saved inside the undone writes are gone from the file again.
+    mKeyGenerator->setDocumentKeyCountDirty(true);
+    return result;
+}
+
+// Key counters
+
+void RKDatabaseInterface::readDatabaseInfo()
+{
+    std::lock_guard guard(mLock);
+    bool read = false;
+    readRows(cachedStatement(kSelectDatabaseInfo), {}, [&](sqlite3_stmt *statement) {
+        if (read)
+            return;
+        read = true;
+        mKeyGenerator->setCollectionKeyCount(sqlite3_column_int64(statement, 0));
+        mKeyGenerator->setDocumentKeyCount(sqlite3_column_int64(statement, 1));
+    });
+}
+
+int RKDatabaseInterface::saveDatabaseInfo()
+{
+    std::lock_guard guard(mLock);
+    if (!mKeyGenerator->isKeyCountDirty())
+        return SQLITE_DONE;
+    const qlonglong collectionCount = mKeyGenerator->collectionKeyCount();
+    const qlonglong documentCount = mKeyGenerator->documentKeyCount();
+    // Delete and insert together: a failure between them must never leave the counters at zero.
+    const int code = runInTransaction([&] {
+        const int deleted = executeRaw(kDeleteDatabaseInfo);
+        if (!isSuccess(deleted))
+            return deleted;
+        return runStatement(cachedStatement(kInsertDatabaseInfo), {collectionCount, documentCount});
+    });
+    if (isSuccess(code))
+        mKeyGenerator->setDocumentKeyCountDirty(false);
+    return code;
+}
+
+// Collections
+
+int RKDatabaseInterface::writeSmartRules(const QVariantList &filterList, const QString &key)
+{
+    for (const QVariant &entry : filterList) {
+        const QVariantMap rule = entry.toMap();
+        const QVariant option =
+            rule.contains(kSmartOption) ? QVariant(rule.value(kSmartOption).toInt()) : QVariant(-1);
+        const QVariant value =
+            rule.contains(kSmartValue) ? QVariant(rule.value(kSmartValue).toString()) : QVariant();
+        const int code = runStatement(insertDataIntoSmartRulesTableStmt,
+                                      {key, rule.value(kSmartFilter).toInt(), option, value});
+        if (!isSuccess(code))
+            return code;
+    }
+    return SQLITE_DONE;
+}
+
+int RKDatabaseInterface::writeCollection(QVariantMap &record)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection)
+        return SQLITE_MISUSE;
+    QString key = record.value(kCollectionKey).toString();
+    if (key.isEmpty()) {
+        key = mKeyGenerator->generateCollectionKey();
+        record.insert(kCollectionKey, key);
+    }
+    const int type = record.value(kCollectionType).toInt();
+    const bool hasRules = (type & (1 | 2 | 4)) != 0;
+    const QVariantMap rules = record.value(kSmartRules).toMap();
+    QVariant matchMode;
+    if (hasRules && rules.contains(kSmartFilterSelection))
+        matchMode = rules.value(kSmartFilterSelection).toInt();
+    // The row and its rules are stored together or not at all.
+    return runInTransaction([&] {
+        const int code = runStatement(insertDataIntoCollectionsTableStmt,
+                                      {key, record.value(kCollectionName).toString(), type, matchMode});
+        if (!isSuccess(code) || !hasRules)
+            return code;
+        const int ruleCode = writeSmartRules(rules.value(kSmartFilterList).toList(), key);
+        return isSuccess(ruleCode) ? code : ruleCode;
+    });
+}
+
+int RKDatabaseInterface::addCollectionWithInfo(QVariantMap &record)
+{
+    std::lock_guard guard(mLock);
+    return runInTransaction([&] {
+        const int code = writeCollection(record);
+        if (!isSuccess(code))
+            return code;
+        const int saved = saveDatabaseInfo();
+        return isSuccess(saved) ? code : saved;
+    });
+}
+
+int RKDatabaseInterface::writeCollections(QVariantList &records)
+{
+    std::lock_guard guard(mLock);
+    int firstFailure = SQLITE_DONE;
+    const int code = runInTransaction([&] {
+        for (QVariant &entry : records) {
+            QVariantMap record = entry.toMap();
+            const int written = writeCollection(record);
+            entry = record;
+            if (!isSuccess(written) && isSuccess(firstFailure))
+                firstFailure = written;
+        }
+        return saveDatabaseInfo();
+    });
+    return isSuccess(code) ? firstFailure : code;
+}
+
+void RKDatabaseInterface::generateCollectionKeyForInfo(QVariantMap &record)
+{
+    std::lock_guard guard(mLock);
+    if (record.value(kCollectionKey).toString().isEmpty())
+        record.insert(kCollectionKey, mKeyGenerator->generateCollectionKey());
+    saveDatabaseInfo();
+}
+
+int RKDatabaseInterface::deleteCollectionForKey(const QString &key)
+{
+    return runStatement(deleteCollectionFromCollectionTableStmt, {key});
+}
+
+int RKDatabaseInterface::updateCollectionName(const QString &name, const QString &key)
+{
+    return runStatement(updateCollectionNameInCollectionTableStmt, {name, key});
+}
+
+int RKDatabaseInterface::updateSmartCollectionWithInfo(const QVariantMap &record, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    const QVariantMap rules = record.value(kSmartRules).toMap();
+    const QVariant matchMode = rules.contains(kSmartFilterSelection)
+                                   ? QVariant(rules.value(kSmartFilterSelection).toInt())
+                                   : QVariant();
+    const int code = runInTransaction([&] {
+        int step = runStatement(updateSmartCollectionInfoInCollectionsTableStmt,
+                                {record.value(kCollectionName).toString(), matchMode, key});
+        if (!isSuccess(step))
+            return step;
+        step = runStatement(deleteSmartRulesFromSmartRulesTableStmt, {key});
+        if (!isSuccess(step))
+            return step;
+        return writeSmartRules(rules.value(kSmartFilterList).toList(), key);
+    });
+    bumpPersistentId();
+    return code;
+}
+
+void RKDatabaseInterface::loadCollectionsIntoArray(QVariantList &records)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection)
+        return;
+    QVariantList found;
+    const bool read = readRows(cachedStatement(kSelectCollections), {}, [&](sqlite3_stmt *statement) {
+        QVariantMap record;
+        record.insert(kCollectionKey, readTextColumn(statement, 0));
+        record.insert(kCollectionName, readTextColumn(statement, 1));
+        const int type = sqlite3_column_int(statement, 2);
+        record.insert(kCollectionType, type);
+        if (type == 1 || type == 2 || type == 4) {
+            QVariantMap rules;
+            rules.insert(kSmartFilterSelection, sqlite3_column_int(statement, 3));
+            record.insert(kSmartRules, rules);
+        }
+        found.append(record);
+    });
+    if (!read)
+        return;
+    for (QVariant &entry : found) {
+        QVariantMap record = entry.toMap();
+        if (!record.contains(kSmartRules))
+            continue;
+        QVariantMap rules = record.value(kSmartRules).toMap();
+        QVariantList filterList;
+        readSmartRulesInfoIntoArray(filterList, record.value(kCollectionKey).toString());
+        rules.insert(kSmartFilterList, filterList);
+        record.insert(kSmartRules, rules);
+        entry = record;
+    }
+    records.append(found);
+}
+
+void RKDatabaseInterface::readSmartRulesInfoIntoArray(QVariantList &rules, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    QVariantList found;
+    const bool read = readRows(cachedStatement(kSelectSmartRules), {key}, [&](sqlite3_stmt *statement) {
+        QVariantMap rule;
+        rule.insert(kSmartFilter, sqlite3_column_int(statement, 0));
+        const int option = sqlite3_column_int(statement, 1);
+        if (option != -1)
+            rule.insert(kSmartOption, option);
+        const QString value = readTextColumn(statement, 2);
+        if (!value.isEmpty())
+            rule.insert(kSmartValue, value);
+        found.append(rule);
+    });
+    if (read)
+        rules.append(found);
+}
+
+QString RKDatabaseInterface::collectionKeyForCollectionWithName(const QString &name, int type)
+{
+    std::lock_guard guard(mLock);
+    QString key;
+    readRows(cachedStatement(kSelectCollectionKeyByName), {name, type},
+             [&](sqlite3_stmt *statement) { key = readTextColumn(statement, 0); });
+    return key;
+}
+
+// Documents
+
+int RKDatabaseInterface::writeDocument(QVariantMap &record)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection)
+        return SQLITE_MISUSE;
+    QString key = record.value(kDocumentKey).toString();
+    if (key.isEmpty()) {
+        key = mKeyGenerator->generateDocumentKey();
+        record.insert(kDocumentKey, key);
+    }
+    const QStringList tags = record.value(kDocumentTags).toStringList();
+    const QDateTime creationDate = record.value(kDocumentCreationDate).toDateTime();
+    const QVariantList values{
+        key,
+        record.value(kDocumentName).toString(),
+        record.value(kDocumentType, 0).toInt(),
+        record.value(kDocumentState, 0).toInt(),
+        creationDate.isValid() ? QVariant(databaseTextFromDate(creationDate)) : QVariant(),
+        record.value(kDocumentIsAnnotated, true).toBool() ? 1 : 0,
+        optionalText(record, kDocumentDescription),
+        optionalText(record, kDocumentURL),
+        tags.isEmpty() ? 0 : 1,
+        record.value(kDocumentMediaType, 0).toInt(),
+        optionalText(record, kDocumentTitle),
+        optionalText(record, kDocumentSize),
+        record.value(kDocumentDuration, 0).toInt(),
+        optionalText(record, kMovieName),
+        optionalText(record, kDocumentDurationString),
+    };
+    // The row, its share history, upload addresses and tags are stored together or not at all.
+    return runInTransaction([&] {
+        const int code = runStatement(insertDataIntoDocumentsTableStmt, values);
+        if (!isSuccess(code))
+            return code;
+        int step = writeExports(record.value(kDocumentPublishType).toList(), key);
+        if (isSuccess(step))
+            step = writeUploadURLs(record.value(kDocUploadURL).toMap(), key);
+        if (isSuccess(step) && !tags.isEmpty())
+            step = writeTags(tags, key);
+        return isSuccess(step) ? code : step;
+    });
+}
+
+int RKDatabaseInterface::addDocumentWithInfo(QVariantMap &record)
+{
+    std::lock_guard guard(mLock);
+    const int code = runInTransaction([&] {
+        const int written = writeDocument(record);
+        if (!isSuccess(written))
+            return written;
+        const int saved = saveDatabaseInfo();
+        return isSuccess(saved) ? written : saved;
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::writeDocuments(QVariantList &records)
+{
+    std::lock_guard guard(mLock);
+    int firstFailure = SQLITE_DONE;
+    // The counters are saved in the same transaction, so keys handed out here are never handed out again.
+    const int code = runInTransaction([&] {
+        for (QVariant &entry : records) {
+            QVariantMap record = entry.toMap();
+            const int written = writeDocument(record);
+            entry = record;
+            if (!isSuccess(written) && isSuccess(firstFailure))
+                firstFailure = written;
+        }
+        return saveDatabaseInfo();
+    });
+    return isSuccess(code) ? firstFailure : code;
+}
+
+int RKDatabaseInterface::deleteDocuments(const QStringList &keys)
+{
+    std::lock_guard guard(mLock);
+    if (keys.isEmpty())
+        return SQLITE_DONE;
+    const int code = runInTransaction([&] {
+        for (const QString &key : keys) {
+            const int deleted = runStatement(deleteDocumentFromDocumentTableStmt, {key});
+            if (!isSuccess(deleted))
+                return deleted;
+        }
+        return static_cast<int>(SQLITE_DONE);
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::deleteDocumentForKey(const QString &key)
+{
+    const int code = runStatement(deleteDocumentFromDocumentTableStmt, {key});
+    bumpPersistentId();
+    return code;
+}
+
+bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    sqlite3_stmt *statement = readDocumentsFromDocumentTableStmt;
+    if (!statement)
+        return false;
+    bindValues(statement, {key});
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) {
+        if (code != SQLITE_DONE)
+            logFailure(code);
+        sqlite3_reset(statement);
+        return false;
+    }
+    const auto setTextIfPresent = [&](const QString &recordKey, int column) {
+        if (sqlite3_column_type(statement, column) != SQLITE_NULL)
+            record.insert(recordKey, readTextColumn(statement, column));
+    };
+    record.insert(kDocumentKey, readTextColumn(statement, 0));
+    record.insert(kDocumentName, readTextColumn(statement, 1));
+    record.insert(kDocumentType, sqlite3_column_int(statement, 2));
+    record.insert(kDocumentState, sqlite3_column_int(statement, 3));
+    const QDateTime creationDate = dateFromDatabaseText(readTextColumn(statement, 4));
+    if (creationDate.isValid())
+        record.insert(kDocumentCreationDate, creationDate);
+    record.insert(kDocumentIsAnnotated, sqlite3_column_int(statement, 5));
+    setTextIfPresent(kDocumentDescription, 6);
+    setTextIfPresent(kDocumentURL, 7);
+    const bool tagged = sqlite3_column_int(statement, 8) == 1;
+    record.insert(kDocumentMediaType, sqlite3_column_int(statement, 9));
+    setTextIfPresent(kDocumentTitle, 10);
+    setTextIfPresent(kDocumentSize, 11);
+    record.insert(kDocumentDuration, sqlite3_column_int(statement, 12));
+    setTextIfPresent(kMovieName, 13);
+    setTextIfPresent(kDocumentDurationString, 14);
+    sqlite3_reset(statement);
+
+    QVariantList shareCodes;
+    readExportsIntoArray(shareCodes, key);
+    record.insert(kDocumentPublishType, shareCodes);
+    QVariantMap uploadURLs;
+    readUploadURLsIntoDictionary(uploadURLs, key);
+    record.insert(kDocUploadURL, uploadURLs);
+    if (tagged) {
+        QStringList tags;
+        readTagsIntoArray(tags, key);
+        record.insert(kDocumentTags, tags);
+    }
+    return true;
+}
+
+QString RKDatabaseInterface::documentKeyForDocumentWithName(const QString &name)
+{
+    std::lock_guard guard(mLock);
+    QString key;
+    readRows(cachedStatement(kSelectDocumentKeyByName), {name},
+             [&](sqlite3_stmt *statement) { key = readTextColumn(statement, 0); });
+    return key;
+}
+
+int RKDatabaseInterface::writeDocumentState(bool state, const QStringList &keys)
+{
+    std::lock_guard guard(mLock);
+    if (keys.isEmpty())
+        return SQLITE_DONE;
+    const int code = runInTransaction([&] {
+        for (const QString &key : keys) {
+            const int updated = updateDocumentStateToState(state, key);
+            if (!isSuccess(updated))
+                return updated;
+        }
+        return static_cast<int>(SQLITE_DONE);
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::writeDocumentState(bool state, const QString &key)
+{
+    const int code = updateDocumentStateToState(state, key);
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::updateDocumentStateToState(bool state, const QString &key)
+{
+    return runStatement(updateDocumentStateInDocumentTableStmt, {state ? 1 : 0, key});
+}
+
+int RKDatabaseInterface::updateColumn(sqlite3_stmt *statement, const QVariant &value, const QString &key)
+{
+    const int code = runStatement(statement, {value, key});
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::updateDocumentAnnotationState(bool value, const QString &key)
+{
+    return updateColumn(updateDocumentAnnotationStateInDocumentTableStmt, value ? 1 : 0, key);
+}
+
+int RKDatabaseInterface::updateDocumentName(const QString &name, const QString &key)
+{
+    return updateColumn(updateDocumentNameInDocumentTableStmt, name, key);
+}
+
+int RKDatabaseInterface::updateDocumentDescription(const QString &description, const QString &key)
+{
+    return updateColumn(updateDocumentDescriptionInDocumentTableStmt, description, key);
+}
+
+int RKDatabaseInterface::updateDocumentURL(const QString &url, const QString &key)
+{
+    return updateColumn(updateDocumentURLInDocumentTableStmt, url, key);
+}
+
+int RKDatabaseInterface::updateDocumentTitle(const QString &title, const QString &key)
+{
+    return updateColumn(updateDocumentTitleInDocumentTableStmt, title, key);
+}
+
+int RKDatabaseInterface::updateDocumentSize(const QString &size, const QString &key)
+{
+    return updateColumn(updateDocumentSizeInDocumentTableStmt, size, key);
+}
+
+int RKDatabaseInterface::updateDocumentMovieName(const QString &movieName, const QString &key)
+{
+    return updateColumn(updateDocumentMovieNameInDocumentTableStmt, movieName, key);
+}
+
+int RKDatabaseInterface::updateDocumentDurationString(const QString &durationString, const QString &key)
+{
+    return updateColumn(updateDocumentDurationStringInDocumentTableStmt, durationString, key);
+}
+
+int RKDatabaseInterface::updateDocumentType(int type, const QString &key)
+{
+    return updateColumn(updateDocumentTypeInDocumentTableStmt, type, key);
+}
+
+int RKDatabaseInterface::updateDocumentMediaType(int mediaType, const QString &key)
+{
+    return updateColumn(updateDocumentMediaTypeInDocumentTableStmt, mediaType, key);
+}
+
+int RKDatabaseInterface::updateDocumentDuration(int duration, const QString &key)
+{
+    return updateColumn(updateDocumentDurationInDocumentTableStmt, duration, key);
+}
+
+int RKDatabaseInterface::updateDocumentCreationDate(const QDateTime &date, const QString &key)
+{
+    const QVariant text = date.isValid() ? QVariant(databaseTextFromDate(date)) : QVariant();
+    return updateColumn(updateDocumentCreationDateInDocumentTableStmt, text, key);
+}
+
+int RKDatabaseInterface::updateDocumentTags(const QStringList &tags, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    const int code = runInTransaction([&] {
+        const int written = writeTags(tags, key);
+        if (!isSuccess(written))
+            return written;
+        return runStatement(updateDocumentTagStateInDocumentTableStmt, {tags.isEmpty() ? 0 : 1, key});
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::updateDocumentPublishType(const QVariantList &shareCodes, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    const int code = runInTransaction([&] {
+        const int deleted = runStatement(deleteDataFromExportTableStmt, {key});
+        return isSuccess(deleted) ? writeExports(shareCodes, key) : deleted;
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::updateDocumentUploadURL(const QVariantMap &uploadURLs, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    const int code = runInTransaction([&] {
+        const int deleted = runStatement(deleteDataFromUploadURLTableStmt, {key});
+        return isSuccess(deleted) ? writeUploadURLs(uploadURLs, key) : deleted;
+    });
+    bumpPersistentId();
+    return code;
+}
+
+// Membership, tags, share history and upload addresses
+
+int RKDatabaseInterface::writeDocumentKey(const QString &documentKey, const QString &collectionKey)
+{
+    return runStatement(insertDataIntoCollectionDocRelationTableStmt, {collectionKey, documentKey});
+}
+
+int RKDatabaseInterface::deleteDocumentKey(const QString &documentKey, const QString &collectionKey)
+{
+    return runStatement(deleteDataFromCollectionDocRelationTableStmt, {collectionKey, documentKey});
+}
+
+int RKDatabaseInterface::addDocumentKeys(const QStringList &documentKeys, const QString &collectionKey)
+{
+    std::lock_guard guard(mLock);
+    const int code = runInTransaction([&] {
+        for (const QString &documentKey : documentKeys) {
+            const int written = writeDocumentKey(documentKey, collectionKey);
+            if (!isSuccess(written))
+                return written;
+        }
+        return static_cast<int>(SQLITE_DONE);
+    });
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::writeDocumentKeys(const QStringList &documentKeys, const QString &collectionKey)
+{
+    std::lock_guard guard(mLock);
+    return runInTransaction([&] {
+        const int deleted = runStatement(deleteAllDataFromCollectionDocRelationTableStmt, {collectionKey});
+        if (!isSuccess(deleted))
+            return deleted;
+        for (const QString &documentKey : documentKeys) {
+            const int written = writeDocumentKey(documentKey, collectionKey);
+            if (!isSuccess(written))
+                return written;
+        }
+        return static_cast<int>(SQLITE_DONE);
+    });
+}
+
+int RKDatabaseInterface::writeTags(const QStringList &tags, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    return runInTransaction([&] {
+        const int deleted = runStatement(deleteDataFromTagsTableStmt, {key});
+        if (!isSuccess(deleted))
+            return deleted;
+        for (const QString &tag : tags) {
+            const int written = runStatement(insertDataIntoTagsTableStmt, {key, tag});
+            if (!isSuccess(written))
+                return written;
+        }
+        return static_cast<int>(SQLITE_DONE);
+    });
+}
+
+int RKDatabaseInterface::writeExports(const QVariantList &shareCodes, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    for (const QVariant &shareCode : shareCodes) {
+        const int written = runStatement(insertDataIntoExportTableStmt, {key, shareCode.toInt()});
+        if (!isSuccess(written))
+            return written;
+    }
+    return SQLITE_DONE;
+}
+
+int RKDatabaseInterface::writeUploadURLs(const QVariantMap &uploadURLs, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    for (auto entry = uploadURLs.cbegin(); entry != uploadURLs.cend(); ++entry) {
+        const int written =
+            runStatement(insertDataIntoUploadURLTableStmt, {key, entry.key(), entry.value().toString()});
+        if (!isSuccess(written))
+            return written;
+    }
+    return SQLITE_DONE;
+}
+
+void RKDatabaseInterface::readTagsIntoArray(QStringList &tags, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    QStringList found;
+    if (readRows(cachedStatement(kSelectTags), {key},
+                 [&](sqlite3_stmt *statement) { found.append(readTextColumn(statement, 0)); }))
+        tags.append(found);
+}
+
+std::optional<QStringList> RKDatabaseInterface::readAllTags()
+{
+    std::lock_guard guard(mLock);
+    QStringList found;
+    if (!readRows(cachedStatement(kSelectAllTags), {},
+                  [&](sqlite3_stmt *statement) { found.append(readTextColumn(statement, 0)); }))
+        return std::nullopt;
+    return found;
+}
+
+void RKDatabaseInterface::readExportsIntoArray(QVariantList &shareCodes, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    QVariantList found;
+    if (readRows(cachedStatement(kSelectExports), {key},
+                 [&](sqlite3_stmt *statement) { found.append(sqlite3_column_int(statement, 0)); }))
+        shareCodes.append(found);
+}
+
+void RKDatabaseInterface::readUploadURLsIntoDictionary(QVariantMap &uploadURLs, const QString &key)
+{
+    std::lock_guard guard(mLock);
+    QVariantMap found;
+    const bool read = readRows(cachedStatement(kSelectUploadURLs), {key}, [&](sqlite3_stmt *statement) {
+        const QString service = readTextColumn(statement, 0);
+        const QString address = readTextColumn(statement, 1);
+        if (!service.isEmpty() && !address.isEmpty())
+            found.insert(service, address);
+    });
+    if (read)
+        uploadURLs.insert(found);
+}

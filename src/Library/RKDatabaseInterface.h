@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Library/RKKeyGenerator.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLibraryDatabase)
+
+// The one object through which the program reads and writes the library database. It owns the SQLite
+// connection, the prepared statements, the key generator and the change counter that smart collections
+// compare before they query again.
+//
+// Every statement runs under one recursive lock, the object itself (it is a BasicLockable, so callers
+// that chain several operations hold it with std::lock_guard). Every value from outside is a bound
+// parameter. Writes answer an SQLite result code: 0 and 101 are success, anything else the failing code.
+class RKDatabaseInterface {
+public:
+    static constexpr int kResultOK = 0;      // SQLITE_OK
+    static constexpr int kResultBusy = 5;    // SQLITE_BUSY
+    static constexpr int kResultMisuse = 21; // SQLITE_MISUSE: no open connection
+    static constexpr int kResultRow = 100;   // SQLITE_ROW
+    static constexpr int kResultDone = 101;  // SQLITE_DONE
+
+    // How long a statement waits for another process (the helper) to release the file before it gives up
+    // with the busy code.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    static bool isSuccess(int code) { return code == kResultOK || code == kResultDone; }
+
+    static std::shared_ptr<RKDatabaseInterface> sharedDatabaseInterface();
+
+    RKDatabaseInterface(const RKDatabaseInterface &) = delete;
+    RKDatabaseInterface &operator=(const RKDatabaseInterface &) = delete;
+    ~RKDatabaseInterface();
+
+    // The lock that guards the connection and every statement.
+    void lock() { mLock.lock(); }
+    void unlock() { mLock.unlock(); }
+    bool try_lock() { return mLock.try_lock(); }
+
+    // Connection and versions.
+    int createDatabaseAtPath(const QString &path); // 1 when created with its tables and statements, else 0
+    bool openDatabaseAtPath(const QString &path);
+    bool closeDatabase();
+    bool isDatabaseClosed() const { return mIsDatabaseClosed; }
+    bool createTables();
+    bool preparePrecompiledStatements();
+    bool prepareDatabaseForReadAndWrite();
+    bool executeSQLQuery(const QString &query);
+    QString databaseVersionInfo();             // null when the row or the column is missing
+    QString predefinedCollectionVersionInfo(); // null when the row or the column is missing
+
+    // Key counters.
+    void readDatabaseInfo();
+    int saveDatabaseInfo();
+    std::shared_ptr<RKKeyGenerator> keyGenerator() const { return mKeyGenerator; }
+
+    // Collections.
+    int writeCollection(QVariantMap &record);
+    int addCollectionWithInfo(QVariantMap &record);
+    int writeCollections(QVariantList &records);
+    void generateCollectionKeyForInfo(QVariantMap &record);
+    int deleteCollectionForKey(const QString &key);
+    int updateCollectionName(const QString &name, const QString &key);
+    int updateSmartCollectionWithInfo(const QVariantMap &record, const QString &key);
+    void loadCollectionsIntoArray(QVariantList &records);
+    void readSmartRulesInfoIntoArray(QVariantList &rules, const QString &key);
+    QString collectionKeyForCollectionWithName(const QString &name, int type);
+
+    // Documents.
+    int writeDocument(QVariantMap &record);
+    int addDocumentWithInfo(QVariantMap &record);
+    int writeDocuments(QVariantList &records);
+    int deleteDocuments(const QStringList &keys);
+    int deleteDocumentForKey(const QString &key);
+    bool readDocumentInfo(QVariantMap &record, const QString &key);
+    QString documentKeyForDocumentWithName(const QString &name);
+    int writeDocumentState(bool state, const QStringList &keys);
+    int writeDocumentState(bool state, const QString &key);
+    int updateDocumentStateToState(bool state, const QString &key);
+    int updateDocumentAnnotationState(bool value, const QString &key);
+    int updateDocumentName(const QString &name, const QString &key);
+    int updateDocumentDescription(const QString &description, const QString &key);
+    int updateDocumentURL(const QString &url, const QString &key);
+    int updateDocumentTitle(const QString &title, const QString &key);
+    int updateDocumentSize(const QString &size, const QString &key);
+    int updateDocumentMovieName(const QString &movieName, const QString &key);
+    int updateDocumentDurationString(const QString &durationString, const QString &key);
+    int updateDocumentType(int type, const QString &key);
+    int updateDocumentMediaType(int mediaType, const QString &key);
+    int updateDocumentDuration(int duration, const QString &key);
+    int updateDocumentCreationDate(const QDateTime &date, const QString &key);
+    int updateDocumentTags(const QStringList &tags, const QString &key);
+    int updateDocumentPublishType(const QVariantList &shareCodes, const QString &key);
+    int updateDocumentUploadURL(const QVariantMap &uploadURLs, const QString &key);
+
+    // Membership, tags, share history and upload addresses.
+    int writeDocumentKey(const QString &documentKey, const QString &collectionKey);
+    int deleteDocumentKey(const QString &documentKey, const QString &collectionKey);
+    int addDocumentKeys(const QStringList &documentKeys, const QString &collectionKey);
+    int writeDocumentKeys(const QStringList &documentKeys, const QString &collectionKey);
+    int writeTags(const QStringList &tags, const QString &key);
+    int writeExports(const QVariantList &shareCodes, const QString &key);
+    int writeUploadURLs(const QVariantMap &uploadURLs, const QString &key);
+    void readTagsIntoArray(QStringList &tags, const QString &key);
+    std::optional<QStringList> readAllTags();
+    void readExportsIntoArray(QVariantList &shareCodes, const QString &key);
+    void readUploadURLsIntoDictionary(QVariantMap &uploadURLs, const QString &key);
+
+    // The change counter: grows with every document-level write.
+    int32_t persistentId() const { return mPersistentId.load(); }
+
+    // Runs the body inside one transaction, or inside a savepoint of the transaction already open, and
+    // keeps its writes only when it answers success; answers the body's code or the failing commit's.
+    int runInTransaction(const std::function<int()> &body);
+
+    // The text form of creation dates, local time.
+    static QString databaseTextFromDate(const QDateTime &date);
+    static QDateTime dateFromDatabaseText(const QString &text);
+
+private:
+    RKDatabaseInterface();
+
+    int openConnection(const QString &path, int flags);
+    void finalizeStatements();
+    sqlite3_stmt *cachedStatement(const char *sql);
+    int runStatement(sqlite3_stmt *statement, const QVariantList &values);
+    int updateColumn(sqlite3_stmt *statement, const QVariant &value, const QString &key);
+    int executeRaw(const char *sql);
+    bool readRows(sqlite3_stmt *statement, const QVariantList &values,
+                  const std::function<void(sqlite3_stmt *)> &row);
+    int writeSmartRules(const QVariantList &filterList, const QString &key);
+    void logFailure(int code) const;
+    void bumpPersistentId() { ++mPersistentId; }
+    QString readTextColumn(sqlite3_stmt *statement, int column) const;
+    QString versionColumn(const char *column);
+
+    std::recursive_mutex mLock;
+    sqlite3 *mDataBaseConnection = nullptr;
+    std::atomic<int32_t> mPersistentId{1};
+    std::shared_ptr<RKKeyGenerator> mKeyGenerator = std::make_shared<RKKeyGenerator>();
+    bool mIsDatabaseClosed = true;
+    int mTransactionDepth = 0;
+
+    sqlite3_stmt *insertDataIntoCollectionsTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoDocumentsTableStmt = nullptr;
+    sqlite3_stmt *deleteDocumentFromDocumentTableStmt = nullptr;
+    sqlite3_stmt *deleteCollectionFromCollectionTableStmt = nullptr;
+    sqlite3_stmt *updateCollectionNameInCollectionTableStmt = nullptr;
+    sqlite3_stmt *readDocumentsFromDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentStateInDocumentTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoSmartRulesTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoCollectionDocRelationTableStmt = nullptr;
+    sqlite3_stmt *updateSmartCollectionInfoInCollectionsTableStmt = nullptr;
+    sqlite3_stmt *deleteSmartRulesFromSmartRulesTableStmt = nullptr;
+    sqlite3_stmt *deleteAllDataFromCollectionDocRelationTableStmt = nullptr;
+    sqlite3_stmt *deleteDataFromCollectionDocRelationTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentAnnotationStateInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentTagStateInDocumentTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoTagsTableStmt = nullptr;
+    sqlite3_stmt *deleteDataFromTagsTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoExportTableStmt = nullptr;
+    sqlite3_stmt *deleteDataFromExportTableStmt = nullptr;
+    sqlite3_stmt *insertDataIntoUploadURLTableStmt = nullptr;
+    sqlite3_stmt *deleteDataFromUploadURLTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentNameInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentDescriptionInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentTypeInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentTitleInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentSizeInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentURLInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentMediaTypeInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentDurationInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentCreationDateInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentMovieNameInDocumentTableStmt = nullptr;
+    sqlite3_stmt *updateDocumentDurationStringInDocumentTableStmt = nullptr;
+
+    // Statements outside the fixed set (reads, the key counters, the version row), prepared on first
+    // use and kept until the connection closes.
+    std::unordered_map<const char *, sqlite3_stmt *> mCachedStatements;
+};

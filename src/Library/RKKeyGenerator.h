@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Hands out the keys that name documents and collections for good: "Document" or "Collection" followed
+// by a counter that only grows. The database interface loads and saves the two key counters; the
+// changed mark tells it whether a save is due.
+class RKKeyGenerator {
+public:
+    QString generateDocumentKey();
+    QString generateCollectionKey();
+
+    int64_t documentKeyCount() const { return mDocumentKeyCount; }
+    void setDocumentKeyCount(int64_t count) { mDocumentKeyCount = count; }
+    int64_t collectionKeyCount() const { return mCollectionKeyCount; }
+    void setCollectionKeyCount(int64_t count) { mCollectionKeyCount = count; }
+    int64_t accountIdKeyCount() const { return mAccountIdKeyCount; }
+    void setAccountIdKeyCount(int64_t count) { mAccountIdKeyCount = count; }
+
+    bool isKeyCountDirty() const { return mKeyCountIsDirty; }
+    // Sets or clears the changed mark of both key counters.
+    void setDocumentKeyCountDirty(bool dirty) { mKeyCountIsDirty = dirty; }
+
+private:
+    int64_t mDocumentKeyCount = 0;
+    int64_t mCollectionKeyCount = 0;
+    int64_t mAccountIdKeyCount = 0;
+    bool mKeyCountIsDirty = false;
+};
