@@ -45,14 +45,18 @@ QPointF cubicPoint(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
     return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
 }
 
-// Distance of p from the line through a and b (from a when a and b coincide).
-double distanceFromLine(QPointF p, QPointF a, QPointF b)
+// Whether p lies within tolerance of the line through a and b (of a when they coincide); squared
+// distances keep the square root out of the flattening loop.
+bool withinOfLine(QPointF p, QPointF a, QPointF b, double tolerance)
 {
-    const QPointF d = b - a;
-    const double length = std::hypot(d.x(), d.y());
-    if (length == 0.0)
-        return std::hypot(p.x() - a.x(), p.y() - a.y());
-    return std::abs(d.x() * (a.y() - p.y()) - d.y() * (a.x() - p.x())) / length;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared == 0.0) {
+        const double px = p.x() - a.x(), py = p.y() - a.y();
+        return px * px + py * py <= tolerance * tolerance;
+    }
+    const double cross = dx * (a.y() - p.y()) - dy * (a.x() - p.x());
+    return cross * cross <= tolerance * tolerance * lengthSquared;
 }
 
 // Parameters in (0, 1) where one coordinate of a cubic has a zero derivative.
@@ -443,8 +447,8 @@ BezierPath BezierPath::bezierPathByFlatteningPath() const
             while (!stack.empty()) {
                 const Piece piece = stack.back();
                 stack.pop_back();
-                const bool flat = distanceFromLine(piece.p1, piece.p0, piece.p3) <= flatness &&
-                                  distanceFromLine(piece.p2, piece.p0, piece.p3) <= flatness;
+                const bool flat = withinOfLine(piece.p1, piece.p0, piece.p3, flatness) &&
+                                  withinOfLine(piece.p2, piece.p0, piece.p3, flatness);
                 if (flat || piece.depth >= 24) {
                     result.append(PathElementType::LineTo, piece.p3);
                     continue;

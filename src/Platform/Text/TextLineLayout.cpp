@@ -1,0 +1,122 @@
+#include "Platform/Text/TextLineLayout.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+bool sameFont(const QRawFont &a, const QRawFont &b)
+{
+    return a.familyName() == b.familyName() && a.styleName() == b.styleName() &&
+           std::abs(a.pixelSize() - b.pixelSize()) < 1e-6;
+}
+
+} // namespace
+
+QFont TextLineLayout::fontAtIndex(const AttributedString &text, qsizetype index)
+{
+    const QVariant font = text.attributeAtIndex(kFontAttributeName, index);
+    if (font.metaType() == QMetaType::fromType<QFont>())
+        return font.value<QFont>();
+    return QFont();
+}
+
+double TextLineLayout::defaultLineHeightForFont(const QFont &font)
+{
+    return QFontMetricsF(font).lineSpacing();
+}
+
+BezierPath TextLineLayout::outlineForGlyph(const QRawFont &font, quint32 glyph)
+{
+    // Qt draws glyphs y down from the baseline.
+    BezierPath outline = BezierPath::fromQPainterPath(font.pathForGlyph(glyph));
+    outline.transformUsingAffineTransform(QTransform::fromScale(1, -1));
+    return outline;
+}
+
+BezierPath TextLineLayout::outlineOfGlyph(int index) const
+{
+    if (index < 0 || index >= mGlyphs.size())
+        return {};
+    return outlineForGlyph(mGlyphs[index].rawFont, mGlyphs[index].glyph);
+}
+
+TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, double width,
+                                               double lineFragmentPadding)
+{
+    TextLineLayout result;
+    const QFont baseFont = fontAtIndex(text, 0);
+    result.mLineHeight = defaultLineHeightForFont(baseFont);
+    if (text.isEmpty())
+        return result;
+
+    // A paragraph break ends the line; Qt breaks lines only at line separators (same length, same indices).
+    QString string = text.string();
+    string.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(string, baseFont);
+    layout.setFormats(text.formatRanges());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return result;
+    }
+    line.setLineWidth(std::max(0.0, width - 2 * lineFragmentPadding));
+    line.setPosition(QPointF(lineFragmentPadding, 0));
+    layout.endLayout();
+
+    result.mProcessedCharacterCount = line.textStart() + line.textLength();
+    result.mAscent = line.ascent();
+
+    // Qt answers glyphs per character range but not the character of each glyph: ask character by
+    // character and give each glyph the first character that yields it.
+    struct Found {
+        QRawFont font;
+        quint32 glyph;
+        QPointF position;
+        qsizetype character;
+    };
+    QList<Found> found;
+    for (qsizetype i = line.textStart(); i < result.mProcessedCharacterCount; ++i) {
+        for (const QGlyphRun &run : line.glyphRuns(int(i), 1)) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < indexes.size(); ++g) {
+                const bool known = std::any_of(found.cbegin(), found.cend(), [&](const Found &f) {
+                    return f.glyph == indexes[g] && f.position == positions[g] &&
+                           sameFont(f.font, run.rawFont());
+                });
+                if (!known)
+                    found.append({run.rawFont(), indexes[g], positions[g], i});
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.position.x() < b.position.x(); });
+
+    for (const Found &f : found) {
+        LaidOutGlyph glyph;
+        glyph.glyph = f.glyph;
+        glyph.characterIndex = f.character;
+        glyph.x = f.position.x();
+        const QList<QPointF> advances = f.font.advancesForGlyphIndexes(QList<quint32>{f.glyph});
+        glyph.advance = advances.isEmpty() ? 0.0 : advances.first().x();
+        glyph.rawFont = f.font;
+        glyph.requestedFont = fontAtIndex(text, f.character);
+        glyph.substituted = !sameFont(f.font, QRawFont::fromFont(glyph.requestedFont));
+        result.mGlyphs.append(glyph);
+    }
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,121 @@
+#include "Platform/Text/TextLineLayout.h"
+
+#include <QFont>
+#include <QRawFont>
+#include <gtest/gtest.h>
+
+using platform::AttributedString;
+using platform::TextLineLayout;
+
+namespace {
+
+QFont dejaVu(const QString &family, double pointSize = 24)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+AttributedString styled(const QString &text, const QFont &font)
+{
+    return AttributedString(text, {{platform::kFontAttributeName, font}});
+}
+
+} // namespace
+
+TEST(TextLineLayout, OneLineHasAGlyphPerCharacterAtIncreasingPositions)
+{
+    const QString text = QStringLiteral("Hello world");
+    const TextLineLayout layout = TextLineLayout::layoutFirstLine(styled(text, dejaVu("DejaVu Sans")), 1000);
+    ASSERT_EQ(layout.glyphs().size(), text.size());
+    EXPECT_EQ(layout.processedCharacterCount(), text.size());
+    EXPECT_DOUBLE_EQ(layout.glyphs().first().x, TextLineLayout::kDefaultLineFragmentPadding);
+    for (qsizetype i = 0; i < layout.glyphs().size(); ++i) {
+        const platform::LaidOutGlyph &glyph = layout.glyphs()[i];
+        EXPECT_EQ(glyph.characterIndex, i);
+        EXPECT_GT(glyph.advance, 0.0);
+        EXPECT_NE(glyph.glyph, 0u);
+        EXPECT_FALSE(glyph.substituted);
+        EXPECT_EQ(glyph.rawFont.familyName(), QStringLiteral("DejaVu Sans"));
+        if (i > 0) {
+            EXPECT_GT(glyph.x, layout.glyphs()[i - 1].x);
+        }
+    }
+    // The pen moves by about each glyph's advance.
+    const auto &g = layout.glyphs();
+    EXPECT_NEAR(g[1].x - g[0].x, g[0].advance, 1.0);
+    EXPECT_GT(layout.lineHeight(), 24);
+    EXPECT_GT(layout.ascent(), 0);
+}
+
+TEST(TextLineLayout, TheLineEndsWhereTheWidthOrTheParagraphEnds)
+{
+    const QFont font = dejaVu("DejaVu Sans");
+    struct Case {
+        QString text;
+        double width;
+        qsizetype processed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Hello world"), 1000, 11},
+        // Wraps after the word that fits, its trailing blank belonging to the line.
+        {QStringLiteral("Hello world"), 110, 6},
+        {QStringLiteral("Hello\nworld"), 1000, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const TextLineLayout layout = TextLineLayout::layoutFirstLine(styled(c.text, font), c.width);
+        EXPECT_EQ(layout.processedCharacterCount(), c.processed);
+        for (const platform::LaidOutGlyph &glyph : layout.glyphs())
+            EXPECT_LT(glyph.characterIndex, c.processed);
+    }
+    // A word too long for the line is broken inside.
+    const TextLineLayout narrow =
+        TextLineLayout::layoutFirstLine(styled(QStringLiteral("Unbreakable"), font), 60);
+    EXPECT_GT(narrow.processedCharacterCount(), 0);
+    EXPECT_LT(narrow.processedCharacterCount(), 11);
+    EXPECT_EQ(TextLineLayout::layoutFirstLine(AttributedString(), 100).processedCharacterCount(), 0);
+}
+
+TEST(TextLineLayout, GlyphOutlinesStandOnTheBaselineYUp)
+{
+    const TextLineLayout layout =
+        TextLineLayout::layoutFirstLine(styled(QStringLiteral("Hg "), dejaVu("DejaVu Sans")), 1000);
+    ASSERT_EQ(layout.glyphs().size(), 3);
+    const platform::BezierPath h = layout.outlineOfGlyph(0);
+    ASSERT_FALSE(h.isEmpty());
+    const QRectF hBounds = h.bounds();
+    EXPECT_NEAR(hBounds.top(), 0.0, 0.5); // on the baseline
+    EXPECT_GT(hBounds.bottom(), 10.0);    // rising above it
+    EXPECT_LE(hBounds.right(), layout.glyphs()[0].advance);
+    EXPECT_LT(layout.outlineOfGlyph(1).bounds().top(), -2.0); // the g descends below it
+    EXPECT_TRUE(layout.outlineOfGlyph(2).isEmpty());          // a blank has no contours
+    EXPECT_TRUE(layout.outlineOfGlyph(7).isEmpty());
+}
+
+TEST(TextLineLayout, CharactersTheFontLacksAreMarkedSubstituted)
+{
+    const QFont serif = dejaVu("DejaVu Serif");
+    const char16_t king = u'\u2654'; // in DejaVu Sans, not in DejaVu Serif
+    ASSERT_FALSE(QRawFont::fromFont(serif).supportsCharacter(QChar(king)));
+
+    const QString text = QStringLiteral("A") + QChar(king) + QStringLiteral("B");
+    const TextLineLayout layout = TextLineLayout::layoutFirstLine(styled(text, serif), 1000);
+    ASSERT_EQ(layout.glyphs().size(), 3);
+    EXPECT_FALSE(layout.glyphs()[0].substituted);
+    EXPECT_TRUE(layout.glyphs()[1].substituted);
+    EXPECT_EQ(layout.glyphs()[1].characterIndex, 1);
+    EXPECT_NE(layout.glyphs()[1].rawFont.familyName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_NE(layout.glyphs()[1].glyph, 0u);
+    EXPECT_FALSE(layout.glyphs()[2].substituted);
+    EXPECT_EQ(layout.glyphs()[2].rawFont.familyName(), QStringLiteral("DejaVu Serif"));
+
+    // A run in another font is not a substitution: that font is the one asked for.
+    AttributedString mixed = styled(QStringLiteral("AB"), serif);
+    mixed.addAttribute(platform::kFontAttributeName, dejaVu("DejaVu Sans"), platform::TextRange{1, 1});
+    const TextLineLayout runs = TextLineLayout::layoutFirstLine(mixed, 1000);
+    ASSERT_EQ(runs.glyphs().size(), 2);
+    EXPECT_FALSE(runs.glyphs()[1].substituted);
+    EXPECT_EQ(runs.glyphs()[1].requestedFont.family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(runs.glyphs()[1].rawFont.familyName(), QStringLiteral("DejaVu Sans"));
+}
