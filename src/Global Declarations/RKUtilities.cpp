@@ -1,9 +1,12 @@
 #include "Global Declarations/RKUtilities.h"
 
+#include "Platform/Graphics/Shadow.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -222,6 +225,21 @@ double heightForStringDrawing(const QString &string, const QFont &font, double w
     document.setDefaultFont(font);
     document.setPlainText(string);
     return usedHeight(document, width);
+}
+
+platform::AttributedString attributedStringValue(const QString &string)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(11.0);
+    platform::ParagraphStyle paragraph;
+    paragraph.alignment = platform::TextAlignment::Center;
+    paragraph.lineBreakMode = platform::LineBreakMode::TruncatingTail;
+    const platform::Shadow shadow(QSizeF(-1.0, -1.5), 1.0,
+                                  platform::Color::colorWithDeviceRed(1.0, 1.0, 1.0, 0.25));
+    return platform::AttributedString(
+        string, {{platform::kFontAttributeName, font},
+                 {platform::kParagraphStyleAttributeName, QVariant::fromValue(paragraph)},
+                 {platform::kShadowAttributeName, QVariant::fromValue(shadow)}});
 }
 
 bool isApplicationRunning(const QString &bundleIdentifier)

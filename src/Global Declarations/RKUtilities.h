@@ -49,6 +49,9 @@ bool IsvalidPoint(QPointF a, QPointF b, QPointF point);
 // Text measuring: the height the text needs when wrapped to width (plain text all in the font).
 double heightForAttributedStringDrawing(const platform::AttributedString &string, double width);
 double heightForStringDrawing(const QString &string, const QFont &font, double width);
+// The style of small titles: the 11-point system font, centred, truncated at the tail, with a light shadow
+// and no colour of its own (it draws black).
+platform::AttributedString attributedStringValue(const QString &string);
 
 // Other programs and the build. A program is known by the file name of its executable.
 bool isApplicationRunning(const QString &bundleIdentifier);

@@ -3,6 +3,7 @@
 #include "Global Declarations/FileManagerServices.h"
 #include "Global Declarations/StringServices.h"
 #include "Global Declarations/StringUtilityMethods.h"
+#include "Platform/Graphics/Shadow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -248,6 +249,25 @@ TEST(TextMeasuring, AttributedTextUsesItsFonts)
     EXPECT_DOUBLE_EQ(heightForAttributedStringDrawing(twoLines, 500),
                      heightForAttributedStringDrawing(smallText, 500) +
                          heightForAttributedStringDrawing(largeText, 500));
+}
+
+TEST(TextMeasuring, TitleStyle)
+{
+    const platform::AttributedString title = attributedStringValue(QStringLiteral("Tools"));
+    ASSERT_EQ(title.string(), QStringLiteral("Tools"));
+    const QList<platform::AttributedString::Run> runs = title.runs();
+    ASSERT_EQ(runs.size(), 1);
+    const QVariantMap &attributes = runs.first().attributes;
+    EXPECT_EQ(attributes.value(platform::kFontAttributeName).value<QFont>().pointSizeF(), 11.0);
+    const auto paragraph =
+        attributes.value(platform::kParagraphStyleAttributeName).value<platform::ParagraphStyle>();
+    EXPECT_EQ(paragraph.alignment, platform::TextAlignment::Center);
+    EXPECT_EQ(paragraph.lineBreakMode, platform::LineBreakMode::TruncatingTail);
+    const auto shadow = attributes.value(platform::kShadowAttributeName).value<platform::Shadow>();
+    EXPECT_EQ(shadow.shadowOffset(), QSizeF(-1.0, -1.5));
+    EXPECT_EQ(shadow.shadowBlurRadius(), 1.0);
+    EXPECT_EQ(shadow.shadowColor(), platform::Color::colorWithDeviceRed(1.0, 1.0, 1.0, 0.25));
+    EXPECT_FALSE(attributes.contains(platform::kForegroundColorAttributeName));
 }
 
 TEST(Processes, ThisProgramIsKnownByItsExecutable)
