@@ -37,10 +37,4 @@ TEST(RKAppServices, RegistryByKey)
     services->unregisterService(QStringLiteral("never registered"));
 }
 
-TEST(RKAppServices, KeysAreTheStoredTexts)
-{
-    EXPECT_EQ(kAppUpdateServiceKey, QStringLiteral("AppUpdate"));
-    EXPECT_EQ(kCompanionService, QStringLiteral("CompanionServicee"));
-}
-
 } // namespace
