@@ -35,5 +35,8 @@ private:
 inline const QString kLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
 inline const QString kUnderlyingErrorKey = QStringLiteral("NSUnderlyingError");
 inline const QString kFilePathErrorKey = QStringLiteral("NSFilePath");
+// Where in a text file a reading error was found (1-based line and column).
+inline const QString kLineNumberErrorKey = QStringLiteral("LineNumber");
+inline const QString kColumnNumberErrorKey = QStringLiteral("ColumnNumber");
 
 } // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// True on the thread that runs the application's event loop.
+bool isMainThread();
+
+// Runs fn on the main thread. Without waiting it is queued and this returns at once, also when called
+// on the main thread. With waiting it returns after fn has run; called on the main thread that means
+// running it right here, so waiting never deadlocks the main thread on itself.
+void onMainThread(std::function<void()> fn, bool wait = false);
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform/Foundation/Notification.h"
+
+#include <QMutex>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// Identifies one registration, for removing it again.
+enum class ObserverToken : quint64 { None = 0 };
+
+// Delivers notifications to the observers registered for their name and sender.
+//
+// An observer registered with an empty name hears every name; one registered with a null object
+// hears every sender (senders are compared by identity). post() calls the observers synchronously on
+// the posting thread, in the order they were added; postOnMainThread() queues the post to the main
+// thread and returns at once. Observers may be added and removed from any thread, also from inside a
+// callback: a removed observer is not called again, even later in the same post, and one added
+// during a post first hears the next one.
+class NotificationCenter {
+public:
+    using Callback = std::function<void(const Notification &)>;
+
+    NotificationCenter() = default;
+    NotificationCenter(const NotificationCenter &) = delete;
+    NotificationCenter &operator=(const NotificationCenter &) = delete;
+
+    static NotificationCenter &defaultCenter();
+
+    // owner groups registrations so that one call removes all of an object's observers.
+    ObserverToken addObserver(const QString &name, const void *object, Callback callback,
+                              const void *owner = nullptr);
+    void removeObserver(ObserverToken token);
+    void removeObserver(const void *owner);
+    // Removes the owner's registrations for that name (empty: any) and sender (null: any).
+    void removeObserver(const void *owner, const QString &name, const void *object = nullptr);
+
+    void post(const QString &name, const void *object = nullptr, const QVariantMap &userInfo = {});
+    void post(const Notification &notification);
+    void postOnMainThread(const QString &name, const void *object = nullptr,
+                          const QVariantMap &userInfo = {});
+
+private:
+    struct Registration;
+
+    mutable QMutex mMutex;
+    std::vector<std::shared_ptr<Registration>> mRegistrations;
+    quint64 mLastToken = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,280 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FoundationLogging.h"
+#include "Platform/Foundation/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+struct Configuration {
+    QMutex mutex;
+    QString storageFolder;
+    QString standardApplicationId;
+};
+
+Configuration &configuration()
+{
+    static Configuration *shared = new Configuration;
+    return *shared;
+}
+
+// Application ids name a folder and a file; keep them to one plain path component.
+QString safeFileName(const QString &applicationId)
+{
+    QString name = applicationId;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("_") + name;
+    return name;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString applicationId) : mApplicationId(std::move(applicationId))
+{
+    const QString name = safeFileName(mApplicationId);
+    mFilePath = QDir(QDir(storageFolder()).filePath(name)).filePath(name + QStringLiteral(".plist"));
+    load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    Error error;
+    if (!synchronize(&error))
+        qCWarning(lcFoundation) << "Settings of" << mApplicationId
+                                << "not saved:" << error.localizedDescription();
+}
+
+UserDefaults &UserDefaults::standardUserDefaults()
+{
+    // Never destroyed; written when the application quits instead, while logging still works.
+    static UserDefaults *shared = [] {
+        QString id;
+        {
+            QMutexLocker locker(&configuration().mutex);
+            id = configuration().standardApplicationId;
+        }
+        if (id.isEmpty())
+            id = Bundle::mainBundle().bundleIdentifier();
+        if (id.isEmpty())
+            id = QCoreApplication::applicationName();
+        auto *defaults = new UserDefaults(id);
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [defaults] {
+                Error error;
+                if (!defaults->synchronize(&error))
+                    qCWarning(lcFoundation) << "Settings not saved:" << error.localizedDescription();
+            });
+        return defaults;
+    }();
+    return *shared;
+}
+
+void UserDefaults::setStandardApplicationId(const QString &applicationId)
+{
+    QMutexLocker locker(&configuration().mutex);
+    configuration().standardApplicationId = applicationId;
+}
+
+void UserDefaults::setStorageFolder(const QString &folder)
+{
+    QMutexLocker locker(&configuration().mutex);
+    configuration().storageFolder = folder;
+}
+
+QString UserDefaults::storageFolder()
+{
+    {
+        QMutexLocker locker(&configuration().mutex);
+        if (!configuration().storageFolder.isEmpty())
+            return configuration().storageFolder;
+    }
+    const QString fromEnvironment = qEnvironmentVariable("RAVIK_DEFAULTS_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QString UserDefaults::filePath() const
+{
+    return mFilePath;
+}
+
+void UserDefaults::load()
+{
+    if (!QFileInfo::exists(mFilePath))
+        return;
+    Error error;
+    const QVariant stored = PropertyList::readFile(mFilePath, &error);
+    if (error.isNull() && stored.metaType().id() == QMetaType::QVariantMap) {
+        mPersistent = stored.toMap();
+        return;
+    }
+    if (error.code() == kPropertyListReadFailed) {
+        // Unreadable but perhaps intact (permissions): leave it exactly as it is.
+        qCWarning(lcFoundation) << "Settings file unreadable, using registered values and not saving:"
+                                << error.localizedDescription();
+        mWriteBlocked = true;
+        return;
+    }
+    const QString reason =
+        error.isNull() ? QStringLiteral("it holds no dictionary") : error.localizedDescription();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = mFilePath + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = mFilePath + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(mFilePath, aside)) {
+        qCWarning(lcFoundation).noquote() << "Settings file" << mFilePath << "is damaged (" << reason
+                                          << "); moved aside to" << aside << "and starting from the defaults";
+    } else {
+        qCWarning(lcFoundation).noquote() << "Settings file" << mFilePath << "is damaged (" << reason
+                                          << ") and could not be moved aside; it will not be overwritten";
+        mWriteBlocked = true;
+    }
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    QMutexLocker locker(&mMutex);
+    mRegistered.insert(defaults);
+}
+
+QVariant UserDefaults::objectForKey(const QString &key) const
+{
+    QMutexLocker locker(&mMutex);
+    const auto stored = mPersistent.constFind(key);
+    if (stored != mPersistent.cend())
+        return *stored;
+    return mRegistered.value(key);
+}
+
+QString UserDefaults::stringForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    const int type = value.metaType().id();
+    // Numbers answer their text, as they would when asked for a string; containers answer nothing.
+    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || type == QMetaType::QByteArray)
+        return {};
+    return value.toString();
+}
+
+qint64 UserDefaults::integerForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.metaType().id() == QMetaType::Double)
+        return qint64(value.toDouble());
+    return value.toLongLong();
+}
+
+double UserDefaults::doubleForKey(const QString &key) const
+{
+    return objectForKey(key).toDouble();
+}
+
+bool UserDefaults::boolForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        return text == QLatin1String("yes") || text == QLatin1String("true") || text.toLongLong() != 0;
+    }
+    return value.toBool();
+}
+
+QVariantList UserDefaults::arrayForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    const int type = value.metaType().id();
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList ? value.toList()
+                                                                             : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.metaType().id() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+QByteArray UserDefaults::dataForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.metaType().id() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+void UserDefaults::setObject(const QVariant &value, const QString &key)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    // Refused here rather than failing every later save.
+    Error error;
+    if (PropertyList::toData(value, &error).isEmpty()) {
+        qCWarning(lcFoundation) << "Setting" << key << "not stored:" << error.localizedDescription();
+        return;
+    }
+    QMutexLocker locker(&mMutex);
+    mPersistent.insert(key, value);
+    mDirty = true;
+}
+
+void UserDefaults::removeObjectForKey(const QString &key)
+{
+    QMutexLocker locker(&mMutex);
+    if (mPersistent.remove(key) > 0)
+        mDirty = true;
+}
+
+QVariantMap UserDefaults::persistentDomain() const
+{
+    QMutexLocker locker(&mMutex);
+    return mPersistent;
+}
+
+QVariantMap UserDefaults::dictionaryRepresentation() const
+{
+    QMutexLocker locker(&mMutex);
+    QVariantMap merged = mRegistered;
+    merged.insert(mPersistent);
+    return merged;
+}
+
+bool UserDefaults::synchronize(Error *error)
+{
+    QMutexLocker locker(&mMutex);
+    if (!mDirty)
+        return true;
+    if (mWriteBlocked) {
+        if (error)
+            *error =
+                Error(kPropertyListErrorDomain, kPropertyListWriteFailed,
+                      {{kLocalizedDescriptionKey,
+                        QStringLiteral("The settings file \"%1\" could not be read and is kept as it is.")
+                            .arg(mFilePath)},
+                       {kFilePathErrorKey, mFilePath}});
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(mFilePath).absolutePath())) {
+        if (error)
+            *error = Error(kPropertyListErrorDomain, kPropertyListWriteFailed,
+                           {{kLocalizedDescriptionKey,
+                             QStringLiteral("The folder for \"%1\" could not be created.").arg(mFilePath)},
+                            {kFilePathErrorKey, mFilePath}});
+        return false;
+    }
+    if (!PropertyList::writeFile(mPersistent, mFilePath, error))
+        return false;
+    mDirty = false;
+    return true;
+}
+
+} // namespace platform
