@@ -76,10 +76,9 @@ public:
             if (!date.isValid())
                 return fail(QStringLiteral("An invalid date has no property-list form."));
             const QDateTime utc = date.toUTC();
-            const QTime time = utc.time();
-            const QDateTime whole(utc.date(), QTime(time.hour(), time.minute(), time.second()),
-                                  QTimeZone::utc());
-            return writeSimple(QStringLiteral("date"), whole.toString(Qt::ISODate), depth);
+            return writeSimple(QStringLiteral("date"),
+                               utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z'),
+                               depth);
         }
         case QMetaType::QByteArray:
             return writeSimple(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()),
@@ -106,6 +105,8 @@ private:
             return QStringLiteral("nan");
         if (std::isinf(value))
             return value > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
+        if (value == 0.0 && std::signbit(value))
+            return QStringLiteral("-0");
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
     }
 

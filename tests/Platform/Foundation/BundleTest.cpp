@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ TEST(Bundle, PathForResource)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QTemporaryDir outside;
+    QFile outsideFile(QDir(outside.path()).filePath("Secret"));
+    ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
     const Bundle bundle(folder.path());
     struct Case {
         QString name, type, subdirectory;
@@ -40,7 +43,8 @@ TEST(Bundle, PathForResource)
         {"Missing", "plist", {}, false},
         {"ToolList", "xml", {}, false},
         {"Sub", {}, {}, false}, // a folder is no resource
-        {"../" + QFileInfo(folder.path()).fileName() + "/Plain", {}, {}, false},
+        {"../" + QFileInfo(outside.path()).fileName() + "/Secret", {}, {}, false},
+        {"Secret", {}, "../" + QFileInfo(outside.path()).fileName(), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + "." + c.type).toStdString());

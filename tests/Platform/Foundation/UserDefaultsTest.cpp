@@ -156,7 +156,8 @@ TEST_F(UserDefaultsTest, UnstorableValueIsRefusedAndOthersStillSave)
 TEST_F(UserDefaultsTest, StorageFolderComesFromTheEnvironmentWithoutASetter)
 {
     UserDefaults::setStorageFolder({});
+    const QByteArray before = qgetenv("RAVIK_DEFAULTS_DIR");
     qputenv("RAVIK_DEFAULTS_DIR", mFolder.path().toUtf8());
     EXPECT_EQ(UserDefaults("com.example.Env").filePath(), fileOf("com.example.Env"));
-    qunsetenv("RAVIK_DEFAULTS_DIR");
+    qputenv("RAVIK_DEFAULTS_DIR", before);
 }
