@@ -305,6 +305,15 @@ void BezierPath::appendBezierPath(const BezierPath &other)
     mElements.append(other.mElements);
 }
 
+void BezierPath::appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font)
+{
+    const QPointF origin = currentPoint();
+    // Qt's glyph outlines run y down from the baseline.
+    BezierPath outline = fromQPainterPath(font.pathForGlyph(glyph));
+    outline.transformUsingAffineTransform(QTransform(1, 0, 0, -1, origin.x(), origin.y()));
+    appendBezierPath(outline);
+}
+
 void BezierPath::checkIndex(int index) const
 {
     if (index < 0 || index >= elementCount())

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QTransform>
 
@@ -68,6 +69,8 @@ public:
     // Move to the first point, lines to the others.
     void appendBezierPathWithPoints(const QList<QPointF> &points);
     void appendBezierPath(const BezierPath &other);
+    // The glyph's outline (y up) with its baseline origin at the current point.
+    void appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font);
 
     // Element access. Out-of-range indices throw std::out_of_range and change nothing.
     int elementCount() const { return int(mElements.size()); }

@@ -35,9 +35,8 @@ double TextLineLayout::defaultLineHeightForFont(const QFont &font)
 
 BezierPath TextLineLayout::outlineForGlyph(const QRawFont &font, quint32 glyph)
 {
-    // Qt draws glyphs y down from the baseline.
-    BezierPath outline = BezierPath::fromQPainterPath(font.pathForGlyph(glyph));
-    outline.transformUsingAffineTransform(QTransform::fromScale(1, -1));
+    BezierPath outline;
+    outline.appendBezierPathWithGlyph(glyph, font);
     return outline;
 }
 
@@ -46,6 +45,18 @@ BezierPath TextLineLayout::outlineOfGlyph(int index) const
     if (index < 0 || index >= mGlyphs.size())
         return {};
     return outlineForGlyph(mGlyphs[index].rawFont, mGlyphs[index].glyph);
+}
+
+void TextLineLayout::drawGlyph(int index, GraphicsContext &context, QPointF origin) const
+{
+    if (index < 0 || index >= mGlyphs.size())
+        return;
+    const BezierPath outline =
+        outlineOfGlyph(index).transformed(QTransform::fromTranslate(origin.x(), origin.y()));
+    context.saveGraphicsState();
+    context.setFillColor(mGlyphs[index].foregroundColor);
+    context.fillPath(outline);
+    context.restoreGraphicsState();
 }
 
 TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, double width,
@@ -114,6 +125,9 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
         glyph.rawFont = f.font;
         glyph.requestedFont = fontAtIndex(text, f.character);
         glyph.substituted = !sameFont(f.font, QRawFont::fromFont(glyph.requestedFont));
+        const QVariant color = text.attributeAtIndex(kForegroundColorAttributeName, f.character);
+        if (color.metaType() == QMetaType::fromType<Color>())
+            glyph.foregroundColor = color.value<Color>();
         result.mGlyphs.append(glyph);
     }
     return result;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Text/AttributedString.h"
 
 #include <QFont>
@@ -18,6 +20,7 @@ struct LaidOutGlyph {
     QRawFont rawFont;             // the font the glyph is set in
     QFont requestedFont;          // the font the text asks for at the glyph's character
     bool substituted = false;     // set in a fallback font because the requested font lacks the character
+    Color foregroundColor = Color::blackColor(); // the text colour at the character
 };
 
 // The first line of styled text laid out at a width, as a text container lays out a line: the line
@@ -46,6 +49,8 @@ public:
     double ascent() const { return mAscent; }
 
     BezierPath outlineOfGlyph(int index) const;
+    // Fills the glyph in its own font and text colour with its baseline origin at origin (model space).
+    void drawGlyph(int index, GraphicsContext &context, QPointF origin) const;
 
 private:
     QList<LaidOutGlyph> mGlyphs;

@@ -1,5 +1,7 @@
 #include "Platform/Text/TextLineLayout.h"
 
+#include <QImage>
+
 #include <QFont>
 #include <QRawFont>
 #include <gtest/gtest.h>
@@ -118,4 +120,52 @@ TEST(TextLineLayout, CharactersTheFontLacksAreMarkedSubstituted)
     EXPECT_FALSE(runs.glyphs()[1].substituted);
     EXPECT_EQ(runs.glyphs()[1].requestedFont.family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(runs.glyphs()[1].rawFont.familyName(), QStringLiteral("DejaVu Sans"));
+}
+
+TEST(TextLineLayout, GlyphIsDrawnUprightInItsTextColourAtItsOrigin)
+{
+    AttributedString text = styled(QStringLiteral("L"), dejaVu("DejaVu Sans", 40));
+    const platform::Color green = platform::Color::colorWithCalibratedRed(0, 1, 0, 1);
+    text.addAttribute(platform::kForegroundColorAttributeName, QVariant::fromValue(green),
+                      platform::TextRange{0, 1});
+    const TextLineLayout layout = TextLineLayout::layoutFirstLine(text, 1000);
+    ASSERT_EQ(layout.glyphs().size(), 1);
+    EXPECT_EQ(layout.glyphs()[0].foregroundColor, green);
+
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        platform::GraphicsContext context(&image);
+        layout.drawGlyph(0, context, QPointF(20, 20));
+    }
+    // An upright L: its stem rises from the baseline at the left, its foot runs right along the baseline.
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 128)
+                painted |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_NEAR(painted.bottom(), 79, 1); // model y 20 is image row 79
+    EXPECT_GT(painted.height(), 20);
+    EXPECT_GE(painted.left(), 20);
+    const int footRow = painted.bottom() - 1, topRow = painted.top() + 1;
+    EXPECT_EQ(image.pixelColor(painted.right() - 1, footRow), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(painted.right() - 1, topRow).alpha(), 0);
+}
+
+TEST(TextLineLayout, GlyphOutlineIsAppendedAtTheCurrentPoint)
+{
+    const TextLineLayout layout =
+        TextLineLayout::layoutFirstLine(styled(QStringLiteral("H"), dejaVu("DejaVu Sans")), 1000);
+    ASSERT_EQ(layout.glyphs().size(), 1);
+    const QRectF atOrigin = layout.outlineOfGlyph(0).bounds();
+    platform::BezierPath path;
+    path.moveToPoint(QPointF(100, 50));
+    path.appendBezierPathWithGlyph(layout.glyphs()[0].glyph, layout.glyphs()[0].rawFont);
+    EXPECT_EQ(path.elementAtIndex(0), platform::PathElementType::MoveTo);
+    // Bounds of the outline alone (a painter path drops the move that a second move follows).
+    const QRectF moved = platform::BezierPath::fromQPainterPath(path.toQPainterPath()).bounds();
+    EXPECT_NEAR(moved.left(), atOrigin.left() + 100, 1e-9);
+    EXPECT_NEAR(moved.top(), 50, 0.5);
+    EXPECT_NEAR(moved.height(), atOrigin.height(), 1e-9);
 }
