@@ -1,5 +1,7 @@
 #include "Global Declarations/QuartzUtilities.h"
 
+#include "Platform/Foundation/Bundle.h"
+
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -18,7 +20,7 @@ QString resourcePath(const QString &name)
 {
     if (name.startsWith(QLatin1Char('/')))
         return name;
-    return {};
+    return platform::Bundle::mainBundle().pathForResource(name, QString());
 }
 
 QImage imageNamedLocked(const QString &name)

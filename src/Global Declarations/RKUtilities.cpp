@@ -1,5 +1,6 @@
 #include "Global Declarations/RKUtilities.h"
 
+#include "Application Controller/RKAppInfo.h"
 #include "Platform/Graphics/Shadow.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 #include <cerrno>
@@ -254,6 +256,25 @@ bool isApplicationRunning(const QString &bundleIdentifier)
             return true;
     }
     return false;
+}
+
+QString applicationVersion(const QString &applicationName)
+{
+    // A name, never a path: nothing outside the application folders is looked at.
+    if (applicationName.isEmpty() || applicationName.contains(QLatin1Char('/')) ||
+        applicationName == QLatin1String("..") || applicationName == QLatin1String("."))
+        return {};
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString &folder : folders) {
+        for (const QString &candidate : {applicationName + QStringLiteral(".app"), applicationName}) {
+            const QString path = QDir(folder).filePath(candidate);
+            if (!QFileInfo::exists(QDir(path).filePath(QStringLiteral("Info.plist"))))
+                continue;
+            if (const auto info = RKAppInfo::initWithApplicationAtPath(path))
+                return info->appVersion();
+        }
+    }
+    return {};
 }
 
 QString CreateApplicationBundleIDFromPSN(qint64 pid)

@@ -55,6 +55,9 @@ platform::AttributedString attributedStringValue(const QString &string);
 
 // Other programs and the build. A program is known by the file name of its executable.
 bool isApplicationRunning(const QString &bundleIdentifier);
+// The short version of the installed application bundle of that name (a folder "<name>.app" or "<name>"
+// holding an Info.plist in the desktop's application folders); a null string when none is installed.
+QString applicationVersion(const QString &applicationName);
 // The identifier of the program running as process pid; a null string when there is none.
 QString CreateApplicationBundleIDFromPSN(qint64 pid);
 // The user's first preferred language ("fr", "de", "zh-Hans"); a null string when none is set.

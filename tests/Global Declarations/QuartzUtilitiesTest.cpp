@@ -97,4 +97,36 @@ TEST(ImagePattern, HighResolutionFilesStillTileByPixels)
     EXPECT_EQ(canvas.pixelColor(1, 0), QColor(Qt::blue));
 }
 
+TEST(ImageResources, ResourceNamesAndPathsAreSeparateEntries)
+{
+    const QImage byName = GetCGImageNamed(QStringLiteral("Checker.png"));
+    ASSERT_EQ(byName.size(), QSize(8, 8));
+    const QString path = qEnvironmentVariable("RAVIK_RESOURCES_DIR") + QStringLiteral("/Checker.png");
+    const QImage byPath = GetCGImageNamed(path);
+    EXPECT_EQ(byPath, byName);
+    EXPECT_NE(byPath.cacheKey(), byName.cacheKey());
+    EXPECT_EQ(GetCGImageNamed(QStringLiteral("Checker.png")).cacheKey(), byName.cacheKey());
+    try {
+        GetCGImageNamed(QStringLiteral("NoSuchImage.png"));
+        FAIL() << "no exception";
+    } catch (const std::logic_error &error) {
+        EXPECT_STREQ(error.what(), "Couldn't find bundle image resource 'NoSuchImage.png'");
+    }
+}
+
+TEST(ImageResources, CheckerPatternTilesEightPixels)
+{
+    QImage canvas(24, 16, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.fillRect(canvas.rect(), GetCGPatternNamed(QStringLiteral("Checker.png")));
+    }
+    const QColor grey(204, 204, 204), white(Qt::white);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x)
+            ASSERT_EQ(canvas.pixelColor(x, y), ((x / 4 + y / 4) % 2 == 0) ? grey : white) << x << "," << y;
+    }
+}
+
 } // namespace
