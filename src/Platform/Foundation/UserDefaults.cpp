@@ -43,7 +43,7 @@ UserDefaults::UserDefaults(QString applicationId) : mApplicationId(std::move(app
 {
     const QString name = safeFileName(mApplicationId);
     mFilePath = QDir(QDir(storageFolder()).filePath(name)).filePath(name + QStringLiteral(".plist"));
-    load();
+    readStored(mPersistent);
 }
 
 UserDefaults::~UserDefaults()
@@ -109,22 +109,24 @@ QString UserDefaults::filePath() const
     return mFilePath;
 }
 
-void UserDefaults::load()
+UserDefaults::StoredState UserDefaults::readStored(QVariantMap &stored)
 {
+    stored.clear();
+    mWriteBlocked = false;
     if (!QFileInfo::exists(mFilePath))
-        return;
+        return StoredState::Missing;
     Error error;
-    const QVariant stored = PropertyList::readFile(mFilePath, &error);
-    if (error.isNull() && stored.metaType().id() == QMetaType::QVariantMap) {
-        mPersistent = stored.toMap();
-        return;
+    const QVariant value = PropertyList::readFile(mFilePath, &error);
+    if (error.isNull() && value.metaType().id() == QMetaType::QVariantMap) {
+        stored = value.toMap();
+        return StoredState::Loaded;
     }
     if (error.code() == kPropertyListReadFailed) {
         // Unreadable but perhaps intact (permissions): leave it exactly as it is.
         qCWarning(lcFoundation) << "Settings file unreadable, using registered values and not saving:"
                                 << error.localizedDescription();
         mWriteBlocked = true;
-        return;
+        return StoredState::Blocked;
     }
     const QString reason =
         error.isNull() ? QStringLiteral("it holds no dictionary") : error.localizedDescription();
@@ -132,14 +134,15 @@ void UserDefaults::load()
     QString aside = mFilePath + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = mFilePath + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(mFilePath, aside)) {
-        qCWarning(lcFoundation).noquote() << "Settings file" << mFilePath << "is damaged (" << reason
-                                          << "); moved aside to" << aside << "and starting from the defaults";
-    } else {
+    if (!QFile::rename(mFilePath, aside)) {
         qCWarning(lcFoundation).noquote() << "Settings file" << mFilePath << "is damaged (" << reason
                                           << ") and could not be moved aside; it will not be overwritten";
         mWriteBlocked = true;
+        return StoredState::Blocked;
     }
+    qCWarning(lcFoundation).noquote() << "Settings file" << mFilePath << "is damaged (" << reason
+                                      << "); moved aside to" << aside << "and starting from the defaults";
+    return StoredState::MovedAside;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
@@ -224,14 +227,15 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
     }
     QMutexLocker locker(&mMutex);
     mPersistent.insert(key, value);
-    mDirty = true;
+    mChanges.insert(key, value);
 }
 
 void UserDefaults::removeObjectForKey(const QString &key)
 {
     QMutexLocker locker(&mMutex);
-    if (mPersistent.remove(key) > 0)
-        mDirty = true;
+    mPersistent.remove(key);
+    // Recorded even when unknown here: another process may have stored it since the last read.
+    mChanges.insert(key, QVariant());
 }
 
 QVariantMap UserDefaults::persistentDomain() const
@@ -251,9 +255,17 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
 bool UserDefaults::synchronize(Error *error)
 {
     QMutexLocker locker(&mMutex);
-    if (!mDirty)
-        return true;
-    if (mWriteBlocked) {
+    QVariantMap stored;
+    switch (readStored(stored)) {
+    case StoredState::Loaded:
+    case StoredState::Missing:
+        break;
+    case StoredState::MovedAside:
+        stored = mPersistent; // what was read before the file was damaged is still good
+        break;
+    case StoredState::Blocked:
+        if (mChanges.isEmpty())
+            return true;
         if (error)
             *error =
                 Error(kPropertyListErrorDomain, kPropertyListWriteFailed,
@@ -263,6 +275,15 @@ bool UserDefaults::synchronize(Error *error)
                        {kFilePathErrorKey, mFilePath}});
         return false;
     }
+    for (auto it = mChanges.cbegin(); it != mChanges.cend(); ++it) {
+        if (it.value().isValid())
+            stored.insert(it.key(), it.value());
+        else
+            stored.remove(it.key());
+    }
+    mPersistent = stored;
+    if (mChanges.isEmpty())
+        return true;
     if (!QDir().mkpath(QFileInfo(mFilePath).absolutePath())) {
         if (error)
             *error = Error(kPropertyListErrorDomain, kPropertyListWriteFailed,
@@ -273,7 +294,7 @@ bool UserDefaults::synchronize(Error *error)
     }
     if (!PropertyList::writeFile(mPersistent, mFilePath, error))
         return false;
-    mDirty = false;
+    mChanges.clear();
     return true;
 }
 

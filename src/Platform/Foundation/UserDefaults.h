@@ -61,18 +61,22 @@ public:
     QVariantMap persistentDomain() const;
     QVariantMap dictionaryRepresentation() const;
 
-    // Writes pending changes to the file atomically; true when nothing was pending.
+    // Brings the values up to date with the file (another process may have written it) and writes
+    // this object's changes over them, atomically; only the keys changed here are replaced, so
+    // concurrent writers of other keys lose nothing. False when the changes could not be written.
     bool synchronize(Error *error = nullptr);
 
 private:
-    void load();
+    enum class StoredState { Missing, Loaded, MovedAside, Blocked };
+    StoredState readStored(QVariantMap &stored);
 
     QString mApplicationId;
     QString mFilePath;
     mutable QMutex mMutex;
     QVariantMap mRegistered;
     QVariantMap mPersistent;
-    bool mDirty = false;
+    // Keys set or removed (an invalid value) since the last write.
+    QVariantMap mChanges;
     // Set when the stored file could neither be read nor moved aside: it must not be overwritten.
     bool mWriteBlocked = false;
 };

@@ -108,6 +108,33 @@ TEST_F(UserDefaultsTest, TwoApplicationsKeepSeparateFiles)
     EXPECT_EQ(UserDefaults("com.example.Main").stringForKey("Who"), "main");
 }
 
+TEST_F(UserDefaultsTest, WritersOfOneFileKeepEachOthersKeys)
+{
+    UserDefaults helper("com.example.Shared");
+    UserDefaults reader("com.example.Shared"); // the other application, reading the same file
+    helper.setObject("1.2", "HelperVersion");
+    helper.setObject(1, "Gone");
+    ASSERT_TRUE(helper.synchronize());
+    EXPECT_FALSE(reader.objectForKey("HelperVersion").isValid()); // not until it synchronizes
+    reader.setObject("png", "PrefixFormat");
+    ASSERT_TRUE(reader.synchronize());
+    EXPECT_EQ(reader.stringForKey("HelperVersion"), "1.2");
+    reader.removeObjectForKey("Gone");
+    ASSERT_TRUE(reader.synchronize());
+
+    ASSERT_TRUE(helper.synchronize());
+    EXPECT_EQ(helper.persistentDomain(), (QVariantMap{{"HelperVersion", "1.2"}, {"PrefixFormat", "png"}}));
+}
+
+namespace {
+QStringList gWarnings;
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        gWarnings << message;
+}
+} // namespace
+
 TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndDefaultsUsed)
 {
     const QString path = fileOf("com.example.Corrupt");
@@ -118,7 +145,12 @@ TEST_F(UserDefaultsTest, CorruptFileIsMovedAsideAndDefaultsUsed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);
     }
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
     UserDefaults defaults("com.example.Corrupt");
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(gWarnings.size(), 1);
+    EXPECT_TRUE(gWarnings.first().contains("moved aside")) << gWarnings.first().toStdString();
     defaults.registerDefaults({{"HotKey", 5}});
     EXPECT_EQ(defaults.integerForKey("HotKey"), 5);
     EXPECT_FALSE(QFile::exists(path));
