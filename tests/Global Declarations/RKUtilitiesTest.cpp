@@ -196,8 +196,10 @@ TEST(DiskSpace, FreeSpaceAndFileSize)
     const auto free = diskFreeSpace(dir.path());
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0);
-    EXPECT_EQ(freeSpaceOnDisk(file),
-              freeSpaceOnDisk(dir.path()).has_value() ? freeSpaceOnDisk(file) : std::nullopt);
+    // A file answers for the volume that holds it (other programs write meanwhile, so no equality).
+    const auto freeAtFile = freeSpaceOnDisk(file);
+    ASSERT_TRUE(freeAtFile.has_value());
+    EXPECT_GT(*freeAtFile, 0);
     EXPECT_FALSE(diskFreeSpace(dir.filePath(QStringLiteral("missing/deeper"))).has_value());
     EXPECT_FALSE(freeSpaceOnDisk(dir.filePath(QStringLiteral("missing"))).has_value());
     EXPECT_EQ(fileSize(file), std::optional<qint64>(5));
