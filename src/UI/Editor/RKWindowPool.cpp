@@ -43,7 +43,11 @@ RKWindowPool *RKWindowPool::sharedWindowPool()
 
 RKWindowPool::RKWindowPool()
 {
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+    // Without a graphical application there are no windows to track (status bits still pause the pool).
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application)
+        return;
+    connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
         QWidget *previous = mKeyWindow;
         QWidget *next = widgetForWindow(focus);
         if (previous == next)
