@@ -190,7 +190,16 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
 
 void AttributedString::append(const AttributedString &string)
 {
-    replaceCharacters({length(), 0}, string);
+    // Readers build long texts run by run: appending touches only the junction, not every run.
+    mString += string.mString;
+    for (const StoredRun &run : string.mRuns) {
+        if (run.length <= 0)
+            continue;
+        if (!mRuns.isEmpty() && mRuns.last().attributes == run.attributes)
+            mRuns.last().length += run.length;
+        else
+            mRuns.append(run);
+    }
 }
 
 void AttributedString::append(const QString &string, const QVariantMap &attributes)

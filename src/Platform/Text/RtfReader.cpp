@@ -525,21 +525,23 @@ private:
     void flush()
     {
         if (!mPendingText.isEmpty())
-            mResult.append(mPendingText, attributesFor(*mPendingChars));
+            mParagraph.append(AttributedString(mPendingText, attributesFor(*mPendingChars)));
         mPendingText.clear();
     }
 
-    // Paragraph formatting in force at a paragraph's end applies to the whole paragraph.
+    // Paragraph formatting in force at a paragraph's end applies to the whole paragraph. The paragraph is
+    // kept apart until then so that styling it costs no pass over the text before it.
     void finishParagraph(std::optional<TextAlignment> alignment)
     {
         flush();
-        if (alignment && mResult.length() > mParagraphStart) {
+        if (alignment && !mParagraph.isEmpty()) {
             ParagraphStyle style;
             style.alignment = *alignment;
-            mResult.addAttribute(kParagraphStyleAttributeName, QVariant::fromValue(style),
-                                 {mParagraphStart, mResult.length() - mParagraphStart});
+            mParagraph.addAttribute(kParagraphStyleAttributeName, QVariant::fromValue(style),
+                                    {0, mParagraph.length()});
         }
-        mParagraphStart = mResult.length();
+        mResult.append(mParagraph);
+        mParagraph = AttributedString();
     }
 
     const QByteArray &mData;
@@ -564,7 +566,7 @@ private:
     AttributedString mResult;
     QString mPendingText;
     std::optional<CharacterState> mPendingChars;
-    qsizetype mParagraphStart = 0;
+    AttributedString mParagraph;
     std::optional<TextAlignment> mLastAlignment;
 };
 

@@ -187,32 +187,36 @@ private:
         return "\\pard\\qnatural ";
     }
 
+    // One group per run piece, split after each line break so that the paragraph formatting, written
+    // outside the groups, is in force at each \par. A paragraph takes the style of its first character.
     void writeBody(QByteArray &out)
     {
         const QString &string = mText.string();
         QByteArray currentParagraph = "\\pard ";
-        qsizetype start = 0;
-        while (start < string.size()) {
-            const qsizetype newline = string.indexOf(QLatin1Char('\n'), start);
-            const qsizetype end = newline < 0 ? string.size() : newline + 1;
-            // Paragraph formatting stays outside the run groups so that it is in force at each \par.
-            const QByteArray paragraph =
-                paragraphFormatting(mText.attributeAtIndex(kParagraphStyleAttributeName, start));
-            if (paragraph != currentParagraph) {
-                out += paragraph;
-                currentParagraph = paragraph;
+        bool paragraphStart = true;
+        for (const AttributedString::Run &run : mText.runs()) {
+            const QByteArray formatting = characterFormatting(run.attributes);
+            qsizetype start = run.range.location;
+            while (start < run.range.end()) {
+                if (paragraphStart) {
+                    const QByteArray paragraph =
+                        paragraphFormatting(run.attributes.value(kParagraphStyleAttributeName));
+                    if (paragraph != currentParagraph) {
+                        out += paragraph;
+                        currentParagraph = paragraph;
+                    }
+                }
+                const qsizetype newline = string.indexOf(QLatin1Char('\n'), start);
+                const qsizetype end =
+                    newline >= 0 && newline < run.range.end() ? newline + 1 : run.range.end();
+                out += '{';
+                if (!formatting.isEmpty())
+                    out += formatting + ' ';
+                appendEscaped(out, QStringView(string).mid(start, end - start));
+                out += '}';
+                paragraphStart = string[end - 1] == QLatin1Char('\n');
+                start = end;
             }
-            mText.enumerateAttributes(
-                {start, end - start}, [&](const QVariantMap &attributes, TextRange range) {
-                    out += '{';
-                    const QByteArray formatting = characterFormatting(attributes);
-                    if (!formatting.isEmpty())
-                        out += formatting + ' ';
-                    appendEscaped(out, QStringView(string).mid(range.location, range.length));
-                    out += '}';
-                    return true;
-                });
-            start = end;
         }
     }
 
