@@ -219,15 +219,19 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
         removeObjectForKey(key);
         return;
     }
-    // Refused here rather than failing every later save.
+    // Refused here rather than failing every later save. The value is kept as it reads back from the
+    // file (string lists as lists, hashes as maps, dates in whole seconds), so it answers the same
+    // before and after a restart.
     Error error;
-    if (PropertyList::toData(value, &error).isEmpty()) {
+    const QByteArray data = PropertyList::toData(value, &error);
+    const QVariant stored = data.isEmpty() ? QVariant() : PropertyList::fromData(data, &error);
+    if (!stored.isValid()) {
         qCWarning(lcFoundation) << "Setting" << key << "not stored:" << error.localizedDescription();
         return;
     }
     QMutexLocker locker(&mMutex);
-    mPersistent.insert(key, value);
-    mChanges.insert(key, value);
+    mPersistent.insert(key, stored);
+    mChanges.insert(key, stored);
 }
 
 void UserDefaults::removeObjectForKey(const QString &key)

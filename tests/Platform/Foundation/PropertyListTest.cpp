@@ -27,6 +27,8 @@ QVariantMap everyKind()
             {"Int", 42},
             {"Negative", -7},
             {"Big", qint64(1) << 53},
+            {"Unsigned", quint64(18446744073709551615ULL)},
+            {"Smallest", std::numeric_limits<qint64>::min()},
             {"Real", 0.1},
             {"Tiny", 5e-324},
             {"Third", 1.0 / 3.0},

@@ -96,6 +96,19 @@ TEST_F(UserDefaultsTest, TypedGettersSurviveAReload)
     EXPECT_EQ(reloaded.integerForKey("Missing"), 0);
 }
 
+TEST_F(UserDefaultsTest, ValuesAnswerBeforeARestartAsTheyWillAfterIt)
+{
+    UserDefaults defaults("com.example.Normal");
+    QVariantHash hash{{"k", 1}};
+    defaults.setObject(hash, "Hash");
+    defaults.setObject(QStringList{"a", "b"}, "Names");
+    EXPECT_EQ(defaults.dictionaryForKey("Hash"), (QVariantMap{{"k", 1}}));
+    EXPECT_EQ(defaults.arrayForKey("Names"), (QVariantList{"a", "b"}));
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults reloaded("com.example.Normal");
+    EXPECT_EQ(reloaded.persistentDomain(), defaults.persistentDomain());
+}
+
 TEST_F(UserDefaultsTest, TwoApplicationsKeepSeparateFiles)
 {
     UserDefaults helper("com.example.Helper");
