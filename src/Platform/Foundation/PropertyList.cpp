@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <limits>
