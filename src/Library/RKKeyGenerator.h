@@ -3,6 +3,12 @@
 #include <QString>
 #include <cstdint>
 
+namespace platform {
+class UserDefaults;
+}
+
+inline const QString kLastAccountKeyCountKey = QStringLiteral("LastAccountKeyCount");
+
 // Hands out the keys that name documents and collections for good: "Document" or "Collection" followed
 // by a counter that only grows. The database interface loads and saves the two key counters; the
 // changed mark tells it whether a save is due.
@@ -10,6 +16,10 @@ class RKKeyGenerator {
 public:
     QString generateDocumentKey();
     QString generateCollectionKey();
+    // A plain number for a publishing account, remembered in the settings (the standard ones unless
+    // given); it leaves the key counters' changed mark alone.
+    QString generateAccountIdKey();
+    QString generateAccountIdKey(platform::UserDefaults &defaults);
 
     int64_t documentKeyCount() const { return mDocumentKeyCount; }
     void setDocumentKeyCount(int64_t count) { mDocumentKeyCount = count; }
