@@ -2,6 +2,8 @@
 
 #include "Platform/Graphics/Color.h"
 
+#include <QHash>
+
 using platform::AttributedString;
 using platform::Color;
 using platform::TextRange;
@@ -33,19 +35,20 @@ Trailer findTrailer(const QString &text)
     return {start, body};
 }
 
-// The alpha text of the first entry whose whole length field equals length; empty when there is none.
-QStringView alphaForLength(QStringView body, qsizetype length)
+// The alpha text of the first entry for each whole length field ("11" is not "1").
+QHash<qulonglong, QStringView> alphasByLength(QStringView body)
 {
+    QHash<qulonglong, QStringView> alphas;
     for (QStringView entry : body.split(QLatin1Char(','))) {
         const qsizetype colon = entry.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         bool ok = false;
-        const qulonglong entryLength = entry.left(colon).toULongLong(&ok);
-        if (ok && entryLength == static_cast<qulonglong>(length))
-            return entry.mid(colon + 1);
+        const qulonglong length = entry.left(colon).toULongLong(&ok);
+        if (ok && !alphas.contains(length))
+            alphas.insert(length, entry.mid(colon + 1));
     }
-    return {};
+    return alphas;
 }
 
 } // namespace
@@ -55,15 +58,15 @@ QByteArray alphaSupportRTFFromRange(const AttributedString &text, TextRange rang
 {
     QByteArray data = text.rtfFromRange(range, documentAttributes);
     QByteArray trailer = kRTFAlphaDefinition.toUtf8() + '{';
-    qsizetype index = 0;
-    while (index < text.length()) {
-        TextRange run;
-        const QVariant color = text.attributeAtIndex(platform::kForegroundColorAttributeName, index, &run);
-        const double alpha =
-            color.metaType() == QMetaType::fromType<Color>() ? color.value<Color>().alphaComponent() : 0.0;
-        trailer += QByteArray::number(run.end() - index) + ':' + QByteArray::number(alpha, 'f', 6) + ',';
-        index = run.end();
-    }
+    text.enumerateAttribute(platform::kForegroundColorAttributeName, {0, text.length()},
+                            [&](const QVariant &color, TextRange run) {
+                                const double alpha = color.metaType() == QMetaType::fromType<Color>()
+                                                         ? color.value<Color>().alphaComponent()
+                                                         : 0.0;
+                                trailer += QByteArray::number(run.length) + ':' +
+                                           QByteArray::number(alpha, 'f', 6) + ',';
+                                return true;
+                            });
     trailer += '}';
     return data + trailer;
 }
@@ -78,22 +81,36 @@ std::optional<AttributedString> initWithAlphaSupportRTF(const QByteArray &data,
     if (!result || trailer.start < 0)
         return result;
 
-    qsizetype index = 0;
-    while (index < result->length()) {
-        TextRange run;
-        const QVariant color = result->attributeAtIndex(platform::kForegroundColorAttributeName, index, &run);
-        const qsizetype length = run.end() - index;
-        const QStringView alphaText = alphaForLength(trailer.body, length);
-        bool ok = false;
-        // The alpha is read in single precision, as it was stored.
-        const float alpha = alphaText.trimmed().toFloat(&ok);
-        if (ok && color.metaType() == QMetaType::fromType<Color>())
-            result->addAttribute(platform::kForegroundColorAttributeName,
-                                 QVariant::fromValue(color.value<Color>().colorWithAlphaComponent(alpha)),
-                                 {index, length});
-        index = run.end();
+    // Colour runs are made of whole attribute runs, so the text is rebuilt run by run with the new colours.
+    struct Change {
+        TextRange range;
+        QVariant color;
+    };
+    QList<Change> changes;
+    const QHash<qulonglong, QStringView> alphas = alphasByLength(trailer.body);
+    result->enumerateAttribute(
+        platform::kForegroundColorAttributeName, {0, result->length()},
+        [&](const QVariant &color, TextRange run) {
+            bool ok = false;
+            // The alpha is read in single precision, as it was stored.
+            const float alpha = alphas.value(qulonglong(run.length)).trimmed().toFloat(&ok);
+            if (ok && color.metaType() == QMetaType::fromType<Color>())
+                changes.append(
+                    {run, QVariant::fromValue(color.value<Color>().colorWithAlphaComponent(alpha))});
+            return true;
+        });
+    if (changes.isEmpty())
+        return result;
+    AttributedString recoloured;
+    qsizetype next = 0;
+    for (AttributedString::Run &run : result->runs()) {
+        while (next < changes.size() && changes[next].range.end() <= run.range.location)
+            ++next;
+        if (next < changes.size() && changes[next].range.contains(run.range.location))
+            run.attributes.insert(platform::kForegroundColorAttributeName, changes[next].color);
+        recoloured.append(result->string().mid(run.range.location, run.range.length), run.attributes);
     }
-    return result;
+    return recoloured;
 }
 
 } // namespace AttributedStringData

@@ -251,16 +251,24 @@ void AttributedString::enumerateAttributes(
 void AttributedString::enumerateAttribute(const QString &name, TextRange range,
                                           const std::function<bool(const QVariant &, TextRange)> &visit) const
 {
-    range = clipped(range);
-    qsizetype index = range.location;
-    while (index < range.end()) {
-        TextRange effective;
-        const QVariant value = attributeAtIndex(name, index, &effective);
-        const qsizetype end = std::min(effective.end(), range.end());
-        if (!visit(value, {index, end - index}))
-            return;
-        index = end;
-    }
+    // One pass over the runs, joining neighbours that hold the same value.
+    std::optional<QVariant> value;
+    TextRange stretch;
+    bool go = true;
+    enumerateAttributes(range, [&](const QVariantMap &attributes, TextRange runRange) {
+        const QVariant runValue = attributes.value(name);
+        if (value && *value == runValue) {
+            stretch.length += runRange.length;
+            return true;
+        }
+        if (value && !(go = visit(*value, stretch)))
+            return false;
+        value = runValue;
+        stretch = runRange;
+        return true;
+    });
+    if (go && value)
+        visit(*value, stretch);
 }
 
 bool AttributedString::operator==(const AttributedString &other) const
