@@ -1,0 +1,82 @@
+#include "Engine/Layer/RKOffscreenLayer.h"
+
+#include "Global Declarations/RKSystem.h"
+#include "Platform/Graphics/BitmapContext.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcOffscreenLayer, "ravik.layer")
+
+using platform::BitmapContext;
+
+RKOffscreenLayer::RKOffscreenLayer(const QRectF &rect, int colorScale) : mRect(rect), mColorScale(colorScale)
+{
+}
+
+RKOffscreenLayer::~RKOffscreenLayer() = default;
+
+std::shared_ptr<RKOffscreenLayer> RKOffscreenLayer::layerWithRect(const QRectF &rect, int colorConfig)
+{
+    std::shared_ptr<RKOffscreenLayer> layer(new RKOffscreenLayer(rect, colorConfig == 0 ? 0 : 1));
+    if (!layer->setupBitmap())
+        return nullptr;
+    return layer;
+}
+
+bool RKOffscreenLayer::setupBitmap()
+{
+    // Sizes are cut towards zero, not rounded.
+    const QSize size(static_cast<int>(mRect.width()), static_cast<int>(mRect.height()));
+    mBitmapContext = BitmapContext::create(
+        size, mColorScale == 0 ? BitmapContext::Layout::Grey8 : BitmapContext::Layout::RGBA8Premultiplied);
+    return mBitmapContext != nullptr;
+}
+
+qsizetype RKOffscreenLayer::bytesPerRow() const
+{
+    return mBitmapContext ? mBitmapContext->bytesPerRow() : 0;
+}
+
+void RKOffscreenLayer::setBounds(const QRectF &rect)
+{
+    if (rect == mRect)
+        return;
+    if (mFocusContext) {
+        qCWarning(lcOffscreenLayer) << "bounds changed while focus is locked; drawing ends first";
+        unlockFocus();
+    }
+    mBitmapContext.reset();
+    mRect = rect;
+    if (!setupBitmap())
+        qCWarning(lcOffscreenLayer) << "no bitmap for" << rect;
+}
+
+void RKOffscreenLayer::lockFocus()
+{
+    if (!mBitmapContext || mFocusContext)
+        return;
+    mFocusContext = std::make_unique<platform::GraphicsContext>(&mBitmapContext->image());
+    mFocusContext->saveGraphicsState();
+    mFocusContext->concatTransform(mTransform);
+}
+
+void RKOffscreenLayer::unlockFocus()
+{
+    if (!mFocusContext)
+        return;
+    mFocusContext->restoreGraphicsState();
+    // Ending the painter finishes every pending write into the bitmap.
+    mFocusContext.reset();
+}
+
+QImage RKOffscreenLayer::cgImage() const
+{
+    if (!mBitmapContext)
+        return {};
+    if (isGrey())
+        return mBitmapContext->copyImage();
+    QImage image = mBitmapContext->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setColorSpace(CreateSystemColorSpace());
+    return image;
+}
