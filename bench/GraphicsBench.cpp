@@ -1,4 +1,5 @@
 #include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/StrokedOutline.h"
 
 #include <benchmark/benchmark.h>
@@ -54,5 +55,19 @@ static void BM_FlattenCurves(benchmark::State &state)
     state.counters["elements"] = double(path.bezierPathByFlatteningPath().elementCount());
 }
 BENCHMARK(BM_FlattenCurves)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A shadowed annotation on a large canvas: the cost follows the shape's size, not the canvas's.
+static void BM_ShadowedFill(benchmark::State &state)
+{
+    QImage canvas(2000, 2000, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    platform::GraphicsContext context(&canvas);
+    context.setShadow(platform::Shadow(QSizeF(5, -5), 6, platform::Color::blackColor()));
+    const double side = double(state.range(0));
+    const BezierPath shape = BezierPath::bezierPathWithOvalInRect(QRectF(100, 100, side, side));
+    for (auto _ : state)
+        context.fillPath(shape);
+}
+BENCHMARK(BM_ShadowedFill)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

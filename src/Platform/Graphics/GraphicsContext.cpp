@@ -1,5 +1,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include "Platform/Graphics/StrokedOutline.h"
+
 #include <QPaintDevice>
 #include <QPainterPath>
 #include <QtMath>
@@ -116,37 +118,76 @@ QPen penForPath(const BezierPath &path, const Color &color)
     return pen;
 }
 
-// Three box blurs in a row approximate a Gaussian of the given deviation; the alpha values are blurred
-// in place, row by row and then column by column.
+// Three box blurs in a row approximate a Gaussian of the given deviation. Rows are blurred one by one;
+// columns with running sums over whole rows, so that memory is read in order.
 void boxBlur(std::vector<float> &values, int width, int height, double sigma)
 {
-    if (sigma <= 0.0)
+    if (sigma <= 0.0 || width <= 0 || height <= 0)
         return;
     const int radius = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    std::vector<float> line;
-    auto pass = [&](int count, int length, auto at) {
-        line.resize(length);
-        for (int c = 0; c < count; ++c) {
-            for (int repeat = 0; repeat < 3; ++repeat) {
-                for (int i = 0; i < length; ++i)
-                    line[i] = at(c, i);
-                double sum = 0.0;
-                for (int i = -radius; i <= radius; ++i)
-                    sum += (i >= 0 && i < length) ? line[i] : 0.0f;
-                const double norm = 1.0 / (2 * radius + 1);
-                for (int i = 0; i < length; ++i) {
-                    at(c, i) = float(sum * norm);
-                    const int out = i - radius, in = i + radius + 1;
-                    sum += (in < length ? line[in] : 0.0f) - (out >= 0 ? line[out] : 0.0f);
-                }
+    const float norm = 1.0f / float(2 * radius + 1);
+    std::vector<float> line(std::max(width, height));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (int y = 0; y < height; ++y) {
+            float *row = values.data() + size_t(y) * width;
+            std::copy(row, row + width, line.begin());
+            float sum = 0.0f;
+            for (int i = 0; i <= std::min(radius, width - 1); ++i)
+                sum += line[i];
+            for (int x = 0; x < width; ++x) {
+                row[x] = sum * norm;
+                if (x + radius + 1 < width)
+                    sum += line[x + radius + 1];
+                if (x - radius >= 0)
+                    sum -= line[x - radius];
             }
         }
-    };
-    pass(height, width, [&](int row, int i) -> float & { return values[size_t(row) * width + i]; });
-    pass(width, height, [&](int column, int i) -> float & { return values[size_t(i) * width + column]; });
+    }
+    std::vector<float> sums(width, 0.0f);
+    std::vector<float> pass = values;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const std::vector<float> input = pass;
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        auto addRow = [&](int y, float sign) {
+            const float *row = input.data() + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] += sign * row[x];
+        };
+        for (int i = 0; i <= std::min(radius, height - 1); ++i)
+            addRow(i, 1.0f);
+        for (int y = 0; y < height; ++y) {
+            float *out = pass.data() + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                out[x] = sums[x] * norm;
+            if (y + radius + 1 < height)
+                addRow(y + radius + 1, 1.0f);
+            if (y - radius >= 0)
+                addRow(y - radius, -1.0f);
+        }
+    }
+    values.swap(pass);
 }
 
 } // namespace
+
+namespace {
+thread_local std::vector<GraphicsContext *> currentContexts;
+} // namespace
+
+GraphicsContext *GraphicsContext::currentContext()
+{
+    return currentContexts.empty() ? nullptr : currentContexts.back();
+}
+
+GraphicsContext::CurrentScope::CurrentScope(GraphicsContext *context)
+{
+    currentContexts.push_back(context);
+}
+
+GraphicsContext::CurrentScope::~CurrentScope()
+{
+    currentContexts.pop_back();
+}
 
 GraphicsContext::GraphicsContext(QPainter *painter, double height)
 {
@@ -330,13 +371,98 @@ void GraphicsContext::clearShadow()
     state().shadow.reset();
 }
 
+double GraphicsContext::lineWidth() const
+{
+    return state().lineWidth;
+}
+
+void GraphicsContext::setLineWidth(double width)
+{
+    state().lineWidth = width;
+}
+
+LineCapStyle GraphicsContext::lineCap() const
+{
+    return state().lineCap;
+}
+
+void GraphicsContext::setLineCap(LineCapStyle cap)
+{
+    state().lineCap = cap;
+}
+
+LineJoinStyle GraphicsContext::lineJoin() const
+{
+    return state().lineJoin;
+}
+
+void GraphicsContext::setLineJoin(LineJoinStyle join)
+{
+    state().lineJoin = join;
+}
+
+double GraphicsContext::miterLimit() const
+{
+    return state().miterLimit;
+}
+
+void GraphicsContext::setMiterLimit(double limit)
+{
+    state().miterLimit = limit;
+}
+
+QList<double> GraphicsContext::lineDash() const
+{
+    return state().lineDash;
+}
+
+double GraphicsContext::lineDashPhase() const
+{
+    return state().lineDashPhase;
+}
+
+void GraphicsContext::setLineDash(const QList<double> &pattern, double phase)
+{
+    state().lineDash = pattern;
+    state().lineDashPhase = phase;
+}
+
+void GraphicsContext::beginPath()
+{
+    mCurrentPath.removeAllPoints();
+}
+
+void GraphicsContext::addPath(const BezierPath &path)
+{
+    mCurrentPath.appendBezierPath(path.transformed(currentTransform()));
+}
+
+BezierPath GraphicsContext::currentPath() const
+{
+    BezierPath path = mCurrentPath.transformed(currentTransform().inverted());
+    const State &s = state();
+    path.setLineWidth(s.lineWidth);
+    path.setLineCapStyle(s.lineCap);
+    path.setLineJoinStyle(s.lineJoin);
+    path.setMiterLimit(s.miterLimit);
+    path.setLineDash(s.lineDash, s.lineDashPhase);
+    return path;
+}
+
+void GraphicsContext::replacePathWithStrokedPath()
+{
+    const BezierPath outline = strokedOutline(currentPath());
+    mCurrentPath = outline.transformed(currentTransform());
+}
+
 void GraphicsContext::fillPath(const BezierPath &path)
 {
     if (path.isEmpty())
         return;
     const QPainterPath painterPath = path.toQPainterPath();
     const QColor color = state().fillColor.toQColor();
-    paint([&](QPainter &p, const QTransform &) { p.fillPath(painterPath, color); });
+    paint([&](QPainter &p, const QTransform &) { p.fillPath(painterPath, color); },
+          path.controlPointBounds());
 }
 
 void GraphicsContext::strokePath(const BezierPath &path)
@@ -345,7 +471,10 @@ void GraphicsContext::strokePath(const BezierPath &path)
         return;
     const QPainterPath painterPath = path.toQPainterPath();
     const QPen pen = penForPath(path, state().strokeColor);
-    paint([&](QPainter &p, const QTransform &) { p.strokePath(painterPath, pen); });
+    // Joins reach out to the miter limit, square caps half a width diagonally.
+    const double reach = std::max(path.lineWidth(), 1.0) / 2 * std::max(path.miterLimit(), 1.5) + 1;
+    paint([&](QPainter &p, const QTransform &) { p.strokePath(painterPath, pen); },
+          path.controlPointBounds().adjusted(-reach, -reach, reach, reach));
 }
 
 void GraphicsContext::fillRect(const QRectF &rect)
@@ -357,14 +486,16 @@ void GraphicsContext::drawImage(const QImage &image, const QRectF &rect)
 {
     if (image.isNull() || rect.isEmpty())
         return;
-    paint([&](QPainter &p, const QTransform &) {
-        // Undo the flip locally so the image's first row lands at the top of the rectangle.
-        p.save();
-        p.translate(rect.left(), rect.bottom());
-        p.scale(1, -1);
-        p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
-        p.restore();
-    });
+    paint(
+        [&](QPainter &p, const QTransform &) {
+            // Undo the flip locally so the image's first row lands at the top of the rectangle.
+            p.save();
+            p.translate(rect.left(), rect.bottom());
+            p.scale(1, -1);
+            p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+            p.restore();
+        },
+        rect);
 }
 
 void GraphicsContext::drawShading(const Shading &shading)
@@ -463,16 +594,21 @@ QImage GraphicsContext::shadowFor(const QImage &shape, const Shadow &shadow, QPo
     }
     boxBlur(alpha, width, height, sigma);
 
+    // The shadow colour, premultiplied, for every coverage level.
     const QColor color = shadow.shadowColor().toQColor();
+    QRgb levels[256];
+    for (int level = 0; level < 256; ++level) {
+        const double a = level / 255.0 * color.alphaF();
+        levels[level] =
+            qRgba(int(std::lround(color.redF() * a * 255)), int(std::lround(color.greenF() * a * 255)),
+                  int(std::lround(color.blueF() * a * 255)), int(std::lround(a * 255)));
+    }
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double a = std::clamp(double(alpha[size_t(y) * width + x]), 0.0, 1.0) * color.alphaF();
-            row[x] =
-                qRgba(int(std::lround(color.redF() * a * 255)), int(std::lround(color.greenF() * a * 255)),
-                      int(std::lround(color.blueF() * a * 255)), int(std::lround(a * 255)));
-        }
+        const float *coverage = alpha.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = levels[std::clamp(int(coverage[x] * 255.0f + 0.5f), 0, 255)];
     }
     // Model y runs up, device y down.
     offset = QPoint(int(std::lround(shadow.shadowOffset().width() * ratio)) - margin,
@@ -480,7 +616,8 @@ QImage GraphicsContext::shadowFor(const QImage &shape, const Shadow &shadow, QPo
     return result;
 }
 
-void GraphicsContext::paint(const std::function<void(QPainter &, const QTransform &)> &draw)
+void GraphicsContext::paint(const std::function<void(QPainter &, const QTransform &)> &draw,
+                            const std::optional<QRectF> &modelBounds)
 {
     QPainter *p = painter();
     const State &s = state();
@@ -495,41 +632,46 @@ void GraphicsContext::paint(const std::function<void(QPainter &, const QTransfor
     }
 
     // With a shadow the drawing is made off to the side, its shadow put under it, and the two are
-    // composited as one picture. The scratch surface reaches past the device by the shadow's offset so that
-    // shapes just outside still cast their shadow in.
+    // composited as one picture. The scratch area (logical device units) covers what was drawn as far as
+    // its shadow can reach the visible clip: shapes just outside still cast their shadow in.
     const qreal ratio = devicePixelRatio();
-    const QRectF device = deviceRect();
     const QSizeF offset = s.shadow->shadowOffset();
-    const int pad = int(std::ceil(
-        (std::max(std::abs(offset.width()), std::abs(offset.height())) + 3 * s.shadow->shadowBlurRadius()) *
-        ratio));
-    QImage shape((device.size() * ratio).toSize() + QSize(2 * pad, 2 * pad),
-                 QImage::Format_ARGB32_Premultiplied);
+    const double reach =
+        std::max(std::abs(offset.width()), std::abs(offset.height())) + 3 * s.shadow->shadowBlurRadius() + 1;
+    QRectF area = p->worldTransform().mapRect(clipBoundingBox()).adjusted(-reach, -reach, reach, reach);
+    if (modelBounds)
+        area &= p->worldTransform().mapRect(*modelBounds).adjusted(-1, -1, 1, 1);
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.bottomRight() * ratio).toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+
+    QImage shape(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {
         QPainter scratch(&shape);
         prepare(scratch);
-        // The scratch image is addressed in pixels: logical device units moved by the padding, scaled.
+        // The scratch image is addressed in pixels from the area's corner.
         const QTransform device =
-            QTransform::fromTranslate(pad / ratio, pad / ratio) * QTransform::fromScale(ratio, ratio);
+            QTransform::fromScale(ratio, ratio) * QTransform::fromTranslate(-pixels.left(), -pixels.top());
         scratch.setWorldTransform(p->worldTransform() * device);
         draw(scratch, device);
     }
     QPoint shadowOffset;
     const QImage shadowImage = shadowFor(shape, *s.shadow, shadowOffset);
-    QImage combined(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect extent = shape.rect() | QRect(shadowOffset, shadowImage.size());
+    QImage combined(extent.size(), QImage::Format_ARGB32_Premultiplied);
     combined.fill(Qt::transparent);
     {
         QPainter together(&combined);
-        together.drawImage(shadowOffset, shadowImage);
-        together.drawImage(0, 0, shape);
+        together.drawImage(shadowOffset - extent.topLeft(), shadowImage);
+        together.drawImage(-extent.topLeft(), shape);
     }
     combined.setDevicePixelRatio(ratio);
     p->save();
     p->resetTransform();
     p->setOpacity(p->opacity() * s.alpha);
     p->setCompositionMode(mode);
-    p->drawImage(QPointF(-pad / ratio, -pad / ratio), combined);
+    p->drawImage(QPointF(pixels.topLeft() + extent.topLeft()) / ratio, combined);
     p->restore();
 }
 

@@ -59,6 +59,18 @@ public:
     GraphicsContext(const GraphicsContext &) = delete;
     GraphicsContext &operator=(const GraphicsContext &) = delete;
 
+    // The context drawing goes to on the calling thread: the innermost one made current by a scope that has
+    // not ended yet; null when there is none.
+    static GraphicsContext *currentContext();
+    // Makes a context the calling thread's current context while it lives; scopes nest.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(GraphicsContext *context);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope &) = delete;
+        CurrentScope &operator=(const CurrentScope &) = delete;
+    };
+
     // The painter drawing goes to now (a transparency layer's while one is open), set up for model space.
     QPainter *painter() const;
 
@@ -93,6 +105,29 @@ public:
     void setShadow(const Shadow &shadow);
     void clearShadow();
 
+    // Line attributes of the graphics state, used when the current path is stroked into an outline.
+    double lineWidth() const;
+    void setLineWidth(double width);
+    LineCapStyle lineCap() const;
+    void setLineCap(LineCapStyle cap);
+    LineJoinStyle lineJoin() const;
+    void setLineJoin(LineJoinStyle join);
+    double miterLimit() const;
+    void setMiterLimit(double limit);
+    QList<double> lineDash() const;
+    double lineDashPhase() const;
+    void setLineDash(const QList<double> &pattern, double phase);
+
+    // The current path is not part of the graphics state: it is kept where it was added, so a later change
+    // of the transform does not move it.
+    void beginPath();
+    void addPath(const BezierPath &path);
+    bool isPathEmpty() const { return mCurrentPath.isEmpty(); }
+    // The current path in the current model space, carrying the state's line attributes.
+    BezierPath currentPath() const;
+    // Replaces the current path by the outline of its stroke with the state's line attributes.
+    void replacePathWithStrokedPath();
+
     // Fill under the path's winding rule, stroke with its width, caps, joins, miter limit and dash.
     void fillPath(const BezierPath &path);
     void strokePath(const BezierPath &path);
@@ -112,6 +147,12 @@ private:
         double alpha = 1.0;
         BlendMode blendMode = BlendMode::Normal;
         std::optional<Shadow> shadow;
+        double lineWidth = 1.0;
+        LineCapStyle lineCap = LineCapStyle::Butt;
+        LineJoinStyle lineJoin = LineJoinStyle::Miter;
+        double miterLimit = BezierPath::kDefaultMiterLimit;
+        QList<double> lineDash;
+        double lineDashPhase = 0.0;
     };
     struct Layer {
         // Held by pointer: the painter keeps the address of its device.
@@ -127,7 +168,9 @@ private:
     qreal devicePixelRatio() const;
     // Runs draw on the current painter with the state's alpha, blend mode and shadow applied. draw gets the
     // painter and the transform under which that painter addresses the device in its logical units.
-    void paint(const std::function<void(QPainter &, const QTransform &)> &draw);
+    // modelBounds, when known, bounds what draw paints in the current model space.
+    void paint(const std::function<void(QPainter &, const QTransform &)> &draw,
+               const std::optional<QRectF> &modelBounds = std::nullopt);
     QImage shadowFor(const QImage &shape, const Shadow &shadow, QPoint &offset) const;
 
     std::unique_ptr<QPainter> mOwnPainter;
@@ -135,6 +178,7 @@ private:
     QTransform mBaseTransform;
     std::vector<State> mStates;
     std::vector<Layer> mLayers;
+    BezierPath mCurrentPath; // in the surface's base model space
 };
 
 } // namespace platform

@@ -361,3 +361,85 @@ TEST(BitmapContext, DrawingLandsInTheBufferInItsLayout)
     EXPECT_EQ(grey->data()[3 * 7 + 3], 255);
     EXPECT_EQ(grey->data()[0 * 7 + 3], 0);
 }
+
+TEST(GraphicsContext, ShadowsOfShapesOffTheSurfaceStillFallOnIt)
+{
+    QImage image = blankImage();
+    {
+        GraphicsContext context(&image);
+        context.setShadow(Shadow(QSizeF(0, 10), 0, Color::blackColor()));
+        context.fillRect(QRectF(20, -20, 20, 25)); // reaches model y 5; its shadow up to y 15
+    }
+    EXPECT_EQ(modelPixel(image, 30, 2), QColor(0, 0, 0));
+    EXPECT_EQ(modelPixel(image, 30, 12), QColor(0, 0, 0));
+    EXPECT_EQ(modelPixel(image, 30, 17).alpha(), 0);
+}
+
+TEST(GraphicsContext, HighDensityImagesKeepModelUnitsAndShadowOffsets)
+{
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext context(&image);
+        EXPECT_EQ(context.clipBoundingBox(), QRectF(0, 0, 100, 100));
+        context.setShadow(Shadow(QSizeF(4, -4), 0, Color::blackColor()));
+        context.setFillColor(kRed);
+        context.fillRect(QRectF(10, 10, 30, 20));
+    }
+    // Model (25, 20) is pixel (50, 159); the shadow reaches 4 model units = 8 pixels right and down.
+    EXPECT_EQ(image.pixelColor(50, 159), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(84, 185), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(84, 195).alpha(), 0);
+}
+
+TEST(GraphicsContext, CurrentPathStaysWhereItWasAddedAndStrokesWithTheStateAttributes)
+{
+    QImage image = blankImage();
+    GraphicsContext context(&image);
+    BezierPath line;
+    line.moveToPoint(QPointF(0, 0));
+    line.lineToPoint(QPointF(50, 0));
+    context.translate(10, 10);
+    context.addPath(line);
+    context.translate(5, 0);
+    // Seen from the moved space the path sits 5 units further left.
+    EXPECT_EQ(context.currentPath().currentPoint(), QPointF(45, 0));
+
+    context.setLineWidth(8);
+    context.setLineCap(platform::LineCapStyle::Square);
+    EXPECT_EQ(context.currentPath().lineWidth(), 8);
+    context.replacePathWithStrokedPath();
+    const QRectF outline = context.currentPath().bounds();
+    EXPECT_NEAR(outline.left(), -5 - 4, 0.01);
+    EXPECT_NEAR(outline.right(), 45 + 4, 0.01);
+    EXPECT_NEAR(outline.height(), 8, 0.01);
+    context.beginPath();
+    EXPECT_TRUE(context.isPathEmpty());
+
+    // Line attributes belong to the saved state.
+    context.saveGraphicsState();
+    context.setLineDash({3, 1}, 1);
+    context.setMiterLimit(2);
+    context.restoreGraphicsState();
+    EXPECT_TRUE(context.lineDash().isEmpty());
+    EXPECT_EQ(context.miterLimit(), BezierPath::kDefaultMiterLimit);
+    EXPECT_EQ(context.lineWidth(), 8);
+}
+
+TEST(GraphicsContext, CurrentContextFollowsNestedScopes)
+{
+    QImage first = blankImage(), second = blankImage();
+    GraphicsContext a(&first), b(&second);
+    EXPECT_EQ(GraphicsContext::currentContext(), nullptr);
+    {
+        GraphicsContext::CurrentScope outer(&a);
+        EXPECT_EQ(GraphicsContext::currentContext(), &a);
+        {
+            GraphicsContext::CurrentScope inner(&b);
+            EXPECT_EQ(GraphicsContext::currentContext(), &b);
+        }
+        EXPECT_EQ(GraphicsContext::currentContext(), &a);
+    }
+    EXPECT_EQ(GraphicsContext::currentContext(), nullptr);
+}
