@@ -1,6 +1,9 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/StrokedOutline.h"
+#include "Platform/Text/TextLineLayout.h"
+
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -70,4 +73,29 @@ static void BM_ShadowedFill(benchmark::State &state)
 }
 BENCHMARK(BM_ShadowedFill)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// One line of 200 characters, as text along a long path lays it out on every drawing.
+static void BM_LayoutLine(benchmark::State &state)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(14);
+    const QString words =
+        QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(5).left(200);
+    const platform::AttributedString text(words, {{platform::kFontAttributeName, font}});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::TextLineLayout::layoutFirstLine(text, 100000));
+    state.counters["glyphs"] =
+        double(platform::TextLineLayout::layoutFirstLine(text, 100000).glyphs().size());
+}
+BENCHMARK(BM_LayoutLine)->Unit(benchmark::kMillisecond);
+
+// Fonts need a GUI application.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

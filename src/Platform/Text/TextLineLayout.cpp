@@ -2,11 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace platform {
 
@@ -98,23 +101,29 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
         qsizetype character;
     };
     QList<Found> found;
+    // Glyph and position identify a glyph; the font is compared only when those coincide.
+    std::multimap<std::tuple<quint32, qreal, qreal>, qsizetype> seen;
     for (qsizetype i = line.textStart(); i < result.mProcessedCharacterCount; ++i) {
         for (const QGlyphRun &run : line.glyphRuns(int(i), 1)) {
             const QList<quint32> indexes = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype g = 0; g < indexes.size(); ++g) {
-                const bool known = std::any_of(found.cbegin(), found.cend(), [&](const Found &f) {
-                    return f.glyph == indexes[g] && f.position == positions[g] &&
-                           sameFont(f.font, run.rawFont());
+                const auto key = std::make_tuple(indexes[g], positions[g].x(), positions[g].y());
+                const auto [from, to] = seen.equal_range(key);
+                const bool known = std::any_of(from, to, [&](const auto &entry) {
+                    return sameFont(found[entry.second].font, run.rawFont());
                 });
-                if (!known)
-                    found.append({run.rawFont(), indexes[g], positions[g], i});
+                if (known)
+                    continue;
+                seen.emplace(key, found.size());
+                found.append({run.rawFont(), indexes[g], positions[g], i});
             }
         }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found &a, const Found &b) { return a.position.x() < b.position.x(); });
 
+    QHash<QString, QRawFont> requestedRawFonts;
     for (const Found &f : found) {
         LaidOutGlyph glyph;
         glyph.glyph = f.glyph;
@@ -124,7 +133,11 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
         glyph.advance = advances.isEmpty() ? 0.0 : advances.first().x();
         glyph.rawFont = f.font;
         glyph.requestedFont = fontAtIndex(text, f.character);
-        glyph.substituted = !sameFont(f.font, QRawFont::fromFont(glyph.requestedFont));
+        const QString fontKey = glyph.requestedFont.key();
+        auto requested = requestedRawFonts.find(fontKey);
+        if (requested == requestedRawFonts.end())
+            requested = requestedRawFonts.insert(fontKey, QRawFont::fromFont(glyph.requestedFont));
+        glyph.substituted = !sameFont(f.font, *requested);
         const QVariant color = text.attributeAtIndex(kForegroundColorAttributeName, f.character);
         if (color.metaType() == QMetaType::fromType<Color>())
             glyph.foregroundColor = color.value<Color>();
