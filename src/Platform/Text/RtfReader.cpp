@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cctype>
@@ -23,11 +24,70 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-QChar fromCodePage(unsigned char byte)
+QChar fromWindows1252(unsigned char byte)
 {
     if (byte >= 0x80 && byte < 0xA0 && kCp1252High[byte - 0x80] != 0)
         return QChar(kCp1252High[byte - 0x80]);
     return QChar(byte);
+}
+
+// The code page of a font's character set, 0 when the document's code page applies.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0;
+    }
+}
+
+QByteArray codecName(int codePage)
+{
+    switch (codePage) {
+    case 10000:
+        return "macintosh";
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "Big5";
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    default:
+        return "windows-" + QByteArray::number(codePage);
+    }
 }
 
 // Destinations whose content is never text of the document.
@@ -164,7 +224,7 @@ public:
             } else {
                 ++mPos;
                 if (c != '\r' && c != '\n' && c != '\0')
-                    characterFromData(fromCodePage(static_cast<unsigned char>(c)), true);
+                    byteFromData(static_cast<unsigned char>(c), true);
             }
         }
         if (!closed)
@@ -270,7 +330,7 @@ private:
                 ++mPos;
             }
             if (digits == 2)
-                characterFromData(fromCodePage(static_cast<unsigned char>(byte)));
+                byteFromData(static_cast<unsigned char>(byte), false);
             return;
         }
         case '*':
@@ -308,6 +368,49 @@ private:
             return;
         }
         addCharacter(character, literal);
+    }
+
+    // A byte of text in the code page of the current font (or of the document). Bytes of a double-byte
+    // character may arrive one by one; the decoder keeps the first until the second comes.
+    void byteFromData(unsigned char byte, bool literal)
+    {
+        if (mPendingSkip > 0) {
+            --mPendingSkip;
+            return;
+        }
+        const int codePage = currentCodePage();
+        if (codePage == 1252 || (byte < 0x80 && !mDecoderHoldsByte)) {
+            addCharacter(fromWindows1252(byte), literal);
+            return;
+        }
+        if (codePage != mDecoderPage) {
+            mDecoder = QStringDecoder(codecName(codePage).constData());
+            mDecoderPage = codePage;
+        }
+        if (!mDecoder.isValid()) {
+            addCharacter(fromWindows1252(byte), literal);
+            return;
+        }
+        const char raw = static_cast<char>(byte);
+        const QString decoded = mDecoder.decode(QByteArrayView(&raw, 1));
+        mDecoderHoldsByte = decoded.isEmpty();
+        for (const QChar c : decoded)
+            addCharacter(c, literal && decoded.size() == 1);
+    }
+
+    int currentCodePage() const
+    {
+        const GroupState &state = mStack.last();
+        int fontCodePage = 0;
+        if (state.destination == Destination::FontTable) {
+            fontCodePage = mFontEntry.codePage;
+        } else {
+            const int number = state.characters.font >= 0 ? state.characters.font : mDefaultFont;
+            const auto font = mFonts.constFind(number);
+            if (font != mFonts.constEnd())
+                fontCodePage = font->codePage;
+        }
+        return fontCodePage > 0 ? fontCodePage : mDocumentCodePage;
     }
 
     void addCharacter(QChar character, bool literal = false)
@@ -372,9 +475,22 @@ private:
             return;
         }
 
+        if (word == "ansicpg") {
+            if (value > 0)
+                mDocumentCodePage = value;
+            return;
+        }
+        if (word == "mac" || word == "pc" || word == "pca") {
+            mDocumentCodePage = word == "mac" ? 10000 : word == "pc" ? 437 : 850;
+            return;
+        }
         if (state.destination == Destination::FontTable) {
             if (word == "f")
                 mFontNumber = value;
+            else if (word == "fcharset" && mFontEntry.codePage == 0)
+                mFontEntry.codePage = codePageOfCharset(value);
+            else if (word == "cpg")
+                mFontEntry.codePage = std::max(value, 0);
             return;
         }
         if (state.destination == Destination::ColorTable) {
@@ -454,11 +570,12 @@ private:
 
     void finishFontName()
     {
-        const QString name = mFontName.trimmed();
-        if (mFontNumber >= 0 && !name.isEmpty() && !mFonts.contains(mFontNumber))
-            mFonts.insert(mFontNumber, name);
+        mFontEntry.name = mFontName.trimmed();
+        if (mFontNumber >= 0 && !mFontEntry.name.isEmpty() && !mFonts.contains(mFontNumber))
+            mFonts.insert(mFontNumber, mFontEntry);
         mFontName.clear();
         mFontNumber = -1;
+        mFontEntry = {};
     }
 
     void finishColor()
@@ -482,9 +599,9 @@ private:
     {
         QVariantMap attributes;
         const int fontNumber = chars.font >= 0 ? chars.font : mDefaultFont;
-        const auto family = mFonts.constFind(fontNumber);
-        if (family != mFonts.constEnd() || chars.halfPoints > 0 || chars.bold || chars.italic) {
-            QFont font = family != mFonts.constEnd() ? QFont(*family) : QFont();
+        const auto entry = mFonts.constFind(fontNumber);
+        if (entry != mFonts.constEnd() || chars.halfPoints > 0 || chars.bold || chars.italic) {
+            QFont font = entry != mFonts.constEnd() ? QFont(entry->name) : QFont();
             font.setPointSizeF(chars.halfPoints > 0 ? chars.halfPoints / 2.0 : 12.0);
             font.setBold(chars.bold);
             font.setItalic(chars.italic);
@@ -550,7 +667,16 @@ private:
     qsizetype mExtraDepth = 0;
     int mPendingSkip = 0;
 
-    QMap<int, QString> mFonts;
+    struct FontEntry {
+        QString name;
+        int codePage = 0; // 0: the document's
+    };
+    QMap<int, FontEntry> mFonts;
+    FontEntry mFontEntry;
+    int mDocumentCodePage = 1252;
+    int mDecoderPage = 0;
+    QStringDecoder mDecoder;
+    bool mDecoderHoldsByte = false;
     int mDefaultFont = -1;
     int mFontNumber = -1;
     QString mFontName;

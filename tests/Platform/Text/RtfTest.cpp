@@ -182,6 +182,38 @@ TEST(RtfTest, UnicodeFallbacksAreDropped)
     }
 }
 
+TEST(RtfTest, CodePageBytesDecodeByFontCharsetAndDocumentCodePage)
+{
+    struct Case {
+        QByteArray rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}{\\f1\\fnil\\fcharset0 "
+         "Arial;}}"
+         "\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f1 caf\\'e9}",
+         QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442 caf\u00e9")},
+        {"{\\rtf1\\ansi\\ansicpg1253 \\'c1\\'e8}", QStringLiteral("\u0391\u03b8")},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0 \\'82\\'a0\\'83A x}",
+         QStringLiteral("\u3042\u30a2 x")},
+        // Double-byte fallbacks of Unicode escapes are skipped byte by byte.
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0\\uc2 \\u12354\\'82\\'a0 x}",
+         QStringLiteral("\u3042 x")},
+        {"{\\rtf1\\mac \\'8e}", QStringLiteral("\u00e9")},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'d2\\'e5\\'ea\\'f1\\'f2;}}\\f0 x}",
+         QStringLiteral("x")},
+    };
+    for (const Case &c : cases) {
+        const auto read = RtfReader::read(c.rtf);
+        ASSERT_TRUE(read) << c.rtf.constData();
+        EXPECT_EQ(read->string(), c.text) << c.rtf.constData();
+    }
+    const auto named = RtfReader::read(cases[5].rtf);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->attributeAtIndex(kFontAttributeName, 0).value<QFont>().family(),
+              QStringLiteral("\u0422\u0435\u043a\u0441\u0442"));
+}
+
 TEST(RtfTest, MalformedInputGivesNoneOrTheReadablePart)
 {
     struct Case {
