@@ -17,7 +17,7 @@ namespace platform {
 
 // Attribute names of styled text. Values: font a QFont (family, point size, bold, italic), colours
 // platform::Color, paragraph style a ParagraphStyle, underline and strike-through styles integers (0 = none),
-// stroke width a double (0 = no outline), shadow the graphics shadow value, link a URL string.
+// stroke width a double (0 = no outline), shadow a platform::Shadow, link a URL string.
 inline const QString kFontAttributeName = QStringLiteral("Font");
 inline const QString kForegroundColorAttributeName = QStringLiteral("ForegroundColor");
 inline const QString kParagraphStyleAttributeName = QStringLiteral("ParagraphStyle");
