@@ -65,6 +65,13 @@ public:
                 const QPointF start = mInverse.map(QPointF(valid.x() + 0.5, y + 0.5));
                 // Fixed-point steps along the row, set right again every few pixels so that rounding in
                 // the step cannot build up.
+                if (stepY == 0) {
+                    const qint64 v = CIPixelBlock::fixedCoordinate(start.y());
+                    for (int i = 0; i < valid.width(); i += kResync)
+                        block.sampleRow(line + i, std::min(kResync, valid.width() - i),
+                                        CIPixelBlock::fixedCoordinate(start.x() + i * stepX), du, v);
+                    continue;
+                }
                 for (int i = 0; i < valid.width(); i += kResync) {
                     const int n = std::min(kResync, valid.width() - i);
                     qint64 u = CIPixelBlock::fixedCoordinate(start.x() + i * stepX);

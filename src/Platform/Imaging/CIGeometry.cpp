@@ -1,5 +1,6 @@
 #include "Platform/Imaging/CIGeometry.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -47,10 +48,13 @@ QRect ciIntegralRect(const QRectF &rect)
 {
     if (rect.isEmpty())
         return {};
-    const double left = std::floor(rect.left());
-    const double bottom = std::floor(rect.top()); // QRectF's "top" is the lowest y here
-    const double right = std::ceil(rect.right());
-    const double top = std::ceil(rect.bottom());
+    // Held within what whole-pixel rectangles can count; no picture reaches that far.
+    static constexpr double kLimit = 1 << 29;
+    auto held = [](double v) { return std::clamp(v, -kLimit, kLimit); };
+    const double left = held(std::floor(rect.left()));
+    const double bottom = held(std::floor(rect.top())); // QRectF's "top" is the lowest y here
+    const double right = held(std::ceil(rect.right()));
+    const double top = held(std::ceil(rect.bottom()));
     return QRect(int(left), int(bottom), int(right - left), int(top - bottom));
 }
 

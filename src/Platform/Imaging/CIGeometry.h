@@ -19,7 +19,7 @@ QRectF ciUnion(const QRectF &a, const QRectF &b);
 // The bounds of a rectangle under an affine transform; the infinite rectangle stays infinite.
 QRectF ciTransformedRect(const QRectF &rect, const QTransform &transform);
 
-// The smallest rectangle of whole pixels covering a finite rectangle.
+// The smallest rectangle of whole pixels covering a rectangle, held within ±2^29 on each axis.
 QRect ciIntegralRect(const QRectF &rect);
 
 } // namespace platform

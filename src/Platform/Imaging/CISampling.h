@@ -74,6 +74,38 @@ public:
         return ciInterpolate(lowRow, highRow, wy);
     }
 
+    // One output row whose samples all share a height (no rotation or shear): v fixed for the row, u
+    // starting at u0 and growing by du, each in the fixed point of fixedCoordinate.
+    void sampleRow(QRgb *out, int count, qint64 u0, qint64 du, qint64 v) const
+    {
+        v += 128;
+        const qint64 j = v >> 16;
+        const uint wy = uint(v >> 8) & 0xff;
+        static const QRgb kClear[2] = {0, 0};
+        const bool lowInside = j >= mBottom && j < mTop;
+        const bool highInside = j + 1 >= mBottom && j + 1 < mTop;
+        const QRgb *low = lowInside ? row(j) - mLeft : nullptr;
+        const QRgb *high = highInside ? row(j + 1) - mLeft : nullptr;
+        qint64 u = u0 + 128;
+        for (int k = 0; k < count; ++k, u += du) {
+            const qint64 i = u >> 16;
+            const uint wx = uint(u >> 8) & 0xff;
+            const QRgb *l = kClear;
+            const QRgb *h = kClear;
+            if (i >= mLeft && i + 1 < mRight) {
+                if (low)
+                    l = low + i;
+                if (high)
+                    h = high + i;
+                out[k] = ciInterpolate(ciInterpolate(l[0], l[1], wx), ciInterpolate(h[0], h[1], wx), wy);
+            } else {
+                const QRgb lowRow = ciInterpolate(pixel(i, j), pixel(i + 1, j), wx);
+                const QRgb highRow = ciInterpolate(pixel(i, j + 1), pixel(i + 1, j + 1), wx);
+                out[k] = ciInterpolate(lowRow, highRow, wy);
+            }
+        }
+    }
+
 private:
     const QRgb *row(qint64 y) const
     {

@@ -45,6 +45,19 @@ QImageIOHandler::Transformations transformationForOrientation(int orientation)
     }
 }
 
+// JPEG and BMP keep no alpha: the picture is shown laid on black, which its premultiplied colours are.
+QImage onBlack(const QImage &image)
+{
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    pixels.reinterpretAsFormat(QImage::Format_RGB32);
+    return pixels;
+}
+
 QByteArray encodeWithQt(const QImage &image, const QByteArray &format, const ImageWriteOptions &options,
                         Error *error)
 {
@@ -56,9 +69,7 @@ QByteArray encodeWithQt(const QImage &image, const QByteArray &format, const Ima
         writer.setQuality(qRound(qBound(0.0, options.compressionQuality, 1.0) * 100));
     if (format == "tiff" && options.orientation >= 1 && options.orientation <= 8)
         writer.setTransformation(transformationForOrientation(options.orientation));
-    // JPEG and BMP keep no alpha: the picture is laid on black, as its premultiplied colours already are.
-    const QImage pixels =
-        (format == "jpeg" || format == "bmp") ? image.convertToFormat(QImage::Format_RGB32) : image;
+    const QImage pixels = (format == "jpeg" || format == "bmp") ? onBlack(image) : image;
     if (!writer.write(pixels)) {
         if (error)
             *error = encodeError(QStringLiteral("The image cannot be encoded as %1: %2.")

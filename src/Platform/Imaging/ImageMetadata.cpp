@@ -142,8 +142,8 @@ ImageHeaderInfo pngInfo(const QByteArray &data)
     while (at + 12 <= data.size()) {
         const qsizetype length = bigEndian32(data, at);
         const QByteArray type = data.mid(at + 4, 4);
-        if (length < 0 || at + 12 + length > data.size() || type == "IDAT")
-            break;
+        if (length < 0 || at + 12 + length > data.size() || type == "IEND")
+            break; // an orientation block may also follow the image data
         if (type == "pHYs" && length >= 9 && data[at + 8 + 8] == 1) { // pixels per metre
             info.dpiWidth = bigEndian32(data, at + 8) * 0.0254;
             info.dpiHeight = bigEndian32(data, at + 12) * 0.0254;

@@ -215,6 +215,12 @@ TEST(ImageSource, UnreadableAndTruncatedContentGivesErrors)
     Error error;
     EXPECT_FALSE(ImageSource::imageSourceWithPath(QStringLiteral("/nonexistent/picture.png"), &error));
     EXPECT_EQ(error.code(), ImageErrorCannotOpen);
+    {
+        QTemporaryDir folder;
+        Error folderError;
+        EXPECT_FALSE(ImageSource::imageSourceWithPath(folder.path(), &folderError));
+        EXPECT_TRUE(folderError);
+    }
     EXPECT_EQ(error.userInfo().value(kFilePathErrorKey).toString(),
               QStringLiteral("/nonexistent/picture.png"));
 
@@ -237,6 +243,18 @@ TEST(ImageSource, UnreadableAndTruncatedContentGivesErrors)
             }
             EXPECT_TRUE(error);
         }
+    }
+}
+
+TEST(ImageDestination, FormatsWithoutAlphaShowThePictureOnBlack)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(128, 64, 0, 128)); // half-transparent orange, premultiplied
+    for (const QString &type : {kImageTypeJPEG, kImageTypeBMP}) {
+        SCOPED_TRACE(type.toStdString());
+        auto source = sourceOf(ImageDestination::encodedImage(image, type));
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(near(source->image().pixel(16, 16), qRgb(128, 64, 0), type == kImageTypeJPEG ? 6 : 0));
     }
 }
 
