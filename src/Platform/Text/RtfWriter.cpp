@@ -20,6 +20,8 @@ struct Rgb {
 
 int component(double value)
 {
+    if (!std::isfinite(value))
+        return 0;
     return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
 }
 
@@ -161,7 +163,7 @@ private:
             out += "\\strikec" + QByteArray::number(color);
         // Stroke widths in twentieths, so common fractional widths survive.
         const double strokeWidth = attributes.value(kStrokeWidthAttributeName).toDouble();
-        if (strokeWidth != 0.0)
+        if (strokeWidth != 0.0 && std::isfinite(strokeWidth) && std::abs(strokeWidth) < 1e6)
             out += "\\outl\\strokewidth" + QByteArray::number(std::lround(strokeWidth * 20.0));
         if (const int color = colorIndex(attributes.value(kStrokeColorAttributeName)))
             out += "\\strokec" + QByteArray::number(color);

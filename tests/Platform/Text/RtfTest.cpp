@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform;
 
 namespace {
@@ -130,6 +132,19 @@ TEST(RtfTest, SpecialAndNonAsciiCharactersSurvive)
         EXPECT_EQ(roundTrip(text), text) << rtf.constData();
         EXPECT_EQ(roundTrip(AttributedString(sample)), AttributedString(sample));
     }
+}
+
+TEST(RtfTest, ColoursOutsideTheirRangeAreClamped)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    AttributedString text(
+        QStringLiteral("x"),
+        {{kForegroundColorAttributeName, QVariant::fromValue(Color::colorWithCalibratedRed(1.5, -0.5, nan))},
+         {kStrokeWidthAttributeName, nan}});
+    const auto read = RtfReader::read(RtfWriter::rtfFromRange(text, {0, 1}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(colorAt(*read, 0), Color::colorWithCalibratedRed(1, 0, 0));
+    EXPECT_FALSE(read->attributeAtIndex(kStrokeWidthAttributeName, 0).isValid());
 }
 
 TEST(RtfTest, FontNamesWithRtfCharactersSurvive)
