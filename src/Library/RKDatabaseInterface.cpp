@@ -70,6 +70,7 @@ constexpr char kSelectUploadURLs[] =
 // start, where the busy wait applies, instead of failing halfway through.
 constexpr char kBeginTransaction[] = "BEGIN IMMEDIATE TRANSACTION";
 constexpr char kEndTransaction[] = "END TRANSACTION";
+constexpr char kBeginReadTransaction[] = "BEGIN DEFERRED TRANSACTION";
 constexpr char kRollbackTransaction[] = "ROLLBACK TRANSACTION";
 constexpr char kSavepoint[] = "SAVEPOINT RavikWrite";
 constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT RavikWrite";
@@ -825,6 +826,18 @@ bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &k
     sqlite3_stmt *statement = readDocumentsFromDocumentTableStmt;
     if (!statement)
         return false;
+    // One read transaction: the row and its share, upload and tag rows are read from the same state of the
+    // file, under one file lock instead of one per statement.
+    const bool ownTransaction =
+        sqlite3_get_autocommit(mDataBaseConnection) != 0 && isSuccess(executeRaw(kBeginReadTransaction));
+    const bool found = readDocumentRecord(statement, record, key);
+    if (ownTransaction)
+        executeRaw(kEndTransaction);
+    return found;
+}
+
+bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key)
+{
     bindValues(statement, {key});
     const int code = sqlite3_step(statement);
     if (code != SQLITE_ROW) {

@@ -145,6 +145,7 @@ private:
     int executeRaw(const char *sql);
     bool readRows(sqlite3_stmt *statement, const QVariantList &values,
                   const std::function<void(sqlite3_stmt *)> &row);
+    bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
     void logFailure(int code) const;
     void bumpPersistentId() { ++mPersistentId; }
