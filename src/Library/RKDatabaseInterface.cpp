@@ -1,6 +1,7 @@
 #include "Library/RKDatabaseInterface.h"
 
 #include "Library/RKDatabaseKeys.h"
+#include "Platform/Foundation/VersionComparator.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -15,31 +16,88 @@ namespace {
 // The file and its journal hold the user's library: readable and writable by the user only.
 constexpr mode_t kDatabaseFileMode = 0600;
 
-const char *const kCreateTableStatements[] = {
-    "CREATE TABLE Collections (CollectionKey text PRIMARY KEY NOT NULL, CollectionName text, "
-    "CollectionType INTEGER, SmartFilterSelection INTEGER)",
-    "CREATE TABLE Documents (DocumentKey text PRIMARY KEY NOT NULL, DocumentName text, DocumentType INTEGER, "
-    "DocumentIsInTrash INTEGER, DocumentCreationDate text, DocumentIsAnnotated INTEGER, DocumentDescription "
-    "text, DocumentURL text, DocumentIsTagged INTEGER, DocumentMediaType INTEGER, DocumentTitle text, "
-    "DocumentSize text, DocumentDuration INTEGER, MovieName text, DocumentDurationString text)",
+#define RK_DOCUMENTS_COLUMNS(mediaTypeDeclaration)                                                           \
+    "(DocumentKey text PRIMARY KEY NOT NULL, DocumentName text, DocumentType INTEGER, DocumentIsInTrash "    \
+    "INTEGER, "                                                                                              \
+    "DocumentCreationDate text, DocumentIsAnnotated INTEGER, DocumentDescription text, DocumentURL text, "   \
+    "DocumentIsTagged INTEGER, DocumentMediaType " mediaTypeDeclaration                                      \
+    ", DocumentTitle text, DocumentSize text, "                                                              \
+    "DocumentDuration INTEGER, MovieName text, DocumentDurationString text)"
+
+constexpr char kCreateCollections[] =
+    "CREATE TABLE Collections (CollectionKey text PRIMARY KEY NOT NULL, "
+    "CollectionName text, CollectionType INTEGER, SmartFilterSelection INTEGER)";
+constexpr char kCreateDocuments[] = "CREATE TABLE Documents " RK_DOCUMENTS_COLUMNS("INTEGER");
+// Rows carried over from a database before media types read as images.
+constexpr char kCreateUpgradedDocuments[] =
+    "CREATE TABLE Documents " RK_DOCUMENTS_COLUMNS("INTEGER DEFAULT 0");
+constexpr char kCreateCollectionDocRelation[] =
     "CREATE TABLE CollectionDocRelation (CollectionKey text REFERENCES Collections, DocumentKey text "
-    "REFERENCES Documents)",
-    "CREATE TABLE DatabaseInfo (CollectionKeyCount INTEGER, DocumentKeyCount INTEGER)",
-    "CREATE TABLE SmartRules (CollectionKey text REFERENCES Collections, SmartFilter INTEGER, "
-    "SmartFilterOption INTEGER, SmartFilterValue text)",
-    "CREATE TABLE Tags (DocumentKey text REFERENCES Documents, Tag text)",
-    "CREATE TABLE Export (DocumentKey text REFERENCES Documents, PublishType INTEGER)",
-    "CREATE TABLE UploadURL (DocumentKey text REFERENCES Documents, SiteId text, UploadURL text)",
-    "CREATE TABLE RavikInfo (AppName text, DatabaseVersion text, PredefinedCollectionVersion text)",
+    "REFERENCES Documents)";
+constexpr char kCreateDatabaseInfo[] =
+    "CREATE TABLE DatabaseInfo (CollectionKeyCount INTEGER, DocumentKeyCount INTEGER)";
+constexpr char kCreateSmartRules[] = "CREATE TABLE SmartRules (CollectionKey text REFERENCES Collections, "
+                                     "SmartFilter INTEGER, SmartFilterOption INTEGER, SmartFilterValue text)";
+constexpr char kCreateTags[] = "CREATE TABLE Tags (DocumentKey text REFERENCES Documents, Tag text)";
+constexpr char kCreateExport[] =
+    "CREATE TABLE Export (DocumentKey text REFERENCES Documents, PublishType INTEGER)";
+constexpr char kCreateUploadURL[] =
+    "CREATE TABLE UploadURL (DocumentKey text REFERENCES Documents, SiteId text, UploadURL text)";
+constexpr char kCreateRavikInfo[] =
+    "CREATE TABLE RavikInfo (AppName text, DatabaseVersion text, PredefinedCollectionVersion text)";
+constexpr char kCreateDeleteDocumentsTrigger[] =
     "CREATE TRIGGER delete_documents BEFORE DELETE ON Documents FOR EACH ROW BEGIN DELETE FROM "
-    "CollectionDocRelation WHERE DocumentKey = old.DocumentKey; END",
-    "CREATE TRIGGER delete_docs BEFORE DELETE ON Documents FOR EACH ROW BEGIN DELETE FROM Tags WHERE "
-    "DocumentKey = old.DocumentKey; END",
+    "CollectionDocRelation WHERE DocumentKey = old.DocumentKey; END";
+constexpr char kCreateDeleteDocsTrigger[] =
+    "CREATE TRIGGER delete_docs BEFORE DELETE ON Documents FOR EACH ROW "
+    "BEGIN DELETE FROM Tags WHERE DocumentKey = old.DocumentKey; END";
+constexpr char kCreateDeleteCollectionsTrigger[] =
     "CREATE TRIGGER delete_collections BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM "
-    "CollectionDocRelation WHERE CollectionKey = old.CollectionKey; END",
+    "CollectionDocRelation WHERE CollectionKey = old.CollectionKey; END";
+constexpr char kCreateDeleteSmartRulesTrigger[] =
     "CREATE TRIGGER delete_smartrules BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM SmartRules "
-    "WHERE CollectionKey = old.CollectionKey; END",
+    "WHERE CollectionKey = old.CollectionKey; END";
+
+const char *const kCreateTableStatements[] = {
+    kCreateCollections,
+    kCreateDocuments,
+    kCreateCollectionDocRelation,
+    kCreateDatabaseInfo,
+    kCreateSmartRules,
+    kCreateTags,
+    kCreateExport,
+    kCreateUploadURL,
+    kCreateRavikInfo,
+    kCreateDeleteDocumentsTrigger,
+    kCreateDeleteDocsTrigger,
+    kCreateDeleteCollectionsTrigger,
+    kCreateDeleteSmartRulesTrigger,
 };
+
+// The schema change from a database before "2.0": Documents gains its movie columns, UploadURL and the
+// predefined-collection version appear. The other tables keep their REFERENCES to Documents through the
+// rename (legacy renaming leaves references in other tables alone).
+const char *const kUpgradeFromBeforeTwoStatements[] = {
+    "PRAGMA legacy_alter_table = ON",
+    "ALTER TABLE Documents RENAME TO DocumentsOld",
+    kCreateUpgradedDocuments,
+    "INSERT INTO Documents (DocumentKey, DocumentName, DocumentType, DocumentIsInTrash, "
+    "DocumentCreationDate, "
+    "DocumentIsAnnotated, DocumentDescription, DocumentURL, DocumentIsTagged) SELECT DocumentKey, "
+    "DocumentName, "
+    "DocumentType, DocumentIsInTrash, DocumentCreationDate, DocumentIsAnnotated, DocumentDescription, "
+    "DocumentURL, "
+    "DocumentIsTagged FROM DocumentsOld",
+    "DROP TABLE DocumentsOld",
+    "PRAGMA legacy_alter_table = OFF",
+    kCreateDeleteDocumentsTrigger,
+    kCreateDeleteDocsTrigger,
+    kCreateUploadURL,
+    "ALTER TABLE RavikInfo ADD COLUMN PredefinedCollectionVersion text",
+};
+
+constexpr char kUpdateRavikInfo[] =
+    "UPDATE RavikInfo SET AppName = ?, DatabaseVersion = ?, PredefinedCollectionVersion = ?";
 
 constexpr char kInsertRavikInfo[] =
     "INSERT INTO RavikInfo (AppName, DatabaseVersion, PredefinedCollectionVersion) VALUES (?, ?, ?)";
@@ -372,6 +430,26 @@ QString RKDatabaseInterface::databaseVersionInfo()
 QString RKDatabaseInterface::predefinedCollectionVersionInfo()
 {
     return versionColumn(kSelectPredefinedVersion);
+}
+
+int RKDatabaseInterface::handleCompatibilityFrom(const QString &storedVersion, const QString &currentVersion)
+{
+    std::lock_guard guard(mLock);
+    if (platform::compareVersions(storedVersion, QStringLiteral("2.0")) >= 0)
+        return SQLITE_DONE;
+    // One transaction for the whole change: a failure leaves the old database as it was, to be upgraded
+    // again at the next launch, never half-converted under its old version number.
+    (void)currentVersion; // this version's tables are the only target
+    const int code = runInTransaction([&] {
+        for (const char *sql : kUpgradeFromBeforeTwoStatements) {
+            if (!executeSQLQuery(QString::fromLatin1(sql)))
+                return static_cast<int>(sqlite3_errcode(mDataBaseConnection));
+        }
+        return runStatement(cachedStatement(kUpdateRavikInfo),
+                            {kDatabaseAppName, kCurrentDatabaseVersion, kCurrentPredefinedCollectionVersion});
+    });
+    executeSQLQuery(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    return code;
 }
 
 // Statement helpers

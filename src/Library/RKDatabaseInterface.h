@@ -65,6 +65,8 @@ public:
     bool executeSQLQuery(const QString &query);
     QString databaseVersionInfo();             // null when the row or the column is missing
     QString predefinedCollectionVersionInfo(); // null when the row or the column is missing
+    // Brings a database of an older version to the current tables; answers a code (101 when nothing was due).
+    int handleCompatibilityFrom(const QString &storedVersion, const QString &currentVersion);
 
     // Key counters.
     void readDatabaseInfo();
