@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Imaging/CIImage.h"
+
 #include <QImage>
 #include <QRectF>
 
@@ -31,6 +33,8 @@ public:
     // drawn into directly.
     virtual platform::GraphicsContext *graphicsContext() const { return nullptr; }
 
+    // The layer's content placed where the layer lies; the null image for layers without pixels.
+    virtual platform::CIImage image() const { return {}; }
     // A new image of the layer's content; a null image for layers without pixels of their own.
     virtual QImage cgImage() const { return {}; }
     virtual QRectF bounds() const { return {}; }

@@ -3,6 +3,7 @@
 #include "Global Declarations/RKSystem.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Imaging/CIFilter.h"
 
 #include <QLoggingCategory>
 
@@ -79,4 +80,21 @@ QImage RKOffscreenLayer::cgImage() const
     QImage image = mBitmapContext->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setColorSpace(CreateSystemColorSpace());
     return image;
+}
+
+platform::CIImage RKOffscreenLayer::image() const
+{
+    const QImage bitmap = cgImage();
+    if (bitmap.isNull())
+        return {};
+    auto move = platform::CIFilter::filterWithName(QStringLiteral("CIAffineTransform"));
+    if (!move) {
+        qCWarning(lcOffscreenLayer) << "no CIAffineTransform filter";
+        return {};
+    }
+    move->setDefaults();
+    move->setValue(QVariant::fromValue(platform::CIImage::imageWithQImage(bitmap)),
+                   platform::kCIInputImageKey);
+    move->setValue(QTransform::fromTranslate(mRect.x(), mRect.y()), platform::kCIInputTransformKey);
+    return move->valueForKey(platform::kCIOutputImageKey).value<platform::CIImage>();
 }

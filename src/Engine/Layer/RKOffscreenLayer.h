@@ -33,6 +33,8 @@ public:
     platform::GraphicsContext *graphicsContext() const override { return mFocusContext.get(); }
     // The current content; colour layers answer premultiplied ARGB in the system colour space.
     QImage cgImage() const override;
+    // The current content moved by the rectangle's origin.
+    platform::CIImage image() const override;
 
 private:
     RKOffscreenLayer(const QRectF &rect, int colorScale);

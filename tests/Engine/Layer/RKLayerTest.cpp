@@ -32,6 +32,11 @@ TEST(RKOffscreenLayerTest, SizeIsCutToWholePixelsAndOriginKept)
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->cgImage().size(), QSize(20, 10));
     EXPECT_EQ(layer->bounds().topLeft(), QPointF(100.7, 50.2));
+    const platform::CIImage image = layer->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(image.extent().x(), 100.7, 1e-9);
+    EXPECT_NEAR(image.extent().y(), 50.2, 1e-9);
+    EXPECT_NEAR(image.extent().width(), 20, 1e-9);
     EXPECT_FALSE(RKOffscreenLayer::layerWithRect(QRectF(0, 0, 0.9, 10)));
     EXPECT_FALSE(RKOffscreenLayer::layerWithRect(QRectF(0, 0, 10, 0)));
 }
@@ -112,6 +117,8 @@ TEST(RKViewLayerTest, MarksTheViewAndKeepsNoDirtyRectangle)
     EXPECT_EQ(layer.dirtyRect(), QRectF());
     layer.validate();
     EXPECT_FALSE(layer.isDirty());
+
+    EXPECT_TRUE(layer.image().isNull());
 
     RKViewLayer none(nullptr);
     none.invalidateRect(QRectF(1, 2, 3, 4));
