@@ -2,6 +2,7 @@
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/Layer/RKViewLayer.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "support/TestSupport.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
