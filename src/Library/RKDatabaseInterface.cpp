@@ -1,6 +1,7 @@
 #include "Library/RKDatabaseInterface.h"
 
 #include "Library/RKDatabaseKeys.h"
+#include "Library/RKDatabaseSchema.h"
 #include "Platform/Foundation/VersionComparator.h"
 
 #include <QFile>
@@ -15,86 +16,6 @@ namespace {
 
 // The file and its journal hold the user's library: readable and writable by the user only.
 constexpr mode_t kDatabaseFileMode = 0600;
-
-#define RK_DOCUMENTS_COLUMNS(mediaTypeDeclaration)                                                           \
-    "(DocumentKey text PRIMARY KEY NOT NULL, DocumentName text, DocumentType INTEGER, DocumentIsInTrash "    \
-    "INTEGER, "                                                                                              \
-    "DocumentCreationDate text, DocumentIsAnnotated INTEGER, DocumentDescription text, DocumentURL text, "   \
-    "DocumentIsTagged INTEGER, DocumentMediaType " mediaTypeDeclaration                                      \
-    ", DocumentTitle text, DocumentSize text, "                                                              \
-    "DocumentDuration INTEGER, MovieName text, DocumentDurationString text)"
-
-constexpr char kCreateCollections[] =
-    "CREATE TABLE Collections (CollectionKey text PRIMARY KEY NOT NULL, "
-    "CollectionName text, CollectionType INTEGER, SmartFilterSelection INTEGER)";
-constexpr char kCreateDocuments[] = "CREATE TABLE Documents " RK_DOCUMENTS_COLUMNS("INTEGER");
-// Rows carried over from a database before media types read as images.
-constexpr char kCreateUpgradedDocuments[] =
-    "CREATE TABLE Documents " RK_DOCUMENTS_COLUMNS("INTEGER DEFAULT 0");
-constexpr char kCreateCollectionDocRelation[] =
-    "CREATE TABLE CollectionDocRelation (CollectionKey text REFERENCES Collections, DocumentKey text "
-    "REFERENCES Documents)";
-constexpr char kCreateDatabaseInfo[] =
-    "CREATE TABLE DatabaseInfo (CollectionKeyCount INTEGER, DocumentKeyCount INTEGER)";
-constexpr char kCreateSmartRules[] = "CREATE TABLE SmartRules (CollectionKey text REFERENCES Collections, "
-                                     "SmartFilter INTEGER, SmartFilterOption INTEGER, SmartFilterValue text)";
-constexpr char kCreateTags[] = "CREATE TABLE Tags (DocumentKey text REFERENCES Documents, Tag text)";
-constexpr char kCreateExport[] =
-    "CREATE TABLE Export (DocumentKey text REFERENCES Documents, PublishType INTEGER)";
-constexpr char kCreateUploadURL[] =
-    "CREATE TABLE UploadURL (DocumentKey text REFERENCES Documents, SiteId text, UploadURL text)";
-constexpr char kCreateRavikInfo[] =
-    "CREATE TABLE RavikInfo (AppName text, DatabaseVersion text, PredefinedCollectionVersion text)";
-constexpr char kCreateDeleteDocumentsTrigger[] =
-    "CREATE TRIGGER delete_documents BEFORE DELETE ON Documents FOR EACH ROW BEGIN DELETE FROM "
-    "CollectionDocRelation WHERE DocumentKey = old.DocumentKey; END";
-constexpr char kCreateDeleteDocsTrigger[] =
-    "CREATE TRIGGER delete_docs BEFORE DELETE ON Documents FOR EACH ROW "
-    "BEGIN DELETE FROM Tags WHERE DocumentKey = old.DocumentKey; END";
-constexpr char kCreateDeleteCollectionsTrigger[] =
-    "CREATE TRIGGER delete_collections BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM "
-    "CollectionDocRelation WHERE CollectionKey = old.CollectionKey; END";
-constexpr char kCreateDeleteSmartRulesTrigger[] =
-    "CREATE TRIGGER delete_smartrules BEFORE DELETE ON Collections FOR EACH ROW BEGIN DELETE FROM SmartRules "
-    "WHERE CollectionKey = old.CollectionKey; END";
-
-const char *const kCreateTableStatements[] = {
-    kCreateCollections,
-    kCreateDocuments,
-    kCreateCollectionDocRelation,
-    kCreateDatabaseInfo,
-    kCreateSmartRules,
-    kCreateTags,
-    kCreateExport,
-    kCreateUploadURL,
-    kCreateRavikInfo,
-    kCreateDeleteDocumentsTrigger,
-    kCreateDeleteDocsTrigger,
-    kCreateDeleteCollectionsTrigger,
-    kCreateDeleteSmartRulesTrigger,
-};
-
-// The schema change from a database before "2.0": Documents gains its movie columns, UploadURL and the
-// predefined-collection version appear. The other tables keep their REFERENCES to Documents through the
-// rename (legacy renaming leaves references in other tables alone).
-const char *const kUpgradeFromBeforeTwoStatements[] = {
-    "PRAGMA legacy_alter_table = ON",
-    "ALTER TABLE Documents RENAME TO DocumentsOld",
-    kCreateUpgradedDocuments,
-    "INSERT INTO Documents (DocumentKey, DocumentName, DocumentType, DocumentIsInTrash, "
-    "DocumentCreationDate, "
-    "DocumentIsAnnotated, DocumentDescription, DocumentURL, DocumentIsTagged) SELECT DocumentKey, "
-    "DocumentName, "
-    "DocumentType, DocumentIsInTrash, DocumentCreationDate, DocumentIsAnnotated, DocumentDescription, "
-    "DocumentURL, "
-    "DocumentIsTagged FROM DocumentsOld",
-    "DROP TABLE DocumentsOld",
-    "PRAGMA legacy_alter_table = OFF",
-    kCreateDeleteDocumentsTrigger,
-    kCreateDeleteDocsTrigger,
-    kCreateUploadURL,
-    "ALTER TABLE RavikInfo ADD COLUMN PredefinedCollectionVersion text",
-};
 
 constexpr char kUpdateRavikInfo[] =
     "UPDATE RavikInfo SET AppName = ?, DatabaseVersion = ?, PredefinedCollectionVersion = ?";
@@ -134,10 +55,11 @@ constexpr char kSavepoint[] = "SAVEPOINT RavikWrite";
 constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT RavikWrite";
 constexpr char kRollbackToSavepoint[] = "ROLLBACK TRANSACTION TO SAVEPOINT RavikWrite";
 
-constexpr char kDocumentColumns[] =
-    "DocumentKey, DocumentName, DocumentType, DocumentIsInTrash, DocumentCreationDate, DocumentIsAnnotated, "
-    "DocumentDescription, DocumentURL, DocumentIsTagged, DocumentMediaType, DocumentTitle, DocumentSize, "
-    "DocumentDuration, MovieName, DocumentDurationString";
+#define RK_DOCUMENT_COLUMNS                                                                                  \
+    "DocumentKey, DocumentName, DocumentType, DocumentIsInTrash, DocumentCreationDate, "                     \
+    "DocumentIsAnnotated, "                                                                                  \
+    "DocumentDescription, DocumentURL, DocumentIsTagged, DocumentMediaType, DocumentTitle, DocumentSize, "   \
+    "DocumentDuration, MovieName, DocumentDurationString"
 
 QVariant optionalText(const QVariantMap &record, const QString &key)
 {
@@ -234,43 +156,9 @@ bool RKDatabaseInterface::openDatabaseAtPath(const QString &path)
 
 void RKDatabaseInterface::finalizeStatements()
 {
-    sqlite3_stmt **fixed[] = {
-        &insertDataIntoCollectionsTableStmt,
-        &insertDataIntoDocumentsTableStmt,
-        &deleteDocumentFromDocumentTableStmt,
-        &deleteCollectionFromCollectionTableStmt,
-        &updateCollectionNameInCollectionTableStmt,
-        &readDocumentsFromDocumentTableStmt,
-        &updateDocumentStateInDocumentTableStmt,
-        &insertDataIntoSmartRulesTableStmt,
-        &insertDataIntoCollectionDocRelationTableStmt,
-        &updateSmartCollectionInfoInCollectionsTableStmt,
-        &deleteSmartRulesFromSmartRulesTableStmt,
-        &deleteAllDataFromCollectionDocRelationTableStmt,
-        &deleteDataFromCollectionDocRelationTableStmt,
-        &updateDocumentAnnotationStateInDocumentTableStmt,
-        &updateDocumentTagStateInDocumentTableStmt,
-        &insertDataIntoTagsTableStmt,
-        &deleteDataFromTagsTableStmt,
-        &insertDataIntoExportTableStmt,
-        &deleteDataFromExportTableStmt,
-        &insertDataIntoUploadURLTableStmt,
-        &deleteDataFromUploadURLTableStmt,
-        &updateDocumentNameInDocumentTableStmt,
-        &updateDocumentDescriptionInDocumentTableStmt,
-        &updateDocumentTypeInDocumentTableStmt,
-        &updateDocumentTitleInDocumentTableStmt,
-        &updateDocumentSizeInDocumentTableStmt,
-        &updateDocumentURLInDocumentTableStmt,
-        &updateDocumentMediaTypeInDocumentTableStmt,
-        &updateDocumentDurationInDocumentTableStmt,
-        &updateDocumentCreationDateInDocumentTableStmt,
-        &updateDocumentMovieNameInDocumentTableStmt,
-        &updateDocumentDurationStringInDocumentTableStmt,
-    };
-    for (sqlite3_stmt **statement : fixed) {
-        sqlite3_finalize(*statement);
-        *statement = nullptr;
+    for (const PreparedStatement &entry : preparedStatements()) {
+        sqlite3_finalize(*entry.statement);
+        *entry.statement = nullptr;
     }
     for (auto &[sql, statement] : mCachedStatements)
         sqlite3_finalize(statement);
@@ -296,7 +184,7 @@ bool RKDatabaseInterface::createTables()
     std::lock_guard guard(mLock);
     // All or nothing: a half-made schema would pass for a database and fail later.
     const int code = runInTransaction([this] {
-        for (const char *sql : kCreateTableStatements) {
+        for (const char *sql : RKDatabaseSchema::createStatements()) {
             if (!executeSQLQuery(QString::fromLatin1(sql)))
                 return static_cast<int>(SQLITE_ERROR);
         }
@@ -306,28 +194,19 @@ bool RKDatabaseInterface::createTables()
     return isSuccess(code);
 }
 
-bool RKDatabaseInterface::preparePrecompiledStatements()
+std::array<RKDatabaseInterface::PreparedStatement, 32> RKDatabaseInterface::preparedStatements()
 {
-    std::lock_guard guard(mLock);
-    finalizeStatements();
-    if (!mDataBaseConnection)
-        return false;
-    const QByteArray selectDocument =
-        QByteArray("SELECT ") + kDocumentColumns + " FROM Documents WHERE DocumentKey = ?";
-    const QByteArray insertDocument = QByteArray("INSERT INTO Documents (") + kDocumentColumns +
-                                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    const struct {
-        sqlite3_stmt **statement;
-        const char *sql;
-    } table[] = {
+    return {{
         {&insertDataIntoCollectionsTableStmt, "INSERT INTO Collections (CollectionKey, CollectionName, "
                                               "CollectionType, SmartFilterSelection) VALUES (?, ?, ?, ?)"},
-        {&insertDataIntoDocumentsTableStmt, insertDocument.constData()},
+        {&insertDataIntoDocumentsTableStmt, "INSERT INTO Documents (" RK_DOCUMENT_COLUMNS
+                                            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
         {&deleteDocumentFromDocumentTableStmt, "DELETE FROM Documents WHERE DocumentKey = ?"},
         {&deleteCollectionFromCollectionTableStmt, "DELETE FROM Collections WHERE CollectionKey = ?"},
         {&updateCollectionNameInCollectionTableStmt,
          "UPDATE Collections SET CollectionName = ? WHERE CollectionKey = ?"},
-        {&readDocumentsFromDocumentTableStmt, selectDocument.constData()},
+        {&readDocumentsFromDocumentTableStmt,
+         "SELECT " RK_DOCUMENT_COLUMNS " FROM Documents WHERE DocumentKey = ?"},
         {&updateDocumentStateInDocumentTableStmt,
          "UPDATE Documents SET DocumentIsInTrash = ? WHERE DocumentKey = ?"},
         {&insertDataIntoSmartRulesTableStmt, "INSERT INTO SmartRules (CollectionKey, SmartFilter, "
@@ -373,9 +252,17 @@ bool RKDatabaseInterface::preparePrecompiledStatements()
          "UPDATE Documents SET MovieName = ? WHERE DocumentKey = ?"},
         {&updateDocumentDurationStringInDocumentTableStmt,
          "UPDATE Documents SET DocumentDurationString = ? WHERE DocumentKey = ?"},
-    };
+    }};
+}
+
+bool RKDatabaseInterface::preparePrecompiledStatements()
+{
+    std::lock_guard guard(mLock);
+    finalizeStatements();
+    if (!mDataBaseConnection)
+        return false;
     bool prepared = true;
-    for (const auto &entry : table) {
+    for (const PreparedStatement &entry : preparedStatements()) {
         const int code = sqlite3_prepare_v3(mDataBaseConnection, entry.sql, -1, SQLITE_PREPARE_PERSISTENT,
                                             entry.statement, nullptr);
         if (code != SQLITE_OK) {
@@ -441,7 +328,7 @@ int RKDatabaseInterface::handleCompatibilityFrom(const QString &storedVersion, c
     // again at the next launch, never half-converted under its old version number.
     (void)currentVersion; // this version's tables are the only target
     const int code = runInTransaction([&] {
-        for (const char *sql : kUpgradeFromBeforeTwoStatements) {
+        for (const char *sql : RKDatabaseSchema::upgradeFromBeforeTwoStatements()) {
             if (!executeSQLQuery(QString::fromLatin1(sql)))
                 return static_cast<int>(sqlite3_errcode(mDataBaseConnection));
         }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -138,6 +139,13 @@ public:
 
 private:
     RKDatabaseInterface();
+
+    struct PreparedStatement {
+        sqlite3_stmt **statement;
+        const char *sql;
+    };
+    // The fixed statements with their texts, prepared once per connection.
+    std::array<PreparedStatement, 32> preparedStatements();
 
     int openConnection(const QString &path, int flags);
     void finalizeStatements();
