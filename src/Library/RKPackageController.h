@@ -41,8 +41,9 @@ public:
 
     // Launch type: 1 the same version ran before, 2 the first launch after an upgrade, 3 the very first.
     void doInitialSettings(unsigned launchType);
-    // Creates the folder and its missing parents; the package itself for the user only.
-    platform::Error createNewPackageAtPath(const QString &path);
+    // Creates the folder and its missing parents; the folder itself for the user only (an existing one is
+    // narrowed to the user). The database builder makes the package's Database folder the same way.
+    static platform::Error createNewPackageAtPath(const QString &path);
     void handleError(const platform::Error &error);
     void postErrorNotification();
     // Adopts an existing folder as the library of this run and the following ones.

@@ -182,7 +182,10 @@ TEST_F(RKPackageControllerTest, PackageCreationReportsWhatWentWrong)
     EXPECT_EQ(modeOf(nested), 0700u);
     // Parents are ordinary folders, never open to everyone.
     EXPECT_EQ(modeOf(mHome.path() + QStringLiteral("/a/b")) & 0002, 0u);
-    EXPECT_FALSE(mController->createNewPackageAtPath(nested)); // already there: fine
+    // Already there: fine, and a folder others could write is narrowed to the user.
+    ASSERT_EQ(::chmod(QFile::encodeName(nested).constData(), 0777), 0);
+    EXPECT_FALSE(RKPackageController::createNewPackageAtPath(nested));
+    EXPECT_EQ(modeOf(nested), 0700u);
 
     const QString file = mHome.path() + QStringLiteral("/plain");
     QFile plain(file);
