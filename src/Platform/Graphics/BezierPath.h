@@ -61,13 +61,12 @@ public:
     // Move to (minX + rx, minY), then sides and quarter-ellipse corners counter-clockwise, close. The radii
     // are limited to half the width and half the height; zero radii give the plain rectangle.
     void appendBezierPathWithRoundedRect(const QRectF &rect, double xRadius, double yRadius);
-    // Angles in degrees, counter-clockwise positive. A line to the arc's start (a move on an empty path),
-    // then curves of at most 90 degrees each. Counter-clockwise arcs run from the start angle up to the end
-    // angle (plus whole turns until it is not below the start), clockwise arcs the other way.
+    // Angles in degrees, counter-clockwise positive. A line to the arc's start (a move on an empty path or
+    // after a close), then curves of at most 90 degrees each. Counter-clockwise arcs run from the start
+    // angle up to the end angle (plus whole turns until it is not below the start), clockwise arcs the
+    // other way; the sweep is at most one full turn.
     void appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
                                            bool clockwise = false);
-    // Move to the first point, lines to the others.
-    void appendBezierPathWithPoints(const QList<QPointF> &points);
     void appendBezierPath(const BezierPath &other);
     // The glyph's outline (y up) with its baseline origin at the current point.
     void appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font);

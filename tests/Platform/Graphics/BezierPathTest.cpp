@@ -432,3 +432,12 @@ TEST(StrokedOutline, OutlineCoversTheStrokeWithItsAttributes)
     EXPECT_GT(mitred, 106);
     EXPECT_LT(bevelled, 103);
 }
+
+TEST(BezierPath, AnArcAfterACloseStartsANewSubpath)
+{
+    BezierPath path = BezierPath::bezierPathWithRect(QRectF(0, 0, 10, 10));
+    path.appendBezierPathWithArcWithCenter(QPointF(50, 50), 10, 0, 90);
+    EXPECT_EQ(path.elementAtIndex(5), T::MoveTo);
+    EXPECT_EQ(pointOf(path, 5, 0), QPointF(60, 50));
+    EXPECT_EQ(path.elementAtIndex(6), T::CurveTo);
+}

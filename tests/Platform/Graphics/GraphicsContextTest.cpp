@@ -443,3 +443,29 @@ TEST(GraphicsContext, CurrentContextFollowsNestedScopes)
     }
     EXPECT_EQ(GraphicsContext::currentContext(), nullptr);
 }
+
+TEST(GraphicsContext, OnAPainterItFlipsOnceAndHandsThePainterBackAsItFoundIt)
+{
+    QImage image = blankImage();
+    QPainter painter(&image);
+    painter.translate(10, 0); // the caller's own placement stays under the flip
+    const QTransform callers = painter.worldTransform();
+    {
+        GraphicsContext context(&painter, 100);
+        context.setFillColor(kRed);
+        context.setShadow(Shadow(QSizeF(2, -2), 0, Color::blackColor()));
+        context.saveGraphicsState();
+        context.clipToRect(QRectF(0, 0, 50, 50));
+        context.beginTransparencyLayer();
+        context.saveGraphicsState(); // left open: ending the layer and the context unwind it
+        context.fillRect(QRectF(0, 0, 10, 10));
+        context.endTransparencyLayer();
+        EXPECT_TRUE(context.shadow().has_value());
+    }
+    EXPECT_EQ(painter.worldTransform(), callers);
+    EXPECT_FALSE(painter.hasClipping());
+    painter.end();
+    EXPECT_EQ(modelPixel(image, 15, 5), QColor(255, 0, 0));
+    EXPECT_EQ(modelPixel(image, 5, 5).alpha(), 0);
+    EXPECT_EQ(modelPixel(image, 21, 0), QColor(0, 0, 0)); // the layer's shadow, right and down
+}
