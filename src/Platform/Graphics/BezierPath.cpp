@@ -290,6 +290,16 @@ void BezierPath::appendBezierPathWithArcWithCenter(QPointF center, double radius
     }
 }
 
+void BezierPath::appendBezierPathWithPoints(const QList<QPointF> &points)
+{
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            moveToPoint(points[i]);
+        else
+            lineToPoint(points[i]);
+    }
+}
+
 void BezierPath::appendBezierPath(const BezierPath &other)
 {
     mElements.append(other.mElements);

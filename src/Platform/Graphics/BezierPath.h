@@ -67,6 +67,8 @@ public:
     // other way; the sweep is at most one full turn.
     void appendBezierPathWithArcWithCenter(QPointF center, double radius, double startAngle, double endAngle,
                                            bool clockwise = false);
+    // Move to the first point, lines to the others.
+    void appendBezierPathWithPoints(const QList<QPointF> &points);
     void appendBezierPath(const BezierPath &other);
     // The glyph's outline (y up) with its baseline origin at the current point.
     void appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font);
