@@ -2,6 +2,9 @@
 
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace {
 Q_LOGGING_CATEGORY(lcXmlWriter, "ravik.document.xml")
@@ -41,14 +44,54 @@ void RKXmlWriter::setAttributeDictionary(const QVariantMap &dictionary, QDomElem
         element.setAttribute(it.key(), it.value().toString());
 }
 
+namespace {
+
+// The DOM keeps attributes in a hash whose order changes from run to run; writing them sorted by name
+// makes the same document give the same bytes.
+void writeNode(QXmlStreamWriter &writer, const QDomNode &node)
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement element = node.toElement();
+        writer.writeStartElement(element.tagName());
+        const QDomNamedNodeMap attributes = element.attributes();
+        QList<QDomAttr> sorted;
+        for (int i = 0; i < attributes.count(); ++i)
+            sorted.append(attributes.item(i).toAttr());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QDomAttr &a, const QDomAttr &b) { return a.name() < b.name(); });
+        for (const QDomAttr &attribute : sorted)
+            writer.writeAttribute(attribute.name(), attribute.value());
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            writeNode(writer, child);
+        writer.writeEndElement();
+        break;
+    }
+    case QDomNode::TextNode:
+        writer.writeCharacters(node.nodeValue());
+        break;
+    case QDomNode::CDATASectionNode:
+        writer.writeCDATA(node.nodeValue());
+        break;
+    case QDomNode::CommentNode:
+        writer.writeComment(node.nodeValue());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 QByteArray RKXmlWriter::xmlData(const QDomElement &root)
 {
-    QDomDocument document;
-    document.appendChild(document.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    document.appendChild(document.importNode(root, true));
-    // An indent of -1 adds no whitespace at all between nodes.
-    return document.toByteArray(-1);
+    QByteArray data;
+    QXmlStreamWriter writer(&data);
+    writer.setAutoFormatting(false);
+    writer.writeStartDocument();
+    writeNode(writer, root);
+    // Every element is closed by now; ending the document would only add a newline.
+    return data;
 }
 
 bool RKXmlWriter::writeToFile(const QDomElement &root, const QString &filePath)

@@ -1,12 +1,12 @@
 #include "Document/RKXmlWriter.h"
 #include "Document/RKBezierPathConvertor.h"
+#include "Platform/Foundation/XmlParser.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -17,32 +17,40 @@ struct ReadElement {
     int depth = 0;
 };
 
-// Everything of the written file, read back with a stream reader.
+// Everything of the written file, as the document reader's event-driven parser hands it on.
+class Collector : public platform::XmlParserDelegate {
+public:
+    void didStartElement(platform::XmlParser &, const QString &name,
+                         const platform::XmlAttributes &attributes) override
+    {
+        ReadElement e;
+        e.name = name;
+        e.depth = int(mOpen.size());
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            e.attributes.insert(it.key(), it.value());
+        mOpen.append(int(elements.size()));
+        elements.append(e);
+    }
+    void foundCharacters(platform::XmlParser &, const QString &text) override
+    {
+        if (!mOpen.isEmpty())
+            elements[mOpen.last()].text += text;
+    }
+    void didEndElement(platform::XmlParser &, const QString &) override { mOpen.removeLast(); }
+
+    QList<ReadElement> elements;
+
+private:
+    QList<int> mOpen;
+};
+
 QList<ReadElement> readBack(const QByteArray &data)
 {
-    QList<ReadElement> elements;
-    QXmlStreamReader reader(data);
-    int depth = 0;
-    QList<int> open;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            ReadElement e;
-            e.name = reader.name().toString();
-            e.depth = depth++;
-            for (const QXmlStreamAttribute &a : reader.attributes())
-                e.attributes.insert(a.name().toString(), a.value().toString());
-            open.append(int(elements.size()));
-            elements.append(e);
-        } else if (reader.isEndElement()) {
-            --depth;
-            open.removeLast();
-        } else if (reader.isCharacters() && !open.isEmpty()) {
-            elements[open.last()].text += reader.text();
-        }
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    return elements;
+    platform::XmlParser parser(data);
+    Collector collector;
+    parser.setDelegate(&collector);
+    EXPECT_TRUE(parser.parse()) << parser.parserError().localizedDescription().toStdString();
+    return collector.elements;
 }
 
 TEST(RKXmlWriterTest, BuildsElementsAndWritesThemUnchanged)
@@ -80,6 +88,17 @@ TEST(RKXmlWriterTest, BuildsElementsAndWritesThemUnchanged)
               QStringLiteral("{3, 4}"));
     EXPECT_EQ(elements[2].name, QStringLiteral("Name"));
     EXPECT_EQ(elements[2].text, QStringLiteral("Grüße < & >"));
+}
+
+TEST(RKXmlWriterTest, SameDocumentGivesTheSameBytes)
+{
+    RKXmlWriter writer;
+    QDomElement element = writer.createElement(QStringLiteral("E"));
+    for (const char *name : {"zeta", "alpha", "mid", "kPoint1", "kElementType", "b"})
+        writer.setStringAttribute(QString::fromLatin1(name), QStringLiteral("1"), element);
+    const QByteArray data = RKXmlWriter::xmlData(element);
+    EXPECT_TRUE(data.endsWith(R"(<E alpha="1" b="1" kElementType="1" kPoint1="1" mid="1" zeta="1"/>)"))
+        << data.toStdString();
 }
 
 TEST(RKXmlWriterTest, AttributeDictionaryReplacesEarlierAttributes)
