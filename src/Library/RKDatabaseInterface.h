@@ -166,7 +166,7 @@ private:
     sqlite3 *mDataBaseConnection = nullptr;
     std::atomic<int32_t> mPersistentId{1};
     std::shared_ptr<RKKeyGenerator> mKeyGenerator = std::make_shared<RKKeyGenerator>();
-    bool mIsDatabaseClosed = true;
+    std::atomic<bool> mIsDatabaseClosed{true};
     int mTransactionDepth = 0;
 
     sqlite3_stmt *insertDataIntoCollectionsTableStmt = nullptr;
