@@ -1,0 +1,736 @@
+#include "Document/RKDocument.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKPackageFiles.h"
+#include "Document/RKXmlWriter.h"
+#include "Global Declarations/QuartzUtilities.h"
+#include "Global Declarations/RKSystem.h"
+#include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/VersionComparator.h"
+#include "Platform/Foundation/XmlParser.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageTypes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/xattr.h>
+
+Q_LOGGING_CATEGORY(lcDocument, "ravik.document")
+
+namespace {
+
+// The desktop's attribute for a file's tags (comma-separated, as file managers read it).
+constexpr const char *kTagsAttribute = "user.xdg.tags";
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString urlPath(const QVariant &value)
+{
+    if (value.canConvert<QUrl>() && value.userType() == QMetaType::QUrl)
+        return value.toUrl().toLocalFile();
+    const QString text = value.toString();
+    const QUrl url(text);
+    return url.isLocalFile() ? url.toLocalFile() : text;
+}
+
+platform::NotificationCenter &center()
+{
+    return platform::NotificationCenter::defaultCenter();
+}
+
+} // namespace
+
+RKDocument::RKDocument() = default;
+
+RKDocument::RKDocument(const QString &importFilePath) : mImportFilePath(importFilePath)
+{
+}
+
+RKDocument::~RKDocument() = default;
+
+int RKDocument::documentTypeFromFilepath(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix();
+    if (extension == kDocumentExtension) {
+        const QString summary = path + kSummaryPlist;
+        if (!QFileInfo::exists(summary))
+            return kDocumentMediaTypeImage;
+        return platform::PropertyList::readFile(summary).toMap().value(kDocMediaType).toInt();
+    }
+    static const QStringList movieExtensions{
+        QStringLiteral("mov"), QStringLiteral("MOV"), QStringLiteral("mp4"), QStringLiteral("m4v"),
+        QStringLiteral("m4V"), QStringLiteral("avi"), QStringLiteral("3gp")};
+    return movieExtensions.contains(extension) ? kDocumentMediaTypeMovie : kDocumentMediaTypeImage;
+}
+
+// Identity and metadata.
+
+QString RKDocument::documentPath() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mDocumentPath;
+}
+
+void RKDocument::setDocumentPath(const QString &path)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mDocumentPath = path;
+}
+
+QString RKDocument::documentKey() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mDocumentKey;
+}
+
+void RKDocument::setDocumentKey(const QString &key)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mDocumentKey = key;
+}
+
+QSizeF RKDocument::documentSize() const
+{
+    return mDocumentInfo.documentSize();
+}
+
+void RKDocument::updateDocumentAnnotationState(bool annotated)
+{
+    mDocumentIsAnnotated = annotated;
+    if (RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared())
+        services->updateDocumentAnnotationState(annotated, documentKey());
+}
+
+QByteArray RKDocument::webArchive() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mWebArchive;
+}
+
+void RKDocument::setWebArchive(const QByteArray &archive)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mWebArchive = archive;
+}
+
+void RKDocument::setWebPageName(const QString &name)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mWebPageName = name;
+}
+
+QString RKDocument::webArchiveFileName(const QString &pageName)
+{
+    return RKPackageFiles::safeFileName(pageName) + QLatin1Char('.') + kWebArchiveExtension;
+}
+
+QString RKDocument::webArchivePath() const
+{
+    const QString package = documentPath();
+    if (!isFolder(package))
+        return {};
+    QString found;
+    for (const QString &entry : RKPackageFiles::folderEntries(package)) {
+        if (QFileInfo(entry).suffix() == kWebArchiveExtension)
+            found = joined(package, entry);
+    }
+    return found;
+}
+
+// Load state.
+
+platform::Error RKDocument::documentLoadError() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mDocumentLoadError;
+}
+
+void RKDocument::setError(const platform::Error &error)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mDocumentLoadError = error;
+}
+
+QString RKDocument::versionNumber() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mVersionNumber;
+}
+
+void RKDocument::setVersionNumber(const QString &version)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mVersionNumber = version;
+}
+
+// View state.
+
+void RKDocument::setZoomRatioInPercentage(double zoom)
+{
+    if (mZoomRatioInPercentage != zoom)
+        mZoomRatioInPercentage = zoom;
+}
+
+void RKDocument::setScrollPointRatio(QPointF ratio)
+{
+    if (mZoomLocked)
+        return;
+    if (mScrollPointRatio != ratio)
+        mScrollPointRatio = ratio;
+}
+
+void RKDocument::loadZoomValueIfSaved()
+{
+    if (!mDocumentZoomValueIsLoaded)
+        loadDocumentProperties(documentPath());
+    mDocumentZoomValueIsLoaded = true;
+}
+
+bool RKDocument::saveDocumentProperties(const QString &packagePath)
+{
+    const bool wasLocked = mZoomLocked;
+    mZoomLocked = false;
+    // The editor answers at once by pushing its current zoom and scroll position into the document.
+    center().post(kSaveDocumentPropertiesNotification, this);
+    const QVariantMap properties{
+        {kZoomRatioInPercentage, float(mZoomRatioInPercentage)},
+        {kScrollPointRatio, QVariantMap{{QStringLiteral("x"), float(mScrollPointRatio.x())},
+                                        {QStringLiteral("y"), float(mScrollPointRatio.y())}}},
+        {kImageScale, float(mDocumentScaleFactor)},
+        {kCustomZoomed, mCustomZoomed},
+    };
+    mZoomLocked = wasLocked;
+    if (!isFolder(packagePath))
+        return false;
+    return platform::PropertyList::writeFile(properties, joined(packagePath, kDocumentPropertiesFileName));
+}
+
+void RKDocument::loadDocumentProperties(const QString &packagePath)
+{
+    const QString path = joined(packagePath, kDocumentPropertiesFileName);
+    if (packagePath.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const QVariantMap properties = platform::PropertyList::readFile(path).toMap();
+    const QVariant zoom = properties.value(kZoomRatioInPercentage);
+    if (zoom.isValid() && zoom.toDouble() >= kMinimumZoomPercentage) {
+        setZoomRatioInPercentage(zoom.toDouble());
+        mCustomZoomed = properties.value(kCustomZoomed).toBool();
+    } else {
+        mCustomZoomed = false;
+    }
+    if (properties.contains(kScrollPointRatio)) {
+        const QVariantMap ratio = properties.value(kScrollPointRatio).toMap();
+        mScrollPointRatio =
+            QPointF(ratio.value(QStringLiteral("x")).toDouble(), ratio.value(QStringLiteral("y")).toDouble());
+    } else {
+        mScrollPointRatio = QPointF(0.5, 0.5);
+    }
+    mDocumentScaleFactor = properties.contains(kImageScale) ? properties.value(kImageScale).toDouble() : 1.0;
+    mZoomLocked = true;
+}
+
+// Load.
+
+void RKDocument::initMembers()
+{
+    mProgress = 0;
+    mIsDirty = true;
+    mStopParsing = false;
+    setError(platform::Error());
+}
+
+void RKDocument::unloadDocument()
+{
+    mDocumentLoaded = false;
+    mIsDirty = false;
+}
+
+void RKDocument::performOnMainThread(std::function<void(RKDocument &)> fn)
+{
+    std::weak_ptr<RKDocument> weak = weak_from_this();
+    if (weak.expired()) {
+        qCWarning(lcDocument)
+            << "A document not held by a shared pointer cannot hand work to the main thread";
+        return;
+    }
+    platform::onMainThread([weak, fn = std::move(fn)] {
+        if (std::shared_ptr<RKDocument> document = weak.lock())
+            fn(*document);
+    });
+}
+
+void RKDocument::beginLoad()
+{
+    setError(platform::Error());
+    const QString package = documentPath();
+    if (!isFolder(package)) {
+        const platform::Error error(kDocumentNotFoundErrorMsg, -1);
+        performOnMainThread([error](RKDocument &document) { document.sendError(error); });
+        return;
+    }
+    loadDocumentProperties(package);
+    platform::Error error;
+    {
+        QMutexLocker locker(&mLock);
+        initMembers();
+        loadZoomValueIfSaved();
+        error = startParsing(package + kRavikXmlFile);
+    }
+    if (error)
+        performOnMainThread([error](RKDocument &document) { document.sendError(error); });
+}
+
+void RKDocument::endLoad()
+{
+    if (mProgress < 100) {
+        mProgress = 100;
+        mDocumentLoaded = false;
+        mStopParsing = true;
+    }
+}
+
+void RKDocument::abortParsing()
+{
+    mStopParsing = true;
+}
+
+platform::Error RKDocument::startParsing(const QString &xmlPath)
+{
+    if (!QFileInfo::exists(xmlPath))
+        return platform::Error::withDescription(kDocumentNotFoundErrorMsg, -1, kDocumentNotFoundErrorMsg);
+    platform::Error error;
+    std::unique_ptr<platform::XmlParser> parser =
+        platform::XmlParser::parserWithContentsOfFile(xmlPath, &error);
+    if (!parser)
+        return error;
+    parser->setDelegate(this);
+    mXmlParser = parser.get();
+    parser->parse();
+    error = parser->parserError();
+    mXmlParser = nullptr;
+    return error;
+}
+
+void RKDocument::didStartElement(platform::XmlParser &parser, const QString &name,
+                                 const platform::XmlAttributes &attributes)
+{
+    if (mStopParsing) {
+        parser.abortParsing();
+        return;
+    }
+    if (name != kRavikDocumentName)
+        return;
+    setVersionNumber(attributes.value(kDocumentVersionKey));
+    if (platform::compareVersions(versionNumber(), kDocumentVersion) > 0) {
+        qCWarning(lcDocument) << "The document" << documentPath() << "has the newer format"
+                              << versionNumber();
+        endLoad();
+        parser.abortParsing();
+    }
+}
+
+void RKDocument::didEndDocument(platform::XmlParser &parser)
+{
+    if (mStopParsing) {
+        parser.abortParsing();
+        return;
+    }
+    performOnMainThread([](RKDocument &document) { document.postNotification(); });
+}
+
+void RKDocument::postNotification()
+{
+    refreshUI();
+}
+
+void RKDocument::sendError(const platform::Error &error)
+{
+    if (error.code() == kDiskFullErrorCode) {
+        center().post(KErrorWhileSavingDocumentNotification, this,
+                      {{KErrorWhileSavingDocumentNotification, QVariant::fromValue(error)}});
+        return;
+    }
+    unloadDocument();
+    setError(error);
+    QVariantMap userInfo;
+    if (error)
+        userInfo.insert(kDocumentLoadError, QVariant::fromValue(error));
+    center().post(kDocumentLoadError, this, userInfo);
+}
+
+// Save.
+
+void RKDocument::saveDocument()
+{
+    const QString package = documentPath();
+    saveDocumentProperties(package);
+    if (mDocumentIsSaved) {
+        if (mDocumentInfo.isInfoUpdated())
+            writeInfo(package);
+        return;
+    }
+    bool result = false;
+    {
+        QMutexLocker locker(&mLock);
+        result = writeDataIntoDocument(package);
+    }
+    QByteArray archive;
+    QString pageName;
+    {
+        QMutexLocker locker(&mFieldMutex);
+        archive = mWebArchive;
+        pageName = mWebPageName;
+    }
+    if (!archive.isEmpty() && !pageName.isEmpty() &&
+        platform::UserDefaults::standardUserDefaults().boolForKey(kSaveWebArchiveState))
+        RKPackageFiles::writeFileAtomically(archive, joined(package, webArchiveFileName(pageName)));
+    center().post(result ? KDocumentIsSavedNotification : KErrorWhileSavingDocumentNotification, this);
+}
+
+bool RKDocument::writeDataIntoDocument(const QString &packagePath)
+{
+    if (packagePath.isEmpty() || !RKPackageFiles::createPackageFolder(packagePath))
+        return false;
+    // A package without a summary is not a library item; a first save writes it even when nothing
+    // in the record was changed through the library.
+    bool result = true;
+    if (mDocumentInfo.isInfoUpdated() || !QFileInfo::exists(packagePath + kSummaryPlist))
+        result = writeInfo(packagePath);
+    if (mDocumentLoaded && result)
+        result = writeDataToXml(packagePath + kRavikXmlFile);
+    if (result)
+        result = writeThumbanilImageInsideDocument(packagePath);
+    mDocumentIsSaved = result;
+    return result;
+}
+
+bool RKDocument::writeDataToXml(const QString &xmlPath)
+{
+    RKXmlWriter writer;
+    return serializeWithObject(writer, xmlPath);
+}
+
+bool RKDocument::serializeWithObject(RKXmlWriter &, const QString &)
+{
+    return false;
+}
+
+QDomElement RKDocument::createRootElement(RKXmlWriter &writer)
+{
+    QDomElement root = writer.createElement(kRavikDocumentName);
+    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion, root);
+    return root;
+}
+
+bool RKDocument::writeInfo(const QString &packagePath)
+{
+    QVariantMap info;
+    fillInfo(info);
+    platform::Error error;
+    if (!platform::PropertyList::writeFile(info, packagePath + kSummaryPlist, &error)) {
+        qCWarning(lcDocument) << "Cannot write the summary of" << packagePath << ":"
+                              << error.localizedDescription();
+        return false;
+    }
+    return true;
+}
+
+void RKDocument::readSummary(const QString &packagePath)
+{
+    mDocumentLoaded = false;
+    mProgress = 0;
+    QString path = packagePath;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    setDocumentPath(path);
+    setDocumentName(QFileInfo(path).completeBaseName());
+    const QVariant summary = platform::PropertyList::readFile(path + kSummaryPlist);
+    readInfo(summary.toMap());
+}
+
+void RKDocument::readInfo(const QVariantMap &info)
+{
+    mDocumentInfo.setInfo(info);
+}
+
+void RKDocument::fillInfo(QVariantMap &info) const
+{
+    mDocumentInfo.fillInfo(info);
+}
+
+bool RKDocument::renameWithName(const QString &name, const QString &packagePath)
+{
+    const QString current = documentPath();
+    if (current.isEmpty() || packagePath.isEmpty() || QFileInfo::exists(packagePath) ||
+        !QDir().rename(current, packagePath)) {
+        qCWarning(lcDocument) << "Cannot move the package" << current << "to" << packagePath;
+        return false;
+    }
+    setDocumentName(name);
+    setDocumentPath(packagePath);
+    const QString summaryPath = packagePath + kSummaryPlist;
+    QVariantMap summary = platform::PropertyList::readFile(summaryPath).toMap();
+    summary.insert(kDocName, name);
+    platform::PropertyList::writeFile(summary, summaryPath);
+    return true;
+}
+
+// Import and export.
+
+QString RKDocument::importFilePath() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mImportFilePath;
+}
+
+void RKDocument::setImportFilePath(const QString &path)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mImportFilePath = path;
+}
+
+bool RKDocument::importWithOutPostingNotification(bool)
+{
+    const QString source = importFilePath();
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return false;
+    const QString package = documentPath();
+    QString location = platform::UserDefaults::standardUserDefaults().stringForKey(kPackageLocation);
+    if (location.isEmpty())
+        location = QFileInfo(package).absolutePath();
+    const std::optional<qint64> size = fileSize(source);
+    const std::optional<qint64> free = freeSpaceOnDisk(location);
+    if (!free)
+        qCWarning(lcDocument) << "Free space of" << location << "unknown; importing" << source << "anyway";
+    else if (size && *free < *size)
+        return false;
+    setCreationDate(QDateTime::currentDateTime());
+    if (package.isEmpty() || QFileInfo::exists(package))
+        return false;
+    return RKPackageFiles::createPackageFolder(package);
+}
+
+void RKDocument::import()
+{
+    const bool result = importWithOutPostingNotification(false);
+    performOnMainThread([result](RKDocument &document) { document.sendImportProgressNotification(result); });
+}
+
+void RKDocument::sendImportProgressNotification(bool status)
+{
+    setImportFilePath(QString());
+    center().post(kDocumentIsImported, this, {{kStatus, status}});
+}
+
+void RKDocument::setExportInfo(const QVariantMap &info)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mExportInfo = info;
+}
+
+QVariantMap RKDocument::exportInfo() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mExportInfo;
+}
+
+bool RKDocument::exportDocument()
+{
+    mExportProgress = 1;
+    const QVariant url = exportInfo().value(kExportURL);
+    const bool result = doExport(QUrl::fromLocalFile(urlPath(url)));
+    performOnMainThread([result](RKDocument &document) { document.exportCompleted(result); });
+    return result;
+}
+
+bool RKDocument::doExport(const QUrl &)
+{
+    return true;
+}
+
+void RKDocument::exportCompleted(bool status)
+{
+    mExportProgress = 100;
+    sendProgessNotification(status, 1);
+}
+
+void RKDocument::sendProgessNotification(bool status, int progressType)
+{
+    QVariantMap userInfo{{KProgressType, progressType}, {kStatus, status}};
+    if (progressType == 1)
+        userInfo.insert(kExportURL, exportInfo().value(kExportURL));
+    center().post(kProgressNotification, this, userInfo);
+}
+
+bool RKDocument::appendTagsToURL(const QUrl &url, platform::Error *error) const
+{
+    if (RKSystem::OSVersion() < 4)
+        return false;
+    const QByteArray path = QFile::encodeName(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    const QByteArray value = tagNames().join(QLatin1Char(',')).toUtf8();
+    if (::setxattr(path.constData(), kTagsAttribute, value.constData(), size_t(value.size()), 0) == 0)
+        return true;
+    const int code = errno;
+    if (error)
+        *error = platform::Error(
+            QStringLiteral("NSPOSIXErrorDomain"), code,
+            {{platform::kLocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(code))},
+             {platform::kFilePathErrorKey, QFile::decodeName(path)}});
+    qCWarning(lcDocument) << "Cannot tag" << QFile::decodeName(path) << ":" << std::strerror(code);
+    return false;
+}
+
+// Thumbnails.
+
+QImage RKDocument::thumbnail() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mThumbnail;
+}
+
+void RKDocument::setThumbnail(const QImage &image)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mThumbnail = image;
+}
+
+QImage RKDocument::getThumbnail()
+{
+    return getThumbnailFromThumbnailManager(true);
+}
+
+QImage RKDocument::getThumbnailFromThumbnailManager(bool)
+{
+    QImage image = thumbnail();
+    const QString package = documentPath();
+    if (!isFolder(package) && !mDocumentLoaded) {
+        RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
+        return services ? services->notAvailableImage() : QImage();
+    }
+    if (image.isNull()) {
+        const QString thumbnails = joined(package, kThumbnailImageFolder);
+        const QString originals = joined(package, kOriginalImageFolder);
+        if (isFolder(thumbnails))
+            image = readThumbnailAtLocation(thumbnails);
+        else if (isFolder(originals))
+            image = createThumbnailFromFileAtPath(
+                QStringLiteral("%1/%2/%3.png").arg(package, kOriginalImageFolder, documentName()));
+        setThumbnail(image);
+    }
+    return image;
+}
+
+QString RKDocument::thumbnailPath() const
+{
+    const QString folder = joined(documentPath(), kThumbnailImageFolder);
+    const QStringList entries = RKPackageFiles::folderEntries(folder);
+    return entries.isEmpty() ? QString() : joined(folder, entries.first());
+}
+
+QImage RKDocument::readThumbnailAtLocation(const QString &folder) const
+{
+    const QStringList entries = RKPackageFiles::folderEntries(folder);
+    if (entries.isEmpty())
+        return {};
+    return CreateCGImageFromFile(joined(folder, entries.first()));
+}
+
+QImage RKDocument::createThumbnailFromFileAtPath(const QString &path)
+{
+    const QString folder = QFileInfo(path).path();
+    const QStringList entries = RKPackageFiles::folderEntries(folder);
+    if (entries.isEmpty())
+        return {};
+    QImage image = thumbnailImageForFile(joined(folder, entries.first()));
+    if (!image.isNull())
+        createFolderAndWriteImage(image, documentPath(), kThumbnailImageFolder);
+    return image;
+}
+
+QImage RKDocument::thumbnailImageForFile(const QString &path) const
+{
+    std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
+    if (!source)
+        return {};
+    // The pixels stay as stored: the thumbnail file carries the orientation tag beside them.
+    return source->image(platform::ImageSource::Reading::AsStored);
+}
+
+bool RKDocument::createFolderAndWriteImage(const QImage &image, const QString &folderPath,
+                                           const QString &folderName)
+{
+    const QString folder = QStringLiteral("%1/%2").arg(folderPath, folderName);
+    if (!isFolder(folder) && !QDir().mkdir(folder)) {
+        qCWarning(lcDocument) << "Cannot create" << folder;
+        return false;
+    }
+    platform::ImageWriteOptions options;
+    options.orientation = mThumbnailOrientation;
+    platform::Error error;
+    if (!platform::ImageDestination::writeImage(image,
+                                                joined(folder, kThumbnailName + QStringLiteral(".png")),
+                                                platform::kImageTypePNG, options, &error)) {
+        qCWarning(lcDocument) << "Cannot write the thumbnail in" << folder << ":"
+                              << error.localizedDescription();
+        return false;
+    }
+    return true;
+}
+
+bool RKDocument::writeThumbanilImageInsideDocument(const QString &packagePath)
+{
+    const QImage image = thumbnail();
+    if (image.isNull())
+        return true;
+    return createFolderAndWriteImage(image, packagePath, kThumbnailImageFolder);
+}
+
+// Browser item.
+
+QString RKDocument::imageSubtitle() const
+{
+    return platform::localized(documentMediaType() == kDocumentMediaTypeMovie ? QStringLiteral("Video")
+                                                                              : QStringLiteral("Image"));
+}
+
+RKDocument::RepresentationType RKDocument::imageRepresentationType() const
+{
+    RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
+    if (documentMediaType() == kDocumentMediaTypeMovie || (services && services->isActiveDocument(this)))
+        return RepresentationType::Image;
+    if (!thumbnailPath().isEmpty() && isFolder(documentPath()))
+        return RepresentationType::Path;
+    return RepresentationType::Image;
+}
+
+QVariant RKDocument::imageRepresentation()
+{
+    if (imageRepresentationType() == RepresentationType::Path)
+        return thumbnailPath();
+    const QImage image = getThumbnailFromThumbnailManager(true);
+    if (documentMediaType() == kDocumentMediaTypeMovie) {
+        // A movie's frame is made afresh each time; keep no copy of it.
+        performOnMainThread([](RKDocument &document) { document.setThumbnail(QImage()); });
+    }
+    return image;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+class RKDocument;
+
+// What documents and their metadata records ask of the library organizer and the editing engine. The
+// application installs the object that answers (the organizer); every call of the document classes into
+// the library goes through here, so no document code depends on how the library is put together.
+//
+// The update operations answer the database's result code: 0 or 101 mean the row was written. Without an
+// installed object they answer kLibraryUnavailable and change nothing.
+class RKDocumentLibraryServices {
+public:
+    virtual ~RKDocumentLibraryServices() = default;
+
+    static RKDocumentLibraryServices *shared();
+    // The object stays owned by the caller, who removes it (nullptr) before it goes away.
+    static void setShared(RKDocumentLibraryServices *services);
+
+    static constexpr int kResultOK = 0;
+    static constexpr int kResultDone = 101;
+    static constexpr int kLibraryUnavailable = 1;
+    static bool isSuccess(int resultCode) { return resultCode == kResultOK || resultCode == kResultDone; }
+
+    virtual void updateDocumentAnnotationState(bool annotated, const QString &documentKey) = 0;
+    virtual void updateDocumentPublishType(const QVariantList &shareCodes, const QString &documentKey) = 0;
+    virtual void updateDocumentUploadURLInfo(const QVariantMap &uploadURLs, const QString &documentKey) = 0;
+    virtual int updateDocumentType(qint64 type, const QString &documentKey) = 0;
+    virtual int updateDocumentMediaType(qint64 mediaType, const QString &documentKey) = 0;
+    virtual int updateDocumentTags(const QStringList &tags, const QString &documentKey) = 0;
+    virtual int updateDocumentDescription(const QString &description, const QString &documentKey) = 0;
+    virtual int updateDocumentTitle(const QString &title, const QString &documentKey) = 0;
+    virtual int updateDocumentURL(const QString &url, const QString &documentKey) = 0;
+    virtual int updateDocumentSize(const QString &sizeText, const QString &documentKey) = 0;
+    virtual int updateDocumentDuration(qint64 seconds, const QString &documentKey) = 0;
+    virtual int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) = 0;
+
+    // The editor's document: it is never unloaded and is drawn from memory rather than from its files.
+    virtual bool isActiveDocument(const RKDocument *) const { return false; }
+    // The artwork shown for a document whose package or thumbnail is missing.
+    virtual QImage notAvailableImage() const { return {}; }
+};
