@@ -1,0 +1,455 @@
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+
+#include "Document/RKXmlWriter.h"
+#include "Document/StringConvertor.h"
+#include "Platform/Graphics/BitmapContext.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcCommonStyles, "ravik.annotation.styles")
+
+namespace {
+
+QString fixedString(double value)
+{
+    return QString::asprintf("%f", value);
+}
+
+double numberValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return double(value.toString().trimmed().toFloat());
+    return double(value.toFloat());
+}
+
+} // namespace
+
+RKCommonStyles::RKCommonStyles() = default;
+
+RKCommonStyles::RKCommonStyles(std::shared_ptr<RKBaseLayer> layer,
+                               std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKDrawableObject(std::move(layer), std::move(selectionLayer))
+{
+}
+
+QString RKCommonStyles::className() const
+{
+    return QStringLiteral("RKCommonStyles");
+}
+
+bool RKCommonStyles::isKindOfClass(const QString &className) const
+{
+    return className == QLatin1String("RKCommonStyles") || RKDrawableObject::isKindOfClass(className);
+}
+
+template <class T>
+void RKCommonStyles::change(T &field, const T &value, void (RKCommonStyles::*setter)(T), bool canShrink,
+                            const QString &key)
+{
+    const T old = field;
+    registerUndo([this, setter, old] { (this->*setter)(old); });
+    if (canShrink)
+        updateDirtyRect();
+    field = value;
+    didChangeValueForKey(key);
+    updateDirtyRect();
+}
+
+void RKCommonStyles::changeColorField(std::optional<platform::Color> &field,
+                                      const std::optional<platform::Color> &value,
+                                      void (RKCommonStyles::*setter)(std::optional<platform::Color>),
+                                      const QString &key)
+{
+    // Setting the colour it already has records no step, but still redraws.
+    if (field != value) {
+        const std::optional<platform::Color> old = field;
+        registerUndo([this, setter, old] { (this->*setter)(old); });
+        field = value;
+        didChangeValueForKey(key);
+    }
+    updateDirtyRect();
+}
+
+void RKCommonStyles::setStyle(int64_t style)
+{
+    change(mStyle, style, &RKCommonStyles::setStyle, false, QStringLiteral("style"));
+}
+
+void RKCommonStyles::setFillStyle(int64_t fillStyle)
+{
+    change(mFillStyle, fillStyle, &RKCommonStyles::setFillStyle, false, QStringLiteral("fillStyle"));
+}
+
+void RKCommonStyles::setFillColor(std::optional<platform::Color> color)
+{
+    changeColorField(mFillColor, color, &RKCommonStyles::setFillColor, QStringLiteral("fillColor"));
+}
+
+void RKCommonStyles::setStartColor(std::optional<platform::Color> color)
+{
+    changeColorField(mStartColor, color, &RKCommonStyles::setStartColor, QStringLiteral("startColor"));
+}
+
+void RKCommonStyles::setEndColor(std::optional<platform::Color> color)
+{
+    changeColorField(mEndColor, color, &RKCommonStyles::setEndColor, QStringLiteral("endColor"));
+}
+
+void RKCommonStyles::setColorStopValue(double colorStop)
+{
+    change(mColorStop, colorStop, &RKCommonStyles::setColorStopValue, false,
+           QStringLiteral("colorStopValue"));
+}
+
+void RKCommonStyles::setStrokeCheck(bool stroke)
+{
+    change(mStroke, stroke, &RKCommonStyles::setStrokeCheck, true, QStringLiteral("strokeCheck"));
+}
+
+void RKCommonStyles::setStrokeWidth(double width)
+{
+    change(mWidth, width, &RKCommonStyles::setStrokeWidth, true, QStringLiteral("strokeWidth"));
+}
+
+void RKCommonStyles::setStrokeColor(std::optional<platform::Color> color)
+{
+    changeColorField(mStrokeColor, color, &RKCommonStyles::setStrokeColor, QStringLiteral("strokeColor"));
+}
+
+void RKCommonStyles::setStrokeStyle(int64_t strokeStyle)
+{
+    change(mStrokeStyle, strokeStyle, &RKCommonStyles::setStrokeStyle, false, QStringLiteral("strokeStyle"));
+}
+
+void RKCommonStyles::setShadowCheck(bool shadow)
+{
+    change(mIsShadowSet, shadow, &RKCommonStyles::setShadowCheck, true, QStringLiteral("shadowCheck"));
+}
+
+void RKCommonStyles::setShadowColor(std::optional<platform::Color> color)
+{
+    changeColorField(mShadowColor, color, &RKCommonStyles::setShadowColor, QStringLiteral("shadowColor"));
+}
+
+void RKCommonStyles::setShadowOpacity(double opacity)
+{
+    change(mShadowOpacity, opacity, &RKCommonStyles::setShadowOpacity, false,
+           QStringLiteral("shadowOpacity"));
+}
+
+void RKCommonStyles::setShadowBlurRadius(double radius)
+{
+    change(mBlurRadius, radius, &RKCommonStyles::setShadowBlurRadius, true,
+           QStringLiteral("shadowBlurRadius"));
+}
+
+void RKCommonStyles::setHorizontalOffset(double offset)
+{
+    change(mHorizontalOffset, offset, &RKCommonStyles::setHorizontalOffset, true,
+           QStringLiteral("horizontalOffset"));
+}
+
+void RKCommonStyles::setVerticalOffset(double offset)
+{
+    change(mVerticalOffset, offset, &RKCommonStyles::setVerticalOffset, true,
+           QStringLiteral("verticalOffset"));
+}
+
+// Properties
+
+QVariant RKCommonStyles::variantFromColor(const std::optional<platform::Color> &color)
+{
+    return color ? QVariant::fromValue(*color) : QVariant();
+}
+
+std::optional<platform::Color> RKCommonStyles::colorFromVariant(const QVariant &value)
+{
+    if (value.canConvert<platform::Color>() && value.metaType() == QMetaType::fromType<platform::Color>())
+        return value.value<platform::Color>();
+    if (value.typeId() == QMetaType::QString)
+        return StringConvertor::colorWithString(value.toString());
+    return std::nullopt;
+}
+
+platform::Color RKCommonStyles::colorFromAttribute(const platform::XmlAttributes &attributes,
+                                                   const QString &name)
+{
+    const auto found = attributes.constFind(name);
+    if (found == attributes.constEnd())
+        return platform::Color();
+    return StringConvertor::colorWithString(*found);
+}
+
+QString RKCommonStyles::colorString(const std::optional<platform::Color> &color)
+{
+    // An unset colour is stored as transparent black, which is also what a missing attribute reads as.
+    return StringConvertor::stringValue(color.value_or(platform::Color()));
+}
+
+void RKCommonStyles::fillBasicProperties(QVariantMap &properties) const
+{
+    RKDrawableObject::fillBasicProperties(properties);
+    const auto putColor = [&properties](const QString &key, const std::optional<platform::Color> &color) {
+        if (color)
+            properties.insert(key, QVariant::fromValue(*color));
+    };
+    properties.insert(kStyleKey, qint64(mStyle));
+    properties.insert(kFillStyleKey, qint64(mFillStyle));
+    putColor(kFirstColorKey, mStartColor);
+    putColor(kSecondColorKey, mEndColor);
+    putColor(kSolidColorKey, mFillColor);
+    putColor(kStrokeColorKey, mStrokeColor);
+    properties.insert(kColorMixtureRatioKey, float(mColorStop));
+    properties.insert(kCommonStyle_Angle, float(mAngle));
+    properties.insert(kStrokeKey, mStroke);
+    properties.insert(kStrokeWidthKey, float(mWidth));
+    properties.insert(kStrokeStyleKey, qint64(mStrokeStyle));
+    properties.insert(kShadowKey, mIsShadowSet);
+    fillShadowProperties(properties);
+}
+
+void RKCommonStyles::fillShadowProperties(QVariantMap &properties) const
+{
+    if (mShadowColor)
+        properties.insert(kShadowColorKey, QVariant::fromValue(*mShadowColor));
+    properties.insert(kShadowBlurkey, fixedString(mBlurRadius));
+    properties.insert(kShadowHorizontalOffsetKey, fixedString(mHorizontalOffset));
+    properties.insert(kShadowVerticalOffsetKey, fixedString(mVerticalOffset));
+    properties.insert(kShadowOpacityKey, fixedString(mShadowOpacity));
+}
+
+void RKCommonStyles::addBasicProperties(const QVariantMap &properties)
+{
+    RKDrawableObject::addBasicProperties(properties);
+    setShadowProperties(properties);
+}
+
+void RKCommonStyles::setShadowProperties(const QVariantMap &properties)
+{
+    setShadowColor(colorFromVariant(properties.value(kShadowColorKey)));
+    setHorizontalOffset(numberValue(properties.value(kShadowHorizontalOffsetKey)));
+    setVerticalOffset(numberValue(properties.value(kShadowVerticalOffsetKey)));
+    setShadowBlurRadius(numberValue(properties.value(kShadowBlurkey)));
+    setShadowOpacity(numberValue(properties.value(kShadowOpacityKey)));
+}
+
+QStringList RKCommonStyles::bindableKeyPaths() const
+{
+    return RKDrawableObject::bindableKeyPaths()
+           << QStringLiteral("shadowColor") << QStringLiteral("horizontalOffset")
+           << QStringLiteral("verticalOffset") << QStringLiteral("shadowOpacity")
+           << QStringLiteral("shadowBlurRadius");
+}
+
+QVariant RKCommonStyles::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("style"))
+        return qint64(mStyle);
+    if (key == QLatin1String("fillStyle"))
+        return qint64(mFillStyle);
+    if (key == QLatin1String("fillColor"))
+        return variantFromColor(mFillColor);
+    if (key == QLatin1String("startColor"))
+        return variantFromColor(mStartColor);
+    if (key == QLatin1String("endColor"))
+        return variantFromColor(mEndColor);
+    if (key == QLatin1String("colorStopValue"))
+        return mColorStop;
+    if (key == QLatin1String("strokeCheck"))
+        return mStroke;
+    if (key == QLatin1String("strokeWidth"))
+        return mWidth;
+    if (key == QLatin1String("strokeColor"))
+        return variantFromColor(mStrokeColor);
+    if (key == QLatin1String("strokeStyle"))
+        return qint64(mStrokeStyle);
+    if (key == QLatin1String("shadowCheck"))
+        return mIsShadowSet;
+    if (key == QLatin1String("shadowColor"))
+        return variantFromColor(mShadowColor);
+    if (key == QLatin1String("shadowOpacity"))
+        return mShadowOpacity;
+    if (key == QLatin1String("shadowBlurRadius"))
+        return mBlurRadius;
+    if (key == QLatin1String("horizontalOffset"))
+        return mHorizontalOffset;
+    if (key == QLatin1String("verticalOffset"))
+        return mVerticalOffset;
+    return RKDrawableObject::valueForKey(key);
+}
+
+void RKCommonStyles::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("style"))
+        setStyle(value.toLongLong());
+    else if (key == QLatin1String("fillStyle"))
+        setFillStyle(value.toLongLong());
+    else if (key == QLatin1String("fillColor"))
+        setFillColor(colorFromVariant(value));
+    else if (key == QLatin1String("startColor"))
+        setStartColor(colorFromVariant(value));
+    else if (key == QLatin1String("endColor"))
+        setEndColor(colorFromVariant(value));
+    else if (key == QLatin1String("colorStopValue"))
+        setColorStopValue(value.toDouble());
+    else if (key == QLatin1String("strokeCheck"))
+        setStrokeCheck(value.toBool());
+    else if (key == QLatin1String("strokeWidth"))
+        setStrokeWidth(value.toDouble());
+    else if (key == QLatin1String("strokeColor"))
+        setStrokeColor(colorFromVariant(value));
+    else if (key == QLatin1String("strokeStyle"))
+        setStrokeStyle(value.toLongLong());
+    else if (key == QLatin1String("shadowCheck"))
+        setShadowCheck(value.toBool());
+    else if (key == QLatin1String("shadowColor"))
+        setShadowColor(colorFromVariant(value));
+    else if (key == QLatin1String("shadowOpacity"))
+        setShadowOpacity(value.toDouble());
+    else if (key == QLatin1String("shadowBlurRadius"))
+        setShadowBlurRadius(value.toDouble());
+    else if (key == QLatin1String("horizontalOffset"))
+        setHorizontalOffset(value.toDouble());
+    else if (key == QLatin1String("verticalOffset"))
+        setVerticalOffset(value.toDouble());
+    else
+        RKDrawableObject::setValueForKey(value, key);
+}
+
+// Shadow
+
+void RKCommonStyles::drawShadowToPath(platform::GraphicsContext &context) const
+{
+    if (!mIsShadowSet)
+        return;
+    const double zoom = zoomFactor();
+    const platform::Color color =
+        mShadowColor.value_or(platform::Color()).colorWithAlphaComponent(mShadowOpacity);
+    context.setShadow(platform::Shadow(QSizeF(mHorizontalOffset * zoom, mVerticalOffset * zoom),
+                                       mBlurRadius * zoom, color));
+}
+
+QSizeF RKCommonStyles::extraSpaceNeededForShadow() const
+{
+    return mIsShadowSet ? shadowOffset() : QSizeF(0, 0);
+}
+
+QRectF RKCommonStyles::addExtraShadowSpaceOccupiedForBounds(const QRectF &bounds) const
+{
+    const QSizeF extra = extraSpaceNeededForShadow();
+    QRectF area = bounds;
+    area.setWidth(area.width() + std::fabs(extra.width()));
+    area.setHeight(area.height() + std::fabs(extra.height()));
+    if (extra.width() < 0)
+        area.moveLeft(area.x() + extra.width());
+    if (extra.height() < 0)
+        area.moveTop(area.y() + extra.height());
+    return area;
+}
+
+// Hit testing
+
+std::shared_ptr<platform::BitmapContext> RKCommonStyles::pathBitmapInRect(const QRectF &rect) const
+{
+    constexpr double kLargest = double(std::numeric_limits<int>::max());
+    const double width = std::max(1.0, std::floor(rect.width())),
+                 height = std::max(1.0, std::floor(rect.height()));
+    std::shared_ptr<platform::BitmapContext> bitmap;
+    const QSize pixels(width < kLargest ? int(width) : 0, height < kLargest ? int(height) : 0);
+    if (!pixels.isEmpty())
+        bitmap = platform::BitmapContext::create(pixels, platform::BitmapContext::Layout::Grey8);
+    if (!bitmap) {
+        qCWarning(lcCommonStyles) << "hit bitmap couldn't be created for" << rect;
+        return nullptr;
+    }
+    platform::GraphicsContext context(&bitmap->image());
+    context.painter()->setRenderHint(QPainter::Antialiasing, false);
+    context.setFillColor(platform::Color::whiteColor());
+    context.fillRect(QRectF(0, 0, pixels.width(), pixels.height()));
+    context.saveGraphicsState();
+    context.translate(-rect.x(), -rect.y());
+    drawContentForHitBitmap(context);
+    context.restoreGraphicsState();
+    return bitmap;
+}
+
+void RKCommonStyles::drawContentForHitBitmap(platform::GraphicsContext &context) const
+{
+    platform::BezierPath path = transformedPath();
+    context.setFillColor(platform::Color::blackColor());
+    context.setStrokeColor(platform::Color::blackColor());
+    if (mStyle == 1)
+        context.fillPath(path);
+    path.setLineWidth(mWidth + 2.0);
+    context.strokePath(path);
+}
+
+bool RKCommonStyles::pointHitsPath(QPointF point) const
+{
+    if (!bounds().contains(point))
+        return false;
+    // A bitmap that cannot be made is a miss rather than a failure of the whole hit test.
+    const auto bitmap = pathBitmapInRect(QRectF(point, QSizeF(1, 1)));
+    return bitmap && bitmap->data()[0] < 255;
+}
+
+bool RKCommonStyles::rectHitsPath(const QRectF &rect) const
+{
+    const QRectF area = bounds();
+    const QRectF overlap = rect.intersected(area);
+    if (overlap.width() <= 0 || overlap.height() <= 0)
+        return false;
+    if (overlap == area)
+        return true;
+    const auto bitmap = pathBitmapInRect(overlap);
+    if (!bitmap)
+        return false;
+    const QSize pixels = bitmap->size();
+    for (int row = 0; row < pixels.height(); ++row) {
+        const uchar *line = bitmap->data() + row * bitmap->bytesPerRow();
+        for (int column = 0; column < pixels.width(); ++column) {
+            if (line[column] < 255)
+                return true;
+        }
+    }
+    return false;
+}
+
+// XML
+
+void RKCommonStyles::writeShadowProperty(QDomElement &parent, RKXmlWriter &writer) const
+{
+    QDomElement element = writer.createElement(kCommonStyle_ShadowElement);
+    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(mShadowColor), element);
+    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(mBlurRadius), element);
+    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(mHorizontalOffset), element);
+    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(mVerticalOffset), element);
+    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(mShadowOpacity), element);
+    writer.setParentElement(element, parent);
+}
+
+void RKCommonStyles::didStartElement(platform::XmlParser &parser, const QString &name,
+                                     const platform::XmlAttributes &attributes)
+{
+    if (name == kCommonStyle_ShadowElement)
+        setShadowAttributes(attributes);
+    else
+        RKDrawableObject::didStartElement(parser, name, attributes);
+}
+
+void RKCommonStyles::setShadowAttributes(const platform::XmlAttributes &attributes)
+{
+    QVariantMap properties;
+    properties.insert(kShadowColorKey,
+                      QVariant::fromValue(colorFromAttribute(attributes, kCommonStyle_Shadow_Color)));
+    properties.insert(kShadowBlurkey, attributes.value(kCommonStyle_Shadow_BlurRadius).toFloat());
+    properties.insert(kShadowHorizontalOffsetKey,
+                      attributes.value(kCommonStyle_Shadow_HorizontalOffset).toFloat());
+    properties.insert(kShadowVerticalOffsetKey,
+                      attributes.value(kCommonStyle_Shadow_VerticalOffset).toFloat());
+    properties.insert(kShadowOpacityKey, attributes.value(kCommonStyle_Shadow_Opacity).toFloat());
+    setShadowProperties(properties);
+}

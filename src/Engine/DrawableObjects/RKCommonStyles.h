@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Platform/Graphics/Color.h"
+
+#include <optional>
+
+namespace platform {
+class BitmapContext;
+}
+
+// Style property keys shared with the property panels, the in-app pasteboard and the tool defaults.
+inline const QString kStyleKey = QStringLiteral("kStyleKey");
+inline const QString kFillStyleKey = QStringLiteral("kFillStyleKey");
+inline const QString kFirstColorKey = QStringLiteral("kFirstColorKey");
+inline const QString kSecondColorKey = QStringLiteral("kSecondColorKey");
+inline const QString kSolidColorKey = QStringLiteral("kSolidColorKey");
+inline const QString kStrokeColorKey = QStringLiteral("kStrokeColorKey");
+inline const QString kColorMixtureRatioKey = QStringLiteral("kColorMixtureRatioKey");
+inline const QString kCommonStyle_Angle = QStringLiteral("CommonStyle_Angle");
+inline const QString kStrokeKey = QStringLiteral("kStrokeKey");
+inline const QString kStrokeWidthKey = QStringLiteral("kStrokeWidthKey");
+inline const QString kStrokeStyleKey = QStringLiteral("kStrokeStyleKey");
+inline const QString kShadowKey = QStringLiteral("kShadowKey");
+inline const QString kShadowColorKey = QStringLiteral("kShadowColorKey");
+inline const QString kShadowBlurkey = QStringLiteral("kShadowBlurkey");
+inline const QString kShadowHorizontalOffsetKey = QStringLiteral("kShadowHorizontalOffsetKey");
+inline const QString kShadowVerticalOffsetKey = QStringLiteral("kShadowVerticalOffsetKey");
+inline const QString kShadowOpacityKey = QStringLiteral("kShadowOpacityKey");
+inline const QString kFillImageKey = QStringLiteral("FillImageKey");
+
+// The common style attributes of the document XML.
+inline const QString kCommonStyle_Style = QStringLiteral("CommonStyle_Style");
+inline const QString kCommonStyle_FillStyle = QStringLiteral("CommonStyle_FillStyle");
+inline const QString kCommonStyle_StartlColor = QStringLiteral("CommonStyle_StartlColor");
+inline const QString kCommonStyle_EndColor = QStringLiteral("CommonStyle_EndColor");
+inline const QString kCommonStyle_FillColor = QStringLiteral("CommonStyle_FillColor");
+inline const QString kCommonStyle_ColorStop = QStringLiteral("CommonStyle_ColorStop");
+inline const QString kCommonStyle_Stroke = QStringLiteral("CommonStyle_Stroke");
+inline const QString kCommonStyle_Width = QStringLiteral("CommonStyle_Width");
+inline const QString kCommonStyle_IsShadowSet = QStringLiteral("CommonStyle_IsShadowSet");
+inline const QString kCommonStyle_ShadowElement = QStringLiteral("CommonStyle_ShadowElement");
+inline const QString kCommonStyle_Shadow_Color = QStringLiteral("CommonStyle_Shadow_Color");
+inline const QString kCommonStyle_Shadow_BlurRadius = QStringLiteral("CommonStyle_Shadow_BlurRadius");
+inline const QString kCommonStyle_Shadow_HorizontalOffset =
+    QStringLiteral("CommonStyle_Shadow_HorizontalOffset");
+inline const QString kCommonStyle_Shadow_VerticalOffset = QStringLiteral("CommonStyle_Shadow_VerticalOffset");
+inline const QString kCommonStyle_Shadow_Opacity = QStringLiteral("CommonStyle_Shadow_Opacity");
+
+// The base of annotations painted with a fill, a stroke and a shadow. It holds the style values (the
+// painting steps read them as their host), an undoable setter for each, the shadow drawing, the
+// pixel-exact hit test of the body and the XML form of the shadow.
+class RKCommonStyles : public RKDrawableObject {
+public:
+    RKCommonStyles();
+    RKCommonStyles(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
+
+    QString className() const override;
+    bool isKindOfClass(const QString &className) const override;
+
+    int64_t style() const { return mStyle; }
+    void setStyle(int64_t style);
+    int64_t fillStyle() const { return mFillStyle; }
+    void setFillStyle(int64_t fillStyle);
+    std::optional<platform::Color> fillColor() const { return mFillColor; }
+    void setFillColor(std::optional<platform::Color> color);
+    std::optional<platform::Color> startColor() const { return mStartColor; }
+    void setStartColor(std::optional<platform::Color> color);
+    std::optional<platform::Color> endColor() const { return mEndColor; }
+    void setEndColor(std::optional<platform::Color> color);
+    double colorStopValue() const { return mColorStop; }
+    void setColorStopValue(double colorStop);
+    // Carried through properties and XML; drawing does not use it.
+    double objectAngle() const { return mAngle; }
+    void setObjectAngle(double angle) { mAngle = angle; }
+    bool strokeCheck() const { return mStroke; }
+    void setStrokeCheck(bool stroke);
+    double strokeWidth() const { return mWidth; }
+    void setStrokeWidth(double width);
+    std::optional<platform::Color> strokeColor() const { return mStrokeColor; }
+    void setStrokeColor(std::optional<platform::Color> color);
+    int64_t strokeStyle() const { return mStrokeStyle; }
+    void setStrokeStyle(int64_t strokeStyle);
+    bool shadowCheck() const { return mIsShadowSet; }
+    void setShadowCheck(bool shadow);
+    std::optional<platform::Color> shadowColor() const { return mShadowColor; }
+    void setShadowColor(std::optional<platform::Color> color);
+    double shadowOpacity() const { return mShadowOpacity; }
+    void setShadowOpacity(double opacity);
+    double shadowBlurRadius() const { return mBlurRadius; }
+    void setShadowBlurRadius(double radius);
+    double horizontalOffset() const { return mHorizontalOffset; }
+    void setHorizontalOffset(double offset);
+    double verticalOffset() const { return mVerticalOffset; }
+    void setVerticalOffset(double offset);
+    QSizeF shadowOffset() const { return {mHorizontalOffset, mVerticalOffset}; }
+    // The picture of an image fill; none in the base.
+    virtual QImage getImage() const { return {}; }
+
+    // Responses to the font and colour panels; nothing here.
+    virtual void changeFont(const QVariant &) {}
+    virtual void changeColor(const platform::Color &) {}
+
+    void fillBasicProperties(QVariantMap &properties) const override;
+    void fillShadowProperties(QVariantMap &properties) const;
+    void addBasicProperties(const QVariantMap &properties) override;
+    // Numbers and number strings alike; a missing entry clears that value. The shadow switch stays.
+    void setShadowProperties(const QVariantMap &properties);
+    QStringList bindableKeyPaths() const override;
+    QVariant valueForKey(const QString &key) const override;
+    void setValueForKey(const QVariant &value, const QString &key) override;
+
+    // Makes the current shadow of the context from the shadow values, scaled by the zoom factor.
+    void drawShadowToPath(platform::GraphicsContext &context) const;
+    QSizeF extraSpaceNeededForShadow() const;
+    QRectF addExtraShadowSpaceOccupiedForBounds(const QRectF &bounds) const;
+
+    // Pixel-exact hit tests of the body against what drawContentForHitBitmap draws.
+    bool pointHitsPath(QPointF point) const override;
+    bool rectHitsPath(const QRectF &rect) const;
+    // A grey bitmap of the rectangle with the body drawn black on white; null when none can be made.
+    std::shared_ptr<platform::BitmapContext> pathBitmapInRect(const QRectF &rect) const;
+    virtual void drawContentForHitBitmap(platform::GraphicsContext &context) const;
+
+    void writeShadowProperty(QDomElement &parent, RKXmlWriter &writer) const;
+    void didStartElement(platform::XmlParser &parser, const QString &name,
+                         const platform::XmlAttributes &attributes) override;
+    void setShadowAttributes(const platform::XmlAttributes &attributes);
+
+    // Stored values as the document XML writes them.
+    static QString colorString(const std::optional<platform::Color> &color);
+    static std::optional<platform::Color> colorFromVariant(const QVariant &value);
+    // The colour of a colour-string attribute; transparent black when the attribute is missing.
+    static platform::Color colorFromAttribute(const platform::XmlAttributes &attributes, const QString &name);
+    static QVariant variantFromColor(const std::optional<platform::Color> &color);
+
+private:
+    template <class T>
+    void change(T &field, const T &value, void (RKCommonStyles::*setter)(T), bool canShrink,
+                const QString &key);
+    void changeColorField(std::optional<platform::Color> &field, const std::optional<platform::Color> &value,
+                          void (RKCommonStyles::*setter)(std::optional<platform::Color>), const QString &key);
+
+    int64_t mStyle = 0;
+    int64_t mFillStyle = 0;
+    std::optional<platform::Color> mFillColor;
+    std::optional<platform::Color> mStartColor;
+    std::optional<platform::Color> mEndColor;
+    double mColorStop = 0.0;
+    double mAngle = 0.0;
+    bool mStroke = false;
+    double mWidth = 0.0;
+    std::optional<platform::Color> mStrokeColor;
+    int64_t mStrokeStyle = 0;
+    bool mIsShadowSet = false;
+    std::optional<platform::Color> mShadowColor;
+    double mShadowOpacity = 0.0;
+    double mBlurRadius = 0.0;
+    double mHorizontalOffset = 0.0;
+    double mVerticalOffset = 0.0;
+};

@@ -1,0 +1,314 @@
+#include "Engine/DrawableObjects/RKShapeObject.h"
+
+#include "Document/RKXmlWriter.h"
+#include "Document/StringConvertor.h"
+#include "Engine/DrawableObjects/RKFill.h"
+#include "Engine/DrawableObjects/RKStroke.h"
+#include "Engine/DrawableObjects/RKStyle.h"
+#include "Engine/RKKnob.h"
+#include "Engine/Tools/Geometry.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <algorithm>
+
+RKShapeObject::RKShapeObject()
+{
+    initializeStyles();
+}
+
+RKShapeObject::RKShapeObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKCommonStyles(std::move(layer), std::move(selectionLayer))
+{
+    initializeStyles();
+}
+
+RKShapeObject::~RKShapeObject() = default;
+
+QString RKShapeObject::className() const
+{
+    return QStringLiteral("RKShapeObject");
+}
+
+bool RKShapeObject::isKindOfClass(const QString &className) const
+{
+    return className == QLatin1String("RKShapeObject") || RKCommonStyles::isKindOfClass(className);
+}
+
+void RKShapeObject::initializeShapeWithRect(const QRectF &rect)
+{
+    disableUndoRegistration();
+    setSize(rect.size());
+    moveToLocation(rect.center());
+    rotateByAngle(0.0);
+    initializeStyles();
+    enableUndoRegistration();
+}
+
+void RKShapeObject::initializeStyles()
+{
+    mPhaseValue = 0.0;
+    mFillImage = QImage();
+    mDrawStyle = std::make_shared<RKStyle>();
+    mShouldFillComposite = false;
+}
+
+void RKShapeObject::appendOutline(const platform::BezierPath &outline)
+{
+    mShapePath.appendBezierPath(outline);
+}
+
+bool RKShapeObject::setPath(const platform::BezierPath &path)
+{
+    updateDirtyRect();
+    mShapePath = path;
+    updateDirtyRect();
+    return true;
+}
+
+void RKShapeObject::setShapeType(int32_t shapeType)
+{
+    if (mShapeType == shapeType)
+        return;
+    mShapeType = shapeType;
+    didChangeValueForKey(QStringLiteral("shapeType"));
+}
+
+void RKShapeObject::setPhaseValue(double phase)
+{
+    mPhaseValue = phase;
+    mDrawStyle->setPhaseValue(phase);
+}
+
+void RKShapeObject::setProperties(const QVariantMap &properties)
+{
+    loadProperties(properties);
+}
+
+void RKShapeObject::loadProperties(const QVariantMap &properties)
+{
+    setShapeType(int32_t(properties.value(kShapeTypeKey).toInt()));
+    if (properties.contains(kFillStyleKey)) {
+        mDrawStyle->addStyleToList(std::make_shared<RKFill>(this));
+        setStyle(properties.value(kStyleKey).toLongLong());
+        setFillStyle(properties.value(kFillStyleKey).toLongLong());
+        if (fillStyle() == 5 && properties.contains(kFillImageKey))
+            setImage(properties.value(kFillImageKey).value<QImage>());
+        if (properties.contains(kSolidColorKey))
+            setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
+        if (properties.contains(kFirstColorKey)) {
+            setStartColor(colorFromVariant(properties.value(kFirstColorKey)));
+            setEndColor(colorFromVariant(properties.value(kSecondColorKey)));
+            setColorStopValue(properties.value(kColorMixtureRatioKey).toDouble());
+        }
+    }
+    if (properties.contains(kStrokeKey)) {
+        mDrawStyle->addStyleToList(std::make_shared<RKStroke>(this));
+        setStrokeCheck(properties.value(kStrokeKey).toInt() != 0);
+        if (properties.contains(kStrokeColorKey))
+            setStrokeColor(colorFromVariant(properties.value(kStrokeColorKey)));
+        if (properties.contains(kStrokeWidthKey))
+            setStrokeWidth(properties.value(kStrokeWidthKey).toDouble());
+        if (properties.contains(kStrokeStyleKey))
+            setStrokeStyle(properties.value(kStrokeStyleKey).toLongLong());
+    }
+    if (properties.contains(kFillComposite))
+        shouldFillComposite(properties.value(kFillComposite).toBool());
+    setShadowCheck(properties.value(kShadowKey).toBool());
+}
+
+void RKShapeObject::setAsCanonicalPath(const platform::BezierPath &path)
+{
+    const QRectF rect = path.bounds();
+    platform::BezierPath unit = path;
+    moveToLocation(rect.center());
+    setSize(rect.size());
+    rotateByAngle(0.0);
+    unit.transformUsingAffineTransform(Geometry::cannonicalTransformForPath(&path));
+    setPath(unit);
+    updateDirtyRect();
+}
+
+// Properties
+
+void RKShapeObject::fillBasicProperties(QVariantMap &properties) const
+{
+    RKCommonStyles::fillBasicProperties(properties);
+    properties.insert(kShapeTypeKey, mShapeType);
+    properties.insert(kBezierPath, QVariant::fromValue(mShapePath));
+}
+
+void RKShapeObject::addBasicProperties(const QVariantMap &properties)
+{
+    RKCommonStyles::addBasicProperties(properties);
+    if (properties.contains(kBezierPath))
+        setPath(properties.value(kBezierPath).value<platform::BezierPath>());
+    setProperties(properties);
+    setObjectAngle(properties.value(kCommonStyle_Angle).toDouble());
+}
+
+QStringList RKShapeObject::bindableKeyPaths() const
+{
+    return RKCommonStyles::bindableKeyPaths()
+           << QStringLiteral("shapeType") << QStringLiteral("style") << QStringLiteral("fillStyle")
+           << QStringLiteral("fillColor") << QStringLiteral("startColor") << QStringLiteral("endColor")
+           << QStringLiteral("colorStopValue") << QStringLiteral("strokeCheck")
+           << QStringLiteral("strokeWidth") << QStringLiteral("strokeColor") << QStringLiteral("strokeStyle")
+           << QStringLiteral("shadowCheck");
+}
+
+QVariant RKShapeObject::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("shapeType"))
+        return mShapeType;
+    return RKCommonStyles::valueForKey(key);
+}
+
+void RKShapeObject::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("shapeType"))
+        setShapeType(value.toInt());
+    else
+        RKCommonStyles::setValueForKey(value, key);
+}
+
+int64_t RKShapeObject::objectStyleTags() const
+{
+    const int64_t tags = kStyleTagFill | kStyleTagStrokeWidth | kStyleTagStrokeStyle | kStyleTagShadow;
+    if (mShapeType == kShapePolygon || mShapeType == kShapeFreehand)
+        return tags;
+    return tags | kStyleTagText;
+}
+
+// Drawing
+
+void RKShapeObject::drawInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    if (!mShouldFillComposite) {
+        drawShape(context, nullptr);
+        return;
+    }
+    const platform::BezierPath path = transformedPath();
+    context.saveGraphicsState();
+    context.setBlendMode(platform::BlendMode::Copy);
+    platform::BezierPath outline = path;
+    outline.setLineWidth(1.0);
+    context.setStrokeColor(platform::Color::colorWithCalibratedRed(0.51, 0.51, 0.51, 1.0));
+    context.strokePath(outline);
+    if (selectionState()) {
+        outline.setLineDash({4.0, 4.0}, mPhaseValue);
+        context.setStrokeColor(platform::Color::blackColor());
+        context.strokePath(outline);
+    }
+    context.setFillColor(platform::Color::clearColor());
+    context.fillPath(path);
+    mDrawStyle->drawPath(path, context);
+    context.restoreGraphicsState();
+}
+
+void RKShapeObject::drawInRect(const QRectF &, const QTransform &transformation,
+                               platform::GraphicsContext &context)
+{
+    drawShape(context, &transformation);
+}
+
+void RKShapeObject::drawShape(platform::GraphicsContext &context, const QTransform *transformation)
+{
+    const platform::BezierPath path = transformedPath();
+    context.saveGraphicsState();
+    drawShadowToPath(context);
+    context.clipToRect(bounds());
+    context.beginTransparencyLayer();
+    if (transformation)
+        mDrawStyle->drawPath(path, *transformation, context);
+    else
+        mDrawStyle->drawPath(path, context);
+    context.endTransparencyLayer();
+    context.restoreGraphicsState();
+}
+
+void RKShapeObject::drawContentForHitBitmap(platform::GraphicsContext &context) const
+{
+    platform::BezierPath path = transformedPath();
+    context.setFillColor(platform::Color::blackColor());
+    context.setStrokeColor(platform::Color::blackColor());
+    context.fillPath(path);
+    path.setLineWidth(strokeWidth());
+    context.strokePath(path);
+}
+
+QRectF RKShapeObject::boundsWithoutSelection() const
+{
+    if (mShapePath.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    platform::BezierPath path = transformedPath();
+    return addExtraShadowSpaceOccupiedForBounds(mDrawStyle->addExtraSpaceOccupiedForPath(path));
+}
+
+QRectF RKShapeObject::bounds() const
+{
+    if (mShapePath.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    const QSizeF text = extraSpaceForTextShadow();
+    const QSizeF knob = selectionKnob()->knobSize();
+    const QSizeF style = mDrawStyle->extraSpaceNeeded();
+    const double dx = std::max({text.width(), knob.width(), style.width()});
+    const double dy = std::max({text.height(), knob.height(), style.height()});
+    return knobBounds().adjusted(-dx, -dy, dx, dy);
+}
+
+// XML
+
+void RKShapeObject::writeStyleAttributes(RKXmlWriter &writer, QDomElement &element) const
+{
+    writer.setStringAttribute(kShape_Type, QString::number(mShapeType), element);
+    writer.setStringAttribute(kCommonStyle_Style, QString::number(style()), element);
+    writer.setStringAttribute(kCommonStyle_FillStyle, QString::number(fillStyle()), element);
+    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()), element);
+    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()), element);
+    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()), element);
+    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()), element);
+    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())), element);
+    writer.setStringAttribute(kCommonStyle_Angle, floatString(float(objectAngle())), element);
+    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"),
+                              element);
+    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())), element);
+    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()), element);
+    writer.setStringAttribute(kCommonStyle_IsShadowSet,
+                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"), element);
+}
+
+void RKShapeObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+{
+    QDomElement property = writer.createElement(kAnnotationProperty);
+    writer.setParentElement(property, element);
+    writeBezierpathElement(mShapePath, property, writer);
+    RKDrawableObject::serializeWithObject(writer, property);
+    writeStyleAttributes(writer, property);
+    writeShadowProperty(property, writer);
+}
+
+void RKShapeObject::setAttributes(const platform::XmlAttributes &attributes)
+{
+    const platform::Color startColor = colorFromAttribute(attributes, kCommonStyle_StartlColor);
+    const platform::Color endColor = colorFromAttribute(attributes, kCommonStyle_EndColor);
+    const platform::Color fillColor = colorFromAttribute(attributes, kCommonStyle_FillColor);
+    const platform::Color strokeColor = colorFromAttribute(attributes, kStrokeColorKey);
+    setObjectAngle(floatValue(attributes.value(kCommonStyle_Angle)));
+    RKCommonStyles::setAttributes(attributes);
+
+    QVariantMap properties;
+    properties.insert(kShapeTypeKey, integerValue(attributes.value(kShape_Type)));
+    properties.insert(kStyleKey, integerValue(attributes.value(kCommonStyle_Style)));
+    properties.insert(kFillStyleKey, integerValue(attributes.value(kCommonStyle_FillStyle)));
+    properties.insert(kFirstColorKey, QVariant::fromValue(startColor));
+    properties.insert(kSecondColorKey, QVariant::fromValue(endColor));
+    properties.insert(kSolidColorKey, QVariant::fromValue(fillColor));
+    properties.insert(kStrokeColorKey, QVariant::fromValue(strokeColor));
+    // The colour stop has always been read back as a whole number.
+    properties.insert(kColorMixtureRatioKey, double(integerValue(attributes.value(kCommonStyle_ColorStop))));
+    properties.insert(kStrokeKey, integerValue(attributes.value(kCommonStyle_Stroke)));
+    properties.insert(kStrokeWidthKey, floatValue(attributes.value(kCommonStyle_Width)));
+    properties.insert(kStrokeStyleKey, integerValue(attributes.value(kStrokeStyleKey)));
+    properties.insert(kShadowKey, floatValue(attributes.value(kCommonStyle_IsShadowSet)) != 0.0);
+    loadProperties(properties);
+}
