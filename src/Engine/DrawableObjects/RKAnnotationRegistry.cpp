@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKReshapableShape.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
 
 #include <QMap>
 
@@ -21,6 +22,7 @@ QMap<QString, RKAnnotationRegistry::Factory> &registry()
     // The classes of the annotation object model; other kinds add themselves with registerClass.
     static QMap<QString, RKAnnotationRegistry::Factory> classes{
         {QStringLiteral("RKShapeObject"), factoryOf<RKShapeObject>()},
+        {QStringLiteral("RKShapeText"), factoryOf<RKShapeText>()},
         {QStringLiteral("RKReshapableShape"), factoryOf<RKReshapableShape>()},
         {QStringLiteral("RKCanvasObject"), factoryOf<RKCanvasObject>()},
     };

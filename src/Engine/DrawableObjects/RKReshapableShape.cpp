@@ -9,7 +9,7 @@ QString RKReshapableShape::className() const
 
 bool RKReshapableShape::isKindOfClass(const QString &className) const
 {
-    return className == QLatin1String("RKReshapableShape") || RKShapeObject::isKindOfClass(className);
+    return className == QLatin1String("RKReshapableShape") || RKShapeText::isKindOfClass(className);
 }
 
 void RKReshapableShape::setShapeProvider(ShapeProvider provider)

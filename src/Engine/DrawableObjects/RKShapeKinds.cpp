@@ -25,15 +25,15 @@ struct ShapeKind {
 const std::array<ShapeKind, 8> &kinds()
 {
     static const std::array<ShapeKind, 8> table{{
-        {kShapeRectangle, QStringLiteral("RKShapeObject"), &platform::BezierPath::bezierPathWithRect, {}},
+        {kShapeRectangle, QStringLiteral("RKShapeText"), &platform::BezierPath::bezierPathWithRect, {}},
         {kShapeRoundedRectangle,
-         QStringLiteral("RKShapeObject"),
+         QStringLiteral("RKShapeText"),
          [](const QRectF &rect) { return NSBezierPath_Clipping::bezierPathWithRoundedRect(rect, 0.1); },
          {}},
-        {kShapeEllipse, QStringLiteral("RKShapeObject"), &platform::BezierPath::bezierPathWithOvalInRect, {}},
-        {kShapePolygon, QStringLiteral("RKShapeObject"), {}, {}},
-        {kShapeDiamond, QStringLiteral("RKShapeObject"), &Geometry::bezierPathWithDiamondInRect, {}},
-        {kShapeFreehand, QStringLiteral("RKShapeObject"), {}, {}},
+        {kShapeEllipse, QStringLiteral("RKShapeText"), &platform::BezierPath::bezierPathWithOvalInRect, {}},
+        {kShapePolygon, QStringLiteral("RKShapeText"), {}, {}},
+        {kShapeDiamond, QStringLiteral("RKShapeText"), &Geometry::bezierPathWithDiamondInRect, {}},
+        {kShapeFreehand, QStringLiteral("RKShapeText"), {}, {}},
         {kShapeCapsule,
          QStringLiteral("RKReshapableShape"),
          {},
@@ -42,7 +42,7 @@ const std::array<ShapeKind, 8> &kinds()
                  capsule->setShapeProvider(&Geometry::bezierPathWithRoundedRectInRect);
          }},
         {kShapeParallelogram,
-         QStringLiteral("RKShapeObject"),
+         QStringLiteral("RKShapeText"),
          &Geometry::bezierPathWithParallelogramInRect,
          {}},
     }};

@@ -16,7 +16,9 @@ namespace {
 
 std::shared_ptr<RKShapeObject> rectangle(QPointF location, QSizeF size, double angle = 0.0)
 {
-    auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+    // The plain shape: its body answers the body code.
+    auto shape = std::make_shared<RKShapeObject>(nullptr, nullptr);
+    shape->appendOutline(platform::BezierPath::bezierPathWithRect(RKDrawableObject::unitRectAtOrigin()));
     shape->moveToLocation(location);
     shape->setSize(size);
     shape->rotateByAngle(angle);

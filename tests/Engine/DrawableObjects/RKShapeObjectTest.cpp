@@ -32,10 +32,10 @@ TEST(RKShapeObject, EveryKindComesFromTheTable)
         int64_t tags;
     };
     const Case cases[] = {
-        {kShapeRectangle, "RKShapeObject", true, 217},   {kShapeRoundedRectangle, "RKShapeObject", true, 217},
-        {kShapeEllipse, "RKShapeObject", true, 217},     {kShapePolygon, "RKShapeObject", false, 89},
-        {kShapeDiamond, "RKShapeObject", true, 217},     {kShapeFreehand, "RKShapeObject", false, 89},
-        {kShapeCapsule, "RKReshapableShape", true, 217}, {kShapeParallelogram, "RKShapeObject", true, 217},
+        {kShapeRectangle, "RKShapeText", true, 217},     {kShapeRoundedRectangle, "RKShapeText", true, 217},
+        {kShapeEllipse, "RKShapeText", true, 217},       {kShapePolygon, "RKShapeText", false, 89},
+        {kShapeDiamond, "RKShapeText", true, 217},       {kShapeFreehand, "RKShapeText", false, 89},
+        {kShapeCapsule, "RKReshapableShape", true, 217}, {kShapeParallelogram, "RKShapeText", true, 217},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
