@@ -8,6 +8,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <stdexcept>
 
 using platform::BezierPath;
 using platform::PathElement;
@@ -318,6 +319,34 @@ BezierPath strokedPath(const BezierPath &path)
 BezierPath bezierPathWithCGPath(const QPainterPath &quartzPath)
 {
     return BezierPath::fromQPainterPath(quartzPath);
+}
+
+void setQuartzPathInContext(const BezierPath &path, platform::GraphicsContext &context, bool isNewPath)
+{
+    if (isNewPath)
+        context.beginPath();
+    context.addPath(path);
+    context.setLineWidth(path.lineWidth());
+    context.setLineCap(path.lineCapStyle());
+    context.setLineJoin(path.lineJoinStyle());
+    context.setMiterLimit(path.miterLimit());
+    context.setLineDash(path.lineDash().mid(0, 16), path.lineDashPhase());
+}
+
+platform::GraphicsContext *setQuartzPath(const BezierPath &path)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context)
+        throw std::logic_error("oops - no context for setQuartzPath");
+    setQuartzPathInContext(path, *context, true);
+    return context;
+}
+
+BezierPath bezierPathWithPathFromContext(const platform::GraphicsContext &context)
+{
+    BezierPath copy;
+    copy.appendBezierPath(context.currentPath());
+    return copy;
 }
 
 void addInverseClip(const BezierPath &path, platform::GraphicsContext &context)

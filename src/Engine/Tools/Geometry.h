@@ -70,6 +70,15 @@ void appendBezierPathRemovingInitialMoveToPoint(platform::BezierPath &path,
 platform::BezierPath strokedPath(const platform::BezierPath &path);
 // A path with the painter path's elements.
 platform::BezierPath bezierPathWithCGPath(const QPainterPath &quartzPath);
+// Adds the path to the context's current path (after beginning a new one when asked) and takes over the
+// path's width, cap, join, miter limit and dash (at most 16 lengths) as the context's line attributes.
+void setQuartzPathInContext(const platform::BezierPath &path, platform::GraphicsContext &context,
+                            bool isNewPath);
+// The same with a new path in the calling thread's current context, which it answers. Without a current
+// context this is a programming error: it throws std::logic_error and sets nothing.
+platform::GraphicsContext *setQuartzPath(const platform::BezierPath &path);
+// A new path with the elements of the context's current path.
+platform::BezierPath bezierPathWithPathFromContext(const platform::GraphicsContext &context);
 // Replaces the context's clip by the part of the old clip's bounding box outside the path (even-odd).
 void addInverseClip(const platform::BezierPath &path, platform::GraphicsContext &context);
 

@@ -345,4 +345,37 @@ TEST(GeometryTest, InverseClipsReplaceOrNarrow)
     EXPECT_FALSE(painted(narrowed, 2, 2)) << "the old clip still holds";
 }
 
+TEST(GeometryTest, PathsSetIntoAContextCarryTheirLineAttributes)
+{
+    BezierPath path = line({10, 10}, {90, 10});
+    path.setLineWidth(6);
+    path.setLineCapStyle(platform::LineCapStyle::Round);
+    path.setLineJoinStyle(platform::LineJoinStyle::Bevel);
+    path.setLineDash({4, 2}, 1);
+
+    EXPECT_THROW(Geometry::setQuartzPath(path), std::logic_error) << "no current context";
+
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    platform::GraphicsContext context(&image);
+    platform::GraphicsContext::CurrentScope scope(&context);
+    context.addPath(line({0, 0}, {5, 5}));
+    EXPECT_EQ(Geometry::setQuartzPath(path), &context);
+
+    EXPECT_EQ(context.lineWidth(), 6);
+    EXPECT_EQ(context.lineCap(), platform::LineCapStyle::Round);
+    EXPECT_EQ(context.lineJoin(), platform::LineJoinStyle::Bevel);
+    EXPECT_EQ(context.lineDash(), (QList<double>{4, 2}));
+    EXPECT_EQ(context.lineDashPhase(), 1);
+    const BezierPath back = Geometry::bezierPathWithPathFromContext(context);
+    ASSERT_EQ(back.elementCount(), 2) << "a new path replaced the earlier one";
+    QPointF points[3];
+    EXPECT_EQ(back.elementAtIndex(1, points), L);
+    EXPECT_EQ(points[0], QPointF(90, 10));
+
+    Geometry::setQuartzPathInContext(line({0, 50}, {50, 50}), context, false);
+    EXPECT_EQ(Geometry::bezierPathWithPathFromContext(context).elementCount(), 4)
+        << "added to the current path";
+}
+
 } // namespace
