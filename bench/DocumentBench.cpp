@@ -1,0 +1,197 @@
+// Package save and load at the size of a large capture: 500 stored objects on a 5120 x 2880 picture.
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKXmlWriter.h"
+#include "Platform/Foundation/XmlParser.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kObjects = 500;
+const QSize kPictureSize(5120, 2880);
+
+// A document kind whose body is a list of elements about the size of an annotation's, so the package
+// sequences can be measured on their own.
+class BenchDocument : public RKDocument {
+public:
+    QList<QVariantMap> objects;
+
+    bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override
+    {
+        QDomElement root = createRootElement(writer);
+        QDomElement container = writer.createElement(QStringLiteral("AnnotationContainer"));
+        writer.setParentElement(container, root);
+        for (const QVariantMap &object : std::as_const(objects)) {
+            QDomElement annotation = writer.createElement(QStringLiteral("Annotation"));
+            writer.setStringAttribute(QStringLiteral("ClassName"), QStringLiteral("RKShapeObject"),
+                                      annotation);
+            QDomElement property = writer.createElement(QStringLiteral("AnnotationProperty"));
+            writer.setAttributeDictionary(object, property);
+            writer.setParentElement(property, annotation);
+            writer.setParentElement(annotation, container);
+        }
+        return writer.writeToFile(root, xmlPath);
+    }
+
+    void didStartElement(platform::XmlParser &parser, const QString &name,
+                         const platform::XmlAttributes &attributes) override
+    {
+        RKDocument::didStartElement(parser, name, attributes);
+        if (name == QStringLiteral("AnnotationProperty")) {
+            QVariantMap object;
+            for (auto it = attributes.begin(); it != attributes.end(); ++it)
+                object.insert(it.key(), it.value());
+            objects.append(object);
+        }
+    }
+};
+
+QVariantMap objectProperties(int index)
+{
+    QVariantMap properties;
+    properties.insert(QStringLiteral("Shape_Size"),
+                      QStringLiteral("{%1, %2}").arg(100 + index).arg(50 + index));
+    properties.insert(QStringLiteral("Shape_Location"),
+                      QStringLiteral("{%1, %2}").arg(index * 7).arg(index * 3));
+    properties.insert(QStringLiteral("Shape_Angle"), QString::number(index % 360));
+    properties.insert(QStringLiteral("FillColor"), QStringLiteral("0.2 0.4 0.6 1"));
+    properties.insert(QStringLiteral("StrokeColor"), QStringLiteral("1 0 0 1"));
+    properties.insert(QStringLiteral("StrokeWidth"), QStringLiteral("3"));
+    properties.insert(QStringLiteral("Path"), QStringLiteral("M 0 0 L 1 0 C 1 1 0.5 1 0 1 Z ").repeated(8));
+    return properties;
+}
+
+QImage picture()
+{
+    QImage image(kPictureSize, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(240, 240, 240));
+    for (int i = 0; i < 200; ++i)
+        painter.fillRect(QRect((i * 97) % 5000, (i * 53) % 2800, 120, 80),
+                         QColor::fromHsv((i * 7) % 360, 200, 200));
+    return image;
+}
+
+std::shared_ptr<BenchDocument> makeDocument(const QString &package, const QImage &base)
+{
+    auto document = std::make_shared<BenchDocument>();
+    document->setDocumentPath(package);
+    document->setDocumentName(QStringLiteral("Bench"));
+    for (int i = 0; i < kObjects; ++i)
+        document->objects.append(objectProperties(i));
+    document->setThumbnail(base.scaled(640, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    document->setIsDocLoaded(true);
+    return document;
+}
+
+} // namespace
+
+// The members the document writes itself: summary, XML body with 500 objects, thumbnail.
+static void BM_SavePackage500Objects(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
+    auto document = makeDocument(package, picture());
+    for (auto _ : state) {
+        document->setDocumentSaveState(false);
+        document->saveDocument();
+        if (!document->documentSaveState())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SavePackage500Objects)->Unit(benchmark::kMillisecond);
+
+// The base picture of 5120 x 2880 written as PNG into the package (the image document's part of a save).
+static void BM_WriteBasePicture(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QImage base = picture();
+    const QString path = dir.filePath(QStringLiteral("Bench.png"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::ImageDestination::writeImage(base, path, platform::kImageTypePNG));
+}
+BENCHMARK(BM_WriteBasePicture)->Unit(benchmark::kMillisecond);
+
+// Summary, view state and the XML body with 500 objects read back.
+static void BM_LoadPackage500Objects(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
+    makeDocument(package, picture())->saveDocument();
+    for (auto _ : state) {
+        auto document = std::make_shared<BenchDocument>();
+        document->readSummary(package);
+        document->loadDocumentProperties(package);
+        const platform::Error error = document->startParsing(package + kRavikXmlFile);
+        if (error || document->objects.size() != kObjects)
+            state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_LoadPackage500Objects)->Unit(benchmark::kMillisecond);
+
+// The base picture of 5120 x 2880 decoded from the package.
+static void BM_ReadBasePicture(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Bench.png"));
+    platform::ImageDestination::writeImage(picture(), path, platform::kImageTypePNG);
+    for (auto _ : state) {
+        std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
+        benchmark::DoNotOptimize(source ? source->image() : QImage());
+    }
+}
+BENCHMARK(BM_ReadBasePicture)->Unit(benchmark::kMillisecond);
+
+// A package without a thumbnail: made from the 5120 x 2880 picture in Original and written back.
+static void BM_ThumbnailFromOriginal(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
+    QDir().mkpath(package + QStringLiteral("/Original"));
+    platform::ImageDestination::writeImage(picture(), package + QStringLiteral("/Original/Bench.png"),
+                                           platform::kImageTypePNG);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(package + QStringLiteral("/Thumbnail")).removeRecursively();
+        auto document = std::make_shared<BenchDocument>();
+        document->readSummary(package);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(document->getThumbnailFromThumbnailManager(true));
+    }
+}
+BENCHMARK(BM_ThumbnailFromOriginal)->Unit(benchmark::kMillisecond);
+
+// A thumbnail within 640 x 480 drawn from the base picture, as a rendered document's thumbnail is.
+static void BM_ThumbnailScaledInto640x480(benchmark::State &state)
+{
+    const QImage base = picture();
+    for (auto _ : state) {
+        QImage thumbnail(640, 360, QImage::Format_ARGB32_Premultiplied);
+        thumbnail.fill(Qt::transparent);
+        QPainter painter(&thumbnail);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, 640, 360), base);
+        painter.end();
+        benchmark::DoNotOptimize(thumbnail);
+    }
+}
+BENCHMARK(BM_ThumbnailScaledInto640x480)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
