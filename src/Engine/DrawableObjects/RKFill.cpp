@@ -133,16 +133,24 @@ platform::Shading RKFill::createRadialGradientAtPoint(QPointF startPoint, QPoint
                                             gradientCallbackFunction(), true, true);
 }
 
+namespace {
+
+void blend(const std::array<double, 4> &start, const std::array<double, 4> &end, double t, double out[4])
+{
+    for (size_t k = 0; k < 4; ++k)
+        out[k] = start[k] * (1.0 - t) + end[k] * t;
+}
+
+} // namespace
+
 platform::Shading::ColorFunction RKFill::gradientCallbackFunction() const
 {
     // The colours are copied once per drawing so the evaluator reads plain numbers.
     const std::array<double, 4> startColor = mStartGradientColor;
     const std::array<double, 4> endColor = mEndGradientColor;
     return [startColor, endColor](double t) {
-        t = std::clamp(t, 0.0, 1.0);
         double out[4];
-        for (size_t k = 0; k < 4; ++k)
-            out[k] = startColor[k] * (1.0 - t) + endColor[k] * t;
+        blend(startColor, endColor, std::clamp(t, 0.0, 1.0), out);
         return platform::Color::colorWithCalibratedRed(out[0], out[1], out[2], out[3]);
     };
 }
@@ -163,8 +171,7 @@ void RKFill::getGradientColorsAndOpacity()
 
 void RKFill::calculateShadingValues(double t, double out[4]) const
 {
-    for (size_t k = 0; k < 4; ++k)
-        out[k] = mStartGradientColor[k] * (1.0 - t) + mEndGradientColor[k] * t;
+    blend(mStartGradientColor, mEndGradientColor, t, out);
 }
 
 QSizeF RKFill::extraSpaceNeeded() const
