@@ -126,6 +126,19 @@ public:
     void readExportsIntoArray(QVariantList &shareCodes, const QString &key);
     void readUploadURLsIntoDictionary(QVariantMap &uploadURLs, const QString &key);
 
+    // Document lists of the library, the trash, smart and search collections and plain collections, in
+    // sort order (RKDatabaseInterfaceQueries.cpp). Each appends the matching keys and answers false,
+    // appending nothing, when the query fails.
+    bool documentKeysForSmartRules(QStringList &keys, const QVariantMap &rules,
+                                   const QVariantMap &sortCriteria);
+    bool documentKeysForSearchCriteria(QStringList &keys, const QVariantMap &criteria,
+                                       const QVariantMap &sortCriteria);
+    bool documentKeysFromCollectionForKey(QStringList &keys, const QString &collectionKey,
+                                          const QVariantMap &sortCriteria);
+    // Raises the key counters past every document and collection key stored, so a key is never handed out
+    // twice even when the counters were saved before the rows they counted (older versions, the helper).
+    void raiseKeyCountsAboveStoredKeys();
+
     // The change counter: grows with every document-level write.
     int32_t persistentId() const { return mPersistentId.load(); }
 
@@ -156,6 +169,7 @@ private:
     bool readRows(sqlite3_stmt *statement, const QVariantList &values,
                   const std::function<void(sqlite3_stmt *)> &row);
     bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
+    bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
     void logFailure(int code) const;
     void bumpPersistentId() { ++mPersistentId; }

@@ -1,0 +1,257 @@
+#include "LibraryDatabaseFixture.h"
+
+#include "Library/RKDatabaseKeys.h"
+#include "Library/RKSmartRulesQuery.h"
+
+#include <QSet>
+#include <ctime>
+
+namespace {
+
+struct FixtureDocument {
+    const char *name;
+    const char *url;
+    const char *notes;
+    const char *title;
+    QStringList tags;
+    int type;
+    int mediaType;
+    bool annotated;
+    bool inTrash;
+    int daysAgo;
+    QVariantList shareCodes;
+};
+
+// Names, addresses, notes and titles carry LIKE wildcards, quotes and case differences on purpose.
+const FixtureDocument kDocuments[] = {
+    {"Alpha shot", "http://example.com/a", "first note", "Alpha", {"x", "Work"}, 1, 0, true, false, 0, {2}},
+    {"100% done", nullptr, nullptr, "T_1", {}, 3, 0, false, false, 3, {}},
+    {"a_b", "https://q.org/it's", "say \"hi\"", "O'Brien", {"X"}, 1, 1, true, false, 10, {0}},
+    {"axb", nullptr, "", "Tx1", {}, 2, 0, false, false, 40, {}},
+    {"Trashed ab", nullptr, nullptr, nullptr, {"x"}, 1, 1, true, true, 1, {}},
+    {"10 done", "http://EXAMPLE.com/b", "second NOTE", "Beta", {"work"}, 3, 0, true, false, 5, {2, 5}},
+};
+
+QVariantMap rule(int field, int option = -1, const QString &value = QString())
+{
+    QVariantMap entry{{kSmartFilter, field}};
+    if (option >= 0)
+        entry.insert(kSmartOption, option);
+    if (!value.isNull())
+        entry.insert(kSmartValue, value);
+    return entry;
+}
+
+QVariantMap rules(int selection, const QVariantList &list)
+{
+    return {{kSmartFilterSelection, selection}, {kSmartFilterList, list}};
+}
+
+// Moves the process into a time zone whose date differs from the UTC date right now, so a comparison that
+// mixes local and UTC days picks the wrong documents.
+class ShiftedTimeZone {
+public:
+    ShiftedTimeZone() : mOld(qgetenv("TZ")), mHadOld(qEnvironmentVariableIsSet("TZ"))
+    {
+        const int utcHour = QDateTime::currentDateTimeUtc().time().hour();
+        qputenv("TZ", utcHour < 11 ? "RKW+11" : "RKE-13");
+        tzset();
+    }
+    ~ShiftedTimeZone()
+    {
+        if (mHadOld)
+            qputenv("TZ", mOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray mOld;
+    bool mHadOld;
+};
+
+class SmartRulesQuery : public LibraryDatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryDatabaseFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        mNow = QDateTime::currentDateTime();
+        QVariantList records;
+        for (const FixtureDocument &document : kDocuments) {
+            QVariantMap record{{kDocumentName, QString::fromUtf8(document.name)},
+                               {kDocumentType, document.type},
+                               {kDocumentMediaType, document.mediaType},
+                               {kDocumentIsAnnotated, document.annotated},
+                               {kDocumentState, document.inTrash ? 1 : 0},
+                               {kDocumentCreationDate, mNow.addDays(-document.daysAgo)}};
+            if (document.url)
+                record.insert(kDocumentURL, QString::fromUtf8(document.url));
+            if (document.notes)
+                record.insert(kDocumentDescription, QString::fromUtf8(document.notes));
+            if (document.title)
+                record.insert(kDocumentTitle, QString::fromUtf8(document.title));
+            if (!document.tags.isEmpty())
+                record.insert(kDocumentTags, document.tags);
+            if (!document.shareCodes.isEmpty())
+                record.insert(kDocumentPublishType, document.shareCodes);
+            records.append(record);
+        }
+        ASSERT_EQ(mDatabase->writeDocuments(records), 101);
+        for (const QVariant &entry : records) {
+            const QVariantMap record = entry.toMap();
+            mNames.insert(record.value(kDocumentKey).toString(), record.value(kDocumentName).toString());
+            mKeys.insert(record.value(kDocumentName).toString(), record.value(kDocumentKey).toString());
+        }
+    }
+
+    QStringList namesOf(const QStringList &keys) const
+    {
+        QStringList names;
+        for (const QString &key : keys)
+            names.append(mNames.value(key));
+        return names;
+    }
+
+    QSet<QString> matching(const QVariantMap &ruleDictionary)
+    {
+        QStringList keys;
+        EXPECT_TRUE(mDatabase->documentKeysForSmartRules(keys, ruleDictionary, {}));
+        const QStringList names = namesOf(keys);
+        return QSet<QString>(names.begin(), names.end());
+    }
+
+    QString dayText(int daysAgo) const
+    {
+        return RKDatabaseInterface::databaseTextFromDate(mNow.addDays(-daysAgo));
+    }
+
+    ShiftedTimeZone mTimeZone;
+    QDateTime mNow;
+    QHash<QString, QString> mNames;
+    QHash<QString, QString> mKeys;
+};
+
+const QSet<QString> kOutsideTrash{"Alpha shot", "100% done", "a_b", "axb", "10 done"};
+
+} // namespace
+
+TEST_F(SmartRulesQuery, EveryFieldOptionAndModeListsTheExpectedDocuments)
+{
+    using Q = RKSmartRulesQuery;
+    const QString fiveDaysAgo = dayText(5);
+    const struct {
+        const char *what;
+        QVariantMap rules;
+        QSet<QString> expected;
+    } cases[] = {
+        {"name contains, any case", rules(1, {rule(0, 0, "A")}), {"Alpha shot", "a_b", "axb"}},
+        {"underscore is literal", rules(1, {rule(0, 0, "a_b")}), {"a_b"}},
+        {"percent is literal", rules(1, {rule(0, 0, "0% d")}), {"100% done"}},
+        {"name ends with", rules(1, {rule(0, 1, "done")}), {"100% done", "10 done"}},
+        {"name begins with", rules(1, {rule(0, 4, "a")}), {"Alpha shot", "a_b", "axb"}},
+        {"name is, any case", rules(1, {rule(0, 2, "AXB")}), {"axb"}},
+        {"name is not", rules(1, {rule(0, 3, "axb")}), {"Alpha shot", "100% done", "a_b", "10 done"}},
+        {"empty value matches empty notes, unset included", rules(1, {rule(2, 4, "")}), {"100% done", "axb"}},
+        {"address contains", rules(1, {rule(1, 0, "example.com")}), {"Alpha shot", "10 done"}},
+        {"address with a quote", rules(1, {rule(1, 0, "it's")}), {"a_b"}},
+        {"notes with double quotes", rules(1, {rule(2, 0, "\"hi\"")}), {"a_b"}},
+        {"notes is", rules(1, {rule(2, 2, "SECOND note")}), {"10 done"}},
+        {"title begins with, underscore literal", rules(1, {rule(12, 4, "T_")}), {"100% done"}},
+        {"title is with a quote", rules(1, {rule(12, 2, "o'brien")}), {"a_b"}},
+        {"unknown text option", rules(1, {rule(0, 9, "a")}), kOutsideTrash},
+        {"type", rules(1, {rule(Q::kFieldType, 3)}), {"100% done", "10 done"}},
+        {"shared by", rules(1, {rule(Q::kFieldSharedBy, 2)}), {"Alpha shot", "10 done"}},
+        {"tag, any case", rules(1, {rule(Q::kFieldTag, -1, "work")}), {"Alpha shot", "10 done"}},
+        {"untagged", rules(1, {rule(Q::kFieldUntagged)}), {"100% done", "axb"}},
+        {"annotated", rules(1, {rule(Q::kFieldAnnotated)}), {"Alpha shot", "a_b", "10 done"}},
+        {"not annotated", rules(1, {rule(Q::kFieldNotAnnotated)}), {"100% done", "axb"}},
+        {"in the trash", rules(1, {rule(Q::kFieldInTrash)}), {"Trashed ab"}},
+        {"not in the trash", rules(1, {rule(Q::kFieldNotInTrash)}), kOutsideTrash},
+        {"movies", rules(1, {rule(Q::kFieldMediaType, 1)}), {"a_b"}},
+        {"created today", rules(1, {rule(5, 4)}), {"Alpha shot"}},
+        {"last two days", rules(1, {rule(5, 5)}), {"Alpha shot"}},
+        {"last seven days", rules(1, {rule(5, 6)}), {"Alpha shot", "100% done", "10 done"}},
+        {"on or after", rules(1, {rule(5, 0, fiveDaysAgo)}), {"Alpha shot", "100% done", "10 done"}},
+        {"after", rules(1, {rule(5, 1, fiveDaysAgo)}), {"Alpha shot", "100% done"}},
+        {"before", rules(1, {rule(5, 2, fiveDaysAgo)}), {"a_b", "axb"}},
+        {"on or before", rules(1, {rule(5, 3, fiveDaysAgo)}), {"a_b", "axb", "10 done"}},
+        {"all: name and tag", rules(1, {rule(0, 0, "a"), rule(6, -1, "x")}), {"Alpha shot", "a_b"}},
+        {"none: annotated", rules(2, {rule(8)}), {"100% done", "axb"}},
+        {"none: name contains", rules(2, {rule(0, 0, "a")}), {"100% done", "10 done"}},
+        {"none: name is not", rules(2, {rule(0, 3, "axb")}), {"axb"}},
+        {"none: tag and untagged", rules(2, {rule(6, -1, "work"), rule(7)}), {"a_b"}},
+        {"none: today", rules(2, {rule(5, 4)}), {"100% done", "a_b", "axb", "10 done"}},
+        {"none: before", rules(2, {rule(5, 2, fiveDaysAgo)}), {"Alpha shot", "100% done", "10 done"}},
+        {"any: movies or trash", rules(0, {rule(13, 1), rule(10)}), {"a_b", "Trashed ab"}},
+        {"any: empty list", rules(0, {}), kOutsideTrash},
+        {"all: no list at all", QVariantMap{{kSmartFilterSelection, 1}}, kOutsideTrash},
+        {"all: unknown field is left out",
+         rules(1, {rule(99), rule(0, 1, "done")}),
+         {"100% done", "10 done"}},
+        {"any: unknown field is left out",
+         rules(0, {rule(0, 1, "done"), rule(99)}),
+         {"100% done", "10 done"}},
+        {"unknown mode", rules(7, {rule(8)}), {}},
+    };
+    for (const auto &testCase : cases)
+        EXPECT_EQ(matching(testCase.rules), testCase.expected) << testCase.what;
+}
+
+TEST_F(SmartRulesQuery, SortOrderAndFieldGiveTheListOrder)
+{
+    QStringList ascending;
+    ASSERT_TRUE(
+        mDatabase->documentKeysForSmartRules(ascending, rules(0, {}), {{"SortField", 1}, {"SortOrder", 25}}));
+    EXPECT_EQ(namesOf(ascending), (QStringList{"10 done", "100% done", "Alpha shot", "a_b", "axb"}));
+    QStringList descending;
+    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(descending, rules(0, {}),
+                                                     {{"SortField", 1}, {"SortOrder", 26}}));
+    std::reverse(ascending.begin(), ascending.end());
+    EXPECT_EQ(descending, ascending);
+    // An unknown sort tag still lists everything, newest first.
+    QStringList unknown;
+    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(unknown, rules(0, {}), {{"SortField", 77}}));
+    EXPECT_EQ(namesOf(unknown), (QStringList{"Alpha shot", "100% done", "10 done", "a_b", "axb"}));
+}
+
+TEST_F(SmartRulesQuery, SearchesLookOnlyAtTheParentCollectionsDocuments)
+{
+    const QStringList members{mKeys["Alpha shot"], mKeys["a_b"], mKeys["axb"], mKeys["Trashed ab"]};
+    ASSERT_EQ(mDatabase->writeDocumentKeys(members, QStringLiteral("Collection9")), 101);
+    const auto search = [&](int parentType, const QVariantList &criteria, int selection = 0) {
+        QVariantMap dictionary = rules(selection, criteria);
+        dictionary.insert(QStringLiteral("ParentCollectionKey"), QStringLiteral("Collection9"));
+        dictionary.insert(QStringLiteral("ParentCollectionType"), parentType);
+        QStringList keys;
+        EXPECT_TRUE(mDatabase->documentKeysForSearchCriteria(keys, dictionary, {}));
+        const QStringList names = namesOf(keys);
+        return QSet<QString>(names.begin(), names.end());
+    };
+    EXPECT_EQ(search(8, {rule(0, 0, "a")}), (QSet<QString>{"Alpha shot", "a_b", "axb"}));
+    EXPECT_EQ(search(2, {rule(0, 0, "a")}), (QSet<QString>{"Trashed ab"}));
+    EXPECT_EQ(search(8, {rule(6, -1, "X")}), (QSet<QString>{"Alpha shot", "a_b"}));
+    EXPECT_EQ(search(8, {rule(0, 0, "_")}), (QSet<QString>{"a_b"}));
+    EXPECT_EQ(search(8, {rule(0, 0, "a"), rule(12, 0, "'")}, 1), (QSet<QString>{"a_b"}));
+    EXPECT_EQ(search(8, {rule(6, -1, "x")}, 2), (QSet<QString>{"axb"}));
+    // Fields a search does not know are left out rather than breaking the query.
+    EXPECT_EQ(search(8, {rule(8)}), (QSet<QString>{"Alpha shot", "a_b", "axb"}));
+
+    QStringList plain;
+    ASSERT_TRUE(mDatabase->documentKeysFromCollectionForKey(plain, QStringLiteral("Collection9"), {}));
+    const QStringList plainNames = namesOf(plain);
+    EXPECT_EQ(QSet<QString>(plainNames.begin(), plainNames.end()),
+              (QSet<QString>{"Alpha shot", "a_b", "axb"}));
+}
+
+TEST(SmartRulesQueryText, ValuesNeverBecomePartOfTheStatement)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE Documents; --");
+    const auto condition = RKSmartRulesQuery::createQueryForSmartRules(
+        rules(1, {rule(0, 0, hostile), rule(6, -1, hostile), rule(5, 0, hostile)}));
+    EXPECT_FALSE(condition.sql.contains(QStringLiteral("DROP")));
+    EXPECT_EQ(condition.values.size(), 3);
+    EXPECT_EQ(condition.values[0].toString(), QStringLiteral("%x'); DROP TABLE Documents; --%"));
+    EXPECT_EQ(RKSmartRulesQuery::escapedLikeValue(QStringLiteral("50%_\\")), QStringLiteral("50\\%\\_\\\\"));
+}
