@@ -74,46 +74,15 @@ void prepare(QPainter &painter)
 
 QPen penForPath(const BezierPath &path, const Color &color)
 {
+    const QtLineStyle style = qtLineStyle(path);
     QPen pen(color.toQColor());
     pen.setWidthF(path.lineWidth());
-    switch (path.lineCapStyle()) {
-    case LineCapStyle::Butt:
-        pen.setCapStyle(Qt::FlatCap);
-        break;
-    case LineCapStyle::Round:
-        pen.setCapStyle(Qt::RoundCap);
-        break;
-    case LineCapStyle::Square:
-        pen.setCapStyle(Qt::SquareCap);
-        break;
-    }
-    switch (path.lineJoinStyle()) {
-    case LineJoinStyle::Miter:
-        pen.setJoinStyle(Qt::SvgMiterJoin);
-        break;
-    case LineJoinStyle::Round:
-        pen.setJoinStyle(Qt::RoundJoin);
-        break;
-    case LineJoinStyle::Bevel:
-        pen.setJoinStyle(Qt::BevelJoin);
-        break;
-    }
-    pen.setMiterLimit(path.miterLimit());
-    if (!path.lineDash().isEmpty()) {
-        // Qt measures dashes in line widths.
-        const double width = path.lineWidth() > 0.0 ? path.lineWidth() : 1.0;
-        QList<qreal> pattern;
-        double total = 0.0;
-        for (double length : path.lineDash()) {
-            pattern.append(length / width);
-            total += length;
-        }
-        if (total > 0.0) {
-            if (pattern.size() % 2 == 1)
-                pattern.append(pattern);
-            pen.setDashPattern(pattern);
-            pen.setDashOffset(path.lineDashPhase() / width);
-        }
+    pen.setCapStyle(style.cap);
+    pen.setJoinStyle(style.join);
+    pen.setMiterLimit(style.miterLimit);
+    if (!style.dashPattern.isEmpty()) {
+        pen.setDashPattern(style.dashPattern);
+        pen.setDashOffset(style.dashOffset);
     }
     return pen;
 }
