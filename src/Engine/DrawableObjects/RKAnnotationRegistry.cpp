@@ -1,9 +1,14 @@
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
+#include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKBracedLine.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKCorneredLine.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKReshapableShape.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/DrawableObjects/RKShapeText.h"
+#include "Engine/DrawableObjects/RKStraightLine.h"
 
 #include <QMap>
 
@@ -25,6 +30,11 @@ QMap<QString, RKAnnotationRegistry::Factory> &registry()
         {QStringLiteral("RKShapeText"), factoryOf<RKShapeText>()},
         {QStringLiteral("RKReshapableShape"), factoryOf<RKReshapableShape>()},
         {QStringLiteral("RKCanvasObject"), factoryOf<RKCanvasObject>()},
+        {QStringLiteral("RKStraightLine"), factoryOf<RKStraightLine>()},
+        {QStringLiteral("RKBracedLine"), factoryOf<RKBracedLine>()},
+        {QStringLiteral("RKCorneredLine"), factoryOf<RKCorneredLine>()},
+        {QStringLiteral("RKStraightArrow"), factoryOf<RKStraightArrow>()},
+        {QStringLiteral("RKImageObject"), factoryOf<RKImageObject>()},
     };
     return classes;
 }
