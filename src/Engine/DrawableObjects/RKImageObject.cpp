@@ -422,7 +422,7 @@ void RKImageObject::setAttributes(const platform::XmlAttributes &attributes)
 {
     // Older documents stored a full path; either name is reduced to a file inside the package.
     if (attributes.contains(kImageFilePath))
-        setImageName(attributes.value(kImageFilePath));
+        setImageName(RKImageFiles::plainFileName(attributes.value(kImageFilePath)));
     else
         setImageName(attributes.value(kImageFileName));
     readImage(imagePath());

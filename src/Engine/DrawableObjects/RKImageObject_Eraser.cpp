@@ -6,6 +6,25 @@
 #include "Engine/Tools/GeometryFunctions.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
+namespace {
+
+// A click alone is a stroke of no length: its round caps make a dot, which the stroker leaves out.
+void drawEraserStroke(platform::GraphicsContext &context, const platform::BezierPath &stroke)
+{
+    const QRectF extent = stroke.controlPointBounds();
+    if (extent.width() > 0.0 || extent.height() > 0.0) {
+        context.strokePath(stroke);
+        return;
+    }
+    const double radius = stroke.lineWidth() / 2.0;
+    const QPointF centre = extent.topLeft();
+    context.setFillColor(context.strokeColor());
+    context.fillPath(platform::BezierPath::bezierPathWithOvalInRect(
+        QRectF(centre.x() - radius, centre.y() - radius, 2.0 * radius, 2.0 * radius)));
+}
+
+} // namespace
+
 void RKImageObject::startEraserAtPoint(QPointF point, uint32_t size)
 {
     platform::BezierPath stroke;
@@ -95,9 +114,9 @@ void RKImageObject::updateMaskLayerInRect(const QRectF &rect)
         context->fillRect(rect);
         context->setStrokeColor(platform::Color::whiteColor());
         for (const platform::BezierPath &stroke : mEraserPaths)
-            context->strokePath(stroke);
+            drawEraserStroke(*context, stroke);
         if (mCurrentEraser)
-            context->strokePath(*mCurrentEraser);
+            drawEraserStroke(*context, *mCurrentEraser);
         context->restoreGraphicsState();
     }
     mMaskLayer->unlockFocus();

@@ -1,0 +1,231 @@
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/Layer/RKBaseLayer.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Imaging/CIContext.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageOrientation.h"
+#include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using platform::CIImage;
+
+namespace {
+
+QImage solid(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+QImage render(const CIImage &image)
+{
+    return platform::CIContext()
+        .createCGImage(image, image.extent())
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A base image as documents make it: the unit square sized to the picture's extent at the origin.
+std::shared_ptr<RKImageObject> baseImage(const QString &folder, const QString &name)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImageType(kBaseImageType);
+    object->setImagePath(folder);
+    object->setImageName(name);
+    object->readImage(object->imagePath());
+    const QSizeF pixels = object->image().extent().size();
+    object->setSize(pixels);
+    object->moveToLocation({pixels.width() / 2, pixels.height() / 2});
+    return object;
+}
+
+// A picture whose four quarters differ, so any turn or mirror shows.
+QImage quarters(QSize size)
+{
+    QImage image = solid(size, Qt::red);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height() / 2), Qt::blue);
+    painter.fillRect(QRect(size.width() / 2, size.height() / 2, size.width(), size.height()), Qt::green);
+    painter.fillRect(QRect(0, size.height() / 2, size.width() / 2, size.height()), Qt::black);
+    return image;
+}
+
+TEST(RKImageObject, BaseImageIsNeverHitOtherImagesAre)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({10, 10}, Qt::red)));
+    object->setSize({100, 50});
+    object->moveToLocation({50, 25});
+    for (int type : {kBaseImageType, kDataImageType, kFileImageType}) {
+        object->setImageType(type);
+        EXPECT_EQ(object->isSelectable(), type != kBaseImageType);
+        EXPECT_EQ(object->hitTest({50, 25}) != kHitNone, type != kBaseImageType) << type;
+        EXPECT_TRUE(object->isMouseHitOnImage({50, 25}));
+    }
+}
+
+TEST(RKImageObject, PicturePixelsMapIntoTheRectangle)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({400, 200}, Qt::red)));
+    object->setSize({200, 100});
+    object->moveToLocation({100, 50});
+    EXPECT_EQ(object->imageTransform().map(QPointF(400, 200)), QPointF(200, 100));
+    EXPECT_EQ(object->transformedImage().extent(), QRectF(0, 0, 200, 100));
+}
+
+TEST(RKImageObject, RotatedTagLoadsUprightAndSurvivesSaveAndReloadUnturned)
+{
+    QTemporaryDir package;
+    const QString original = package.path() + QStringLiteral("/Original");
+    ASSERT_TRUE(QDir().mkpath(original));
+    const QImage stored = quarters({30, 20});
+    platform::ImageWriteOptions options;
+    options.orientation = 6;
+    ASSERT_TRUE(platform::ImageDestination::writeImage(stored, original + QStringLiteral("/photo.png"),
+                                                       platform::kImageTypePNG, options));
+
+    auto object = baseImage(original, QStringLiteral("photo.png"));
+    object->setImageOrientation(6);
+    const CIImage upright = object->transformedImage();
+    EXPECT_EQ(upright.extent(), QRectF(0, 0, 20, 30));
+    const QImage expected = platform::imageWithOrientationApplied(stored, 6);
+    EXPECT_EQ(render(upright), expected);
+
+    ASSERT_TRUE(object->writeImage(original + QStringLiteral("/saved.png")));
+    const auto source = platform::ImageSource::imageSourceWithPath(original + QStringLiteral("/saved.png"));
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(source->hasOrientation());
+    EXPECT_EQ(source->pixelSize(), QSize(20, 30));
+
+    // Read again, the picture is not turned a second time.
+    auto reloaded = baseImage(original, QStringLiteral("saved.png"));
+    EXPECT_EQ(render(reloaded->transformedImage()), expected);
+}
+
+TEST(RKImageObject, OrientationZeroOrDamagedLeavesThePicture)
+{
+    QTemporaryDir package;
+    const QImage stored = quarters({30, 20});
+    ASSERT_TRUE(platform::ImageDestination::writeImage(stored, package.path() + QStringLiteral("/plain.png"),
+                                                       platform::kImageTypePNG));
+    auto object = baseImage(package.path(), QStringLiteral("plain.png"));
+    EXPECT_EQ(render(object->transformedImage()), stored);
+}
+
+TEST(RKImageObject, EraserHidesWhatItCoversAndUndoBringsItBack)
+{
+    QTemporaryDir package;
+    ASSERT_TRUE(platform::ImageDestination::writeImage(
+        solid({100, 100}, Qt::red), package.path() + QStringLiteral("/base.png"), platform::kImageTypePNG));
+    auto object = baseImage(package.path(), QStringLiteral("base.png"));
+    auto layer = std::make_shared<RKBaseLayer>();
+    object->setLayer(layer, nullptr);
+    auto undo = std::make_shared<platform::UndoManager>();
+    object->setCurrentUndoManager(undo);
+
+    layer->validate();
+    undo->beginUndoGrouping();
+    object->startEraserAtPoint({50, 50}, 10);
+    EXPECT_EQ(layer->dirtyRect(), QRectF(40, 40, 21, 21));
+    object->EndEraserAtPoint({50, 50});
+    undo->endUndoGrouping();
+
+    const auto alphaAt = [&object](int x, int y) {
+        const QImage image = render(object->transformedImage());
+        return qAlpha(image.pixel(x, image.height() - 1 - y));
+    };
+    EXPECT_EQ(alphaAt(50, 50), 0);
+    EXPECT_EQ(alphaAt(50, 57), 255);
+    EXPECT_EQ(alphaAt(10, 10), 255);
+    // The saved picture carries the hole.
+    ASSERT_TRUE(object->writeImage(package.path() + QStringLiteral("/erased.png")));
+    const QImage saved = QImage(package.path() + QStringLiteral("/erased.png"));
+    EXPECT_EQ(qAlpha(saved.pixel(50, 49)), 0);
+
+    undo->undo();
+    EXPECT_TRUE(object->eraserPaths().isEmpty());
+    EXPECT_EQ(alphaAt(50, 50), 255);
+    undo->redo();
+    EXPECT_EQ(alphaAt(50, 50), 0);
+}
+
+TEST(RKImageObject, EraserStrokeKeepsEveryPointAndNilThrowsTheStrokeAway)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({200, 100}, Qt::red)));
+    object->setSize({200, 100});
+    object->moveToLocation({100, 50});
+    object->startEraserAtPoint({0, 0}, 4);
+    object->moveEraserToPoint({50, 0});
+    object->EndEraserAtPoint({100, 0});
+    ASSERT_EQ(object->eraserPaths().size(), 1);
+    const platform::BezierPath stroke = object->eraserPaths().first();
+    ASSERT_EQ(stroke.elementCount(), 4);
+    EXPECT_EQ(stroke.elements().at(3).points[0], QPointF(100, 0));
+
+    object->startEraserAtPoint({150, 50}, 10);
+    EXPECT_EQ(qAlpha(render(object->transformedImage()).pixel(150, 49)), 0);
+    object->setCurrentEraser(std::nullopt);
+    EXPECT_EQ(qAlpha(render(object->transformedImage()).pixel(150, 49)), 255);
+    // Without a stroke in progress nothing is added.
+    object->EndEraserAtPoint({160, 50});
+    EXPECT_EQ(object->eraserPaths().size(), 1);
+}
+
+TEST(RKImageObject, DocumentNamesCannotLeaveThePackage)
+{
+    QTemporaryDir root;
+    const QString package = root.path() + QStringLiteral("/a/doc.ravik");
+    const QString original = package + QStringLiteral("/Original");
+    ASSERT_TRUE(QDir().mkpath(original));
+    const QString outside = root.path() + QStringLiteral("/a/x.png");
+    ASSERT_TRUE(
+        platform::ImageDestination::writeImage(solid({8, 8}, Qt::blue), outside, platform::kImageTypePNG));
+    const QByteArray outsideBytes = [&outside] {
+        QFile file(outside);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+
+    struct Case {
+        QString attribute;
+        QString value;
+    };
+    const Case cases[] = {{kImageFileName, QStringLiteral("../../x.png")},
+                          {kImageFileName, outside},
+                          {kImageFilePath, outside},
+                          {kImageFilePath, QStringLiteral("../../../x.png")}};
+    for (const Case &c : cases) {
+        RKImageObject object;
+        object.setImagePath(original);
+        object.setAttributes({{c.attribute, c.value}, {kImageTypeKey, QStringLiteral("2")}});
+        EXPECT_EQ(object.imageName(), QStringLiteral("x.png"));
+        EXPECT_EQ(object.imagePath(), original + QStringLiteral("/x.png"));
+        // Nothing was read from outside the package.
+        EXPECT_TRUE(object.image().isNull()) << c.value.toStdString();
+        object.setImage(CIImage::imageWithQImage(solid({4, 4}, Qt::green)));
+        ASSERT_TRUE(object.writeImage(object.imagePath()));
+        // Written inside the package, and only there.
+        EXPECT_TRUE(QFile::remove(original + QStringLiteral("/x.png")));
+    }
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), outsideBytes);
+
+    RKImageObject unnamed;
+    unnamed.setImagePath(original);
+    unnamed.setAttributes({{kImageFileName, QStringLiteral("..")}});
+    EXPECT_TRUE(unnamed.imagePath().isEmpty());
+    unnamed.setImage(CIImage::imageWithQImage(solid({4, 4}, Qt::green)));
+    EXPECT_FALSE(unnamed.writeImage(unnamed.imagePath()));
+}
+
+} // namespace
