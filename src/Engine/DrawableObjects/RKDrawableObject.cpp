@@ -16,6 +16,8 @@
 #include "Global Declarations/QuartzUtilities.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QtMath>
 
@@ -36,9 +38,12 @@ QImage imageNamed(const QString &name)
     return CreateCGImageFromFile(path);
 }
 
+// Documents are read on worker threads too, and every object made there asks for its knob image.
 QImage knobImageNamed(const QString &name)
 {
+    static QMutex lock;
     static QHash<QString, QImage> cache;
+    QMutexLocker locker(&lock);
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;

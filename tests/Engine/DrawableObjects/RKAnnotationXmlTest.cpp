@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Platform/Foundation/XmlParser.h"
 #include "support/TestSupport.h"
@@ -112,6 +113,8 @@ std::shared_ptr<RKShapeObject> styledShape(int32_t type)
     shape->setObjectAngle(45);
     shape->setToolId(QStringLiteral("1001"));
     shape->setLockState(type % 2 == 1);
+    if (auto *text = dynamic_cast<RKShapeText *>(shape.get()); text && type != kShapeRectangle)
+        text->setText(QStringLiteral("Label %1 ✓").arg(type));
     return shape;
 }
 
@@ -157,6 +160,20 @@ TEST(RKAnnotationXml, EveryKindReadsBackUnchanged)
     objects.append(canvas);
     for (int32_t type = kShapeRectangle; type <= kShapeParallelogram; ++type)
         objects.append(styledShape(type));
+    // The plain shape of the helper's captures.
+    auto plain = std::make_shared<RKShapeObject>(nullptr, nullptr);
+    plain->appendOutline(
+        platform::BezierPath::bezierPathWithOvalInRect(RKDrawableObject::unitRectAtOrigin()));
+    plain->setProperties(
+        {{kShapeTypeKey, kShapeEllipse}, {kFillStyleKey, 3}, {kStyleKey, 0}, {kStrokeKey, 0}});
+    plain->moveToLocation({3, 4});
+    plain->setSize({30, -40});
+    // Colour strings are RGB, and an unset colour is stored as transparent black: give the plain shape
+    // colours that the strings express exactly.
+    plain->setShadowColor(Color());
+    plain->setStartColor(Color::colorWithCalibratedRed(1, 1, 1, 1));
+    plain->setStrokeColor(Color::colorWithCalibratedRed(0, 0, 0, 1));
+    objects.append(plain);
 
     const QByteArray written = documentXml(objects);
     AnnotationReader reader;

@@ -1,9 +1,9 @@
 #include "Engine/DrawableObjects/RKShapeText.h"
-#include "Engine/DrawableObjects/RKStyle.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/AttributedStringData.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKStyle.h"
 #include "Engine/RKUndoManager.h"
 #include "Platform/Foundation/XmlParser.h"
 
