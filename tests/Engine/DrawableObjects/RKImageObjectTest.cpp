@@ -1,6 +1,9 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Document/RKXmlWriter.h"
 #include "Engine/Layer/RKBaseLayer.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/XmlParser.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageOrientation.h"
@@ -226,6 +229,112 @@ TEST(RKImageObject, DocumentNamesCannotLeaveThePackage)
     EXPECT_TRUE(unnamed.imagePath().isEmpty());
     unnamed.setImage(CIImage::imageWithQImage(solid({4, 4}, Qt::green)));
     EXPECT_FALSE(unnamed.writeImage(unnamed.imagePath()));
+}
+
+} // namespace
+
+namespace {
+
+class ObjectReader : public platform::XmlParserDelegate {
+public:
+    explicit ObjectReader(std::shared_ptr<RKDrawableObject> object) : mObject(std::move(object)) {}
+    void didStartElement(platform::XmlParser &parser, const QString &name,
+                         const platform::XmlAttributes &) override
+    {
+        if (name == kAnnotationElement) {
+            mObject->setXMLVersionNumber(kDocumentVersion);
+            mObject->startParsing(parser, this);
+        }
+    }
+
+private:
+    std::shared_ptr<RKDrawableObject> mObject;
+};
+
+platform::BezierPath polygon(int corners)
+{
+    platform::BezierPath path;
+    for (int i = 0; i < corners; ++i) {
+        const QPointF point(10 + 5 * i, 10 + (i % 2) * 20);
+        if (i == 0)
+            path.moveToPoint(point);
+        else
+            path.lineToPoint(point);
+    }
+    return path;
+}
+
+TEST(RKImageObject, ClipPathsAndAttributesWriteAndReadBack)
+{
+    QTemporaryDir package;
+    auto object = baseImage(package.path(), QStringLiteral("cut.png"));
+    object->setImage(CIImage::imageWithQImage(solid({40, 30}, Qt::red)));
+    object->setSize({40, 30});
+    object->moveToLocation({20, 15});
+    object->setImageType(kFileImageType);
+    object->addClipPath(polygon(5));
+    object->addClipPath(polygon(3));
+
+    RKXmlWriter writer;
+    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
+    QDomElement annotation = writer.createElement(kAnnotationElement);
+    writer.setParentElement(annotation, root);
+    object->serializeWithObject(writer, annotation);
+    const QByteArray xml = RKXmlWriter::xmlData(root);
+    ASSERT_TRUE(object->writeImage(object->imagePath()));
+
+    auto read = std::make_shared<RKImageObject>();
+    read->setImagePath(package.path());
+    ObjectReader reader(read);
+    platform::XmlParser parser(xml);
+    parser.setDelegate(&reader);
+    ASSERT_TRUE(parser.parse());
+    ASSERT_EQ(read->clipPaths().size(), 2);
+    EXPECT_EQ(read->clipPaths().at(0).elementCount(), 5);
+    EXPECT_EQ(read->clipPaths().at(1).elementCount(), 3);
+    EXPECT_EQ(read->imageName(), QStringLiteral("cut.png"));
+    EXPECT_EQ(read->imageType(), kFileImageType);
+    EXPECT_EQ(read->image().extent(), QRectF(0, 0, 40, 30));
+    EXPECT_EQ(read->bezierPath().elementCount(), object->bezierPath().elementCount());
+    EXPECT_EQ(read->location(), QPointF(20, 15));
+}
+
+TEST(RKImageObject, CopyIsUnlockedDataImageWithTheSameContent)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({10, 10}, Qt::red)));
+    object->setImageType(kBaseImageType);
+    object->setSize({10, 10});
+    object->addClipPath(polygon(3));
+    ASSERT_TRUE(object->isLocked());
+    auto copy = std::dynamic_pointer_cast<RKImageObject>(object->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->isLocked());
+    EXPECT_EQ(copy->imageType(), kDataImageType);
+    EXPECT_EQ(copy->image().extent(), object->image().extent());
+    EXPECT_EQ(copy->bezierPath(), object->bezierPath());
+    EXPECT_EQ(copy->clipPaths().size(), 1);
+    EXPECT_EQ(copy->size(), QSizeF(10, 10));
+}
+
+TEST(RKImageObject, DrawsItsPictureInsideItsClip)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({20, 20}, Qt::red)));
+    object->setSize({40, 40});
+    object->moveToLocation({30, 30});
+    platform::BezierPath leftHalf = platform::BezierPath::bezierPathWithRect(QRectF(0, 0, 10, 20));
+    object->addClipPath(leftHalf);
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        platform::GraphicsContext context(&image);
+        object->drawInRect({}, context);
+    }
+    const auto at = [&image](int x, int y) { return image.pixelColor(x, image.height() - 1 - y); };
+    EXPECT_EQ(at(15, 30), QColor(Qt::red));
+    EXPECT_EQ(at(45, 30).alpha(), 0); // clipped away
+    EXPECT_EQ(at(5, 30).alpha(), 0);  // outside the object
 }
 
 } // namespace

@@ -341,3 +341,23 @@ TEST(RKLineKinds, VersionConversionOnlyForFormatOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RKLineKinds, CopyHasItsOwnPathAndOneStroke)
+{
+    auto brace = RKBracedLine::initRoundBracedLineInLayer(nullptr, nullptr);
+    brace->setProperties(lineProperties(kRoundBraceLineType, 4, 2));
+    brace->moveToLocation({10, 20});
+    brace->setSize({30, -15});
+    auto copy = std::dynamic_pointer_cast<RKBracedLine>(brace->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->transformedPath(), brace->transformedPath());
+    EXPECT_EQ(copy->strokeStyle(), 2);
+    EXPECT_DOUBLE_EQ(copy->strokeWidth(), 4.0);
+    ASSERT_EQ(copy->getStyleObject()->getStyleList().size(), 1);
+    EXPECT_NE(copy->getStyleObject()->getStyleList().first(),
+              brace->getStyleObject()->getStyleList().first());
+}
+
+} // namespace
