@@ -6,12 +6,17 @@
 #include "Platform/Foundation/Bundle.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace RKLineKnobs {
 
 QImage knobImageNamed(const QString &name)
 {
+    // Documents read their lines on worker threads.
+    static QMutex lock;
     static QHash<QString, QImage> cache;
+    QMutexLocker locker(&lock);
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;
