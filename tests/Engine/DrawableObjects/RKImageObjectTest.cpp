@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImageOrientation.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "UI/Editor/RKZoomNotifications.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,41 @@ TEST(RKImageObject, DrawsItsPictureInsideItsClip)
     EXPECT_EQ(at(15, 30), QColor(Qt::red));
     EXPECT_EQ(at(45, 30).alpha(), 0); // clipped away
     EXPECT_EQ(at(5, 30).alpha(), 0);  // outside the object
+}
+
+} // namespace
+
+namespace {
+
+TEST(RKImageObject, FillMaskCutsTheAreaOutUndoably)
+{
+    auto object = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    object->setImage(CIImage::imageWithQImage(solid({100, 100}, Qt::red)));
+    object->setSize({100, 100});
+    object->moveToLocation({60, 60}); // lower-left corner at (10, 10)
+    auto undo = std::make_shared<platform::UndoManager>();
+    object->setCurrentUndoManager(undo);
+    const auto alphaAt = [&object](double x, double y) {
+        const CIImage image = object->transformedImage();
+        const QImage pixels = render(image);
+        return qAlpha(pixels.pixel(int(x - image.extent().x()), int(image.extent().bottom() - 1 - y)));
+    };
+
+    undo->beginUndoGrouping();
+    object->addFillMaskInPath(platform::BezierPath::bezierPathWithRect(QRectF(10, 10, 20, 20)));
+    undo->endUndoGrouping();
+    EXPECT_EQ(alphaAt(30, 30), 0); // (20, 20) from the corner
+    EXPECT_EQ(alphaAt(70, 70), 255);
+    undo->undo();
+    EXPECT_EQ(alphaAt(30, 30), 255);
+}
+
+TEST(RKImageObject, FollowsTheEditorZoom)
+{
+    RKImageObject object;
+    platform::NotificationCenter::defaultCenter().post(kZoomValuesDidChange, nullptr,
+                                                       {{kZoomFactorKey, 150.0F}});
+    EXPECT_DOUBLE_EQ(object.imageZoomFactor(), 150.0);
 }
 
 } // namespace
