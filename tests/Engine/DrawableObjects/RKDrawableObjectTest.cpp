@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/Layer/RKBaseLayer.h"
+#include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKUndoManager.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,28 @@ TEST(RKDrawableObjectUndo, DestroyedObjectLeavesNoActions)
         ASSERT_TRUE(undo->canUndo());
     }
     EXPECT_FALSE(undo->canUndo());
+}
+
+// A creator's gesture: registration is off from the press until the object is added, so the whole
+// creation undoes as the one addition.
+TEST(RKDrawableObjectUndo, CreationGestureIsOneUndoableStep)
+{
+    auto undo = std::make_shared<RKUndoManager>(); // grouping by event, as in the editor
+    RKAnnotationsContainer container(false);
+    undo->disableUndo();
+    auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+    shape->setCurrentUndoManager(undo);
+    shape->moveToLocation({10, 10});
+    shape->resizeFromPoint({10, 10}, {60, 40}, {}, 1);
+    shape->resizeFromPoint({60, 40}, {80, 50}, {}, 1);
+    shape->setStrokeWidth(5);
+    undo->enableUndo();
+    container.addObject(shape);
+    undo->registerUndo(&container, [&container, shape] { container.removeObject(shape); });
+
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(container.count(), 0);
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(shape->size(), QSizeF(71, 41)); // the object itself is left as it was drawn
 }
