@@ -1,5 +1,8 @@
 #pragma once
 
+// The element names and the current format version shared with the annotations.
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+
 #include <QString>
 
 // Names of the document package's members, the keys of its two property lists, the document XML's root
@@ -42,7 +45,6 @@ inline constexpr double kMinimumZoomPercentage = 12.5;
 // The document XML.
 inline const QString kRavikDocumentName = QStringLiteral("RavikDocument");
 inline const QString kDocumentVersionKey = QStringLiteral("DocumentVersionKey");
-inline const QString kDocumentVersion = QStringLiteral("3.0");
 
 // Media types and the localisation key of a new record's title.
 inline constexpr int kDocumentMediaTypeImage = 0;

@@ -1,0 +1,272 @@
+#include "Document/RKImageQuicklookDocument.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKPackageFiles.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/Layer/RKLayerKeys.h"
+#include "Engine/Layer/RKOffscreenLayer.h"
+#include "Engine/RKAnnotationsContainer.h"
+#include "Engine/RKEffectsContainer.h"
+#include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/XmlParser.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Imaging/ImageSource.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+Q_LOGGING_CATEGORY(lcImageDocument, "ravik.document.image")
+
+namespace {
+const QString kEffectsElement = QStringLiteral("Effect");
+const QString kImageFileName = QStringLiteral("ImageFileName");
+constexpr QSizeF kThumbnailBox(640, 480);
+} // namespace
+
+RKImageQuicklookDocument::RKImageQuicklookDocument() = default;
+
+RKImageQuicklookDocument::~RKImageQuicklookDocument()
+{
+    RKImageQuicklookDocument::unloadDocument();
+}
+
+void RKImageQuicklookDocument::initMembers()
+{
+    RKDocument::initMembers();
+    mAnnotations = std::make_shared<RKAnnotationsContainer>();
+    mEffects = std::make_shared<RKEffectsContainer>();
+    mUndoManager = std::make_shared<RKUndoManager>();
+    mEffectsUndoManager = std::make_shared<RKUndoManager>();
+}
+
+void RKImageQuicklookDocument::unloadDocument()
+{
+    RKDocument::unloadDocument();
+    if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
+        canvas->unload();
+    mAnnotations.reset();
+    mEffects.reset();
+    mUndoManager.reset();
+    mEffectsUndoManager.reset();
+}
+
+std::shared_ptr<RKBaseLayer> RKImageQuicklookDocument::getLayer(const QString &) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<RKDrawableObject> RKImageQuicklookDocument::getCanvasObject() const
+{
+    if (!mAnnotations || mAnnotations->count() == 0)
+        return nullptr;
+    return mAnnotations->objectAtIndex(0);
+}
+
+QRectF RKImageQuicklookDocument::getCanvasRect() const
+{
+    if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
+        return canvas->getCanvasRect();
+    return QRectF(0, 0, 0, 0);
+}
+
+void RKImageQuicklookDocument::addObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    // Effects have their own list; none is read or made by this build yet.
+    if (object)
+        addAnnotation(object);
+}
+
+void RKImageQuicklookDocument::removeObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    if (object)
+        removeAnnotation(object);
+}
+
+void RKImageQuicklookDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    if (!mAnnotations)
+        return;
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, annotation] {
+            if (auto self = std::static_pointer_cast<RKImageQuicklookDocument>(weak.lock()))
+                self->removeAnnotation(annotation);
+        });
+    }
+    mAnnotations->addObject(annotation);
+    annotation->updateDirtyRect();
+}
+
+void RKImageQuicklookDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    if (!mAnnotations)
+        return;
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, annotation] {
+            if (auto self = std::static_pointer_cast<RKImageQuicklookDocument>(weak.lock()))
+                self->addAnnotation(annotation);
+        });
+    }
+    mAnnotations->removeObject(annotation);
+}
+
+QRectF RKImageQuicklookDocument::changeImageRect(const QRectF &rect, int orientation)
+{
+    if (orientation > 8) {
+        qCWarning(lcImageDocument) << "Invalid image orientation" << orientation;
+        return rect;
+    }
+    if (orientation >= 5)
+        return QRectF(rect.x(), rect.y(), rect.height(), rect.width());
+    return rect;
+}
+
+QVariantMap RKImageQuicklookDocument::imageProperty(const QString &path)
+{
+    std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
+    return source ? source->properties() : QVariantMap();
+}
+
+void RKImageQuicklookDocument::setBasicPropertiesToAnnotation(
+    const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    annotation->setCurrentUndoManager(mUndoManager);
+}
+
+void RKImageQuicklookDocument::setPropertiesToObject(const std::shared_ptr<RKDrawableObject> &object,
+                                                     const QImage &picture)
+{
+    QRectF rect = picture.isNull() ? QRectF(0, 0, 0, 0) : QRectF(QPointF(0, 0), QSizeF(picture.size()));
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(object);
+    if (canvas) {
+        rect = changeImageRect(rect, canvas->imageOrientation());
+        canvas->setAnnotationProvider(mAnnotations);
+    }
+    object->setSize(rect.size());
+    object->moveToLocation(rect.center());
+    object->setLayer(getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
+    setBasicPropertiesToAnnotation(object);
+}
+
+void RKImageQuicklookDocument::initTransformationObjects(const QImage &picture)
+{
+    auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
+    canvas->setRotatebleWithKnobs(0x10000);
+    setPropertiesToObject(canvas, picture);
+    canvas->changeColor(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0));
+    mAnnotations->addObject(canvas);
+    // The base image object joins here once image annotations exist in this program.
+}
+
+platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
+{
+    if (mUndoManager)
+        mUndoManager->disableUndoRegistration();
+    platform::Error error = RKDocument::startParsing(xmlPath);
+    const bool refused = stopRequested();
+    if (error && !refused) {
+        const QString package = documentPath();
+        const QString originals = QStringLiteral("%1/%2").arg(package, kOriginalImageFolder);
+        const QStringList entries = RKPackageFiles::folderEntries(originals);
+        if (QFileInfo(package).isDir() && !entries.isEmpty()) {
+            const QString file = QStringLiteral("%1/%2").arg(originals, entries.first());
+            std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(file);
+            const QImage picture = source ? source->image() : QImage();
+            if (!picture.isNull()) {
+                qCInfo(lcImageDocument)
+                    << "Opening" << package << "from its stored picture:" << error.localizedDescription();
+                setImageDocumentOrientation(imageProperty(file).value(platform::kImagePropertyOrientation));
+                initTransformationObjects(picture);
+                performOnMainThread([](RKDocument &document) { document.refreshUI(); });
+                error = platform::Error();
+            }
+        }
+    }
+    if (mUndoManager)
+        mUndoManager->enableUndoRegistration();
+    return error;
+}
+
+void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, const QString &name,
+                                               const platform::XmlAttributes &attributes)
+{
+    if (name == kRavikDocumentName || stopRequested()) {
+        RKDocument::didStartElement(parser, name, attributes);
+        return;
+    }
+    if (name == kAnnotationElement) {
+        const QString className = attributes.value(kClassName);
+        std::shared_ptr<RKDrawableObject> object = RKAnnotationRegistry::createObject(
+            className, getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
+        if (!object) {
+            // Its content elements reach the document, which ignores them.
+            qCWarning(lcImageDocument) << "Skipping an annotation of the unknown class" << className;
+            return;
+        }
+        object->setToolId(attributes.value(kToolIdKey));
+        object->setCurrentUndoManager(mUndoManager);
+        object->setXMLVersionNumber(versionNumber());
+        if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(object))
+            canvas->setAnnotationProvider(mAnnotations);
+        object->startParsing(parser, this);
+        if (attributes.contains(kImageFileName))
+            setImageName(attributes.value(kImageFileName));
+        mAnnotations->addObject(object);
+    } else if (name == kEffectsElement) {
+        qCWarning(lcImageDocument) << "Skipping an effect of the class" << attributes.value(kClassName)
+                                   << "that this program cannot make";
+    }
+}
+
+void RKImageQuicklookDocument::refreshUI()
+{
+    setIsDocLoaded(true);
+    setProgress(100);
+}
+
+void RKImageQuicklookDocument::drawDocumentInRect(QRectF rect)
+{
+    if (platform::GraphicsContext *context = platform::GraphicsContext::currentContext())
+        drawDocumentInRect(rect, *context);
+}
+
+void RKImageQuicklookDocument::drawDocumentInRect(const QRectF &rect, platform::GraphicsContext &context)
+{
+    if (!mAnnotations || mAnnotations->count() == 0)
+        return;
+    context.saveGraphicsState();
+    context.clipToRect(getCanvasRect());
+    const RKAnnotationList annotations = mAnnotations->objectEnumerator();
+    annotations.first()->drawInRect(rect, context);
+    for (qsizetype i = 1; i < annotations.size(); ++i) {
+        const QRectF area = annotations[i]->bounds().intersected(rect);
+        if (!area.isEmpty())
+            annotations[i]->drawInRect(area, context);
+    }
+    context.restoreGraphicsState();
+}
+
+QImage RKImageQuicklookDocument::thumbnailCgImage()
+{
+    const QRectF canvas = getCanvasRect();
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return {};
+    const QSizeF size = scaleSize(canvas.size(), kThumbnailBox);
+    std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(QRectF(QPointF(0, 0), size));
+    if (!layer)
+        return {};
+    QTransform transform;
+    transform.scale(size.width() / canvas.width(), size.height() / canvas.height());
+    transform.translate(-canvas.x(), -canvas.y());
+    layer->setTransform(transform);
+    layer->lockFocus();
+    if (platform::GraphicsContext *context = layer->graphicsContext())
+        drawDocumentInRect(canvas, *context);
+    layer->unlockFocus();
+    return layer->cgImage();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Document/RKDocument.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <memory>
+
+class RKAnnotationsContainer;
+class RKCanvasObject;
+class RKDrawableObject;
+class RKEffectsContainer;
+class RKUndoManager;
+
+namespace platform {
+class GraphicsContext;
+}
+
+// An image document without an editor: reads the document XML into annotation objects made by class name,
+// rebuilds itself from the stored picture when the XML cannot be read, and draws into any context. The
+// library's thumbnail refresh and the preview generator use it; the editable image document builds on it.
+class RKImageQuicklookDocument : public RKDocument {
+public:
+    RKImageQuicklookDocument();
+    ~RKImageQuicklookDocument() override;
+
+    void initMembers() override;
+    void unloadDocument() override;
+    platform::Error startParsing(const QString &xmlPath) override;
+    void refreshUI() override;
+
+    std::shared_ptr<RKAnnotationsContainer> annotationContainer() const { return mAnnotations; }
+    std::shared_ptr<RKEffectsContainer> effectContainer() const { return mEffects; }
+    std::shared_ptr<RKUndoManager> undoManager() const { return mUndoManager; }
+    std::shared_ptr<RKUndoManager> effectsUndoManager() const { return mEffectsUndoManager; }
+
+    std::shared_ptr<RKDrawableObject> getCanvasObject() const;
+    QRectF getCanvasRect() const override;
+    // The read-only document draws without layers.
+    virtual std::shared_ptr<class RKBaseLayer> getLayer(const QString &layerKey) const;
+
+    void addObject(const std::shared_ptr<RKDrawableObject> &object);
+    void removeObject(const std::shared_ptr<RKDrawableObject> &object);
+    virtual void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation);
+    virtual void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation);
+
+    // The canvas (and, with the image object, the base image) fitted to a picture.
+    virtual void initTransformationObjects(const QImage &picture);
+    void setPropertiesToObject(const std::shared_ptr<RKDrawableObject> &object, const QImage &picture);
+    virtual void setBasicPropertiesToAnnotation(const std::shared_ptr<RKDrawableObject> &annotation);
+    // Orientations 5 to 8 show the picture turned by a quarter: width and height exchange.
+    static QRectF changeImageRect(const QRectF &rect, int orientation);
+    virtual void setImageDocumentOrientation(const QVariant &) {}
+    virtual void setImageName(const QString &) {}
+    // The image properties of the file's first image; empty when it cannot be read as an image.
+    static QVariantMap imageProperty(const QString &path);
+
+    // Draws canvas and annotations into the context (document coordinates, y up).
+    void drawDocumentInRect(const QRectF &rect, platform::GraphicsContext &context);
+    void drawDocumentInRect(QRectF rect) override;
+    // The document drawn within 640 x 480 with its aspect kept.
+    virtual QImage thumbnailCgImage();
+
+    void didStartElement(platform::XmlParser &parser, const QString &name,
+                         const platform::XmlAttributes &attributes) override;
+
+protected:
+    std::shared_ptr<RKAnnotationsContainer> mAnnotations;
+    std::shared_ptr<RKEffectsContainer> mEffects;
+    std::shared_ptr<RKUndoManager> mUndoManager;
+    std::shared_ptr<RKUndoManager> mEffectsUndoManager;
+};
