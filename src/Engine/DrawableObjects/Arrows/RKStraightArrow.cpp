@@ -91,6 +91,7 @@ void RKStraightArrow::setArrowType(int32_t arrowType)
     }
     if (mArrowBody)
         mArrowBody->setCurrentUndoManager(currentUndoManager());
+    syncGeometryFromBody();
     didChangeValueForKey(kArrowTypeKeyPath);
 }
 
@@ -175,6 +176,22 @@ int64_t RKStraightArrow::objectStyleTags() const
     return body | kStyleTagDoubleEnded;
 }
 
+void RKStraightArrow::syncGeometryFromBody()
+{
+    if (!mArrowBody)
+        return;
+    // Through the base setters, so the arrow's own answers (location, size, angle, lock) match its body;
+    // their undo steps call the arrow's setters again, which hand the old value to the body as well.
+    if (RKCommonStyles::isLocked() != mArrowBody->isLocked())
+        RKCommonStyles::setLockState(mArrowBody->isLocked());
+    if (RKCommonStyles::location() != mArrowBody->location())
+        RKCommonStyles::moveToLocation(mArrowBody->location());
+    if (RKCommonStyles::angle() != mArrowBody->angle())
+        RKCommonStyles::rotateByAngle(mArrowBody->angle());
+    if (RKCommonStyles::size() != mArrowBody->size())
+        RKCommonStyles::updateSize(mArrowBody->size());
+}
+
 void RKStraightArrow::handShadowToBody()
 {
     if (!mArrowBody)
@@ -193,12 +210,14 @@ void RKStraightArrow::flipHorizontal()
 {
     if (mArrowBody)
         mArrowBody->flipHorizontal();
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::flipVertical()
 {
     if (mArrowBody)
         mArrowBody->flipVertical();
+    syncGeometryFromBody();
 }
 
 bool RKStraightArrow::setPath(const platform::BezierPath &path)
@@ -210,18 +229,21 @@ void RKStraightArrow::setLockState(bool locked)
 {
     if (mArrowBody)
         mArrowBody->setLockState(locked);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::initialLineCreation()
 {
     if (mArrowBody)
         mArrowBody->initialLineCreation();
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::continueLineCreation()
 {
     if (mArrowBody)
         mArrowBody->continueLineCreation();
+    syncGeometryFromBody();
 }
 
 platform::BezierPath RKStraightArrow::updatePath(const platform::BezierPath &path)
@@ -243,18 +265,21 @@ void RKStraightArrow::moveToLocation(QPointF location)
 {
     if (mArrowBody)
         mArrowBody->moveToLocation(location);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::moveBy(QPointF delta)
 {
     if (mArrowBody)
         mArrowBody->moveBy(delta);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::rotateByAngle(double angle)
 {
     if (mArrowBody)
         mArrowBody->rotateByAngle(angle);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::setSize(QSizeF size)
@@ -265,6 +290,7 @@ void RKStraightArrow::setSize(QSizeF size)
         size.setHeight(1.0);
     if (mArrowBody)
         mArrowBody->setSize(size);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::setSelectionState(bool selected)
@@ -356,19 +382,24 @@ QPointF RKStraightArrow::getResizeAnchorForPoint(QPointF point, int64_t *anchorP
 bool RKStraightArrow::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                                       int64_t anchorCode)
 {
-    return mArrowBody && mArrowBody->resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
+    const bool resized =
+        mArrowBody && mArrowBody->resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
+    syncGeometryFromBody();
+    return resized;
 }
 
 void RKStraightArrow::rotateWithKnob(int64_t code, QPointF point)
 {
     if (mArrowBody)
         mArrowBody->rotateWithKnob(code, point);
+    syncGeometryFromBody();
 }
 
 void RKStraightArrow::moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint)
 {
     if (auto cornered = std::dynamic_pointer_cast<RKCorneredLine>(mArrowBody))
         cornered->moveControlPointPartCode(partcode, fromPoint, toPoint);
+    syncGeometryFromBody();
 }
 
 int64_t RKStraightArrow::getControlPointPartCodeAtPoint(QPointF point) const
@@ -388,6 +419,7 @@ void RKStraightArrow::setAsCanonicalPath(const std::optional<platform::BezierPat
 {
     if (auto cornered = std::dynamic_pointer_cast<RKCorneredLine>(mArrowBody))
         cornered->setAsCanonicalPath(path);
+    syncGeometryFromBody();
 }
 
 QPointF RKStraightArrow::bodyLocation() const

@@ -86,7 +86,7 @@ public:
     int64_t getControlPointPartCodeAtPoint(QPointF point) const;
     void setZoomFactor(double zoomFactor) override;
     void setAsCanonicalPath(const std::optional<platform::BezierPath> &path);
-    // The body's geometry, which is the arrow's.
+    // The body's geometry, which the arrow's own answers mirror.
     QPointF bodyLocation() const;
     QSizeF bodySize() const;
     double bodyAngle() const;
@@ -107,6 +107,8 @@ public:
                                                 const QString &formatVersion);
 
 private:
+    // Keeps the arrow's own geometry and lock state equal to the body's, which they only mirror.
+    void syncGeometryFromBody();
     // The body draws the shadow: it gets the arrow's shadow values.
     void handShadowToBody();
 

@@ -232,3 +232,40 @@ TEST(RKStraightArrow, WritesItsAttributeSetAndReadsItBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RKStraightArrow, OwnGeometryAndLockMirrorTheBodyThroughUndo)
+{
+    auto undo = std::make_shared<platform::UndoManager>();
+    auto arrow = RKStraightArrow::initStraightArrowWithLayer(nullptr, nullptr);
+    arrow->setCurrentUndoManager(undo);
+    arrow->setProperties(arrowProperties(kCurvedArrowType));
+    BezierPath clicked;
+    clicked.appendBezierPathWithPoints({{0, 0}, {40, 30}, {80, 0}});
+    arrow->setAsCanonicalPath(clicked);
+    EXPECT_EQ(arrow->location(), QPointF(40, 15));
+    EXPECT_EQ(arrow->size(), QSizeF(80, 30));
+    undo->removeAllActions();
+
+    undo->beginUndoGrouping();
+    arrow->moveToLocation({100, 100});
+    arrow->setLockState(true);
+    undo->endUndoGrouping();
+    EXPECT_EQ(arrow->location(), QPointF(100, 100));
+    EXPECT_EQ(arrow->bodyLocation(), QPointF(100, 100));
+    EXPECT_TRUE(arrow->isLocked());
+    EXPECT_TRUE(arrow->arrowBody()->isLocked());
+
+    undo->undo();
+    EXPECT_EQ(arrow->location(), QPointF(40, 15));
+    EXPECT_EQ(arrow->bodyLocation(), QPointF(40, 15));
+    EXPECT_FALSE(arrow->isLocked());
+    EXPECT_FALSE(arrow->arrowBody()->isLocked());
+    undo->redo();
+    EXPECT_EQ(arrow->bodyLocation(), QPointF(100, 100));
+    EXPECT_EQ(arrow->location(), QPointF(100, 100));
+    EXPECT_TRUE(arrow->isLocked());
+}
+
+} // namespace
