@@ -1,6 +1,57 @@
 #include "Library/RKOrganizerHandler.h"
 
+#include "Document/GeometryStrings.h"
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentLoadRequest.h"
+#include "Document/RKPackageFiles.h"
 #include "Library/RKDatabaseInterface.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Library/RKPackageController.h"
+#include "Library/RKSmartCollection.h"
+#include "NetworkInteraction/RKRequestOperation.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <cmath>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcOrganizer, "ravik.library.organizer")
+
+namespace {
+
+// Texts of the document package and its notifications. The document keys header is not included here:
+// it declares some record keys a second time.
+const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
+const QString kDocumentLoadErrorNotification = QStringLiteral("kDocumentLoadError");
+const QString kDocumentUpdateStateInfo = QStringLiteral("kDocumentUpdateState");
+const QString kPackageExtension = QStringLiteral("ravik");
+const QString kMovieFolderInPackage = QStringLiteral("Original");
+constexpr int kImageMediaType = 0;
+const QString kDocumentKeyInfo = QStringLiteral("DocumentKey");
+const QString kDocumentMediaTypeInfo = QStringLiteral("DocumentMediaType");
+const QString kCopyWord = QStringLiteral("copy");
+
+platform::NotificationCenter &center()
+{
+    return platform::NotificationCenter::defaultCenter();
+}
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+QString folderForMediaType(int mediaType)
+{
+    return mediaType == kImageMediaType ? kLibraryImagesFolder : kLibraryVideosFolder;
+}
+
+} // namespace
 
 RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
 {
@@ -9,18 +60,159 @@ RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
     return instance;
 }
 
-RKOrganizerHandler::RKOrganizerHandler() = default;
+RKOrganizerHandler::RKOrganizerHandler()
+{
+    mDocumentLoadQueue.setMaxThreadCount(1);
+    mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
+    for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadErrorNotification}) {
+        center().addObserver(
+            name, nullptr,
+            [this](const platform::Notification &notification) {
+                documentIsLoadeIntoMemory(notification.object);
+            },
+            this);
+    }
+}
+
+RKOrganizerHandler::~RKOrganizerHandler()
+{
+    center().removeObserver(this);
+    if (RKDocumentLibraryServices::shared() == this)
+        RKDocumentLibraryServices::setShared(nullptr);
+}
 
 std::shared_ptr<RKDatabaseInterface> RKOrganizerHandler::database() const
 {
     return RKDatabaseInterface::sharedDatabaseInterface();
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::documentForKey(const QString &key)
+void RKOrganizerHandler::setDocumentCreator(DocumentCreator creator)
 {
     std::lock_guard guard(mLock);
-    auto found = mDocumentList.find(key);
-    return found == mDocumentList.end() ? nullptr : found->second;
+    mDocumentCreator = std::move(creator);
+}
+
+// Library lifetime
+
+bool RKOrganizerHandler::loadData()
+{
+    const bool loaded = mCollectionsManager.loadCollections();
+    if (loaded)
+        RKDocumentLibraryServices::setShared(this);
+    return loaded;
+}
+
+bool RKOrganizerHandler::isSessionClosed() const
+{
+    return database()->isDatabaseClosed();
+}
+
+void RKOrganizerHandler::resetLibraryState()
+{
+    std::lock_guard guard(mLock);
+    mDocumentList.clear();
+    mDocumentNamesDictionary.clear();
+    for (const auto &request : std::as_const(mDocumentsPendingForLoad))
+        request->cancelRequest();
+    mDocumentsPendingForLoad.clear();
+    mCollectionsManager.reset();
+}
+
+// Documents
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, bool cache)
+{
+    if (key.isEmpty())
+        return nullptr;
+    {
+        std::lock_guard guard(mLock);
+        if (const auto found = mDocumentList.find(key); found != mDocumentList.end())
+            return found->second;
+    }
+    QVariantMap record;
+    if (!database()->readDocumentInfo(record, key))
+        return nullptr;
+    DocumentCreator creator;
+    {
+        std::lock_guard guard(mLock);
+        creator = mDocumentCreator;
+    }
+    const int mediaType = record.value(kDocumentMediaType).toInt();
+    std::shared_ptr<RKDocument> document = creator ? creator(mediaType) : std::make_shared<RKDocument>();
+    if (!document)
+        return nullptr;
+    buildDocument(document, record);
+    if (cache) {
+        std::lock_guard guard(mLock);
+        // Another thread may have built the same document meanwhile: the cached one wins.
+        const auto [entry, inserted] = mDocumentList.emplace(key, document);
+        return entry->second;
+    }
+    return document;
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::documentForKey(const QString &key)
+{
+    return materialize(key, false);
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::documentAtIndex(qsizetype index, const QString &collectionKey)
+{
+    const auto collection = collectionForKey(collectionKey);
+    return collection ? materialize(collection->documentKeyAtIndex(index), true) : nullptr;
+}
+
+QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentAtIndices(const QList<qsizetype> &indices,
+                                                                         const QString &collectionKey)
+{
+    QList<qsizetype> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    QList<std::shared_ptr<RKDocument>> documents;
+    for (const qsizetype index : sorted) {
+        if (auto document = documentAtIndex(index, collectionKey))
+            documents.append(document);
+    }
+    return documents;
+}
+
+QStringList RKOrganizerHandler::documentKeysAtIndices(const QList<qsizetype> &indices,
+                                                      const QString &collectionKey)
+{
+    QStringList keys;
+    for (const auto &document : documentAtIndices(indices, collectionKey))
+        keys.append(document->documentKey());
+    return keys;
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::documentForKey(const QString &key,
+                                                               const QString &collectionKey)
+{
+    const auto collection = collectionForKey(collectionKey);
+    return collection && collection->containsDocumentKey(key) ? documentForKey(key) : nullptr;
+}
+
+bool RKOrganizerHandler::areDocumentsPresentInCollectionForKey(
+    const QList<std::shared_ptr<RKDocument>> &documents, const QString &collectionKey)
+{
+    const auto collection = collectionForKey(collectionKey);
+    if (!collection)
+        return documents.isEmpty();
+    collection->numberOfDocuments();
+    for (const auto &document : documents) {
+        if (!document || !collection->containsDocumentKey(document->documentKey()))
+            return false;
+    }
+    return true;
+}
+
+qsizetype RKOrganizerHandler::indexOfDocument(const std::shared_ptr<RKDocument> &document,
+                                              const QString &collectionKey)
+{
+    const auto collection = collectionForKey(collectionKey);
+    if (!document || !collection || collection->numberOfDocuments() == 0)
+        return kNotFound;
+    const qsizetype index = collection->indexOfDocumentForKey(document->documentKey());
+    return index < 0 ? kNotFound : index;
 }
 
 size_t RKOrganizerHandler::documentCount() const
@@ -28,6 +220,437 @@ size_t RKOrganizerHandler::documentCount() const
     std::lock_guard guard(mLock);
     return mDocumentList.size();
 }
+
+QSet<QString> RKOrganizerHandler::documentNameDictionary() const
+{
+    std::lock_guard guard(mLock);
+    return mDocumentNamesDictionary;
+}
+
+void RKOrganizerHandler::buildInformationFromDocument(const RKDocument &document, QVariantMap &record) const
+{
+    const RKDocumentInfo &info = document.documentInfo();
+    if (!document.documentKey().isEmpty())
+        record.insert(kDocumentKey, document.documentKey());
+    record.insert(kDocumentName, document.documentName());
+    record.insert(kDocumentType, info.documentType());
+    record.insert(kDocumentCreationDate, document.creationDate());
+    if (!document.documentURL().isEmpty())
+        record.insert(kDocumentURL, document.documentURL());
+    if (!info.documentDescription().isEmpty())
+        record.insert(kDocumentDescription, info.documentDescription());
+    if (!info.documentTags().isEmpty())
+        record.insert(kDocumentTags, info.documentTags());
+    if (!info.documentSharedBy().isEmpty())
+        record.insert(kDocumentPublishType, info.documentSharedBy());
+    record.insert(kDocumentState, document.isDocumentInTrash() ? 1 : 0);
+    record.insert(kDocumentIsAnnotated, document.isDocumentAnnotated());
+    record.insert(kDocumentMediaType, document.documentMediaType());
+    if (!info.documentTitle().isEmpty())
+        record.insert(kDocumentTitle, info.documentTitle());
+    record.insert(kDocumentSize, GeometryStrings::stringFromSize(info.documentSize()));
+    record.insert(kDocumentDuration, qint64(std::trunc(info.documentDuration())));
+}
+
+void RKOrganizerHandler::buildDocument(const std::shared_ptr<RKDocument> &document, const QVariantMap &record)
+{
+    RKDocumentInfo &info = document->documentInfo();
+    document->setDocumentKey(record.value(kDocumentKey).toString());
+    document->setDocumentName(record.value(kDocumentName).toString());
+    info.setDocumentType(record.value(kDocumentType).toInt());
+    document->setCreationDate(record.value(kDocumentCreationDate).toDateTime());
+    document->setDocumentURL(record.value(kDocumentURL).toString());
+    info.setDocumentDescription(record.value(kDocumentDescription).toString());
+    info.setDocumentTags(record.value(kDocumentTags).toStringList());
+    if (record.contains(kDocumentPublishType))
+        info.setDocumentSharedBy(record.value(kDocumentPublishType).toList());
+    if (record.contains(kDocUploadURL))
+        info.setDocumentUploadURLs(record.value(kDocUploadURL).toMap());
+    document->setDocumentIsInTrash(record.value(kDocumentState).toBool());
+    document->setDocumentIsAnnotated(record.value(kDocumentIsAnnotated).toBool());
+    document->setDocumentMediaType(record.value(kDocumentMediaType).toInt());
+    info.setDocumentTitle(record.value(kDocumentTitle).toString());
+    if (record.contains(kDocumentSize))
+        info.setDocumentSize(GeometryStrings::sizeFromString(record.value(kDocumentSize).toString()));
+    info.setDocumentDuration(record.value(kDocumentDuration).toDouble());
+    setDocumentPath(document);
+}
+
+// Adding documents
+
+int RKOrganizerHandler::addDocument(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document)
+        return RKDatabaseInterface::kResultMisuse;
+    platform::onMainThread([this, document] { addDocumentInMainThread(document); }, true);
+    return mDocumentAddingErrorState.load();
+}
+
+void RKOrganizerHandler::addDocumentInMainThread(const std::shared_ptr<RKDocument> &document)
+{
+    document->setDocumentIsAnnotated(false);
+    addDocumentWithoutUIUpdate(document);
+    const int state = mDocumentAddingErrorState.load();
+    center().post(KNewDocumentIscreatedNotification, this,
+                  {{kDocumentMediaTypeInfo, document->documentMediaType()}});
+    const QString key = document->documentKey();
+    center().post(kHistoryUpdatedNotificationKey, this,
+                  {{kDocumentUpdateStateInfo, 0},
+                   {kDocumentKeyInfo, key.isEmpty() ? QVariant() : QVariant(key)},
+                   {kDatabaseErrorState, state}});
+}
+
+void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document)
+{
+    // A document added before it was named or placed gets its name and package path now.
+    if (document->documentPath().isEmpty())
+        setDocumentPath(document);
+    QVariantMap record;
+    buildInformationFromDocument(*document, record);
+    mDocumentAddingErrorState = kResultDone;
+    const int code = database()->addDocumentWithInfo(record);
+    mDocumentAddingErrorState = code;
+    if (code != kResultDone) {
+        qCWarning(lcOrganizer) << "the document" << document->documentName() << "was not added:" << code;
+        return;
+    }
+    const QString key = record.value(kDocumentKey).toString();
+    document->setDocumentKey(key);
+    std::lock_guard guard(mLock);
+    mDocumentList[key] = document;
+}
+
+void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document)
+        return;
+    std::thread([document] { document->saveDocument(); }).detach();
+}
+
+// Loading contents
+
+void RKOrganizerHandler::loadDocument(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document)
+        return;
+    if (document->isLoaded()) {
+        center().post(kSetActiveDocumentSettingNotification, document.get());
+        return;
+    }
+    std::shared_ptr<RKDocumentLoadRequest> request;
+    {
+        std::lock_guard guard(mLock);
+        if (checkIfDocExists(document))
+            return;
+        if (mDocumentsPendingForLoad.size() >= kMaximumPendingLoads) {
+            const auto oldest = mDocumentsPendingForLoad.takeFirst();
+            oldest->cancelRequest();
+        }
+        request = std::make_shared<RKDocumentLoadRequest>();
+        request->setDocument(document);
+        mDocumentsPendingForLoad.append(request);
+    }
+    auto *operation = new RKRequestOperation(request);
+    operation->setAutoDelete(true);
+    mDocumentLoadQueue.start(operation);
+}
+
+std::shared_ptr<RKDocumentLoadRequest>
+RKOrganizerHandler::checkIfDocExists(const std::shared_ptr<RKDocument> &document) const
+{
+    std::lock_guard guard(mLock);
+    for (const auto &request : mDocumentsPendingForLoad) {
+        if (request->document() == document)
+            return request;
+    }
+    return nullptr;
+}
+
+qsizetype RKOrganizerHandler::numberOfPendingLoads() const
+{
+    std::lock_guard guard(mLock);
+    return mDocumentsPendingForLoad.size();
+}
+
+void RKOrganizerHandler::documentIsLoadeIntoMemory(const void *document)
+{
+    std::lock_guard guard(mLock);
+    mDocumentsPendingForLoad.removeIf([document](const std::shared_ptr<RKDocumentLoadRequest> &request) {
+        return request->document().get() == document;
+    });
+}
+
+// Collections
+
+std::shared_ptr<RKCollection> RKOrganizerHandler::collectionForKey(const QString &key) const
+{
+    return mCollectionsManager.collectionForKey(key);
+}
+
+int32_t RKOrganizerHandler::collectionTypeForKey(const QString &key) const
+{
+    const auto collection = collectionForKey(key);
+    return collection ? collection->collectionType() : 0;
+}
+
+QString RKOrganizerHandler::parentCollectionKeyForCollectionKey(const QString &key) const
+{
+    const auto collection = collectionForKey(key);
+    return collection ? collection->parentCollectionKey() : QString();
+}
+
+qsizetype RKOrganizerHandler::numberOfDocumentsFromCollectionForKey(const QString &key)
+{
+    return mCollectionsManager.numberOfDocumentsFromCollectionForKey(key);
+}
+
+void RKOrganizerHandler::collectionListForDisplay(QVariantList &records)
+{
+    mCollectionsManager.collectionListForDisplay(records);
+}
+
+void RKOrganizerHandler::collectionInfo(QVariantMap &record, const QString &collectionKey)
+{
+    mCollectionsManager.buildInformationFromCollection(collectionForKey(collectionKey), record);
+}
+
+int RKOrganizerHandler::createCollectionWithInfo(QVariantMap &record)
+{
+    return mCollectionsManager.createCollectionWithInfo(record);
+}
+
+int RKOrganizerHandler::renameCollectionWithInfo(const QVariantMap &record)
+{
+    return mCollectionsManager.renameCollectionWithInfo(record);
+}
+
+int RKOrganizerHandler::duplicateCollectionWithInfo(QVariantMap &record)
+{
+    return mCollectionsManager.duplicateCollectionWithInfo(record);
+}
+
+int RKOrganizerHandler::deleteCollectionForKey(const QString &key)
+{
+    return mCollectionsManager.deleteCollectionForKey(key);
+}
+
+QString RKOrganizerHandler::trashCollectionKey() const
+{
+    return mCollectionsManager.trashKey();
+}
+
+QString RKOrganizerHandler::defaultCollectionKey() const
+{
+    return mCollectionsManager.defaultCollectionKey();
+}
+
+QString RKOrganizerHandler::collectionKeyForCollectionWithName(const QString &name) const
+{
+    return mCollectionsManager.collectionKeyForCollectionWithName(name);
+}
+
+bool RKOrganizerHandler::areDocumentsInTrash()
+{
+    return mCollectionsManager.areDocumentsInTrash();
+}
+
+void RKOrganizerHandler::setEnableLazyListing(bool enable)
+{
+    mCollectionsManager.setEnableLazyListing(enable);
+}
+
+int RKOrganizerHandler::smartCollectionIsEditedWithInfo(const QVariantMap &info)
+{
+    const QString key = info.value(kCollectionKey).toString();
+    if (const auto smart = std::dynamic_pointer_cast<RKSmartCollection>(collectionForKey(key)))
+        smart->setSmartRules(info.value(kSmartRules).toMap());
+    return database()->updateSmartCollectionWithInfo(info, key);
+}
+
+// Sort criteria
+
+QVariantMap RKOrganizerHandler::sortCriteriaInfo() const
+{
+    std::lock_guard guard(mSortLock);
+    return mSortCriteriaInfo;
+}
+
+void RKOrganizerHandler::loadSortCriteriaInfo()
+{
+    const QVariant order = defaults().objectForKey(kSortOrderKey);
+    const QVariant field = defaults().objectForKey(kSortFieldKey);
+    std::lock_guard guard(mSortLock);
+    if (order.isValid())
+        mSortCriteriaInfo.insert(kSortOrderKey, order.toInt());
+    if (field.isValid())
+        mSortCriteriaInfo.insert(kSortFieldKey, field.toInt());
+}
+
+void RKOrganizerHandler::saveSortCriteriaInfo()
+{
+    const QVariantMap criteria = sortCriteriaInfo();
+    defaults().setObject(criteria.value(kSortOrderKey), kSortOrderKey);
+    defaults().setObject(criteria.value(kSortFieldKey), kSortFieldKey);
+}
+
+void RKOrganizerHandler::updateOrderInfoForTag(int tag)
+{
+    {
+        std::lock_guard guard(mSortLock);
+        mSortCriteriaInfo.insert(kSortOrderKey, tag);
+    }
+    mCollectionsManager.updateSmartCollectionsPersistentId();
+}
+
+void RKOrganizerHandler::updateFieldInfoForTag(int tag)
+{
+    {
+        std::lock_guard guard(mSortLock);
+        mSortCriteriaInfo.insert(kSortFieldKey, tag);
+    }
+    mCollectionsManager.updateSmartCollectionsPersistentId();
+}
+
+// Names and paths
+
+QString RKOrganizerHandler::libraryFolder() const
+{
+    return defaults().stringForKey(kPackageLocationKey);
+}
+
+QString RKOrganizerHandler::documentNameTimeStampFormat() const
+{
+    // A 12-hour clock with the period symbol; the current locale names the period.
+    return QStringLiteral("yyyy-MM-dd_hh-mm-ss_AP");
+}
+
+QString RKOrganizerHandler::documentName(const RKDocument *document)
+{
+    const QVariant prefixSetting = defaults().objectForKey(kPrefixFormatKey);
+    const QVariant typeSetting = defaults().objectForKey(kDocumentNameTypeKey);
+    QString name = prefixSetting.isValid() ? prefixSetting.toString() : kDefaultPrefixFormat;
+    const int nameType = typeSetting.isValid() ? typeSetting.toInt() : kDefaultDocumentNameType;
+    if (nameType == 1) {
+        const QDateTime date = document && document->creationDate().isValid() ? document->creationDate()
+                                                                              : QDateTime::currentDateTime();
+        name += QLocale().toString(date.toLocalTime(), documentNameTimeStampFormat());
+    }
+    return generateUniqueNameForDocumentGivenName(name);
+}
+
+bool RKOrganizerHandler::isNameTaken(const QString &candidate) const
+{
+    if (mDocumentNamesDictionary.contains(candidate))
+        return true;
+    const QString folder = libraryFolder();
+    const QString package = candidate + QLatin1Char('.') + kPackageExtension;
+    return QFileInfo::exists(folder + QLatin1Char('/') + kLibraryImagesFolder + QLatin1Char('/') + package) ||
+           QFileInfo::exists(folder + QLatin1Char('/') + kLibraryVideosFolder + QLatin1Char('/') + package);
+}
+
+QString RKOrganizerHandler::uniqueName(const QString &base)
+{
+    std::lock_guard guard(mLock);
+    QString candidate = base;
+    for (qint64 counter = 1; isNameTaken(candidate);) {
+        ++counter;
+        candidate =
+            base + (creatingDuplicateDoc ? QStringLiteral(" ") : QString()) + QString::number(counter);
+    }
+    return candidate;
+}
+
+QString RKOrganizerHandler::generateUniqueNameForDocumentGivenName(const QString &name)
+{
+    // Only the last extension goes: "a.b.png" is tried as "a.b".
+    QString base = RKPackageFiles::safeFileName(name, QString());
+    if (const qsizetype dot = base.lastIndexOf(QLatin1Char('.')); dot > 0)
+        base.truncate(dot);
+    if (base.isEmpty())
+        base = RKPackageFiles::safeFileName(kDefaultPrefixFormat);
+    return uniqueName(base);
+}
+
+QString RKOrganizerHandler::getNameForDocumentCopy(const QString &startText, qint64 startNumber)
+{
+    std::lock_guard guard(mLock);
+    const qsizetype digits = QString::number(startNumber).size();
+    QString candidate = startText;
+    for (qint64 number = startNumber + 1; isNameTaken(candidate); ++number)
+        candidate = startText.left(startText.size() - digits) + QString::number(number);
+    return candidate;
+}
+
+QString RKOrganizerHandler::generateUniqueNameForDuplicateDocument(const QString &name)
+{
+    std::lock_guard guard(mLock);
+    creatingDuplicateDoc = true;
+    const QString safe = RKPackageFiles::safeFileName(name);
+    const QStringList words = safe.split(QLatin1Char(' '));
+    const qsizetype count = words.size();
+    QString result;
+    if (count >= 1 && words.last() == kCopyWord) {
+        result = getNameForDocumentCopy(safe + QStringLiteral(" 2"), 2);
+    } else if (count >= 2 && words.at(count - 2) == kCopyWord && isCharacterValid(words.last()) &&
+               !words.last().isEmpty()) {
+        bool ok = false;
+        const qint64 number = words.last().toLongLong(&ok);
+        result = ok ? getNameForDocumentCopy(safe, number) : uniqueName(safe + QStringLiteral(" copy"));
+    } else {
+        result = uniqueName(safe + QStringLiteral(" copy"));
+    }
+    creatingDuplicateDoc = false;
+    return result;
+}
+
+void RKOrganizerHandler::setDocumentPath(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document)
+        return;
+    std::lock_guard guard(mLock);
+    QString name = document->documentName();
+    const QString safe = RKPackageFiles::safeFileName(name, QString());
+    if (safe.isEmpty()) {
+        name = documentName(document.get());
+    } else if (safe != name) {
+        // A name from outside that could leave the folder or hide the package is made safe, and unique.
+        name = generateUniqueNameForDocumentGivenName(safe + QStringLiteral(".") + kPackageExtension);
+    }
+    document->setDocumentName(name);
+    mDocumentNamesDictionary.insert(name);
+    document->setDocumentPath(QStringLiteral("%1/%2/%3.%4")
+                                  .arg(libraryFolder(), folderForMediaType(document->documentMediaType()),
+                                       name, kPackageExtension));
+}
+
+QString RKOrganizerHandler::newDocumentPath(bool create)
+{
+    const QString path =
+        QStringLiteral("%1/%2/%3.%4")
+            .arg(libraryFolder(), kLibraryVideosFolder, documentName(nullptr), kPackageExtension);
+    if (create && !QFileInfo::exists(path))
+        RKPackageFiles::createPackageFolder(path);
+    return path;
+}
+
+QString RKOrganizerHandler::movieDocumentPath(const QString &packagePath)
+{
+    const QString name = QFileInfo(packagePath).completeBaseName();
+    return QStringLiteral("%1/%2/%3.mov").arg(packagePath, kMovieFolderInPackage, name);
+}
+
+bool RKOrganizerHandler::isCharacterValid(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+void RKOrganizerHandler::removeDocumentName(const QString &name)
+{
+    std::lock_guard guard(mLock);
+    mDocumentNamesDictionary.remove(name);
+}
+
+// Metadata
 
 void RKOrganizerHandler::updateDocumentAnnotationState(bool annotated, const QString &documentKey)
 {

@@ -1,23 +1,49 @@
 #pragma once
 
+#include "Document/RKDocumentLibraryServices.h"
+#include "Library/RKCollectionsManager.h"
+
 #include <QDateTime>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVariantMap>
+#include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 class RKDocument;
+class RKDocumentLoadRequest;
 class RKDatabaseInterface;
 
+inline const QString kHistoryUpdatedNotificationKey = QStringLiteral("HistoryUpdatedNotificationKey");
+inline const QString KNewDocumentIscreatedNotification = QStringLiteral("KNewDocumentIscreatedNotification");
+inline const QString kSetActiveDocumentSettingNotification =
+    QStringLiteral("SetActiveDocumentSettingNotification");
+inline const QString kDatabaseErrorState = QStringLiteral("DatabaseErrorState");
+inline const QString kSortOrderKey = QStringLiteral("SortOrder");
+inline const QString kSortFieldKey = QStringLiteral("SortField");
+inline const QString kPrefixFormatKey = QStringLiteral("PrefixFormat");
+inline const QString kDocumentNameTypeKey = QStringLiteral("DocumentNameType");
+// What the preferences register for the naming settings; used when nothing is registered.
+inline const QString kDefaultPrefixFormat = QStringLiteral("Ravik_Capture ");
+inline constexpr int kDefaultDocumentNameType = 1;
+
 // The one library controller of the main application: every other part of the program reaches library
-// documents through it. It keeps the documents it has materialised, writes their metadata into the
-// library database and loads their contents in the background.
+// documents through it, by key or by collection and index. It keeps the documents it has materialised and
+// the names in use, owns the collections, names new documents and gives them their package paths inside
+// the library, writes their metadata into the library database and loads their contents in the background.
 //
-// The update operations answer the database's result code: 0 or 101 mean the row was written.
-class RKOrganizerHandler {
+// Used from the main thread and from the library's workers: one lock guards the document cache, the name
+// index and the duplicate flag. Database inserts of new documents and the notifications for the views
+// happen on the main thread.
+class RKOrganizerHandler : public RKDocumentLibraryServices {
 public:
     static constexpr int kResultOK = 0;
     static constexpr int kResultDone = 101;
@@ -25,44 +51,132 @@ public:
     static constexpr int kDocumentAdded = kResultDone;
     // At most this many document loads wait; a newer request displaces the oldest.
     static constexpr int kMaximumPendingLoads = 3;
+    static constexpr qsizetype kNotFound = std::numeric_limits<qsizetype>::max();
+
+    using DocumentCreator = std::function<std::shared_ptr<RKDocument>(int mediaType)>;
 
     static RKOrganizerHandler *sharedOrganizerHandler();
 
     RKOrganizerHandler(const RKOrganizerHandler &) = delete;
     RKOrganizerHandler &operator=(const RKOrganizerHandler &) = delete;
+    ~RKOrganizerHandler() override;
 
-    // The library document with that key, or nullptr.
+    // Makes the document objects of database rows by media type; without one, documents of the base class.
+    void setDocumentCreator(DocumentCreator creator);
+
+    // Library lifetime.
+    // Reads the collections; true when the library has at least one. Documents then write their metadata
+    // through this organizer.
+    bool loadData();
+    bool isSessionClosed() const;
+    // Forgets every document, name and collection (a library that is opened again starts clean).
+    void resetLibraryState();
+
+    // Documents.
     std::shared_ptr<RKDocument> documentForKey(const QString &key);
+    std::shared_ptr<RKDocument> documentAtIndex(qsizetype index, const QString &collectionKey);
+    QList<std::shared_ptr<RKDocument>> documentAtIndices(const QList<qsizetype> &indices,
+                                                         const QString &collectionKey);
+    QStringList documentKeysAtIndices(const QList<qsizetype> &indices, const QString &collectionKey);
+    std::shared_ptr<RKDocument> documentForKey(const QString &key, const QString &collectionKey);
+    bool areDocumentsPresentInCollectionForKey(const QList<std::shared_ptr<RKDocument>> &documents,
+                                               const QString &collectionKey);
+    qsizetype indexOfDocument(const std::shared_ptr<RKDocument> &document, const QString &collectionKey);
+    size_t documentCount() const;
+    QSet<QString> documentNameDictionary() const;
+
+    void buildInformationFromDocument(const RKDocument &document, QVariantMap &record) const;
+    void buildDocument(const std::shared_ptr<RKDocument> &document, const QVariantMap &record);
+
     // Inserts the document's row on the main thread (the caller waits) and caches the document; answers
     // 101 when added (the document then carries its new key), any other value on failure.
     int addDocument(const std::shared_ptr<RKDocument> &document);
+    void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
+    void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document);
     // Writes the document package on a worker thread.
     void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document);
 
-    void updateDocumentAnnotationState(bool annotated, const QString &documentKey);
-    void updateDocumentPublishType(const QVariantList &shareCodes, const QString &documentKey);
-    void updateDocumentUploadURLInfo(const QVariantMap &uploadURLs, const QString &documentKey);
-    int updateDocumentType(qint64 type, const QString &documentKey);
-    int updateDocumentMediaType(qint64 mediaType, const QString &documentKey);
-    int updateDocumentTags(const QStringList &tags, const QString &documentKey);
-    int updateDocumentDescription(const QString &description, const QString &documentKey);
-    int updateDocumentTitle(const QString &title, const QString &documentKey);
-    int updateDocumentURL(const QString &url, const QString &documentKey);
-    // The size as text: width and height in braces, "{640, 480}".
-    int updateDocumentSize(const QString &sizeText, const QString &documentKey);
-    int updateDocumentDuration(qint64 seconds, const QString &documentKey);
-    int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey);
-    int updateDocumentMovieName(const QString &movieName, const QString &documentKey);
-
-    // Loads the document's contents on the load queue; at most kMaximumPendingLoads wait.
+    // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
     void loadDocument(const std::shared_ptr<RKDocument> &document);
+    std::shared_ptr<RKDocumentLoadRequest>
+    checkIfDocExists(const std::shared_ptr<RKDocument> &document) const;
+    qsizetype numberOfPendingLoads() const;
 
-    size_t documentCount() const;
+    // Collections.
+    RKCollectionsManager &collectionsManager() { return mCollectionsManager; }
+    std::shared_ptr<RKCollection> collectionForKey(const QString &key) const;
+    int32_t collectionTypeForKey(const QString &key) const;
+    QString parentCollectionKeyForCollectionKey(const QString &key) const;
+    qsizetype numberOfDocumentsFromCollectionForKey(const QString &key);
+    void collectionListForDisplay(QVariantList &records);
+    void collectionInfo(QVariantMap &record, const QString &collectionKey);
+    int createCollectionWithInfo(QVariantMap &record);
+    int renameCollectionWithInfo(const QVariantMap &record);
+    int duplicateCollectionWithInfo(QVariantMap &record);
+    int deleteCollectionForKey(const QString &key);
+    QString trashCollectionKey() const;
+    QString defaultCollectionKey() const;
+    QString collectionKeyForCollectionWithName(const QString &name) const;
+    bool areDocumentsInTrash();
+    void setEnableLazyListing(bool enable);
+    int smartCollectionIsEditedWithInfo(const QVariantMap &info);
+
+    // Sort criteria of every list: "SortOrder" (25 ascending) and "SortField".
+    QVariantMap sortCriteriaInfo() const;
+    void loadSortCriteriaInfo();
+    void saveSortCriteriaInfo();
+    void updateOrderInfoForTag(int tag);
+    void updateFieldInfoForTag(int tag);
+
+    // Names and paths. Names from outside are reduced to one safe file name: packages always land inside
+    // the library's Images or Videos folder.
+    QString documentNameTimeStampFormat() const;
+    QString documentName(const RKDocument *document);
+    QString generateUniqueNameForDocumentGivenName(const QString &name);
+    QString generateUniqueNameForDuplicateDocument(const QString &name);
+    void setDocumentPath(const std::shared_ptr<RKDocument> &document);
+    QString newDocumentPath(bool create);
+    static QString movieDocumentPath(const QString &packagePath);
+    static bool isCharacterValid(const QString &text);
+    // Frees a name (permanent deletion, rename, a cancelled import).
+    void removeDocumentName(const QString &name);
+    QString libraryFolder() const;
+
+    // Metadata written into the document's row; the int answers are database result codes.
+    void updateDocumentAnnotationState(bool annotated, const QString &documentKey) override;
+    void updateDocumentPublishType(const QVariantList &shareCodes, const QString &documentKey) override;
+    void updateDocumentUploadURLInfo(const QVariantMap &uploadURLs, const QString &documentKey) override;
+    int updateDocumentType(qint64 type, const QString &documentKey) override;
+    int updateDocumentMediaType(qint64 mediaType, const QString &documentKey) override;
+    int updateDocumentTags(const QStringList &tags, const QString &documentKey) override;
+    int updateDocumentDescription(const QString &description, const QString &documentKey) override;
+    int updateDocumentTitle(const QString &title, const QString &documentKey) override;
+    int updateDocumentURL(const QString &url, const QString &documentKey) override;
+    // The size as text: width and height in braces, "{640, 480}".
+    int updateDocumentSize(const QString &sizeText, const QString &documentKey) override;
+    int updateDocumentDuration(qint64 seconds, const QString &documentKey) override;
+    int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) override;
+    int updateDocumentMovieName(const QString &movieName, const QString &documentKey);
 
 private:
     RKOrganizerHandler();
     std::shared_ptr<RKDatabaseInterface> database() const;
+    std::shared_ptr<RKDocument> materialize(const QString &key, bool cache);
+    void documentIsLoadeIntoMemory(const void *document);
+    bool isNameTaken(const QString &candidate) const;
+    QString uniqueName(const QString &base);
+    QString getNameForDocumentCopy(const QString &startText, qint64 startNumber);
 
     mutable std::recursive_mutex mLock;
+    RKCollectionsManager mCollectionsManager;
     std::unordered_map<QString, std::shared_ptr<RKDocument>> mDocumentList;
+    QSet<QString> mDocumentNamesDictionary;
+    QThreadPool mDocumentLoadQueue;
+    QList<std::shared_ptr<RKDocumentLoadRequest>> mDocumentsPendingForLoad;
+    std::atomic<int> mDocumentAddingErrorState{kResultDone};
+    bool creatingDuplicateDoc = false;
+    DocumentCreator mDocumentCreator;
+
+    mutable std::mutex mSortLock;
+    QVariantMap mSortCriteriaInfo;
 };

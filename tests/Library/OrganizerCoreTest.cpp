@@ -1,0 +1,178 @@
+#include "OrganizerFixture.h"
+
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentLoadRequest.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Library/RKSmartCollection.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
+
+namespace {
+
+QVariantMap notInTrashRules()
+{
+    return {{kSmartFilterSelection, 1}, {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, 11}}}}};
+}
+
+class OrganizerCore : public OrganizerFixture {
+protected:
+    std::shared_ptr<RKDocument> addedDocument(const QString &name)
+    {
+        auto document = std::make_shared<RKDocument>();
+        document->setDocumentName(name);
+        EXPECT_EQ(mOrganizer->addDocument(document), 101);
+        return document;
+    }
+
+    QString createLibraryCollection()
+    {
+        QVariantMap record{{kCollectionName, QStringLiteral("Library")},
+                           {kCollectionType, RKCollection::kLibrary},
+                           {kSmartRules, notInTrashRules()}};
+        EXPECT_EQ(mOrganizer->createCollectionWithInfo(record), 101);
+        return record.value(kCollectionKey).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(OrganizerCore, AddingFromAWorkerWaitsForTheMainThreadInsert)
+{
+    QStringList posted;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    int owner = 0;
+    center.addObserver(
+        kHistoryUpdatedNotificationKey, nullptr,
+        [&](const platform::Notification &notification) {
+            EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+            posted.append(notification.userInfo.value(QStringLiteral("DocumentKey")).toString());
+        },
+        &owner);
+    auto document = std::make_shared<RKDocument>();
+    document->setDocumentName(QStringLiteral("From a worker"));
+    document->setDocumentIsAnnotated(true);
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = mOrganizer->addDocument(document); });
+    EXPECT_TRUE(testsupport::spinUntil([&] { return result.load() != -1; }));
+    worker.join();
+    center.removeObserver(&owner);
+    EXPECT_EQ(result.load(), 101);
+    ASSERT_FALSE(document->documentKey().isEmpty());
+    EXPECT_EQ(posted, QStringList{document->documentKey()});
+    EXPECT_FALSE(document->isDocumentAnnotated());
+    EXPECT_EQ(document->documentPath(), mLibrary + QStringLiteral("/Images/From a worker.ravik"));
+    EXPECT_EQ(mOrganizer->documentForKey(document->documentKey()), document);
+    QVariantMap row;
+    ASSERT_TRUE(mDatabase->readDocumentInfo(row, document->documentKey()));
+    EXPECT_EQ(row.value(kDocumentName).toString(), QStringLiteral("From a worker"));
+
+    // A failed insert leaves the document without key and outside the cache.
+    mDatabase->closeDatabase();
+    auto failing = std::make_shared<RKDocument>();
+    failing->setDocumentName(QStringLiteral("Not stored"));
+    EXPECT_NE(mOrganizer->addDocument(failing), 101);
+    EXPECT_TRUE(failing->documentKey().isEmpty());
+    EXPECT_EQ(mOrganizer->documentCount(), 1u);
+}
+
+TEST_F(OrganizerCore, LookupsByKeyBuildFreshObjectsAndIndexLookupsCacheThem)
+{
+    QVariantMap record{{kDocumentName, QStringLiteral("Stored")},
+                       {kDocumentMediaType, 1},
+                       {kDocumentTags, QStringList{"t"}},
+                       {kDocumentSize, QStringLiteral("{640, 480}")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(record), 101);
+    const QString key = record.value(kDocumentKey).toString();
+    const QString library = createLibraryCollection();
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 1);
+
+    const auto first = mOrganizer->documentForKey(key);
+    ASSERT_TRUE(first);
+    EXPECT_NE(mOrganizer->documentForKey(key), first);
+    EXPECT_EQ(first->documentName(), QStringLiteral("Stored"));
+    EXPECT_EQ(first->documentPath(), mLibrary + QStringLiteral("/Videos/Stored.ravik"));
+    EXPECT_EQ(first->documentInfo().documentSize(), QSizeF(640, 480));
+    EXPECT_EQ(first->documentTags(), QStringList{"t"});
+
+    const auto cached = mOrganizer->documentAtIndex(0, library);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(mOrganizer->documentForKey(key), cached);
+    EXPECT_EQ(mOrganizer->indexOfDocument(cached, library), 0);
+    EXPECT_EQ(mOrganizer->documentAtIndex(5, library), nullptr);
+    EXPECT_EQ(mOrganizer->documentForKey(QStringLiteral("Document999")), nullptr);
+    EXPECT_TRUE(mOrganizer->areDocumentsPresentInCollectionForKey({cached}, library));
+    EXPECT_TRUE(mOrganizer->areDocumentsPresentInCollectionForKey({}, library));
+
+    // After the only document goes to the trash the library is empty: the index is not found.
+    ASSERT_EQ(mDatabase->writeDocumentState(true, key), 101);
+    EXPECT_EQ(mOrganizer->indexOfDocument(cached, library), RKOrganizerHandler::kNotFound);
+}
+
+TEST_F(OrganizerCore, ComputedCollectionsQueryAgainOnlyAfterADocumentWrite)
+{
+    const QString library = createLibraryCollection();
+    addedDocument(QStringLiteral("One"));
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 1);
+    // A row written behind the interface's back does not move the change counter: no new query.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) "
+                           "VALUES ('Document500', 'Behind', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 1);
+    addedDocument(QStringLiteral("Two"));
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 3);
+    // A new sort order makes the next count query again, in that order.
+    auto collection = mOrganizer->collectionForKey(library);
+    mOrganizer->updateFieldInfoForTag(1);
+    mOrganizer->updateOrderInfoForTag(25);
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 3);
+    EXPECT_EQ(collection->documentKeyAtIndex(0), QStringLiteral("Document500"));
+    mOrganizer->updateOrderInfoForTag(26);
+    mOrganizer->updateFieldInfoForTag(0);
+}
+
+TEST_F(OrganizerCore, TheLoadQueueKeepsTheThreeNewestRequests)
+{
+    std::vector<std::shared_ptr<RKDocument>> documents;
+    for (int index = 0; index < 4; ++index) {
+        auto document = std::make_shared<RKDocument>();
+        document->setDocumentPath(mLibrary + QStringLiteral("/Images/missing%1.ravik").arg(index));
+        documents.push_back(document);
+    }
+    for (int index = 0; index < 3; ++index)
+        mOrganizer->loadDocument(documents[index]);
+    const auto oldest = mOrganizer->checkIfDocExists(documents[0]);
+    ASSERT_TRUE(oldest);
+    // Asking again for a pending document queues nothing.
+    mOrganizer->loadDocument(documents[1]);
+    EXPECT_EQ(mOrganizer->numberOfPendingLoads(), 3);
+    mOrganizer->loadDocument(documents[3]);
+    EXPECT_EQ(mOrganizer->numberOfPendingLoads(), 3);
+    EXPECT_EQ(mOrganizer->checkIfDocExists(documents[0]), nullptr);
+    EXPECT_TRUE(mOrganizer->checkIfDocExists(documents[3]));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return oldest->status() == RKRequest::Cancelled; }));
+    // Each load ends in an error for the missing package, which takes its request off the list.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return mOrganizer->numberOfPendingLoads() == 0; }));
+
+    // A loaded document is only announced as the active one.
+    int announced = 0;
+    int owner = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kSetActiveDocumentSettingNotification, documents[2].get(),
+        [&](const platform::Notification &) { ++announced; }, &owner);
+    documents[2]->setIsDocLoaded(true);
+    mOrganizer->loadDocument(documents[2]);
+    platform::NotificationCenter::defaultCenter().removeObserver(&owner);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(mOrganizer->numberOfPendingLoads(), 0);
+}
