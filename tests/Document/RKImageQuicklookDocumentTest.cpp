@@ -1,5 +1,6 @@
 #include "Document/RKImageQuicklookDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
@@ -23,24 +24,8 @@ using platform::Color;
 
 namespace {
 
-// The body as the editable image document writes it: one Annotation element per object, canvas first.
-class BodyDocument : public RKImageQuicklookDocument {
-public:
-    bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override
-    {
-        QDomElement root = createRootElement(writer);
-        QDomElement container = writer.createElement(kAnnotationContainerElement);
-        writer.setParentElement(container, root);
-        for (const auto &object : annotationContainer()->objectEnumerator()) {
-            QDomElement annotation = writer.createElement(kAnnotationElement);
-            writer.setStringAttribute(kClassName, object->className(), annotation);
-            writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
-            writer.setParentElement(annotation, container);
-            object->serializeWithObject(writer, annotation);
-        }
-        return writer.writeToFile(root, xmlPath);
-    }
-};
+// The editable document writes the body that the read-only one reads.
+using BodyDocument = RKImageDocument;
 
 std::shared_ptr<RKCanvasObject> canvasOf(QSizeF size)
 {

@@ -1,0 +1,371 @@
+#include "Document/RKImageDocument.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKPackageFiles.h"
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/Layer/RKOffscreenLayer.h"
+#include "Engine/RKAnnotationsContainer.h"
+#include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "UI/Editor/RKZoomNotifications.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcImageDocumentOutput, "ravik.document.output")
+
+namespace {
+constexpr QSizeF kThumbnailBox(640, 480);
+
+QRectF integral(const QRectF &rect)
+{
+    const double left = std::floor(rect.left());
+    const double top = std::floor(rect.top());
+    return QRectF(left, top, std::ceil(rect.right()) - left, std::ceil(rect.bottom()) - top);
+}
+
+platform::NotificationCenter &center()
+{
+    return platform::NotificationCenter::defaultCenter();
+}
+
+// The owner of the edit observers, apart from the zoom observer that lives as long as the document.
+const void *editsOwner(const RKImageDocument *document)
+{
+    return reinterpret_cast<const char *>(document) + 1;
+}
+} // namespace
+
+RKImageDocument::RKImageDocument()
+{
+    setDocumentType(0);
+    setDocumentMediaType(kDocumentMediaTypeImage);
+    center().addObserver(
+        kZoomValuesDidChange, nullptr,
+        [this](const platform::Notification &n) {
+            setZoomFactor(float(n.userInfo.value(kZoomFactorKey).toDouble()));
+        },
+        this);
+}
+
+RKImageDocument::~RKImageDocument()
+{
+    center().removeObserver(this);
+    stopObservingEdits();
+}
+
+bool RKImageDocument::isActive() const
+{
+    RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
+    return services && services->isActiveDocument(this);
+}
+
+void RKImageDocument::observeEdits()
+{
+    stopObservingEdits();
+    center().addObserver(
+        kUndogroupDidClose, mUndoManager.get(), [this](const platform::Notification &) { setDirty(); },
+        editsOwner(this));
+    center().addObserver(
+        kTextFinishedEdit, nullptr, [this](const platform::Notification &) { setDirty(); }, editsOwner(this));
+}
+
+void RKImageDocument::stopObservingEdits()
+{
+    center().removeObserver(editsOwner(this));
+}
+
+void RKImageDocument::initMembers()
+{
+    RKImageQuicklookDocument::initMembers();
+    setExportProgress(0);
+    setDocumentSaveState(true);
+    setImportFilePath(QString());
+    observeEdits();
+}
+
+void RKImageDocument::unloadDocument()
+{
+    if (isActive())
+        return;
+    QMutexLocker locker(&documentLock());
+    RKImageQuicklookDocument::unloadDocument();
+    mFlatImage = QImage();
+    setIsDocLoaded(false);
+    stopObservingEdits();
+    setDirtyFlag(false);
+}
+
+void RKImageDocument::refreshUI()
+{
+    RKImageQuicklookDocument::refreshUI();
+    const int progress = exportProgress();
+    if (progress == 0 || progress == 100) {
+        center().post(kSetActiveDocumentNotification, this);
+        center().post(kDocumentIsLoadedNotification, this);
+    }
+}
+
+void RKImageDocument::setImageDocumentOrientation(const QVariant &orientation)
+{
+    mImageOrientation = orientation.toInt();
+}
+
+bool RKImageDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
+{
+    QDomElement root = createRootElement(writer);
+    QDomElement container = writer.createElement(kAnnotationContainerElement);
+    writer.setParentElement(container, root);
+    if (!serializeAnnotationContainer(writer, container))
+        return false;
+    return writer.writeToFile(root, xmlPath);
+}
+
+bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &containerElement)
+{
+    if (!mAnnotations)
+        return true;
+    for (const std::shared_ptr<RKDrawableObject> &object : mAnnotations->objectEnumerator()) {
+        QDomElement annotation = writer.createElement(kAnnotationElement);
+        writer.setStringAttribute(kClassName, object->className(), annotation);
+        writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
+        writer.setParentElement(annotation, containerElement);
+        object->serializeWithObject(writer, annotation);
+    }
+    return true;
+}
+
+void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    RKImageQuicklookDocument::addAnnotation(annotation);
+    if (mAnnotations && mAnnotations->count() > 2)
+        updateDocumentAnnotationState(true);
+}
+
+void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    RKImageQuicklookDocument::removeAnnotation(annotation);
+    annotation->updateDirtyRect();
+    if (mAnnotations && mAnnotations->count() <= 2)
+        updateDocumentAnnotationState(false);
+}
+
+// Rendering.
+
+void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context)
+{
+    if (!mAnnotations || mAnnotations->count() == 0)
+        return;
+    context.saveGraphicsState();
+    context.clipToRect(integral(getCanvasRect()));
+    const RKAnnotationList annotations = mAnnotations->objectEnumerator();
+    if (renderType != 2)
+        annotations.first()->drawInRect(rect, context);
+    if (!mFlatImage.isNull()) {
+        // The effects palette shows the flat picture in place of the annotations.
+        const QRectF extent = integral(QRectF(getCanvasRect().topLeft(), QSizeF(mFlatImage.size())));
+        if (QPainter *painter = context.painter()) {
+            painter->save();
+            // Pictures are stored top row first; model space has y up.
+            painter->translate(extent.left(), extent.bottom());
+            painter->scale(1, -1);
+            painter->drawImage(QRectF(QPointF(0, 0), extent.size()), mFlatImage);
+            painter->restore();
+        }
+        context.restoreGraphicsState();
+        return;
+    }
+    for (qsizetype i = 1; i < annotations.size(); ++i) {
+        const QRectF area = annotations[i]->bounds().intersected(rect);
+        if (!area.isEmpty())
+            annotations[i]->drawInRect(area, context);
+    }
+    context.restoreGraphicsState();
+}
+
+QImage RKImageDocument::getImageWithType(int renderType)
+{
+    if (renderType != 1 && renderType != 2)
+        return {};
+    const QRectF canvas = integral(getCanvasRect());
+    std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(canvas);
+    if (!layer)
+        return {};
+    layer->setTransform(QTransform::fromTranslate(-canvas.x(), -canvas.y()));
+    layer->lockFocus();
+    if (platform::GraphicsContext *context = layer->graphicsContext())
+        drawImage(canvas, renderType, *context);
+    layer->unlockFocus();
+    return layer->cgImage();
+}
+
+QImage RKImageDocument::scaleDownIfRequired(const QImage &image) const
+{
+    const double factor = documentScaleFactor();
+    if (image.isNull() ||
+        platform::UserDefaults::standardUserDefaults().integerForKey(kScaleDownImage) != 1 || factor <= 1)
+        return image;
+    const QSize size(qRound(image.width() / factor), qRound(image.height() / factor));
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Export.
+
+bool RKImageDocument::copyPackageTo(const QString &path)
+{
+    saveDocument();
+    // The previous item stays until the copy is complete.
+    return RKPackageFiles::replaceItemWithCopy(documentPath(), path);
+}
+
+bool RKImageDocument::ensureLoadedForExport()
+{
+    if (!QFileInfo(documentPath()).isDir() && !isLoaded())
+        return false;
+    if (!isLoaded())
+        beginLoad();
+    return true;
+}
+
+bool RKImageDocument::writeExport(const QImage &picture, const QUrl &url, const QString &fileType)
+{
+    platform::Error error;
+    if (picture.isNull() ||
+        !platform::ImageDestination::writeImage(picture, url.toLocalFile(), fileType, {}, &error)) {
+        qCWarning(lcImageDocumentOutput) << "Cannot export" << documentPath() << "to" << url.toLocalFile()
+                                         << ":" << error.localizedDescription();
+        return false;
+    }
+    return true;
+}
+
+bool RKImageDocument::exportImageToURL(const QUrl &url, const QString &fileType)
+{
+    setExportProgress(1);
+    bool result = false;
+    if (fileType == kDocumentExtension) {
+        result = copyPackageTo(url.toLocalFile());
+    } else {
+        if (!ensureLoadedForExport()) {
+            setExportProgress(100);
+            return false;
+        }
+        result = writeExport(scaleDownIfRequired(getImageWithType(1)), url, fileType);
+    }
+    setExportProgress(100);
+    // Tags are a convenience: a volume without user attributes still gets the exported file.
+    if (result)
+        appendTagsToURL(url);
+    return result;
+}
+
+QImage RKImageDocument::exportImage(const QUrl &url, const QString &fileType)
+{
+    setExportProgress(1);
+    QImage picture;
+    if (fileType == kDocumentExtension)
+        copyPackageTo(url.toLocalFile());
+    else if (ensureLoadedForExport())
+        picture = scaleDownIfRequired(getImageWithType(1));
+    setExportProgress(100);
+    return picture;
+}
+
+bool RKImageDocument::doExport(const QUrl &destination)
+{
+    const QString fileType = exportInfo().value(kExportType).toString();
+    bool result = false;
+    if (fileType == kDocumentExtension) {
+        result = copyPackageTo(destination.toLocalFile());
+    } else {
+        if (!ensureLoadedForExport())
+            return false;
+        mExportImage = QImage();
+        exportInitialized();
+        result = writeExport(scaleDownIfRequired(mExportImage), destination, fileType);
+    }
+    if (result)
+        appendTagsToURL(destination);
+    return result;
+}
+
+void RKImageDocument::exportInitialized()
+{
+    mExportImage = getImageWithType(1);
+}
+
+void RKImageDocument::exportCompleted(bool status)
+{
+    mExportImage = QImage();
+    if (!isActive())
+        unloadDocument();
+    RKImageQuicklookDocument::exportCompleted(status);
+}
+
+// Thumbnails.
+
+QImage RKImageDocument::thumbnailCgImage()
+{
+    const QRectF canvas = getCanvasRect();
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return {};
+    const QSizeF size = scaleSize(canvas.size(), kThumbnailBox);
+    std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(QRectF(QPointF(0, 0), size));
+    if (!layer)
+        return {};
+    QTransform transform;
+    transform.scale(size.width() / canvas.width(), size.height() / canvas.height());
+    transform.translate(-canvas.x(), -canvas.y());
+    layer->setTransform(transform);
+    layer->lockFocus();
+    if (platform::GraphicsContext *context = layer->graphicsContext())
+        drawImage(canvas, 1, *context);
+    layer->unlockFocus();
+    return layer->cgImage();
+}
+
+void RKImageDocument::updateThumbnailImage()
+{
+    setThumbnail(thumbnailCgImage());
+    setDirtyFlag(false);
+    incrementThumbnailVersion();
+}
+
+void RKImageDocument::updateThumbnail()
+{
+    if (mUndoManager && (mUndoManager->canUndo() || mUndoManager->canRedo()) && isDirty() && isLoaded())
+        updateThumbnailImage();
+}
+
+void RKImageDocument::setDirty()
+{
+    setDirtyFlag(true);
+    updateThumbnail();
+    setDocumentSaveState(false);
+}
+
+bool RKImageDocument::writeThumbanilImageInsideDocument(const QString &packagePath)
+{
+    updateThumbnail();
+    return RKImageQuicklookDocument::writeThumbanilImageInsideDocument(packagePath);
+}
+
+QImage RKImageDocument::getThumbnailFromThumbnailManager(bool flag)
+{
+    QImage image = RKImageQuicklookDocument::getThumbnailFromThumbnailManager(flag);
+    if (image.isNull()) {
+        if (RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared())
+            image = services->notAvailableImage();
+    }
+    return image;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Document/RKImageQuicklookDocument.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QUrl>
+
+// The editable image document: the read-only document plus the XML body it writes, rendering by render
+// type, export to image files or a package copy, and a thumbnail kept current as the document is edited.
+//
+// Render types: 0 the editor's view, 1 output (export, thumbnails), 2 the flat image of the effects palette
+// (the annotations without the canvas background).
+class RKImageDocument : public RKImageQuicklookDocument {
+public:
+    RKImageDocument();
+    ~RKImageDocument() override;
+
+    void initMembers() override;
+    void unloadDocument() override;
+    void refreshUI() override;
+    bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override;
+    bool serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &containerElement);
+    void setImageDocumentOrientation(const QVariant &orientation) override;
+    int imageDocumentOrientation() const { return mImageOrientation; }
+    double zoomFactor() const { return mZoomFactor; }
+    void setZoomFactor(double zoomFactor) { mZoomFactor = zoomFactor; }
+
+    // Annotated state follows whether anything beyond the canvas and the base image is there.
+    void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
+    void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
+
+    // Rendering.
+    void drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context);
+    // Types 1 and 2 only; a null image for any other type.
+    QImage getImageWithType(int renderType);
+    QImage flatImage() const { return mFlatImage; }
+    void setFlatImage(const QImage &image) { mFlatImage = image; }
+    // Halved (or by the capture's scale) when the "ScaleDownImage" setting asks for it.
+    QImage scaleDownIfRequired(const QImage &image) const;
+
+    // Export: "ravik" copies the package; any other type is an image type identifier.
+    bool exportImageToURL(const QUrl &url, const QString &fileType);
+    QImage exportImage(const QUrl &url, const QString &fileType);
+    bool doExport(const QUrl &destination) override;
+    void exportInitialized();
+    void exportCompleted(bool status) override;
+
+    // Thumbnails.
+    QImage thumbnailCgImage() override;
+    void updateThumbnailImage();
+    void updateThumbnail();
+    void setDirty();
+    bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
+    QImage getThumbnailFromThumbnailManager(bool flag) override;
+
+private:
+    bool isActive() const;
+    bool ensureLoadedForExport();
+    bool copyPackageTo(const QString &path);
+    bool writeExport(const QImage &picture, const QUrl &url, const QString &fileType);
+    void observeEdits();
+    void stopObservingEdits();
+
+    QImage mExportImage;
+    QImage mFlatImage;
+    double mZoomFactor = 0;
+    QSizeF mOriginalImageSize{0, 0};
+    int mImageOrientation = 1;
+};
+
+inline const QString kSetActiveDocumentNotification = QStringLiteral("SetActiveDocumentSettingNotification");
+inline const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
+inline const QString kTextFinishedEdit = QStringLiteral("kTextFinishedEdit");
+inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");
