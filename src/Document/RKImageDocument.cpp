@@ -16,6 +16,8 @@
 #include "Platform/Imaging/ImageDestination.h"
 #include "UI/Editor/RKZoomNotifications.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -143,6 +145,68 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
         object->serializeWithObject(writer, annotation);
     }
     return true;
+}
+
+QString RKImageDocument::getOriginalImagePath() const
+{
+    return QStringLiteral("%1/%2/%3").arg(documentPath(), kOriginalImageFolder, kBackupImageName);
+}
+
+void RKImageDocument::backupOriginalImageOnFirstCreation()
+{
+    const QString package = documentPath();
+    const QString source = QStringLiteral("%1/%2/").arg(package, kOriginalImageFolder) +
+                           QFileInfo(package).completeBaseName() + QStringLiteral(".png");
+    const QString target = getOriginalImagePath();
+    if (QFileInfo::exists(source) && !QFileInfo::exists(target) && !QFile::copy(source, target))
+        qCWarning(lcImageDocumentOutput) << "Cannot keep the original picture of" << package;
+}
+
+void RKImageDocument::readSummary(const QString &packagePath)
+{
+    RKImageQuicklookDocument::readSummary(packagePath);
+    backupOriginalImageOnFirstCreation();
+}
+
+bool RKImageDocument::writeDataIntoDocument(const QString &packagePath)
+{
+    const bool result = RKImageQuicklookDocument::writeDataIntoDocument(packagePath);
+    backupOriginalImageOnFirstCreation();
+    return result;
+}
+
+QSizeF RKImageDocument::documentSize() const
+{
+    if (getCanvasObject())
+        return getCanvasRect().size();
+    const QString picture =
+        QStringLiteral("%1/%2/%3.png").arg(documentPath(), kOriginalImageFolder, documentName());
+    if (!isLoaded() && QFileInfo::exists(picture))
+        return getDimensionsForImageAtPath(picture);
+    return QSizeF(0, 0);
+}
+
+bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
+{
+    if (!RKImageQuicklookDocument::importWithOutPostingNotification(moveSource))
+        return false;
+    const QString package = documentPath();
+    const QString folder = QStringLiteral("%1/%2/").arg(package, kOriginalImageFolder);
+    bool result = QDir().mkpath(folder);
+    const QString copy = folder + QFileInfo(package).completeBaseName() + QStringLiteral(".png");
+    // The bytes as they are, whatever the source's format; the source always stays.
+    result = result && QFile::copy(importFilePath(), copy);
+    if (result)
+        result = !createThumbnailFromFileAtPath(copy).isNull();
+    if (!result) {
+        qCWarning(lcImageDocumentOutput) << "Cannot import" << importFilePath() << "as a picture";
+        QFile::remove(copy);
+    }
+    writeInfo(package);
+    backupOriginalImageOnFirstCreation();
+    // A failed import has nothing a save could skip writing.
+    setDocumentSaveState(result);
+    return result;
 }
 
 void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)

@@ -26,6 +26,15 @@ public:
     double zoomFactor() const { return mZoomFactor; }
     void setZoomFactor(double zoomFactor) { mZoomFactor = zoomFactor; }
 
+    // Import copies the picture into the package and checks it by making the thumbnail from it.
+    bool importWithOutPostingNotification(bool moveSource) override;
+    void readSummary(const QString &packagePath) override;
+    bool writeDataIntoDocument(const QString &packagePath) override;
+    // The pristine copy of the base picture, made once and never overwritten.
+    void backupOriginalImageOnFirstCreation();
+    QString getOriginalImagePath() const;
+    QSizeF documentSize() const override;
+
     // Annotated state follows whether anything beyond the canvas and the base image is there.
     void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;

@@ -1,4 +1,5 @@
 #include "Document/RKImageDocument.h"
+#include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
 #include "DocumentTestSupport.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -232,4 +234,76 @@ TEST_F(RKImageDocumentTest, AnnotatedStateFollowsTheDrawnAnnotations)
     EXPECT_FALSE(document->isDocumentAnnotated());
 }
 
+TEST_F(RKImageDocumentTest, ImportCopiesThePictureAndAFailedImportIsNotSaved)
+{
+    QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::green);
+    const QString good = path(QStringLiteral("good.jpg"));
+    ASSERT_TRUE(picture.save(good, "JPEG"));
+    const QString bad = path(QStringLiteral("bad.png"));
+    QFile text(bad);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    struct Case {
+        const char *name;
+        QString source;
+        bool expected;
+    };
+    for (const Case &c : {Case{"Picture", good, true}, Case{"Text", bad, false}}) {
+        const QString package = path(QStringLiteral("%1.ravik").arg(QLatin1String(c.name)));
+        auto document = std::make_shared<RKImageDocument>();
+        document->setImportFilePath(c.source);
+        document->setDocumentPath(package);
+        EXPECT_EQ(document->importWithOutPostingNotification(false), c.expected) << c.name;
+        const QString copy = QStringLiteral("%1/Original/%2.png").arg(package, QLatin1String(c.name));
+        EXPECT_EQ(QFileInfo::exists(copy), c.expected) << c.name;
+        EXPECT_EQ(QFileInfo::exists(package + QStringLiteral("/Thumbnail/Thumbnail.png")), c.expected)
+            << c.name;
+        EXPECT_EQ(QFileInfo::exists(document->getOriginalImagePath()), c.expected) << c.name;
+        EXPECT_TRUE(QFileInfo::exists(package + kSummaryPlist)) << c.name;
+        EXPECT_EQ(document->documentSaveState(), c.expected)
+            << "a failed import is not marked saved: " << c.name;
+        EXPECT_TRUE(QFileInfo::exists(c.source)) << "the source stays";
+        if (c.expected) {
+            EXPECT_EQ(QFile(copy).size(), QFile(good).size()) << "the bytes as they are";
+            EXPECT_EQ(document->documentSize(), QSizeF(0, 0)) << "the document's name is not set yet";
+            document->setDocumentName(QStringLiteral("Picture"));
+            EXPECT_EQ(document->documentSize(), QSizeF(40, 30));
+        }
+    }
+}
+
+TEST_F(RKImageDocumentTest, TheBackupKeepsTheFirstStoredPicture)
+{
+    const QString package = path(QStringLiteral("Backup.ravik"));
+    auto document = makeDocument(package);
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+    const QString base = package + QStringLiteral("/Original/Backup.png");
+    QImage first(10, 10, QImage::Format_ARGB32_Premultiplied);
+    first.fill(Qt::red);
+    ASSERT_TRUE(first.save(base));
+    document->saveDocument();
+    QImage second(20, 20, QImage::Format_ARGB32_Premultiplied);
+    second.fill(Qt::blue);
+    ASSERT_TRUE(second.save(base));
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_EQ(QImage(document->getOriginalImagePath()).size(), QSize(10, 10));
+}
+
 } // namespace
+
+TEST(RKDocumentCreatorTest, MakesImageDocumentsAndNothingForUnknownTypes)
+{
+    RKDocumentCreator &creator = RKDocumentCreator::sharedDocumentCreator();
+    EXPECT_EQ(&creator, &RKDocumentCreator::sharedDocumentCreator());
+    EXPECT_TRUE(std::dynamic_pointer_cast<RKImageDocument>(creator.documentForType(0)));
+    EXPECT_FALSE(creator.documentForType(2));
+    EXPECT_FALSE(creator.documentForType(-1));
+    auto importing = creator.documentForType(0, QStringLiteral("/tmp/source.png"));
+    ASSERT_TRUE(importing);
+    EXPECT_EQ(importing->importFilePath(), QStringLiteral("/tmp/source.png"));
+    EXPECT_EQ(importing->documentMediaType(), 0);
+}

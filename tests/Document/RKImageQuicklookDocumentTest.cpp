@@ -172,7 +172,9 @@ TEST_F(RKImageQuicklookDocumentTest, MissingXmlOpensTheStoredPictureButANewerVer
 
     // Without a picture the missing file's error stands.
     QFile::remove(package + kRavikXmlFile);
-    QFile::remove(package + QStringLiteral("/Original/Capture.png"));
+    // The pristine copy kept beside it would serve as well.
+    QDir(package + QStringLiteral("/Original")).removeRecursively();
+    QDir().mkpath(package + QStringLiteral("/Original"));
     auto empty = loaded(package);
     EXPECT_EQ(empty->documentLoadError().domain(), kDocumentNotFoundErrorMsg);
 }

@@ -1,0 +1,33 @@
+#include "Document/RKDocumentCreator.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDocumentCreator, "ravik.document.creator")
+
+RKDocumentCreator &RKDocumentCreator::sharedDocumentCreator()
+{
+    // Made once, under the static initialisation's own lock.
+    static RKDocumentCreator creator;
+    return creator;
+}
+
+std::shared_ptr<RKDocument> RKDocumentCreator::documentForType(int mediaType) const
+{
+    if (mediaType == kDocumentMediaTypeImage)
+        return std::make_shared<RKImageDocument>();
+    if (mediaType == kDocumentMediaTypeMovie)
+        qCWarning(lcDocumentCreator) << "Movie documents cannot be made by this build";
+    return nullptr;
+}
+
+std::shared_ptr<RKDocument> RKDocumentCreator::documentForType(int mediaType,
+                                                               const QString &importFilePath) const
+{
+    std::shared_ptr<RKDocument> document = documentForType(mediaType);
+    if (document)
+        document->setImportFilePath(importFilePath);
+    return document;
+}
