@@ -1,7 +1,13 @@
-// Package save and load at the size of a large capture: 500 stored objects on a 5120 x 2880 picture.
+// Package save and load at the size of a large capture: 500 annotations on a 5120 x 2880 picture.
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
 #include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKStyle.h"
+#include "Engine/RKAnnotationsContainer.h"
 #include "Platform/Foundation/XmlParser.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageSource.h"
@@ -9,8 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -187,9 +193,90 @@ static void BM_ThumbnailScaledInto640x480(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailScaledInto640x480)->Unit(benchmark::kMillisecond);
 
+// The image document itself with 500 shape annotations on a 5120 x 2880 canvas.
+static std::shared_ptr<RKImageDocument> imageDocument(const QString &package)
+{
+    auto document = std::make_shared<RKImageDocument>();
+    document->initMembers();
+    document->setDocumentPath(package);
+    auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
+    canvas->setCanvasRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)));
+    canvas->setCanvasColor(platform::Color::colorWithDeviceRed(1, 1, 1, 1));
+    document->annotationContainer()->addObject(canvas);
+    for (int i = 0; i < kObjects; ++i) {
+        auto shape = RKShapeKinds::shapeOfType(i % 8 == 5 ? 0 : i % 8, nullptr, nullptr);
+        shape->setProperties({{kShapeTypeKey, i % 8 == 5 ? 0 : i % 8},
+                              {kFillStyleKey, 2},
+                              {kStyleKey, 1},
+                              {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(
+                                                   0.2, 0.4, (i % 10) / 10.0, 1))},
+                              {kStrokeKey, 1},
+                              {kStrokeWidthKey, 3.0}});
+        shape->moveToLocation(QPointF((i * 97) % 5000 + 60, (i * 53) % 2800 + 40));
+        shape->setSize(QSizeF(120, 80));
+        shape->rotateByAngle(i % 90);
+        document->annotationContainer()->addObject(shape);
+    }
+    document->setIsDocLoaded(true);
+    return document;
+}
+
+static void BM_ImageDocumentSave500Shapes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Shapes.ravik"));
+    auto document = imageDocument(package);
+    document->setThumbnail(document->thumbnailCgImage());
+    for (auto _ : state) {
+        document->setDocumentSaveState(false);
+        document->saveDocument();
+        if (!document->documentSaveState())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_ImageDocumentSave500Shapes)->Unit(benchmark::kMillisecond);
+
+static void BM_ImageDocumentLoad500Shapes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Shapes.ravik"));
+    auto written = imageDocument(package);
+    written->setDocumentSaveState(false);
+    written->saveDocument();
+    for (auto _ : state) {
+        auto document = std::make_shared<RKImageDocument>();
+        document->readSummary(package);
+        document->initMembers();
+        const platform::Error error = document->startParsing(package + kRavikXmlFile);
+        if (error || document->annotationContainer()->count() != kObjects + 1)
+            state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_ImageDocumentLoad500Shapes)->Unit(benchmark::kMillisecond);
+
+// The document drawn within 640 x 480.
+static void BM_ImageDocumentThumbnail500Shapes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document->thumbnailCgImage());
+}
+BENCHMARK(BM_ImageDocumentThumbnail500Shapes)->Unit(benchmark::kMillisecond);
+
+// The whole 5120 x 2880 picture rendered for an export.
+static void BM_ImageDocumentRenderForExport(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document->getImageWithType(1));
+}
+BENCHMARK(BM_ImageDocumentRenderForExport)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
