@@ -5,6 +5,7 @@
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
@@ -225,6 +226,38 @@ void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &
 }
 
 // Rendering.
+
+void RKImageDocument::drawRect(const QRectF &rect, platform::GraphicsContext &context, bool onScreen)
+{
+    QMutexLocker locker(&documentLock());
+    if (onScreen)
+        drawCheckerBoardInRect(rect, context);
+    drawImage(rect, 0, context);
+    if (onScreen)
+        drawSelectionInRect(rect, context);
+}
+
+void RKImageDocument::drawCheckerBoardInRect(const QRectF &rect, platform::GraphicsContext &context)
+{
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject());
+    if (!canvas)
+        return;
+    context.saveGraphicsState();
+    context.clipToRect(integral(getCanvasRect()));
+    canvas->drawCheckerBoardInRect(rect, context);
+    context.restoreGraphicsState();
+}
+
+void RKImageDocument::drawSelectionInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    if (!mAnnotations)
+        return;
+    for (const std::shared_ptr<RKDrawableObject> &object : mAnnotations->selectedAnnotionEnumerator()) {
+        // The brush draws its selected state with itself.
+        if (object->className() != QLatin1String("RKBrushObject") && object->selectionState())
+            object->drawSelectedState(context);
+    }
+}
 
 void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context)
 {

@@ -39,7 +39,11 @@ public:
     void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
 
-    // Rendering.
+    // Rendering. The editor's view: the checkerboard behind a transparent canvas and the selection
+    // adornments only when it draws to the screen (not when printing).
+    void drawRect(const QRectF &rect, platform::GraphicsContext &context, bool onScreen);
+    void drawCheckerBoardInRect(const QRectF &rect, platform::GraphicsContext &context);
+    void drawSelectionInRect(const QRectF &rect, platform::GraphicsContext &context);
     void drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context);
     // Types 1 and 2 only; a null image for any other type.
     QImage getImageWithType(int renderType);

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +98,24 @@ TEST_F(RKImageDocumentTest, RenderTypesDrawWhatTheyShould)
     const QImage withFlat = document->getImageWithType(1);
     EXPECT_EQ(withFlat.pixelColor(170, 20), QColor(0, 0, 255));
     EXPECT_EQ(withFlat.pixelColor(5, 5), QColor(0, 255, 0)) << "the flat picture stays upright";
+}
+
+TEST_F(RKImageDocumentTest, TheEditorViewDrawsTheCheckerboardOnlyOnScreen)
+{
+    auto document = makeDocument(path(QStringLiteral("View.ravik")));
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(document->getCanvasObject());
+    canvas->setCanvasColor(Color::colorWithDeviceRed(1, 1, 1, 0));
+    for (bool onScreen : {true, false}) {
+        QImage view(200, 100, QImage::Format_ARGB32_Premultiplied);
+        view.fill(Qt::transparent);
+        {
+            platform::GraphicsContext context(&view);
+            document->drawRect(QRectF(0, 0, 200, 100), context, onScreen);
+        }
+        EXPECT_TRUE(isRed(view.pixelColor(170, 20))) << "type 0 draws the annotations";
+        EXPECT_EQ(view.pixelColor(50, 50).alpha() > 0, onScreen)
+            << "checkerboard behind the transparent canvas";
+    }
 }
 
 TEST_F(RKImageDocumentTest, ExportsOpenInQtWithTheRightSize)
