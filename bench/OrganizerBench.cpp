@@ -1,0 +1,176 @@
+// The organizer over a library of 100,000 documents: a smart-collection query, a search in the library,
+// and opening the library (database open, collections, the library's first count).
+#include "Library/RKDatabaseBuilder.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Library/RKSmartCollection.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kDocumentCount = 100000;
+
+QTemporaryDir &libraryFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString libraryPath()
+{
+    return libraryFolder().filePath(QStringLiteral("RavikLibrary.libRavik"));
+}
+
+// A library made once: the predefined collections and 100,000 documents, one in a hundred tagged and shared,
+// one in seven a movie, a few in the trash.
+void makeLibrary()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    const QString package = libraryPath();
+    for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder})
+        QDir().mkpath(package + u'/' + folder);
+    platform::UserDefaults::standardUserDefaults().setObject(package, kPackageLocationKey);
+    RKDatabaseBuilder builder;
+    builder.loadLibraryAtPath(package);
+    QVariantList records;
+    records.reserve(kDocumentCount);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-kDocumentCount * 60);
+    for (int index = 0; index < kDocumentCount; ++index) {
+        QVariantMap record{{kDocumentName, QStringLiteral("Capture %1").arg(index)},
+                           {kDocumentType, index % 10},
+                           {kDocumentCreationDate, start.addSecs(index * 60)},
+                           {kDocumentMediaType, index % 7 == 0 ? 1 : 0},
+                           {kDocumentState, index % 50 == 0 ? 1 : 0},
+                           {kDocumentTitle, QStringLiteral("Page %1").arg(index % 1000)},
+                           {kDocumentURL, QStringLiteral("https://example.org/page/%1").arg(index)}};
+        if (index % 100 == 0) {
+            record.insert(kDocumentTags, QStringList{QStringLiteral("work")});
+            record.insert(kDocumentPublishType, QVariantList{index % 14});
+        }
+        records.append(record);
+    }
+    RKDatabaseInterface::sharedDatabaseInterface()->writeDocuments(records);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+}
+
+void openLibrary()
+{
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    RKDatabaseBuilder builder;
+    builder.loadLibraryAtPath(libraryPath());
+}
+
+QVariantMap rule(int field, int option, const QString &value = QString())
+{
+    return {{kSmartFilter, field}, {kSmartOption, option}, {kSmartValue, value}};
+}
+
+void BM_SmartCollectionQuery(benchmark::State &state)
+{
+    makeLibrary();
+    openLibrary();
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    // Movies or tagged "work" or titles containing "Page 12", newest first.
+    const QVariantMap rules{
+        {kSmartFilterSelection, 0},
+        {kSmartFilterList, QVariantList{rule(13, 1), QVariantMap{{kSmartFilter, 6}, {kSmartValue, "work"}},
+                                        rule(12, 0, "Page 12")}}};
+    const QVariantMap sort{{kSortOrderKey, 26}, {kSortFieldKey, 0}};
+    qsizetype found = 0;
+    for (auto _ : state) {
+        QStringList keys;
+        database->documentKeysForSmartRules(keys, rules, sort);
+        found = keys.size();
+        benchmark::DoNotOptimize(keys);
+    }
+    state.counters["documents listed"] = double(found);
+    database->closeDatabase();
+}
+BENCHMARK(BM_SmartCollectionQuery)->Unit(benchmark::kMillisecond);
+
+// The whole count of a smart collection whose change counter moved: query and its stored membership.
+void BM_SmartCollectionCount(benchmark::State &state)
+{
+    makeLibrary();
+    openLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    auto movies = std::dynamic_pointer_cast<RKSmartCollection>(
+        organizer->collectionForKey(organizer->collectionKeyForCollectionWithName(QStringLiteral("Movies"))));
+    qsizetype found = 0;
+    for (auto _ : state) {
+        movies->resetPersistentId();
+        found = movies->numberOfDocuments();
+    }
+    state.counters["documents listed"] = double(found);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+}
+BENCHMARK(BM_SmartCollectionCount)->Unit(benchmark::kMillisecond);
+
+void BM_SearchInLibrary(benchmark::State &state)
+{
+    makeLibrary();
+    openLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    const QString library = organizer->defaultCollectionKey();
+    organizer->numberOfDocumentsFromCollectionForKey(library);
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    // What the search field asks for: the name or the title contains the text, in the library.
+    const QVariantMap criteria{{kSmartFilterSelection, 0},
+                               {kSmartFilterList, QVariantList{rule(0, 0, "99"), rule(12, 0, "99")}},
+                               {QStringLiteral("ParentCollectionKey"), library},
+                               {QStringLiteral("ParentCollectionType"), 1}};
+    qsizetype found = 0;
+    for (auto _ : state) {
+        QStringList keys;
+        database->documentKeysForSearchCriteria(keys, criteria, organizer->sortCriteriaInfo());
+        found = keys.size();
+        benchmark::DoNotOptimize(keys);
+    }
+    state.counters["documents listed"] = double(found);
+    database->closeDatabase();
+}
+BENCHMARK(BM_SearchInLibrary)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLibrary(benchmark::State &state)
+{
+    makeLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        openLibrary();
+        found = organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey());
+        state.PauseTiming();
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+        state.ResumeTiming();
+    }
+    state.counters["documents in the library"] = double(found);
+}
+BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("RAVIK_RESOURCES_DIR"))
+        qputenv("RAVIK_RESOURCES_DIR",
+                QFileInfo(QStringLiteral(__FILE__)).absolutePath().toUtf8() + "/../resources");
+    QTemporaryDir defaults;
+    platform::UserDefaults::setStorageFolder(defaults.path());
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
