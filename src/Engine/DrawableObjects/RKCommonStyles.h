@@ -81,19 +81,20 @@ public:
     void setStrokeColor(std::optional<platform::Color> color);
     int64_t strokeStyle() const { return mStrokeStyle; }
     void setStrokeStyle(int64_t strokeStyle);
-    bool shadowCheck() const { return mIsShadowSet; }
-    void setShadowCheck(bool shadow);
-    std::optional<platform::Color> shadowColor() const { return mShadowColor; }
-    void setShadowColor(std::optional<platform::Color> color);
-    double shadowOpacity() const { return mShadowOpacity; }
-    void setShadowOpacity(double opacity);
-    double shadowBlurRadius() const { return mBlurRadius; }
-    void setShadowBlurRadius(double radius);
-    double horizontalOffset() const { return mHorizontalOffset; }
-    void setHorizontalOffset(double offset);
-    double verticalOffset() const { return mVerticalOffset; }
-    void setVerticalOffset(double offset);
-    QSizeF shadowOffset() const { return {mHorizontalOffset, mVerticalOffset}; }
+    // The shadow values are virtual so that an object can hand its shadow to a part that draws it.
+    virtual bool shadowCheck() const { return mIsShadowSet; }
+    virtual void setShadowCheck(bool shadow);
+    virtual std::optional<platform::Color> shadowColor() const { return mShadowColor; }
+    virtual void setShadowColor(std::optional<platform::Color> color);
+    virtual double shadowOpacity() const { return mShadowOpacity; }
+    virtual void setShadowOpacity(double opacity);
+    virtual double shadowBlurRadius() const { return mBlurRadius; }
+    virtual void setShadowBlurRadius(double radius);
+    virtual double horizontalOffset() const { return mHorizontalOffset; }
+    virtual void setHorizontalOffset(double offset);
+    virtual double verticalOffset() const { return mVerticalOffset; }
+    virtual void setVerticalOffset(double offset);
+    virtual QSizeF shadowOffset() const { return {mHorizontalOffset, mVerticalOffset}; }
     // The picture of an image fill; none in the base.
     virtual QImage getImage() const { return {}; }
 
@@ -105,7 +106,7 @@ public:
     void fillShadowProperties(QVariantMap &properties) const;
     void addBasicProperties(const QVariantMap &properties) override;
     // Numbers and number strings alike; a missing entry clears that value. The shadow switch stays.
-    void setShadowProperties(const QVariantMap &properties);
+    virtual void setShadowProperties(const QVariantMap &properties);
     QStringList bindableKeyPaths() const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;

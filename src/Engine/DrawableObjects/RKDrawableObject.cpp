@@ -670,9 +670,9 @@ void RKDrawableObject::fillBasicProperties(QVariantMap &properties) const
 
 void RKDrawableObject::fillDimensionProperties(QVariantMap &properties) const
 {
-    properties.insert(kShape_Size, GeometryStrings::stringFromSize(mSize));
-    properties.insert(kShape_Location, GeometryStrings::stringFromPoint(mLocation));
-    properties.insert(kShape_RotationAngle, float(mRotationAngle));
+    properties.insert(kShape_Size, GeometryStrings::stringFromSize(size()));
+    properties.insert(kShape_Location, GeometryStrings::stringFromPoint(location()));
+    properties.insert(kShape_RotationAngle, float(angle()));
     if (!mToolId.isEmpty())
         properties.insert(kToolId, mToolId);
     properties.insert(kZoomFactor, float(zoomFactor()));

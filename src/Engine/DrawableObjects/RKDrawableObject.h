@@ -52,7 +52,7 @@ public:
     std::shared_ptr<RKBaseLayer> layer() const { return mLayer; }
     std::shared_ptr<RKBaseLayer> selectionLayer() const { return mSelectionLayer; }
     QString toolId() const { return mToolId; }
-    void setToolId(const QString &toolId) { mToolId = toolId; }
+    virtual void setToolId(const QString &toolId) { mToolId = toolId; }
     std::shared_ptr<platform::UndoManager> currentUndoManager() const { return mUndoManager; }
     void setCurrentUndoManager(std::shared_ptr<platform::UndoManager> undoManager);
     QVariantMap getInfo() const { return mInfoDictionary; }
@@ -62,10 +62,11 @@ public:
     QString parsedTextCache() const { return mParsedTextCache.value_or(QString()); }
     void setParsedTextCache(const QString &text) { mParsedTextCache = text; }
 
-    // Geometry, in document coordinates.
-    QPointF location() const { return mLocation; }
-    QSizeF size() const { return mSize; }
-    double angle() const { return mRotationAngle; }
+    // Geometry, in document coordinates. Virtual so that an object made of another (the arrow and its
+    // body line) can answer with the other's geometry.
+    virtual QPointF location() const { return mLocation; }
+    virtual QSizeF size() const { return mSize; }
+    virtual double angle() const { return mRotationAngle; }
     virtual void moveBy(QPointF delta);
     virtual void moveToLocation(QPointF location);
     // Sets the angle to the given value (not an increment).
@@ -88,7 +89,7 @@ public:
     virtual void setSelectionState(bool selected);
     virtual bool selectionState() const { return mIsSelected; }
     virtual void setLockState(bool locked);
-    bool isLocked() const { return mIsLocked; }
+    virtual bool isLocked() const { return mIsLocked; }
     QImage knobImage() const;
     QImage rotateknobImage() const;
     QImage cornerResizeKnob() const;
@@ -103,7 +104,7 @@ public:
     virtual int32_t knobTypeForPartCode(int64_t code) const;
     virtual QPointF knobPoint(int64_t code) const;
     virtual QPointF pointForKnob(int64_t code) const;
-    QRectF knobRect(int64_t code) const;
+    virtual QRectF knobRect(int64_t code) const;
     QRectF getABSKnobRect(int64_t code) const;
     virtual QRectF knobBounds() const;
     virtual QPointF canonicalCornerPoint(int64_t code) const;
@@ -128,7 +129,7 @@ public:
 
     // Zoom and display.
     virtual void setZoomFactor(double zoomFactor);
-    double zoomFactor() const;
+    virtual double zoomFactor() const;
     void changeKnobDrawingToMakeRetinaCompatible(bool retina);
     virtual void updateDirtyRect();
     void updateRect(const QRectF &rect);
@@ -194,6 +195,8 @@ public:
     static bool boolValue(const QString &text);
 
 protected:
+    // The delegate the parser goes back to when the object's element ends; null outside a parse.
+    platform::XmlParserDelegate *parserDelegate() const { return mParserDelegaate; }
     // Registers an action that reverses a change, when there is an undo manager.
     void registerUndo(std::function<void()> action);
     bool isUndoingOrRedoing() const;

@@ -2,6 +2,7 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKBezierPathConvertor.h"
+#include "Document/RKImageQuicklookDocument.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
@@ -428,5 +429,10 @@ void RKImageObject::setAttributes(const platform::XmlAttributes &attributes)
     readImage(imagePath());
     if (attributes.contains(kImageTypeKey))
         setImageType(int32_t(integerValue(attributes.value(kImageTypeKey))));
+    // The reading document registers the name, so new pictures of the package get names of their own.
+    if (attributes.contains(kImageFileName)) {
+        if (auto *document = dynamic_cast<RKImageQuicklookDocument *>(parserDelegate()))
+            document->setImageName(RKImageFiles::plainFileName(attributes.value(kImageFileName)));
+    }
     RKCommonStyles::setAttributes(attributes);
 }

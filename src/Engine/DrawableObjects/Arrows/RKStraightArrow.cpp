@@ -14,6 +14,10 @@ namespace {
 
 const QString kArrowTypeKeyPath = QStringLiteral("arrowType");
 const QString kDoubleEndKeyPath = QStringLiteral("doubleEndArrowCheck");
+// The body's properties that the arrow answers with and that panels bind to.
+const QStringList kBodyShadowKeys = {QStringLiteral("shadowCheck"),      QStringLiteral("shadowColor"),
+                                     QStringLiteral("shadowOpacity"),    QStringLiteral("shadowBlurRadius"),
+                                     QStringLiteral("horizontalOffset"), QStringLiteral("verticalOffset")};
 
 QString flag(bool value)
 {
@@ -28,7 +32,10 @@ RKStraightArrow::RKStraightArrow(std::shared_ptr<RKBaseLayer> layer,
 {
 }
 
-RKStraightArrow::~RKStraightArrow() = default;
+RKStraightArrow::~RKStraightArrow()
+{
+    stopObservingBody();
+}
 
 std::shared_ptr<RKStraightArrow>
 RKStraightArrow::initStraightArrowWithLayer(std::shared_ptr<RKBaseLayer> layer,
@@ -67,12 +74,14 @@ void RKStraightArrow::setProperties(const QVariantMap &properties)
     setStrokeStyle(properties.value(kStrokeStyleKey).toLongLong());
     setStrokeCheck(true);
     setShadowCheck(properties.value(kShadowKey).toBool());
-    handShadowToBody();
 }
 
 void RKStraightArrow::setArrowType(int32_t arrowType)
 {
     mArrowType = arrowType;
+    const bool newBody = arrowType >= kStraightArrowType && arrowType <= kPolylineArrowType;
+    if (newBody)
+        stopObservingBody();
     switch (arrowType) {
     case kStraightArrowType:
         mArrowBody = RKStraightLine::initLineInLayer(layer(), selectionLayer());
@@ -89,9 +98,17 @@ void RKStraightArrow::setArrowType(int32_t arrowType)
     default:
         break;
     }
-    if (mArrowBody)
+    if (mArrowBody) {
         mArrowBody->setCurrentUndoManager(currentUndoManager());
-    syncGeometryFromBody();
+        // A new body carries the arrow's tool id too, so the two never disagree.
+        mArrowBody->setToolId(toolId());
+    }
+    if (newBody) {
+        observeBody();
+        // The new body's shadow is what the arrow now answers.
+        for (const QString &key : kBodyShadowKeys)
+            didChangeValueForKey(key);
+    }
     didChangeValueForKey(kArrowTypeKeyPath);
 }
 
@@ -112,6 +129,13 @@ void RKStraightArrow::setStrokeWidth(double width)
     RKCommonStyles::setStrokeWidth(width);
     if (auto stroke = arrowStroke())
         stroke->setWidth(width);
+}
+
+void RKStraightArrow::setToolId(const QString &toolId)
+{
+    RKCommonStyles::setToolId(toolId);
+    if (mArrowBody)
+        mArrowBody->setToolId(toolId);
 }
 
 void RKStraightArrow::setStrokeStyle(int64_t strokeStyle)
@@ -146,6 +170,8 @@ QStringList RKStraightArrow::bindableKeyPaths() const
 
 QVariant RKStraightArrow::valueForKey(const QString &key) const
 {
+    if (mArrowBody && kBodyShadowKeys.contains(key))
+        return mArrowBody->valueForKey(key);
     if (key == kArrowTypeKeyPath)
         return mArrowType;
     if (key == kDoubleEndKeyPath)
@@ -165,7 +191,6 @@ void RKStraightArrow::setValueForKey(const QVariant &value, const QString &key)
         setStrokeStyle(value.toLongLong());
     } else {
         RKCommonStyles::setValueForKey(value, key);
-        handShadowToBody();
     }
 }
 
@@ -176,32 +201,20 @@ int64_t RKStraightArrow::objectStyleTags() const
     return body | kStyleTagDoubleEnded;
 }
 
-void RKStraightArrow::syncGeometryFromBody()
+void RKStraightArrow::observeBody()
 {
-    if (!mArrowBody)
-        return;
-    // Through the base setters, so the arrow's own answers (location, size, angle, lock) match its body;
-    // their undo steps call the arrow's setters again, which hand the old value to the body as well.
-    if (RKCommonStyles::isLocked() != mArrowBody->isLocked())
-        RKCommonStyles::setLockState(mArrowBody->isLocked());
-    if (RKCommonStyles::location() != mArrowBody->location())
-        RKCommonStyles::moveToLocation(mArrowBody->location());
-    if (RKCommonStyles::angle() != mArrowBody->angle())
-        RKCommonStyles::rotateByAngle(mArrowBody->angle());
-    if (RKCommonStyles::size() != mArrowBody->size())
-        RKCommonStyles::updateSize(mArrowBody->size());
+    for (const QString &key : kBodyShadowKeys)
+        mBodyObservers.append(
+            mArrowBody->addObserver(key, [this, key](const QVariant &) { didChangeValueForKey(key); }));
 }
 
-void RKStraightArrow::handShadowToBody()
+void RKStraightArrow::stopObservingBody()
 {
-    if (!mArrowBody)
-        return;
-    mArrowBody->setShadowCheck(shadowCheck());
-    mArrowBody->setShadowColor(shadowColor());
-    mArrowBody->setShadowOpacity(shadowOpacity());
-    mArrowBody->setShadowBlurRadius(shadowBlurRadius());
-    mArrowBody->setHorizontalOffset(horizontalOffset());
-    mArrowBody->setVerticalOffset(verticalOffset());
+    if (mArrowBody) {
+        for (const auto token : std::as_const(mBodyObservers))
+            mArrowBody->removeObserver(token);
+    }
+    mBodyObservers.clear();
 }
 
 // Handed to the body.
@@ -210,14 +223,12 @@ void RKStraightArrow::flipHorizontal()
 {
     if (mArrowBody)
         mArrowBody->flipHorizontal();
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::flipVertical()
 {
     if (mArrowBody)
         mArrowBody->flipVertical();
-    syncGeometryFromBody();
 }
 
 bool RKStraightArrow::setPath(const platform::BezierPath &path)
@@ -229,21 +240,18 @@ void RKStraightArrow::setLockState(bool locked)
 {
     if (mArrowBody)
         mArrowBody->setLockState(locked);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::initialLineCreation()
 {
     if (mArrowBody)
         mArrowBody->initialLineCreation();
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::continueLineCreation()
 {
     if (mArrowBody)
         mArrowBody->continueLineCreation();
-    syncGeometryFromBody();
 }
 
 platform::BezierPath RKStraightArrow::updatePath(const platform::BezierPath &path)
@@ -265,21 +273,18 @@ void RKStraightArrow::moveToLocation(QPointF location)
 {
     if (mArrowBody)
         mArrowBody->moveToLocation(location);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::moveBy(QPointF delta)
 {
     if (mArrowBody)
         mArrowBody->moveBy(delta);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::rotateByAngle(double angle)
 {
     if (mArrowBody)
         mArrowBody->rotateByAngle(angle);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::setSize(QSizeF size)
@@ -290,7 +295,6 @@ void RKStraightArrow::setSize(QSizeF size)
         size.setHeight(1.0);
     if (mArrowBody)
         mArrowBody->setSize(size);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::setSelectionState(bool selected)
@@ -384,7 +388,6 @@ bool RKStraightArrow::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPoint
 {
     const bool resized =
         mArrowBody && mArrowBody->resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
-    syncGeometryFromBody();
     return resized;
 }
 
@@ -392,14 +395,12 @@ void RKStraightArrow::rotateWithKnob(int64_t code, QPointF point)
 {
     if (mArrowBody)
         mArrowBody->rotateWithKnob(code, point);
-    syncGeometryFromBody();
 }
 
 void RKStraightArrow::moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint)
 {
     if (auto cornered = std::dynamic_pointer_cast<RKCorneredLine>(mArrowBody))
         cornered->moveControlPointPartCode(partcode, fromPoint, toPoint);
-    syncGeometryFromBody();
 }
 
 int64_t RKStraightArrow::getControlPointPartCodeAtPoint(QPointF point) const
@@ -410,31 +411,124 @@ int64_t RKStraightArrow::getControlPointPartCodeAtPoint(QPointF point) const
 
 void RKStraightArrow::setZoomFactor(double zoomFactor)
 {
-    RKCommonStyles::setZoomFactor(zoomFactor);
     if (mArrowBody)
         mArrowBody->setZoomFactor(zoomFactor);
+}
+
+double RKStraightArrow::zoomFactor() const
+{
+    // Without a body the arrow's own untouched knob answers 1, never a zoom of 0.
+    return mArrowBody ? mArrowBody->zoomFactor() : RKCommonStyles::zoomFactor();
 }
 
 void RKStraightArrow::setAsCanonicalPath(const std::optional<platform::BezierPath> &path)
 {
     if (auto cornered = std::dynamic_pointer_cast<RKCorneredLine>(mArrowBody))
         cornered->setAsCanonicalPath(path);
-    syncGeometryFromBody();
 }
 
-QPointF RKStraightArrow::bodyLocation() const
+QPointF RKStraightArrow::location() const
 {
     return mArrowBody ? mArrowBody->location() : QPointF();
 }
 
-QSizeF RKStraightArrow::bodySize() const
+QSizeF RKStraightArrow::size() const
 {
     return mArrowBody ? mArrowBody->size() : QSizeF();
 }
 
-double RKStraightArrow::bodyAngle() const
+double RKStraightArrow::angle() const
 {
     return mArrowBody ? mArrowBody->angle() : 0.0;
+}
+
+bool RKStraightArrow::isLocked() const
+{
+    return mArrowBody && mArrowBody->isLocked();
+}
+
+QRectF RKStraightArrow::knobRect(int64_t code) const
+{
+    return mArrowBody ? mArrowBody->knobRect(code) : QRectF(0, 0, 0, 0);
+}
+
+// The shadow.
+
+void RKStraightArrow::setShadowProperties(const QVariantMap &properties)
+{
+    if (mArrowBody)
+        mArrowBody->setShadowProperties(properties);
+}
+
+bool RKStraightArrow::shadowCheck() const
+{
+    return mArrowBody && mArrowBody->shadowCheck();
+}
+
+void RKStraightArrow::setShadowCheck(bool shadow)
+{
+    if (mArrowBody)
+        mArrowBody->setShadowCheck(shadow);
+}
+
+std::optional<platform::Color> RKStraightArrow::shadowColor() const
+{
+    return mArrowBody ? mArrowBody->shadowColor() : std::nullopt;
+}
+
+void RKStraightArrow::setShadowColor(std::optional<platform::Color> color)
+{
+    if (mArrowBody)
+        mArrowBody->setShadowColor(color);
+}
+
+double RKStraightArrow::shadowOpacity() const
+{
+    return mArrowBody ? mArrowBody->shadowOpacity() : 0.0;
+}
+
+void RKStraightArrow::setShadowOpacity(double opacity)
+{
+    if (mArrowBody)
+        mArrowBody->setShadowOpacity(opacity);
+}
+
+double RKStraightArrow::shadowBlurRadius() const
+{
+    return mArrowBody ? mArrowBody->shadowBlurRadius() : 0.0;
+}
+
+void RKStraightArrow::setShadowBlurRadius(double radius)
+{
+    if (mArrowBody)
+        mArrowBody->setShadowBlurRadius(radius);
+}
+
+double RKStraightArrow::horizontalOffset() const
+{
+    return mArrowBody ? mArrowBody->horizontalOffset() : 0.0;
+}
+
+void RKStraightArrow::setHorizontalOffset(double offset)
+{
+    if (mArrowBody)
+        mArrowBody->setHorizontalOffset(offset);
+}
+
+double RKStraightArrow::verticalOffset() const
+{
+    return mArrowBody ? mArrowBody->verticalOffset() : 0.0;
+}
+
+void RKStraightArrow::setVerticalOffset(double offset)
+{
+    if (mArrowBody)
+        mArrowBody->setVerticalOffset(offset);
+}
+
+QSizeF RKStraightArrow::shadowOffset() const
+{
+    return mArrowBody ? mArrowBody->shadowOffset() : QSizeF(0, 0);
 }
 
 // Hit testing and cursors.
@@ -490,11 +584,12 @@ void RKStraightArrow::drawContentForHitBitmap(platform::GraphicsContext &context
 
 void RKStraightArrow::fillBasicProperties(QVariantMap &properties) const
 {
+    // The dimensions answer with the body's geometry and zoom and the arrow's tool id.
+    fillDimensionProperties(properties);
     if (mArrowBody)
-        mArrowBody->fillDimensionProperties(properties);
+        mArrowBody->fillShadowProperties(properties);
     else
-        fillDimensionProperties(properties);
-    fillShadowProperties(properties);
+        fillShadowProperties(properties);
     properties.insert(kBezierPath, QVariant::fromValue(bezierPath()));
     properties.insert(kArrowKey, mArrowType);
     properties.insert(kStrokeColorKey, variantFromColor(strokeColor()));
@@ -508,7 +603,6 @@ void RKStraightArrow::addBasicProperties(const QVariantMap &properties)
 {
     setProperties(properties);
     RKCommonStyles::addBasicProperties(properties);
-    handShadowToBody();
     if (properties.contains(kBezierPath))
         setPath(properties.value(kBezierPath).value<platform::BezierPath>());
 }
@@ -518,27 +612,18 @@ void RKStraightArrow::serializeWithObject(RKXmlWriter &writer, QDomElement &elem
     QDomElement property = writer.createElement(kAnnotationProperty);
     writer.setParentElement(property, element);
     writeBezierpathElement(bezierPath(), property, writer);
-    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(bodyLocation()), property);
-    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(bodySize()), property);
-    writer.setStringAttribute(kShape_RotationAngle, floatString(float(bodyAngle())), property);
+    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(location()), property);
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(size()), property);
+    writer.setStringAttribute(kShape_RotationAngle, floatString(float(angle())), property);
     writer.setStringAttribute(kArrowKey, QString::number(mArrowType), property);
     writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()), property);
     writer.setStringAttribute(kStrokeWidthKey, floatString(float(strokeWidth())), property);
     writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()), property);
     writer.setStringAttribute(kShadowKey, flag(shadowCheck()), property);
     writer.setStringAttribute(kDoubleEndedKey, flag(mIsDoubleEnded), property);
-    writer.setStringAttribute(kLockState, flag(mArrowBody && mArrowBody->isLocked()), property);
+    writer.setStringAttribute(kLockState, flag(isLocked()), property);
     if (mArrowBody)
         mArrowBody->writeShadowProperty(property, writer);
-}
-
-void RKStraightArrow::didStartElement(platform::XmlParser &parser, const QString &name,
-                                      const platform::XmlAttributes &attributes)
-{
-    RKCommonStyles::didStartElement(parser, name, attributes);
-    // The shadow element is read into the arrow's own values; the body draws them.
-    if (name == kCommonStyle_ShadowElement)
-        handShadowToBody();
 }
 
 QVariantMap RKStraightArrow::propertiesFromAttributes(const platform::XmlAttributes &attributes,

@@ -18,9 +18,10 @@ enum RKArrowType : int32_t {
     kPolylineArrowType = 2, // a cornered line with sharp corners
 };
 
-// An arrow: a body line that holds the geometry, knobs, selection and lock state, drawn by an arrow
-// stroke as the only step of the body's style list. Colour, width, dash style and shadow stay on the arrow
-// (the stroke reads them from it); the shadow is handed on to the body, which draws it.
+// An arrow: a body line that holds the geometry, knobs, selection, lock state, zoom and shadow, drawn by
+// an arrow stroke as the only step of the body's style list. Colour, width and dash style stay on the
+// arrow (the stroke reads them from it). The arrow's own geometry and shadow fields play no part: every
+// answer about them is the body's, so undo on the body is all there is to undo.
 class RKStraightArrow : public RKCommonStyles {
 public:
     RKStraightArrow(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
@@ -41,6 +42,8 @@ public:
     bool doubleEndArrowCheck() const { return mIsDoubleEnded; }
     void setStrokeWidth(double width);
     void setStrokeStyle(int64_t strokeStyle);
+    // The arrow keeps the id and gives it to its body.
+    void setToolId(const QString &toolId) override;
     std::shared_ptr<RKLineObject> arrowBody() const { return mArrowBody; }
     std::shared_ptr<DKArrowStroke> arrowStroke() const;
 
@@ -85,11 +88,33 @@ public:
     void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint);
     int64_t getControlPointPartCodeAtPoint(QPointF point) const;
     void setZoomFactor(double zoomFactor) override;
+    double zoomFactor() const override;
     void setAsCanonicalPath(const std::optional<platform::BezierPath> &path);
-    // The body's geometry, which the arrow's own answers mirror.
-    QPointF bodyLocation() const;
-    QSizeF bodySize() const;
-    double bodyAngle() const;
+    QPointF location() const override;
+    QSizeF size() const override;
+    double angle() const override;
+    bool isLocked() const override;
+    QRectF knobRect(int64_t code) const override;
+    // The body's geometry; the same as the arrow's own answers.
+    QPointF bodyLocation() const { return location(); }
+    QSizeF bodySize() const { return size(); }
+    double bodyAngle() const { return angle(); }
+
+    // The shadow is the body's, which draws it.
+    void setShadowProperties(const QVariantMap &properties) override;
+    bool shadowCheck() const override;
+    void setShadowCheck(bool shadow) override;
+    std::optional<platform::Color> shadowColor() const override;
+    void setShadowColor(std::optional<platform::Color> color) override;
+    double shadowOpacity() const override;
+    void setShadowOpacity(double opacity) override;
+    double shadowBlurRadius() const override;
+    void setShadowBlurRadius(double radius) override;
+    double horizontalOffset() const override;
+    void setHorizontalOffset(double offset) override;
+    double verticalOffset() const override;
+    void setVerticalOffset(double offset) override;
+    QSizeF shadowOffset() const override;
 
     int32_t hitTest(QPointF point) const override;
     QCursor cursorAtPoint(QPointF point) const override;
@@ -98,8 +123,6 @@ public:
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
     void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
-    void didStartElement(platform::XmlParser &parser, const QString &name,
-                         const platform::XmlAttributes &attributes) override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
     // The property dictionary the stored attributes stand for; documents of format "1.0" kept the
     // stroke style under "kArrowKey" and the arrow type under "kArrowStyleKey".
@@ -107,12 +130,13 @@ public:
                                                 const QString &formatVersion);
 
 private:
-    // Keeps the arrow's own geometry and lock state equal to the body's, which they only mirror.
-    void syncGeometryFromBody();
-    // The body draws the shadow: it gets the arrow's shadow values.
-    void handShadowToBody();
+    // Changes of the body's shadow (undo included) are told to the arrow's own observers, since the
+    // property panels are bound to the arrow.
+    void observeBody();
+    void stopObservingBody();
 
     bool mIsDoubleEnded = false;
     int32_t mArrowType = 0;
     std::shared_ptr<RKLineObject> mArrowBody;
+    QList<platform::KeyValueObject::ObserverToken> mBodyObservers;
 };
