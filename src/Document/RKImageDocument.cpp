@@ -225,6 +225,164 @@ void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &
         updateDocumentAnnotationState(false);
 }
 
+// Selection and list queries.
+
+namespace {
+bool isCanvasObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    return object->isKindOfClass(QStringLiteral("RKCanvasObject"));
+}
+bool isBlur(const std::shared_ptr<RKDrawableObject> &object)
+{
+    return object->isKindOfClass(QStringLiteral("RKBlur"));
+}
+bool isImageObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    return object->isKindOfClass(QStringLiteral("RKImageObject"));
+}
+RKAnnotationList filtered(const RKAnnotationList &list,
+                          const std::function<bool(const std::shared_ptr<RKDrawableObject> &)> &keep)
+{
+    RKAnnotationList result;
+    for (const auto &object : list)
+        if (keep(object))
+            result.append(object);
+    return result;
+}
+} // namespace
+
+RKAnnotationList RKImageDocument::getSelectedAnnotationsExcludeCanvas() const
+{
+    return mAnnotations
+               ? filtered(mAnnotations->selectedObjects(), [](const auto &o) { return !isCanvasObject(o); })
+               : RKAnnotationList();
+}
+
+RKAnnotationList RKImageDocument::getSelectedAnnotationsExcludeCanvasAndLockedObjects() const
+{
+    return filtered(getSelectedAnnotationsExcludeCanvas(), [](const auto &o) { return !o->isLocked(); });
+}
+
+RKAnnotationList RKImageDocument::getSelectedAnnotationsExcludeCanvasAndBlur() const
+{
+    return filtered(getSelectedAnnotationsExcludeCanvas(), [](const auto &o) { return !isBlur(o); });
+}
+
+RKAnnotationList RKImageDocument::getSelectedAnnotationsExcludeCanvasBlurAndLockedObjects() const
+{
+    return filtered(getSelectedAnnotationsExcludeCanvasAndBlur(),
+                    [](const auto &o) { return !o->isLocked(); });
+}
+
+RKAnnotationList RKImageDocument::getAnnotationsExcludingCanvas() const
+{
+    return mAnnotations
+               ? filtered(mAnnotations->annotations(), [](const auto &o) { return !isCanvasObject(o); })
+               : RKAnnotationList();
+}
+
+RKAnnotationList RKImageDocument::getAnnotationWithOutImageOrCanvasOrLockedObject() const
+{
+    return filtered(getAnnotationsExcludingCanvas(),
+                    [](const auto &o) { return !isImageObject(o) && !o->isLocked(); });
+}
+
+std::optional<RKAnnotationList> RKImageDocument::getAnnotationsOnFlattenedImageExcludingCanvas() const
+{
+    if (!mFlatImage.isNull())
+        return std::nullopt;
+    return filtered(getAnnotationsExcludingCanvas(), [](const auto &o) { return o->imageType() != 0; });
+}
+
+bool RKImageDocument::isSelectedObjectIsLocked() const
+{
+    return mAnnotations &&
+           !filtered(mAnnotations->selectedObjects(), [](const auto &o) { return o->isLocked(); }).isEmpty();
+}
+
+bool RKImageDocument::isSelectedObjectCanvas() const
+{
+    return mAnnotations && !filtered(mAnnotations->selectedObjects(), isCanvasObject).isEmpty();
+}
+
+void RKImageDocument::frontAnnotations(const RKAnnotationList &annotations)
+{
+    if (!mAnnotations)
+        return;
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, annotations] {
+            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
+                self->backAnnotations(annotations);
+        });
+    }
+    mAnnotations->frontAnnotations(annotations);
+}
+
+void RKImageDocument::backAnnotations(const RKAnnotationList &annotations)
+{
+    if (!mAnnotations)
+        return;
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, annotations] {
+            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
+                self->frontAnnotations(annotations);
+        });
+    }
+    mAnnotations->backAnnotations(annotations);
+}
+
+void RKImageDocument::clearUndoManager()
+{
+    if (mUndoManager)
+        mUndoManager->removeAllActions();
+    if (mEffectsUndoManager)
+        mEffectsUndoManager->removeAllActions();
+}
+
+std::optional<platform::Color> RKImageDocument::bgColor() const
+{
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject());
+    return canvas ? canvas->canvasColor() : std::nullopt;
+}
+
+void RKImageDocument::setBgColor(const platform::Color &color)
+{
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject());
+    if (!canvas || canvas->isLocked())
+        return;
+    canvas->changeColor(platform::Color::colorWithDeviceRed(color.redComponent(), color.greenComponent(),
+                                                            color.blueComponent(), color.alphaComponent()));
+    setDirtyFlag(true);
+}
+
+QImage RKImageDocument::createImageOfAnnotations(const RKAnnotationList &annotations)
+{
+    if (!mAnnotations || mAnnotations->selectedObjects().isEmpty())
+        return {};
+    QRectF area;
+    for (const auto &object : annotations)
+        area = area.united(object->boundsWithoutSelection());
+    return getImageOfObjects(annotations, area);
+}
+
+QImage RKImageDocument::getImageOfObjects(const RKAnnotationList &annotations, const QRectF &rect)
+{
+    const QRectF grown = rect.adjusted(-2, -2, 2, 2);
+    std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(grown);
+    if (!layer)
+        return {};
+    layer->setTransform(QTransform::fromTranslate(-grown.x(), -grown.y()));
+    layer->lockFocus();
+    if (platform::GraphicsContext *context = layer->graphicsContext()) {
+        for (const auto &object : annotations)
+            object->drawInRect(QRectF(0, 0, 0, 0), *context);
+    }
+    layer->unlockFocus();
+    return layer->cgImage();
+}
+
 // Rendering.
 
 void RKImageDocument::drawRect(const QRectF &rect, platform::GraphicsContext &context, bool onScreen)

@@ -2,9 +2,14 @@
 
 #include "Document/RKImageQuicklookDocument.h"
 
+#include "Engine/RKAnnotationsContainer.h"
+#include "Platform/Graphics/Color.h"
+
 #include <QImage>
 #include <QSizeF>
 #include <QUrl>
+
+#include <optional>
 
 // The editable image document: the read-only document plus the XML body it writes, rendering by render
 // type, export to image files or a package copy, and a thumbnail kept current as the document is edited.
@@ -38,6 +43,29 @@ public:
     // Annotated state follows whether anything beyond the canvas and the base image is there.
     void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
+
+    // Selection and list queries, in container or selection order.
+    RKAnnotationList getSelectedAnnotationsExcludeCanvas() const;
+    RKAnnotationList getSelectedAnnotationsExcludeCanvasAndLockedObjects() const;
+    RKAnnotationList getSelectedAnnotationsExcludeCanvasAndBlur() const;
+    RKAnnotationList getSelectedAnnotationsExcludeCanvasBlurAndLockedObjects() const;
+    RKAnnotationList getAnnotationsExcludingCanvas() const;
+    RKAnnotationList getAnnotationWithOutImageOrCanvasOrLockedObject() const;
+    // Nothing while the flat image stands for the annotations.
+    std::optional<RKAnnotationList> getAnnotationsOnFlattenedImageExcludingCanvas() const;
+    bool isSelectedObjectIsLocked() const;
+    bool isSelectedObjectCanvas() const;
+    // Undoable moves of annotations to the front or the back.
+    void frontAnnotations(const RKAnnotationList &annotations);
+    void backAnnotations(const RKAnnotationList &annotations);
+    void clearUndoManager();
+    std::optional<platform::Color> bgColor() const;
+    // A locked canvas keeps its colour.
+    void setBgColor(const platform::Color &color);
+
+    // Pictures of annotations for the clipboard: their area grown by 2 on every side.
+    QImage createImageOfAnnotations(const RKAnnotationList &annotations);
+    QImage getImageOfObjects(const RKAnnotationList &annotations, const QRectF &rect);
 
     // Rendering. The editor's view: the checkerboard behind a transparent canvas and the selection
     // adornments only when it draws to the screen (not when printing).

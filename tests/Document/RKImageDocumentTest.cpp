@@ -118,6 +118,57 @@ TEST_F(RKImageDocumentTest, TheEditorViewDrawsTheCheckerboardOnlyOnScreen)
     }
 }
 
+TEST_F(RKImageDocumentTest, SelectionQueriesBackgroundAndAnnotationPictures)
+{
+    auto document = makeDocument(path(QStringLiteral("Queries.ravik")));
+    auto container = document->annotationContainer();
+    auto red = container->lastObject();
+    auto locked = redRectangle(QRectF(10, 10, 20, 20));
+    locked->setLockState(true);
+    auto loose = redRectangle(QRectF(40, 10, 20, 20));
+    container->addObject(locked);
+    container->addObject(loose);
+    EXPECT_TRUE(document->createImageOfAnnotations({red}).isNull()) << "nothing selected";
+    for (const std::shared_ptr<RKDrawableObject> &object : RKAnnotationList{locked, red}) {
+        object->setSelectionState(true);
+        container->addToSelection(object);
+    }
+    EXPECT_EQ(document->getSelectedAnnotationsExcludeCanvas().size(), 2);
+    EXPECT_EQ(document->getSelectedAnnotationsExcludeCanvasAndLockedObjects(), RKAnnotationList{red});
+    EXPECT_TRUE(document->isSelectedObjectIsLocked());
+    EXPECT_FALSE(document->isSelectedObjectCanvas());
+    EXPECT_EQ(document->getAnnotationsExcludingCanvas().size(), 3);
+    EXPECT_EQ(document->getAnnotationWithOutImageOrCanvasOrLockedObject(), (RKAnnotationList{red, loose}));
+    ASSERT_TRUE(document->getAnnotationsOnFlattenedImageExcludingCanvas());
+    document->setFlatImage(QImage(2, 2, QImage::Format_ARGB32_Premultiplied));
+    EXPECT_FALSE(document->getAnnotationsOnFlattenedImageExcludingCanvas()) << "while the flat image exists";
+    document->setFlatImage(QImage());
+
+    const QImage picture = document->createImageOfAnnotations({red});
+    const QSizeF area = red->boundsWithoutSelection().size() + QSizeF(4, 4);
+    EXPECT_EQ(picture.size(), QSize(int(area.width()), int(area.height())))
+        << "the area grown by 2 on every side";
+    EXPECT_TRUE(isRed(picture.pixelColor(picture.width() / 2, picture.height() / 2)));
+    EXPECT_EQ(picture.pixelColor(1, 1).alpha(), 0);
+
+    // Front and back are one undo step each.
+    auto undo = document->undoManager();
+    undo->setGroupsByEvent(false);
+    undo->beginUndoGrouping();
+    document->backAnnotations({loose});
+    undo->endUndoGrouping();
+    EXPECT_EQ(container->indexOfObject(loose), 2);
+    undo->undo();
+    EXPECT_EQ(container->indexOfObject(loose), 3);
+
+    document->setBgColor(Color::colorWithCalibratedRed(0, 0, 1, 1));
+    EXPECT_EQ(document->bgColor(), Color::colorWithDeviceRed(0, 0, 1, 1));
+    document->getCanvasObject()->setLockState(true);
+    document->setBgColor(Color::colorWithCalibratedRed(0, 1, 0, 1));
+    EXPECT_EQ(document->bgColor(), Color::colorWithDeviceRed(0, 0, 1, 1))
+        << "a locked canvas keeps its colour";
+}
+
 TEST_F(RKImageDocumentTest, ExportsOpenInQtWithTheRightSize)
 {
     auto document = makeDocument(path(QStringLiteral("Export.ravik")));
