@@ -4,16 +4,16 @@
 
 QString RKKeyGenerator::generateDocumentKey()
 {
-    ++mDocumentKeyCount;
+    const int64_t count = ++mDocumentKeyCount;
     mKeyCountIsDirty = true;
-    return QStringLiteral("Document") + QString::number(mDocumentKeyCount);
+    return QStringLiteral("Document") + QString::number(count);
 }
 
 QString RKKeyGenerator::generateCollectionKey()
 {
-    ++mCollectionKeyCount;
+    const int64_t count = ++mCollectionKeyCount;
     mKeyCountIsDirty = true;
-    return QStringLiteral("Collection") + QString::number(mCollectionKeyCount);
+    return QStringLiteral("Collection") + QString::number(count);
 }
 
 QString RKKeyGenerator::generateAccountIdKey()
@@ -23,7 +23,7 @@ QString RKKeyGenerator::generateAccountIdKey()
 
 QString RKKeyGenerator::generateAccountIdKey(platform::UserDefaults &defaults)
 {
-    ++mAccountIdKeyCount;
-    defaults.setObject(static_cast<qlonglong>(mAccountIdKeyCount), kLastAccountKeyCountKey);
-    return QString::number(mAccountIdKeyCount);
+    const int64_t count = ++mAccountIdKeyCount;
+    defaults.setObject(static_cast<qlonglong>(count), kLastAccountKeyCountKey);
+    return QString::number(count);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -12,6 +13,9 @@ inline const QString kLastAccountKeyCountKey = QStringLiteral("LastAccountKeyCou
 // Hands out the keys that name documents and collections for good: "Document" or "Collection" followed
 // by a counter that only grows. The database interface loads and saves the two key counters; the
 // changed mark tells it whether a save is due.
+//
+// Safe to use from several threads: every counter is advanced atomically, so two threads never get the
+// same key.
 class RKKeyGenerator {
 public:
     QString generateDocumentKey();
@@ -33,8 +37,8 @@ public:
     void setDocumentKeyCountDirty(bool dirty) { mKeyCountIsDirty = dirty; }
 
 private:
-    int64_t mDocumentKeyCount = 0;
-    int64_t mCollectionKeyCount = 0;
-    int64_t mAccountIdKeyCount = 0;
-    bool mKeyCountIsDirty = false;
+    std::atomic<int64_t> mDocumentKeyCount{0};
+    std::atomic<int64_t> mCollectionKeyCount{0};
+    std::atomic<int64_t> mAccountIdKeyCount{0};
+    std::atomic<bool> mKeyCountIsDirty{false};
 };

@@ -1,0 +1,60 @@
+#include "LibraryDatabaseFixture.h"
+
+#include "Library/RKDatabaseKeys.h"
+
+#include <QSet>
+#include <thread>
+
+TEST(KeysNeverRepeat, ThreadsTakingKeysAtOnceGetDifferentOnes)
+{
+    RKKeyGenerator generator;
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 5000;
+    std::vector<QStringList> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < kPerThread; ++round)
+                taken[thread].append(round % 2 ? generator.generateDocumentKey()
+                                               : generator.generateCollectionKey());
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    QSet<QString> all;
+    for (const QStringList &keys : taken)
+        all.unite(QSet<QString>(keys.begin(), keys.end()));
+    EXPECT_EQ(all.size(), kThreads * kPerThread);
+    EXPECT_EQ(generator.documentKeyCount() + generator.collectionKeyCount(), kThreads * kPerThread);
+    EXPECT_TRUE(generator.isKeyCountDirty());
+}
+
+// Rows stored after the last counter save: what a program stopped between the insert and the save leaves.
+TEST_F(LibraryDatabaseFixture, KeysContinueAfterRowsTheCountersMissed)
+{
+    QVariantMap first{{kDocumentName, QStringLiteral("one")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(first), 101);
+    ASSERT_EQ(
+        sqlite3_exec(raw(),
+                     "INSERT INTO Documents (DocumentKey, DocumentName) VALUES ('Document7', 'lost count');"
+                     "INSERT INTO Collections (CollectionKey, CollectionName, CollectionType) "
+                     "VALUES ('Collection12', 'lost', 8);"
+                     "INSERT INTO Documents (DocumentKey, DocumentName) VALUES ('Imported', 'odd key');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    mDatabase->closeDatabase();
+    ASSERT_TRUE(mDatabase->openDatabaseAtPath(mPath));
+    ASSERT_TRUE(mDatabase->prepareDatabaseForReadAndWrite());
+    mDatabase->raiseKeyCountsAboveStoredKeys();
+    QVariantMap next{{kDocumentName, QStringLiteral("two")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(next), 101);
+    EXPECT_EQ(next.value(kDocumentKey).toString(), QStringLiteral("Document8"));
+    QVariantMap collection{{kCollectionName, QStringLiteral("c")}, {kCollectionType, 8}};
+    ASSERT_EQ(mDatabase->addCollectionWithInfo(collection), 101);
+    EXPECT_EQ(collection.value(kCollectionKey).toString(), QStringLiteral("Collection13"));
+    // The raised counters are stored: the next run continues from them too.
+    mDatabase->closeDatabase();
+    ASSERT_TRUE(mDatabase->openDatabaseAtPath(mPath));
+    ASSERT_TRUE(mDatabase->prepareDatabaseForReadAndWrite());
+    EXPECT_EQ(mDatabase->keyGenerator()->documentKeyCount(), 8);
+}
