@@ -76,11 +76,12 @@ public:
     bool strokeCheck() const { return mStroke; }
     void setStrokeCheck(bool stroke);
     double strokeWidth() const { return mWidth; }
-    void setStrokeWidth(double width);
+    // Virtual so that undo reaches what a subclass derives from the width and style.
+    virtual void setStrokeWidth(double width);
     std::optional<platform::Color> strokeColor() const { return mStrokeColor; }
     void setStrokeColor(std::optional<platform::Color> color);
     int64_t strokeStyle() const { return mStrokeStyle; }
-    void setStrokeStyle(int64_t strokeStyle);
+    virtual void setStrokeStyle(int64_t strokeStyle);
     // The shadow values are virtual so that an object can hand its shadow to a part that draws it.
     virtual bool shadowCheck() const { return mIsShadowSet; }
     virtual void setShadowCheck(bool shadow);

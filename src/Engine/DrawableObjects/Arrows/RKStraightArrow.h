@@ -40,8 +40,8 @@ public:
     int32_t arrowType() const { return mArrowType; }
     void setDoubleEndArrowCheck(bool doubleEnded);
     bool doubleEndArrowCheck() const { return mIsDoubleEnded; }
-    void setStrokeWidth(double width);
-    void setStrokeStyle(int64_t strokeStyle);
+    void setStrokeWidth(double width) override;
+    void setStrokeStyle(int64_t strokeStyle) override;
     // The arrow keeps the id and gives it to its body.
     void setToolId(const QString &toolId) override;
     std::shared_ptr<RKLineObject> arrowBody() const { return mArrowBody; }

@@ -1,4 +1,6 @@
 #include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/Arrows/DKArrowStroke.h"
+#include "Engine/DrawableObjects/Arrows/DKLineDash.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKLineObject.h"
@@ -185,6 +187,29 @@ TEST(RKStraightArrowBody, ObserversOfTheArrowHearTheBodysShadowUndo)
     EXPECT_EQ(arrow->valueForKey(QStringLiteral("shadowBlurRadius")).toDouble(), 7.0);
     undo->undo();
     EXPECT_EQ(heard, (QList<QVariant>{7.0, 0.0}));
+}
+
+TEST(RKStraightArrowBody, UndoOfWidthAndStyleRestoresHeadsAndDash)
+{
+    auto undo = std::make_shared<platform::UndoManager>();
+    auto arrow = curvedArrow(undo);
+    arrow->setStrokeWidth(4);
+    arrow->setStrokeStyle(1);
+    const double headLength = arrow->arrowStroke()->arrowHeadLength();
+    undo->removeAllActions();
+
+    undo->beginUndoGrouping();
+    arrow->setStrokeWidth(8);
+    arrow->setStrokeStyle(2);
+    undo->endUndoGrouping();
+    EXPECT_GT(arrow->arrowStroke()->arrowHeadLength(), headLength);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(arrow->strokeWidth(), 4.0);
+    EXPECT_DOUBLE_EQ(arrow->arrowStroke()->arrowHeadLength(), headLength);
+    BezierPath shaft;
+    shaft.setLineWidth(4);
+    arrow->arrowStroke()->dash()->applyToPath(shaft);
+    EXPECT_EQ(shaft.lineDash(), (QList<double>{20, 20}));
 }
 
 TEST(RKStraightArrowBody, WrittenAndReadBackUnchanged)
