@@ -220,6 +220,35 @@ TEST_F(DatabaseBuilder, ALibraryFromBeforeTwoIsUpgradedAndReadsAsANewOne)
     EXPECT_EQ(query(databasePath(), "PRAGMA foreign_key_check"), QList<QStringList>());
 }
 
+TEST_F(DatabaseBuilder, ALibraryBetweenVersionsKeepsItsTablesAndGetsTheNewCollections)
+{
+    ASSERT_TRUE(QDir().mkpath(mLibrary + QStringLiteral("/Database")));
+    QFile fixture(testsupport::fixturePath(QStringLiteral("library/version-2.5.sql")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    execute(databasePath(), fixture.readAll());
+    const QList<QStringList> documentsBefore =
+        query(databasePath(), "SELECT * FROM Documents ORDER BY rowid");
+
+    EXPECT_EQ(mBuilder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    EXPECT_EQ(query(databasePath(), "SELECT * FROM Documents ORDER BY rowid"), documentsBefore);
+    EXPECT_EQ(
+        query(databasePath(), "SELECT AppName, DatabaseVersion, PredefinedCollectionVersion FROM RavikInfo"),
+        (QList<QStringList>{{"Ravik 4.0", "4.0", "7.0"}}));
+    // "All Images" is the library under another name: it takes the current name and rules.
+    EXPECT_EQ(collectionNames(), (QStringList{"Library", "Trash", "Trips", "Movies"}));
+    EXPECT_EQ(query(databasePath(), "SELECT SmartFilter FROM SmartRules WHERE CollectionKey = 'Collection1'"),
+              (QList<QStringList>{{"11"}}));
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(QStringLiteral("Collection3")), 1);
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(
+                  mOrganizer->collectionKeyForCollectionWithName("Movies")),
+              1);
+    EXPECT_TRUE(QFileInfo::exists(backupPath()));
+    EXPECT_NE(query(databasePath(), "SELECT CollectionKey FROM Collections WHERE CollectionName = 'Movies'")
+                  .value(0)
+                  .value(0),
+              QStringLiteral("Collection3"));
+}
+
 TEST_F(DatabaseBuilder, OlderPredefinedCollectionsAreMergedOnceAndDeletedOnesStayDeleted)
 {
     makeFreshLibrary();
