@@ -2,10 +2,27 @@
 
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/AttributedStringData.h"
+#include "Engine/DrawableObjects/RKTextRenderer.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "UI/Properties/RKPropertiesManager.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcShapeText, "ravik.annotation.shapetext")
+
+RKShapeText::RKShapeText()
+{
+    initializeStyles();
+}
+
+RKShapeText::RKShapeText(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKShapeObject(std::move(layer), std::move(selectionLayer))
+{
+    initializeStyles();
+}
+
+RKShapeText::~RKShapeText() = default;
 
 QString RKShapeText::className() const
 {
@@ -28,6 +45,21 @@ void RKShapeText::setText(const QString &text)
     updateDirtyRect();
 }
 
+void RKShapeText::initializeStyles()
+{
+    RKShapeObject::initializeStyles();
+    mTextAttributes = std::make_shared<RKTextAttributes>(this);
+    mTextRenderer = std::make_shared<RKTextRenderer>();
+    mTextRenderer->setTextAttributes(mTextAttributes);
+}
+
+void RKShapeText::changeFontSize(double fontSize)
+{
+    mTextAttributes->setFontSize(fontSize);
+    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
+                                                       {{kFontSizeKey, float(fontSize)}});
+}
+
 QRectF RKShapeText::visibleTextBounds() const
 {
     QTransform placement;
@@ -38,7 +70,89 @@ QRectF RKShapeText::visibleTextBounds() const
 
 QRectF RKShapeText::textBounds() const
 {
-    return visibleTextBounds().adjusted(9.0, 10.0, -9.0, -10.0);
+    QRectF bounds = visibleTextBounds().adjusted(9.0, 10.0, -9.0, -10.0);
+    if (bounds.size() == QSizeF(0, 0) || bounds.size() == QSizeF(1, 1))
+        bounds.setSize(QSizeF(fontSize(), fontSize()));
+    return bounds;
+}
+
+bool RKShapeText::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint, int64_t anchorCode)
+{
+    const double oldWidth = size().width();
+    const double oldFontSize = fontSize();
+    const bool answer = RKShapeObject::resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
+    const bool cornerKnob = anchorCode == 1 || anchorCode == 4 || anchorCode == 16 || anchorCode == 64;
+    // A zero width has no ratio to scale by.
+    if (cornerKnob && oldWidth != 0.0)
+        changeFontSize(oldFontSize * size().width() / oldWidth);
+    return answer;
+}
+
+void RKShapeText::drawInRect(const QRectF &rect, platform::GraphicsContext &context)
+{
+    RKShapeObject::drawInRect(rect, context);
+    if (!mTextToDraw.isEmpty())
+        drawText();
+}
+
+void RKShapeText::drawText()
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context)
+        return;
+    context->saveGraphicsState();
+    const QRectF box = textBounds().toAlignedRect();
+    mTextRenderer->setBounds(box);
+    mTextRenderer->setMaxBounds(box);
+    mTextRenderer->setString(mTextToDraw);
+    mTextRenderer->setEditing(false);
+    mTextRenderer->setDrawCursor(false);
+    const QPointF centre = bounds().center();
+    context->translate(centre.x(), centre.y());
+    context->rotate(angle());
+    context->translate(-centre.x(), -centre.y());
+    mTextRenderer->renderVerticalCenterText();
+    mTextRenderer->draw();
+    context->restoreGraphicsState();
+}
+
+void RKShapeText::setProperties(const QVariantMap &properties)
+{
+    RKShapeObject::setProperties(properties);
+    mTextAttributes->setProperties(properties);
+}
+
+QStringList RKShapeText::bindableKeyPaths() const
+{
+    return RKShapeObject::bindableKeyPaths() + RKTextAttributes::bindableKeyPaths();
+}
+
+platform::KeyValueObject *RKShapeText::objectForKey(const QString &key) const
+{
+    if (key == QLatin1String("mTextAttributes"))
+        return mTextAttributes.get();
+    return RKShapeObject::objectForKey(key);
+}
+
+void RKShapeText::setAttributes(const platform::XmlAttributes &attributes)
+{
+    RKShapeObject::setAttributes(attributes);
+    mTextAttributes->loadAttributes(attributes);
+}
+
+void RKShapeText::propertyWillChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+void RKShapeText::propertyDidChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+std::shared_ptr<platform::UndoManager> RKShapeText::getActiveUndoManager()
+{
+    return currentUndoManager();
 }
 
 QRectF RKShapeText::maxBounds() const
@@ -64,14 +178,17 @@ QCursor RKShapeText::cursorAtPoint(QPointF point) const
 void RKShapeText::fillBasicProperties(QVariantMap &properties) const
 {
     RKShapeObject::fillBasicProperties(properties);
-    if (!mTextToDraw.isEmpty())
-        properties.insert(kTextStringKey, mTextToDraw);
+    if (mTextToDraw.isEmpty())
+        return;
+    properties.insert(kTextStringKey, mTextToDraw);
+    properties.insert(mTextAttributes->properties());
 }
 
 void RKShapeText::addBasicProperties(const QVariantMap &properties)
 {
     RKShapeObject::addBasicProperties(properties);
     setText(properties.value(kTextStringKey).toString());
+    mTextAttributes->setProperties(properties);
 }
 
 void RKShapeText::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
@@ -80,11 +197,12 @@ void RKShapeText::serializeWithObject(RKXmlWriter &writer, QDomElement &element)
     writer.setParentElement(property, element);
     writeBezierpathElement(bezierPath(), property, writer);
     if (!mTextToDraw.isEmpty()) {
-        const platform::AttributedString attributed(mTextToDraw);
+        const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
         const QByteArray rtf = AttributedStringData::alphaSupportRTFFromRange(
             attributed, platform::TextRange{0, attributed.length()});
         writeTextData(QString::fromUtf8(rtf), property, writer);
     }
+    mTextAttributes->serializeWithObject(writer, property);
     RKDrawableObject::serializeWithObject(writer, property);
     writeStyleAttributes(writer, property);
     writeShadowProperty(property, writer);
@@ -97,7 +215,12 @@ bool RKShapeText::setTextData(const QString &data)
         qCWarning(lcShapeText) << "The stored text of a shape could not be read as RTF";
         return true;
     }
-    if (attributed->length() > 0)
+    if (attributed->length() > 0) {
+        if (!mTextAttributes->mTextAttributesVersion())
+            mTextAttributes->loadAttributesFromString(*attributed);
         setText(attributed->string());
+    }
+    if (!mTextAttributes->containsProperty())
+        mTextAttributes->resetProperties();
     return true;
 }

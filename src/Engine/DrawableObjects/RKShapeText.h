@@ -1,14 +1,22 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+
+#include <memory>
+
+class RKTextRenderer;
 
 inline const QString kTextStringKey = QStringLiteral("TextStringKey");
 
 // A shape that carries a text inside its box; the kind of shape the shape tool makes. The text is
-// stored in the document as RTF in the shape's text element.
-class RKShapeText : public RKShapeObject {
+// stored in the document as RTF in the shape's text element, its style as attributes of the shape's
+// property element. The text is drawn centred vertically inside the shape's box and turns with the shape.
+class RKShapeText : public RKShapeObject, public RKTextAttributesDelegate {
 public:
-    using RKShapeObject::RKShapeObject;
+    RKShapeText();
+    RKShapeText(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
+    ~RKShapeText() override;
 
     QString className() const override;
     bool isKindOfClass(const QString &className) const override;
@@ -17,12 +25,36 @@ public:
     // Undoable; setting the text it already holds changes nothing.
     void setText(const QString &text);
 
+    double fontSize() const { return mTextAttributes->fontSize(); }
+    // Sets the font size and tells the text panel, which follows the shape.
+    void changeFontSize(double fontSize);
+    QVariantMap textProperties() const { return mTextAttributes->properties(); }
+    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
+    std::shared_ptr<RKTextRenderer> textRenderer() const { return mTextRenderer; }
+
     // The shape's unrotated box on the canvas.
     QRectF visibleTextBounds() const;
-    // The box inset 9 points left and right and 10 points top and bottom.
+    // The box inset 9 points left and right and 10 points top and bottom; a box too small to hold any text
+    // (0 x 0 or 1 x 1 after the inset) becomes one font size square.
     QRectF textBounds() const;
     // The bounds of the placed outline, rotation included.
     QRectF maxBounds() const;
+
+    void initializeStyles() override;
+    // A corner drag scales the font with the width.
+    bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
+                         int64_t anchorCode) override;
+    void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
+    using RKShapeObject::drawInRect;
+    void drawText();
+    void setProperties(const QVariantMap &properties) override;
+    QStringList bindableKeyPaths() const override;
+    platform::KeyValueObject *objectForKey(const QString &key) const override;
+    void setAttributes(const platform::XmlAttributes &attributes) override;
+
+    void propertyWillChangeForKey(const QString &key) override;
+    void propertyDidChangeForKey(const QString &key) override;
+    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override;
 
     // A hit inside the body of a kind that can hold text answers the text code, so a double click edits it.
     int32_t hitTest(QPointF point) const override;
@@ -37,4 +69,6 @@ public:
 
 private:
     QString mTextToDraw;
+    std::shared_ptr<RKTextAttributes> mTextAttributes;
+    std::shared_ptr<RKTextRenderer> mTextRenderer;
 };

@@ -78,6 +78,10 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
     layout.setFormats(text.formatRanges());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The first character's paragraph style places the line within the width.
+    const QVariant paragraph = text.attributeAtIndex(kParagraphStyleAttributeName, 0);
+    if (paragraph.metaType() == QMetaType::fromType<ParagraphStyle>())
+        option.setAlignment(paragraph.value<ParagraphStyle>().qtAlignment());
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();

@@ -113,8 +113,13 @@ std::shared_ptr<RKShapeObject> styledShape(int32_t type)
     shape->setObjectAngle(45);
     shape->setToolId(QStringLiteral("1001"));
     shape->setLockState(type % 2 == 1);
-    if (auto *text = dynamic_cast<RKShapeText *>(shape.get()); text && type != kShapeRectangle)
+    if (auto *text = dynamic_cast<RKShapeText *>(shape.get()); text && type != kShapeRectangle) {
         text->setText(QStringLiteral("Label %1 ✓").arg(type));
+        text->textAttributes()->setProperties(
+            {{kFontNameKey, QStringLiteral("DejaVu Sans")},
+             {kFontSizeKey, 15},
+             {kTextColorKey, QVariant::fromValue(Color::colorWithCalibratedRed(0.5, 0, 0.25, 0.5))}});
+    }
     return shape;
 }
 
@@ -218,7 +223,28 @@ TEST(RKAnnotationXml, ShapeElementAndAttributeNames)
                             "CommonStyle_Width",
                             "kStrokeStyleKey",
                             "CommonStyle_IsShadowSet"};
-    EXPECT_EQ(property.attributes().count(), names.size());
+    // A shape that can hold text carries its text style as well.
+    const QStringList textNames{"kTextStrokeColorKey",
+                                "kTextStrikeColorKey",
+                                "kTextUnderLineColorKey",
+                                "kTextShadowColorKey",
+                                "kTextShadowBlurkey",
+                                "kTextShadowHorizontalOffsetKey",
+                                "kTextShadowVerticalOffsetKey",
+                                "kTextShadowOpacityKey",
+                                "TextColor",
+                                "kTextDisplayTypeKey",
+                                "kFontXRadiusKey",
+                                "kFontYRadiusKey",
+                                "kTextStyleKey",
+                                "kFontWeight",
+                                "kFontAlignmentKey",
+                                "kFontSizeKey",
+                                "kFontNameKey",
+                                "TextVersionKey"};
+    EXPECT_EQ(property.attributes().count(), names.size() + textNames.size());
+    for (const QString &name : textNames)
+        EXPECT_TRUE(property.hasAttribute(name)) << name.toStdString();
     for (const QString &name : names)
         EXPECT_TRUE(property.hasAttribute(name)) << name.toStdString();
     EXPECT_EQ(property.attribute("Shape_Location"), QStringLiteral("{120.25, 80.5}"));

@@ -210,7 +210,11 @@ TEST(RKShapeObject, BindableKeysEndWithTheShapeStyleKeys)
     EXPECT_EQ(keys.mid(0, 5), QStringList({"shadowColor", "horizontalOffset", "verticalOffset",
                                            "shadowOpacity", "shadowBlurRadius"}));
     EXPECT_EQ(keys.at(5), QStringLiteral("shapeType"));
-    EXPECT_EQ(keys.last(), QStringLiteral("shadowCheck"));
+    // A shape that can hold text lists its text style's paths after its own.
+    ASSERT_TRUE(keys.contains(QStringLiteral("shadowCheck")));
+    EXPECT_EQ(keys.indexOf(QStringLiteral("shadowCheck")) + 1,
+              keys.indexOf(QStringLiteral("mTextAttributes.fontName")));
+    EXPECT_EQ(keys.last(), QStringLiteral("mTextAttributes.mUnderLineColor"));
     shape->setValueForKey(3.5, QStringLiteral("strokeWidth"));
     EXPECT_DOUBLE_EQ(shape->strokeWidth(), 3.5);
 }

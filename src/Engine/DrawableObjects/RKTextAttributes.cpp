@@ -1,0 +1,497 @@
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+
+#include "Document/RKXmlWriter.h"
+#include "Document/StringConvertor.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/Shadow.h"
+#include "UI/Properties/RKPropertiesManager.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace {
+
+constexpr uint64_t kItalicTrait = 1;
+constexpr uint64_t kBoldTrait = 2;
+
+std::optional<platform::Color> colorValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<platform::Color>())
+        return value.value<platform::Color>();
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return StringConvertor::colorWithString(value.toString());
+    return std::nullopt;
+}
+
+QVariant colorVariant(const std::optional<platform::Color> &color)
+{
+    return color ? QVariant::fromValue(*color) : QVariant();
+}
+
+std::optional<platform::Color> colorAttribute(const platform::XmlAttributes &attributes, const QString &name)
+{
+    if (!attributes.contains(name))
+        return std::nullopt;
+    return StringConvertor::colorWithString(attributes.value(name));
+}
+
+void writeColor(RKXmlWriter &writer, QDomElement &element, const QString &name,
+                const std::optional<platform::Color> &color)
+{
+    if (color)
+        writer.setStringAttribute(name, StringConvertor::stringValue(*color), element);
+}
+
+// Shadow numbers are numbers or decimal texts; both are written as decimal text.
+QString numberText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return value.toString();
+    return RKDrawableObject::floatString(value.toFloat());
+}
+
+const QStringList &shadowKeys()
+{
+    static const QStringList keys{kTextShadowColorKey, kTextShadowHorizontalOffsetKey, kTextShadowOpacityKey,
+                                  kTextShadowVerticalOffsetKey, kTextShadowBlurkey};
+    return keys;
+}
+
+} // namespace
+
+RKTextAttributes::RKTextAttributes(RKTextAttributesDelegate *delegate) : mDelegate(delegate)
+{
+}
+
+void RKTextAttributes::registerUndo(std::function<void()> action)
+{
+    if (!mDelegate)
+        return;
+    if (const std::shared_ptr<platform::UndoManager> undoManager = mDelegate->getActiveUndoManager())
+        undoManager->registerUndo(this, std::move(action));
+}
+
+void RKTextAttributes::willChange(const QString &key)
+{
+    if (mDelegate)
+        mDelegate->propertyWillChangeForKey(key);
+}
+
+void RKTextAttributes::didChange(const QString &key)
+{
+    didChangeValueForKey(key);
+    if (mDelegate)
+        mDelegate->propertyDidChangeForKey(key);
+}
+
+void RKTextAttributes::setTextType(int32_t textType)
+{
+    willChange(kTextDisplayTypeKey);
+    const int32_t old = mTextType;
+    registerUndo([this, old] { setTextType(old); });
+    mTextType = textType;
+    didChange(kTextDisplayTypeKey);
+}
+
+void RKTextAttributes::setTextXRadius(double radius)
+{
+    willChange(kFontXRadiusKey);
+    const double old = mTextXRadius;
+    registerUndo([this, old] { setTextXRadius(old); });
+    mTextXRadius = radius;
+    didChange(kFontXRadiusKey);
+}
+
+void RKTextAttributes::setTextYRadius(double radius)
+{
+    willChange(kFontYRadiusKey);
+    const double old = mTextYRadius;
+    registerUndo([this, old] { setTextYRadius(old); });
+    mTextYRadius = radius;
+    didChange(kFontYRadiusKey);
+}
+
+void RKTextAttributes::setFontName(const QString &fontName)
+{
+    if (fontName == mFontName && fontName.isNull() == mFontName.isNull())
+        return;
+    willChange(kFontNameKey);
+    const QString old = mFontName;
+    registerUndo([this, old] { setFontName(old); });
+    mFontName = fontName;
+    didChange(kFontNameKey);
+}
+
+void RKTextAttributes::setFontSize(double fontSize)
+{
+    if (fontSize == mFontSize)
+        return;
+    willChange(kFontSizeKey);
+    const double old = mFontSize;
+    registerUndo([this, old] { setFontSize(old); });
+    mFontSize = fontSize;
+    didChange(kFontSizeKey);
+}
+
+void RKTextAttributes::setFontWeight(uint64_t fontWeight)
+{
+    willChange(kFontWeight);
+    const uint64_t old = mFontTrait;
+    registerUndo([this, old] { setFontWeight(old); });
+    mFontTrait = fontWeight;
+    didChange(kFontWeight);
+}
+
+void RKTextAttributes::setAlignment(uint64_t alignment)
+{
+    willChange(kFontAlignmentKey);
+    const uint64_t old = mTextAlignment;
+    registerUndo([this, old] { setAlignment(old); });
+    mTextAlignment = alignment;
+    didChange(kFontAlignmentKey);
+}
+
+void RKTextAttributes::setTextStyle(int64_t textStyle)
+{
+    if (textStyle == mTextStyle)
+        return;
+    const int64_t old = mTextStyle;
+    registerUndo([this, old] { setTextStyle(old); });
+    mTextStyle = textStyle;
+    didChange(kTextStyleKey);
+}
+
+void RKTextAttributes::setTextColor(const std::optional<platform::Color> &color)
+{
+    if (color == mTextColor)
+        return;
+    const std::optional<platform::Color> old = mTextColor;
+    registerUndo([this, old] { setTextColor(old); });
+    mTextColor = color;
+    didChange(kTextColorKey);
+}
+
+std::optional<QFont> RKTextAttributes::textFont() const
+{
+    if (mFontName.isEmpty() || !QFontDatabase::hasFamily(mFontName))
+        return std::nullopt;
+    QFont font(mFontName);
+    if (mFontSize > 0)
+        font.setPointSizeF(mFontSize);
+    return font;
+}
+
+QFont RKTextAttributes::fontForDrawing(bool withTraits) const
+{
+    QFont font = textFont().value_or(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    if (mFontSize > 0)
+        font.setPointSizeF(mFontSize);
+    if (withTraits) {
+        font.setItalic((mFontTrait & kItalicTrait) != 0);
+        font.setBold((mFontTrait & kBoldTrait) != 0);
+    }
+    return font;
+}
+
+bool RKTextAttributes::containsProperty() const
+{
+    return !mFontName.isEmpty();
+}
+
+QVariantMap RKTextAttributes::properties() const
+{
+    QVariantMap properties{
+        {kTextDisplayTypeKey, mTextType},
+        {kFontXRadiusKey, float(mTextXRadius)},
+        {kFontYRadiusKey, float(mTextYRadius)},
+        {kFontAlignmentKey, QVariant::fromValue(qint64(mTextAlignment))},
+        {kTextStyleKey, QVariant::fromValue(qint64(mTextStyle))},
+        {kFontWeight, QVariant::fromValue(qint64(mFontTrait))},
+        {kFontSizeKey, QVariant::fromValue(qint64(mFontSize))},
+        {kFontNameKey, mFontName},
+    };
+    // A colour that is none has no entry.
+    const std::pair<QString, std::optional<platform::Color>> colors[] = {
+        {kTextColorKey, mTextColor},
+        {kTextStrokeColorKey, mStrokeColorValue},
+        {kTextStrikeColorKey, mStrikeColorValue},
+        {kTextUnderLineColorKey, mUnderLineColorValue},
+    };
+    for (const auto &[key, color] : colors) {
+        if (color)
+            properties.insert(key, QVariant::fromValue(*color));
+    }
+    for (const QString &key : shadowKeys()) {
+        if (mShadowProperties.contains(key))
+            properties.insert(key, mShadowProperties.value(key));
+    }
+    return properties;
+}
+
+void RKTextAttributes::setProperties(const QVariantMap &properties)
+{
+    setTextType(properties.value(kTextDisplayTypeKey).toInt());
+    setTextXRadius(properties.value(kFontXRadiusKey).toFloat());
+    setTextYRadius(properties.value(kFontYRadiusKey).toFloat());
+    setFontName(properties.value(kFontNameKey).toString());
+    setFontSize(double(properties.value(kFontSizeKey).toLongLong()));
+    setTextColor(colorValue(properties.value(kTextColorKey)));
+    setAlignment(uint64_t(properties.value(kFontAlignmentKey).toLongLong()));
+    setTextStyle(properties.value(kTextStyleKey).toLongLong());
+    setFontWeight(uint64_t(properties.value(kFontWeight).toLongLong()));
+    setMStrikeColor(colorValue(properties.value(kTextStrikeColorKey)));
+    setMStrokeColor(colorValue(properties.value(kTextStrokeColorKey)));
+    setMUnderLineColor(colorValue(properties.value(kTextUnderLineColorKey)));
+    for (const QString &key : shadowKeys()) {
+        if (properties.contains(key))
+            mShadowProperties.insert(key, properties.value(key));
+        else
+            mShadowProperties.remove(key);
+    }
+    // Decorations follow the text colour when a whole style is applied.
+    setMUnderLineColor(mTextColor);
+    setMStrikeColor(mTextColor);
+    settDefaultsValuesifNil();
+}
+
+QVariantMap RKTextAttributes::defaultTextProperties()
+{
+    return RKPropertiesManager::sharedPropertiesManager().propertiesForKeyPath(kDefaultTextProperties);
+}
+
+void RKTextAttributes::resetProperties()
+{
+    setProperties(defaultTextProperties());
+}
+
+void RKTextAttributes::settDefaultsValuesifNil()
+{
+    const QVariantMap defaults = defaultTextProperties();
+    if (!mStrokeColorValue)
+        mStrokeColorValue = colorValue(defaults.value(kTextStrokeColorKey));
+    if (!mStrikeColorValue)
+        mStrikeColorValue = colorValue(defaults.value(kTextStrikeColorKey));
+    if (!mUnderLineColorValue)
+        mUnderLineColorValue = colorValue(defaults.value(kTextUnderLineColorKey));
+    if (!mShadowProperties.contains(kTextShadowColorKey)) {
+        for (const QString &key : shadowKeys()) {
+            if (defaults.contains(key))
+                mShadowProperties.insert(key, defaults.value(key));
+        }
+    }
+}
+
+void RKTextAttributes::loadAttributes(const platform::XmlAttributes &attributes)
+{
+    if (attributes.contains(kText_Color))
+        setTextColor(StringConvertor::colorWithString(attributes.value(kText_Color)));
+    else if (attributes.contains(kTextColorKey))
+        setTextColor(StringConvertor::colorWithString(attributes.value(kTextColorKey)));
+
+    mTextAttributesVersionValue = attributes.contains(kTextVersionKey)
+                                      ? std::optional<QString>(attributes.value(kTextVersionKey))
+                                      : std::nullopt;
+    setTextType(int32_t(RKDrawableObject::integerValue(attributes.value(kTextDisplayTypeKey))));
+    setTextXRadius(RKDrawableObject::floatValue(attributes.value(kFontXRadiusKey)));
+    setTextYRadius(RKDrawableObject::floatValue(attributes.value(kFontYRadiusKey)));
+    if (!mTextAttributesVersionValue)
+        return;
+
+    mStrikeColorValue = colorAttribute(attributes, kTextStrikeColorKey);
+    mStrokeColorValue = colorAttribute(attributes, kTextStrokeColorKey);
+    mUnderLineColorValue = colorAttribute(attributes, kTextUnderLineColorKey);
+    if (const std::optional<platform::Color> shadowColor = colorAttribute(attributes, kTextShadowColorKey))
+        mShadowProperties.insert(kTextShadowColorKey, QVariant::fromValue(*shadowColor));
+    for (const QString &key : {kTextShadowOpacityKey, kTextShadowVerticalOffsetKey,
+                               kTextShadowHorizontalOffsetKey, kTextShadowBlurkey}) {
+        if (attributes.contains(key))
+            mShadowProperties.insert(key, attributes.value(key));
+    }
+    setAlignment(uint64_t(RKDrawableObject::integerValue(attributes.value(kFontAlignmentKey))));
+    setTextStyle(RKDrawableObject::integerValue(attributes.value(kTextStyleKey)));
+    setFontWeight(uint64_t(RKDrawableObject::integerValue(attributes.value(kFontWeight))));
+    if (attributes.contains(kFontNameKey))
+        setFontName(attributes.value(kFontNameKey));
+    // Sizes are written with every digit the size has, so fractional sizes come back exactly.
+    if (attributes.contains(kFontSizeKey))
+        setFontSize(attributes.value(kFontSizeKey).trimmed().toDouble());
+    settDefaultsValuesifNil();
+}
+
+void RKTextAttributes::loadAttributesFromString(const platform::AttributedString &string)
+{
+    const platform::AttributedString source =
+        string.isEmpty() ? platform::AttributedString(QStringLiteral("-")) : string;
+    const QVariantMap attributes = source.attributesAtIndex(0);
+
+    const QVariant fontValue = attributes.value(platform::kFontAttributeName);
+    if (fontValue.metaType() == QMetaType::fromType<QFont>()) {
+        const QFont font = fontValue.value<QFont>();
+        setFontName(font.family());
+        setFontSize(font.pointSizeF() > 0 ? font.pointSizeF() : 0.0);
+        setFontWeight((font.italic() ? kItalicTrait : 0) | (font.bold() ? kBoldTrait : 0));
+    } else {
+        setFontName(QString());
+        setFontSize(0.0);
+        setFontWeight(0);
+    }
+    const QVariant paragraph = attributes.value(platform::kParagraphStyleAttributeName);
+    setAlignment(paragraph.metaType() == QMetaType::fromType<platform::ParagraphStyle>()
+                     ? uint64_t(paragraph.value<platform::ParagraphStyle>().alignment)
+                     : uint64_t(platform::TextAlignment::Left));
+
+    int64_t style = 0;
+    if (attributes.value(platform::kUnderlineStyleAttributeName).toInt() != 0) {
+        mUnderLineColorValue = colorValue(attributes.value(platform::kUnderlineColorAttributeName));
+        style |= kTextStyleUnderline;
+    }
+    if (attributes.value(platform::kStrikethroughStyleAttributeName).toInt() != 0) {
+        mStrikeColorValue = colorValue(attributes.value(platform::kStrikethroughColorAttributeName));
+        style |= kTextStyleStrikeThrough;
+    }
+    if (attributes.value(platform::kStrokeWidthAttributeName).toDouble() != 0.0) {
+        mStrokeColorValue = colorValue(attributes.value(platform::kStrokeColorAttributeName));
+        style |= kTextStyleOutline;
+    }
+    const QVariant shadowValue = attributes.value(platform::kShadowAttributeName);
+    if (shadowValue.metaType() == QMetaType::fromType<platform::Shadow>()) {
+        const platform::Shadow shadow = shadowValue.value<platform::Shadow>();
+        mShadowProperties.insert(kTextShadowColorKey, QVariant::fromValue(shadow.shadowColor()));
+        mShadowProperties.insert(kTextShadowBlurkey, float(shadow.shadowBlurRadius()));
+        mShadowProperties.insert(kTextShadowHorizontalOffsetKey, float(shadow.shadowOffset().width()));
+        mShadowProperties.insert(kTextShadowVerticalOffsetKey, float(shadow.shadowOffset().height()));
+        mShadowProperties.insert(kTextShadowOpacityKey, float(shadow.shadowColor().alphaComponent()));
+    }
+    if (!mUnderLineColorValue)
+        mUnderLineColorValue = mTextColor;
+    if (!mStrikeColorValue)
+        mStrikeColorValue = mTextColor;
+    if (!mStrokeColorValue)
+        mStrokeColorValue = mTextColor;
+    setTextStyle(style);
+    settDefaultsValuesifNil();
+}
+
+void RKTextAttributes::serializeWithObject(RKXmlWriter &writer, QDomElement &element)
+{
+    writeColor(writer, element, kTextStrokeColorKey, mStrokeColorValue);
+    writeColor(writer, element, kTextStrikeColorKey, mStrikeColorValue);
+    writeColor(writer, element, kTextUnderLineColorKey, mUnderLineColorValue);
+    writeColor(writer, element, kTextShadowColorKey,
+               colorValue(mShadowProperties.value(kTextShadowColorKey)));
+    for (const QString &key : {kTextShadowBlurkey, kTextShadowHorizontalOffsetKey,
+                               kTextShadowVerticalOffsetKey, kTextShadowOpacityKey}) {
+        if (mShadowProperties.contains(key))
+            writer.setStringAttribute(key, numberText(mShadowProperties.value(key)), element);
+    }
+    writeColor(writer, element, kText_Color, mTextColor);
+    writer.setStringAttribute(kTextDisplayTypeKey, QString::number(mTextType), element);
+    writer.setStringAttribute(kFontXRadiusKey, RKDrawableObject::floatString(float(mTextXRadius)), element);
+    writer.setStringAttribute(kFontYRadiusKey, RKDrawableObject::floatString(float(mTextYRadius)), element);
+    writer.setStringAttribute(kTextStyleKey, QString::number(mTextStyle), element);
+    writer.setStringAttribute(kFontWeight, QString::number(mFontTrait), element);
+    writer.setStringAttribute(kFontAlignmentKey, QString::number(qint64(mTextAlignment)), element);
+    writer.setStringAttribute(kFontSizeKey, QVariant(mFontSize).toString(), element);
+    writer.setStringAttribute(kFontNameKey, mFontName, element);
+    mTextAttributesVersionValue = kTextVersionValue;
+    writer.setStringAttribute(kTextVersionKey, kTextVersionValue, element);
+}
+
+platform::AttributedString RKTextAttributes::attributedStringForText(const QString &text) const
+{
+    platform::ParagraphStyle paragraph;
+    paragraph.alignment = platform::TextAlignment(qint64(mTextAlignment));
+    const QVariantMap attributes{
+        {platform::kFontAttributeName, QVariant::fromValue(fontForDrawing(false))},
+        {platform::kForegroundColorAttributeName,
+         QVariant::fromValue(mTextColor.value_or(platform::Color::blackColor()))},
+        {kFontAlignmentKey, QVariant::fromValue(paragraph)},
+    };
+    return platform::AttributedString(text, attributes);
+}
+
+QStringList RKTextAttributes::bindableKeyPaths()
+{
+    return {QStringLiteral("mTextAttributes.fontName"),
+            QStringLiteral("mTextAttributes.textStyle"),
+            QStringLiteral("mTextAttributes.textColor"),
+            QStringLiteral("mTextAttributes.fontSize"),
+            QStringLiteral("mTextAttributes.fontWeight"),
+            QStringLiteral("mTextAttributes.alignment"),
+            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowColorKey"),
+            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowHorizontalOffsetKey"),
+            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowVerticalOffsetKey"),
+            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowOpacityKey"),
+            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowBlurkey"),
+            QStringLiteral("mTextAttributes.mStrikeColor"),
+            QStringLiteral("mTextAttributes.mStrokeColor"),
+            QStringLiteral("mTextAttributes.mUnderLineColor")};
+}
+
+QVariant RKTextAttributes::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("textType"))
+        return mTextType;
+    if (key == QLatin1String("textXRadius"))
+        return mTextXRadius;
+    if (key == QLatin1String("textYRadius"))
+        return mTextYRadius;
+    if (key == QLatin1String("fontName"))
+        return mFontName;
+    if (key == QLatin1String("fontSize"))
+        return mFontSize;
+    if (key == QLatin1String("fontWeight"))
+        return QVariant::fromValue(qint64(mFontTrait));
+    if (key == QLatin1String("alignment"))
+        return QVariant::fromValue(qint64(mTextAlignment));
+    if (key == QLatin1String("textStyle"))
+        return QVariant::fromValue(qint64(mTextStyle));
+    if (key == QLatin1String("textColor"))
+        return colorVariant(mTextColor);
+    if (key == QLatin1String("mUnderLineColor"))
+        return colorVariant(mUnderLineColorValue);
+    if (key == QLatin1String("mStrikeColor"))
+        return colorVariant(mStrikeColorValue);
+    if (key == QLatin1String("mStrokeColor"))
+        return colorVariant(mStrokeColorValue);
+    if (key == QLatin1String("mShadowProperties"))
+        return mShadowProperties;
+    return platform::KeyValueObject::valueForKey(key);
+}
+
+void RKTextAttributes::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("textType"))
+        setTextType(value.toInt());
+    else if (key == QLatin1String("textXRadius"))
+        setTextXRadius(value.toDouble());
+    else if (key == QLatin1String("textYRadius"))
+        setTextYRadius(value.toDouble());
+    else if (key == QLatin1String("fontName"))
+        setFontName(value.toString());
+    else if (key == QLatin1String("fontSize"))
+        setFontSize(value.toDouble());
+    else if (key == QLatin1String("fontWeight"))
+        setFontWeight(uint64_t(value.toLongLong()));
+    else if (key == QLatin1String("alignment"))
+        setAlignment(uint64_t(value.toLongLong()));
+    else if (key == QLatin1String("textStyle"))
+        setTextStyle(value.toLongLong());
+    else if (key == QLatin1String("textColor"))
+        setTextColor(colorValue(value));
+    else if (key == QLatin1String("mUnderLineColor")) {
+        mUnderLineColorValue = colorValue(value);
+        didChange(key);
+    } else if (key == QLatin1String("mStrikeColor")) {
+        mStrikeColorValue = colorValue(value);
+        didChange(key);
+    } else if (key == QLatin1String("mStrokeColor")) {
+        mStrokeColorValue = colorValue(value);
+        didChange(key);
+    } else if (key == QLatin1String("mShadowProperties")) {
+        mShadowProperties = value.toMap();
+        didChange(key);
+    } else
+        platform::KeyValueObject::setValueForKey(value, key);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Engine/DrawableObjects/RKGlyphInfo.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Color.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class RKTextAttributes;
+
+// Lays annotation text out as glyph outlines along base paths (a straight line per text line, or an arc
+// for curved text) inside a box, keeps per-character records while the text is edited, and draws the
+// result with outline, decorations, shadow, selection band and caret. Works in the box's coordinates, y up:
+// the text starts at the top of the box.
+class RKTextRenderer {
+public:
+    RKTextRenderer() = default;
+
+    QString string() const { return mString; }
+    void setString(const QString &string) { mString = string; }
+    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
+    void setTextAttributes(std::shared_ptr<RKTextAttributes> textAttributes)
+    {
+        mTextAttributes = std::move(textAttributes);
+    }
+    QRectF maxBounds() const { return mMaxBounds; }
+    void setMaxBounds(const QRectF &maxBounds) { mMaxBounds = maxBounds; }
+    QRectF bounds() const { return mBounds; }
+    void setBounds(const QRectF &bounds) { mBounds = bounds; }
+    double angle() const { return mAngle; }
+    void setAngle(double angle) { mAngle = angle; }
+    bool editing() const { return mEditing; }
+    void setEditing(bool editing) { mEditing = editing; }
+    bool drawCursor() const { return mDrawCursor; }
+    void setDrawCursor(bool drawCursor) { mDrawCursor = drawCursor; }
+    std::shared_ptr<RKGlyphInfo> cursorGlyphInfo() const { return mCursorGlyphInfo; }
+    void setCursorGlyphInfo(std::shared_ptr<RKGlyphInfo> info) { mCursorGlyphInfo = std::move(info); }
+    std::optional<platform::BezierPath> currentCursor() const { return mCurrentCursor; }
+    void setCurrentCursor(const std::optional<platform::BezierPath> &cursor) { mCurrentCursor = cursor; }
+    // None, or the selection's start and end records.
+    std::optional<QList<std::shared_ptr<RKGlyphInfo>>> keySelectionGlyphInfos() const
+    {
+        return mKeySelectionGlyphInfos;
+    }
+    void setKeySelectionGlyphInfos(const std::optional<QList<std::shared_ptr<RKGlyphInfo>>> &infos)
+    {
+        mKeySelectionGlyphInfos = infos;
+    }
+    std::optional<platform::Color> selectedTextBackgroundColor() const
+    {
+        return mSelectedTextBackgroundColor;
+    }
+    void setSelectedTextBackgroundColor(const std::optional<platform::Color> &color)
+    {
+        mSelectedTextBackgroundColor = color;
+    }
+    QImage drawingImageCache() const { return mDrawingImageCache; }
+    void setDrawingImageCache(const QImage &image) { mDrawingImageCache = image; }
+
+    // Lays the string out top-aligned in the box.
+    void render();
+    // The same with the block of lines centred vertically when it fits in the box.
+    void renderVerticalCenterText();
+    // Draws the last layout into the current graphics context; never lays out.
+    void draw();
+    void drawHighlights();
+
+    QList<platform::BezierPath> basePaths() const { return mBasePaths; }
+    QList<platform::BezierPath> textPaths() const { return mTextPaths; }
+    QList<std::shared_ptr<RKGlyphInfo>> glyphDetails() const { return mGlyphDetails; }
+    QRectF textBounds() const { return mTextBounds; }
+
+private:
+    double fontSize() const;
+    // The style's font sized so that it measures its point size in model units.
+    QFont modelFont() const;
+    bool isCurved() const;
+    void resetLayout();
+    platform::BezierPath firstBasePath() const;
+    // The base path of the last line laid out.
+    platform::BezierPath prepareTextWithString(const QString &string, const platform::BezierPath &path);
+    QList<std::shared_ptr<RKGlyphInfo>> preprocessedGlyphDetailsFromBezierTextInfo(const QVariantMap &info,
+                                                                                   bool emptyString);
+
+    QString mString;
+    std::shared_ptr<RKTextAttributes> mTextAttributes;
+    QRectF mMaxBounds;
+    QRectF mBounds;
+    QRectF mDrawRect;
+    double mAngle = 0.0;
+    bool mEditing = false;
+    QList<platform::BezierPath> mBasePaths;
+    QList<platform::BezierPath> mTextPaths;
+    QList<std::shared_ptr<RKGlyphInfo>> mGlyphDetails;
+    QRectF mTextBounds;
+    std::shared_ptr<RKGlyphInfo> mCursorGlyphInfo;
+    std::optional<platform::BezierPath> mCurrentCursor;
+    std::optional<QList<std::shared_ptr<RKGlyphInfo>>> mKeySelectionGlyphInfos;
+    std::optional<platform::Color> mSelectedTextBackgroundColor;
+    uint64_t mCharIndexBase = 0;
+    uint64_t mCurrentLineNumber = 0;
+    bool mDrawCursor = false;
+    bool mAutoDrawSpecialCharacters = false;
+    QImage mDrawingImageCache;
+};

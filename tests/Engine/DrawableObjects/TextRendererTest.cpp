@@ -1,0 +1,180 @@
+#include "Engine/DrawableObjects/RKTextRenderer.h"
+
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+struct Owner : RKTextAttributesDelegate {
+    void propertyWillChangeForKey(const QString &) override {}
+    void propertyDidChangeForKey(const QString &) override {}
+    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override { return nullptr; }
+};
+
+const platform::Color kTextRed = platform::Color::colorWithCalibratedRed(1, 0, 0, 1);
+
+class TextRendererTest : public ::testing::Test {
+protected:
+    TextRendererTest()
+    {
+        style->setFontName(QStringLiteral("DejaVu Sans"));
+        style->setFontSize(20);
+        style->setTextColor(kTextRed);
+        style->setAlignment(0);
+        renderer.setTextAttributes(style);
+    }
+
+    void layOut(const QString &text, const QRectF &box, bool centred = false)
+    {
+        renderer.setBounds(box);
+        renderer.setMaxBounds(box);
+        renderer.setString(text);
+        if (centred)
+            renderer.renderVerticalCenterText();
+        else
+            renderer.render();
+    }
+
+    Owner owner;
+    std::shared_ptr<RKTextAttributes> style = std::make_shared<RKTextAttributes>(&owner);
+    RKTextRenderer renderer;
+};
+
+// Pixels of the picture as model points (y up): those painted at all and those near the text colour.
+struct Painted {
+    QRectF any;
+    int textColoured = 0;
+};
+
+Painted paintedPixels(const QImage &image)
+{
+    Painted result;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0)
+                continue;
+            const QRectF point(x, image.height() - 1 - y, 1, 1);
+            result.any = result.any.isNull() ? point : result.any.united(point);
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                ++result.textColoured;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(TextRendererTest, LinesStackDownwardsFromTheTopOfTheBox)
+{
+    const QRectF box(10, 10, 300, 200);
+    const QStringList texts{QStringLiteral("One"), QStringLiteral("One\nTwo"),
+                            QStringLiteral("One\nTwo\nThree")};
+    double previousHeight = 0;
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        layOut(texts[n - 1], box);
+        EXPECT_EQ(renderer.textPaths().size(), n);
+        EXPECT_EQ(renderer.basePaths().size(), n);
+        // The first baseline lies one font size below the top.
+        EXPECT_DOUBLE_EQ(renderer.basePaths().first().bounds().y(), 10 + 200 - 20);
+        EXPECT_GT(renderer.textBounds().height(), previousHeight);
+        EXPECT_TRUE(box.contains(renderer.textBounds()));
+        previousHeight = renderer.textBounds().height();
+    }
+    const QList<platform::BezierPath> bases = renderer.basePaths();
+    EXPECT_LT(bases[1].bounds().y(), bases[0].bounds().y());
+    EXPECT_LT(bases[2].bounds().y(), bases[1].bounds().y());
+}
+
+TEST_F(TextRendererTest, VerticalCentringPlacesTheBlockInTheMiddle)
+{
+    layOut(QStringLiteral("a\nb\nc"), QRectF(0, 0, 300, 200), true);
+    EXPECT_DOUBLE_EQ(renderer.basePaths().first().bounds().y(), 200 / 2.0 + 75 / 2.0 - 20);
+    // Taller than the box: top-aligned as without centring.
+    layOut(QStringLiteral("a\nb\nc"), QRectF(0, 0, 300, 50), true);
+    EXPECT_DOUBLE_EQ(renderer.basePaths().first().bounds().y(), 50 - 20);
+
+    const QRectF box(20, 30, 300, 160);
+    layOut(QStringLiteral("HIEH"), box, true);
+    ASSERT_EQ(renderer.textPaths().size(), 1);
+    EXPECT_NEAR(renderer.textPaths().first().bounds().center().y(), box.center().y(), 1.0);
+}
+
+TEST_F(TextRendererTest, LongTextWrapsWithIndicesWithoutAGap)
+{
+    renderer.setEditing(true);
+    layOut(QStringLiteral("wrapping words go on"), QRectF(0, 0, 120, 200));
+    ASSERT_GE(renderer.textPaths().size(), 2);
+    const QList<std::shared_ptr<RKGlyphInfo>> records = renderer.glyphDetails();
+    ASSERT_FALSE(records.isEmpty());
+    uint64_t expected = 0;
+    for (const auto &record : records) {
+        // A closing record and the next line's first record share one index.
+        EXPECT_TRUE(record->charIndex() == expected || record->charIndex() + 1 == expected)
+            << record->charIndex() << " after " << expected;
+        expected = record->charIndex() + 1;
+    }
+    EXPECT_EQ(records.last()->lineNumber(), uint64_t(renderer.textPaths().size() - 1));
+}
+
+TEST_F(TextRendererTest, LineFeedAtTheEndLaysOutAnEmptyLine)
+{
+    renderer.setEditing(true);
+    layOut(QStringLiteral("ab\n"), QRectF(0, 0, 300, 200));
+    EXPECT_EQ(renderer.textPaths().size(), 2);
+    const QList<std::shared_ptr<RKGlyphInfo>> records = renderer.glyphDetails();
+    ASSERT_FALSE(records.isEmpty());
+    const auto closing = std::find_if(records.begin(), records.end(),
+                                      [](const auto &record) { return record->charIndex() == 2; });
+    ASSERT_NE(closing, records.end());
+    EXPECT_EQ((*closing)->glyph(), 0u);
+    EXPECT_EQ((*closing)->lineNumber(), 0u);
+    EXPECT_EQ(records.last()->charIndex(), 3u);
+    EXPECT_EQ(records.last()->lineNumber(), 1u);
+}
+
+TEST_F(TextRendererTest, AnEmptyBoxLaysOutNothing)
+{
+    layOut(QStringLiteral("text"), QRectF(0, 0, 0, 100));
+    EXPECT_TRUE(renderer.textPaths().isEmpty());
+    EXPECT_TRUE(renderer.basePaths().isEmpty());
+}
+
+TEST_F(TextRendererTest, DrawsTextColourInsideTheBoxOnly)
+{
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRectF box(50, 60, 200, 100);
+    {
+        platform::GraphicsContext context(&image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        // More lines than fit: what falls below the box is clipped away.
+        layOut(QStringLiteral("First line\nSecond\nThird\nFourth\nFifth\nSixth"), box);
+        renderer.draw();
+    }
+    const Painted painted = paintedPixels(image);
+    EXPECT_GT(painted.textColoured, 50);
+    EXPECT_TRUE(box.contains(painted.any)) << painted.any.x() << "," << painted.any.y() << " "
+                                           << painted.any.width() << "x" << painted.any.height();
+}
+
+TEST_F(TextRendererTest, UnderlineAndStrikeThroughAreDrawn)
+{
+    QImage plain(300, 100, QImage::Format_ARGB32_Premultiplied);
+    QImage decorated = plain;
+    for (QImage *image : {&plain, &decorated}) {
+        image->fill(Qt::transparent);
+        style->setTextStyle(image == &plain ? 0 : 3);
+        platform::GraphicsContext context(image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        layOut(QStringLiteral("iii"), QRectF(0, 0, 300, 100));
+        renderer.draw();
+    }
+    EXPECT_GT(paintedPixels(decorated).textColoured, paintedPixels(plain).textColoured);
+}
