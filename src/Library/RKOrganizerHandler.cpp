@@ -322,9 +322,19 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
 
 void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)
 {
-    if (!document)
+    if (!document || !document->isLoaded())
         return;
-    std::thread([document] { document->saveDocument(); }).detach();
+    const QString folder = libraryFolder() + u'/' + folderForMediaType(document->documentMediaType());
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcOrganizer) << "cannot make the library folder" << folder << "- the document is not saved";
+        return;
+    }
+    std::thread([this, document] {
+        document->saveDocument();
+        // A saved document that is not being edited gives its contents back until it is shown again.
+        if (document->documentSaveState() && !isActiveDocument(document.get()))
+            platform::onMainThread([document] { document->unloadDocument(); });
+    }).detach();
 }
 
 // Loading contents

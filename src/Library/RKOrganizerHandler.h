@@ -93,7 +93,7 @@ public:
     int addDocument(const std::shared_ptr<RKDocument> &document);
     void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
     void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document);
-    // Writes the document package on a worker thread.
+    // Writes a loaded document's package on a worker thread, then unloads it unless it is being edited.
     void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document);
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.

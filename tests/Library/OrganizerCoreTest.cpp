@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <sqlite3.h>
@@ -178,4 +179,31 @@ TEST_F(OrganizerCore, TheLoadQueueKeepsTheThreeNewestRequests)
     platform::NotificationCenter::defaultCenter().removeObserver(&owner);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(mOrganizer->numberOfPendingLoads(), 0);
+}
+
+TEST_F(OrganizerCore, OnlyLoadedDocumentsAreSavedAndThenUnloaded)
+{
+    auto unloaded = std::make_shared<RKDocument>();
+    unloaded->setDocumentName(QStringLiteral("Never loaded"));
+    mOrganizer->setDocumentPath(unloaded);
+    mOrganizer->saveDocumentInSecondaryThread(unloaded);
+
+    auto loaded = std::make_shared<RKDocument>();
+    loaded->setDocumentName(QStringLiteral("Loaded"));
+    mOrganizer->setDocumentPath(loaded);
+    loaded->setIsDocLoaded(true);
+    ASSERT_TRUE(QDir(mLibrary + QStringLiteral("/Images")).removeRecursively());
+    mOrganizer->saveDocumentInSecondaryThread(loaded);
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return QFileInfo::exists(loaded->documentPath() + QStringLiteral("/Summary.plist")); }));
+    EXPECT_FALSE(QFileInfo::exists(unloaded->documentPath()));
+
+    // A document that is saved afterwards gives its contents back.
+    auto saved = std::make_shared<RKDocument>();
+    saved->setDocumentName(QStringLiteral("Saved"));
+    mOrganizer->setDocumentPath(saved);
+    saved->setIsDocLoaded(true);
+    saved->setDocumentSaveState(true);
+    mOrganizer->saveDocumentInSecondaryThread(saved);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !saved->isLoaded(); }));
 }
