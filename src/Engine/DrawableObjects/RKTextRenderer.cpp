@@ -29,6 +29,38 @@ QRectF grownDown(const QRectF &rect, double by)
     return rect.adjusted(0.0, -by, 0.0, 0.0);
 }
 
+// Bounds of what a glyph path draws: its outlines, without the lone moves that mark where a line or a
+// glyph drawn elsewhere begins.
+QRectF inkBounds(const BezierPath &path)
+{
+    BezierPath ink;
+    QPointF pendingMove;
+    bool pending = false;
+    QPointF points[3];
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const platform::PathElementType type = path.elementAtIndex(i, points);
+        if (type == platform::PathElementType::MoveTo) {
+            pendingMove = points[0];
+            pending = true;
+            continue;
+        }
+        if (type == platform::PathElementType::ClosePath) {
+            if (!pending)
+                ink.closePath();
+            continue;
+        }
+        if (pending) {
+            ink.moveToPoint(pendingMove);
+            pending = false;
+        }
+        if (type == platform::PathElementType::LineTo)
+            ink.lineToPoint(points[0]);
+        else
+            ink.curveToPoint(points[2], points[0], points[1]);
+    }
+    return ink.isEmpty() ? QRectF() : ink.bounds();
+}
+
 // The first length of a base path, then with its first left cut off; lengths as horizontal distances.
 BezierPath segmentOfBasePath(const BezierPath &base, double left, double length)
 {
@@ -186,7 +218,8 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
     const BezierPath glyphs = info ? info->value(RKBezierPathWithTextKey).value<BezierPath>() : BezierPath();
     if (rightPlaceholder) {
         BezierPath placeholder;
-        placeholder.moveToPoint(glyphs.bounds().topLeft());
+        const QRectF ink = inkBounds(glyphs);
+        placeholder.moveToPoint(ink.isNull() ? glyphs.bounds().topLeft() : ink.topLeft());
         mTextPaths.append(placeholder);
     } else {
         mTextPaths.append(glyphs);
@@ -304,8 +337,9 @@ void RKTextRenderer::draw()
         }
         if (style & (kTextStyleUnderline | kTextStyleStrikeThrough)) {
             context->saveGraphicsState();
-            const double left = glyphs.bounds().left() - base.bounds().left();
-            const double length = left > 0 ? glyphs.bounds().width() + left : glyphs.bounds().width();
+            const QRectF ink = inkBounds(glyphs);
+            const double left = ink.left() - base.bounds().left();
+            const double length = left > 0 ? ink.width() + left : ink.width();
             BezierPath segment = segmentOfBasePath(base, left, length);
             segment.setLineWidth(std::max(1.0f, 0.05f * float(s)));
             if (style & kTextStyleUnderline) {
@@ -360,8 +394,9 @@ void RKTextRenderer::drawHighlights()
             break;
         const BezierPath &glyphs = mTextPaths[qsizetype(line)];
         const BezierPath &base = mBasePaths[qsizetype(line)];
-        double left = glyphs.bounds().left() - base.bounds().left();
-        double length = left > 0 ? glyphs.bounds().width() + left : glyphs.bounds().width();
+        const QRectF ink = inkBounds(glyphs);
+        double left = ink.left() - base.bounds().left();
+        double length = left > 0 ? ink.width() + left : ink.width();
         if (line == end->lineNumber())
             length = rotatedLeft(*end) - base.bounds().left();
         if (line == start->lineNumber())

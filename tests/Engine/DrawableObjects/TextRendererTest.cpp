@@ -178,3 +178,65 @@ TEST_F(TextRendererTest, UnderlineAndStrikeThroughAreDrawn)
     }
     EXPECT_GT(paintedPixels(decorated).textColoured, paintedPixels(plain).textColoured);
 }
+
+TEST_F(TextRendererTest, CurvedTextWithoutHeightRunsAlongTheWholeBox)
+{
+    style->setTextType(kCurvedTextType);
+    style->setTextXRadius(100);
+    style->setTextYRadius(0);
+    layOut(QStringLiteral("arc"), QRectF(10, 0, 200, 100));
+    ASSERT_EQ(renderer.basePaths().size(), 1);
+    const QRectF base = renderer.basePaths().first().bounds();
+    EXPECT_DOUBLE_EQ(base.left(), 10);
+    EXPECT_DOUBLE_EQ(base.right(), 210);
+    EXPECT_DOUBLE_EQ(base.height(), 0);
+
+    // Each 4 below 100 moves both ends one point inwards.
+    style->setTextXRadius(92);
+    layOut(QStringLiteral("arc"), QRectF(10, 0, 200, 100));
+    EXPECT_DOUBLE_EQ(renderer.basePaths().first().bounds().left(), 12);
+    EXPECT_DOUBLE_EQ(renderer.basePaths().first().bounds().right(), 208);
+}
+
+TEST_F(TextRendererTest, AnEmptyRightAlignedLineKeepsItsCaretAtTheRight)
+{
+    style->setAlignment(uint64_t(platform::TextAlignment::Right));
+    renderer.setEditing(true);
+    layOut(QString(), QRectF(0, 0, 300, 100));
+    ASSERT_EQ(renderer.textPaths().size(), 1);
+    const platform::BezierPath placeholder = renderer.textPaths().first();
+    EXPECT_EQ(placeholder.elementCount(), 1);
+    EXPECT_GT(placeholder.bounds().x(), 200);
+}
+
+TEST_F(TextRendererTest, SelectionBandNeedsBothEnds)
+{
+    renderer.setEditing(true);
+    renderer.setSelectedTextBackgroundColor(platform::Color::colorWithCalibratedRed(0, 0, 1, 1));
+    QImage image(300, 100, QImage::Format_ARGB32_Premultiplied);
+    const auto bluePixels = [&image] {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).blue() > 200 && image.pixelColor(x, y).red() < 60;
+        return count;
+    };
+    for (int ends : {1, 2}) {
+        SCOPED_TRACE(ends);
+        image.fill(Qt::transparent);
+        platform::GraphicsContext context(&image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        layOut(QStringLiteral("select me"), QRectF(0, 0, 300, 100));
+        const QList<std::shared_ptr<RKGlyphInfo>> records = renderer.glyphDetails();
+        ASSERT_GE(records.size(), 4);
+        QList<std::shared_ptr<RKGlyphInfo>> selection{records.at(1)};
+        if (ends == 2)
+            selection.append(records.at(4));
+        renderer.setKeySelectionGlyphInfos(selection);
+        renderer.draw();
+        if (ends == 1)
+            EXPECT_EQ(bluePixels(), 0);
+        else
+            EXPECT_GT(bluePixels(), 20);
+    }
+}
