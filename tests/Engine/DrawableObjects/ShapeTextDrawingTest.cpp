@@ -166,3 +166,17 @@ TEST(ShapeTextDrawing, TinyBoxGetsAFontSizedTextBox)
     auto shape = shapeWithText(QRectF(0, 0, 18, 20), QStringLiteral("x"));
     EXPECT_EQ(shape->textBounds().size(), QSizeF(18, 18));
 }
+
+TEST(ShapeTextDrawing, TextTurnsWithTheShape)
+{
+    auto shape = shapeWithText(QRectF(60, 60, 200, 80), QStringLiteral("WWWWWWWW"));
+    const QRectF level = textPixels(*shape, QSize(320, 320));
+    shape->rotateByAngle(90);
+    const QRectF turned = textPixels(*shape, QSize(320, 320));
+    ASSERT_FALSE(level.isNull());
+    ASSERT_FALSE(turned.isNull());
+    EXPECT_GT(level.width(), level.height());
+    EXPECT_GT(turned.height(), turned.width());
+    EXPECT_NEAR(turned.center().x(), shape->location().x(), 6);
+    EXPECT_NEAR(turned.center().y(), shape->location().y(), 6);
+}
