@@ -91,8 +91,11 @@ bool RKShapeText::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF an
 void RKShapeText::drawInRect(const QRectF &rect, platform::GraphicsContext &context)
 {
     RKShapeObject::drawInRect(rect, context);
-    if (!mTextToDraw.isEmpty())
-        drawText();
+    if (mTextToDraw.isEmpty())
+        return;
+    // The renderer draws into the current context; make it the one this drawing goes to.
+    platform::GraphicsContext::CurrentScope scope(&context);
+    drawText();
 }
 
 void RKShapeText::drawText()

@@ -61,8 +61,8 @@ QRectF textPixels(RKShapeText &shape, QSize size)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
+        // Callers hand the context over without making it current.
         platform::GraphicsContext context(&image);
-        platform::GraphicsContext::CurrentScope scope(&context);
         shape.drawInRect(QRectF(QPointF(0, 0), size), context);
     }
     QRectF found;
