@@ -2,6 +2,8 @@
 
 // The element names and the current format version shared with the annotations.
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+// The summary keys that are also the database's record keys ("DocUploadURL", "MovieName").
+#include "Library/RKDatabaseKeys.h"
 
 #include <QString>
 
@@ -30,10 +32,8 @@ inline const QString kDocURL = QStringLiteral("DocumentURL");
 inline const QString kDocDescription = QStringLiteral("DocumentDescription");
 inline const QString kDocTags = QStringLiteral("DocumentTags");
 inline const QString kDocPublishType = QStringLiteral("DocumentPublishType");
-inline const QString kDocUploadURL = QStringLiteral("DocUploadURL");
 inline const QString kDocSize = QStringLiteral("DocumentSize");
 inline const QString kDocDuration = QStringLiteral("DocumentDuration");
-inline const QString kMovieName = QStringLiteral("MovieName");
 
 // documentProperties.plist keys.
 inline const QString kZoomRatioInPercentage = QStringLiteral("ZoomRatioInPercentage");
@@ -73,6 +73,7 @@ inline const QString kSaveDocumentPropertiesNotification =
     QStringLiteral("SaveDocumentPropertiesNotification");
 inline const QString kDocumentIsImported = QStringLiteral("DocumentIsImported");
 inline const QString kProgressNotification = QStringLiteral("ProgressNotification");
+inline const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
 inline const QString kStatus = QStringLiteral("Status");
 inline const QString KProgressType = QStringLiteral("ProgressType");
 inline const QString kDocumentSharedByIsUpdatedNotification =

@@ -111,6 +111,5 @@ private:
 };
 
 inline const QString kSetActiveDocumentNotification = QStringLiteral("SetActiveDocumentSettingNotification");
-inline const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
 inline const QString kTextFinishedEdit = QStringLiteral("kTextFinishedEdit");
 inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");

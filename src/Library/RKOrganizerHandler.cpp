@@ -2,6 +2,7 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKPackageFiles.h"
 #include "Library/RKDatabaseInterface.h"
@@ -24,16 +25,7 @@ Q_LOGGING_CATEGORY(lcOrganizer, "ravik.library.organizer")
 
 namespace {
 
-// Texts of the document package and its notifications. The document keys header is not included here:
-// it declares some record keys a second time.
-const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
-const QString kDocumentLoadErrorNotification = QStringLiteral("kDocumentLoadError");
-const QString kDocumentUpdateStateInfo = QStringLiteral("kDocumentUpdateState");
-const QString kPackageExtension = QStringLiteral("ravik");
-const QString kMovieFolderInPackage = QStringLiteral("Original");
 constexpr int kImageMediaType = 0;
-const QString kDocumentKeyInfo = QStringLiteral("DocumentKey");
-const QString kDocumentMediaTypeInfo = QStringLiteral("DocumentMediaType");
 const QString kCopyWord = QStringLiteral("copy");
 
 platform::NotificationCenter &center()
@@ -64,7 +56,7 @@ RKOrganizerHandler::RKOrganizerHandler()
 {
     mDocumentLoadQueue.setMaxThreadCount(1);
     mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
-    for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadErrorNotification}) {
+    for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadError}) {
         center().addObserver(
             name, nullptr,
             [this](const platform::Notification &notification) {
@@ -292,11 +284,11 @@ void RKOrganizerHandler::addDocumentInMainThread(const std::shared_ptr<RKDocumen
     addDocumentWithoutUIUpdate(document);
     const int state = mDocumentAddingErrorState.load();
     center().post(KNewDocumentIscreatedNotification, this,
-                  {{kDocumentMediaTypeInfo, document->documentMediaType()}});
+                  {{kDocumentMediaType, document->documentMediaType()}});
     const QString key = document->documentKey();
     center().post(kHistoryUpdatedNotificationKey, this,
-                  {{kDocumentUpdateStateInfo, 0},
-                   {kDocumentKeyInfo, key.isEmpty() ? QVariant() : QVariant(key)},
+                  {{kDocumentUpdateState, 0},
+                   {kDocumentKey, key.isEmpty() ? QVariant() : QVariant(key)},
                    {kDatabaseErrorState, state}});
 }
 
@@ -553,7 +545,7 @@ bool RKOrganizerHandler::isNameTaken(const QString &candidate) const
     if (mDocumentNamesDictionary.contains(candidate))
         return true;
     const QString folder = libraryFolder();
-    const QString package = candidate + QLatin1Char('.') + kPackageExtension;
+    const QString package = candidate + QLatin1Char('.') + kDocumentExtension;
     return QFileInfo::exists(folder + QLatin1Char('/') + kLibraryImagesFolder + QLatin1Char('/') + package) ||
            QFileInfo::exists(folder + QLatin1Char('/') + kLibraryVideosFolder + QLatin1Char('/') + package);
 }
@@ -624,20 +616,20 @@ void RKOrganizerHandler::setDocumentPath(const std::shared_ptr<RKDocument> &docu
         name = documentName(document.get());
     } else if (safe != name) {
         // A name from outside that could leave the folder or hide the package is made safe, and unique.
-        name = generateUniqueNameForDocumentGivenName(safe + QStringLiteral(".") + kPackageExtension);
+        name = generateUniqueNameForDocumentGivenName(safe + QStringLiteral(".") + kDocumentExtension);
     }
     document->setDocumentName(name);
     mDocumentNamesDictionary.insert(name);
     document->setDocumentPath(QStringLiteral("%1/%2/%3.%4")
                                   .arg(libraryFolder(), folderForMediaType(document->documentMediaType()),
-                                       name, kPackageExtension));
+                                       name, kDocumentExtension));
 }
 
 QString RKOrganizerHandler::newDocumentPath(bool create)
 {
     const QString path =
         QStringLiteral("%1/%2/%3.%4")
-            .arg(libraryFolder(), kLibraryVideosFolder, documentName(nullptr), kPackageExtension);
+            .arg(libraryFolder(), kLibraryVideosFolder, documentName(nullptr), kDocumentExtension);
     if (create && !QFileInfo::exists(path))
         RKPackageFiles::createPackageFolder(path);
     return path;
@@ -646,7 +638,7 @@ QString RKOrganizerHandler::newDocumentPath(bool create)
 QString RKOrganizerHandler::movieDocumentPath(const QString &packagePath)
 {
     const QString name = QFileInfo(packagePath).completeBaseName();
-    return QStringLiteral("%1/%2/%3.mov").arg(packagePath, kMovieFolderInPackage, name);
+    return QStringLiteral("%1/%2/%3.mov").arg(packagePath, kOriginalMovieFolder, name);
 }
 
 bool RKOrganizerHandler::isCharacterValid(const QString &text)
