@@ -2,6 +2,7 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKPackageFiles.h"
@@ -130,7 +131,11 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
         creator = mDocumentCreator;
     }
     const int mediaType = record.value(kDocumentMediaType).toInt();
-    std::shared_ptr<RKDocument> document = creator ? creator(mediaType) : std::make_shared<RKDocument>();
+    std::shared_ptr<RKDocument> document =
+        creator ? creator(mediaType) : RKDocumentCreator::sharedDocumentCreator().documentForType(mediaType);
+    // A kind this program cannot open yet still stands in the library with its record.
+    if (!document && !creator)
+        document = std::make_shared<RKDocument>();
     if (!document)
         return nullptr;
     buildDocument(document, record);

@@ -61,7 +61,8 @@ public:
     RKOrganizerHandler &operator=(const RKOrganizerHandler &) = delete;
     ~RKOrganizerHandler() override;
 
-    // Makes the document objects of database rows by media type; without one, documents of the base class.
+    // Makes the document objects of database rows by media type; without one, the shared document creator
+    // makes them, and a kind it cannot make yet is a document of the base class.
     void setDocumentCreator(DocumentCreator creator);
 
     // Library lifetime.
