@@ -2,6 +2,7 @@
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentLoadRequest.h"
+#include "Document/RKImageDocument.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -113,6 +114,22 @@ TEST_F(OrganizerCore, LookupsByKeyBuildFreshObjectsAndIndexLookupsCacheThem)
     // After the only document goes to the trash the library is empty: the index is not found.
     ASSERT_EQ(mDatabase->writeDocumentState(true, key), 101);
     EXPECT_EQ(mOrganizer->indexOfDocument(cached, library), RKOrganizerHandler::kNotFound);
+}
+
+TEST_F(OrganizerCore, RowsBecomeDocumentsOfTheirMediaType)
+{
+    QVariantMap image{{kDocumentName, QStringLiteral("Picture")}, {kDocumentMediaType, 0}};
+    QVariantMap movie{{kDocumentName, QStringLiteral("Clip")}, {kDocumentMediaType, 1}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(image), 101);
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(movie), 101);
+
+    const auto picture = mOrganizer->documentForKey(image.value(kDocumentKey).toString());
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RKImageDocument>(picture))
+        << "an image row opens as an image document";
+    const auto clip = mOrganizer->documentForKey(movie.value(kDocumentKey).toString());
+    ASSERT_TRUE(clip) << "a kind without its own class still stands in the library";
+    EXPECT_EQ(clip->documentName(), QStringLiteral("Clip"));
 }
 
 TEST_F(OrganizerCore, ComputedCollectionsQueryAgainOnlyAfterADocumentWrite)
