@@ -7,14 +7,17 @@
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
+#include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageSource.h"
 #include "UI/Editor/RKZoomNotifications.h"
 
 #include <QDir>
@@ -91,6 +94,7 @@ void RKImageDocument::stopObservingEdits()
 void RKImageDocument::initMembers()
 {
     RKImageQuicklookDocument::initMembers();
+    mImageNameGenerator = std::make_unique<RKImageNameGenerator>();
     setExportProgress(0);
     setDocumentSaveState(true);
     setImportFilePath(QString());
@@ -103,6 +107,7 @@ void RKImageDocument::unloadDocument()
         return;
     QMutexLocker locker(&documentLock());
     RKImageQuicklookDocument::unloadDocument();
+    mImageNameGenerator.reset();
     mFlatImage = QImage();
     setIsDocLoaded(false);
     stopObservingEdits();
@@ -112,6 +117,17 @@ void RKImageDocument::unloadDocument()
 void RKImageDocument::refreshUI()
 {
     RKImageQuicklookDocument::refreshUI();
+    // The first image object after the canvas that was not added from a file is the base image.
+    if (mAnnotations) {
+        const RKAnnotationList annotations = mAnnotations->objectEnumerator();
+        for (qsizetype i = 1; i < annotations.size(); ++i) {
+            auto image = std::dynamic_pointer_cast<RKImageObject>(annotations[i]);
+            if (image && image->imageType() != kFileImageType) {
+                image->setImageType(kBaseImageType);
+                break;
+            }
+        }
+    }
     const int progress = exportProgress();
     if (progress == 0 || progress == 100) {
         center().post(kSetActiveDocumentNotification, this);
@@ -144,6 +160,20 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
         writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
         writer.setParentElement(annotation, containerElement);
         object->serializeWithObject(writer, annotation);
+        auto image = std::dynamic_pointer_cast<RKImageObject>(object);
+        if (!image)
+            continue;
+        const QString file = image->imagePath();
+        // A base picture is written upright without its orientation tag: what is in memory must then be
+        // the written pixels too, or the picture would be drawn unturned after the save.
+        const std::optional<QVariantMap> stored = RKImageObject::imageProperty(file);
+        const int orientation = stored ? stored->value(platform::kImagePropertyOrientation).toInt() : 1;
+        if (!image->writeImage(file)) {
+            qCWarning(lcImageDocumentOutput) << "Cannot write the picture" << file << "of" << documentPath();
+            return false;
+        }
+        if (image->imageType() == kBaseImageType && orientation > 1 && orientation <= 8)
+            image->readImage(file);
     }
     return true;
 }
@@ -173,7 +203,155 @@ bool RKImageDocument::writeDataIntoDocument(const QString &packagePath)
 {
     const bool result = RKImageQuicklookDocument::writeDataIntoDocument(packagePath);
     backupOriginalImageOnFirstCreation();
+    if (result)
+        deleteReplacedPictures();
     return result;
+}
+
+void RKImageDocument::deleteReplacedPictures()
+{
+    QStringList kept;
+    const QList<std::shared_ptr<RKImageObject>> images = imageObjects();
+    for (const QString &file : std::as_const(mReplacedPictures)) {
+        const bool inUse = std::any_of(images.cbegin(), images.cend(),
+                                       [&file](const auto &image) { return image->imagePath() == file; });
+        if (inUse)
+            continue;
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            kept.append(file);
+            continue;
+        }
+        if (mImageNameGenerator)
+            mImageNameGenerator->removeNameFromList(QFileInfo(file).fileName());
+    }
+    mReplacedPictures = kept;
+}
+
+// Making a document from a picture.
+
+void RKImageDocument::initializeDocumentMembersWithImage(const QImage &picture)
+{
+    initMembers();
+    setIsDocLoaded(true);
+    setProgress(100);
+    setDocumentSaveState(false);
+    initTransformationObjects(picture);
+    setThumbnail(thumbnailCgImage());
+    mOriginalImageSize = QSizeF(0, 0);
+}
+
+void RKImageDocument::initTransformationObjects(const QImage &picture)
+{
+    if (!mAnnotations)
+        return;
+    if (mUndoManager)
+        mUndoManager->disableUndoRegistration();
+    auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
+    if (mZoomFactor > 0)
+        canvas->setZoomFactor(mZoomFactor);
+    canvas->setImageOrientation(mImageOrientation);
+    canvas->setRotatebleWithKnobs(0x10000);
+    setPropertiesToObject(canvas, picture);
+    canvas->changeColor(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0));
+    mAnnotations->addObject(canvas);
+
+    auto base = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    base->setImageOrientation(mImageOrientation);
+    if (mZoomFactor > 0)
+        base->setZoomFactor(mZoomFactor);
+    base->setImageType(kBaseImageType);
+    setPropertiesToObject(base, picture);
+    addObject(base);
+    if (mUndoManager)
+        mUndoManager->enableUndoRegistration();
+    mOriginalImageSize = QSizeF(0, 0);
+}
+
+void RKImageDocument::setBasicPropertiesToAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    RKImageQuicklookDocument::setBasicPropertiesToAnnotation(annotation);
+    auto image = std::dynamic_pointer_cast<RKImageObject>(annotation);
+    if (!image || !mImageNameGenerator)
+        return;
+    image->setImageName(mImageNameGenerator->generateNameForPrefix(documentName()) + QStringLiteral(".png"));
+    mImageNameGenerator->setImageName(image->imageName());
+}
+
+void RKImageDocument::setImageName(const QString &name)
+{
+    if (mImageNameGenerator)
+        mImageNameGenerator->setImageName(name);
+}
+
+bool RKImageDocument::renameWithName(const QString &name, const QString &packagePath)
+{
+    if (!RKImageQuicklookDocument::renameWithName(name, packagePath))
+        return false;
+    setPathToAllImageObject(QStringLiteral("%1/%2").arg(packagePath, kOriginalImageFolder));
+    return true;
+}
+
+void RKImageDocument::setPathToAllImageObject(const QString &folder)
+{
+    for (const auto &image : imageObjects())
+        image->setImagePath(folder);
+}
+
+std::shared_ptr<RKImageObject> RKImageDocument::getbaseImage() const
+{
+    if (!mAnnotations)
+        return nullptr;
+    const RKAnnotationList annotations = mAnnotations->objectEnumerator();
+    for (qsizetype i = 1; i < annotations.size(); ++i) {
+        const std::optional<int32_t> type = annotations[i]->imageType();
+        if (type && *type == kBaseImageType)
+            return std::dynamic_pointer_cast<RKImageObject>(annotations[i]);
+    }
+    return nullptr;
+}
+
+QList<std::shared_ptr<RKImageObject>> RKImageDocument::imageObjects() const
+{
+    QList<std::shared_ptr<RKImageObject>> images;
+    if (!mAnnotations)
+        return images;
+    for (const auto &object : mAnnotations->objectEnumerator())
+        if (auto image = std::dynamic_pointer_cast<RKImageObject>(object))
+            images.append(image);
+    return images;
+}
+
+void RKImageDocument::resizeBaseImageWithSize(const QSizeF &size)
+{
+    std::shared_ptr<RKImageObject> base = getbaseImage();
+    std::shared_ptr<RKDrawableObject> canvas = getCanvasObject();
+    if (!base || !canvas)
+        return;
+    const QSizeF current = base->boundsWithoutSelection().size();
+    if (current.width() <= 0 || current.height() <= 0)
+        return;
+    const QTransform scale =
+        QTransform::fromScale(size.width() / current.width(), size.height() / current.height());
+    const QSizeF scaled = scale.mapRect(QRectF(QPointF(0, 0), current)).size();
+    base->updateSize(scaled);
+    canvas->updateSize(scaled);
+}
+
+void RKImageDocument::updateOriginalImageSize()
+{
+    if (!mOriginalImageSize.isNull())
+        return;
+    const QString originals = QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder);
+    QStringList candidates{getOriginalImagePath(),
+                           QStringLiteral("%1/%2.png").arg(originals, documentName())};
+    if (std::shared_ptr<RKImageObject> base = getbaseImage())
+        candidates.append(base->imagePath());
+    for (const QString &file : std::as_const(candidates)) {
+        if (!file.isEmpty() && QFileInfo::exists(file)) {
+            mOriginalImageSize = getDimensionsForImageAtPath(file);
+            return;
+        }
+    }
 }
 
 QSizeF RKImageDocument::documentSize() const
@@ -213,6 +391,10 @@ bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
 void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
 {
     RKImageQuicklookDocument::addAnnotation(annotation);
+    // Area selections are lifted pieces of the picture, not annotations.
+    if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation);
+        image && image->isAreaSelectionObject())
+        return;
     if (mAnnotations && mAnnotations->count() > 2)
         updateDocumentAnnotationState(true);
 }
@@ -220,6 +402,15 @@ void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &ann
 void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
 {
     RKImageQuicklookDocument::removeAnnotation(annotation);
+    if (mAnnotations)
+        mAnnotations->removeSelection(annotation);
+    if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation)) {
+        const QString file = image->imagePath();
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            QFile::remove(file);
+        if (mImageNameGenerator)
+            mImageNameGenerator->removeNameFromList(image->imageName());
+    }
     annotation->updateDirtyRect();
     if (mAnnotations && mAnnotations->count() <= 2)
         updateDocumentAnnotationState(false);
@@ -462,6 +653,44 @@ QImage RKImageDocument::getImageWithType(int renderType)
         drawImage(canvas, renderType, *context);
     layer->unlockFocus();
     return layer->cgImage();
+}
+
+void RKImageDocument::flattenDocument()
+{
+    if (!mAnnotations)
+        return;
+    const std::optional<platform::Color> canvasColor = bgColor();
+    const QImage picture = getImageWithType(1);
+    if (picture.isNull()) {
+        qCWarning(lcImageDocumentOutput) << "Nothing to flatten in" << documentPath();
+        return;
+    }
+    mFlatImage = picture;
+    // Every picture baked in goes once the save has written the new base; until then the stored
+    // document still names them and must stay loadable. Their names stay taken, so the new base
+    // picture gets a file of its own.
+    for (const auto &image : imageObjects()) {
+        const QString file = image->imagePath();
+        if (!file.isEmpty() && !mReplacedPictures.contains(file))
+            mReplacedPictures.append(file);
+    }
+    mAnnotations->removeSelectionOfAnnotations(mAnnotations->selectedObjects());
+    mAnnotations->removeAllAnnotations();
+    if (mEffects)
+        mEffects->removeAllObjects();
+    // The flattened picture is drawn upright already.
+    mImageOrientation = 1;
+    initTransformationObjects(picture);
+    setThumbnail(thumbnailCgImage());
+    incrementThumbnailVersion();
+    setDocumentSaveState(false);
+    if (canvasColor) {
+        if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
+            canvas->changeColor(*canvasColor);
+    }
+    clearUndoManager();
+    saveDocument();
+    center().post(kFlattenDidEndNotification, this);
 }
 
 QImage RKImageDocument::scaleDownIfRequired(const QImage &image) const

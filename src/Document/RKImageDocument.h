@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/RKImageNameGenerator.h"
 #include "Document/RKImageQuicklookDocument.h"
 
 #include "Engine/RKAnnotationsContainer.h"
@@ -9,7 +10,10 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+
+class RKImageObject;
 
 // The editable image document: the read-only document plus the XML body it writes, rendering by render
 // type, export to image files or a package copy, and a thumbnail kept current as the document is edited.
@@ -22,6 +26,20 @@ public:
     ~RKImageDocument() override;
 
     void initMembers() override;
+    // A new, loaded, unsaved document of the picture: the canvas and the base image, and the thumbnail.
+    void initializeDocumentMembersWithImage(const QImage &picture);
+    void initTransformationObjects(const QImage &picture) override;
+    void setBasicPropertiesToAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
+    void setImageName(const QString &name) override;
+    RKImageNameGenerator *imageNameGenerator() const { return mImageNameGenerator.get(); }
+    bool renameWithName(const QString &name, const QString &packagePath) override;
+    void setPathToAllImageObject(const QString &folder);
+    // The first image object after the canvas of type 0.
+    std::shared_ptr<RKImageObject> getbaseImage() const;
+    QList<std::shared_ptr<RKImageObject>> imageObjects() const;
+    void resizeBaseImageWithSize(const QSizeF &size);
+    void updateOriginalImageSize();
+    QSizeF originalImageSize() const { return mOriginalImageSize; }
     void unloadDocument() override;
     void refreshUI() override;
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override;
@@ -76,6 +94,9 @@ public:
     // Types 1 and 2 only; a null image for any other type.
     QImage getImageWithType(int renderType);
     QImage flatImage() const { return mFlatImage; }
+    // Bakes canvas, annotations and effects into a new base picture and saves. The old base picture
+    // stays on disk until a save has written the new one.
+    void flattenDocument();
     void setFlatImage(const QImage &image) { mFlatImage = image; }
     // Halved (or by the capture's scale) when the "ScaleDownImage" setting asks for it.
     QImage scaleDownIfRequired(const QImage &image) const;
@@ -103,6 +124,11 @@ private:
     void observeEdits();
     void stopObservingEdits();
 
+    void deleteReplacedPictures();
+
+    std::unique_ptr<RKImageNameGenerator> mImageNameGenerator;
+    // Base pictures a flatten replaced; deleted once a save has written their successor.
+    QStringList mReplacedPictures;
     QImage mExportImage;
     QImage mFlatImage;
     double mZoomFactor = 0;
@@ -112,4 +138,5 @@ private:
 
 inline const QString kSetActiveDocumentNotification = QStringLiteral("SetActiveDocumentSettingNotification");
 inline const QString kTextFinishedEdit = QStringLiteral("kTextFinishedEdit");
+inline const QString kFlattenDidEndNotification = QStringLiteral("FlattenDidEndNotification");
 inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");

@@ -4,6 +4,7 @@
 #include "Document/RKPackageFiles.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
@@ -23,7 +24,6 @@ Q_LOGGING_CATEGORY(lcImageDocument, "ravik.document.image")
 
 namespace {
 const QString kEffectsElement = QStringLiteral("Effect");
-const QString kImageFileName = QStringLiteral("ImageFileName");
 constexpr QSizeF kThumbnailBox(640, 480);
 } // namespace
 
@@ -136,6 +136,8 @@ void RKImageQuicklookDocument::setBasicPropertiesToAnnotation(
     const std::shared_ptr<RKDrawableObject> &annotation)
 {
     annotation->setCurrentUndoManager(mUndoManager);
+    if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation))
+        image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
 }
 
 void RKImageQuicklookDocument::setPropertiesToObject(const std::shared_ptr<RKDrawableObject> &object,
@@ -150,6 +152,8 @@ void RKImageQuicklookDocument::setPropertiesToObject(const std::shared_ptr<RKDra
     object->setSize(rect.size());
     object->moveToLocation(rect.center());
     object->setLayer(getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
+    if (auto image = std::dynamic_pointer_cast<RKImageObject>(object))
+        image->setImage(platform::CIImage::imageWithQImage(picture));
     setBasicPropertiesToAnnotation(object);
 }
 
@@ -160,7 +164,9 @@ void RKImageQuicklookDocument::initTransformationObjects(const QImage &picture)
     setPropertiesToObject(canvas, picture);
     canvas->changeColor(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0));
     mAnnotations->addObject(canvas);
-    // The base image object joins here once image annotations exist in this program.
+    auto base = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    setPropertiesToObject(base, picture);
+    addObject(base);
 }
 
 platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
@@ -176,7 +182,9 @@ platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
         if (QFileInfo(package).isDir() && !entries.isEmpty()) {
             const QString file = QStringLiteral("%1/%2").arg(originals, entries.first());
             std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(file);
-            const QImage picture = source ? source->image() : QImage();
+            // The pixels as stored: canvas and base image undo the file's orientation themselves.
+            const QImage picture =
+                source ? source->image(platform::ImageSource::Reading::AsStored) : QImage();
             if (!picture.isNull()) {
                 qCInfo(lcImageDocument)
                     << "Opening" << package << "from its stored picture:" << error.localizedDescription();
@@ -211,6 +219,8 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
         object->setToolId(attributes.value(kToolIdKey));
         object->setCurrentUndoManager(mUndoManager);
         object->setXMLVersionNumber(versionNumber());
+        if (auto image = std::dynamic_pointer_cast<RKImageObject>(object))
+            image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
         if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(object))
             canvas->setAnnotationProvider(mAnnotations);
         object->startParsing(parser, this);
