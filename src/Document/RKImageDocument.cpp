@@ -8,6 +8,7 @@
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKEffectsContainer.h"
@@ -335,6 +336,61 @@ void RKImageDocument::resizeBaseImageWithSize(const QSizeF &size)
     const QSizeF scaled = scale.mapRect(QRectF(QPointF(0, 0), current)).size();
     base->updateSize(scaled);
     canvas->updateSize(scaled);
+}
+
+std::shared_ptr<RKImageObject> RKImageDocument::getImageObjectFromCIImage(const QImage &picture,
+                                                                          const QString &prefix)
+{
+    if (picture.isNull() || picture.width() == 0 || picture.height() == 0)
+        return nullptr;
+    auto image = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    if (mZoomFactor > 0) {
+        image->setZoomFactor(mZoomFactor);
+        image->setKnobZoomFactor(mZoomFactor);
+    }
+    image->setSize(QSizeF(picture.size()));
+    image->setLayer(getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
+    image->setImage(platform::CIImage::imageWithQImage(picture));
+    image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
+    if (mImageNameGenerator) {
+        image->setImageName(mImageNameGenerator->generateNameForPrefix(prefix) + QStringLiteral(".png"));
+        mImageNameGenerator->setImageName(image->imageName());
+    }
+    image->setCurrentUndoManager(mUndoManager);
+    return image;
+}
+
+std::shared_ptr<RKImageObject> RKImageDocument::getImageObjectFromPath(const QString &path)
+{
+    const std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
+    if (!source)
+        return nullptr;
+    return getImageObjectFromCIImage(source->image(), QFileInfo(path).completeBaseName());
+}
+
+std::shared_ptr<RKImageObject> RKImageDocument::createImageObjectWithFilePath(const QString &path,
+                                                                              QPointF point)
+{
+    if (mUndoManager)
+        mUndoManager->disableUndoRegistration();
+    std::shared_ptr<RKImageObject> image = getImageObjectFromPath(path);
+    if (image) {
+        if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
+            canvas->setImageOrientation(mImageOrientation);
+        const QSizeF half = getCanvasRect().size() / 2;
+        const QSizeF size = image->size();
+        if (size.width() > half.width() || size.height() > half.height())
+            image->setSize(scaleSize(size, half));
+        image->moveToLocation(point);
+        image->setLockState(false);
+        image->setImageType(kFileImageType);
+        image->setImageOrientation(mImageOrientation);
+    }
+    if (mUndoManager)
+        mUndoManager->enableUndoRegistration();
+    if (image)
+        addObject(image);
+    return image;
 }
 
 void RKImageDocument::updateOriginalImageSize()

@@ -38,6 +38,12 @@ public:
     std::shared_ptr<RKImageObject> getbaseImage() const;
     QList<std::shared_ptr<RKImageObject>> imageObjects() const;
     void resizeBaseImageWithSize(const QSizeF &size);
+    // A new image object of type 1 with a fresh picture file name, not yet added; null for no picture.
+    std::shared_ptr<RKImageObject> getImageObjectFromCIImage(const QImage &picture, const QString &prefix);
+    std::shared_ptr<RKImageObject> getImageObjectFromPath(const QString &path);
+    // A dropped or pasted picture file: fitted into half the canvas, centred on the point, of type 2 and
+    // added with undo. Null when the file is no picture.
+    std::shared_ptr<RKImageObject> createImageObjectWithFilePath(const QString &path, QPointF point);
     void updateOriginalImageSize();
     QSizeF originalImageSize() const { return mOriginalImageSize; }
     void unloadDocument() override;
