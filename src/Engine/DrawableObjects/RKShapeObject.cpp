@@ -217,7 +217,7 @@ void RKShapeObject::drawShape(platform::GraphicsContext &context, const QTransfo
     context.saveGraphicsState();
     drawShadowToPath(context);
     context.clipToRect(bounds());
-    context.beginTransparencyLayer();
+    context.beginTransparencyLayer(bounds());
     if (transformation)
         mDrawStyle->drawPath(path, *transformation, context);
     else

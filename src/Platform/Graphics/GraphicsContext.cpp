@@ -140,6 +140,24 @@ void boxBlur(std::vector<float> &values, int width, int height, double sigma)
 } // namespace
 
 namespace {
+
+// Whether a blank source pixel leaves the destination as it is under the mode; only then may a layer
+// leave out blank pixels it would have composited.
+bool transparentSourceKeepsDestination(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Clear:
+    case BlendMode::Copy:
+    case BlendMode::SourceIn:
+    case BlendMode::SourceOut:
+    case BlendMode::DestinationIn:
+    case BlendMode::DestinationAtop:
+        return false;
+    default:
+        return true;
+    }
+}
+
 thread_local std::vector<GraphicsContext *> currentContexts;
 } // namespace
 
@@ -204,7 +222,7 @@ qreal GraphicsContext::devicePixelRatio() const
 
 QRectF GraphicsContext::deviceRect() const
 {
-    QPaintDevice *device = mPainter->device();
+    QPaintDevice *device = painter()->device();
     if (!device)
         return {};
     QSizeF size(device->width(), device->height());
@@ -231,7 +249,13 @@ void GraphicsContext::restoreGraphicsState()
 
 QTransform GraphicsContext::currentTransform() const
 {
-    return painter()->worldTransform() * mBaseTransform.inverted();
+    // A layer's painter addresses its image, which sits at an offset on the surface.
+    QTransform base = mBaseTransform;
+    if (!mLayers.empty()) {
+        const QPointF origin = mLayers.back().originOnSurface;
+        base *= QTransform::fromTranslate(-origin.x(), -origin.y());
+    }
+    return painter()->worldTransform() * base.inverted();
 }
 
 void GraphicsContext::concatTransform(const QTransform &transform)
@@ -507,19 +531,42 @@ void GraphicsContext::drawShading(const Shading &shading)
 
 void GraphicsContext::beginTransparencyLayer()
 {
+    beginLayer(std::nullopt);
+}
+
+void GraphicsContext::beginTransparencyLayer(const QRectF &modelBounds)
+{
+    beginLayer(modelBounds);
+}
+
+void GraphicsContext::beginLayer(const std::optional<QRectF> &modelBounds)
+{
     QPainter *parent = painter();
-    saveGraphicsState();
+    // What the layer must cover, on the parent's device: the clip's pixels within the device, and, when the
+    // layer's blank pixels leave what is under them alone, only those the drawing can reach.
+    QRectF area = parent->worldTransform().mapRect(clipBoundingBox()).intersected(deviceRect());
+    if (modelBounds && transparentSourceKeepsDestination(state().blendMode))
+        area &= parent->worldTransform().mapRect(*modelBounds);
     const qreal ratio = devicePixelRatio();
-    const QRectF device = deviceRect();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.bottomRight() * ratio).toAlignedRect();
+    saveGraphicsState();
     Layer layer;
-    layer.image =
-        std::make_unique<QImage>((device.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.empty = pixels.isEmpty();
+    layer.originInParent = layer.empty ? QPointF() : QPointF(pixels.topLeft()) / ratio;
+    layer.originOnSurface =
+        (mLayers.empty() ? QPointF() : mLayers.back().originOnSurface) + layer.originInParent;
+    layer.image = std::make_unique<QImage>(layer.empty ? QSize(1, 1) : pixels.size(),
+                                           QImage::Format_ARGB32_Premultiplied);
     layer.image->fill(Qt::transparent);
     layer.image->setDevicePixelRatio(ratio);
     layer.painter = std::make_unique<QPainter>(layer.image.get());
     prepare(*layer.painter);
-    layer.painter->setWorldTransform(parent->worldTransform());
-    if (parent->hasClipping())
+    layer.painter->setWorldTransform(
+        parent->worldTransform() *
+        QTransform::fromTranslate(-layer.originInParent.x(), -layer.originInParent.y()));
+    if (layer.empty)
+        layer.painter->setClipRect(QRectF(), Qt::ReplaceClip);
+    else if (parent->hasClipping())
         layer.painter->setClipPath(parent->clipPath());
     // Inside the layer drawing starts afresh; the layer as a whole gets the alpha, blend and shadow.
     State inner = state();
@@ -541,12 +588,17 @@ void GraphicsContext::endTransparencyLayer()
     // Drop the layer's own states and the inner state, then the save made at the beginning.
     mStates.resize(layer.stateDepth - 1);
     restoreGraphicsState();
-    paint([&](QPainter &p, const QTransform &device) {
-        p.save();
-        p.setWorldTransform(device);
-        p.drawImage(QPointF(0, 0), *layer.image);
-        p.restore();
-    });
+    if (layer.empty)
+        return;
+    const QRectF placed(layer.originInParent, QSizeF(layer.image->size()) / layer.image->devicePixelRatio());
+    paint(
+        [&](QPainter &p, const QTransform &device) {
+            p.save();
+            p.setWorldTransform(device);
+            p.drawImage(layer.originInParent, *layer.image);
+            p.restore();
+        },
+        std::nullopt, placed);
 }
 
 QImage GraphicsContext::shadowFor(const QImage &shape, const Shadow &shadow, QPoint &offset) const
@@ -586,7 +638,8 @@ QImage GraphicsContext::shadowFor(const QImage &shape, const Shadow &shadow, QPo
 }
 
 void GraphicsContext::paint(const std::function<void(QPainter &, const QTransform &)> &draw,
-                            const std::optional<QRectF> &modelBounds)
+                            const std::optional<QRectF> &modelBounds,
+                            const std::optional<QRectF> &deviceBounds)
 {
     QPainter *p = painter();
     const State &s = state();
@@ -610,6 +663,8 @@ void GraphicsContext::paint(const std::function<void(QPainter &, const QTransfor
     QRectF area = p->worldTransform().mapRect(clipBoundingBox()).adjusted(-reach, -reach, reach, reach);
     if (modelBounds)
         area &= p->worldTransform().mapRect(*modelBounds).adjusted(-1, -1, 1, 1);
+    if (deviceBounds)
+        area &= deviceBounds->adjusted(-1, -1, 1, 1);
     const QRect pixels = QRectF(area.topLeft() * ratio, area.bottomRight() * ratio).toAlignedRect();
     if (pixels.isEmpty())
         return;

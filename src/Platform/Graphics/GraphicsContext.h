@@ -137,7 +137,10 @@ public:
     // Paints the shading over the whole clip.
     void drawShading(const Shading &shading);
 
+    // A layer covers only what can be drawn into it: the clip's pixels, and with modelBounds (current model
+    // space) only those that drawing within them can reach. Bounds are a promise: drawing outside is lost.
     void beginTransparencyLayer();
+    void beginTransparencyLayer(const QRectF &modelBounds);
     void endTransparencyLayer();
 
 private:
@@ -159,18 +162,27 @@ private:
         std::unique_ptr<QImage> image;
         std::unique_ptr<QPainter> painter;
         size_t stateDepth = 0;
+        // Where the image sits, in logical units: on the parent painter's device and on the surface.
+        QPointF originInParent;
+        QPointF originOnSurface;
+        // Nothing in it can reach the surface, so it is not composited.
+        bool empty = false;
     };
 
     void setUp(QPainter *painter, double height);
     State &state() { return mStates.back(); }
     const State &state() const { return mStates.back(); }
+    // The current painter's device (a layer's image while one is open) in its logical units.
     QRectF deviceRect() const;
+    void beginLayer(const std::optional<QRectF> &modelBounds);
     qreal devicePixelRatio() const;
     // Runs draw on the current painter with the state's alpha, blend mode and shadow applied. draw gets the
     // painter and the transform under which that painter addresses the device in its logical units.
-    // modelBounds, when known, bounds what draw paints in the current model space.
+    // modelBounds, when known, bounds what draw paints in the current model space; deviceBounds the same
+    // in the painter's device units.
     void paint(const std::function<void(QPainter &, const QTransform &)> &draw,
-               const std::optional<QRectF> &modelBounds = std::nullopt);
+               const std::optional<QRectF> &modelBounds = std::nullopt,
+               const std::optional<QRectF> &deviceBounds = std::nullopt);
     QImage shadowFor(const QImage &shape, const Shadow &shadow, QPoint &offset) const;
 
     std::unique_ptr<QPainter> mOwnPainter;

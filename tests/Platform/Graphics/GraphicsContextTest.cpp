@@ -244,6 +244,93 @@ TEST(GraphicsContext, LayerWithShadowCastsOneShadow)
     EXPECT_EQ(modelPixel(image, 52, 7), QColor(0, 0, 0));
 }
 
+TEST(GraphicsContext, BoundedLayerCompositesLikeAWholeSurfaceLayer)
+{
+    // The same drawing in a layer over the whole surface and in one bounded to what is drawn, on a
+    // background the blend mode works against, with a soft shadow, alpha, a turned space and a nested
+    // layer. Modes that change what is under blank pixels (Copy, DestinationIn) must come out the same too.
+    struct Case {
+        BlendMode mode;
+        qreal ratio;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {BlendMode::Multiply, 1, false},     {BlendMode::Screen, 1, true},
+        {BlendMode::Difference, 2, false},   {BlendMode::Copy, 1, false},
+        {BlendMode::DestinationIn, 1, true}, {BlendMode::Normal, 2, true},
+    };
+    const QRectF bounds(30, 30, 40, 30); // in the turned space below
+    auto render = [](const Case &c, bool bounded) {
+        QImage image(QSize(120, 100) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::transparent);
+        {
+            GraphicsContext context(&image);
+            context.setFillColor(Color::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+            context.fillRect(QRectF(0, 0, 70, 100));
+            context.setFillColor(Color::colorWithCalibratedRed(0.9, 0.8, 0.1, 1));
+            context.fillRect(QRectF(50, 20, 70, 40));
+            if (c.clipped)
+                context.clipToRect(QRectF(5, 5, 100, 80));
+            context.translate(3.5, 2);
+            context.rotate(10);
+            context.setAlpha(0.7);
+            context.setBlendMode(c.mode);
+            context.setShadow(Shadow(QSizeF(4, -5), 3, Color::colorWithCalibratedRed(0, 0, 0, 0.8)));
+            const QTransform outside = context.currentTransform();
+            if (bounded)
+                context.beginTransparencyLayer(QRectF(30, 30, 40, 30));
+            else
+                context.beginTransparencyLayer();
+            EXPECT_EQ(context.currentTransform(), outside);
+            context.setFillColor(Color::colorWithCalibratedRed(0.9, 0.1, 0.3, 0.9));
+            context.fillPath(BezierPath::bezierPathWithOvalInRect(QRectF(32, 32, 30, 20)));
+            context.setAlpha(0.5);
+            context.beginTransparencyLayer(QRectF(45, 40, 25, 20));
+            context.setFillColor(kBlue);
+            context.fillRect(QRectF(45, 40, 25, 20));
+            context.endTransparencyLayer();
+            context.endTransparencyLayer();
+            EXPECT_EQ(context.currentTransform(), outside);
+        }
+        return image;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << int(c.mode) << " ratio " << c.ratio << " clipped " << c.clipped);
+        const QImage whole = render(c, false), bounded = render(c, true);
+        // Inside the drawing, on the bounds' edge, in the shadow beyond them, and well outside.
+        for (const QPoint point : {QPoint(45, 50), QPoint(60, 52), QPoint(33, 33), QPoint(66, 36),
+                                   QPoint(68, 28), QPoint(10, 90), QPoint(110, 50), QPoint(100, 10)}) {
+            SCOPED_TRACE(testing::Message() << "at " << point.x() << "," << point.y());
+            const QPoint pixel(int(point.x() * c.ratio), int((100 - 1 - point.y()) * c.ratio));
+            EXPECT_EQ(bounded.pixel(pixel), whole.pixel(pixel));
+        }
+        EXPECT_TRUE(bounded == whole);
+    }
+}
+
+TEST(GraphicsContext, LayerOutsideTheClipDrawsNothing)
+{
+    QImage image = blankImage();
+    {
+        GraphicsContext context(&image);
+        context.clipToRect(QRectF(0, 0, 20, 20));
+        context.setShadow(Shadow(QSizeF(3, -3), 2, Color::blackColor()));
+        context.beginTransparencyLayer(QRectF(50, 50, 20, 20));
+        context.setFillColor(kRed);
+        context.fillRect(QRectF(0, 0, 100, 100));
+        context.endTransparencyLayer();
+        context.beginTransparencyLayer();
+        context.setFillColor(kBlue);
+        context.fillRect(QRectF(10, 10, 5, 5));
+        context.endTransparencyLayer();
+    }
+    EXPECT_EQ(modelPixel(image, 60, 60).alpha(), 0);
+    EXPECT_EQ(modelPixel(image, 5, 5).alpha(), 0);
+    EXPECT_EQ(modelPixel(image, 12, 12), QColor(0, 0, 255));
+}
+
 TEST(GraphicsContext, BlendModes)
 {
     struct Case {
