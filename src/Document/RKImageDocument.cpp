@@ -160,21 +160,32 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
         writer.setStringAttribute(kClassName, object->className(), annotation);
         writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
         writer.setParentElement(annotation, containerElement);
-        object->serializeWithObject(writer, annotation);
-        auto image = std::dynamic_pointer_cast<RKImageObject>(object);
-        if (!image)
-            continue;
-        const QString file = image->imagePath();
-        // A base picture is written upright without its orientation tag: what is in memory must then be
-        // the written pixels too, or the picture would be drawn unturned after the save.
-        const std::optional<QVariantMap> stored = RKImageObject::imageProperty(file);
-        const int orientation = stored ? stored->value(platform::kImagePropertyOrientation).toInt() : 1;
-        if (!image->writeImage(file)) {
-            qCWarning(lcImageDocumentOutput) << "Cannot write the picture" << file << "of" << documentPath();
+        // The picture file first: a base picture read back upright changes the stored size.
+        if (auto image = std::dynamic_pointer_cast<RKImageObject>(object); image && !writePicture(*image))
             return false;
-        }
-        if (image->imageType() == kBaseImageType && orientation > 1 && orientation <= 8)
-            image->readImage(file);
+        object->serializeWithObject(writer, annotation);
+    }
+    return true;
+}
+
+bool RKImageDocument::writePicture(RKImageObject &image)
+{
+    const QString file = image.imagePath();
+    // A base picture is written upright without its orientation tag: what is in memory must then be
+    // the written pixels too, or the picture would be drawn unturned after the save.
+    const std::optional<QVariantMap> stored = RKImageObject::imageProperty(file);
+    const int orientation = stored ? stored->value(platform::kImagePropertyOrientation).toInt() : 1;
+    const bool turned = image.imageType() == kBaseImageType && orientation > 1 && orientation <= 8;
+    const QRectF placed = turned ? image.transformedImage().extent() : QRectF();
+    if (!image.writeImage(file)) {
+        qCWarning(lcImageDocumentOutput) << "Cannot write the picture" << file << "of" << documentPath();
+        return false;
+    }
+    if (turned) {
+        // The upright pixels cover the place the turned ones were shown in.
+        image.readImage(file);
+        image.setSize(placed.size());
+        image.moveToLocation(placed.center());
     }
     return true;
 }

@@ -131,6 +131,7 @@ private:
     void stopObservingEdits();
 
     void deleteReplacedPictures();
+    bool writePicture(RKImageObject &image);
 
     std::unique_ptr<RKImageNameGenerator> mImageNameGenerator;
     // Base pictures a flatten replaced; deleted once a save has written their successor.

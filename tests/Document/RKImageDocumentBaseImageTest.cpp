@@ -20,6 +20,10 @@
 #include "Engine/RKUndoManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/XmlParser.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageOrientation.h"
+#include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageTypes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +261,48 @@ TEST_F(RKImageDocumentBaseImageTest, AnImportedPictureOpensUprightAndSavesAsItsB
     EXPECT_TRUE(near(output.pixelColor(50, 30), Qt::blue));
 }
 
+TEST_F(RKImageDocumentBaseImageTest, AnImportedPhotoWithAQuarterTurnTagOpensUprightAfterEverySave)
+{
+    const QImage stored = marked(60, 40);
+    const QImage upright = platform::imageWithOrientationApplied(stored, 6);
+    ASSERT_EQ(upright.size(), QSize(40, 60));
+    const QString source = path(QStringLiteral("turned.png"));
+    platform::ImageWriteOptions options;
+    options.orientation = 6;
+    ASSERT_TRUE(platform::ImageDestination::writeImage(stored, source, platform::kImageTypePNG, options));
+    const QString package = path(QStringLiteral("Turned.ravik"));
+    auto document = std::make_shared<RKImageDocument>();
+    document->setImportFilePath(source);
+    document->setDocumentPath(package);
+    ASSERT_TRUE(document->importWithOutPostingNotification(false));
+    const auto tagOf = [](const QString &file) {
+        return RKImageObject::imageProperty(file)
+            .value_or(QVariantMap())
+            .value(platform::kImagePropertyOrientation)
+            .toInt();
+    };
+    EXPECT_EQ(tagOf(package + QStringLiteral("/Original/Turned.png")), 6);
+
+    auto opened = loaded(package);
+    ASSERT_TRUE(opened->isLoaded());
+    EXPECT_EQ(tagOf(package + QStringLiteral("/Original/Turned.png")), 6);
+    // Saved twice: the second save reads the upright file the first one wrote.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(opened->getCanvasRect(), QRectF(0, 0, 40, 60));
+        const QImage output = opened->getImageWithType(1);
+        ASSERT_EQ(output.size(), QSize(40, 60));
+        for (const QPoint p :
+             {QPoint(2, 2), QPoint(37, 2), QPoint(2, 57), QPoint(37, 57), QPoint(20, 15), QPoint(20, 45)})
+            EXPECT_TRUE(near(output.pixelColor(p), upright.pixelColor(p))) << p.x() << "," << p.y();
+        opened->setDocumentSaveState(false);
+        opened->saveDocument();
+        ASSERT_TRUE(opened->documentSaveState());
+        if (round == 1)
+            opened = loaded(package);
+    }
+}
+
 TEST_F(RKImageDocumentBaseImageTest, EveryAnnotationKindSavedAndLoadedIsEqual)
 {
     const QString package = path(QStringLiteral("Kinds.ravik"));
@@ -361,6 +407,15 @@ TEST_F(RKImageDocumentBaseImageTest, LoadingRepairsTheBaseImageType)
     EXPECT_EQ(
         std::dynamic_pointer_cast<RKImageObject>(again->annotationContainer()->annotations()[1])->imageType(),
         kFileImageType);
+}
+
+TEST_F(RKImageDocumentBaseImageTest, ResizingGivesBaseImageAndCanvasTheNewSize)
+{
+    auto document = newDocument(path(QStringLiteral("Resize.ravik")), marked(100, 80));
+    document->resizeBaseImageWithSize(QSizeF(250, 40));
+    EXPECT_EQ(document->getCanvasRect().size(), QSizeF(250, 40));
+    EXPECT_EQ(document->getbaseImage()->size(), QSizeF(250, 40));
+    EXPECT_EQ(document->getImageWithType(1).size(), QSize(250, 40));
 }
 
 class FlattenTest : public RKImageDocumentBaseImageTest {
