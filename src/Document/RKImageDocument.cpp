@@ -865,24 +865,9 @@ void RKImageDocument::exportCompleted(bool status)
 
 // Thumbnails.
 
-QImage RKImageDocument::thumbnailCgImage()
+void RKImageDocument::drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context)
 {
-    const QRectF canvas = getCanvasRect();
-    if (canvas.width() <= 0 || canvas.height() <= 0)
-        return {};
-    const QSizeF size = scaleSize(canvas.size(), kThumbnailBox);
-    std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(QRectF(QPointF(0, 0), size));
-    if (!layer)
-        return {};
-    QTransform transform;
-    transform.scale(size.width() / canvas.width(), size.height() / canvas.height());
-    transform.translate(-canvas.x(), -canvas.y());
-    layer->setTransform(transform);
-    layer->lockFocus();
-    if (platform::GraphicsContext *context = layer->graphicsContext())
-        drawImage(canvas, 1, *context);
-    layer->unlockFocus();
-    return layer->cgImage();
+    drawImage(canvas, 1, context);
 }
 
 void RKImageDocument::updateThumbnailImage()

@@ -115,12 +115,14 @@ public:
     void exportCompleted(bool status) override;
 
     // Thumbnails.
-    QImage thumbnailCgImage() override;
     void updateThumbnailImage();
     void updateThumbnail();
     void setDirty();
     bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
     QImage getThumbnailFromThumbnailManager(bool flag) override;
+
+protected:
+    void drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context) override;
 
 private:
     bool isActive() const;

@@ -276,7 +276,12 @@ QImage RKImageQuicklookDocument::thumbnailCgImage()
     layer->setTransform(transform);
     layer->lockFocus();
     if (platform::GraphicsContext *context = layer->graphicsContext())
-        drawDocumentInRect(canvas, *context);
+        drawThumbnailContent(canvas, *context);
     layer->unlockFocus();
     return layer->cgImage();
+}
+
+void RKImageQuicklookDocument::drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context)
+{
+    drawDocumentInRect(canvas, context);
 }

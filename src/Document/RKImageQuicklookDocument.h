@@ -60,12 +60,15 @@ public:
     void drawDocumentInRect(const QRectF &rect, platform::GraphicsContext &context);
     void drawDocumentInRect(QRectF rect) override;
     // The document drawn within 640 x 480 with its aspect kept.
-    virtual QImage thumbnailCgImage();
+    QImage thumbnailCgImage();
 
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
 
 protected:
+    // What a thumbnail shows of the canvas rectangle; the editable document draws its rendered picture.
+    virtual void drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context);
+
     std::shared_ptr<RKAnnotationsContainer> mAnnotations;
     std::shared_ptr<RKEffectsContainer> mEffects;
     std::shared_ptr<RKUndoManager> mUndoManager;
