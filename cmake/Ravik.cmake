@@ -1,10 +1,20 @@
 # Helpers that turn source folders into targets. Sources are picked up by glob so that a new class is
 # one new pair of files; folder names keep their spaces.
+#
+# Targets stand in layers: a target may link only targets declared before it, and a file may include
+# only headers of its own target or of targets it links (directly or through them). The layer check
+# (cmake/CheckLayers.cmake, run by every build) fails the build when a file breaks that order.
 
-# ravik_library(<target> DIRS <folder>... [RECURSE] [LIBS <lib>...])
-# A folder without sources yet gives an interface target, so dependents link either way.
+# Our own code is built with every warning an error; the flags stay on our targets, never on the
+# dependencies' headers or on code we do not own.
+set(RAVIK_WARNING_FLAGS -Wall -Wextra -Werror)
+
+# ravik_library(<target> [DIRS <folder>...] [RECURSE] [FILES <file>...] [EXCLUDE <regex>...] [LIBS <lib>...])
+# Folders and files are relative to the source root. A file belongs to the first target that takes it,
+# so a low target may take a few files of a folder whose other files form a higher target. A folder
+# without sources yet gives an interface target, so dependents link either way.
 function(ravik_library target)
-  cmake_parse_arguments(ARG "RECURSE" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DIRS;FILES;LIBS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     if(ARG_RECURSE)
@@ -14,21 +24,116 @@ function(ravik_library target)
     endif()
     list(APPEND sources ${found})
   endforeach()
+  foreach(file IN LISTS ARG_FILES)
+    list(APPEND sources "${CMAKE_SOURCE_DIR}/${file}")
+  endforeach()
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  get_property(claimed GLOBAL PROPERTY RAVIK_CLAIMED_FILES)
+  if(claimed)
+    list(REMOVE_ITEM sources ${claimed})
+  endif()
+  list(REMOVE_DUPLICATES sources)
+
+  # Only targets already declared may be linked: that is what keeps the layers in order.
+  get_property(known GLOBAL PROPERTY RAVIK_LIBRARIES)
+  set(below)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib IN_LIST known)
+      get_property(lib_below GLOBAL PROPERTY "RAVIK_BELOW_${lib}")
+      list(APPEND below ${lib} ${lib_below})
+    elseif(NOT lib MATCHES "::")
+      message(FATAL_ERROR "${target} links ${lib}, which is declared after it or is not one of our targets")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    target_compile_options(${target} PRIVATE ${RAVIK_WARNING_FLAGS})
   else()
-    add_library(${target} INTERFACE)
+    add_library(${target} INTERFACE ${sources})
     target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} INTERFACE ${ARG_LIBS})
   endif()
+
+  set_property(GLOBAL APPEND PROPERTY RAVIK_LIBRARIES ${target})
+  set_property(GLOBAL APPEND PROPERTY RAVIK_CLAIMED_FILES ${sources})
+  set_property(GLOBAL PROPERTY "RAVIK_BELOW_${target}" ${below})
+  set_property(GLOBAL PROPERTY "RAVIK_SOURCES_${target}" ${sources})
+  foreach(dir IN LISTS ARG_DIRS)
+    set_property(GLOBAL APPEND PROPERTY RAVIK_FOLDER_TARGETS "${dir}|${ARG_RECURSE}|${target}")
+  endforeach()
+endfunction()
+
+# ravik_target_for_folder(<folder under src/> <out>)
+# The target that builds the folder (a folder taken recursively covers its subfolders); empty when none.
+function(ravik_target_for_folder folder out)
+  get_property(entries GLOBAL PROPERTY RAVIK_FOLDER_TARGETS)
+  set(found "")
+  set(found_length -1)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 dir)
+    list(GET parts 1 recurse)
+    list(GET parts 2 target)
+    string(LENGTH "${dir}" length)
+    if("src/${folder}" STREQUAL dir OR (recurse AND "src/${folder}/" MATCHES "^${dir}/"))
+      if(length GREATER found_length)
+        set(found "${target}")
+        set(found_length ${length})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# ravik_all_libraries(<out>): every library target, lowest first.
+function(ravik_all_libraries out)
+  get_property(libraries GLOBAL PROPERTY RAVIK_LIBRARIES)
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# ravik_check_layers(): call once, after the last ravik_library. Writes what each target owns and may
+# include, and runs the check on every build in which a source changed; every library waits for it.
+function(ravik_check_layers)
+  get_property(libraries GLOBAL PROPERTY RAVIK_LIBRARIES)
+  set(manifest "${CMAKE_BINARY_DIR}/RavikLayers.cmake")
+  set(content "# Written by ravik_check_layers: the targets lowest first, their files and what they may include.\n")
+  string(APPEND content "set(RAVIK_LAYER_TARGETS \"${libraries}\")\n")
+  set(all_sources)
+  foreach(target IN LISTS libraries)
+    get_property(sources GLOBAL PROPERTY "RAVIK_SOURCES_${target}")
+    get_property(below GLOBAL PROPERTY "RAVIK_BELOW_${target}")
+    set(relative)
+    foreach(file IN LISTS sources)
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/src" "${file}")
+      list(APPEND relative "${rel}")
+    endforeach()
+    list(APPEND all_sources ${sources})
+    string(APPEND content "set(RAVIK_LAYER_FILES_${target} \"${relative}\")\n")
+    string(APPEND content "set(RAVIK_LAYER_BELOW_${target} \"${below}\")\n")
+  endforeach()
+  file(WRITE "${manifest}" "${content}")
+
+  set(stamp "${CMAKE_BINARY_DIR}/RavikLayers.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${manifest}" "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src"
+            "-DSTAMP=${stamp}" -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
+    DEPENDS ${all_sources} "${manifest}" "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
+    COMMENT "Checking that no file includes a header of a higher target"
+    VERBATIM)
+  add_custom_target(ravik_layer_check ALL DEPENDS "${stamp}")
+  foreach(target IN LISTS libraries)
+    add_dependencies(${target} ravik_layer_check)
+  endforeach()
 endfunction()
 
 # ravik_test(<folder under tests/> LIBS <lib>...)
@@ -42,6 +147,7 @@ function(ravik_test dir)
   string(REGEX REPLACE "[/ ]" "" name "test_${dir}")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ravik_test_support ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${RAVIK_WARNING_FLAGS})
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
@@ -54,5 +160,6 @@ function(ravik_benchmark file)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   get_filename_component(base "${file}" NAME_WE)
   add_executable(bench_${base} "${file}")
-  target_link_libraries(bench_${base} PRIVATE benchmark::benchmark ${ARG_LIBS})
+  target_link_libraries(bench_${base} PRIVATE ${ARG_LIBS})
+  target_compile_options(bench_${base} PRIVATE ${RAVIK_WARNING_FLAGS})
 endfunction()

@@ -2,8 +2,6 @@
 
 // The element names and the current format version shared with the annotations.
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
-// The summary keys that are also the database's record keys ("DocUploadURL", "MovieName").
-#include "Library/RKDatabaseKeys.h"
 
 #include <QString>
 
@@ -34,6 +32,9 @@ inline const QString kDocTags = QStringLiteral("DocumentTags");
 inline const QString kDocPublishType = QStringLiteral("DocumentPublishType");
 inline const QString kDocSize = QStringLiteral("DocumentSize");
 inline const QString kDocDuration = QStringLiteral("DocumentDuration");
+// Summary keys that the library database's records use as they stand.
+inline const QString kDocUploadURL = QStringLiteral("DocUploadURL");
+inline const QString kMovieName = QStringLiteral("MovieName");
 
 // documentProperties.plist keys.
 inline const QString kZoomRatioInPercentage = QStringLiteral("ZoomRatioInPercentage");

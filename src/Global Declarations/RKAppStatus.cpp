@@ -3,7 +3,6 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "UI/Editor/RKWindowPool.h"
 
 #include <atomic>
 
@@ -29,8 +28,6 @@ RKAppStatus *RKAppStatus::appStatus()
 void RKAppStatus::setAppStatus(int32_t bits)
 {
     mAppStatus |= bits;
-    if (mAppStatus & kWindowPoolPauseMask)
-        RKWindowPool::sharedWindowPool()->setPaused(true);
     postChange(bits);
 }
 
@@ -38,8 +35,6 @@ void RKAppStatus::resetAppStatus(int32_t bits)
 {
     if ((mAppStatus & bits) == bits)
         mAppStatus ^= bits;
-    if (!(mAppStatus & kWindowPoolPauseMask))
-        RKWindowPool::sharedWindowPool()->setPaused(false);
     postChange(bits);
 }
 

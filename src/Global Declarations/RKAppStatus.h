@@ -24,7 +24,7 @@ public:
     };
     static constexpr int32_t kRecordingMask =
         kRecordingSetUpStatus | kRecordingStatus | kRecordingInterfaceStatus;
-    // The window pool stays paused while any of these is set.
+    // The window pool stays paused while any of these is set (it observes the change notification).
     static constexpr int32_t kWindowPoolPauseMask = kStillCaptureStatus | kRecordingInterfaceStatus;
 
     enum LaunchType : uint64_t {

@@ -1,6 +1,6 @@
 #include "Global Declarations/RKUtilities.h"
 
-#include "Application Controller/RKAppInfo.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Graphics/Shadow.h"
 
 #include <QCoreApplication>
@@ -270,8 +270,9 @@ QString applicationVersion(const QString &applicationName)
             const QString path = QDir(folder).filePath(candidate);
             if (!QFileInfo::exists(QDir(path).filePath(QStringLiteral("Info.plist"))))
                 continue;
-            if (const auto info = RKAppInfo::initWithApplicationAtPath(path))
-                return info->appVersion();
+            const QVariant version =
+                platform::Bundle(path).objectForInfoDictionaryKey(platform::kBundleShortVersionKey);
+            return version.isValid() ? version.toString() : QStringLiteral("(null)");
         }
     }
     return {};

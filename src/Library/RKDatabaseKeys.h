@@ -1,5 +1,8 @@
 #pragma once
 
+// The summary keys that are also record keys ("DocUploadURL", "MovieName").
+#include "Document/RKDocumentKeys.h"
+
 #include <QString>
 
 // Keys of the document, collection and rule records that cross the library database interface.
@@ -14,12 +17,10 @@ inline const QString kDocumentDescription = QStringLiteral("DocumentDescription"
 inline const QString kDocumentURL = QStringLiteral("DocumentURL");
 inline const QString kDocumentTags = QStringLiteral("DocumentTags");
 inline const QString kDocumentPublishType = QStringLiteral("DocumentPublishType");
-inline const QString kDocUploadURL = QStringLiteral("DocUploadURL");
 inline const QString kDocumentMediaType = QStringLiteral("DocumentMediaType");
 inline const QString kDocumentTitle = QStringLiteral("DocumentTitle");
 inline const QString kDocumentSize = QStringLiteral("DocumentSize");
 inline const QString kDocumentDuration = QStringLiteral("DocumentDuration");
-inline const QString kMovieName = QStringLiteral("MovieName");
 inline const QString kDocumentDurationString = QStringLiteral("DocumentDurationString");
 
 inline const QString kCollectionKey = QStringLiteral("CollectionKey");

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "UI/Editor/RKWindowPool.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,7 +41,6 @@ protected:
     }
 
     RKAppStatus *status = RKAppStatus::appStatus();
-    RKWindowPool *pool = RKWindowPool::sharedWindowPool();
 };
 
 TEST_F(AppStatusTest, OneInstance)
@@ -54,24 +52,20 @@ TEST_F(AppStatusTest, OneInstance)
 struct Step {
     bool set; // else reset
     int32_t bits;
-    bool pausedBefore;
     int32_t statusAfter;
-    bool pausedAfter;
 };
 
-void runSteps(RKAppStatus *status, RKWindowPool *pool, std::initializer_list<Step> steps)
+void runSteps(RKAppStatus *status, std::initializer_list<Step> steps)
 {
     int n = 0;
     for (const Step &step : steps) {
         SCOPED_TRACE(::testing::Message() << "step " << n++ << (step.set ? " set " : " reset ") << step.bits);
         StatusObserver observer;
-        pool->setPaused(step.pausedBefore);
         if (step.set)
             status->setAppStatus(step.bits);
         else
             status->resetAppStatus(step.bits);
         EXPECT_EQ(status->getAppStatus(), step.statusAfter);
-        EXPECT_EQ(pool->isPaused(), step.pausedAfter);
         // One notification from the status object with the bits passed, whether or not the set changed.
         ASSERT_EQ(observer.posted, QList<int>{step.bits});
         EXPECT_EQ(observer.senders, QList<const void *>{status});
@@ -79,41 +73,38 @@ void runSteps(RKAppStatus *status, RKWindowPool *pool, std::initializer_list<Ste
     }
 }
 
-TEST_F(AppStatusTest, CaptureBitPausesAndResumesThePool)
+TEST_F(AppStatusTest, SettingAndClearingPostsTheBitsPassed)
 {
-    runSteps(status, pool,
-             {
-                 {true, 2, false, 2, true},
-                 {true, 2, false, 2, true},   // already set: pauses and posts again
-                 {true, 8, false, 10, true},  // 8 while 2 is set pauses again
-                 {false, 2, true, 8, false},  // clearing 2 resumes though 8 remains
-                 {false, 10, true, 8, false}, // 2 is not set: nothing cleared, still resumes and posts 10
-                 {false, 8, true, 0, false},
-             });
+    runSteps(status, {
+                         {true, 2, 2},
+                         {true, 2, 2}, // already set: posts again
+                         {true, 8, 10},
+                         {false, 2, 8},
+                         {false, 10, 8}, // 2 is not set: nothing cleared, still posts 10
+                         {false, 8, 0},
+                     });
 }
 
 TEST_F(AppStatusTest, ClearingBitsThatAreNotAllSetChangesNothing)
 {
-    runSteps(status, pool,
-             {
-                 {true, 2, false, 2, true},
-                 {false, 10, true, 2, true}, // 8 is missing: 2 stays, so does the pause
-                 {false, 8, true, 2, true},
-                 {false, 2, true, 0, false},
-             });
+    runSteps(status, {
+                         {true, 2, 2},
+                         {false, 10, 2}, // 8 is missing: 2 stays
+                         {false, 8, 2},
+                         {false, 2, 0},
+                     });
 }
 
-TEST_F(AppStatusTest, RecordingInterfaceAndCaptureBothHoldThePause)
+TEST_F(AppStatusTest, BitsAddAndClearIndependently)
 {
-    runSteps(status, pool,
-             {
-                 {true, 2 | 128, false, 130, true},
-                 {false, 2, true, 128, true},
-                 {false, 128, true, 0, false},
-                 {true, 512, false, 512, false}, // camera recording leaves the pool alone
-                 {true, 64, true, 576, true},
-                 {false, 512, false, 64, false},
-             });
+    runSteps(status, {
+                         {true, 2 | 128, 130},
+                         {false, 2, 128},
+                         {false, 128, 0},
+                         {true, 512, 512},
+                         {true, 64, 576},
+                         {false, 512, 64},
+                     });
 }
 
 TEST_F(AppStatusTest, RecordingBits)

@@ -1,5 +1,8 @@
 #include "UI/Editor/RKWindowPool.h"
 
+#include "Global Declarations/RKAppStatus.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWindow>
@@ -43,6 +46,14 @@ RKWindowPool *RKWindowPool::sharedWindowPool()
 
 RKWindowPool::RKWindowPool()
 {
+    // A capture or the recording interface pauses the pool for as long as its status bit is set.
+    const auto followStatus = [this] {
+        setPaused((RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kWindowPoolPauseMask) != 0);
+    };
+    followStatus();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        RKAppStatusChangeNotification, nullptr,
+        [followStatus](const platform::Notification &) { followStatus(); });
     // Without a graphical application there are no windows to track (status bits still pause the pool).
     auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!application)

@@ -11,7 +11,8 @@ class QWindow;
 
 // The application's own top-level windows, learnt as they become active and forgotten as they close, so
 // that the whole application can leave the screen while a recording runs and come back when it ends.
-// While paused (a capture or the recording interface is active) window events change nothing.
+// While paused (a capture or the recording interface is active, as the application status bits say)
+// window events change nothing.
 //
 // Windows are recognised by role: the main window by its class PolishedWindow; the preferences and licence
 // windows by the dynamic property kWindowDelegateClassProperty naming their controller class
