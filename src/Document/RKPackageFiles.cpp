@@ -1,5 +1,7 @@
 #include "Document/RKPackageFiles.h"
 
+#include "Platform/Foundation/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,23 +43,8 @@ QStringList folderEntries(const QString &folder)
 
 QString safeFileName(const QString &name, const QString &fallback)
 {
-    QString result;
-    result.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control ||
-            c.category() == QChar::Other_Format)
-            result.append(QLatin1Char('_'));
-        else
-            result.append(c);
-    }
-    result = result.trimmed();
-    while (result.startsWith(QLatin1Char('.')))
-        result.remove(0, 1);
-    // Keep whole characters while shortening to the byte limit of common file systems.
-    while (result.toUtf8().size() > 200)
-        result.chop(result.size() > 1 && result.at(result.size() - 1).isLowSurrogate() ? 2 : 1);
-    result = result.trimmed();
-    return result.isEmpty() ? fallback : result;
+    const QString safe = platform::safeFileName(name, kNameRoomForSuffix);
+    return safe.isEmpty() ? fallback : safe;
 }
 
 namespace {

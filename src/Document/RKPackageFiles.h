@@ -18,9 +18,12 @@ bool createPackageFolder(const QString &path);
 // included); empty when the folder cannot be listed.
 QStringList folderEntries(const QString &folder);
 
-// A file name for a name that comes from outside (a page title, a document name): one path component
-// without separators or control characters, never "." or "..", never hidden, at most 200 bytes in UTF-8.
-// An empty result is replaced by the fallback.
+// Room the package's names leave for what is added to them: an extension (".ravik", ".webarchive")
+// and a copy number.
+inline constexpr qsizetype kNameRoomForSuffix = 32;
+
+// A file name for a name that comes from outside (a page title, a document name), by the one safe-name
+// rule, leaving room for a suffix; an empty name is replaced by the fallback.
 QString safeFileName(const QString &name, const QString &fallback = QStringLiteral("Untitled"));
 
 // Copies a file or a folder tree to destination, replacing whatever is there only once the new copy is

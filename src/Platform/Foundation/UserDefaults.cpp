@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/PropertyList.h"
 
@@ -15,6 +16,8 @@ namespace platform {
 
 namespace {
 
+const QString kPlistExtension = QStringLiteral(".plist");
+
 struct Configuration {
     QMutex mutex;
     QString storageFolder;
@@ -27,22 +30,19 @@ Configuration &configuration()
     return *shared;
 }
 
-// Application ids name a folder and a file; keep them to one plain path component.
-QString safeFileName(const QString &applicationId)
+// Application ids name a folder and a file; keep them to one path component with room for ".plist".
+QString storageName(const QString &applicationId)
 {
-    QString name = applicationId;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = QStringLiteral("_") + name;
-    return name;
+    const QString name = safeFileName(applicationId, kPlistExtension.size());
+    return name.isEmpty() ? QStringLiteral("_") : name;
 }
 
 } // namespace
 
 UserDefaults::UserDefaults(QString applicationId) : mApplicationId(std::move(applicationId))
 {
-    const QString name = safeFileName(mApplicationId);
-    mFilePath = QDir(QDir(storageFolder()).filePath(name)).filePath(name + QStringLiteral(".plist"));
+    const QString name = storageName(mApplicationId);
+    mFilePath = QDir(QDir(storageFolder()).filePath(name)).filePath(name + kPlistExtension);
     readStored(mPersistent);
 }
 
