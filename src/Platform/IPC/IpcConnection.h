@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/IPC/IpcFrame.h"
+#include "Platform/IPC/IpcPeerCredentials.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QEventLoop;
+class QLocalSocket;
+
+namespace platform {
+
+class IpcExportedObject;
+
+// The answer of a call: the peer's value, or why there is none (refused, timed out, the link died).
+struct IpcReply {
+    bool ok = false;
+    QVariant value;
+    QString error;
+
+    explicit operator bool() const { return ok; }
+};
+
+// One end of a link over a local socket, used on the thread that made it (the main thread). Calls are
+// synchronous: call() waits in an event loop of its own, so calls the peer makes meanwhile (on this
+// connection or any other) are served, as the two applications call each other back in the middle of a
+// call. A call fails when the reply has not come within the reply time-out, and every waiting call fails
+// at once when the peer goes away.
+//
+// A frame longer than the maximum, or one that is not a message of the link, closes this connection only.
+class IpcConnection : public QObject, public std::enable_shared_from_this<IpcConnection> {
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultReplyTimeoutMs = 30000;
+
+    // The connection registered under the name in this user's runtime folder; null when nothing is
+    // registered there or it does not belong to this user.
+    static std::shared_ptr<IpcConnection> connectToName(const QString &name, Error *error = nullptr);
+
+    ~IpcConnection() override;
+
+    bool isValid() const { return mValid; }
+    // Closes the link; waiting calls fail and connectionDidDie is emitted (once, as for a peer that died).
+    void invalidate();
+
+    IpcReply call(const QString &operation, const QVariantList &arguments = {});
+
+    // The operations this end may send (the peer's protocol); empty allows any.
+    void setProtocol(const QStringList &operations) { mProtocol = operations; }
+    bool protocolContains(const QString &operation) const;
+    // What this end serves to calls from the peer; none refuses every call.
+    void setRootObject(std::shared_ptr<const IpcExportedObject> root) { mRoot = std::move(root); }
+
+    void setReplyTimeout(int milliseconds) { mReplyTimeoutMs = milliseconds; }
+    int replyTimeout() const { return mReplyTimeoutMs; }
+    void setMaximumFrameSize(qint64 bytes);
+
+    const ipc::PeerCredentials &peer() const { return mPeer; }
+
+signals:
+    void connectionDidDie();
+
+private:
+    struct Token {};
+    friend class IpcServer;
+
+public:
+    IpcConnection(Token, QLocalSocket *socket, ipc::PeerCredentials peer);
+
+private:
+    struct Pending {
+        bool done = false;
+        IpcReply reply;
+        QEventLoop *loop = nullptr;
+    };
+
+    void readAvailable();
+    void handleFrame(const QByteArray &body);
+    void scheduleIncoming();
+    void serveIncoming();
+    void send(const QVariantMap &message);
+    void die(const QString &reason, bool closeSocket);
+
+    QLocalSocket *mSocket = nullptr;
+    ipc::PeerCredentials mPeer;
+    IpcFrameReader mReader;
+    qint64 mMaximumFrameSize = ipcframe::kDefaultMaximumSize;
+    bool mValid = true;
+    bool mServeScheduled = false;
+    int mReplyTimeoutMs = kDefaultReplyTimeoutMs;
+    qint64 mNextCallId = 0;
+    QHash<qint64, Pending *> mPending;
+    QQueue<QVariantMap> mIncoming;
+    QStringList mProtocol;
+    std::shared_ptr<const IpcExportedObject> mRoot;
+};
+
+} // namespace platform

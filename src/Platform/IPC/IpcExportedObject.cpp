@@ -1,0 +1,31 @@
+#include "Platform/IPC/IpcExportedObject.h"
+
+namespace platform {
+
+void IpcExportedObject::addOperation(const QString &name, int argumentCount, Operation operation)
+{
+    mOperations.insert(name, Entry{argumentCount, std::move(operation)});
+}
+
+bool IpcExportedObject::invoke(const QString &name, const QVariantList &arguments, QVariant &result,
+                               QString *error) const
+{
+    const auto it = mOperations.constFind(name);
+    if (it == mOperations.cend()) {
+        if (error)
+            *error = QStringLiteral("operation \"%1\" is not in the protocol").arg(name);
+        return false;
+    }
+    if (arguments.size() != it->argumentCount) {
+        if (error)
+            *error = QStringLiteral("operation \"%1\" takes %2 arguments, not %3")
+                         .arg(name)
+                         .arg(it->argumentCount)
+                         .arg(arguments.size());
+        return false;
+    }
+    result = it->operation(arguments);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+namespace platform {
+
+// What one side serves over the link: a table of named operations, each taking a fixed number of
+// arguments. Calls of any other name, or with another number of arguments, are refused; no call reaches
+// code that was not put in the table.
+class IpcExportedObject {
+public:
+    using Operation = std::function<QVariant(const QVariantList &arguments)>;
+
+    void addOperation(const QString &name, int argumentCount, Operation operation);
+
+    bool respondsTo(const QString &name) const { return mOperations.contains(name); }
+    QStringList operationNames() const { return mOperations.keys(); }
+
+    // The operation's answer; false with the reason when the call is not in the table.
+    bool invoke(const QString &name, const QVariantList &arguments, QVariant &result, QString *error) const;
+
+private:
+    struct Entry {
+        int argumentCount = 0;
+        Operation operation;
+    };
+    QHash<QString, Entry> mOperations;
+};
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+class QIODevice;
+
+namespace platform {
+
+// One message on the link: a 4-byte big-endian length followed by that many bytes of CBOR.
+namespace ipcframe {
+inline constexpr qint64 kHeaderSize = 4;
+// Large enough for the captures of several big displays; a longer length is taken as a broken peer.
+inline constexpr qint64 kDefaultMaximumSize = 256 * 1024 * 1024;
+
+// The framed CBOR form of the message; empty (with the reason) when it holds a value the link does not
+// carry or is longer than the maximum.
+QByteArray encode(const QVariant &message, qint64 maximumSize = kDefaultMaximumSize,
+                  QString *error = nullptr);
+} // namespace ipcframe
+
+// Cuts frames out of a stream of bytes, reading each frame's body straight into its own buffer.
+class IpcFrameReader {
+public:
+    enum class Status { NeedMore, Frame, Oversized };
+
+    explicit IpcFrameReader(qint64 maximumSize = ipcframe::kDefaultMaximumSize) : mMaximumSize(maximumSize) {}
+
+    // Reads what the device has; Frame hands over one whole body (call again for the next one).
+    Status readFrom(QIODevice *device, QByteArray &body);
+
+    qint64 maximumSize() const { return mMaximumSize; }
+
+private:
+    qint64 mMaximumSize;
+    char mHeader[ipcframe::kHeaderSize] = {};
+    qint64 mHeaderFill = 0;
+    qint64 mBodyFill = 0;
+    bool mHaveLength = false;
+    QByteArray mBody;
+};
+
+} // namespace platform

@@ -1,0 +1,3 @@
+#include "Platform/IPC/IpcLogging.h"
+
+Q_LOGGING_CATEGORY(lcIpc, "ravik.ipc")

@@ -1,0 +1,250 @@
+#include "IpcTestSupport.h"
+
+#include "Platform/IPC/IpcConnection.h"
+#include "Platform/IPC/IpcExportedObject.h"
+#include "Platform/IPC/IpcFrame.h"
+#include "Platform/IPC/IpcRuntimeFolder.h"
+#include "Platform/IPC/IpcServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<IpcExportedObject> echoObject()
+{
+    auto root = std::make_shared<IpcExportedObject>();
+    root->addOperation(QStringLiteral("echo"), 1, [](const QVariantList &a) { return a.at(0); });
+    return root;
+}
+
+} // namespace
+
+TEST_F(IpcTest, RuntimeFolderIsPrivateAndNamesStayInsideIt)
+{
+    const QString folder = ipc::runtimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(mRuntime.path()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder opened up by someone is closed again.
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    ASSERT_FALSE(ipc::runtimeFolder().isEmpty());
+    ::stat(QFile::encodeName(folder).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    for (const char *bad : {"../escape", "a/b", "", ".hidden", "x..y", "name with blank"})
+        EXPECT_TRUE(ipc::socketPathForName(QString::fromUtf8(bad)).isEmpty()) << bad;
+    EXPECT_EQ(ipc::socketPathForName(QStringLiteral("K9PLX3QW7B.com.brightfold.Ravik.RavikOwner")),
+              QDir(folder).filePath(QStringLiteral("K9PLX3QW7B.com.brightfold.Ravik.RavikOwner")));
+}
+
+TEST_F(IpcTest, RuntimeFolderThatIsALinkIsRefused)
+{
+    QDir(mRuntime.path()).mkdir(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(QDir(mRuntime.path()).filePath(QStringLiteral("elsewhere")),
+                            QDir(mRuntime.path()).filePath(QStringLiteral("ravik"))));
+    Error error;
+    EXPECT_TRUE(ipc::runtimeFolder(&error).isEmpty());
+    EXPECT_TRUE(error);
+}
+
+TEST_F(IpcTest, EveryValueKindRoundTripsThroughAnotherProcess)
+{
+    const QString name = uniqueName("values");
+    startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(true),
+        QVariant(qint64(-34)),
+        QVariant(2.0f),
+        QVariant(0.1),
+        QVariant(QStringLiteral("0.500000")),
+        QVariant(QByteArray(100000, '\x7f')),
+        QVariant(QVariantList{QVariantMap{{QStringLiteral("CapturedImage"), QByteArray("png")},
+                                          {QStringLiteral("ImageScale"), 2.0f},
+                                          {QStringLiteral("CaptureTitle"), QStringLiteral("Terminal")}}}),
+    };
+    for (const QVariant &value : values) {
+        const IpcReply reply = connection->call(QStringLiteral("echo"), {value});
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_EQ(reply.value.typeId(), value.typeId()) << value.typeName();
+        if (value.typeId() == QMetaType::LongLong)
+            EXPECT_EQ(reply.value.toLongLong(), value.toLongLong());
+        else
+            EXPECT_EQ(reply.value, value);
+    }
+    const IpcReply sum = connection->call(QStringLiteral("sum"), {40, 2});
+    ASSERT_TRUE(sum.ok);
+    EXPECT_EQ(sum.value.toLongLong(), 42);
+}
+
+TEST_F(IpcTest, CallsOutsideTheProtocolAreRefusedAndTheLinkStays)
+{
+    const QString name = uniqueName("protocol");
+    startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+
+    const IpcReply unknown = connection->call(QStringLiteral("deleteEverything"));
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_TRUE(unknown.error.contains(QStringLiteral("not in the protocol")));
+    const IpcReply arity = connection->call(QStringLiteral("sum"), {1});
+    EXPECT_FALSE(arity.ok);
+    EXPECT_TRUE(connection->isValid());
+    EXPECT_TRUE(connection->call(QStringLiteral("sum"), {1, 1}).ok);
+
+    // A proxy bound to a protocol does not even send what is not in it.
+    connection->setProtocol({QStringLiteral("echo")});
+    EXPECT_FALSE(connection->call(QStringLiteral("sum"), {1, 1}).ok);
+    EXPECT_TRUE(connection->call(QStringLiteral("echo"), {1}).ok);
+}
+
+TEST_F(IpcTest, PeerCallsBackWhileItsCallIsWaiting)
+{
+    // This process vends a name; the peer, in the middle of serving our call, connects to it and calls us.
+    const QString back = uniqueName("back");
+    auto server = IpcServer::registerName(back, echoObject());
+    ASSERT_TRUE(server);
+    const QString name = uniqueName("nested");
+    startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    const IpcReply reply =
+        connection->call(QStringLiteral("callBack"), {back, QStringLiteral("from the middle")});
+    ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_EQ(reply.value.toString(), QStringLiteral("from the middle"));
+}
+
+TEST_F(IpcTest, PeerKilledMidCallFailsTheWaitingCallAndTellsOfTheDeath)
+{
+    const QString name = uniqueName("killed");
+    QProcess *peer = startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    connection->setReplyTimeout(60000);
+    int deaths = 0;
+    QObject::connect(connection.get(), &IpcConnection::connectionDidDie, [&deaths] { ++deaths; });
+    QTimer::singleShot(300, [peer] { peer->kill(); });
+
+    const IpcReply reply = connection->call(QStringLiteral("hang"));
+    EXPECT_FALSE(reply.ok);
+    // The death, not the minute-long time-out, ended the call.
+    EXPECT_FALSE(reply.error.contains(QStringLiteral("within")));
+    EXPECT_FALSE(connection->isValid());
+    EXPECT_EQ(deaths, 1);
+    EXPECT_FALSE(connection->call(QStringLiteral("echo"), {1}).ok);
+}
+
+TEST_F(IpcTest, StoppedPeerFailsTheCallAfterTheReplyTimeout)
+{
+    const QString name = uniqueName("stopped");
+    QProcess *peer = startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    connection->setReplyTimeout(300);
+    ::kill(pid_t(peer->processId()), SIGSTOP);
+    const IpcReply reply = connection->call(QStringLiteral("echo"), {1});
+    ::kill(pid_t(peer->processId()), SIGCONT);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.error.contains(QStringLiteral("within")));
+    // A late answer to the abandoned call does not confuse the next one.
+    connection->setReplyTimeout(10000);
+    const IpcReply next = connection->call(QStringLiteral("echo"), {QStringLiteral("next")});
+    ASSERT_TRUE(next.ok);
+    EXPECT_EQ(next.value.toString(), QStringLiteral("next"));
+}
+
+TEST_F(IpcTest, NameHeldByALiveProcessCannotBeTakenButAStaleOneCan)
+{
+    const QString name = uniqueName("taken");
+    QProcess *peer = startPeer({QStringLiteral("serve"), name});
+    Error error;
+    EXPECT_FALSE(IpcServer::registerName(name, echoObject(), &error));
+    EXPECT_TRUE(error);
+    peer->kill(); // leaves its socket file behind
+    peer->waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(ipc::socketPathForName(name)));
+    auto server = IpcServer::registerName(name, echoObject());
+    ASSERT_TRUE(server);
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->call(QStringLiteral("echo"), {1}).ok);
+    server.reset();
+    EXPECT_FALSE(QFileInfo::exists(ipc::socketPathForName(name)));
+    EXPECT_FALSE(IpcConnection::connectToName(name));
+}
+
+TEST_F(IpcTest, OversizedOrMalformedFrameClosesThatConnectionOnly)
+{
+    const QString name = uniqueName("frames");
+    auto server = IpcServer::registerName(name, echoObject());
+    ASSERT_TRUE(server);
+    server->setMaximumFrameSize(4096);
+    auto good = IpcConnection::connectToName(name);
+    ASSERT_TRUE(good);
+    ASSERT_TRUE(good->call(QStringLiteral("echo"), {1}).ok);
+
+    const QByteArray oversized = ipcframe::encode(QVariantList{QByteArray(10000, 'x')});
+    QByteArray garbage("\x00\x00\x00\x03\xff\xfe\xfd", 7);
+    QByteArray notAMessage = ipcframe::encode(QVariantList{1, 2});
+    QByteArray noId = ipcframe::encode(QVariantMap{{QStringLiteral("k"), QStringLiteral("call")}});
+    for (const QByteArray &bytes : {oversized, garbage, notAMessage, noId}) {
+        QLocalSocket bad;
+        bad.connectToServer(server->socketPath());
+        ASSERT_TRUE(bad.waitForConnected(2000));
+        bad.write(bytes);
+        bad.flush();
+        EXPECT_TRUE(testsupport::spinUntil([&bad] { return bad.state() == QLocalSocket::UnconnectedState; }))
+            << bytes.toHex().left(32).data();
+        EXPECT_EQ(bad.bytesAvailable(), 0);
+        const IpcReply reply = good->call(QStringLiteral("echo"), {QStringLiteral("still here")});
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_EQ(reply.value.toString(), QStringLiteral("still here"));
+    }
+}
+
+TEST_F(IpcTest, ConnectionFromAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the peer as another user; the credential check's table covers it";
+    const QString name = uniqueName("otheruser");
+    int calls = 0;
+    auto root = std::make_shared<IpcExportedObject>();
+    root->addOperation(QStringLiteral("echo"), 1, [&calls](const QVariantList &a) {
+        ++calls;
+        return a.at(0);
+    });
+    auto server = IpcServer::registerName(name, root);
+    ASSERT_TRUE(server);
+    // Open the way to the socket, so that only the credential check stands between the other user and it.
+    for (const QString &path : {mRuntime.path(), ipc::runtimeFolder(), server->socketPath()})
+        ::chmod(QFile::encodeName(path).constData(), 0777);
+
+    QProcess *same = startPeer({QStringLiteral("raw"), name}, false);
+    QProcess *other = startPeer({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(RAVIK_IPC_PEER),
+                                 QStringLiteral("raw"), name},
+                                false, QStringLiteral("/usr/bin/setpriv"));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return same->state() == QProcess::NotRunning && other->state() == QProcess::NotRunning; },
+        20000));
+    EXPECT_EQ(same->exitCode(), 0) << "the same user is served";
+    EXPECT_EQ(other->exitCode(), 3) << other->readAllStandardOutput().data()
+                                    << other->readAllStandardError().data();
+    EXPECT_EQ(calls, 1);
+}
