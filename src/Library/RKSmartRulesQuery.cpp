@@ -14,7 +14,8 @@ namespace {
 
 using Condition = RKSmartRulesQuery::Condition;
 
-// A NULL column (notes never written) counts as empty text, so negated rules still list it.
+// A NULL column (notes never written) counts as empty text: otherwise "notes is not x", "name does not
+// contain x" and the empty-value rules would skip every document whose column was never written.
 QString textColumn(const QString &column)
 {
     return QStringLiteral("IFNULL(%1, '')").arg(column);
@@ -30,7 +31,8 @@ Condition withNumber(const char *condition, const char *negatedCondition, bool n
     return {QString::fromLatin1(negated ? negatedCondition : condition), {number}};
 }
 
-// Creation dates are stored as local time; "now" is taken in the same time base.
+// Creation dates are stored as local time, so "today" and the last days are taken in local time too
+// ('localtime'): a UTC "now" lists yesterday's or tomorrow's captures for hours around midnight.
 constexpr char kCreationDay[] = "date(DocumentCreationDate)";
 
 const QVariantMap &sortColumns()
@@ -58,18 +60,6 @@ bool isSortableColumn(const QString &column)
 }
 
 } // namespace
-
-QString RKSmartRulesQuery::escapedLikeValue(const QString &value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar character : value) {
-        if (character == u'\\' || character == u'%' || character == u'_')
-            escaped.append(u'\\');
-        escaped.append(character);
-    }
-    return escaped;
-}
 
 QString RKSmartRulesQuery::logicalOperatorForFilterSelection(int filterSelection)
 {
@@ -105,12 +95,11 @@ Condition RKSmartRulesQuery::titleUrlNotesQueryForFilterOption(int option, const
 {
     const bool negated = filterSelection == kMatchNone;
     const QString subject = textColumn(column);
-    const QString like =
-        negated ? QStringLiteral("%1 NOT LIKE ? ESCAPE '\\'") : QStringLiteral("%1 LIKE ? ESCAPE '\\'");
-    const QString escaped = escapedLikeValue(value);
-    // An empty value gives the empty pattern: the rule then matches only an empty column.
+    const QString like = negated ? QStringLiteral("%1 NOT LIKE ?") : QStringLiteral("%1 LIKE ?");
+    // The user's own '%' and '_' keep their LIKE meaning; the value is bound, so it can never change
+    // the statement. An empty value gives the empty pattern: the rule then matches only an empty column.
     const auto pattern = [&](const char *before, const char *after) {
-        return escaped.isEmpty() ? QString() : QLatin1String(before) + escaped + QLatin1String(after);
+        return value.isEmpty() ? QString() : QLatin1String(before) + value + QLatin1String(after);
     };
     switch (option) {
     case 0: // contains
@@ -181,7 +170,8 @@ Condition RKSmartRulesQuery::tagCondition(const QString &value, bool negated)
 Condition RKSmartRulesQuery::conditionForRule(const QVariantMap &rule, bool negated)
 {
     const int field = rule.value(kSmartFilter, -1).toInt();
-    const int option = rule.value(kSmartOption, -1).toInt();
+    // An absent option reads as 0, as a missing number always has for these rules.
+    const int option = rule.value(kSmartOption, 0).toInt();
     const QString value = rule.value(kSmartValue).toString();
     const int selection = negated ? kMatchNone : kMatchAll;
     switch (field) {
@@ -219,19 +209,19 @@ Condition RKSmartRulesQuery::conditionForRule(const QVariantMap &rule, bool nega
 
 namespace {
 
-// Joins the conditions that exist; none at all matches every row.
+// "( c1 op c2 op ... )": every entry is followed by the operator unless it is the last, also an entry
+// that gave no condition. The gap such an entry (or an empty list) leaves is refused by SQLite, so those
+// rules list no documents at all rather than every document.
 Condition joined(const QList<Condition> &conditions, const QString &logicalOperator)
 {
-    Condition result;
-    QStringList parts;
-    for (const Condition &condition : conditions) {
-        if (condition.isEmpty())
-            continue;
-        parts.append(condition.sql);
-        result.values.append(condition.values);
+    Condition result{QStringLiteral("( "), {}};
+    for (qsizetype index = 0; index < conditions.size(); ++index) {
+        result.sql += conditions.at(index).sql;
+        result.values.append(conditions.at(index).values);
+        if (index + 1 < conditions.size())
+            result.sql += logicalOperator;
     }
-    result.sql = parts.isEmpty() ? QStringLiteral("( 1 )")
-                                 : QStringLiteral("( ") + parts.join(logicalOperator) + QStringLiteral(" )");
+    result.sql += QStringLiteral(" )");
     return result;
 }
 
@@ -241,10 +231,6 @@ Condition RKSmartRulesQuery::createQueryForSmartRules(const QVariantMap &rules)
 {
     const int selection = rules.value(kSmartFilterSelection, kMatchAny).toInt();
     const QString logicalOperator = logicalOperatorForFilterSelection(selection);
-    if (logicalOperator.isNull()) {
-        qCWarning(lcSmartRules) << "unknown match mode" << selection << "- the rules match no document";
-        return {QStringLiteral("( 0 )"), {}};
-    }
     QList<Condition> conditions;
     bool speaksOfTrash = false;
     for (const QVariant &entry : rules.value(kSmartFilterList).toList()) {
@@ -263,10 +249,6 @@ Condition RKSmartRulesQuery::createQueryForSearchCriteria(const QVariantMap &cri
 {
     const int selection = criteria.value(kSmartFilterSelection, kMatchAny).toInt();
     const QString logicalOperator = logicalOperatorForFilterSelection(selection);
-    if (logicalOperator.isNull()) {
-        qCWarning(lcSmartRules) << "unknown search match mode" << selection;
-        return {QStringLiteral("( 0 )"), {}};
-    }
     QList<Condition> conditions;
     for (const QVariant &entry : criteria.value(kSmartFilterList).toList()) {
         const QVariantMap rule = entry.toMap();
@@ -275,8 +257,10 @@ Condition RKSmartRulesQuery::createQueryForSearchCriteria(const QVariantMap &cri
         if (field == kFieldTag)
             conditions.append(tagCondition(value, selection == kMatchNone));
         else if (const QString column = columnNameForFilterRule(field); !column.isNull())
-            conditions.append(titleUrlNotesQueryForFilterOption(rule.value(kSmartOption, -1).toInt(), value,
+            conditions.append(titleUrlNotesQueryForFilterOption(rule.value(kSmartOption, 0).toInt(), value,
                                                                 column, selection));
+        else
+            conditions.append(Condition{});
     }
     return joined(conditions, logicalOperator);
 }

@@ -6,7 +6,7 @@
 
 // Smart-collection rules, search criteria and sort criteria turned into SQL over the Documents table.
 // Every value from a rule becomes a bound parameter; only column names and fixed texts are part of the
-// statement. LIKE patterns escape the user's own '%', '_' and '\', so a typed wildcard matches itself.
+// statement, which is what keeps typed values safe. Wildcards the user typed keep their LIKE meaning.
 class RKSmartRulesQuery {
 public:
     // A condition and the values for its '?' placeholders, in order.
@@ -38,7 +38,7 @@ public:
     static constexpr int kSortOrderAscending = 25;
 
     // The condition of a rule dictionary, with "DocumentIsInTrash = 0" added unless a rule speaks of the
-    // trash. Rules that give no condition are left out; with none left every document matches.
+    // trash. An empty list or a rule that gives no condition leaves a gap that makes the query fail.
     static Condition createQueryForSmartRules(const QVariantMap &rules);
     // The text and tag criteria of a search; the caller limits it to the parent collection.
     static Condition createQueryForSearchCriteria(const QVariantMap &criteria);
@@ -51,8 +51,6 @@ public:
     // " OR ", " AND " or a null text for an unknown mode.
     static QString logicalOperatorForFilterSelection(int filterSelection);
     static QString columnNameForFilterRule(int field);
-    // The value with LIKE's wildcards and the escape character itself escaped by '\'.
-    static QString escapedLikeValue(const QString &value);
 
 private:
     static Condition conditionForRule(const QVariantMap &rule, bool negated);

@@ -122,9 +122,11 @@ TEST_F(CollectionsManager, WorkersCreateAndCountCollectionsSafely)
 {
     QVariantList documents{QVariantMap{{kDocumentName, "a"}}};
     ASSERT_EQ(mDatabase->writeDocuments(documents), 101);
-    QVariantMap library{{kCollectionName, "Library"},
-                        {kCollectionType, 1},
-                        {kSmartRules, QVariantMap{{kSmartFilterSelection, 1}}}};
+    QVariantMap library{
+        {kCollectionName, "Library"},
+        {kCollectionType, 1},
+        {kSmartRules, QVariantMap{{kSmartFilterSelection, 1},
+                                  {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, 11}}}}}}};
     ASSERT_EQ(manager().createCollectionWithInfo(library), 101);
     const QString libraryKey = library.value(kCollectionKey).toString();
     constexpr int kThreads = 6;

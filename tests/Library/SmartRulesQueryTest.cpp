@@ -147,20 +147,22 @@ TEST_F(SmartRulesQuery, EveryFieldOptionAndModeListsTheExpectedDocuments)
         QSet<QString> expected;
     } cases[] = {
         {"name contains, any case", rules(1, {rule(0, 0, "A")}), {"Alpha shot", "a_b", "axb"}},
-        {"underscore is literal", rules(1, {rule(0, 0, "a_b")}), {"a_b"}},
-        {"percent is literal", rules(1, {rule(0, 0, "0% d")}), {"100% done"}},
+        {"typed underscore is a wildcard", rules(1, {rule(0, 0, "a_b")}), {"a_b", "axb"}},
+        {"typed percent is a wildcard", rules(1, {rule(0, 0, "0%e")}), {"100% done", "10 done"}},
         {"name ends with", rules(1, {rule(0, 1, "done")}), {"100% done", "10 done"}},
         {"name begins with", rules(1, {rule(0, 4, "a")}), {"Alpha shot", "a_b", "axb"}},
         {"name is, any case", rules(1, {rule(0, 2, "AXB")}), {"axb"}},
         {"name is not", rules(1, {rule(0, 3, "axb")}), {"Alpha shot", "100% done", "a_b", "10 done"}},
         {"empty value matches empty notes, unset included", rules(1, {rule(2, 4, "")}), {"100% done", "axb"}},
+        {"negated empty value lists the notes that are set",
+         rules(2, {rule(2, 0, "")}),
+         {"Alpha shot", "a_b", "10 done"}},
         {"address contains", rules(1, {rule(1, 0, "example.com")}), {"Alpha shot", "10 done"}},
         {"address with a quote", rules(1, {rule(1, 0, "it's")}), {"a_b"}},
         {"notes with double quotes", rules(1, {rule(2, 0, "\"hi\"")}), {"a_b"}},
         {"notes is", rules(1, {rule(2, 2, "SECOND note")}), {"10 done"}},
-        {"title begins with, underscore literal", rules(1, {rule(12, 4, "T_")}), {"100% done"}},
+        {"title begins with, underscore a wildcard", rules(1, {rule(12, 4, "T_")}), {"100% done", "axb"}},
         {"title is with a quote", rules(1, {rule(12, 2, "o'brien")}), {"a_b"}},
-        {"unknown text option", rules(1, {rule(0, 9, "a")}), kOutsideTrash},
         {"type", rules(1, {rule(Q::kFieldType, 3)}), {"100% done", "10 done"}},
         {"shared by", rules(1, {rule(Q::kFieldSharedBy, 2)}), {"Alpha shot", "10 done"}},
         {"tag, any case", rules(1, {rule(Q::kFieldTag, -1, "work")}), {"Alpha shot", "10 done"}},
@@ -185,34 +187,56 @@ TEST_F(SmartRulesQuery, EveryFieldOptionAndModeListsTheExpectedDocuments)
         {"none: today", rules(2, {rule(5, 4)}), {"100% done", "a_b", "axb", "10 done"}},
         {"none: before", rules(2, {rule(5, 2, fiveDaysAgo)}), {"Alpha shot", "100% done", "10 done"}},
         {"any: movies or trash", rules(0, {rule(13, 1), rule(10)}), {"a_b", "Trashed ab"}},
-        {"any: empty list", rules(0, {}), kOutsideTrash},
-        {"all: no list at all", QVariantMap{{kSmartFilterSelection, 1}}, kOutsideTrash},
-        {"all: unknown field is left out",
-         rules(1, {rule(99), rule(0, 1, "done")}),
-         {"100% done", "10 done"}},
-        {"any: unknown field is left out",
-         rules(0, {rule(0, 1, "done"), rule(99)}),
-         {"100% done", "10 done"}},
-        {"unknown mode", rules(7, {rule(8)}), {}},
     };
     for (const auto &testCase : cases)
         EXPECT_EQ(matching(testCase.rules), testCase.expected) << testCase.what;
 }
 
+TEST_F(SmartRulesQuery, RulesWithoutAConditionFailAndListNothing)
+{
+    const struct {
+        const char *what;
+        QVariantMap rules;
+    } cases[] = {
+        {"any: empty list", rules(0, {})},
+        {"all: no list at all", QVariantMap{{kSmartFilterSelection, 1}}},
+        {"unknown text option", rules(1, {rule(0, 9, "a")})},
+        {"unknown date option", rules(1, {rule(5, 9, "2026-01-01")})},
+        {"all: unknown field first", rules(1, {rule(99), rule(0, 1, "done")})},
+        {"any: unknown field last", rules(0, {rule(0, 1, "done"), rule(99)})},
+        {"two rules and an unknown mode", rules(7, {rule(8), rule(9)})},
+    };
+    for (const auto &testCase : cases) {
+        QStringList keys{QStringLiteral("kept")};
+        EXPECT_FALSE(mDatabase->documentKeysForSmartRules(keys, testCase.rules, {})) << testCase.what;
+        EXPECT_EQ(keys, QStringList{QStringLiteral("kept")}) << testCase.what;
+    }
+}
+
+TEST_F(SmartRulesQuery, EmptyRuleListGivesAnEmptySmartCollection)
+{
+    // The text the rules become: the gap of an empty list is left for SQLite to refuse.
+    EXPECT_EQ(RKSmartRulesQuery::createQueryForSmartRules(rules(0, {})).sql,
+              QStringLiteral("(  ) AND DocumentIsInTrash = 0"));
+    EXPECT_EQ(RKSmartRulesQuery::createQueryForSmartRules(rules(1, {rule(8), rule(10)})).sql,
+              QStringLiteral("( DocumentIsAnnotated = 1 AND DocumentIsInTrash = 1 )"));
+}
+
 TEST_F(SmartRulesQuery, SortOrderAndFieldGiveTheListOrder)
 {
+    const QVariantMap library = rules(1, {rule(RKSmartRulesQuery::kFieldNotInTrash)});
     QStringList ascending;
     ASSERT_TRUE(
-        mDatabase->documentKeysForSmartRules(ascending, rules(0, {}), {{"SortField", 1}, {"SortOrder", 25}}));
+        mDatabase->documentKeysForSmartRules(ascending, library, {{"SortField", 1}, {"SortOrder", 25}}));
     EXPECT_EQ(namesOf(ascending), (QStringList{"10 done", "100% done", "Alpha shot", "a_b", "axb"}));
     QStringList descending;
-    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(descending, rules(0, {}),
-                                                     {{"SortField", 1}, {"SortOrder", 26}}));
+    ASSERT_TRUE(
+        mDatabase->documentKeysForSmartRules(descending, library, {{"SortField", 1}, {"SortOrder", 26}}));
     std::reverse(ascending.begin(), ascending.end());
     EXPECT_EQ(descending, ascending);
     // An unknown sort tag still lists everything, newest first.
     QStringList unknown;
-    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(unknown, rules(0, {}), {{"SortField", 77}}));
+    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(unknown, library, {{"SortField", 77}}));
     EXPECT_EQ(namesOf(unknown), (QStringList{"Alpha shot", "100% done", "10 done", "a_b", "axb"}));
 }
 
@@ -232,11 +256,19 @@ TEST_F(SmartRulesQuery, SearchesLookOnlyAtTheParentCollectionsDocuments)
     EXPECT_EQ(search(8, {rule(0, 0, "a")}), (QSet<QString>{"Alpha shot", "a_b", "axb"}));
     EXPECT_EQ(search(2, {rule(0, 0, "a")}), (QSet<QString>{"Trashed ab"}));
     EXPECT_EQ(search(8, {rule(6, -1, "X")}), (QSet<QString>{"Alpha shot", "a_b"}));
-    EXPECT_EQ(search(8, {rule(0, 0, "_")}), (QSet<QString>{"a_b"}));
+    // A typed wildcard keeps its meaning in a search too.
+    EXPECT_EQ(search(8, {rule(0, 0, "a_b")}), (QSet<QString>{"a_b", "axb"}));
     EXPECT_EQ(search(8, {rule(0, 0, "a"), rule(12, 0, "'")}, 1), (QSet<QString>{"a_b"}));
     EXPECT_EQ(search(8, {rule(6, -1, "x")}, 2), (QSet<QString>{"axb"}));
-    // Fields a search does not know are left out rather than breaking the query.
-    EXPECT_EQ(search(8, {rule(8)}), (QSet<QString>{"Alpha shot", "a_b", "axb"}));
+    // A field a search does not know leaves a gap: the search fails and lists nothing.
+    {
+        QVariantMap dictionary = rules(0, {rule(8)});
+        dictionary.insert(QStringLiteral("ParentCollectionKey"), QStringLiteral("Collection9"));
+        dictionary.insert(QStringLiteral("ParentCollectionType"), 8);
+        QStringList keys;
+        EXPECT_FALSE(mDatabase->documentKeysForSearchCriteria(keys, dictionary, {}));
+        EXPECT_TRUE(keys.isEmpty());
+    }
 
     QStringList plain;
     ASSERT_TRUE(mDatabase->documentKeysFromCollectionForKey(plain, QStringLiteral("Collection9"), {}));
@@ -253,5 +285,4 @@ TEST(SmartRulesQueryText, ValuesNeverBecomePartOfTheStatement)
     EXPECT_FALSE(condition.sql.contains(QStringLiteral("DROP")));
     EXPECT_EQ(condition.values.size(), 3);
     EXPECT_EQ(condition.values[0].toString(), QStringLiteral("%x'); DROP TABLE Documents; --%"));
-    EXPECT_EQ(RKSmartRulesQuery::escapedLikeValue(QStringLiteral("50%_\\")), QStringLiteral("50\\%\\_\\\\"));
 }
