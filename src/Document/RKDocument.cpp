@@ -478,6 +478,30 @@ void RKDocument::fillInfo(QVariantMap &info) const
     mDocumentInfo.fillInfo(info);
 }
 
+QString RKDocument::movieName() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mMovieName;
+}
+
+void RKDocument::setMovieName(const QString &name)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mMovieName = name;
+}
+
+QString RKDocument::durationString() const
+{
+    QMutexLocker locker(&mFieldMutex);
+    return mDurationString;
+}
+
+void RKDocument::setDurationString(const QString &text)
+{
+    QMutexLocker locker(&mFieldMutex);
+    mDurationString = text;
+}
+
 bool RKDocument::renameWithName(const QString &name, const QString &packagePath)
 {
     const QString current = documentPath();

@@ -74,6 +74,12 @@ public:
     QString documentTitle() const { return mDocumentInfo.documentTitle(); }
     void setDocumentTitle(const QString &title) { mDocumentInfo.setDocumentTitle(title); }
     virtual QSizeF documentSize() const;
+    // Movies only: the movie file's name inside the package and the duration as shown; empty for images
+    // and until known. Kept here so a row's values survive whichever class stands for the document.
+    virtual QString movieName() const;
+    virtual void setMovieName(const QString &name);
+    virtual QString durationString() const;
+    virtual void setDurationString(const QString &text);
     QStringList tagNames() const { return mDocumentInfo.documentTags(); }
 
     bool isDocumentInTrash() const { return mDocumentIsInTrash; }
@@ -222,6 +228,8 @@ private:
     platform::Error mDocumentLoadError;
     QByteArray mWebArchive;
     QString mWebPageName;
+    QString mMovieName;
+    QString mDurationString;
     QImage mThumbnail;
 
     platform::XmlParser *mXmlParser = nullptr;

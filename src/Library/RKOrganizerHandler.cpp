@@ -5,7 +5,9 @@
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
+#include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
+#include "Engine/RKUndoManager.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKPackageController.h"
@@ -53,7 +55,7 @@ RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
     return instance;
 }
 
-RKOrganizerHandler::RKOrganizerHandler()
+RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_shared<RKUndoManager>())
 {
     mDocumentLoadQueue.setMaxThreadCount(1);
     mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
@@ -92,6 +94,11 @@ bool RKOrganizerHandler::loadData()
     const bool loaded = mCollectionsManager.loadCollections();
     if (loaded)
         RKDocumentLibraryServices::setShared(this);
+    // A library loaded again must not hear each import twice.
+    center().removeObserver(this, kDocumentIsImported);
+    center().addObserver(
+        kDocumentIsImported, nullptr,
+        [this](const platform::Notification &notification) { documentIsImported(notification); }, this);
     return loaded;
 }
 
@@ -143,8 +150,11 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
         std::lock_guard guard(mLock);
         // Another thread may have built the same document meanwhile: the cached one wins.
         const auto [entry, inserted] = mDocumentList.emplace(key, document);
-        return entry->second;
+        if (!inserted)
+            return entry->second;
     }
+    if (const auto image = std::dynamic_pointer_cast<RKImageDocument>(document))
+        image->backupOriginalImageOnFirstCreation();
     return document;
 }
 
@@ -247,6 +257,12 @@ void RKOrganizerHandler::buildInformationFromDocument(const RKDocument &document
         record.insert(kDocumentTitle, info.documentTitle());
     record.insert(kDocumentSize, GeometryStrings::stringFromSize(info.documentSize()));
     record.insert(kDocumentDuration, qint64(std::trunc(info.documentDuration())));
+    if (document.documentMediaType() == kDocumentMediaTypeMovie) {
+        if (const QString movieName = document.movieName(); !movieName.isEmpty())
+            record.insert(kMovieName, movieName);
+        if (const QString duration = document.durationString(); !duration.isEmpty())
+            record.insert(kDocumentDurationString, duration);
+    }
 }
 
 void RKOrganizerHandler::buildDocument(const std::shared_ptr<RKDocument> &document, const QVariantMap &record)
@@ -270,6 +286,12 @@ void RKOrganizerHandler::buildDocument(const std::shared_ptr<RKDocument> &docume
     if (record.contains(kDocumentSize))
         info.setDocumentSize(GeometryStrings::sizeFromString(record.value(kDocumentSize).toString()));
     info.setDocumentDuration(record.value(kDocumentDuration).toDouble());
+    if (document->documentMediaType() == kDocumentMediaTypeMovie) {
+        if (record.contains(kMovieName))
+            document->setMovieName(record.value(kMovieName).toString());
+        if (record.contains(kDocumentDurationString))
+            document->setDurationString(record.value(kDocumentDurationString).toString());
+    }
     setDocumentPath(document);
 }
 
@@ -315,6 +337,61 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
     document->setDocumentKey(key);
     std::lock_guard guard(mLock);
     mDocumentList[key] = document;
+}
+
+void RKOrganizerHandler::documentIsImported(const platform::Notification &notification)
+{
+    // After a failed batch later completions are ignored until the next batch starts.
+    if (importError)
+        return;
+    auto *sender = static_cast<RKDocument *>(const_cast<void *>(notification.object));
+    const std::shared_ptr<RKDocument> document = sender ? sender->shared_from_this() : nullptr;
+    if (--mCountOfImports <= 0) {
+        mCountOfImports = 0;
+        importCancelled = false;
+    }
+    if (document && notification.userInfo.value(kStatus).toBool()) {
+        document->setDocumentIsAnnotated(false);
+        addDocumentWithoutUIUpdate(document);
+        const int state = mDocumentAddingErrorState.load();
+        QVariantMap progress{{KProgressType, 0}, {kStatus, true}, {kDatabaseErrorState, state}};
+        if (!document->documentKey().isEmpty())
+            progress.insert(kDocumentKey, document->documentKey());
+        center().post(kProgressNotification, this, progress);
+        {
+            std::lock_guard guard(mLock);
+            mLastImportedDocument = document;
+        }
+        updateUIAfterImport(document->documentMediaType(), state);
+        return;
+    }
+    mImportError = -3;
+    if (mCountOfImports > 0)
+        return;
+    importError = true;
+    updateUIAfterImport(document ? document->documentMediaType() : 0, mDocumentAddingErrorState.load());
+}
+
+void RKOrganizerHandler::updateUIAfterImport(int mediaType, int errorState)
+{
+    if (mCountOfImports == 0) {
+        center().post(KNewDocumentIscreatedNotification, this, {{kDocumentMediaType, mediaType}});
+        center().post(kRefreshBrowser, this);
+        QVariantMap info{{kDocumentUpdateState, 0},
+                         {kDatabaseErrorState, errorState},
+                         {kDocumentImportErrorState, mImportError.load()}};
+        std::shared_ptr<RKDocument> last;
+        {
+            std::lock_guard guard(mLock);
+            last = mLastImportedDocument;
+        }
+        if (last && !last->documentKey().isEmpty())
+            info.insert(kDocumentKey, last->documentKey());
+        center().post(kHistoryUpdatedNotificationKey, this, info);
+        center().post(kSelectionNeedsToBeChanged, this, info);
+    }
+    if (importCancelled)
+        center().post(kDocumentImportIsCancelled, this);
 }
 
 void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)

@@ -21,12 +21,22 @@
 class RKDocument;
 class RKDocumentLoadRequest;
 class RKDatabaseInterface;
+class RKUndoManager;
+
+namespace platform {
+struct Notification;
+}
 
 inline const QString kHistoryUpdatedNotificationKey = QStringLiteral("HistoryUpdatedNotificationKey");
 inline const QString KNewDocumentIscreatedNotification = QStringLiteral("KNewDocumentIscreatedNotification");
 inline const QString kSetActiveDocumentSettingNotification =
     QStringLiteral("SetActiveDocumentSettingNotification");
 inline const QString kDatabaseErrorState = QStringLiteral("DatabaseErrorState");
+inline const QString kSelectionNeedsToBeChanged = QStringLiteral("SelectionNeedsToBeChanged");
+inline const QString kRefreshBrowser = QStringLiteral("RefreshBrowser");
+inline const QString kDocumentImportIsCancelled = QStringLiteral("DocumentImportIsCancelled");
+inline const QString kRedoDocumentDelete = QStringLiteral("RedoDocumentDelete");
+inline const QString kDocumentImportErrorState = QStringLiteral("DocumentImportErrorState");
 inline const QString kSortOrderKey = QStringLiteral("SortOrder");
 inline const QString kSortFieldKey = QStringLiteral("SortField");
 inline const QString kPrefixFormatKey = QStringLiteral("PrefixFormat");
@@ -67,9 +77,11 @@ public:
 
     // Library lifetime.
     // Reads the collections; true when the library has at least one. Documents then write their metadata
-    // through this organizer.
+    // through this organizer, and finished imports reach it (one registration however often it loads).
     bool loadData();
     bool isSessionClosed() const;
+    // Undo and redo of library deletions.
+    RKUndoManager *undoManager() const { return mOrganizerUndoManager.get(); }
     // Forgets every document, name and collection (a library that is opened again starts clean).
     void resetLibraryState();
 
@@ -159,8 +171,12 @@ public:
     int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) override;
     int updateDocumentMovieName(const QString &movieName, const QString &documentKey);
 
+    // A file's import finished (its document posted "DocumentIsImported" with "Status").
+    void documentIsImported(const platform::Notification &notification);
+
 private:
     RKOrganizerHandler();
+    void updateUIAfterImport(int mediaType, int errorState);
     std::shared_ptr<RKDatabaseInterface> database() const;
     std::shared_ptr<RKDocument> materialize(const QString &key, bool cache);
     void documentIsLoadeIntoMemory(const void *document);
@@ -174,7 +190,13 @@ private:
     QSet<QString> mDocumentNamesDictionary;
     QThreadPool mDocumentLoadQueue;
     QList<std::shared_ptr<RKDocumentLoadRequest>> mDocumentsPendingForLoad;
+    std::shared_ptr<RKUndoManager> mOrganizerUndoManager;
+    std::atomic<int> mCountOfImports{0};
     std::atomic<int> mDocumentAddingErrorState{kResultDone};
+    std::shared_ptr<RKDocument> mLastImportedDocument;
+    std::atomic<int> mImportError{0};
+    std::atomic<bool> importCancelled{false};
+    std::atomic<bool> importError{false};
     bool creatingDuplicateDoc = false;
     DocumentCreator mDocumentCreator;
 

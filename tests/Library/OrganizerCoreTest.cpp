@@ -1,6 +1,7 @@
 #include "OrganizerFixture.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
 #include "Library/RKDatabaseKeys.h"
@@ -223,4 +224,82 @@ TEST_F(OrganizerCore, OnlyLoadedDocumentsAreSavedAndThenUnloaded)
     saved->setDocumentSaveState(true);
     mOrganizer->saveDocumentInSecondaryThread(saved);
     EXPECT_TRUE(testsupport::spinUntil([&] { return !saved->isLoaded(); }));
+}
+
+TEST_F(OrganizerCore, MovieNameAndDurationTextTravelWithTheRecord)
+{
+    QVariantMap row{{kDocumentName, QStringLiteral("Clip")},
+                    {kDocumentMediaType, 1},
+                    {kMovieName, QStringLiteral("Clip.mov")},
+                    {kDocumentDurationString, QStringLiteral("00:01:05")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+    const auto clip = mOrganizer->documentForKey(row.value(kDocumentKey).toString());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->movieName(), QStringLiteral("Clip.mov"));
+    EXPECT_EQ(clip->durationString(), QStringLiteral("00:01:05"));
+
+    QVariantMap written;
+    mOrganizer->buildInformationFromDocument(*clip, written);
+    EXPECT_EQ(written.value(kMovieName).toString(), QStringLiteral("Clip.mov"));
+    EXPECT_EQ(written.value(kDocumentDurationString).toString(), QStringLiteral("00:01:05"));
+    // Images carry neither.
+    auto picture = std::make_shared<RKDocument>();
+    picture->setMovieName(QStringLiteral("stray.mov"));
+    QVariantMap image;
+    mOrganizer->buildInformationFromDocument(*picture, image);
+    EXPECT_FALSE(image.contains(kMovieName));
+    EXPECT_FALSE(image.contains(kDocumentDurationString));
+}
+
+TEST_F(OrganizerCore, LoadingTwiceListensForImportsOnce)
+{
+    QVariantMap library{{kCollectionName, QStringLiteral("Library")},
+                        {kCollectionType, RKCollection::kLibrary},
+                        {kSmartRules, notInTrashRules()}};
+    ASSERT_EQ(mDatabase->addCollectionWithInfo(library), 101);
+    ASSERT_TRUE(mOrganizer->loadData());
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(mOrganizer->loadData());
+    EXPECT_TRUE(mOrganizer->undoManager());
+    // One finished import is one new row, however often the library was loaded.
+    auto imported = std::make_shared<RKDocument>();
+    imported->setDocumentName(QStringLiteral("Imported"));
+    mOrganizer->setDocumentPath(imported);
+    platform::NotificationCenter::defaultCenter().post(kDocumentIsImported, imported.get(),
+                                                       {{QStringLiteral("Status"), true}});
+    ASSERT_FALSE(imported->documentKey().isEmpty());
+    const QString key = imported->documentKey();
+    QVariantMap row;
+    EXPECT_TRUE(mDatabase->readDocumentInfo(row, key));
+    EXPECT_EQ(mDatabase->documentKeyForDocumentWithName(QStringLiteral("Imported")), key);
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM Documents WHERE DocumentName = 'Imported'", -1, &statement,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+}
+
+TEST_F(OrganizerCore, ImageDocumentsKeepTheirOriginalPictureWhenFirstBuilt)
+{
+    QVariantMap row{{kDocumentName, QStringLiteral("Shot")}, {kDocumentMediaType, 0}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+    const QString package = mLibrary + QStringLiteral("/Images/Shot.ravik");
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(package + QStringLiteral("/Original/Shot.png")));
+    const auto byKey = std::dynamic_pointer_cast<RKImageDocument>(
+        mOrganizer->documentForKey(row.value(kDocumentKey).toString()));
+    ASSERT_TRUE(byKey);
+    EXPECT_TRUE(QFileInfo::exists(byKey->getOriginalImagePath()));
+
+    QFile::remove(byKey->getOriginalImagePath());
+    const QString libraryKey = createLibraryCollection();
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(libraryKey), 1);
+    ASSERT_TRUE(mOrganizer->documentAtIndex(0, libraryKey));
+    EXPECT_TRUE(QFileInfo::exists(byKey->getOriginalImagePath()));
 }
