@@ -3,6 +3,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKPackageFiles.h"
+#include "Document/RKPreservedAnnotation.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
@@ -102,6 +103,12 @@ void RKImageDocument::initMembers()
     observeEdits();
 }
 
+void RKImageDocument::resetContent()
+{
+    RKImageQuicklookDocument::resetContent();
+    mImageNameGenerator = std::make_unique<RKImageNameGenerator>();
+}
+
 void RKImageDocument::unloadDocument()
 {
     if (isActive())
@@ -148,6 +155,10 @@ bool RKImageDocument::serializeWithObject(RKXmlWriter &writer, const QString &xm
     writer.setParentElement(container, root);
     if (!serializeAnnotationContainer(writer, container))
         return false;
+    // What this build could not interpret goes back beside the annotations, as it was read.
+    for (const PreservedElement &element : std::as_const(mPreservedElements))
+        writer.appendPreservedMarkup(element.markup,
+                                     element.parentName == kAnnotationContainerElement ? container : root);
     return writer.writeToFile(root, xmlPath);
 }
 
@@ -156,6 +167,10 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
     if (!mAnnotations)
         return true;
     for (const std::shared_ptr<RKDrawableObject> &object : mAnnotations->objectEnumerator()) {
+        if (auto kept = std::dynamic_pointer_cast<RKPreservedAnnotation>(object)) {
+            writer.appendPreservedMarkup(kept->markup(), containerElement);
+            continue;
+        }
         QDomElement annotation = writer.createElement(kAnnotationElement);
         writer.setStringAttribute(kClassName, object->className(), annotation);
         writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);

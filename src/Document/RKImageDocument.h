@@ -122,6 +122,7 @@ public:
     QImage getThumbnailFromThumbnailManager(bool flag) override;
 
 protected:
+    void resetContent() override;
     void drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context) override;
 
 private:

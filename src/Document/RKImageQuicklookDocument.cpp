@@ -2,6 +2,8 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKPackageFiles.h"
+#include "Document/RKPreservedAnnotation.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
@@ -41,6 +43,18 @@ void RKImageQuicklookDocument::initMembers()
     mEffects = std::make_shared<RKEffectsContainer>();
     mUndoManager = std::make_shared<RKUndoManager>();
     mEffectsUndoManager = std::make_shared<RKUndoManager>();
+    mPreservedElements.clear();
+    mOpenElements.clear();
+}
+
+void RKImageQuicklookDocument::resetContent()
+{
+    if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
+        canvas->unload();
+    mAnnotations = std::make_shared<RKAnnotationsContainer>();
+    mEffects = std::make_shared<RKEffectsContainer>();
+    mPreservedElements.clear();
+    mOpenElements.clear();
 }
 
 void RKImageQuicklookDocument::unloadDocument()
@@ -52,6 +66,7 @@ void RKImageQuicklookDocument::unloadDocument()
     mEffects.reset();
     mUndoManager.reset();
     mEffectsUndoManager.reset();
+    mPreservedElements.clear();
 }
 
 std::shared_ptr<RKBaseLayer> RKImageQuicklookDocument::getLayer(const QString &) const
@@ -169,6 +184,22 @@ void RKImageQuicklookDocument::initTransformationObjects(const QImage &picture)
     addObject(base);
 }
 
+QString RKImageQuicklookDocument::fallbackPictureName(const QString &storedName) const
+{
+    const QString originals = QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder);
+    const QStringList entries = RKPackageFiles::folderEntries(originals);
+    // By name, never by listing order: the pristine backup sorts before many document names.
+    for (const QString &name : {storedName, documentName() + QStringLiteral(".png")}) {
+        if (!name.isEmpty() && entries.contains(name))
+            return name;
+    }
+    for (const QString &entry : entries) {
+        if (entry != kBackupImageName)
+            return entry;
+    }
+    return entries.contains(kBackupImageName) ? kBackupImageName : QString();
+}
+
 platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
 {
     if (mUndoManager)
@@ -176,11 +207,22 @@ platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
     platform::Error error = RKDocument::startParsing(xmlPath);
     const bool refused = stopRequested();
     if (error && !refused) {
+        QString storedName;
+        if (mAnnotations) {
+            for (const auto &object : mAnnotations->objectEnumerator()) {
+                auto image = std::dynamic_pointer_cast<RKImageObject>(object);
+                if (image && image->imageType().value_or(1) == kBaseImageType) {
+                    storedName = image->imageName();
+                    break;
+                }
+            }
+        }
+        // What a torn file gave so far is dropped: the stored picture rebuilds the document whole.
+        resetContent();
         const QString package = documentPath();
-        const QString originals = QStringLiteral("%1/%2").arg(package, kOriginalImageFolder);
-        const QStringList entries = RKPackageFiles::folderEntries(originals);
-        if (QFileInfo(package).isDir() && !entries.isEmpty()) {
-            const QString file = QStringLiteral("%1/%2").arg(originals, entries.first());
+        const QString name = fallbackPictureName(storedName);
+        if (QFileInfo(package).isDir() && !name.isEmpty()) {
+            const QString file = QStringLiteral("%1/%2/%3").arg(package, kOriginalImageFolder, name);
             std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(file);
             // The pixels as stored: canvas and base image undo the file's orientation themselves.
             const QImage picture =
@@ -190,6 +232,13 @@ platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
                     << "Opening" << package << "from its stored picture:" << error.localizedDescription();
                 setImageDocumentOrientation(imageProperty(file).value(platform::kImagePropertyOrientation));
                 initTransformationObjects(picture);
+                // The base keeps the file it came from; the pristine backup is never written over.
+                auto base = std::dynamic_pointer_cast<RKImageObject>(
+                    mAnnotations->count() > 1 ? mAnnotations->objectAtIndex(1) : nullptr);
+                if (base && name != kBackupImageName) {
+                    base->setImageName(name);
+                    setImageName(name);
+                }
                 performOnMainThread([](RKDocument &document) { document.refreshUI(); });
                 error = platform::Error();
             }
@@ -204,18 +253,27 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
                                                const platform::XmlAttributes &attributes)
 {
     if (name == kRavikDocumentName || stopRequested()) {
+        mOpenElements.append(name);
         RKDocument::didStartElement(parser, name, attributes);
         return;
     }
+    if (!mAnnotations)
+        return;
     if (name == kAnnotationElement) {
         const QString className = attributes.value(kClassName);
         std::shared_ptr<RKDrawableObject> object = RKAnnotationRegistry::createObject(
             className, getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
         if (!object) {
-            // Its content elements reach the document, which ignores them.
-            qCWarning(lcImageDocument) << "Skipping an annotation of the unknown class" << className;
+            // Kept as read, in its place, until a build that knows the kind opens the document.
+            qCInfo(lcImageDocument) << "Keeping an annotation of the class" << className
+                                    << "that this program cannot make";
+            auto kept = std::make_shared<RKPreservedAnnotation>(className);
+            kept->setToolId(attributes.value(kToolIdKey));
+            kept->startParsing(parser, this);
+            mAnnotations->addObject(kept);
             return;
         }
+        mOpenElements.append(name);
         object->setToolId(attributes.value(kToolIdKey));
         object->setCurrentUndoManager(mUndoManager);
         object->setXMLVersionNumber(versionNumber());
@@ -227,10 +285,31 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
         if (attributes.contains(kImageFileName))
             setImageName(attributes.value(kImageFileName));
         mAnnotations->addObject(object);
-    } else if (name == kEffectsElement) {
-        qCWarning(lcImageDocument) << "Skipping an effect of the class" << attributes.value(kClassName)
-                                   << "that this program cannot make";
+        return;
     }
+    if (name == kAnnotationContainerElement) {
+        mOpenElements.append(name);
+        return;
+    }
+    const QString parent = mOpenElements.isEmpty() ? QString() : mOpenElements.last();
+    // Stray content inside an annotation belongs to that annotation, which already read what it knows.
+    if (parent != kRavikDocumentName && parent != kAnnotationContainerElement) {
+        mOpenElements.append(name);
+        return;
+    }
+    // Effects, and anything else beside the annotations, are kept as read.
+    if (name == kEffectsElement)
+        qCInfo(lcImageDocument) << "Keeping an effect of the class" << attributes.value(kClassName)
+                                << "that this program cannot make";
+    mCapture.begin(parser, this, [this, parent](const QString &markup) {
+        mPreservedElements.append({parent, markup});
+    });
+}
+
+void RKImageQuicklookDocument::didEndElement(platform::XmlParser &, const QString &name)
+{
+    if (!mOpenElements.isEmpty() && mOpenElements.last() == name)
+        mOpenElements.removeLast();
 }
 
 void RKImageQuicklookDocument::refreshUI()

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Document/RKDocument.h"
+#include "Document/RKMarkupCapture.h"
+
+#include <QList>
+#include <QStringList>
 
 #include <QImage>
 #include <QRectF>
@@ -64,8 +68,19 @@ public:
 
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
+    void didEndElement(platform::XmlParser &parser, const QString &name) override;
+
+    // Elements of the file this build cannot interpret (effects, and anything else beside the
+    // annotations), kept as read with the name of the element that held them.
+    struct PreservedElement {
+        QString parentName;
+        QString markup;
+    };
+    QList<PreservedElement> preservedElements() const { return mPreservedElements; }
 
 protected:
+    // The file name of the picture to rebuild from when the XML cannot be read.
+    QString fallbackPictureName(const QString &storedName) const;
     // What a thumbnail shows of the canvas rectangle; the editable document draws its rendered picture.
     virtual void drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context);
 
@@ -73,4 +88,13 @@ protected:
     std::shared_ptr<RKEffectsContainer> mEffects;
     std::shared_ptr<RKUndoManager> mUndoManager;
     std::shared_ptr<RKUndoManager> mEffectsUndoManager;
+    QList<PreservedElement> mPreservedElements;
+
+    // Drops everything read so far and starts from empty containers.
+    virtual void resetContent();
+
+private:
+    // Elements the document itself has open while it reads, outermost first.
+    QStringList mOpenElements;
+    RKMarkupCapture mCapture;
 };

@@ -8,7 +8,10 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcXmlWriter, "ravik.document.xml")
-}
+
+// Kept markup travels in the tree as a processing instruction of this target, which no file holds.
+const QString kPreservedMarkupTarget = QStringLiteral("ravik-preserved-markup");
+} // namespace
 
 QDomElement RKXmlWriter::createElement(const QString &name)
 {
@@ -25,6 +28,11 @@ QDomElement RKXmlWriter::createElementWithValue(const QString &text, const QStri
 void RKXmlWriter::setParentElement(QDomElement &child, QDomElement &parent)
 {
     parent.appendChild(child);
+}
+
+void RKXmlWriter::appendPreservedMarkup(const QString &markup, QDomElement &parent)
+{
+    parent.appendChild(mDocument.createProcessingInstruction(kPreservedMarkupTarget, markup));
 }
 
 void RKXmlWriter::setStringAttribute(const QString &name, const QString &value, QDomElement &element)
@@ -76,6 +84,15 @@ void writeNode(QXmlStreamWriter &writer, const QDomNode &node)
     case QDomNode::CommentNode:
         writer.writeComment(node.nodeValue());
         break;
+    case QDomNode::ProcessingInstructionNode:
+        if (node.toProcessingInstruction().target() == kPreservedMarkupTarget) {
+            // Closes the parent's start tag; the writer keeps nothing back, so the markup lands in place.
+            writer.writeCharacters(QString());
+            const QByteArray markup = node.nodeValue().toUtf8();
+            if (writer.device()->write(markup) != markup.size())
+                qCWarning(lcXmlWriter) << "Cannot write kept markup";
+        }
+        break;
     default:
         break;
     }
@@ -90,6 +107,12 @@ QByteArray RKXmlWriter::xmlData(const QDomElement &root)
     writer.setAutoFormatting(false);
     writer.writeStartDocument();
     writeNode(writer, root);
+    // Text that XML cannot carry (an unpaired surrogate in a name or value) leaves the writer in error;
+    // such bytes would not read back, so nothing is written at all.
+    if (writer.hasError()) {
+        qCWarning(lcXmlWriter) << "The document holds text that cannot be written as XML";
+        return {};
+    }
     // Every element is closed by now; ending the document would only add a newline.
     return data;
 }
@@ -106,6 +129,10 @@ bool RKXmlWriter::writeToFile(const QDomElement &root, const QString &filePath)
         return false;
     }
     const QByteArray data = xmlData(root);
+    if (data.isEmpty()) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(data) != data.size() || !file.commit()) {
         qCWarning(lcXmlWriter) << "Cannot write" << filePath << ":" << file.errorString();
         file.cancelWriting();

@@ -16,6 +16,8 @@ public:
     QDomElement createElementWithValue(const QString &text, const QString &name);
     // Appends child as parent's last child.
     void setParentElement(QDomElement &child, QDomElement &parent);
+    // Appends markup kept from a file as parent's last child; it is written out exactly as given.
+    void appendPreservedMarkup(const QString &markup, QDomElement &parent);
     // Sets one attribute; setting a name again replaces its value in place.
     void setStringAttribute(const QString &name, const QString &value, QDomElement &element);
     // The element's attributes become exactly the dictionary's entries, each value as text.
@@ -24,7 +26,7 @@ public:
     // atomically to filePath. False, and the file untouched, when it cannot be written.
     bool writeToFile(const QDomElement &root, const QString &filePath);
 
-    // The bytes writeToFile writes.
+    // The bytes writeToFile writes; empty when the tree cannot be written as well-formed XML.
     static QByteArray xmlData(const QDomElement &root);
 
 private:

@@ -2,6 +2,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
+#include "Document/RKPreservedAnnotation.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
@@ -179,7 +180,7 @@ TEST_F(RKImageQuicklookDocumentTest, MissingXmlOpensTheStoredPictureButANewerVer
     EXPECT_EQ(empty->documentLoadError().domain(), kDocumentNotFoundErrorMsg);
 }
 
-TEST_F(RKImageQuicklookDocumentTest, UnknownClassesAreSkippedAndTheRestIsRead)
+TEST_F(RKImageQuicklookDocumentTest, UnknownClassesAreKeptAndTheRestIsRead)
 {
     const QString package = dir.filePath(QStringLiteral("Unknown.ravik"));
     ASSERT_TRUE(QDir().mkpath(package));
@@ -199,7 +200,12 @@ TEST_F(RKImageQuicklookDocumentTest, UnknownClassesAreSkippedAndTheRestIsRead)
     ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
     auto document = loaded(package);
     ASSERT_TRUE(document->isLoaded());
-    EXPECT_EQ(document->annotationContainer()->count(), 1);
+    ASSERT_EQ(document->annotationContainer()->count(), 2);
+    auto kept =
+        std::dynamic_pointer_cast<RKPreservedAnnotation>(document->annotationContainer()->objectAtIndex(1));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->storedClassName(), QStringLiteral("QObject"));
+    EXPECT_EQ(document->preservedElements().size(), 1);
     EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 100, 80));
 }
 

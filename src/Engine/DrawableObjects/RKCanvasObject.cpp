@@ -120,9 +120,10 @@ void RKCanvasObject::updateSize(QSizeF size)
 
 void RKCanvasObject::refreshSelection() const
 {
-    if (!mAnnotationProvider)
+    const std::shared_ptr<RKAnnotationsContainer> provider = mAnnotationProvider.lock();
+    if (!provider)
         return;
-    for (const auto &object : mAnnotationProvider->selectedObjects())
+    for (const auto &object : provider->selectedObjects())
         object->updateDirtyRect();
 }
 

@@ -75,6 +75,7 @@ private:
 
     platform::BezierPath mShapePath;
     std::optional<platform::Color> mCanvasColor;
-    std::shared_ptr<RKAnnotationsContainer> mAnnotationProvider;
+    // The container holds the canvas, so the canvas only looks at it: an owning reference would be a cycle.
+    std::weak_ptr<RKAnnotationsContainer> mAnnotationProvider;
     int32_t mOrientation = 1;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/PropertyList.h"
 
+#include "Platform/Foundation/TextChecks.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -274,7 +276,15 @@ private:
     bool elementText(QString &text)
     {
         text = mXml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        return !mXml.hasError();
+        if (mXml.hasError())
+            return false;
+        // Broken UTF-16 or UTF-7 decodes to text that no property list can be written back with.
+        if (const qsizetype at = indexOfLoneSurrogate(text); at >= 0) {
+            fail(QStringLiteral("The text holds an unpaired surrogate (U+%1).")
+                     .arg(QString::number(text.at(at).unicode(), 16).toUpper()));
+            return false;
+        }
+        return true;
     }
 
     // Reads the value whose start element is the current token, through its end element.

@@ -1,9 +1,50 @@
 #include "Platform/Foundation/XmlParser.h"
 
+#include "Platform/Foundation/TextChecks.h"
+
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace platform {
+
+namespace {
+
+// Decodes the document the way an XML reader does: a byte order mark or the pattern of "<" in UTF-16
+// or UTF-32, else the declaration's encoding, else UTF-8. False with a reason when it cannot.
+bool decodeDocument(const QByteArray &data, QString &text, QString &reason)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(data, u'<');
+    QStringDecoder decoder;
+    if (encoding) {
+        decoder = QStringDecoder(*encoding);
+    } else {
+        static const QRegularExpression declaration(
+            QStringLiteral(R"(^\s*<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
+        const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(data.left(512)));
+        const QString name = match.hasMatch() ? match.captured(1) : QStringLiteral("UTF-8");
+        decoder = QStringDecoder(name.toLatin1().constData());
+        if (!decoder.isValid()) {
+            reason = QStringLiteral("The encoding %1 is not supported.").arg(name);
+            return false;
+        }
+    }
+    text = decoder.decode(data);
+    if (decoder.hasError()) {
+        reason = QStringLiteral("The document holds bytes that are not valid in its encoding.");
+        return false;
+    }
+    if (const qsizetype at = indexOfLoneSurrogate(text); at >= 0) {
+        reason = QStringLiteral("The document holds an unpaired surrogate (U+%1).")
+                     .arg(uint(text.at(at).unicode()), 4, 16, QLatin1Char('0'))
+                     .toUpper();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 XmlParser::XmlParser(QByteArray data) : mData(std::move(data))
 {
@@ -43,27 +84,46 @@ bool XmlParser::parse()
     mParsing = true;
     mAborted = false;
     mError = Error();
-    QXmlStreamReader reader(mData);
-    reader.setNamespaceProcessing(false);
-
-    auto stopWith = [&](qint64 code, const QString &reason) {
-        mLine = reader.lineNumber();
-        mColumn = reader.columnNumber();
-        mError = Error(
-            kXmlParserErrorDomain, code,
-            {{kLocalizedDescriptionKey,
-              QStringLiteral("XML error at line %1, column %2: %3").arg(mLine).arg(mColumn).arg(reason)},
-             {kLineNumberErrorKey, mLine},
-             {kColumnNumberErrorKey, mColumn}});
+    mTokenStart = mTokenEnd = 0;
+    // Ends the parse with an error at the given place; the delegate hears of it once.
+    auto fail = [this](qint64 code, qint64 line, qint64 column, const QString &description) {
+        mLine = line;
+        mColumn = column;
+        mError = Error(kXmlParserErrorDomain, code,
+                       {{kLocalizedDescriptionKey, description},
+                        {kLineNumberErrorKey, mLine},
+                        {kColumnNumberErrorKey, mColumn}});
         if (mDelegate)
             mDelegate->parseErrorOccurred(*this, mError);
         mParsing = false;
         return false;
     };
+    QString reason;
+    if (!decodeDocument(mData, mText, reason)) {
+        mText.clear();
+        return fail(kXmlParserMalformed, 0, 0, QStringLiteral("XML error: %1").arg(reason));
+    }
+    // The reader is given the decoded text, so that its offsets are positions in mText.
+    QXmlStreamReader reader(mText);
+    reader.setNamespaceProcessing(false);
+
+    auto stopWith = [&](qint64 code, const QString &reason) {
+        const qint64 line = reader.lineNumber();
+        const qint64 column = reader.columnNumber();
+        return fail(code, line, column,
+                    QStringLiteral("XML error at line %1, column %2: %3").arg(line).arg(column).arg(reason));
+    };
 
     bool started = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        // The reader has read a tag through its ">"; text ends where the next tag's "<" was read, and no
+        // "<" occurs inside a tag, so the tag starts at the last "<" before its end.
+        mTokenEnd = qsizetype(reader.characterOffset());
+        if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::EndElement)
+            mTokenStart = mText.lastIndexOf(QLatin1Char('<'), mTokenEnd - 1);
+        else
+            mTokenStart = mTokenEnd;
         mLine = reader.lineNumber();
         mColumn = reader.columnNumber();
         // The delegate is looked up for every event: a hook may have handed the parser on.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/XmlParserDelegate.h"
 
 #include <QByteArray>
+#include <QString>
 #include <memory>
 
 namespace platform {
@@ -34,8 +35,18 @@ public:
     qint64 lineNumber() const { return mLine; }
     qint64 columnNumber() const { return mColumn; }
 
+    // The document's text as decoded for the parse, and, during an element start or end event, where
+    // that tag starts and ends in it: a reader that keeps an element it cannot interpret takes its
+    // text from here, exactly as it stands in the file.
+    const QString &documentText() const { return mText; }
+    qsizetype tokenStart() const { return mTokenStart; }
+    qsizetype tokenEnd() const { return mTokenEnd; }
+
 private:
     QByteArray mData;
+    QString mText;
+    qsizetype mTokenStart = 0;
+    qsizetype mTokenEnd = 0;
     XmlParserDelegate *mDelegate = nullptr;
     bool mAborted = false;
     bool mParsing = false;

@@ -221,3 +221,15 @@ TEST(PropertyList, WriteIntoMissingFolderFailsCleanly)
     EXPECT_FALSE(PropertyList::writeFile(QVariantMap{{"a", 1}}, "/nonexistent/folder/x.plist", &error));
     EXPECT_EQ(error.code(), platform::kPropertyListWriteFailed);
 }
+
+TEST(PropertyListHostile, UnpairedSurrogatesAreRefused)
+{
+    for (const char *name : {"plist-utf16-lone-surrogate.plist", "plist-utf7-lone-surrogate.plist"}) {
+        SCOPED_TRACE(name);
+        platform::Error error;
+        const QVariant value = platform::PropertyList::readFile(
+            testsupport::fixturePath(QStringLiteral("hostile-inputs/") + name), &error);
+        EXPECT_FALSE(value.isValid());
+        EXPECT_EQ(error.code(), platform::kPropertyListMalformed);
+    }
+}

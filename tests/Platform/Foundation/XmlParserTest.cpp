@@ -156,3 +156,52 @@ TEST(XmlParser, ParsesWithoutADelegateAndReportsMissingFiles)
     EXPECT_EQ(XmlParser::parserWithContentsOfFile("/nonexistent/RavikDocument.xml", &error), nullptr);
     EXPECT_EQ(error.code(), platform::kXmlParserReadFailed);
 }
+
+// Keeps the markup of each element it is told to capture, from the tag positions the parser reports.
+class TagRecorder : public XmlParserDelegate {
+public:
+    QStringList tags;
+    void didStartElement(XmlParser &parser, const QString &, const XmlAttributes &) override
+    {
+        tags << parser.documentText().mid(parser.tokenStart(), parser.tokenEnd() - parser.tokenStart());
+    }
+    void didEndElement(XmlParser &parser, const QString &) override
+    {
+        tags << parser.documentText().mid(parser.tokenStart(), parser.tokenEnd() - parser.tokenStart());
+    }
+};
+
+TEST(XmlParser, ReportsWhereEachTagStandsInTheDecodedText)
+{
+    const QString body = QStringLiteral("?><r>\u00e9<b y=\"2\" x='1'>\u00fc</b><c/></r>");
+    const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16LE\"") + body;
+    const QByteArray utf16Data(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    for (const QByteArray &data : {(QStringLiteral("<?xml version=\"1.0\"") + body).toUtf8(), utf16Data}) {
+        XmlParser parser(data);
+        TagRecorder recorder;
+        parser.setDelegate(&recorder);
+        ASSERT_TRUE(parser.parse());
+        EXPECT_EQ(recorder.tags, QStringList({"<r>", "<b y=\"2\" x='1'>", "</b>", "<c/>", "<c/>", "</r>"}));
+    }
+}
+
+TEST(XmlParser, RefusesUnpairedSurrogatesAndUnknownEncodings)
+{
+    // U+DC9E alone in UTF-16LE: it decodes, but no XML or UTF-8 file can carry it.
+    const QByteArray lone("<\0a\0 \0x\0=\0\"\0\x9e\xdc\"\0/\0>\0", 20);
+    const QByteArray cases[] = {
+        lone,
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><a x=\"+3J4-\"/>"),
+        QByteArray("<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><a/>"),
+        QByteArray("<a>\xff\xfe\xfd</a>"),
+    };
+    for (const QByteArray &data : cases) {
+        SCOPED_TRACE(data.toStdString());
+        XmlParser parser(data);
+        Recorder recorder;
+        parser.setDelegate(&recorder);
+        EXPECT_FALSE(parser.parse());
+        EXPECT_EQ(parser.parserError().code(), platform::kXmlParserMalformed);
+        EXPECT_EQ(recorder.events, QStringList({"error 1"}));
+    }
+}

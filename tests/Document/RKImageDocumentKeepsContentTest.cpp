@@ -1,0 +1,180 @@
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
+#include "Document/RKPackageFiles.h"
+#include "Document/RKPreservedAnnotation.h"
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/RKAnnotationsContainer.h"
+#include "ImageDocumentTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace imagetest;
+
+namespace {
+
+// An element as the full program writes it: attributes in its own order, blanks and an entity, all of
+// which must come back exactly.
+const QByteArray kUnknownAnnotation =
+    "<Annotation ToolId=\"501\" ClassName=\"RKTextBox\"><AnnotationProperty Shape_Size=\"{120, 40}\" "
+    "Shape_Location=\"{60, 20}\">\n  <Text>caf\xC3\xA9 &amp; more</Text>\n</AnnotationProperty></Annotation>";
+const QByteArray kUnknownEffect =
+    "<Effect ToolId=\"9\" ClassName=\"RKVignetteEffect\"><Radius>4</Radius></Effect>";
+
+bool wellFormed(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+class RKImageDocumentKeepsContentTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    // A saved package of a 64 x 48 picture with one rectangle, named name.
+    QString savedPackage(const QString &name)
+    {
+        const QString package = dir.filePath(name + QStringLiteral(".ravik"));
+        auto document = newDocument(package, filled(64, 48, Qt::white));
+        auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+        shape->moveToLocation(QPointF(20, 20));
+        shape->setSize(QSizeF(10, 10));
+        shape->setToolId(QStringLiteral("101"));
+        document->addAnnotation(shape);
+        document->saveDocument();
+        EXPECT_TRUE(QFileInfo::exists(package + kRavikXmlFile));
+        return package;
+    }
+};
+
+TEST_F(RKImageDocumentKeepsContentTest, AnUnknownAnnotationAndEffectComeBackByteForByteInTheirPlace)
+{
+    const QString package = savedPackage(QStringLiteral("Kept"));
+    QByteArray xml = readAll(package + kRavikXmlFile);
+    const qsizetype shapeAt = xml.indexOf("<Annotation ClassName=\"RKShapeText\"");
+    ASSERT_GT(shapeAt, 0);
+    xml.insert(shapeAt, kUnknownAnnotation);
+    xml.replace("</AnnotationContainer>", "</AnnotationContainer>" + kUnknownEffect);
+    ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
+
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    const RKAnnotationList objects = document->annotationContainer()->annotations();
+    ASSERT_EQ(objects.size(), 4);
+    EXPECT_EQ(objects[2]->className(), QStringLiteral("RKPreservedAnnotation"));
+    EXPECT_TRUE(objects[2]->bounds().isEmpty());
+    // Any edit makes the next save a full one.
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+
+    const QByteArray saved = readAll(package + kRavikXmlFile);
+    EXPECT_TRUE(wellFormed(saved));
+    EXPECT_EQ(saved.count(kUnknownAnnotation), 1);
+    EXPECT_EQ(saved.count(kUnknownEffect), 1);
+    const qsizetype keptAt = saved.indexOf(kUnknownAnnotation);
+    EXPECT_GT(keptAt, saved.indexOf("ClassName=\"RKImageObject\""));
+    EXPECT_LT(keptAt, saved.indexOf("ClassName=\"RKShapeText\""));
+    EXPECT_GT(saved.indexOf(kUnknownEffect), saved.indexOf("</AnnotationContainer>"));
+
+    // And again: what is kept survives any number of saves.
+    auto again = loaded(package);
+    ASSERT_EQ(again->annotationContainer()->count(), 4);
+    again->setDocumentSaveState(false);
+    again->saveDocument();
+    EXPECT_EQ(readAll(package + kRavikXmlFile), saved);
+}
+
+// Files that once gave a second canvas over what was parsed, a half-read object before the fallback's
+// canvas, leaked objects, or XML that the next load could not read.
+struct HostileDocument {
+    const char *fixture;
+    int objectsAfterLoad;
+};
+
+class HostileDocumentTest : public RKImageDocumentKeepsContentTest,
+                            public ::testing::WithParamInterface<HostileDocument> {};
+
+TEST_P(HostileDocumentTest, LoadsCleanlySavesReadableXmlAndLeaksNothing)
+{
+    const HostileDocument &param = GetParam();
+    const QString package = dir.filePath(QStringLiteral("Hostile.ravik"));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+    ASSERT_TRUE(filled(64, 48, Qt::red).save(package + QStringLiteral("/Original/Hostile.png")));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("hostile-inputs/") + param.fixture),
+                            package + kRavikXmlFile));
+
+    std::vector<std::weak_ptr<RKDrawableObject>> objects;
+    {
+        auto document = loaded(package);
+        ASSERT_TRUE(document->isLoaded());
+        ASSERT_EQ(document->annotationContainer()->count(), param.objectsAfterLoad);
+        for (const auto &object : document->annotationContainer()->annotations())
+            objects.push_back(object);
+        document->setDocumentSaveState(false);
+        document->saveDocument();
+        const QByteArray first = readAll(package + kRavikXmlFile);
+        EXPECT_TRUE(wellFormed(first)) << first.toStdString();
+
+        auto again = loaded(package);
+        ASSERT_TRUE(again->isLoaded());
+        EXPECT_EQ(again->annotationContainer()->count(), param.objectsAfterLoad);
+        again->setDocumentSaveState(false);
+        again->saveDocument();
+        EXPECT_EQ(readAll(package + kRavikXmlFile), first);
+    }
+    for (const auto &object : objects)
+        EXPECT_TRUE(object.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HostileDocumentTest,
+                         ::testing::Values(HostileDocument{"leak-min-canvas-not-first.xml", 2},
+                                           HostileDocument{"leak-min-partial-then-fallback.xml", 2},
+                                           HostileDocument{"property-min-half-read-arrow.xml", 2},
+                                           HostileDocument{"property-min-utf16-lone-surrogate.xml", 2}));
+
+TEST_F(RKImageDocumentKeepsContentTest, TheFallbackOpensTheBasePictureNotTheBackup)
+{
+    // "Zeta" sorts after the backup's name, so the first file listed is the pristine backup.
+    const QString package = savedPackage(QStringLiteral("Zeta"));
+    const QString originals = package + QStringLiteral("/Original/");
+    ASSERT_TRUE(QFileInfo::exists(originals + kBackupImageName));
+    ASSERT_TRUE(QFile::remove(originals + kBackupImageName));
+    ASSERT_TRUE(filled(20, 10, Qt::blue).save(originals + kBackupImageName));
+    ASSERT_TRUE(RKPackageFiles::writeFileAtomically("<RavikDocument DocumentVersionKey=\"3.0\"><Annot",
+                                                    package + kRavikXmlFile));
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 64, 48));
+    ASSERT_TRUE(document->getbaseImage());
+    EXPECT_EQ(document->getbaseImage()->imageName(), QStringLiteral("Zeta.png"));
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, TextThatXmlCannotCarryFailsTheSaveAndKeepsTheFile)
+{
+    const QString package = savedPackage(QStringLiteral("Surrogate"));
+    const QByteArray before = readAll(package + kRavikXmlFile);
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    document->annotationContainer()->objectAtIndex(2)->setToolId(QString(QChar(0xDC9E)));
+    document->setDocumentSaveState(false);
+    bool failed = false;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        KErrorWhileSavingDocumentNotification, document.get(),
+        [&](const platform::Notification &) { failed = true; });
+    document->saveDocument();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(readAll(package + kRavikXmlFile), before);
+}
+
+} // namespace
