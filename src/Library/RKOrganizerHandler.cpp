@@ -13,6 +13,7 @@
 #include "Library/RKPackageController.h"
 #include "Library/RKSmartCollection.h"
 #include "NetworkInteraction/RKRequestOperation.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -693,12 +694,16 @@ void RKOrganizerHandler::setDocumentPath(const std::shared_ptr<RKDocument> &docu
         return;
     std::lock_guard guard(mLock);
     QString name = document->documentName();
-    const QString safe = RKPackageFiles::safeFileName(name, QString());
-    if (safe.isEmpty()) {
+    // A stored name (a database row, a package on disk) names its package exactly as it stands. Only a
+    // name that could not be one package inside the folder at all (a damaged row: a separator, a control
+    // character, "..", too long) is made safe, so the path never leaves the library.
+    const qsizetype extensionBytes = kDocumentExtension.size() + 1;
+    if (name.isEmpty()) {
         name = documentName(document.get());
-    } else if (safe != name) {
-        // A name from outside that could leave the folder or hide the package is made safe, and unique.
-        name = generateUniqueNameForDocumentGivenName(safe + QStringLiteral(".") + kDocumentExtension);
+    } else if (platform::safeFileName(name, extensionBytes) != name) {
+        qCWarning(lcOrganizer) << "the document name" << name << "cannot name a package; it is made safe";
+        name = generateUniqueNameForDocumentGivenName(RKPackageFiles::safeFileName(name) + u'.' +
+                                                      kDocumentExtension);
     }
     document->setDocumentName(name);
     mDocumentNamesDictionary.insert(name);

@@ -1,8 +1,10 @@
 #include "OrganizerFixture.h"
 
 #include "Document/RKDocument.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseKeys.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -26,15 +28,24 @@ protected:
 
 TEST_F(OrganizerNames, DefaultNamesGetANumberWhenTaken)
 {
-    defaults().setObject(QStringLiteral("Shot"), kPrefixFormatKey);
+    // The registered prefix, trailing blank and all.
+    defaults().setObject(QStringLiteral("Ravik_Capture "), kPrefixFormatKey);
     defaults().setObject(0, kDocumentNameTypeKey);
     QStringList names;
     for (int round = 0; round < 3; ++round) {
         auto document = std::make_shared<RKDocument>();
         mOrganizer->setDocumentPath(document);
         names.append(document->documentName());
+        if (round == 0) {
+            EXPECT_EQ(document->documentPath(), mLibrary + QStringLiteral("/Images/Ravik_Capture .ravik"));
+        }
     }
-    EXPECT_EQ(names, (QStringList{"Shot", "Shot2", "Shot3"}));
+    EXPECT_EQ(names, (QStringList{"Ravik_Capture ", "Ravik_Capture 2", "Ravik_Capture 3"}));
+
+    mOrganizer->resetLibraryState();
+    defaults().setObject(QStringLiteral("Shot"), kPrefixFormatKey);
+    for (int round = 0; round < 3; ++round)
+        mOrganizer->setDocumentPath(std::make_shared<RKDocument>());
     // A name taken only on disk, in the other media folder, is skipped as well.
     ASSERT_TRUE(QDir().mkpath(mLibrary + QStringLiteral("/Videos/Shot4.ravik")));
     EXPECT_EQ(mOrganizer->documentName(nullptr), QStringLiteral("Shot5"));
@@ -138,6 +149,57 @@ TEST_F(OrganizerNames, HostileNamesStayInsideTheLibrary)
         check(images + u'/' + mOrganizer->generateUniqueNameForDuplicateDocument(name) +
               QStringLiteral(".ravik"));
     }
+}
+
+namespace {
+
+// A package as the document classes leave it: its folder and a summary the rebuild can read.
+void writePackage(const QString &package)
+{
+    ASSERT_TRUE(QDir().mkpath(package));
+    QFile summary(package + QStringLiteral("/Summary.plist"));
+    ASSERT_TRUE(summary.open(QIODevice::WriteOnly));
+    summary.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                  "<key>DocumentMediaType</key><integer>0</integer>\n</dict>\n</plist>\n");
+}
+
+} // namespace
+
+TEST_F(OrganizerNames, StoredNamesOpenTheirOwnPackages)
+{
+    const QStringList stored{
+        QStringLiteral("Ravik_Capture "), QStringLiteral(" leading blank"),
+        QString(70, QChar(0x6F22)),       QString(76, QChar(0x5B57)),
+        QStringLiteral("v1.2 final."),    QStringLiteral("Ravik_Capture 2026-12-16_09-05-07_PM")};
+    for (const QString &name : stored) {
+        writePackage(mLibrary + QStringLiteral("/Images/") + name + QStringLiteral(".ravik"));
+        QVariantMap row{{kDocumentName, name}, {kDocumentMediaType, 0}};
+        ASSERT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+    }
+    const auto opensItsOwnPackage = [&](const QString &name) {
+        SCOPED_TRACE(name.toStdString());
+        const QString key = mDatabase->documentKeyForDocumentWithName(name);
+        ASSERT_FALSE(key.isEmpty());
+        const auto document = mOrganizer->documentForKey(key);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->documentName(), name);
+        EXPECT_EQ(document->documentPath(),
+                  mLibrary + QStringLiteral("/Images/") + name + QStringLiteral(".ravik"));
+        EXPECT_TRUE(QFileInfo(document->documentPath()).isDir());
+    };
+    for (const QString &name : stored)
+        opensItsOwnPackage(name);
+
+    // Rebuilt from the packages alone, the library finds every one of them again.
+    mDatabase->closeDatabase();
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    RKDatabaseBuilder builder(mFolder.filePath(QStringLiteral("home")));
+    EXPECT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Rebuilt);
+    for (const QString &name : stored)
+        opensItsOwnPackage(name);
+    EXPECT_EQ(QDir(mLibrary + QStringLiteral("/Images")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+              stored.size());
 }
 
 TEST_F(OrganizerNames, MoviePathsAndNewMoviePackages)
