@@ -7,6 +7,7 @@
 #include "Global Declarations/QuartzUtilities.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -23,16 +24,9 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/xattr.h>
-
 Q_LOGGING_CATEGORY(lcDocument, "ravik.document")
 
 namespace {
-
-// The desktop's attribute for a file's tags (comma-separated, as file managers read it).
-constexpr const char *kTagsAttribute = "user.xdg.tags";
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -610,17 +604,13 @@ bool RKDocument::appendTagsToURL(const QUrl &url, platform::Error *error) const
 {
     if (RKSystem::OSVersion() < 4)
         return false;
-    const QByteArray path = QFile::encodeName(url.isLocalFile() ? url.toLocalFile() : url.toString());
-    const QByteArray value = tagNames().join(QLatin1Char(',')).toUtf8();
-    if (::setxattr(path.constData(), kTagsAttribute, value.constData(), size_t(value.size()), 0) == 0)
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    platform::Error failure;
+    if (platform::setFileTags(path, tagNames(), &failure))
         return true;
-    const int code = errno;
+    qCWarning(lcDocument) << "Cannot tag" << path << ":" << failure.localizedDescription();
     if (error)
-        *error = platform::Error(
-            QStringLiteral("NSPOSIXErrorDomain"), code,
-            {{platform::kLocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(code))},
-             {platform::kFilePathErrorKey, QFile::decodeName(path)}});
-    qCWarning(lcDocument) << "Cannot tag" << QFile::decodeName(path) << ":" << std::strerror(code);
+        *error = failure;
     return false;
 }
 

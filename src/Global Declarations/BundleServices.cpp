@@ -1,14 +1,13 @@
 #include "Global Declarations/BundleServices.h"
 
 #include "Global Declarations/RKUtilities.h"
-
-#include <unistd.h>
+#include "Platform/Foundation/ProcessInfo.h"
 
 namespace BundleServices {
 
 QString parentAppBundleId()
 {
-    return CreateApplicationBundleIDFromPSN(qint64(::getppid()));
+    return CreateApplicationBundleIDFromPSN(platform::parentProcessId());
 }
 
 } // namespace BundleServices

@@ -1,22 +1,15 @@
 #include "Global Declarations/RKSystem.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QFile>
+#include "Platform/System/MachineIdentity.h"
+#include "Platform/System/SleepInhibitor.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QWindow>
 
-Q_LOGGING_CATEGORY(lcSystem, "ravik.system")
-
 namespace {
-
-const QString kInhibitorService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kInhibitorPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString kInhibitorInterface = QStringLiteral("org.freedesktop.ScreenSaver");
-constexpr int kInhibitorTimeoutMs = 3000;
 
 // The leading decimal digits of a text as a number, 0 when it starts with none (how version parts read).
 int leadingInteger(QStringView text)
@@ -42,14 +35,6 @@ QString productVersion()
 bool screenIsRetina(const QScreen *screen)
 {
     return screen && screen->devicePixelRatio() >= 2.0;
-}
-
-QString firstLineOfFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readLine()).trimmed();
 }
 
 } // namespace
@@ -101,54 +86,27 @@ bool RKSystem::isOSLessThan(int index)
 
 std::shared_ptr<RKSystemActivity> RKSystem::beginSleepDisabledActivityWithReason(const QString &reason)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        qCWarning(lcSystem) << "No session bus to keep the display awake:" << bus.lastError().message();
-        return nullptr;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(kInhibitorService, kInhibitorPath, kInhibitorInterface,
-                                                       QStringLiteral("Inhibit"));
     const QString application = QCoreApplication::applicationName().isEmpty()
                                     ? QStringLiteral("Ravik")
                                     : QCoreApplication::applicationName();
-    call << application << reason;
-    const QDBusReply<uint> reply = bus.call(call, QDBus::Block, kInhibitorTimeoutMs);
-    if (!reply.isValid()) {
-        qCWarning(lcSystem) << "The idle inhibitor refused to keep the display awake:"
-                            << reply.error().message();
+    const std::optional<uint32_t> cookie = platform::SleepInhibitor::inhibit(application, reason);
+    if (!cookie)
         return nullptr;
-    }
     auto activity = std::make_shared<RKSystemActivity>();
-    activity->setAssertionId(reply.value());
+    activity->setAssertionId(*cookie);
     return activity;
 }
 
 void RKSystem::endSystemActivity(const std::shared_ptr<RKSystemActivity> &activity)
 {
-    if (!activity)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kInhibitorService, kInhibitorPath, kInhibitorInterface,
-                                                       QStringLiteral("UnInhibit"));
-    call << activity->assertionId();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kInhibitorTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qCWarning(lcSystem) << "Could not end the idle inhibition" << activity->assertionId() << ":"
-                            << reply.errorMessage();
+    if (activity)
+        platform::SleepInhibitor::release(activity->assertionId());
 }
 
 void CopySerialNumber(QString *serialNumber)
 {
-    if (!serialNumber)
-        return;
-    *serialNumber = QString();
-    QString value = firstLineOfFile(QStringLiteral("/sys/class/dmi/id/product_serial"));
-    if (value.isEmpty())
-        value = firstLineOfFile(QStringLiteral("/etc/machine-id"));
-    if (!value.isEmpty())
-        *serialNumber = value;
+    if (serialNumber)
+        *serialNumber = platform::machineSerialNumber();
 }
 
 bool isTargetDisplayRetina(uint32_t displayId)

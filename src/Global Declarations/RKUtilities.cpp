@@ -1,6 +1,8 @@
 #include "Global Declarations/RKUtilities.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileSystem.h"
+#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Graphics/Shadow.h"
 
 #include <QCoreApplication>
@@ -15,12 +17,8 @@
 #include <QStandardPaths>
 #include <QTextDocument>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <pwd.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcUtilities, "ravik.utilities")
 
@@ -32,18 +30,6 @@ const QString kDefaultLibraryName = QStringLiteral("RavikLibrary.libRavik");
 const QString kRecordingName = QStringLiteral("TEMP");
 const QString kRecordingMovieFolder = QStringLiteral("Original");
 constexpr int kSoundToolTimeoutMs = 5000;
-
-// Free bytes for an unprivileged user, or the reason the volume could not be asked.
-std::optional<qint64> fileSystemFreeSize(const QString &path, QString *error)
-{
-    struct statvfs info {};
-    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    return qint64(info.f_bavail) * qint64(info.f_frsize);
-}
 
 // The height text needs wrapped to width, with no padding around it.
 double usedHeight(QTextDocument &document, double width)
@@ -82,34 +68,26 @@ QString recordFilePath()
 
 QString UserHomeDirectory()
 {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(suggested > 0 ? int(suggested) : 16384, Qt::Uninitialized);
-    struct passwd entry {};
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
-        found->pw_dir)
-        return QString::fromUtf8(found->pw_dir);
-    // Every user the program runs as has an entry; fall back to the environment rather than answer nothing.
-    qCWarning(lcUtilities) << "The current user has no entry in the user database";
-    return QDir::homePath();
+    return platform::userHomeDirectory();
 }
 
 bool isWritableFilePath(const QString &path)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return platform::isWritablePath(path);
 }
 
 std::optional<qint64> freeSpaceOnDisk(const QString &path)
 {
-    return fileSystemFreeSize(path, nullptr);
+    return platform::availableDiskSpace(path);
 }
 
 std::optional<qint64> diskFreeSpace(const QString &path)
 {
-    QString error;
-    const std::optional<qint64> free = fileSystemFreeSize(path, &error);
+    platform::Error error;
+    const std::optional<qint64> free = platform::availableDiskSpace(path, &error);
     if (!free)
-        qCWarning(lcUtilities).noquote() << "Error while obtaining free space!" << path << error;
+        qCWarning(lcUtilities).noquote()
+            << "Error while obtaining free space!" << path << error.localizedDescription();
     return free;
 }
 
@@ -248,14 +226,9 @@ bool isApplicationRunning(const QString &bundleIdentifier)
 {
     if (bundleIdentifier.isEmpty())
         return false;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isProcess = false;
-        const qint64 pid = entry.toLongLong(&isProcess);
-        if (isProcess && CreateApplicationBundleIDFromPSN(pid) == bundleIdentifier)
-            return true;
-    }
-    return false;
+    const QList<qint64> ids = platform::runningProcessIds();
+    return std::any_of(ids.cbegin(), ids.cend(),
+                       [&](qint64 pid) { return platform::processExecutableName(pid) == bundleIdentifier; });
 }
 
 QString applicationVersion(const QString &applicationName)
@@ -280,18 +253,7 @@ QString applicationVersion(const QString &applicationName)
 
 QString CreateApplicationBundleIDFromPSN(qint64 pid)
 {
-    if (pid <= 0)
-        return {};
-    const QString folder = QStringLiteral("/proc/%1").arg(pid);
-    const QString executable = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
-    if (!executable.isEmpty())
-        return QFileInfo(executable).fileName();
-    // Processes of other users hide their executable; their command name is still readable.
-    QFile comm(folder + QStringLiteral("/comm"));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-    return name.isEmpty() ? QString() : name;
+    return platform::processExecutableName(pid);
 }
 
 QString PreferredLanguageIdentifier()

@@ -1,0 +1,108 @@
+#include "Platform/Foundation/FileSystem.h"
+#include "Platform/Foundation/ProcessInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mFolder.isValid()); }
+    QString path(const QString &name) const { return mFolder.filePath(name); }
+
+    QTemporaryDir mFolder;
+};
+
+TEST_F(FileSystemTest, FreeSpaceOfAVolumeAndTheReasonWhenThereIsNone)
+{
+    EXPECT_GT(platform::availableDiskSpace(mFolder.path()).value_or(0), 0);
+    platform::Error error;
+    EXPECT_FALSE(platform::availableDiskSpace(path(QStringLiteral("missing/deeper")), &error));
+    EXPECT_EQ(error.domain(), platform::kPOSIXErrorDomain);
+    EXPECT_EQ(error.code(), ENOENT);
+    EXPECT_EQ(error.userInfo().value(platform::kFilePathErrorKey).toString(),
+              path(QStringLiteral("missing/deeper")));
+}
+
+TEST_F(FileSystemTest, ModesAreExactWhateverTheUmask)
+{
+    const mode_t previous = ::umask(077);
+    const QString file = path(QStringLiteral("data.db"));
+    EXPECT_TRUE(platform::createFileWithMode(file, 0640));
+    EXPECT_EQ(modeOf(file), 0640);
+    EXPECT_TRUE(platform::createFileWithMode(file, 0600)) << "an existing file gets the mode too";
+    EXPECT_EQ(modeOf(file), 0600);
+
+    const QString package = path(QStringLiteral("a/b/Library.pkg"));
+    EXPECT_TRUE(platform::createFolderPath(package, 0700, 0755));
+    EXPECT_EQ(modeOf(package), 0700);
+    EXPECT_EQ(modeOf(path(QStringLiteral("a/b"))), 0755 & ~077);
+    EXPECT_TRUE(platform::createFolderPath(package, 0750, 0755)) << "an existing folder gets the mode too";
+    EXPECT_EQ(modeOf(package), 0750);
+    ::umask(previous);
+}
+
+TEST_F(FileSystemTest, AFileInTheWayOfAFolderIsAnError)
+{
+    const QString file = path(QStringLiteral("plain"));
+    ASSERT_TRUE(platform::createFileWithMode(file, 0600));
+    const struct {
+        QString path;
+        qint64 code;
+    } cases[] = {{file, EEXIST}, {file + QStringLiteral("/below"), ENOTDIR}, {QString(), ENOENT}};
+    for (const auto &c : cases) {
+        platform::Error error;
+        EXPECT_FALSE(platform::createFolderPath(c.path, 0700, 0755, &error)) << c.path.toStdString();
+        EXPECT_EQ(error.code(), c.code) << c.path.toStdString();
+        EXPECT_EQ(error.userInfo().value(platform::kFilePathErrorKey).toString(), c.path);
+    }
+    EXPECT_FALSE(platform::isWritablePath(path(QStringLiteral("missing"))));
+    EXPECT_TRUE(platform::isWritablePath(file));
+}
+
+TEST_F(FileSystemTest, TagsGoIntoTheDesktopsAttribute)
+{
+    const QString file = path(QStringLiteral("tagged.png"));
+    ASSERT_TRUE(platform::createFileWithMode(file, 0600));
+    platform::Error error;
+    if (!platform::setFileTags(file, {QStringLiteral("Work"), QStringLiteral("Ünïcode")}, &error)) {
+        ASSERT_EQ(error.code(), ENOTSUP) << error.localizedDescription().toStdString();
+        GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
+    }
+    char value[64] = {};
+    const ssize_t size =
+        ::getxattr(QFile::encodeName(file).constData(), "user.xdg.tags", value, sizeof value);
+    EXPECT_EQ(QByteArray(value, int(size)), QStringLiteral("Work,Ünïcode").toUtf8());
+
+    EXPECT_FALSE(platform::setFileTags(path(QStringLiteral("missing")), {QStringLiteral("x")}, &error));
+    EXPECT_EQ(error.code(), ENOENT);
+}
+
+TEST(ProcessInfoTest, ThisProcessIsListedUnderItsExecutable)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    EXPECT_TRUE(platform::runningProcessIds().contains(self));
+    EXPECT_EQ(platform::processExecutableName(self),
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_TRUE(platform::runningProcessIds().contains(platform::parentProcessId()));
+    EXPECT_TRUE(platform::processExecutableName(0).isNull());
+    EXPECT_TRUE(platform::processExecutableName(-5).isNull());
+    EXPECT_FALSE(platform::userHomeDirectory().isEmpty());
+}
+
+} // namespace
