@@ -1,5 +1,6 @@
 #include "Global Declarations/RKUtilities.h"
 
+#include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/ProcessInfo.h"
@@ -13,7 +14,6 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
 
@@ -29,7 +29,6 @@ const QString kDefaultLibraryFolder = QStringLiteral("Pictures/Ravik");
 const QString kDefaultLibraryName = QStringLiteral("RavikLibrary.libRavik");
 const QString kRecordingName = QStringLiteral("TEMP");
 const QString kRecordingMovieFolder = QStringLiteral("Original");
-constexpr int kSoundToolTimeoutMs = 5000;
 
 // The height text needs wrapped to width, with no padding around it.
 double usedHeight(QTextDocument &document, double width)
@@ -277,23 +276,11 @@ bool checkIsKextInstalled(const QString &bundleIdentifier)
 {
     if (bundleIdentifier.isEmpty())
         return false;
-    QProcess tool;
-    tool.start(QStringLiteral("pactl"),
-               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
-    if (!tool.waitForStarted(kSoundToolTimeoutMs) || !tool.waitForFinished(kSoundToolTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(kSoundToolTimeoutMs);
+    const std::shared_ptr<platform::audio::SoundServer> server = platform::audio::SoundServer::shared();
+    if (!server)
         return false;
-    }
     const QString deviceName = bundleIdentifier.section(QLatin1Char('.'), -1);
-    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        // id, name, module, sample format, state
-        const QString sink = line.section(QLatin1Char('\t'), 1, 1).trimmed();
-        if (!sink.isEmpty() && (sink == bundleIdentifier || sink == deviceName))
-            return true;
-    }
-    return false;
+    return server->sinkNamed(bundleIdentifier) || server->sinkNamed(deviceName);
 }
 
 bool isUIElementEnabled()

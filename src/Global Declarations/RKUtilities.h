@@ -66,7 +66,7 @@ QString PreferredLanguageIdentifier();
 int AppType();
 
 // Whether the loopback audio device of the driver with this identifier is present: a sound-server sink named
-// like the identifier (or like its last dot-separated part). NO when the sound server's tool is missing.
+// like the identifier (or like its last dot-separated part). NO when no sound server answers.
 bool checkIsKextInstalled(const QString &bundleIdentifier);
 // Scripting and input monitoring need no grant on this desktop.
 bool isUIElementEnabled();

@@ -4,6 +4,7 @@
 #include "Global Declarations/StringServices.h"
 #include "Global Declarations/StringUtilityMethods.h"
 #include "Platform/Graphics/Shadow.h"
+#include "support/PulseDaemon.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -291,52 +292,33 @@ TEST(Processes, PreferredLanguageHasNoRegion)
         << language.toStdString();
 }
 
-// A stand-in sound-server tool on PATH that prints the given sink table.
-class FakeSoundTool : public ::testing::Test {
+// A sound server of the test's own with the given null sinks.
+class SoundServerSinks : public ::testing::Test {
 protected:
-    void install(const QByteArray &sinks)
-    {
-        ASSERT_TRUE(mDir.isValid());
-        QFile tool(mDir.filePath(QStringLiteral("pactl")));
-        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/sh\n[ \"$1 $2 $3\" = \"list short sinks\" ] || exit 1\n/bin/cat <<'END'\n" +
-                   sinks + "END\n");
-        tool.close();
-        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        mSavedPath = qgetenv("PATH");
-        qputenv("PATH", mDir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (!mSavedPath.isNull())
-            qputenv("PATH", mSavedPath);
-    }
-
-    QTemporaryDir mDir;
-    QByteArray mSavedPath;
+    testsupport::PulseDaemon mDaemon;
 };
 
-TEST_F(FakeSoundTool, LoopbackSinkIsFoundByItsDeviceName)
+TEST_F(SoundServerSinks, LoopbackSinkIsFoundByItsDeviceName)
 {
-    install("0\talsa_output.pci.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n"
-            "3\tRavikDevice\tmodule-null-sink.c\tfloat32le 2ch 48000Hz\tIDLE\n");
+    ASSERT_TRUE(mDaemon.start({{QStringLiteral("alsa_output.pci.analog-stereo"), {}, 44100, 2},
+                               {QStringLiteral("RavikDevice"), {}, 48000, 2}}))
+        << mDaemon.error().toStdString();
     EXPECT_TRUE(checkIsKextInstalled(QStringLiteral("com.brightfold.driver.RavikDevice")));
     EXPECT_TRUE(checkIsKextInstalled(QStringLiteral("RavikDevice")));
     EXPECT_FALSE(checkIsKextInstalled(QStringLiteral("com.brightfold.driver.OtherDevice")));
     EXPECT_FALSE(checkIsKextInstalled(QString()));
 }
 
-TEST_F(FakeSoundTool, NothingPrintedMeansNotInstalled)
+TEST_F(SoundServerSinks, NoSuchSinkMeansNotInstalled)
 {
-    install("");
+    ASSERT_TRUE(mDaemon.start({{QStringLiteral("Speakers"), {}, 48000, 2}})) << mDaemon.error().toStdString();
     EXPECT_FALSE(checkIsKextInstalled(QStringLiteral("com.brightfold.driver.RavikDevice")));
 }
 
-TEST_F(FakeSoundTool, MissingToolMeansNotInstalled)
+TEST(SoundServerAbsent, NoServerMeansNotInstalled)
 {
-    ASSERT_TRUE(mDir.isValid());
-    mSavedPath = qgetenv("PATH");
-    qputenv("PATH", mDir.path().toUtf8());
+    QTemporaryDir folder;
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + folder.filePath(QStringLiteral("none"))).toUtf8());
     EXPECT_FALSE(checkIsKextInstalled(QStringLiteral("com.brightfold.driver.RavikDevice")));
 }
 

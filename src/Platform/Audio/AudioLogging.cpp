@@ -1,0 +1,3 @@
+#include "Platform/Audio/AudioLogging.h"
+
+Q_LOGGING_CATEGORY(lcAudio, "ravik.platform.audio")
