@@ -33,11 +33,6 @@ QString joined(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool isFolder(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
 QString urlPath(const QVariant &value)
 {
     if (value.canConvert<QUrl>() && value.userType() == QMetaType::QUrl)
@@ -141,7 +136,7 @@ QString RKDocument::webArchiveFileName(const QString &pageName)
 QString RKDocument::webArchivePath() const
 {
     const QString package = documentPath();
-    if (!isFolder(package))
+    if (!platform::isFolder(package))
         return {};
     QString found;
     for (const QString &entry : RKPackageFiles::folderEntries(package)) {
@@ -214,7 +209,7 @@ bool RKDocument::saveDocumentProperties(const QString &packagePath)
         {kCustomZoomed, mCustomZoomed},
     };
     mZoomLocked = wasLocked;
-    if (!isFolder(packagePath))
+    if (!platform::isFolder(packagePath))
         return false;
     return platform::PropertyList::writeFile(properties, joined(packagePath, kDocumentPropertiesFileName));
 }
@@ -277,7 +272,7 @@ void RKDocument::beginLoad()
 {
     setError(platform::Error());
     const QString package = documentPath();
-    if (!isFolder(package)) {
+    if (!platform::isFolder(package)) {
         const platform::Error error(kDocumentNotFoundErrorMsg, -1);
         performOnMainThread([error](RKDocument &document) { document.sendError(error); });
         return;
@@ -637,16 +632,16 @@ QImage RKDocument::getThumbnailFromThumbnailManager(bool)
 {
     QImage image = thumbnail();
     const QString package = documentPath();
-    if (!isFolder(package) && !mDocumentLoaded) {
+    if (!platform::isFolder(package) && !mDocumentLoaded) {
         RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
         return services ? services->notAvailableImage() : QImage();
     }
     if (image.isNull()) {
         const QString thumbnails = joined(package, kThumbnailImageFolder);
         const QString originals = joined(package, kOriginalImageFolder);
-        if (isFolder(thumbnails))
+        if (platform::isFolder(thumbnails))
             image = readThumbnailAtLocation(thumbnails);
-        else if (isFolder(originals))
+        else if (platform::isFolder(originals))
             image = createThumbnailFromFileAtPath(
                 QStringLiteral("%1/%2/%3.png").arg(package, kOriginalImageFolder, documentName()));
         setThumbnail(image);
@@ -694,7 +689,7 @@ bool RKDocument::createFolderAndWriteImage(const QImage &image, const QString &f
                                            const QString &folderName)
 {
     const QString folder = QStringLiteral("%1/%2").arg(folderPath, folderName);
-    if (!isFolder(folder) && !QDir().mkdir(folder)) {
+    if (!platform::isFolder(folder) && !QDir().mkdir(folder)) {
         qCWarning(lcDocument) << "Cannot create" << folder;
         return false;
     }
@@ -732,7 +727,7 @@ RKDocument::RepresentationType RKDocument::imageRepresentationType() const
     RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
     if (documentMediaType() == kDocumentMediaTypeMovie || (services && services->isActiveDocument(this)))
         return RepresentationType::Image;
-    if (!thumbnailPath().isEmpty() && isFolder(documentPath()))
+    if (!thumbnailPath().isEmpty() && platform::isFolder(documentPath()))
         return RepresentationType::Path;
     return RepresentationType::Image;
 }

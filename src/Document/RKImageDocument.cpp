@@ -15,6 +15,7 @@
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -796,7 +797,7 @@ bool RKImageDocument::copyPackageTo(const QString &path)
 
 bool RKImageDocument::ensureLoadedForExport()
 {
-    if (!QFileInfo(documentPath()).isDir() && !isLoaded())
+    if (!platform::isFolder(documentPath()) && !isLoaded())
         return false;
     if (!isLoaded())
         beginLoad();

@@ -2,20 +2,18 @@
 
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKDatabaseSchema.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/VersionComparator.h"
 
 #include <QFile>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLibraryDatabase, "ravik.library.database")
 
 namespace {
 
 // The file and its journal hold the user's library: readable and writable by the user only.
-constexpr mode_t kDatabaseFileMode = 0600;
+constexpr int kDatabaseFileMode = 0600;
 
 constexpr char kUpdateRavikInfo[] =
     "UPDATE RavikInfo SET AppName = ?, DatabaseVersion = ?, PredefinedCollectionVersion = ?";
@@ -130,12 +128,8 @@ int RKDatabaseInterface::openConnection(const QString &path, int flags)
 int RKDatabaseInterface::createDatabaseAtPath(const QString &path)
 {
     std::lock_guard guard(mLock);
-    const QByteArray nativePath = QFile::encodeName(path);
     // Create the file for the user only before SQLite opens it; its journal takes the same mode.
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kDatabaseFileMode);
-    if (fd >= 0)
-        ::close(fd);
-    ::chmod(nativePath.constData(), kDatabaseFileMode);
+    platform::createFileWithMode(path, kDatabaseFileMode);
     if (openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
         return 0;
     if (!createTables() || !preparePrecompiledStatements()) {
@@ -149,7 +143,7 @@ int RKDatabaseInterface::createDatabaseAtPath(const QString &path)
 bool RKDatabaseInterface::openDatabaseAtPath(const QString &path)
 {
     std::lock_guard guard(mLock);
-    ::chmod(QFile::encodeName(path).constData(), kDatabaseFileMode);
+    platform::setPathMode(path, kDatabaseFileMode);
     // An existing database only: a missing file is a failure, not a new empty database.
     return openConnection(path, SQLITE_OPEN_READWRITE) == SQLITE_OK;
 }

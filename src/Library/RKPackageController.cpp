@@ -1,6 +1,7 @@
 #include "Library/RKPackageController.h"
 
 #include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -9,31 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcLibraryPackage, "ravik.library.package")
-
-namespace {
-
-const QString kPosixErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
-
-platform::Error posixError(int code, const QString &path)
-{
-    return platform::Error(
-        kPosixErrorDomain, code,
-        {{platform::kFilePathErrorKey, path},
-         {platform::kLocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(code))}});
-}
-
-bool isFolder(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.isDir();
-}
-
-} // namespace
 
 RKPackageController::RKPackageController(std::shared_ptr<RKPackageControllerDelegate> delegate)
     : RKPackageController(std::move(delegate), platform::UserDefaults::standardUserDefaults(),
@@ -89,28 +67,10 @@ void RKPackageController::doInitialSettings(unsigned launchType)
 
 platform::Error RKPackageController::createNewPackageAtPath(const QString &path)
 {
-    if (path.isEmpty())
-        return posixError(ENOENT, path);
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
-        current += QLatin1Char('/') + parts[index];
-        const bool last = index == parts.size() - 1;
-        const QByteArray native = QFile::encodeName(current);
-        struct stat info {};
-        if (::stat(native.constData(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return posixError(last ? EEXIST : ENOTDIR, path);
-            continue;
-        }
-        // Parents get the user's usual mode; the package itself is the user's alone.
-        if (::mkdir(native.constData(), last ? kPackageFolderMode : 0777) != 0 && errno != EEXIST)
-            return posixError(errno, path);
-    }
-    if (::chmod(QFile::encodeName(absolute).constData(), kPackageFolderMode) != 0)
-        return posixError(errno, path);
-    return {};
+    // Parents get the user's usual mode; the package itself is the user's alone.
+    platform::Error error;
+    platform::createFolderPath(path, kPackageFolderMode, 0777, &error);
+    return error;
 }
 
 void RKPackageController::handleError(const platform::Error &error)
@@ -136,9 +96,9 @@ void RKPackageController::postErrorNotification()
 
 void RKPackageController::setPackagePath(const QString &path)
 {
-    if (!isFolder(path))
+    if (!platform::isFolder(path))
         return;
-    ::chmod(QFile::encodeName(path).constData(), kPackageFolderMode);
+    platform::setPathMode(path, kPackageFolderMode);
     mDefaults.setObject(path, kPackageLocationKey);
     mDefaults.synchronize();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,11 @@ bool failed(const QString &path, Error *error)
 }
 
 } // namespace
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 std::optional<qint64> availableDiskSpace(const QString &path, Error *error)
 {

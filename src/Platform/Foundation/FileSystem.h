@@ -14,6 +14,9 @@ inline const QString kPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
 // kernel decides it, tags, and exact permission modes. Failures come back as an error in the POSIX
 // domain, with the system's text and the path.
 
+// A folder (or a link to one) is at path.
+bool isFolder(const QString &path);
+
 // Bytes an unprivileged user may still write on the volume holding path; nothing when the volume
 // cannot be asked (error says why).
 std::optional<qint64> availableDiskSpace(const QString &path, Error *error = nullptr);
