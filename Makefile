@@ -1,5 +1,5 @@
 # make test: install what is missing, configure, build and run every test.
-# make bench: build and run the benchmarks.
+# make bench: build and run every benchmark.
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build test bench clean
@@ -18,8 +18,13 @@ build: configure
 test: deps build
 	ctest --preset default -j $(JOBS)
 
+# Every benchmark program (the executables only, not the build's own folders beside them); a program that
+# fails is named and fails the run, after the others have run.
 bench: build
-	@for b in build/bench/bench_*; do echo "== $$b"; "$$b"; done
+	@status=0; \
+	for b in $$(find build/bench -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort); do \
+	  echo "== $$b"; "$$b" || { echo "** $$b failed"; status=1; }; \
+	done; exit $$status
 
 clean:
 	rm -rf build build-debug

@@ -3,7 +3,6 @@
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -55,14 +54,3 @@ static void BM_DrawGradientShape(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DrawGradientShape)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -273,12 +272,3 @@ static void BM_ImageDocumentRenderForExport(benchmark::State &state)
         benchmark::DoNotOptimize(document->getImageWithType(1));
 }
 BENCHMARK(BM_ImageDocumentRenderForExport)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

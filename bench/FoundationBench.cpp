@@ -9,5 +9,3 @@ static void BM_ErrorDescription(benchmark::State &state)
         benchmark::DoNotOptimize(error.localizedDescription());
 }
 BENCHMARK(BM_ErrorDescription);
-
-BENCHMARK_MAIN();

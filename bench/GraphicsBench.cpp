@@ -3,7 +3,6 @@
 #include "Platform/Graphics/StrokedOutline.h"
 #include "Platform/Text/TextLineLayout.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -89,13 +88,3 @@ static void BM_LayoutLine(benchmark::State &state)
 BENCHMARK(BM_LayoutLine)->Unit(benchmark::kMillisecond);
 
 // Fonts need a GUI application.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -86,5 +86,3 @@ static void BM_PixellateScale1(benchmark::State &state)
     renderWhole(state, pixellated(1));
 }
 BENCHMARK(BM_PixellateScale1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -4,7 +4,6 @@
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -75,12 +74,3 @@ void BM_CaptureResultRoundTrip(benchmark::State &state)
 BENCHMARK(BM_CaptureResultRoundTrip)->Arg(50 * 1000 * 1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -115,5 +115,3 @@ BENCHMARK(BM_ReadCollectionDocuments)
     ->Iterations(1);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -8,9 +8,7 @@
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -160,17 +158,3 @@ void BM_OpenLibrary(benchmark::State &state)
 BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("RAVIK_RESOURCES_DIR"))
-        qputenv("RAVIK_RESOURCES_DIR",
-                QFileInfo(QStringLiteral(__FILE__)).absolutePath().toUtf8() + "/../resources");
-    QTemporaryDir defaults;
-    platform::UserDefaults::setStorageFolder(defaults.path());
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

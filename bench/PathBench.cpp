@@ -54,5 +54,3 @@ void BM_LengthOfCurvePath(benchmark::State &state)
 BENCHMARK(BM_LengthOfCurvePath)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

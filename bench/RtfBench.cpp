@@ -42,5 +42,3 @@ static void BM_RtfRead(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RtfRead)->Range(64, 65536)->Complexity();
-
-BENCHMARK_MAIN();
