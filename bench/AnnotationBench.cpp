@@ -3,7 +3,6 @@
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
-
 #include <benchmark/benchmark.h>
 
 // A large filled and stroked ellipse, as a user draws one over a screenshot.

@@ -3,7 +3,6 @@
 #include "Platform/Graphics/StrokedOutline.h"
 #include "Platform/Text/TextLineLayout.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
