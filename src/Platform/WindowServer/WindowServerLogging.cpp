@@ -1,0 +1,3 @@
+#include "Platform/WindowServer/WindowServerLogging.h"
+
+Q_LOGGING_CATEGORY(lcWindowServer, "ravik.windowserver")
