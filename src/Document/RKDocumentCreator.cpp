@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
 
 #include <QLoggingCategory>
 
@@ -19,7 +20,8 @@ std::shared_ptr<RKDocument> RKDocumentCreator::documentForType(int mediaType) co
     if (mediaType == kDocumentMediaTypeImage)
         return std::make_shared<RKImageDocument>();
     if (mediaType == kDocumentMediaTypeMovie)
-        qCWarning(lcDocumentCreator) << "Movie documents cannot be made by this build";
+        return std::make_shared<RKMovieDocument>();
+    qCWarning(lcDocumentCreator) << "No document kind has the media type" << mediaType;
     return nullptr;
 }
 

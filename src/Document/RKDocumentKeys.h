@@ -75,6 +75,8 @@ inline const QString kSaveDocumentPropertiesNotification =
 inline const QString kDocumentIsImported = QStringLiteral("DocumentIsImported");
 inline const QString kProgressNotification = QStringLiteral("ProgressNotification");
 inline const QString kDocumentIsLoadedNotification = QStringLiteral("DocumentIsLoaded");
+// Posted, before the loaded notification, when a document's content is ready to be shown.
+inline const QString kSetActiveDocumentNotification = QStringLiteral("SetActiveDocumentSettingNotification");
 inline const QString kStatus = QStringLiteral("Status");
 inline const QString KProgressType = QStringLiteral("ProgressType");
 inline const QString kDocumentSharedByIsUpdatedNotification =

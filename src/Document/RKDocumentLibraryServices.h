@@ -40,6 +40,8 @@ public:
     virtual int updateDocumentSize(const QString &sizeText, const QString &documentKey) = 0;
     virtual int updateDocumentDuration(qint64 seconds, const QString &documentKey) = 0;
     virtual int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) = 0;
+    // A movie document's file name inside its package.
+    virtual int updateDocumentMovieName(const QString &, const QString &) { return kLibraryUnavailable; }
 
     // The editor's document: it is never unloaded and is drawn from memory rather than from its files.
     virtual bool isActiveDocument(const RKDocument *) const { return false; }

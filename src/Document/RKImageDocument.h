@@ -146,7 +146,6 @@ private:
     int mImageOrientation = 1;
 };
 
-inline const QString kSetActiveDocumentNotification = QStringLiteral("SetActiveDocumentSettingNotification");
 inline const QString kTextFinishedEdit = QStringLiteral("kTextFinishedEdit");
 inline const QString kFlattenDidEndNotification = QStringLiteral("FlattenDidEndNotification");
 inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");

@@ -191,7 +191,7 @@ public:
     int updateDocumentSize(const QString &sizeText, const QString &documentKey) override;
     int updateDocumentDuration(qint64 seconds, const QString &documentKey) override;
     int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) override;
-    int updateDocumentMovieName(const QString &movieName, const QString &documentKey);
+    int updateDocumentMovieName(const QString &movieName, const QString &documentKey) override;
 
     // A file's import finished (its document posted "DocumentIsImported" with "Status").
     void documentIsImported(const platform::Notification &notification);

@@ -1,0 +1,272 @@
+#include "UI/Editor/RKMovie.h"
+#include "Document/RKXmlWriter.h"
+#include "support/Media/SoundServer.h"
+#include "support/Media/TestMovies.h"
+#include "support/TestSupport.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testmovies::Audio;
+using testmovies::MovieSpec;
+
+namespace {
+
+class RKMovieTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sSound = new testmovies::SoundServer; }
+    static void TearDownTestSuite()
+    {
+        delete sSound;
+        sSound = nullptr;
+    }
+
+    QString make(const QString &name, const MovieSpec &spec)
+    {
+        const QString path = mFolder.filePath(name);
+        QString error;
+        EXPECT_TRUE(testmovies::makeMovie(path, spec, &error)) << error.toStdString();
+        return path;
+    }
+
+    // Loads the movie as its document does and answers the completion's error.
+    static platform::Error load(const std::shared_ptr<RKMovie> &movie)
+    {
+        bool done = false;
+        int calls = 0;
+        platform::Error result;
+        movie->loadMovieWithCompletionHandler([&](const platform::Error &error) {
+            result = error;
+            done = true;
+            ++calls;
+        });
+        EXPECT_TRUE(testsupport::spinUntil([&] { return done; }, 10000));
+        EXPECT_EQ(calls, 1);
+        return result;
+    }
+
+    static inline testmovies::SoundServer *sSound = nullptr;
+    QTemporaryDir mFolder;
+};
+
+// The frames a player shows, as frame numbers.
+class FrameWatcher {
+public:
+    explicit FrameWatcher(QMediaPlayer *player)
+    {
+        player->setVideoSink(&mSink);
+        QObject::connect(&mSink, &QVideoSink::videoFrameChanged, &mSink, [this](const QVideoFrame &frame) {
+            if (frame.isValid())
+                mLast = testmovies::frameNumberOf(frame.toImage());
+            ++mCount;
+        });
+    }
+    int last() const { return mLast; }
+    int count() const { return mCount; }
+
+private:
+    QVideoSink mSink;
+    int mLast = -1;
+    int mCount = 0;
+};
+
+TEST_F(RKMovieTest, FileQuestionsAnswerWithoutAPlayer)
+{
+    MovieSpec spec;
+    spec.container = QStringLiteral("mov");
+    spec.size = QSize(80, 48);
+    spec.rotation = 90;
+    spec.seconds = 3.0;
+    const QString path = make(QStringLiteral("Turned.mov"), spec);
+
+    EXPECT_DOUBLE_EQ(RKMovie::movieDuration(path), 3.0);
+    EXPECT_EQ(RKMovie::movieDurationString(path), QStringLiteral("00:00:03"));
+    EXPECT_EQ(RKMovie::movieDimension(path), QSizeF(80, 48)) << "the natural size is the stored one";
+    const QImage thumbnail = RKMovie::thumbnailAtPath(path);
+    EXPECT_EQ(thumbnail.size(), QSize(48, 80)) << "the thumbnail is turned upright";
+    EXPECT_EQ(testmovies::frameNumberOf(thumbnail.transformed(QTransform().rotate(-90))), 0);
+
+    const QString missing = mFolder.filePath(QStringLiteral("Missing.mov"));
+    EXPECT_EQ(RKMovie::movieDuration(missing), 0.0);
+    EXPECT_EQ(RKMovie::movieDimension(missing), QSizeF(0, 0));
+    EXPECT_TRUE(RKMovie::thumbnailAtPath(missing).isNull());
+}
+
+TEST_F(RKMovieTest, BeforeLoadingItAnswersOnlyItsNameAndPath)
+{
+    const auto movie = std::make_shared<RKMovie>(QStringLiteral("/movies/Clip.mov"));
+    EXPECT_EQ(movie->movieName(), QStringLiteral("Clip.mov"));
+    EXPECT_EQ(movie->moviePath(), QStringLiteral("/movies/Clip.mov"));
+    EXPECT_EQ(movie->currentTime(), 0.0);
+    EXPECT_FALSE(movie->isPlaying());
+    EXPECT_EQ(movie->duration(), 0.0);
+    EXPECT_EQ(movie->currentTimeString(), QStringLiteral("00:00:00"));
+    movie->play();
+    movie->setMovieTime(2.0);
+    EXPECT_FALSE(movie->player());
+    EXPECT_FALSE(movie->isPlaying());
+}
+
+TEST_F(RKMovieTest, TheMovieElementCarriesTheName)
+{
+    RKMovie movie;
+    movie.setAttributes({{kVideoName, QStringLiteral("Demo.mov")}});
+    EXPECT_EQ(movie.movieName(), QStringLiteral("Demo.mov"));
+    RKXmlWriter writer;
+    QDomElement element = writer.createElement(kMovieElement);
+    movie.serializeWithObject(writer, element);
+    EXPECT_EQ(element.attributes().count(), 1);
+    EXPECT_EQ(element.attribute(kVideoName), QStringLiteral("Demo.mov"));
+
+    movie.setAttributes({{QStringLiteral("Other"), QStringLiteral("x")}});
+    EXPECT_TRUE(movie.movieName().isNull()) << "an element without a name clears it";
+}
+
+TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
+{
+    ASSERT_TRUE(sSound->isRunning()) << "the test's sound server did not start";
+    struct Case {
+        const char *file;
+        const char *container;
+        Audio audio;
+    };
+    for (const Case c : {Case{"aac.mp4", "mp4", Audio::AAC}, Case{"aac.mov", "mov", Audio::AAC},
+                         Case{"ima4.mov", "mov", Audio::IMA4}, Case{"silent.mp4", "mp4", Audio::None}}) {
+        SCOPED_TRACE(c.file);
+        MovieSpec spec;
+        spec.container = QString::fromLatin1(c.container);
+        spec.audio = c.audio;
+        spec.seconds = 3.0;
+        const auto movie = std::make_shared<RKMovie>(make(QString::fromLatin1(c.file), spec));
+        ASSERT_TRUE(load(movie).isNull());
+        ASSERT_TRUE(movie->player());
+        // The longest track: AAC pads its last packet.
+        EXPECT_GE(movie->duration(), 3.0);
+        EXPECT_LT(movie->duration(), 3.05);
+        FrameWatcher frames(movie->player());
+
+        movie->play();
+        EXPECT_TRUE(movie->isPlaying());
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return movie->currentTime() > 0.4 && frames.last() >= 5; }, 10000))
+            << "time " << movie->currentTime() << ", frame " << frames.last();
+        EXPECT_EQ(movie->player()->error(), QMediaPlayer::NoError)
+            << movie->player()->errorString().toStdString();
+
+        movie->stop();
+        EXPECT_FALSE(movie->isPlaying());
+        testsupport::spinUntil([] { return false; }, 200);
+        const double stopped = movie->currentTime();
+        EXPECT_GT(stopped, 0.3) << "stopping keeps the position";
+        movie->play();
+        testsupport::spinUntil([] { return false; }, 300);
+        EXPECT_GE(movie->currentTime(), stopped) << "play resumes where it stopped";
+        movie->pause();
+    }
+}
+
+TEST_F(RKMovieTest, SeeksShowTheFrameAtTheTime)
+{
+    MovieSpec spec;
+    spec.seconds = 4.0;
+    spec.keyFrameInterval = 50;
+    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Seek.mp4"), spec));
+    ASSERT_TRUE(load(movie).isNull());
+    FrameWatcher frames(movie->player());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return movie->player()->mediaStatus() == QMediaPlayer::LoadedMedia || frames.count() > 0; }));
+
+    // Frame n starts at n / 25 s.
+    for (const auto &[seconds, frame] : {std::pair{1.5, 37}, std::pair{0.0, 0}, std::pair{3.0, 75}}) {
+        SCOPED_TRACE(seconds);
+        movie->setMovieTime(seconds);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return frames.last() == frame; }, 5000))
+            << "shown " << frames.last();
+        EXPECT_NEAR(movie->currentTime(), seconds, 0.001);
+    }
+
+    bool finished = false;
+    bool called = false;
+    movie->gotoEndCompletionHandler([&](bool done) {
+        finished = done;
+        called = true;
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return called; }));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return frames.last() == 99; }, 5000))
+        << "shown " << frames.last();
+
+    movie->gotoBegining();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return frames.last() == 0; }, 5000));
+}
+
+TEST_F(RKMovieTest, RateAndVolume)
+{
+    MovieSpec spec;
+    spec.audio = Audio::AAC;
+    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Rate.mp4"), spec));
+    ASSERT_TRUE(load(movie).isNull());
+    movie->changePlayRate(2.0);
+    EXPECT_TRUE(movie->isPlaying());
+    EXPECT_EQ(movie->playRate(), 2.0);
+    movie->changePlayRate(0.0);
+    EXPECT_FALSE(movie->isPlaying());
+    EXPECT_EQ(movie->playRate(), 0.0);
+
+    movie->setVolume(0.25);
+    EXPECT_FLOAT_EQ(movie->volume(), 0.25);
+    EXPECT_FLOAT_EQ(movie->audioOutput()->volume(), 0.25f);
+    movie->setVolume(3.0);
+    EXPECT_FLOAT_EQ(movie->volume(), 1.0);
+}
+
+TEST_F(RKMovieTest, AnUnplayableFileStillGetsAPlayerAndReportsTheError)
+{
+    const QString path = mFolder.filePath(QStringLiteral("Broken.mov"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    const auto movie = std::make_shared<RKMovie>(path);
+    const platform::Error error = load(movie);
+    EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(error.localizedDescription().isEmpty());
+    EXPECT_TRUE(movie->player());
+}
+
+TEST_F(RKMovieTest, ThePlayerGoesWithTheModelEvenFromAnotherThread)
+{
+    MovieSpec spec;
+    spec.audio = Audio::AAC;
+    const QString path = make(QStringLiteral("Gone.mp4"), spec);
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere);
+        auto movie = std::make_shared<RKMovie>(path);
+        ASSERT_TRUE(load(movie).isNull());
+        movie->play();
+        QPointer<QMediaPlayer> player = movie->player();
+        QPointer<QAudioOutput> audio = movie->audioOutput();
+        if (elsewhere)
+            std::thread([m = std::move(movie)]() mutable { m.reset(); }).join();
+        else
+            movie.reset();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return player.isNull() && audio.isNull(); }));
+    }
+
+    // A model dropped while it loads never calls back.
+    bool called = false;
+    auto movie = std::make_shared<RKMovie>(path);
+    movie->loadMovieWithCompletionHandler([&](const platform::Error &) { called = true; });
+    movie.reset();
+    testsupport::spinUntil([] { return false; }, 500);
+    EXPECT_FALSE(called);
+}
+
+} // namespace
