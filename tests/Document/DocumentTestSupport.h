@@ -124,4 +124,14 @@ public:
     {
         return record(QStringLiteral("creationDate"), v, key);
     }
+    int updateDocumentMovieName(const QString &v, const QString &key) override
+    {
+        return record(QStringLiteral("movieName"), v, key);
+    }
+    bool isActiveDocument(const RKDocument *document) const override
+    {
+        return document && document == active;
+    }
+
+    const RKDocument *active = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -129,7 +130,8 @@ TEST_F(OrganizerCore, RowsBecomeDocumentsOfTheirMediaType)
     EXPECT_TRUE(std::dynamic_pointer_cast<RKImageDocument>(picture))
         << "an image row opens as an image document";
     const auto clip = mOrganizer->documentForKey(movie.value(kDocumentKey).toString());
-    ASSERT_TRUE(clip) << "a kind without its own class still stands in the library";
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RKMovieDocument>(clip)) << "a movie row opens as a movie document";
     EXPECT_EQ(clip->documentName(), QStringLiteral("Clip"));
 }
 
