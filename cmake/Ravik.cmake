@@ -94,6 +94,16 @@ function(ravik_target_for_folder folder out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
+# ravik_links(<target> <library> <out>): whether target is library or links it, directly or not.
+function(ravik_links target library out)
+  get_property(below GLOBAL PROPERTY "RAVIK_BELOW_${target}")
+  if(target STREQUAL library OR library IN_LIST below)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # ravik_all_libraries(<out>): every library target, lowest first.
 function(ravik_all_libraries out)
   get_property(libraries GLOBAL PROPERTY RAVIK_LIBRARIES)

@@ -7,6 +7,7 @@
 #include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Platform/Foundation/XmlParser.h"
+#include "support/Core/AnnotationXml.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,69 +17,11 @@
 
 using platform::Color;
 
+using testsupport::AnnotationReader;
+using testsupport::documentXml;
+using testsupport::readDocument;
+
 namespace {
-
-// Reads the annotations of a document body as the documents do: each Annotation element makes an object
-// of the registered class it names and hands the parser to it.
-class AnnotationReader : public platform::XmlParserDelegate {
-public:
-    using Factory = std::function<std::shared_ptr<RKDrawableObject>(const QString &className)>;
-
-    explicit AnnotationReader(Factory factory = {}) : mFactory(std::move(factory)) {}
-
-    void didStartElement(platform::XmlParser &parser, const QString &name,
-                         const platform::XmlAttributes &attributes) override
-    {
-        if (name == QLatin1String("RavikDocument"))
-            mVersion = attributes.value(QStringLiteral("DocumentVersionKey"));
-        if (name != kAnnotationElement)
-            return;
-        const QString className = attributes.value(kClassName);
-        auto object =
-            mFactory ? mFactory(className) : RKAnnotationRegistry::createObject(className, nullptr, nullptr);
-        if (!object) {
-            skipped.append(className);
-            return;
-        }
-        object->setToolId(attributes.value(kToolIdKey));
-        object->setXMLVersionNumber(mVersion);
-        object->startParsing(parser, this);
-        objects.append(object);
-    }
-
-    QList<std::shared_ptr<RKDrawableObject>> objects;
-    QStringList skipped;
-
-private:
-    Factory mFactory;
-    QString mVersion;
-};
-
-QByteArray documentXml(const QList<std::shared_ptr<RKDrawableObject>> &objects,
-                       const QString &version = kDocumentVersion)
-{
-    RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    writer.setStringAttribute(QStringLiteral("DocumentVersionKey"), version, root);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
-    for (const auto &object : objects) {
-        QDomElement annotation = writer.createElement(kAnnotationElement);
-        writer.setStringAttribute(kClassName, object->className(), annotation);
-        writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
-        writer.setParentElement(annotation, container);
-        object->serializeWithObject(writer, annotation);
-    }
-    return RKXmlWriter::xmlData(root);
-}
-
-QList<std::shared_ptr<RKDrawableObject>> readDocument(const QByteArray &xml, AnnotationReader &reader)
-{
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&reader);
-    EXPECT_TRUE(parser.parse()) << parser.parserError().localizedDescription().toStdString();
-    return reader.objects;
-}
 
 std::shared_ptr<RKShapeObject> styledShape(int32_t type)
 {

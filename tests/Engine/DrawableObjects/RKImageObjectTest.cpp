@@ -1,8 +1,6 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
-#include "Document/RKXmlWriter.h"
 #include "Engine/Layer/RKBaseLayer.h"
 #include "Platform/Foundation/UndoManager.h"
-#include "Platform/Foundation/XmlParser.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/ImageDestination.h"
@@ -10,6 +8,7 @@
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "UI/Editor/RKZoomNotifications.h"
+#include "support/Core/AnnotationXml.h"
 
 #include <gtest/gtest.h>
 
@@ -236,22 +235,6 @@ TEST(RKImageObject, DocumentNamesCannotLeaveThePackage)
 
 namespace {
 
-class ObjectReader : public platform::XmlParserDelegate {
-public:
-    explicit ObjectReader(std::shared_ptr<RKDrawableObject> object) : mObject(std::move(object)) {}
-    void didStartElement(platform::XmlParser &parser, const QString &name,
-                         const platform::XmlAttributes &) override
-    {
-        if (name == kAnnotationElement) {
-            mObject->setXMLVersionNumber(kDocumentVersion);
-            mObject->startParsing(parser, this);
-        }
-    }
-
-private:
-    std::shared_ptr<RKDrawableObject> mObject;
-};
-
 platform::BezierPath polygon(int corners)
 {
     platform::BezierPath path;
@@ -276,20 +259,12 @@ TEST(RKImageObject, ClipPathsAndAttributesWriteAndReadBack)
     object->addClipPath(polygon(5));
     object->addClipPath(polygon(3));
 
-    RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    writer.setParentElement(annotation, root);
-    object->serializeWithObject(writer, annotation);
-    const QByteArray xml = RKXmlWriter::xmlData(root);
+    const QByteArray xml = testsupport::annotationXml(*object);
     ASSERT_TRUE(object->writeImage(object->imagePath()));
 
     auto read = std::make_shared<RKImageObject>();
     read->setImagePath(package.path());
-    ObjectReader reader(read);
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&reader);
-    ASSERT_TRUE(parser.parse());
+    ASSERT_TRUE(testsupport::readAnnotationInto(xml, *read));
     ASSERT_EQ(read->clipPaths().size(), 2);
     EXPECT_EQ(read->clipPaths().at(0).elementCount(), 5);
     EXPECT_EQ(read->clipPaths().at(1).elementCount(), 3);

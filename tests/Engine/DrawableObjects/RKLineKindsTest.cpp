@@ -8,6 +8,7 @@
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/XmlParser.h"
+#include "support/Core/AnnotationXml.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,51 +20,6 @@ using platform::BezierPath;
 using platform::Color;
 
 namespace {
-
-// Reads a document body's annotations the way documents do: by registered class name.
-class Reader : public platform::XmlParserDelegate {
-public:
-    void didStartElement(platform::XmlParser &parser, const QString &name,
-                         const platform::XmlAttributes &attributes) override
-    {
-        if (name == QLatin1String("RavikDocument"))
-            version = attributes.value(QStringLiteral("DocumentVersionKey"));
-        if (name != kAnnotationElement)
-            return;
-        auto object = RKAnnotationRegistry::createObject(attributes.value(kClassName), nullptr, nullptr);
-        ASSERT_TRUE(object) << attributes.value(kClassName).toStdString();
-        object->setXMLVersionNumber(version);
-        object->startParsing(parser, this);
-        objects.append(object);
-    }
-    QString version;
-    QList<std::shared_ptr<RKDrawableObject>> objects;
-};
-
-QList<std::shared_ptr<RKDrawableObject>> read(const QByteArray &xml)
-{
-    Reader reader;
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&reader);
-    EXPECT_TRUE(parser.parse());
-    return reader.objects;
-}
-
-QByteArray write(const QList<std::shared_ptr<RKDrawableObject>> &objects, const QString &version)
-{
-    RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    writer.setStringAttribute(QStringLiteral("DocumentVersionKey"), version, root);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
-    for (const auto &object : objects) {
-        QDomElement annotation = writer.createElement(kAnnotationElement);
-        writer.setStringAttribute(kClassName, object->className(), annotation);
-        writer.setParentElement(annotation, container);
-        object->serializeWithObject(writer, annotation);
-    }
-    return RKXmlWriter::xmlData(root);
-}
 
 QVariantMap lineProperties(int type, double width = 3, int style = 0)
 {
@@ -252,7 +208,7 @@ TEST(RKLineKinds, LinesWriteAndReadBack)
     brace->rotateByAngle(15);
     auto straight = straightLine({1, 2}, {30, 4});
 
-    const QByteArray xml = write({brace, straight}, kDocumentVersion);
+    const QByteArray xml = testsupport::documentXml({brace, straight});
     QDomDocument document;
     document.setContent(xml);
     const QDomElement property =
@@ -260,7 +216,7 @@ TEST(RKLineKinds, LinesWriteAndReadBack)
     EXPECT_EQ(property.attribute(kLineThicknessKey), QStringLiteral("2.5"));
     EXPECT_EQ(property.attribute(kLineColorKey), QStringLiteral("1 0 0 1"));
 
-    const auto objects = read(xml);
+    const auto objects = testsupport::readDocument(xml);
     ASSERT_EQ(objects.size(), 2);
     auto readBrace = std::dynamic_pointer_cast<RKBracedLine>(objects[0]);
     ASSERT_TRUE(readBrace);
@@ -277,7 +233,7 @@ TEST(RKLineKinds, VersionOneFixtureConverts)
 {
     QFile file(testsupport::fixturePath(QStringLiteral("annotations/lines-and-arrows-version-1.0.xml")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto objects = read(file.readAll());
+    const auto objects = testsupport::readDocument(file.readAll());
     ASSERT_EQ(objects.size(), 4);
 
     auto curved = std::dynamic_pointer_cast<RKStraightArrow>(objects[0]);

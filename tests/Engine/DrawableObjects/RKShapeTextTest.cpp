@@ -7,6 +7,8 @@
 #include "Engine/RKUndoManager.h"
 #include "Platform/Foundation/XmlParser.h"
 
+#include "support/Core/AnnotationXml.h"
+
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
@@ -31,29 +33,12 @@ std::shared_ptr<RKShapeText> textShape(int32_t type, QRectF rect)
 // Writes the shape as an annotation element and reads it back into a fresh shape.
 std::shared_ptr<RKShapeText> roundTrip(const RKShapeText &shape, QByteArray *xmlOut = nullptr)
 {
-    RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    shape.serializeWithObject(writer, annotation);
-    const QByteArray xml = RKXmlWriter::xmlData(annotation);
+    const QByteArray xml = testsupport::annotationXml(shape);
     if (xmlOut)
         *xmlOut = xml;
-
-    struct Reader : platform::XmlParserDelegate {
-        void didStartElement(platform::XmlParser &parser, const QString &name,
-                             const platform::XmlAttributes &) override
-        {
-            if (name == kAnnotationElement) {
-                read = std::make_shared<RKShapeText>(nullptr, nullptr);
-                read->setXMLVersionNumber(kDocumentVersion);
-                read->startParsing(parser, this);
-            }
-        }
-        std::shared_ptr<RKShapeText> read;
-    } reader;
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&reader);
-    EXPECT_TRUE(parser.parse());
-    return reader.read;
+    auto read = std::make_shared<RKShapeText>(nullptr, nullptr);
+    EXPECT_TRUE(testsupport::readAnnotationInto(xml, *read));
+    return read;
 }
 
 } // namespace
@@ -118,8 +103,10 @@ TEST(RKShapeText, TextIsStoredAsRtfAndReadBack)
 
     QDomDocument document;
     ASSERT_TRUE(document.setContent(xml));
-    const QDomElement element =
-        document.documentElement().firstChildElement(kAnnotationProperty).firstChildElement(kTextElement);
+    const QDomElement element = document.documentElement()
+                                    .firstChildElement(kAnnotationElement)
+                                    .firstChildElement(kAnnotationProperty)
+                                    .firstChildElement(kTextElement);
     ASSERT_FALSE(element.isNull());
     EXPECT_TRUE(element.text().startsWith(QStringLiteral("{\\rtf1")));
     EXPECT_TRUE(AttributedStringData::initWithAlphaSupportRTF(element.text().toUtf8()).has_value());

@@ -8,6 +8,8 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "UI/Properties/RKPropertiesManager.h"
 
+#include "support/Core/AnnotationXml.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -32,27 +34,7 @@ std::shared_ptr<RKShapeText> shapeWithText(const QRectF &rect, const QString &te
 
 std::shared_ptr<RKShapeText> roundTrip(const RKShapeText &shape)
 {
-    RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    shape.serializeWithObject(writer, annotation);
-    const QByteArray xml = RKXmlWriter::xmlData(annotation);
-
-    struct Reader : platform::XmlParserDelegate {
-        void didStartElement(platform::XmlParser &parser, const QString &name,
-                             const platform::XmlAttributes &) override
-        {
-            if (name == kAnnotationElement) {
-                read = std::make_shared<RKShapeText>(nullptr, nullptr);
-                read->setXMLVersionNumber(kDocumentVersion);
-                read->startParsing(parser, this);
-            }
-        }
-        std::shared_ptr<RKShapeText> read;
-    } reader;
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&reader);
-    EXPECT_TRUE(parser.parse());
-    return reader.read;
+    return testsupport::roundTrip(shape, std::make_shared<RKShapeText>(nullptr, nullptr));
 }
 
 // Bounds, in model points, of the pixels close to the text colour.

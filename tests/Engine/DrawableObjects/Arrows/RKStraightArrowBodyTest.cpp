@@ -7,6 +7,8 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/XmlParser.h"
 
+#include "support/Core/AnnotationXml.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -86,34 +88,10 @@ void expectArrowAnswersAsBody(const RKStraightArrow &arrow, const QList<QVariant
     }
 }
 
-QByteArray written(const RKDrawableObject &object)
-{
-    RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    writer.setParentElement(annotation, root);
-    object.serializeWithObject(writer, annotation);
-    return RKXmlWriter::xmlData(root);
-}
-
 std::shared_ptr<RKStraightArrow> readArrow(const QByteArray &xml)
 {
     auto object = RKAnnotationRegistry::createObject(QStringLiteral("RKStraightArrow"), nullptr, nullptr);
-    struct Start : platform::XmlParserDelegate {
-        std::shared_ptr<RKDrawableObject> object;
-        void didStartElement(platform::XmlParser &p, const QString &name,
-                             const platform::XmlAttributes &) override
-        {
-            if (name == kAnnotationElement) {
-                object->setXMLVersionNumber(kDocumentVersion);
-                object->startParsing(p, this);
-            }
-        }
-    } start;
-    start.object = object;
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&start);
-    EXPECT_TRUE(parser.parse());
+    EXPECT_TRUE(testsupport::readAnnotationInto(xml, *object));
     return std::dynamic_pointer_cast<RKStraightArrow>(object);
 }
 
@@ -223,12 +201,12 @@ TEST(RKStraightArrowBody, WrittenAndReadBackUnchanged)
         arrow->continueLineCreation();
         changeEverything(*arrow);
 
-        const QByteArray xml = written(*arrow);
+        const QByteArray xml = testsupport::annotationXml(*arrow);
         auto back = readArrow(xml);
         ASSERT_TRUE(back) << type;
         EXPECT_EQ(readAll(*back), readAll(*arrow)) << type;
         EXPECT_EQ(back->transformedPath().elements(), arrow->transformedPath().elements()) << type;
-        EXPECT_EQ(written(*back), xml) << type;
+        EXPECT_EQ(testsupport::annotationXml(*back), xml) << type;
     }
 }
 

@@ -11,6 +11,8 @@
 #include "Platform/Foundation/XmlParser.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include "support/Core/AnnotationXml.h"
+
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
@@ -179,12 +181,7 @@ TEST(RKStraightArrow, WritesItsAttributeSetAndReadsItBack)
     arrow->setShadowCheck(true);
     arrow->setLockState(true);
 
-    RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    writer.setParentElement(annotation, root);
-    arrow->serializeWithObject(writer, annotation);
-    const QByteArray xml = RKXmlWriter::xmlData(root);
+    const QByteArray xml = testsupport::annotationXml(*arrow);
 
     QDomDocument document;
     document.setContent(xml);
@@ -201,24 +198,7 @@ TEST(RKStraightArrow, WritesItsAttributeSetAndReadsItBack)
     EXPECT_EQ(property.attribute(kStrokeWidthKey), QStringLiteral("2.5"));
 
     auto read = RKAnnotationRegistry::createObject(QStringLiteral("RKStraightArrow"), nullptr, nullptr);
-    struct Hand : platform::XmlParserDelegate {
-    } hand;
-    platform::XmlParser parser(xml);
-    parser.setDelegate(&hand);
-    struct Start : platform::XmlParserDelegate {
-        std::shared_ptr<RKDrawableObject> object;
-        void didStartElement(platform::XmlParser &p, const QString &name,
-                             const platform::XmlAttributes &) override
-        {
-            if (name == kAnnotationElement) {
-                object->setXMLVersionNumber(kDocumentVersion);
-                object->startParsing(p, this);
-            }
-        }
-    } start;
-    start.object = read;
-    parser.setDelegate(&start);
-    ASSERT_TRUE(parser.parse());
+    ASSERT_TRUE(testsupport::readAnnotationInto(xml, *read));
     auto back = std::dynamic_pointer_cast<RKStraightArrow>(read);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->arrowType(), kStraightArrowType);
