@@ -2,6 +2,24 @@
 
 namespace platform {
 
+namespace {
+// A refusal travels inside the answer as a value of its own type, which the link never carries.
+struct IpcOperationFailure {
+    QString reason;
+};
+} // namespace
+
+} // namespace platform
+
+Q_DECLARE_METATYPE(platform::IpcOperationFailure)
+
+namespace platform {
+
+QVariant IpcExportedObject::failure(const QString &reason)
+{
+    return QVariant::fromValue(IpcOperationFailure{reason});
+}
+
 void IpcExportedObject::addOperation(const QString &name, int argumentCount, Operation operation)
 {
     mOperations.insert(name, Entry{argumentCount, std::move(operation)});
@@ -25,6 +43,12 @@ bool IpcExportedObject::invoke(const QString &name, const QVariantList &argument
         return false;
     }
     result = it->operation(arguments);
+    if (result.metaType() == QMetaType::fromType<IpcOperationFailure>()) {
+        if (error)
+            *error = result.value<IpcOperationFailure>().reason;
+        result = QVariant();
+        return false;
+    }
     return true;
 }
 

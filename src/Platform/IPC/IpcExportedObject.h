@@ -17,12 +17,15 @@ class IpcExportedObject {
 public:
     using Operation = std::function<QVariant(const QVariantList &arguments)>;
 
+    // What an operation answers to refuse a call it cannot carry out: the caller's call fails with the text.
+    static QVariant failure(const QString &reason);
+
     void addOperation(const QString &name, int argumentCount, Operation operation);
 
     bool respondsTo(const QString &name) const { return mOperations.contains(name); }
     QStringList operationNames() const { return mOperations.keys(); }
 
-    // The operation's answer; false with the reason when the call is not in the table.
+    // The operation's answer; false with the reason when the call is not in the table or was refused.
     bool invoke(const QString &name, const QVariantList &arguments, QVariant &result, QString *error) const;
 
 private:

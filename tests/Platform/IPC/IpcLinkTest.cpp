@@ -1,4 +1,4 @@
-#include "IpcTestSupport.h"
+#include "support/LinkTestSupport.h"
 
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"

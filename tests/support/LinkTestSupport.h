@@ -40,7 +40,7 @@ protected:
         auto *process = new QProcess;
         mProcesses.push_back(process);
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(program.isEmpty() ? QStringLiteral(RAVIK_IPC_PEER) : program, arguments);
+        process->start(program.isEmpty() ? defaultPeer() : program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         if (waitUntilServing) {
             while (!process->canReadLine() && process->waitForReadyRead(10000)) {
@@ -49,6 +49,15 @@ protected:
                 << process->readAllStandardError().data();
         }
         return process;
+    }
+
+    static QString defaultPeer()
+    {
+#ifdef RAVIK_IPC_PEER
+        return QStringLiteral(RAVIK_IPC_PEER);
+#else
+        return {};
+#endif
     }
 
     QString uniqueName(const char *stem) const

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// What crosses the link between the main application and the helper: the two names each side vends,
+// the operations each side serves (named by their selectors, which is also how queued calls name them),
+// and menus, which travel by value.
+
+inline const QString kRavikOwnerConnectionName = QStringLiteral("K9PLX3QW7B.com.brightfold.Ravik.RavikOwner");
+inline const QString kRavikClientConnectionName =
+    QStringLiteral("K9PLX3QW7B.com.brightfold.Ravik.RavikClient");
+inline const QString kRavikHelperBundleIdentifier = QStringLiteral("com.brightfold.RavikCapture");
+inline const QString kRavikHelperExecutableName = QStringLiteral("RavikHelper");
+inline const QString kRavikExecutableName = QStringLiteral("Ravik");
+
+// A pending call of the helper: the selector's name and, for a call with arguments, their list.
+inline const QString kSelectorNameKey = QStringLiteral("SelectorName");
+inline const QString kArgumentListKey = QStringLiteral("ArgumentList");
+
+// The helper's remote interface.
+namespace RKCaptureAndRecordProtocol {
+inline const QString startCaptureWithId = QStringLiteral("startCaptureWithId:captureInfo:");
+inline const QString startRecordingWithId = QStringLiteral("startRecordingWithId:recordingInfo:");
+inline const QString stopAndSaveRecording = QStringLiteral("stopAndSaveRecording");
+inline const QString cancelRecording = QStringLiteral("cancelRecording");
+inline const QString pauseOrResumeRecordingTemp = QStringLiteral("pauseOrResumeRecordingTemp:");
+inline const QString stopConnection = QStringLiteral("stopConnection");
+inline const QString getAppStatus = QStringLiteral("getAppStatus");
+inline const QString isUIElementEnabled = QStringLiteral("isUIElementEnabled");
+inline const QString startHandlingHotKeyWithInfoIsAuthenticated =
+    QStringLiteral("startHandlingHotKeyWithInfo:isAuthenticated:");
+inline const QString startHandlingHotKeyWithInfo =
+    QStringLiteral("startHandlingHotKeyWithInfo:authenticated:launchState:showUI:");
+inline const QString applicationIsHidden = QStringLiteral("applicationIsHidden");
+inline const QString applicationIsUnhidden = QStringLiteral("applicationIsUnhidden");
+inline const QString ravikIsDeactive = QStringLiteral("ravikIsDeactive");
+inline const QString isInTimedCaptureMode = QStringLiteral("isInTimedCaptureMode");
+inline const QString handleEvent = QStringLiteral("handleEvent:");
+inline const QString removeStatusMenu = QStringLiteral("removeStatusMenu");
+inline const QString activateStatusMenu = QStringLiteral("activateStatusMenu");
+inline const QString parentAppDidLaunch = QStringLiteral("parentAppDidLaunch");
+inline const QString setCaptureProperties = QStringLiteral("setCaptureProperties:");
+inline const QString setAppParams = QStringLiteral("setAppParams:");
+inline const QString relaunchRavik = QStringLiteral("relaunchRavik");
+inline const QString setLaunchRavikOnLogin = QStringLiteral("setLaunchRavikOnLogin:");
+inline const QString parentAppWillTerminate = QStringLiteral("parentAppWillTerminate");
+inline const QString setHotkeyEditingMode = QStringLiteral("setHotkeyEditingMode:");
+inline const QString recordingState = QStringLiteral("recordingState");
+inline const QString changePackageLocation = QStringLiteral("changePackageLocation:");
+inline const QString setLaunchType = QStringLiteral("setLaunchType:");
+inline const QString externalDeviceRecordingDidBegin = QStringLiteral("externalDeviceRecordingDidBegin");
+inline const QString externalDeviceRecordingDidEnd = QStringLiteral("externalDeviceRecordingDidEnd");
+inline const QString recordingProperties = QStringLiteral("recordingProperties");
+inline const QString setRecordingProperties = QStringLiteral("setRecordingProperties:");
+
+inline const QStringList operations = {startCaptureWithId,
+                                       startRecordingWithId,
+                                       stopAndSaveRecording,
+                                       cancelRecording,
+                                       pauseOrResumeRecordingTemp,
+                                       stopConnection,
+                                       getAppStatus,
+                                       isUIElementEnabled,
+                                       startHandlingHotKeyWithInfoIsAuthenticated,
+                                       startHandlingHotKeyWithInfo,
+                                       applicationIsHidden,
+                                       applicationIsUnhidden,
+                                       ravikIsDeactive,
+                                       isInTimedCaptureMode,
+                                       handleEvent,
+                                       removeStatusMenu,
+                                       activateStatusMenu,
+                                       parentAppDidLaunch,
+                                       setCaptureProperties,
+                                       setAppParams,
+                                       relaunchRavik,
+                                       setLaunchRavikOnLogin,
+                                       parentAppWillTerminate,
+                                       setHotkeyEditingMode,
+                                       recordingState,
+                                       changePackageLocation,
+                                       setLaunchType,
+                                       externalDeviceRecordingDidBegin,
+                                       externalDeviceRecordingDidEnd,
+                                       recordingProperties,
+                                       setRecordingProperties};
+} // namespace RKCaptureAndRecordProtocol
+
+// The main application's remote interface, served to the helper.
+namespace RKCaptureProcessOwner {
+inline const QString getAppStatus = QStringLiteral("getAppStatus");
+inline const QString statusMenuIRequired = QStringLiteral("statusMenuIRequired");
+inline const QString processIsHidden = QStringLiteral("processIsHidden");
+inline const QString processIsUnhidden = QStringLiteral("processIsUnhidden");
+inline const QString processWillTerminate = QStringLiteral("processWillTerminate");
+inline const QString captureDidEndWithInfo = QStringLiteral("captureDidEndWithInfo:");
+inline const QString captureDidEndWithImage = QStringLiteral("captureDidEndWithImage:");
+inline const QString captureDidEndwithError = QStringLiteral("captureDidEndwithError:");
+inline const QString captureDidCancelled = QStringLiteral("captureDidCancelled");
+inline const QString setObjectForKey = QStringLiteral("setObject:forKey:");
+inline const QString recordingDidEndWithInfo = QStringLiteral("recordingDidEndWithInfo:");
+inline const QString recordingDidEndwithError = QStringLiteral("recordingDidEndwithError:");
+inline const QString recordDidCancelled = QStringLiteral("recordDidCancelled");
+inline const QString recordingDidBegin = QStringLiteral("recordingDidBegin");
+inline const QString recordingDidEnterBlockingMode = QStringLiteral("recordingDidEnterBlockingMode");
+inline const QString statusMenu = QStringLiteral("statusMenu");
+inline const QString showAllWindow = QStringLiteral("showAllWindow");
+inline const QString applyKeCodeToStatusMenu = QStringLiteral("applyKeCodeToStatusMenu:");
+inline const QString applyKeCodeToRecordStatusMenu = QStringLiteral("applyKeCodeToRecordStatusMenu:");
+inline const QString setOptionkeyIsPressed = QStringLiteral("setOptionkeyIsPressed:");
+inline const QString updateMagnifierDisplayState = QStringLiteral("updateMagnifierDisplayState:");
+inline const QString setAppEnabled = QStringLiteral("setAppEnabled:");
+inline const QString captureImage = QStringLiteral("captureImage:");
+inline const QString screenRecord = QStringLiteral("screenRecord:");
+inline const QString openActiveBrowserURLInRavik = QStringLiteral("openActiveBrowserURLInRavik:");
+inline const QString captureURLFromActiveBrowser = QStringLiteral("captureURLFromActiveBrowser:");
+inline const QString Preferences = QStringLiteral("Preferences:");
+inline const QString ShowRavik = QStringLiteral("ShowRavik:");
+inline const QString manualUpdate = QStringLiteral("manualUpdate:");
+inline const QString aboutRavik = QStringLiteral("aboutRavik:");
+inline const QString quitRavik = QStringLiteral("quitRavik:");
+inline const QString quitRavikFromHotKey = QStringLiteral("quitRavikFromHotKey");
+inline const QString stopRecording = QStringLiteral("stopRecording:");
+inline const QString cancelRecording = QStringLiteral("cancelRecording:");
+inline const QString pauseOrResumeRecording = QStringLiteral("pauseOrResumeRecording:");
+inline const QString validateMenuItem = QStringLiteral("validateMenuItem:");
+inline const QString resetAppStatus = QStringLiteral("resetAppStatus:");
+inline const QString documentNameList = QStringLiteral("documentNameList");
+inline const QString handleHelperHotkeyEvent = QStringLiteral("handleHelperHotkeyEvent:");
+inline const QString setOverrideSystemDefaultHotkeyState =
+    QStringLiteral("setOverrideSystemDefaultHotkeyState:");
+inline const QString appWindow = QStringLiteral("appWindow");
+inline const QString importItems = QStringLiteral("importItems:");
+inline const QString updateSelectionWithDocumentKey =
+    QStringLiteral("updateSelectionWithDocumentKey:mediaType:");
+inline const QString isAPPStoreBuild = QStringLiteral("isAPPStoreBuild");
+inline const QString launchType = QStringLiteral("launchType");
+inline const QString saveExternalDeviceRecording = QStringLiteral("saveExternalDeviceRecording");
+inline const QString canceExternalDeviceRecording = QStringLiteral("canceExternalDeviceRecording");
+inline const QString externalDeviceRecordDuration = QStringLiteral("externalDeviceRecordDuration");
+
+inline const QStringList operations = {getAppStatus,
+                                       statusMenuIRequired,
+                                       processIsHidden,
+                                       processIsUnhidden,
+                                       processWillTerminate,
+                                       captureDidEndWithInfo,
+                                       captureDidEndWithImage,
+                                       captureDidEndwithError,
+                                       captureDidCancelled,
+                                       setObjectForKey,
+                                       recordingDidEndWithInfo,
+                                       recordingDidEndwithError,
+                                       recordDidCancelled,
+                                       recordingDidBegin,
+                                       recordingDidEnterBlockingMode,
+                                       statusMenu,
+                                       showAllWindow,
+                                       applyKeCodeToStatusMenu,
+                                       applyKeCodeToRecordStatusMenu,
+                                       setOptionkeyIsPressed,
+                                       updateMagnifierDisplayState,
+                                       setAppEnabled,
+                                       captureImage,
+                                       screenRecord,
+                                       openActiveBrowserURLInRavik,
+                                       captureURLFromActiveBrowser,
+                                       Preferences,
+                                       ShowRavik,
+                                       manualUpdate,
+                                       aboutRavik,
+                                       quitRavik,
+                                       quitRavikFromHotKey,
+                                       stopRecording,
+                                       cancelRecording,
+                                       pauseOrResumeRecording,
+                                       validateMenuItem,
+                                       resetAppStatus,
+                                       documentNameList,
+                                       handleHelperHotkeyEvent,
+                                       setOverrideSystemDefaultHotkeyState,
+                                       appWindow,
+                                       importItems,
+                                       updateSelectionWithDocumentKey,
+                                       isAPPStoreBuild,
+                                       launchType,
+                                       saveExternalDeviceRecording,
+                                       canceExternalDeviceRecording,
+                                       externalDeviceRecordDuration};
+} // namespace RKCaptureProcessOwner
+
+// A menu item as it crosses the link: the receiver reads and changes a copy, and the sender takes the
+// changed copy back (the key equivalents the main application sets in the helper's menus).
+struct RKLinkMenuItem {
+    qint64 tag = 0;
+    QString title;
+    QString keyEquivalent;
+    qint64 keyEquivalentModifierMask = 0;
+    bool hidden = false;
+
+    QVariantMap toVariant() const
+    {
+        return {{QStringLiteral("tag"), tag},
+                {QStringLiteral("title"), title},
+                {QStringLiteral("keyEquivalent"), keyEquivalent},
+                {QStringLiteral("keyEquivalentModifierMask"), keyEquivalentModifierMask},
+                {QStringLiteral("hidden"), hidden}};
+    }
+    static RKLinkMenuItem fromVariant(const QVariant &value)
+    {
+        const QVariantMap map = value.toMap();
+        return {map.value(QStringLiteral("tag")).toLongLong(), map.value(QStringLiteral("title")).toString(),
+                map.value(QStringLiteral("keyEquivalent")).toString(),
+                map.value(QStringLiteral("keyEquivalentModifierMask")).toLongLong(),
+                map.value(QStringLiteral("hidden")).toBool()};
+    }
+};
+
+struct RKLinkMenu {
+    QString title;
+    QList<RKLinkMenuItem> items;
+
+    QVariantMap toVariant() const
+    {
+        QVariantList list;
+        for (const RKLinkMenuItem &item : items)
+            list.append(item.toVariant());
+        return {{QStringLiteral("title"), title}, {QStringLiteral("items"), list}};
+    }
+    static RKLinkMenu fromVariant(const QVariant &value)
+    {
+        const QVariantMap map = value.toMap();
+        RKLinkMenu menu{map.value(QStringLiteral("title")).toString(), {}};
+        for (const QVariant &item : map.value(QStringLiteral("items")).toList())
+            menu.items.append(RKLinkMenuItem::fromVariant(item));
+        return menu;
+    }
+};

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKUserDefaultsDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class RKCaptureControllerInterface;
+
+namespace platform {
+class IpcConnection;
+class IpcExportedObject;
+class IpcServer;
+class UserDefaults;
+} // namespace platform
+
+// The helper's one object that ties it together: vended to the main application as the helper's end of
+// the link, it takes capture requests from the link (and from the helper's own hot keys and menu), routes
+// their results to the main application or queues them until it starts, and keeps the helper's settings.
+// Main thread only.
+class CaptureAppDelegate : public RKUserDefaultsDelegate {
+public:
+    // The helper's own settings domain, and the program that is the main application.
+    CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath);
+    ~CaptureAppDelegate() override;
+    CaptureAppDelegate(const CaptureAppDelegate &) = delete;
+    CaptureAppDelegate &operator=(const CaptureAppDelegate &) = delete;
+
+    // Start-up.
+    void applicationDidFinishLaunching();
+    void doInitialization();
+    void savePreferences();
+    void applicationWillTerminate();
+    // Ends the process through the application's normal quit (so that applicationWillTerminate runs), or
+    // through the handler given.
+    void terminate();
+    void setTerminationHandler(std::function<void()> handler) { mTerminationHandler = std::move(handler); }
+
+    // Hide and unhide, mirrored with the main application.
+    void applicationDidHide();
+    void applicationDidUnhide();
+    void applicationIsHidden();
+    void applicationIsUnhidden();
+
+    // The link.
+    bool isLinked() const;
+    void registerConnection();
+    void connectionDidDie();
+    void clearConnection();
+    void stopConnection();
+    void parentAppDidLaunch();
+    void parentAppWillTerminate();
+    void invokePendingActions();
+    void addAction(const QString &selector, const QVariantList *arguments);
+    void updateDocumentSelectionIfRequired();
+    void launchParentProcess();
+    void relaunchRavik();
+    void appStatusDidChange(const platform::Notification &notification);
+    const QVariantList &pendingActions() const { return mActionList; }
+    bool isVending() const { return mClientConnection != nullptr; }
+
+    // Capture and recording requests and results.
+    void startCaptureWithId(int32_t captureId, const QVariantMap &captureInfo);
+    QString startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo);
+    void captureDidEndWithInfo(const QVariantList &results);
+    void captureDidCancelled();
+    void showAllWindow();
+    void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
+
+    // Settings.
+    static QVariantMap capturePropertiesFromUserDefaultsDictionary(const QVariant &stored);
+    static QVariantMap recordingPropertiesFromUserDefaultsDictionary(const QVariant &stored);
+    const QVariantMap &captureProperties() const { return mCaptureProperties; }
+    void setCaptureProperties(const QVariantMap &properties, bool present = true);
+    const QVariantMap &recordingProperties() const { return mRecordingProperties; }
+    void setRecordingProperties(const QVariantMap &properties, bool present = true);
+    void changePackageLocation(const QString &path);
+    void saveInfo(const QVariant &info, const QString &key) override;
+    void saveHelperProperties();
+    const QVariantMap &helperProperties() const { return mHelperProperties; }
+
+    void setLaunchType(qint64 launchType) { mLaunchType = launchType; }
+    qint64 launchType() const { return mLaunchType; }
+    void setAppParams(const QVariantMap &params) { appParams = params; }
+    const QVariantMap &getAppParams() const { return appParams; }
+
+    // The status item and its menus, as far as the link concerns them.
+    void activateStatusMenu() { mStatusItemShown = true; }
+    void removeStatusMenu() { mStatusItemShown = false; }
+    bool isStatusItemShown() const { return mStatusItemShown; }
+    void hideUnUsedOptions(bool hide) { mUnusedOptionsHidden = hide; }
+    bool unusedOptionsHidden() const { return mUnusedOptionsHidden; }
+    const RKLinkMenu &statusMenu() const { return mStatusMenu; }
+    const RKLinkMenu &recordStatusMenu() const { return mRecordStatusMenu; }
+
+    // The hot-key list the helper serves while the main application is away.
+    void startHandlingHotKeyWithInfo(const QVariantList &hotKeys, bool authenticated, bool launchState,
+                                     bool showUI);
+    static QVariantList getHotKeysList(const QVariantMap &captureProperties);
+    const QVariantList &hotKeyList() const { return mHotKeyList; }
+
+    // The table the link serves: the helper's remote interface.
+    std::shared_ptr<const platform::IpcExportedObject> exportedObject();
+
+    // For the link's tests: how long a call to the main application may wait.
+    void setOwnerReplyTimeout(int milliseconds) { mOwnerReplyTimeoutMs = milliseconds; }
+
+private:
+    // A message to the main application; answers nothing while unlinked, as a message to no one does.
+    QVariant callOwner(const QString &operation, const QVariantList &arguments = {});
+    bool ownerResponds(const QString &operation) const;
+    void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
+    void prepareStandAloneSaving();
+    void endStandAloneSaving();
+
+    platform::UserDefaults &mDefaults;
+    QString mMainApplicationPath;
+
+    QString mActiveAppIdentifier;
+    std::shared_ptr<platform::IpcConnection> m_Proxy;
+    std::shared_ptr<platform::IpcConnection> mConnection;
+    std::shared_ptr<platform::IpcServer> mClientConnection;
+    bool mShouldSend = true;
+    QVariantList mActionList;
+    QVariantMap mCaptureProperties;
+    bool mHasCaptureProperties = false;
+    QVariantMap appParams;
+    QVariantMap mRecordingProperties;
+    bool mHasRecordingProperties = false;
+    QVariantMap mHelperProperties;
+    QString quitKeyEquivalent;
+    bool mHasQuitKeyEquivalent = false;
+    qint64 quitKeyModifier = 0;
+    qint64 mLaunchType = 0;
+    // Whether captures may have to be saved by the helper itself (the main application is away).
+    bool mStandAloneSaving = false;
+    QStringList mDocumentsNameList;
+
+    RKLinkMenu mStatusMenu;
+    RKLinkMenu mRecordStatusMenu;
+    bool mStatusItemShown = false;
+    bool mUnusedOptionsHidden = false;
+    QVariantList mHotKeyList;
+    bool mHotKeyEditingMode = false;
+
+    RKCaptureControllerInterface *mCaptureController = nullptr;
+    std::shared_ptr<platform::IpcExportedObject> mExported;
+    QTimer *mRelaunchWatch = nullptr;
+    qint64 mParentProcessId = 0;
+    int mOwnerReplyTimeoutMs = 30000;
+    bool mTerminating = false;
+    std::function<void()> mTerminationHandler;
+};

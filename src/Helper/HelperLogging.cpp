@@ -1,0 +1,3 @@
+#include "Helper/HelperLogging.h"
+
+Q_LOGGING_CATEGORY(lcHelper, "ravik.helper")

@@ -1,0 +1,37 @@
+// The menu-bar helper: owns the hot keys, takes every capture and talks to the main application over the
+// link. It keeps settings of its own, apart from the main application's.
+#include "Capture/RKCaptureProtocols.h"
+#include "Helper/CaptureAppDelegate.h"
+#include "Platform/Foundation/TerminationSignals.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Asked by the main application before it decides whether a running helper must be replaced.
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", RAVIK_HELPER_VERSION);
+        return 0;
+    }
+    platform::UserDefaults::setStandardApplicationId(kRavikHelperBundleIdentifier);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kRavikHelperExecutableName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(RAVIK_HELPER_VERSION));
+    // A menu-bar program: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::quitOnTerminationSignals();
+
+    const QString mainApplication =
+        qEnvironmentVariableIsSet("RAVIK_APPLICATION_PATH")
+            ? qEnvironmentVariable("RAVIK_APPLICATION_PATH")
+            : QDir(QCoreApplication::applicationDirPath()).filePath(kRavikExecutableName);
+    CaptureAppDelegate delegate(platform::UserDefaults::standardUserDefaults(), mainApplication);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}

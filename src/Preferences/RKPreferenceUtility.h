@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Turns the settings' small integers into what the export and recording code needs.
+class RKPreferenceUtility {
+public:
+    // The movie codec of the recording codec setting: 0 H.264, anything else Photo JPEG (the movie
+    // framework's four-character codec names).
+    static QString codecForCompressionType(qint64 compressionType);
+};
+
+inline const QString kVideoCodecH264 = QStringLiteral("avc1");
+inline const QString kVideoCodecJPEG = QStringLiteral("jpeg");

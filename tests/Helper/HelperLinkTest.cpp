@@ -1,0 +1,252 @@
+// The helper's end of the link, driven as the main application drives it: over the real sockets, with
+// this test in the main application's place.
+#include "Helper/CaptureAppDelegate.h"
+#include "Helper/RKHelperKeys.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/IPC/IpcConnection.h"
+#include "support/FakeOwner.h"
+#include "support/LinkTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace O = RKCaptureProcessOwner;
+namespace P = RKCaptureAndRecordProtocol;
+
+namespace {
+
+class HelperLink : public IpcTest {
+protected:
+    void SetUp() override
+    {
+        IpcTest::SetUp();
+        defaults = std::make_unique<platform::UserDefaults>(
+            QStringLiteral("com.brightfold.RavikCapture.%1")
+                .arg(::testing::UnitTest::GetInstance()->random_seed() ^ ++sCount));
+        // A main application that only leaves a mark that it was started.
+        launchMark = QDir(mRuntime.path()).filePath(QStringLiteral("launched"));
+        launcher = QDir(mRuntime.path()).filePath(QStringLiteral("Ravik"));
+        QFile script(launcher);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho x >> '%1'\n").arg(launchMark).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        helper = std::make_unique<CaptureAppDelegate>(*defaults, launcher);
+        helper->setTerminationHandler([this] { ++terminations; });
+        helper->applicationDidFinishLaunching();
+        ASSERT_TRUE(helper->isVending());
+    }
+
+    void TearDown() override
+    {
+        mainSide.reset();
+        helper.reset();
+        owner.reset();
+        IpcTest::TearDown();
+    }
+
+    // What the main application does when it starts: vend, connect to the helper, announce itself.
+    void mainApplicationConnects()
+    {
+        if (!owner) {
+            owner = std::make_unique<FakeOwner>();
+            ASSERT_TRUE(owner->registerName());
+        }
+        mainSide = platform::IpcConnection::connectToName(kRavikClientConnectionName);
+        ASSERT_TRUE(mainSide);
+        mainSide->setProtocol(P::operations);
+        ASSERT_TRUE(mainSide->call(P::parentAppDidLaunch).ok);
+        ASSERT_TRUE(helper->isLinked());
+    }
+
+    int launches() const
+    {
+        QFile mark(launchMark);
+        return mark.open(QIODevice::ReadOnly) ? int(mark.readAll().count('x')) : 0;
+    }
+
+    static inline int sCount = 0;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<CaptureAppDelegate> helper;
+    std::unique_ptr<FakeOwner> owner;
+    std::shared_ptr<platform::IpcConnection> mainSide;
+    QString launcher;
+    QString launchMark;
+    int terminations = 0;
+};
+
+QVariantList captureResult(const char *title)
+{
+    return {QVariantMap{{kCapturedImage, QByteArray("\x89PNG", 4)},
+                        {kImageScale, 2.0f},
+                        {kCaptureTitle, QString::fromLatin1(title)}}};
+}
+
+} // namespace
+
+TEST_F(HelperLink, CapturesMadeWhileTheMainApplicationIsAwayAreReplayedInOrderAfterItConnects)
+{
+    helper->setCaptureProperties({{kShowRavikAfterCapture, 1}});
+    helper->captureDidEndWithInfo(captureResult("first"));
+    helper->captureDidEndWithInfo(captureResult("second"));
+    EXPECT_EQ(helper->pendingActions().size(), 2);
+    EXPECT_TRUE(testsupport::spinUntil([this] { return launches() == 2; }))
+        << "the main application is started";
+    // Written while away: only the last value of a key reaches the main application.
+    helper->saveInfo(1, QStringLiteral("RavikRecordingAssistantValues"));
+    helper->saveInfo(2, QStringLiteral("RavikRecordingAssistantValues"));
+    defaults->setObject(QVariantMap{{kDocumentKey, QStringLiteral("Document12")}, {kDocumentMediaType, 0}},
+                        kLastSavedDocumentDetails);
+
+    owner = std::make_unique<FakeOwner>();
+    bool announced = false;
+    bool replayedInsideTheAnnouncement = false;
+    owner->onCall = [&](const QString &operation, const QVariantList &) {
+        if (operation == O::captureDidEndWithInfo && !announced)
+            replayedInsideTheAnnouncement = true;
+    };
+    ASSERT_TRUE(owner->registerName());
+    mainApplicationConnects();
+    announced = true;
+
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return !owner->callsOf(O::updateSelectionWithDocumentKey).isEmpty(); }));
+    EXPECT_FALSE(replayedInsideTheAnnouncement)
+        << "the replay waits until the main application's call returned";
+    const auto replays = owner->callsOf(O::captureDidEndWithInfo);
+    ASSERT_EQ(replays.size(), 2);
+    EXPECT_EQ(replays[0].arguments.at(0).toList().at(0).toMap().value(kCaptureTitle).toString(),
+              QStringLiteral("first"));
+    EXPECT_EQ(replays[1].arguments.at(0).toList().at(0).toMap().value(kCaptureTitle).toString(),
+              QStringLiteral("second"));
+    const QVariantMap image = replays[0].arguments.at(0).toList().at(0).toMap();
+    EXPECT_EQ(image.value(kImageScale).typeId(), QMetaType::Float);
+    EXPECT_EQ(image.value(kCapturedImage).toByteArray(), QByteArray("\x89PNG", 4));
+    EXPECT_TRUE(helper->pendingActions().isEmpty());
+
+    const auto writes = owner->callsOf(O::setObjectForKey);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].arguments, (QVariantList{2, QStringLiteral("RavikRecordingAssistantValues")}));
+
+    const auto selection = owner->callsOf(O::updateSelectionWithDocumentKey);
+    EXPECT_EQ(selection[0].arguments.at(0).toString(), QStringLiteral("Document12"));
+    EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid());
+    // The order of the announcement itself: the status item question comes before the replay.
+    EXPECT_EQ(owner->calls.front().operation, O::statusMenuIRequired);
+}
+
+TEST_F(HelperLink, LinkedCapturesGoStraightToTheMainApplication)
+{
+    mainApplicationConnects();
+    helper->captureDidEndWithInfo(captureResult("now"));
+    EXPECT_EQ(owner->callsOf(O::captureDidEndWithInfo).size(), 1);
+    EXPECT_TRUE(helper->pendingActions().isEmpty());
+    EXPECT_EQ(launches(), 0);
+    // And writes too.
+    helper->saveInfo(QStringLiteral("v"), QStringLiteral("k"));
+    EXPECT_EQ(owner->callsOf(O::setObjectForKey).size(), 1);
+    EXPECT_TRUE(helper->helperProperties().isEmpty());
+}
+
+TEST_F(HelperLink, AQueuedCallTheMainApplicationDoesNotServeIsSkipped)
+{
+    const QVariantList arguments{1};
+    helper->addAction(QStringLiteral("formatDisk:"), &arguments);
+    helper->addAction(O::showAllWindow, nullptr);
+    mainApplicationConnects();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return helper->pendingActions().isEmpty(); }));
+    EXPECT_EQ(owner->callsOf(O::showAllWindow).size(), 1);
+    for (const auto &call : owner->calls)
+        EXPECT_NE(call.operation, QStringLiteral("formatDisk:"));
+}
+
+TEST_F(HelperLink, MainApplicationQuittingLeavesTheHelperRunningWithoutItsQuitKeyUntilTheNextLink)
+{
+    mainApplicationConnects();
+    owner->answers.insert(O::documentNameList,
+                          QVariantMap{{QStringLiteral("Ravik_Capture 1"), 1}, {QStringLiteral("Old"), 1}});
+    // The main application sets the helper's key equivalents on the copy it is handed.
+    owner->onCall = [this](const QString &operation, const QVariantList &arguments) {
+        if (operation != O::applyKeCodeToStatusMenu)
+            return;
+        RKLinkMenu menu = RKLinkMenu::fromVariant(arguments.at(0));
+        menu.items.last().keyEquivalent = QStringLiteral("Q");
+        owner->answers.insert(O::applyKeCodeToStatusMenu, menu.toVariant());
+    };
+    ASSERT_TRUE(mainSide->call(P::parentAppWillTerminate).ok);
+    EXPECT_FALSE(helper->isLinked());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(helper->statusMenu().items.last().keyEquivalent.isEmpty());
+    EXPECT_EQ(defaults->objectForKey(kSavedDocumentsNameList).toStringList(),
+              (QStringList{QStringLiteral("Old"), QStringLiteral("Ravik_Capture 1")}));
+
+    // The owner going away now does not end the helper.
+    owner.reset();
+    mainSide.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(terminations, 0);
+
+    mainApplicationConnects();
+    EXPECT_EQ(helper->statusMenu().items.last().keyEquivalent, QStringLiteral("Q"));
+}
+
+TEST_F(HelperLink, DeathOfTheMainApplicationsConnectionEndsTheHelper)
+{
+    mainApplicationConnects();
+    owner->server->invalidate();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return terminations == 1; }));
+    EXPECT_FALSE(helper->isLinked());
+    EXPECT_FALSE(helper->isVending());
+}
+
+TEST_F(HelperLink, SettingsPushedBeforeAStopAreKeptNotEmptied)
+{
+    mainApplicationConnects();
+    const QVariantMap capture{{kShowRavikAfterCapture, 0}, {kCountDowntimer, 3}};
+    const QVariantMap recording{{kPackageLoaction, QStringLiteral("/data/Lib.libRavik")},
+                                {kPrefixFormat, QStringLiteral("Shot ")}};
+    ASSERT_TRUE(mainSide->call(P::setCaptureProperties, {capture}).ok);
+    ASSERT_TRUE(mainSide->call(P::setRecordingProperties, {recording}).ok);
+    ASSERT_TRUE(mainSide->call(P::stopConnection).ok);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return terminations == 1; }));
+    helper->applicationWillTerminate();
+
+    EXPECT_EQ(defaults->objectForKey(kHelperCaptureProperties).toMap().value(kCountDowntimer).toLongLong(),
+              3);
+    EXPECT_EQ(defaults->objectForKey(kHelperRecordingProperties).toMap().value(kPackageLoaction).toString(),
+              QStringLiteral("/data/Lib.libRavik"));
+    EXPECT_EQ(defaults->stringForKey(kPackageLoaction), QStringLiteral("/data/Lib.libRavik"));
+    EXPECT_EQ(defaults->stringForKey(kPrefixFormat), QStringLiteral("Shot "));
+    // Absent from what was pushed: the copied setting goes.
+    EXPECT_FALSE(defaults->objectForKey(kDocumentNameType).isValid());
+}
+
+TEST_F(HelperLink, MenuCaptureWithoutAMenuTakesTheMainApplicationOutOfItsCaptureStateAcrossRelinks)
+{
+    mainApplicationConnects();
+    ASSERT_TRUE(mainSide->call(P::parentAppWillTerminate).ok);
+    mainApplicationConnects();
+    platform::NotificationCenter::defaultCenter().post(kAppStatusChangeNotification, nullptr,
+                                                       {{kResetAppStatus, 2}});
+    const auto resets = owner->callsOf(O::resetAppStatus);
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets[0].arguments.at(0).toLongLong(), 2);
+}
+
+TEST_F(HelperLink, CaptureRequestReopensTheLastShapeAndTellsTheMainApplicationWhenNothingCanCapture)
+{
+    mainApplicationConnects();
+    defaults->setObject(4, kPreviousSelectedShape);
+    ASSERT_TRUE(mainSide
+                    ->call(P::startCaptureWithId,
+                           {1, QVariantMap{{kRememberLastSelection, 1}, {kMagnifierEnabledState, true}}})
+                    .ok);
+    EXPECT_TRUE(defaults->boolForKey(kMagnifierEnabledState));
+    // This build has no capture modes: the main application hears of a cancelled capture at once.
+    EXPECT_EQ(owner->callsOf(O::captureDidCancelled).size(), 1);
+    const auto magnifier = owner->callsOf(O::updateMagnifierDisplayState);
+    ASSERT_EQ(magnifier.size(), 1);
+    EXPECT_TRUE(magnifier[0].arguments.at(0).toBool());
+}
