@@ -20,9 +20,11 @@
 #include "Platform/Imaging/ImageTypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QXmlStreamReader>
 
 Q_LOGGING_CATEGORY(lcDocument, "ravik.document")
 
@@ -285,6 +287,8 @@ void RKDocument::beginLoad()
         loadZoomValueIfSaved();
         error = startParsing(package + kRavikXmlFile);
     }
+    // A package that did not load is left exactly as it is on disk.
+    mPackageRefused = bool(error);
     if (error)
         performOnMainThread([error](RKDocument &document) { document.sendError(error); });
 }
@@ -317,7 +321,30 @@ platform::Error RKDocument::startParsing(const QString &xmlPath)
     parser->parse();
     error = parser->parserError();
     mXmlParser = nullptr;
+    if (error && platform::compareVersions(versionNumber(), kDocumentVersion) > 0) {
+        // The parser only says it was stopped; the user needs to know why.
+        return platform::Error::withDescription(error.domain(), error.code(),
+                                                platform::localized(kDocumentOfNewerVersionErrorMsg));
+    }
     return error;
+}
+
+bool RKDocument::isNewerFormat(const QString &packagePath)
+{
+    QFile file(packagePath + kRavikXmlFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The root element is enough; the file is not read any further.
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            if (reader.name() != kRavikDocumentName)
+                return false;
+            const QString version = reader.attributes().value(kDocumentVersionKey).toString();
+            return platform::compareVersions(version, kDocumentVersion) > 0;
+        }
+    }
+    return false;
 }
 
 void RKDocument::didStartElement(platform::XmlParser &parser, const QString &name,
@@ -372,6 +399,15 @@ void RKDocument::sendError(const platform::Error &error)
 void RKDocument::saveDocument()
 {
     const QString package = documentPath();
+    if (mPackageRefused) {
+        qCWarning(lcDocument) << "Not saving" << package
+                              << ": it did not load, or was made by a newer version";
+        center().post(KErrorWhileSavingDocumentNotification, this);
+        return;
+    }
+    // A first save makes the package before anything goes into it, the view state included.
+    if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package))
+        RKPackageFiles::createPackageFolder(package);
     saveDocumentProperties(package);
     if (mDocumentIsSaved) {
         if (mDocumentInfo.isInfoUpdated())
@@ -453,6 +489,7 @@ void RKDocument::readSummary(const QString &packagePath)
         path.chop(1);
     setDocumentPath(path);
     setDocumentName(QFileInfo(path).completeBaseName());
+    mPackageRefused = isNewerFormat(path);
     const QVariant summary = platform::PropertyList::readFile(path + kSummaryPlist);
     readInfo(summary.toMap());
 }

@@ -111,6 +111,10 @@ public:
     QString versionNumber() const;
     virtual void setVersionNumber(const QString &version);
     bool isDirty() const { return mIsDirty; }
+    // A package of a newer format, or one whose last load failed: it is never written to.
+    bool isPackageRefused() const { return mPackageRefused; }
+    // True when the package's document XML carries a format version newer than this build's.
+    static bool isNewerFormat(const QString &packagePath);
 
     // View state.
     double zoomRatioInPercentage() const { return mZoomRatioInPercentage; }
@@ -237,6 +241,7 @@ private:
     std::atomic<bool> mDocumentLoaded{false};
     std::atomic<int> mProgress{0};
     std::atomic<bool> mIsDirty{false};
+    std::atomic<bool> mPackageRefused{false};
     std::atomic<bool> mDocumentIsSaved{false};
     std::atomic<int> mExportProgress{0};
     std::atomic<bool> mDocumentIsInTrash{false};

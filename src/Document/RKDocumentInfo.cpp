@@ -81,7 +81,9 @@ void RKDocumentInfo::setDocumentTags(const QStringList &tags)
 {
     QMutexLocker locker(&mMutex);
     mDocumentTags = tags;
-    mHasDocumentTags = true;
+    // An empty list marks nothing: pushing a record without tags must not add an empty tag list to every
+    // summary. Tags that were there and are now cleared stay marked, so the summary loses them.
+    mHasDocumentTags = mHasDocumentTags || !tags.isEmpty();
 }
 
 template <typename Update, typename Apply> int RKDocumentInfo::updateField(Update &&update, Apply &&apply)

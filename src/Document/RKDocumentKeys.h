@@ -58,6 +58,7 @@ inline const QString kExportType = QStringLiteral("ExportType");
 
 // Errors.
 inline const QString kDocumentNotFoundErrorMsg = QStringLiteral("DocumentNotFoundErrorMsg");
+inline const QString kDocumentOfNewerVersionErrorMsg = QStringLiteral("DocumentOfNewerVersionErrorMsg");
 // The system's code for a full disk; such a load error is reported as a save error.
 inline constexpr qint64 kDiskFullErrorCode = -34;
 

@@ -187,6 +187,13 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
 bool RKImageDocument::writePicture(RKImageObject &image)
 {
     const QString file = image.imagePath();
+    if (image.image().isNull()) {
+        // Its picture never loaded (the file is gone): the element stays as it is, so the package still
+        // names it, and the rest of the document is saved.
+        qCWarning(lcImageDocumentOutput) << "The picture" << file << "of" << documentPath()
+                                         << "is missing; its image object is saved without it";
+        return true;
+    }
     // A base picture is written upright without its orientation tag: what is in memory must then be
     // the written pixels too, or the picture would be drawn unturned after the save.
     const std::optional<QVariantMap> stored = RKImageObject::imageProperty(file);
@@ -198,10 +205,15 @@ bool RKImageDocument::writePicture(RKImageObject &image)
         return false;
     }
     if (turned) {
-        // The upright pixels cover the place the turned ones were shown in.
+        // The upright pixels cover the place the turned ones were shown in. The picture looks the same,
+        // so this is no edit: nothing to undo, and the document stays saved.
+        if (mUndoManager)
+            mUndoManager->disableUndoRegistration();
         image.readImage(file);
         image.setSize(placed.size());
         image.moveToLocation(placed.center());
+        if (mUndoManager)
+            mUndoManager->enableUndoRegistration();
     }
     return true;
 }
@@ -224,7 +236,9 @@ void RKImageDocument::backupOriginalImageOnFirstCreation()
 void RKImageDocument::readSummary(const QString &packagePath)
 {
     RKImageQuicklookDocument::readSummary(packagePath);
-    backupOriginalImageOnFirstCreation();
+    // A package of a newer format is left exactly as it is.
+    if (!isPackageRefused())
+        backupOriginalImageOnFirstCreation();
 }
 
 bool RKImageDocument::writeDataIntoDocument(const QString &packagePath)
@@ -488,9 +502,10 @@ void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &
     if (mAnnotations)
         mAnnotations->removeSelection(annotation);
     if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation)) {
+        // The stored document still names the picture until the next save succeeds; it goes then.
         const QString file = image->imagePath();
-        if (!file.isEmpty() && QFileInfo::exists(file))
-            QFile::remove(file);
+        if (!file.isEmpty() && !mReplacedPictures.contains(file))
+            mReplacedPictures.append(file);
         if (mImageNameGenerator)
             mImageNameGenerator->removeNameFromList(image->imageName());
     }

@@ -178,4 +178,24 @@ TEST(RKDocumentInfoTest, PushingTheWholeRecordClearsTheMark)
     EXPECT_FALSE(info.isInfoUpdated());
 }
 
+TEST(RKDocumentInfoTest, PushingARecordWithoutTagsAddsNoTagList)
+{
+    RecordingLibrary library;
+    RKDocumentInfo untagged;
+    untagged.setInfo({{kDocType, 0}});
+    untagged.updateInfoForDocumentKey(QStringLiteral("Document1"));
+    QVariantMap summary;
+    untagged.fillInfo(summary);
+    EXPECT_FALSE(summary.contains(kDocTags));
+
+    // Tags that were there and are cleared are written as the empty list, so the summary loses them.
+    RKDocumentInfo tagged;
+    tagged.setInfo({{kDocTags, QStringList{QStringLiteral("a")}}});
+    tagged.updateTags({}, QStringLiteral("Document1"));
+    summary.clear();
+    tagged.fillInfo(summary);
+    ASSERT_TRUE(summary.contains(kDocTags));
+    EXPECT_TRUE(summary.value(kDocTags).toStringList().isEmpty());
+}
+
 } // namespace

@@ -310,8 +310,8 @@ TEST_F(RKDocumentPackageTest, SavedDocumentWithAnUnchangedRecordWritesOnlyTheVie
     Listener saved(KDocumentIsSavedNotification, document.get());
     document->saveDocument();
     ASSERT_EQ(saved.received.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/documentProperties.plist")))
-        << "the view state is written before the first save creates the folder";
+    EXPECT_TRUE(QFileInfo::exists(package + QStringLiteral("/documentProperties.plist")))
+        << "a first save writes the whole package, the view state included";
     const QByteArray xml = readAll(package + kRavikXmlFile);
 
     document->items = {QStringLiteral("changed in memory only")};

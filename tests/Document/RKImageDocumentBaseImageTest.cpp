@@ -374,7 +374,7 @@ TEST_F(RKImageDocumentBaseImageTest, EveryAnnotationKindSavedAndLoadedIsEqual)
     EXPECT_EQ(readBack->image().extent().size(), QSizeF(30, 20)) << "the picture file was read";
 }
 
-TEST_F(RKImageDocumentBaseImageTest, RemovingAnImageObjectFreesItsFileAndName)
+TEST_F(RKImageDocumentBaseImageTest, RemovingAnImageObjectFreesItsNameAndItsFileAfterTheNextSave)
 {
     const QString package = path(QStringLiteral("Names.ravik"));
     auto document = newDocument(package, marked(100, 100));
@@ -385,9 +385,13 @@ TEST_F(RKImageDocumentBaseImageTest, RemovingAnImageObjectFreesItsFileAndName)
     const QString file = image->imagePath();
     ASSERT_TRUE(QFileInfo::exists(file));
     document->removeObject(image);
-    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(file)) << "the stored document still names it";
     auto next = document->getImageObjectFromCIImage(marked(10, 10), document->documentName());
     EXPECT_EQ(next->imageName(), image->imageName());
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    ASSERT_TRUE(document->documentSaveState());
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST_F(RKImageDocumentBaseImageTest, LoadingRepairsTheBaseImageType)

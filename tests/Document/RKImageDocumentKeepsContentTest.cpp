@@ -1,4 +1,5 @@
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
@@ -8,13 +9,18 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKAnnotationsContainer.h"
+#include "Engine/RKUndoManager.h"
 #include "ImageDocumentTestSupport.h"
+#include "NetworkInteraction/RKRequestOperation.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageTypes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QXmlStreamReader>
 
 using namespace imagetest;
@@ -175,6 +181,114 @@ TEST_F(RKImageDocumentKeepsContentTest, TextThatXmlCannotCarryFailsTheSaveAndKee
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_TRUE(failed);
     EXPECT_EQ(readAll(package + kRavikXmlFile), before);
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, AnEditToADocumentLoadedOnTheQueueIsSaved)
+{
+    const QString package = savedPackage(QStringLiteral("Queued"));
+    auto document = std::make_shared<RKImageDocument>();
+    document->readSummary(package);
+    auto request = std::make_shared<RKDocumentLoadRequest>();
+    request->setDocument(document);
+    QThreadPool queue;
+    queue.start(new RKRequestOperation(request));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return document->isLoaded(); }));
+    ASSERT_TRUE(queue.waitForDone(3000));
+    ASSERT_TRUE(document->documentSaveState());
+
+    // A property change, as the inspector makes it: one undo step that closes when the event ends.
+    document->annotationContainer()->objectAtIndex(2)->moveToLocation(QPointF(40, 30));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !document->documentSaveState(); }, 2000))
+        << "the closed undo group never marked the document changed";
+    document->saveDocument();
+
+    auto again = loaded(package);
+    ASSERT_EQ(again->annotationContainer()->count(), 3);
+    EXPECT_EQ(again->annotationContainer()->objectAtIndex(2)->location(), QPointF(40, 30));
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, SavingAQuarterTurnedPhotoRecordsNoUndoAndStaysSaved)
+{
+    const QString source = dir.filePath(QStringLiteral("turned.png"));
+    platform::ImageWriteOptions options;
+    options.orientation = 6;
+    ASSERT_TRUE(platform::ImageDestination::writeImage(filled(60, 40, Qt::red), source,
+                                                       platform::kImageTypePNG, options));
+    const QString package = dir.filePath(QStringLiteral("Turned.ravik"));
+    auto importer = std::make_shared<RKImageDocument>();
+    importer->setImportFilePath(source);
+    importer->setDocumentPath(package);
+    ASSERT_TRUE(importer->importWithOutPostingNotification(false));
+
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    ASSERT_TRUE(document->documentSaveState());
+    // Any undo group the save opened would close on the next turn of the event loop.
+    testsupport::spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_TRUE(document->documentSaveState());
+    EXPECT_EQ(document->getbaseImage()->size(), QSizeF(40, 60));
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, APackageNamingAMissingPictureStillSavesAndKeepsTheElement)
+{
+    const QString package = dir.filePath(QStringLiteral("Missing.ravik"));
+    QString pictureName;
+    {
+        auto document = newDocument(package, filled(64, 48, Qt::white));
+        auto image = document->getImageObjectFromCIImage(filled(8, 8, Qt::red), document->documentName());
+        ASSERT_TRUE(image);
+        pictureName = image->imageName();
+        document->addObject(image);
+        document->saveDocument();
+        ASSERT_TRUE(QFile::remove(image->imagePath()));
+    }
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    ASSERT_EQ(document->annotationContainer()->count(), 3);
+    document->setBgColor(platform::Color::colorWithDeviceRed(0, 0, 1, 1));
+    document->setDocumentSaveState(false);
+    bool saved = false;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        KDocumentIsSavedNotification, document.get(), [&](const platform::Notification &) { saved = true; });
+    document->saveDocument();
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(saved);
+    const QByteArray xml = readAll(package + kRavikXmlFile);
+    EXPECT_TRUE(xml.contains("ImageFileName=\"" + pictureName.toUtf8() + "\"")) << xml.toStdString();
+    auto again = loaded(package);
+    ASSERT_EQ(again->annotationContainer()->count(), 3);
+    EXPECT_EQ(again->bgColor()->blueComponent(), 1.0);
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, APackageOfANewerFormatIsNeverWrittenTo)
+{
+    const QString package = savedPackage(QStringLiteral("Newer"));
+    const QString backup = package + QStringLiteral("/Original/") + kBackupImageName;
+    ASSERT_TRUE(QFile::remove(backup));
+    ASSERT_TRUE(QFile::remove(package + QStringLiteral("/documentProperties.plist")));
+    QByteArray xml = readAll(package + kRavikXmlFile);
+    xml.replace("DocumentVersionKey=\"3.0\"", "DocumentVersionKey=\"4.0\"");
+    ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
+    const QByteArray summary = readAll(package + kSummaryPlist);
+
+    auto document = std::make_shared<RKImageDocument>();
+    document->readSummary(package);
+    EXPECT_FALSE(QFileInfo::exists(backup)) << "reading the summary made a backup";
+    document->beginLoad();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !document->documentLoadError().isNull(); }));
+    EXPECT_TRUE(
+        document->documentLoadError().localizedDescription().contains(QStringLiteral("newer version")))
+        << document->documentLoadError().localizedDescription().toStdString();
+    document->documentInfo().setDocumentTitle(QStringLiteral("changed"));
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_EQ(readAll(package + kRavikXmlFile), xml);
+    EXPECT_EQ(readAll(package + kSummaryPlist), summary);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/documentProperties.plist")));
 }
 
 } // namespace

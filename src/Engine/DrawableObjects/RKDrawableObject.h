@@ -48,7 +48,8 @@ public:
     virtual bool isKindOfClass(const QString &className) const;
 
     // Wiring.
-    void setLayer(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
+    // Virtual so that an object drawn by another (the arrow by its body) passes the layers on.
+    virtual void setLayer(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
     std::shared_ptr<RKBaseLayer> layer() const { return mLayer; }
     std::shared_ptr<RKBaseLayer> selectionLayer() const { return mSelectionLayer; }
     QString toolId() const { return mToolId; }

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/UndoManager.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
@@ -11,6 +12,10 @@ namespace platform {
 
 UndoManager::UndoManager() : mTimerContext(std::make_unique<QObject>())
 {
+    // Groups close when the main event loop comes round; a manager made on a worker (a document that
+    // loads on the library's queue) would otherwise wait for a loop that never runs.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        mTimerContext->moveToThread(application->thread());
 }
 
 UndoManager::~UndoManager() = default;

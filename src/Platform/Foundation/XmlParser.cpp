@@ -37,8 +37,7 @@ bool decodeDocument(const QByteArray &data, QString &text, QString &reason)
     }
     if (const qsizetype at = indexOfLoneSurrogate(text); at >= 0) {
         reason = QStringLiteral("The document holds an unpaired surrogate (U+%1).")
-                     .arg(uint(text.at(at).unicode()), 4, 16, QLatin1Char('0'))
-                     .toUpper();
+                     .arg(QString::number(text.at(at).unicode(), 16).toUpper());
         return false;
     }
     return true;

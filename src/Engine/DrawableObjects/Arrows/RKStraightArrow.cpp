@@ -409,6 +409,15 @@ int64_t RKStraightArrow::getControlPointPartCodeAtPoint(QPointF point) const
     return cornered ? cornered->getControlPointPartCodeAtPoint(point) : 0;
 }
 
+void RKStraightArrow::setLayer(std::shared_ptr<RKBaseLayer> layer,
+                               std::shared_ptr<RKBaseLayer> selectionLayer)
+{
+    // The body draws the arrow and invalidates its area, so it must draw on the same layers.
+    if (mArrowBody)
+        mArrowBody->setLayer(layer, selectionLayer);
+    RKCommonStyles::setLayer(std::move(layer), std::move(selectionLayer));
+}
+
 void RKStraightArrow::setZoomFactor(double zoomFactor)
 {
     if (mArrowBody)

@@ -88,6 +88,7 @@ public:
     void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint);
     int64_t getControlPointPartCodeAtPoint(QPointF point) const;
     void setZoomFactor(double zoomFactor) override;
+    void setLayer(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer) override;
     double zoomFactor() const override;
     void setAsCanonicalPath(const std::optional<platform::BezierPath> &path);
     QPointF location() const override;

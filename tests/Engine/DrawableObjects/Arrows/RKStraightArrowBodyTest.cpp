@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKLineObject.h"
+#include "Engine/Layer/RKBaseLayer.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/XmlParser.h"
 
@@ -208,6 +209,21 @@ TEST(RKStraightArrowBody, WrittenAndReadBackUnchanged)
         EXPECT_EQ(back->transformedPath().elements(), arrow->transformedPath().elements()) << type;
         EXPECT_EQ(testsupport::annotationXml(*back), xml) << type;
     }
+}
+
+TEST(RKStraightArrowBody, NewLayersReachTheBody)
+{
+    auto arrow = curvedArrow(nullptr);
+    ASSERT_TRUE(arrow->arrowBody());
+    auto layer = std::make_shared<RKBaseLayer>();
+    auto selection = std::make_shared<RKBaseLayer>();
+    arrow->setLayer(layer, selection);
+    EXPECT_EQ(arrow->arrowBody()->layer(), layer);
+    EXPECT_EQ(arrow->arrowBody()->selectionLayer(), selection);
+    // Through the base, as the document and the engine reach every annotation.
+    std::shared_ptr<RKDrawableObject> object = arrow;
+    object->setLayer(nullptr, nullptr);
+    EXPECT_EQ(arrow->arrowBody()->layer(), nullptr);
 }
 
 } // namespace
