@@ -29,12 +29,17 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcImageDocumentOutput, "ravik.document.output")
 
 namespace {
 constexpr QSizeF kThumbnailBox(640, 480);
+// A flattened base picture is written under its name with this added until the save has succeeded.
+const QString kFlatteningSuffix = QStringLiteral(".flattening");
 
 QRectF integral(const QRectF &rect)
 {
@@ -186,7 +191,7 @@ bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElem
 
 bool RKImageDocument::writePicture(RKImageObject &image)
 {
-    const QString file = image.imagePath();
+    const QString file = pictureTarget(image);
     if (image.image().isNull()) {
         // Its picture never loaded (the file is gone): the element stays as it is, so the package still
         // names it, and the rest of the document is saved.
@@ -243,11 +248,42 @@ void RKImageDocument::readSummary(const QString &packagePath)
 
 bool RKImageDocument::writeDataIntoDocument(const QString &packagePath)
 {
-    const bool result = RKImageQuicklookDocument::writeDataIntoDocument(packagePath);
+    bool result = RKImageQuicklookDocument::writeDataIntoDocument(packagePath);
+    if (result && !mFlattenedBase.expired()) {
+        result = moveFlattenedPictureIntoPlace();
+        if (!result)
+            setDocumentSaveState(false);
+    }
     backupOriginalImageOnFirstCreation();
     if (result)
         deleteReplacedPictures();
     return result;
+}
+
+QString RKImageDocument::pictureTarget(const RKImageObject &image) const
+{
+    const QString file = image.imagePath();
+    const std::shared_ptr<RKImageObject> flattened = mFlattenedBase.lock();
+    return flattened.get() == &image && !file.isEmpty() ? file + kFlatteningSuffix : file;
+}
+
+bool RKImageDocument::moveFlattenedPictureIntoPlace()
+{
+    const std::shared_ptr<RKImageObject> base = mFlattenedBase.lock();
+    const QString file = base ? base->imagePath() : QString();
+    if (file.isEmpty()) {
+        mFlattenedBase.reset();
+        return true;
+    }
+    // rename() replaces the old picture in one step: the file is always either the old or the new one.
+    if (std::rename(QFile::encodeName(file + kFlatteningSuffix).constData(),
+                    QFile::encodeName(file).constData()) != 0) {
+        qCWarning(lcImageDocumentOutput)
+            << "Cannot put the flattened picture in place of" << file << ":" << std::strerror(errno);
+        return false;
+    }
+    mFlattenedBase.reset();
+    return true;
 }
 
 void RKImageDocument::deleteReplacedPictures()
@@ -764,6 +800,8 @@ void RKImageDocument::flattenDocument()
         return;
     }
     mFlatImage = picture;
+    const std::shared_ptr<RKImageObject> oldBase = getbaseImage();
+    const QString baseName = oldBase ? oldBase->imageName() : QString();
     // Every picture baked in goes once the save has written the new base; until then the stored
     // document still names them and must stay loadable. Their names stay taken, so the new base
     // picture gets a file of its own.
@@ -779,6 +817,15 @@ void RKImageDocument::flattenDocument()
     // The flattened picture is drawn upright already.
     mImageOrientation = 1;
     initTransformationObjects(picture);
+    // The new base keeps the old base's name, so the package's picture is always found under it; it is
+    // written beside the old one and takes its place once the save has succeeded.
+    if (std::shared_ptr<RKImageObject> base = getbaseImage(); base && !baseName.isEmpty()) {
+        if (mImageNameGenerator)
+            mImageNameGenerator->removeNameFromList(base->imageName());
+        base->setImageName(baseName);
+        setImageName(baseName);
+        mFlattenedBase = base;
+    }
     setThumbnail(thumbnailCgImage());
     incrementThumbnailVersion();
     setDocumentSaveState(false);

@@ -135,10 +135,15 @@ private:
 
     void deleteReplacedPictures();
     bool writePicture(RKImageObject &image);
+    // Where a save writes the image object's picture: the flattened base goes beside its old picture.
+    QString pictureTarget(const RKImageObject &image) const;
+    bool moveFlattenedPictureIntoPlace();
 
     std::unique_ptr<RKImageNameGenerator> mImageNameGenerator;
     // Base pictures a flatten replaced; deleted once a save has written their successor.
     QStringList mReplacedPictures;
+    // The base a flatten made, until a save has put its picture in place of the old one.
+    std::weak_ptr<RKImageObject> mFlattenedBase;
     QImage mExportImage;
     QImage mFlatImage;
     double mZoomFactor = 0;

@@ -455,7 +455,8 @@ TEST_F(FlattenTest, FlattenBakesTheAnnotationsIntoTheBasePicture)
     EXPECT_FALSE(document->undoManager()->canUndo());
     ASSERT_TRUE(document->documentSaveState());
     const QString newFile = document->getbaseImage()->imagePath();
-    EXPECT_FALSE(QFileInfo::exists(oldFile)) << "the replaced picture goes after a successful save";
+    EXPECT_EQ(newFile, oldFile) << "the base keeps its picture's name";
+    EXPECT_FALSE(QFileInfo::exists(newFile + QStringLiteral(".flattening")));
     const QImage stored(newFile);
     ASSERT_EQ(stored.size(), QSize(100, 80));
     EXPECT_TRUE(near(stored.pixelColor(20, 60), Qt::red)) << "the square is in the picture now";
@@ -476,7 +477,7 @@ TEST_F(FlattenTest, AFailedSaveLeavesTheOldBasePictureLoadable)
     auto document = annotated(package);
     const QString oldFile = document->getbaseImage()->imagePath();
     // The new base picture cannot be written: a folder stands where its file would go.
-    const QString blocker = package + QStringLiteral("/Original/Fail1.png");
+    const QString blocker = oldFile + QStringLiteral(".flattening");
     ASSERT_TRUE(QDir().mkpath(blocker));
     document->flattenDocument();
     EXPECT_FALSE(document->documentSaveState());
@@ -493,8 +494,27 @@ TEST_F(FlattenTest, AFailedSaveLeavesTheOldBasePictureLoadable)
     ASSERT_TRUE(QDir(blocker).removeRecursively());
     document->saveDocument();
     ASSERT_TRUE(document->documentSaveState());
-    EXPECT_FALSE(QFileInfo::exists(oldFile));
-    EXPECT_TRUE(near(QImage(blocker).pixelColor(20, 60), Qt::red));
+    EXPECT_FALSE(QFileInfo::exists(blocker));
+    EXPECT_TRUE(near(QImage(oldFile).pixelColor(20, 60), Qt::red));
+}
+
+TEST_F(FlattenTest, RepeatedFlattensKeepTheBasePictureNameAndTheSizeReadable)
+{
+    const QString package = path(QStringLiteral("Flat.ravik"));
+    auto document = annotated(package);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        document->addObject(
+            filledShape(kShapeRectangle, QRectF(60, 40, 10, 10), Color::colorWithDeviceRed(0, 0, 1, 1)));
+        document->flattenDocument();
+        ASSERT_TRUE(document->documentSaveState());
+        EXPECT_EQ(document->getbaseImage()->imageName(), QStringLiteral("Flat.png"));
+        EXPECT_EQ(QDir(package + QStringLiteral("/Original")).entryList(QDir::Files),
+                  QStringList({QStringLiteral("Flat.png"), kBackupImageName}));
+    }
+    auto unloaded = std::make_shared<RKImageDocument>();
+    unloaded->readSummary(package);
+    EXPECT_EQ(unloaded->documentSize(), QSizeF(100, 80));
 }
 
 } // namespace
