@@ -291,9 +291,8 @@ QImage MovieFile::frameAtTime(double seconds, bool upright, Error *error)
                 }
                 av_frame_unref(frame.get());
             }
-            if (draining && code == AVERROR_EOF)
-                break;
-            if (draining && code < 0 && code != AVERROR(EAGAIN))
+            // Once drained, the decoder has given every frame it holds.
+            if (draining)
                 break;
         }
         // A seek that landed after the time (no key frame indexed before it): decode from the start once.

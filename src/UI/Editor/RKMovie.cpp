@@ -47,7 +47,8 @@ void RKMovie::releasePlayer()
         delete player;
         delete audio;
     };
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
         finish();
     else
         QMetaObject::invokeMethod(QCoreApplication::instance(), finish, Qt::QueuedConnection);
