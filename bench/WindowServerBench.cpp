@@ -2,7 +2,6 @@
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/XvfbServer.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -45,13 +44,3 @@ void BM_DisplayGrab3840x2160Plain(benchmark::State &state)
 
 BENCHMARK(BM_DisplayGrab3840x2160SharedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayGrab3840x2160Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -61,6 +61,9 @@ public:
     // receives the picture's top-left corner in display space.
     QImage windowListImage(const QRectF &displayRect, uint32_t listOptions, WindowID windowNumber,
                            uint32_t imageOptions, QPointF *origin = nullptr) const;
+    // The same for windows already listed (front to back), without listing them again.
+    QImage windowsImage(const QList<WindowInfo> &windows, const QRectF &displayRect, uint32_t imageOptions,
+                        QPointF *origin = nullptr) const;
 
     // Where the pointer is, in display space.
     QPointF pointerLocation() const;

@@ -273,8 +273,13 @@ QImage windowPixels(const XcbConnection &connection, const WindowInfo &window, c
 QImage WindowServer::windowListImage(const QRectF &displayRect, uint32_t listOptions, WindowID windowNumber,
                                      uint32_t imageOptions, QPointF *origin) const
 {
+    return windowsImage(windowList(listOptions, windowNumber), displayRect, imageOptions, origin);
+}
+
+QImage WindowServer::windowsImage(const QList<WindowInfo> &windows, const QRectF &displayRect,
+                                  uint32_t imageOptions, QPointF *origin) const
+{
     const DisplayGeometry space = geometry();
-    const QList<WindowInfo> windows = windowList(listOptions, windowNumber);
     xcb_connection_t *c = mConnection->raw();
 
     // Each window's area in root pixels, and the part of it the picture shows.
