@@ -24,7 +24,7 @@ constexpr char kSelectDatabaseVersion[] = "SELECT DatabaseVersion FROM RavikInfo
 constexpr char kSelectPredefinedVersion[] = "SELECT PredefinedCollectionVersion FROM RavikInfo LIMIT 1";
 constexpr char kSelectDatabaseInfo[] =
     "SELECT CollectionKeyCount, DocumentKeyCount FROM DatabaseInfo LIMIT 1";
-constexpr char kDeleteDatabaseInfo[] = "DELETE FROM DatabaseInfo";
+constexpr char kUpdateDatabaseInfo[] = "UPDATE DatabaseInfo SET CollectionKeyCount = ?, DocumentKeyCount = ?";
 constexpr char kInsertDatabaseInfo[] =
     "INSERT INTO DatabaseInfo (CollectionKeyCount, DocumentKeyCount) VALUES (?, ?)";
 constexpr char kSelectCollections[] = "SELECT CollectionKey, CollectionName, CollectionType, "
@@ -483,19 +483,73 @@ void RKDatabaseInterface::readDatabaseInfo()
     });
 }
 
+int RKDatabaseInterface::storeRaisedCounters(int64_t storedCollections, int64_t storedDocuments, bool hasRow)
+{
+    // Never lower what is stored: another process may have counted further since we read it.
+    const qlonglong collections = std::max<int64_t>(storedCollections, mKeyGenerator->collectionKeyCount());
+    const qlonglong documents = std::max<int64_t>(storedDocuments, mKeyGenerator->documentKeyCount());
+    mKeyGenerator->setCollectionKeyCount(collections);
+    mKeyGenerator->setDocumentKeyCount(documents);
+    return runStatement(cachedStatement(hasRow ? kUpdateDatabaseInfo : kInsertDatabaseInfo),
+                        {collections, documents});
+}
+
+int RKDatabaseInterface::takeNextKey(bool documentKey, QString &key)
+{
+    int64_t storedCollections = 0;
+    int64_t storedDocuments = 0;
+    bool hasRow = false;
+    if (!readRows(cachedStatement(kSelectDatabaseInfo), {}, [&](sqlite3_stmt *statement) {
+            if (hasRow)
+                return;
+            hasRow = true;
+            storedCollections = sqlite3_column_int64(statement, 0);
+            storedDocuments = sqlite3_column_int64(statement, 1);
+        }))
+        return sqlite3_errcode(mDataBaseConnection);
+    if (documentKey) {
+        mKeyGenerator->setDocumentKeyCount(
+            std::max<int64_t>(storedDocuments, mKeyGenerator->documentKeyCount()));
+        key = mKeyGenerator->generateDocumentKey();
+    } else {
+        mKeyGenerator->setCollectionKeyCount(
+            std::max<int64_t>(storedCollections, mKeyGenerator->collectionKeyCount()));
+        key = mKeyGenerator->generateCollectionKey();
+    }
+    const int code = storeRaisedCounters(storedCollections, storedDocuments, hasRow);
+    if (isSuccess(code))
+        mKeyGenerator->setDocumentKeyCountDirty(false);
+    return code;
+}
+
+QString RKDatabaseInterface::generateDocumentKey()
+{
+    std::lock_guard guard(mLock);
+    QString key;
+    const int code = runInTransaction([&] { return takeNextKey(true, key); });
+    return isSuccess(code) ? key : QString();
+}
+
 int RKDatabaseInterface::saveDatabaseInfo()
 {
     std::lock_guard guard(mLock);
     if (!mKeyGenerator->isKeyCountDirty())
         return SQLITE_DONE;
-    const qlonglong collectionCount = mKeyGenerator->collectionKeyCount();
-    const qlonglong documentCount = mKeyGenerator->documentKeyCount();
-    // Delete and insert together: a failure between them must never leave the counters at zero.
+    // Read and raise together, under the write lock, so a counter another process stored meanwhile is
+    // kept and a failure never leaves the counters at zero.
     const int code = runInTransaction([&] {
-        const int deleted = executeRaw(kDeleteDatabaseInfo);
-        if (!isSuccess(deleted))
-            return deleted;
-        return runStatement(cachedStatement(kInsertDatabaseInfo), {collectionCount, documentCount});
+        int64_t storedCollections = 0;
+        int64_t storedDocuments = 0;
+        bool hasRow = false;
+        if (!readRows(cachedStatement(kSelectDatabaseInfo), {}, [&](sqlite3_stmt *statement) {
+                if (hasRow)
+                    return;
+                hasRow = true;
+                storedCollections = sqlite3_column_int64(statement, 0);
+                storedDocuments = sqlite3_column_int64(statement, 1);
+            }))
+            return static_cast<int>(sqlite3_errcode(mDataBaseConnection));
+        return storeRaisedCounters(storedCollections, storedDocuments, hasRow);
     });
     if (isSuccess(code))
         mKeyGenerator->setDocumentKeyCountDirty(false);
@@ -526,18 +580,20 @@ int RKDatabaseInterface::writeCollection(QVariantMap &record)
     if (!mDataBaseConnection)
         return SQLITE_MISUSE;
     QString key = record.value(kCollectionKey).toString();
-    if (key.isEmpty()) {
-        key = mKeyGenerator->generateCollectionKey();
-        record.insert(kCollectionKey, key);
-    }
     const int type = record.value(kCollectionType).toInt();
     const bool hasRules = (type & (1 | 2 | 4)) != 0;
     const QVariantMap rules = record.value(kSmartRules).toMap();
     QVariant matchMode;
     if (hasRules && rules.contains(kSmartFilterSelection))
         matchMode = rules.value(kSmartFilterSelection).toInt();
-    // The row and its rules are stored together or not at all.
+    // The key, the row and its rules are stored together or not at all.
     return runInTransaction([&] {
+        if (key.isEmpty()) {
+            const int taken = takeNextKey(false, key);
+            if (!isSuccess(taken))
+                return taken;
+            record.insert(kCollectionKey, key);
+        }
         const int code = runStatement(insertDataIntoCollectionsTableStmt,
                                       {key, record.value(kCollectionName).toString(), type, matchMode});
         if (!isSuccess(code) || !hasRules)
@@ -686,13 +742,9 @@ int RKDatabaseInterface::writeDocument(QVariantMap &record)
     if (!mDataBaseConnection)
         return SQLITE_MISUSE;
     QString key = record.value(kDocumentKey).toString();
-    if (key.isEmpty()) {
-        key = mKeyGenerator->generateDocumentKey();
-        record.insert(kDocumentKey, key);
-    }
     const QStringList tags = record.value(kDocumentTags).toStringList();
     const QDateTime creationDate = record.value(kDocumentCreationDate).toDateTime();
-    const QVariantList values{
+    QVariantList values{
         key,
         record.value(kDocumentName).toString(),
         record.value(kDocumentType, 0).toInt(),
@@ -709,8 +761,15 @@ int RKDatabaseInterface::writeDocument(QVariantMap &record)
         optionalText(record, kMovieName),
         optionalText(record, kDocumentDurationString),
     };
-    // The row, its share history, upload addresses and tags are stored together or not at all.
+    // The key, the row, its share history, upload addresses and tags are stored together or not at all.
+    // The key is taken inside the transaction, so two processes inserting at once never share one.
     return runInTransaction([&] {
+        if (key.isEmpty()) {
+            const int taken = takeNextKey(true, key);
+            if (!isSuccess(taken))
+                return taken;
+            values[0] = key;
+        }
         const int code = runStatement(insertDataIntoDocumentsTableStmt, values);
         if (!isSuccess(code))
             return code;
@@ -719,6 +778,8 @@ int RKDatabaseInterface::writeDocument(QVariantMap &record)
             step = writeUploadURLs(record.value(kDocUploadURL).toMap(), key);
         if (isSuccess(step) && !tags.isEmpty())
             step = writeTags(tags, key);
+        if (isSuccess(step))
+            record.insert(kDocumentKey, key);
         return isSuccess(step) ? code : step;
     });
 }

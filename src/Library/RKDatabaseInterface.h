@@ -73,6 +73,9 @@ public:
     void readDatabaseInfo();
     int saveDatabaseInfo();
     std::shared_ptr<RKKeyGenerator> keyGenerator() const { return mKeyGenerator; }
+    // A document key no row of this file or of another process writing it will ever get: taken from the
+    // counter stored in the file and raised there in one write transaction. Null when that fails.
+    QString generateDocumentKey();
 
     // Collections.
     int writeCollection(QVariantMap &record);
@@ -171,6 +174,10 @@ private:
     bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
+    // Inside a write transaction: the next key from the stored counter, which is raised at once.
+    int takeNextKey(bool documentKey, QString &key);
+    // Inside a write transaction: both stored counters raised to at least the ones in memory.
+    int storeRaisedCounters(int64_t storedCollections, int64_t storedDocuments, bool hasRow);
     void logFailure(int code) const;
     void bumpPersistentId() { ++mPersistentId; }
     QString readTextColumn(sqlite3_stmt *statement, int column) const;

@@ -59,6 +59,7 @@ RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
 RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_shared<RKUndoManager>())
 {
     mDocumentLoadQueue.setMaxThreadCount(1);
+    mOperationQueue.setMaxThreadCount(2);
     mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
     for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadError}) {
         center().addObserver(
@@ -133,17 +134,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
     QVariantMap record;
     if (!database()->readDocumentInfo(record, key))
         return nullptr;
-    DocumentCreator creator;
-    {
-        std::lock_guard guard(mLock);
-        creator = mDocumentCreator;
-    }
-    const int mediaType = record.value(kDocumentMediaType).toInt();
-    std::shared_ptr<RKDocument> document =
-        creator ? creator(mediaType) : RKDocumentCreator::sharedDocumentCreator().documentForType(mediaType);
-    // A kind this program cannot open yet still stands in the library with its record.
-    if (!document && !creator)
-        document = std::make_shared<RKDocument>();
+    std::shared_ptr<RKDocument> document = makeDocument(record.value(kDocumentMediaType).toInt());
     if (!document)
         return nullptr;
     buildDocument(document, record);
@@ -157,6 +148,20 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
     if (const auto image = std::dynamic_pointer_cast<RKImageDocument>(document))
         image->backupOriginalImageOnFirstCreation();
     return document;
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::makeDocument(int mediaType) const
+{
+    DocumentCreator creator;
+    {
+        std::lock_guard guard(mLock);
+        creator = mDocumentCreator;
+    }
+    if (creator)
+        return creator(mediaType);
+    // A kind this program cannot open yet still stands in the library with its record.
+    auto document = RKDocumentCreator::sharedDocumentCreator().documentForType(mediaType);
+    return document ? document : std::make_shared<RKDocument>();
 }
 
 std::shared_ptr<RKDocument> RKOrganizerHandler::documentForKey(const QString &key)
@@ -393,23 +398,6 @@ void RKOrganizerHandler::updateUIAfterImport(int mediaType, int errorState)
     }
     if (importCancelled)
         center().post(kDocumentImportIsCancelled, this);
-}
-
-void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)
-{
-    if (!document || !document->isLoaded())
-        return;
-    const QString folder = libraryFolder() + u'/' + folderForMediaType(document->documentMediaType());
-    if (!QDir().mkpath(folder)) {
-        qCWarning(lcOrganizer) << "cannot make the library folder" << folder << "- the document is not saved";
-        return;
-    }
-    std::thread([this, document] {
-        document->saveDocument();
-        // A saved document that is not being edited gives its contents back until it is shown again.
-        if (document->documentSaveState() && !isActiveDocument(document.get()))
-            platform::onMainThread([document] { document->unloadDocument(); });
-    }).detach();
 }
 
 // Loading contents
@@ -805,4 +793,15 @@ int RKOrganizerHandler::updateDocumentCreationDate(const QDateTime &date, const 
 int RKOrganizerHandler::updateDocumentMovieName(const QString &movieName, const QString &documentKey)
 {
     return database()->updateDocumentMovieName(movieName, documentKey);
+}
+
+int RKOrganizerHandler::updateDocumentDurationString(const QString &durationString,
+                                                     const QString &documentKey)
+{
+    return database()->updateDocumentDurationString(durationString, documentKey);
+}
+
+int RKOrganizerHandler::updateDocumentName(const QString &name, const QString &documentKey)
+{
+    return database()->updateDocumentName(name, documentKey);
 }

@@ -106,8 +106,36 @@ public:
     int addDocument(const std::shared_ptr<RKDocument> &document);
     void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
     void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document);
+    // Duplicate, rename, export and save.
+    // Copies the documents at the indexes on a worker; the views learn of each copy by progress
+    // notifications and of the whole by one history notification.
+    void createDuplicateDocumentFromIndexes(const QList<qsizetype> &indices, const QString &collectionKey);
+    // The key of the copy (its package and row both made), or null. Runs on the duplicate worker.
+    QString createDuplicateDocument(const std::shared_ptr<RKDocument> &source);
+    void postDocumentsDuplicatedNotification(const QVariantMap &result);
+    void sendDuplicateProgress(const std::shared_ptr<RKDocument> &copy);
+    // A copy outside the database for an export of the document as it is now; null without a package.
+    std::shared_ptr<RKDocument>
+    createTemporaryDuplicateDocumentFromDocument(const std::shared_ptr<RKDocument> &source);
+    enum RenameResult {
+        kRenamed = 0,
+        kNameExists = 1,
+        kNameEmpty = 2,
+        kNameForbidden = 3,
+        kRenameFailed = 4
+    };
+    int renameDocument(const std::shared_ptr<RKDocument> &document, const QString &name);
+    void notifyRenameWithInfo(const QVariantMap &info);
+    void exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
+                        const QString &fileType);
     // Writes a loaded document's package on a worker thread, then unloads it unless it is being edited.
     void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document);
+    void saveDocument(const std::shared_ptr<RKDocument> &document);
+    void documentPaths(QStringList &paths, const QStringList &documentKeys);
+    // At quit: lets the workers finish, saves every document, then the counters, and closes the database.
+    void saveData();
+    // Finishes a rename that a crash interrupted, so the row names the package that exists.
+    void recoverInterruptedRename();
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
     void loadDocument(const std::shared_ptr<RKDocument> &document);
@@ -192,6 +220,8 @@ public:
     int updateDocumentDuration(qint64 seconds, const QString &documentKey) override;
     int updateDocumentCreationDate(const QDateTime &date, const QString &documentKey) override;
     int updateDocumentMovieName(const QString &movieName, const QString &documentKey) override;
+    int updateDocumentDurationString(const QString &durationString, const QString &documentKey);
+    int updateDocumentName(const QString &name, const QString &documentKey);
 
     // A file's import finished (its document posted "DocumentIsImported" with "Status").
     void documentIsImported(const platform::Notification &notification);
@@ -199,6 +229,11 @@ public:
 private:
     RKOrganizerHandler();
     void updateUIAfterImport(int mediaType, int errorState);
+    void duplicateInSecondaryThread(const QVariantMap &request);
+    std::shared_ptr<RKDocument> makeDocument(int mediaType) const;
+    // Runs the work on a detached thread that saveData waits for.
+    void runWorker(std::function<void()> work);
+    QString renameJournalPath() const;
     std::shared_ptr<RKDocument> cachedDocument(const QString &key) const;
     void cancelPendingLoad(const std::shared_ptr<RKDocument> &document);
     // True for the trash and for a search in it: deletions there are permanent.
@@ -218,6 +253,8 @@ private:
     std::unordered_map<QString, std::shared_ptr<RKDocument>> mDocumentList;
     QSet<QString> mDocumentNamesDictionary;
     QThreadPool mDocumentLoadQueue;
+    QThreadPool mOperationQueue;
+    std::atomic<int> mRunningWorkers{0};
     QList<std::shared_ptr<RKDocumentLoadRequest>> mDocumentsPendingForLoad;
     std::shared_ptr<RKUndoManager> mOrganizerUndoManager;
     std::atomic<int> mCountOfImports{0};

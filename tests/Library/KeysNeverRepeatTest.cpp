@@ -2,6 +2,8 @@
 
 #include "Library/RKDatabaseKeys.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSet>
 #include <thread>
 
@@ -57,4 +59,56 @@ TEST_F(LibraryDatabaseFixture, KeysContinueAfterRowsTheCountersMissed)
     ASSERT_TRUE(mDatabase->openDatabaseAtPath(mPath));
     ASSERT_TRUE(mDatabase->prepareDatabaseForReadAndWrite());
     EXPECT_EQ(mDatabase->keyGenerator()->documentKeyCount(), 8);
+}
+
+namespace {
+
+const char *const kInserterDatabaseVariable = "RAVIK_LIBRARY_INSERTER_DATABASE";
+const char *const kInserterNameVariable = "RAVIK_LIBRARY_INSERTER_NAME";
+constexpr int kInsertsPerProcess = 500;
+
+} // namespace
+
+// Run only as a child of the test below: one of two processes inserting into the same library at once,
+// as the helper and the main application do.
+TEST(LibraryInserterChild, InsertsDocumentsOneByOne)
+{
+    const QString path = qEnvironmentVariable(kInserterDatabaseVariable);
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the two-process test";
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    ASSERT_TRUE(database->openDatabaseAtPath(path));
+    ASSERT_TRUE(database->prepareDatabaseForReadAndWrite());
+    const QString name = qEnvironmentVariable(kInserterNameVariable);
+    for (int index = 0; index < kInsertsPerProcess; ++index) {
+        QVariantMap record{{kDocumentName, QStringLiteral("%1 %2").arg(name).arg(index)}};
+        ASSERT_EQ(database->addDocumentWithInfo(record), 101);
+    }
+    database->closeDatabase();
+}
+
+TEST_F(LibraryDatabaseFixture, TwoProcessesInsertingAtOnceNeverShareAKey)
+{
+    mDatabase->closeDatabase();
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char *name : {"helper", "main"}) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kInserterDatabaseVariable), mPath);
+        environment.insert(QString::fromLatin1(kInserterNameVariable), QString::fromLatin1(name));
+        child->setProcessEnvironment(environment);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=LibraryInserterChild.InsertsDocumentsOneByOne")});
+        ASSERT_TRUE(child->waitForStarted(10000));
+        children.push_back(std::move(child));
+    }
+    for (const auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(120000));
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("Documents")), 2 * kInsertsPerProcess);
+    EXPECT_EQ(rows("SELECT count(DISTINCT DocumentKey) FROM Documents"),
+              (QList<QStringList>{{QString::number(2 * kInsertsPerProcess)}}));
+    EXPECT_EQ(rows("SELECT DocumentKeyCount FROM DatabaseInfo"),
+              (QList<QStringList>{{QString::number(2 * kInsertsPerProcess)}}));
 }

@@ -350,12 +350,14 @@ TEST_F(LibraryDatabaseInterface, AFailedCounterSaveKeepsTheStoredCountersAndIsRe
 {
     QVariantMap first{{kDocumentName, "a"}};
     ASSERT_EQ(mDatabase->addDocumentWithInfo(first), 101);
-    // From now on the counter row cannot be inserted: only the delete of the old row would succeed.
-    ASSERT_EQ(sqlite3_exec(
-                  raw(),
-                  "CREATE TRIGGER refuse BEFORE INSERT ON DatabaseInfo BEGIN SELECT RAISE(ABORT, 'no'); END",
-                  nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    // From now on the counter row cannot be written.
+    ASSERT_EQ(
+        sqlite3_exec(raw(),
+                     "CREATE TRIGGER refuse BEFORE INSERT ON DatabaseInfo BEGIN SELECT RAISE(ABORT, 'no'); "
+                     "END; CREATE TRIGGER refuseUpdate BEFORE UPDATE ON DatabaseInfo BEGIN SELECT "
+                     "RAISE(ABORT, 'no'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     QVariantMap second{{kDocumentName, "b"}};
     const int code = mDatabase->addDocumentWithInfo(second);
     EXPECT_FALSE(RKDatabaseInterface::isSuccess(code));
@@ -365,7 +367,9 @@ TEST_F(LibraryDatabaseInterface, AFailedCounterSaveKeepsTheStoredCountersAndIsRe
     EXPECT_EQ(count(QStringLiteral("Documents")), 1);
     EXPECT_TRUE(mDatabase->keyGenerator()->isKeyCountDirty());
 
-    ASSERT_EQ(sqlite3_exec(raw(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw(), "DROP TRIGGER refuse; DROP TRIGGER refuseUpdate", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     EXPECT_EQ(mDatabase->saveDatabaseInfo(), 101);
     EXPECT_EQ(rows("SELECT CollectionKeyCount, DocumentKeyCount FROM DatabaseInfo"),
               (QList<QStringList>{{"0", "2"}}));
