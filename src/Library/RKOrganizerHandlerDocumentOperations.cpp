@@ -4,6 +4,7 @@
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKMovieDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
@@ -127,12 +128,25 @@ QString RKOrganizerHandler::createDuplicateDocument(const std::shared_ptr<RKDocu
     QString key;
     if (state == kResultOK || state == kResultDone) {
         key = copy->documentKey();
-    } else {
+        // The movie inside a movie copy is named after the copy; without that the copy is not whole.
+        if (const auto movie = std::dynamic_pointer_cast<RKMovieDocument>(copy);
+            movie && !movie->moveMovieFile(name)) {
+            qCWarning(lcOrganizer) << "the movie of the copy" << name << "could not be renamed";
+            database()->deleteDocumentForKey(key);
+            {
+                std::lock_guard guard(mLock);
+                mDocumentList.erase(key);
+            }
+            key.clear();
+        }
+    }
+    if (key.isEmpty()) {
         // No row: the copy and its name go again.
         QDir(copy->documentPath()).removeRecursively();
         removeDocumentName(name);
     }
-    platform::onMainThread([this, copy, state] { sendDuplicateProgress(isSuccess(state) ? copy : nullptr); });
+    const bool made = !key.isEmpty();
+    platform::onMainThread([this, copy, made] { sendDuplicateProgress(made ? copy : nullptr); });
     return key;
 }
 
@@ -357,6 +371,8 @@ void RKOrganizerHandler::saveData()
             documents.push_back(document);
     }
     for (const auto &document : documents) {
+        if (const auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document))
+            movie->setShouldSaveMovie(false);
         if (document->isLoaded())
             document->saveDocument();
     }
