@@ -306,11 +306,9 @@ TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWri
         mLoadError = {};
         auto document = load(package);
         EXPECT_FALSE(document->isLoaded());
-        if (QByteArray(c.name) != "Newer") {
-            EXPECT_TRUE(mPosted.contains(kDocumentLoadError)) << mPosted.join(u' ').toStdString();
-            EXPECT_FALSE(mLoadError.isNull());
-            EXPECT_FALSE(mLoadError.localizedDescription().isEmpty());
-        }
+        EXPECT_TRUE(mPosted.contains(kDocumentLoadError)) << mPosted.join(u' ').toStdString();
+        EXPECT_FALSE(mLoadError.isNull());
+        EXPECT_FALSE(mLoadError.localizedDescription().isEmpty());
         EXPECT_FALSE(mPosted.contains(kDocumentIsLoadedNotification));
         // The organizer saves loaded documents only; the failed load itself wrote nothing.
         document->unloadDocument();
