@@ -9,12 +9,13 @@
 # dependencies' headers or on code we do not own.
 set(RAVIK_WARNING_FLAGS -Wall -Wextra -Werror)
 
-# ravik_library(<target> [DIRS <folder>...] [RECURSE] [FILES <file>...] [EXCLUDE <regex>...] [LIBS <lib>...])
+# ravik_library(<target> [DIRS <folder>...] [RECURSE] [SHARED] [FILES <file>...] [EXCLUDE <regex>...] [LIBS <lib>...])
 # Folders and files are relative to the source root. A file belongs to the first target that takes it,
 # so a low target may take a few files of a folder whose other files form a higher target. A folder
-# without sources yet gives an interface target, so dependents link either way.
+# without sources yet gives an interface target, so dependents link either way. SHARED makes a shared
+# library (a deliverable of its own) instead of a static one.
 function(ravik_library target)
-  cmake_parse_arguments(ARG "RECURSE" "" "DIRS;FILES;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE;SHARED" "" "DIRS;FILES;LIBS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     if(ARG_RECURSE)
@@ -53,7 +54,11 @@ function(ravik_library target)
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp)
-    add_library(${target} STATIC ${sources})
+    if(ARG_SHARED)
+      add_library(${target} SHARED ${sources})
+    else()
+      add_library(${target} STATIC ${sources})
+    endif()
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
     target_compile_options(${target} PRIVATE ${RAVIK_WARNING_FLAGS})

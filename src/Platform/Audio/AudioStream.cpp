@@ -8,10 +8,20 @@
 namespace platform::audio {
 
 namespace {
-// The rate measurement waits until this much time has passed, so that start-up bursts do not count.
+// The clock measurement starts this long after the start and counts once it spans the window.
 constexpr quint64 kRateSettleNs = 1000000000ull;
-constexpr double kRateLimit = 0.02;
+constexpr quint64 kRateWindowNs = 5000000000ull;
+constexpr double kRateLimit = 0.005;
 } // namespace
+
+namespace {
+thread_local bool tInsideCallback = false;
+} // namespace
+
+bool isInsideStreamCallback()
+{
+    return tInsideCallback;
+}
 
 struct AudioStream::Impl {
     static void onState(pa_stream *stream, void *userdata)
@@ -73,26 +83,35 @@ struct AudioStream::Impl {
 
 void AudioStream::deliver(AudioStream *stream, float *interleaved, quint32 frames)
 {
+    // The clock is measured from a point one second in (after the start-up bursts) and used once it has
+    // been measured over several seconds: until then the device counts as running at its nominal rate.
     const quint64 now = hostTimeNow();
+    if (stream->mStartTime == 0)
+        stream->mStartTime = now;
     if (stream->mClockStart == 0) {
-        stream->mClockStart = now;
-        stream->mClockFrames = 0;
+        if (now - stream->mStartTime >= kRateSettleNs) {
+            stream->mClockStart = now;
+            stream->mClockFrames = 0;
+        }
     } else {
         const quint64 elapsed = now - stream->mClockStart;
-        if (elapsed > kRateSettleNs) {
+        if (elapsed >= kRateWindowNs) {
             const double nominal = double(elapsed) * 1e-9 * stream->mSettings.sampleRate;
             const double scalar =
                 std::clamp(double(stream->mClockFrames) / nominal, 1.0 - kRateLimit, 1.0 + kRateLimit);
             stream->mRateScalar.store(scalar, std::memory_order_relaxed);
         }
-        stream->mClockFrames += frames;
     }
+    if (stream->mClockStart != 0)
+        stream->mClockFrames += frames;
     AudioTimeStamp timeStamp;
     timeStamp.sampleTime = double(stream->mFramePosition);
     timeStamp.hostTime = now;
     timeStamp.rateScalar = stream->mRateScalar.load(std::memory_order_relaxed);
     timeStamp.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
+    tInsideCallback = true;
     stream->mCallback(stream->mContext, interleaved, frames, stream->mFramePosition, timeStamp);
+    tInsideCallback = false;
     stream->mFramePosition += frames;
 }
 
@@ -143,16 +162,22 @@ Status AudioStream::start()
     const uint32_t block = mSettings.bufferFrames * mSettings.channels * sizeof(float);
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = block * 2;
+    // Four blocks queued at the server: short enough to monitor by, long enough not to run dry on a busy
+    // machine.
+    attributes.tlength = block * 4;
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = block;
     attributes.fragsize = block;
-    const pa_stream_flags_t flags =
-        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+    const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     const QByteArray device = mSettings.deviceName.toUtf8();
     mFramePosition = 0;
+    mStartTime = 0;
+    mRateScalar = 1.0;
     mClockStart = 0;
     mClockFrames = 0;
+    // Blocks may be asked for before the connection is reported ready.
+    mStream = stream;
+    mRunning = true;
     int result;
     if (mSettings.kind == Kind::Record) {
         pa_stream_set_read_callback(stream, Impl::onRead, this);
@@ -178,12 +203,12 @@ Status AudioStream::start()
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
             pa_stream_unref(stream);
+            mStream = nullptr;
+            mRunning = false;
             return kErrorDeviceNotFound;
         }
         pa_threaded_mainloop_wait(server.loop);
     }
-    mStream = stream;
-    mRunning = true;
     return kNoError;
 }
 

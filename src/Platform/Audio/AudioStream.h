@@ -9,6 +9,9 @@
 
 namespace platform::audio {
 
+// True on a thread while it runs a stream's callback: the code that must not block or allocate.
+bool isInsideStreamCallback();
+
 // A record or playback stream of interleaved 32-bit float samples on one named sink or source, pinned to it
 // (the server never moves it elsewhere, also not when the default device changes). The callback runs on
 // the server's thread for every block; it must not block, lock or allocate.
@@ -25,7 +28,7 @@ public:
         QString deviceName; // sink name for playback, source name for recording
         quint32 channels = 2;
         quint32 sampleRate = 48000;
-        quint32 bufferFrames = 512; // one block; the server is asked for about two of them as latency
+        quint32 bufferFrames = 512; // one block; playback keeps four of them queued at the server
         QString streamName;
     };
 
@@ -62,6 +65,7 @@ private:
     std::atomic<double> mRateScalar{1.0};
     // Audio thread only.
     quint64 mFramePosition = 0;
+    quint64 mStartTime = 0;
     quint64 mClockStart = 0;
     quint64 mClockFrames = 0;
     friend struct Impl;

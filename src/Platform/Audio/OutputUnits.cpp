@@ -18,6 +18,14 @@ Status DeviceOutputUnit::setCurrentDevice(quint32 deviceId)
 {
     if (isRunning())
         return kErrorCannotDoNow;
+    if (deviceId != kNoDevice) {
+        // The output side of the unit is the device's own format.
+        const std::shared_ptr<SoundServer> server = SoundServer::shared();
+        const std::optional<SystemDevice> device = server ? systemDevice(*server, deviceId) : std::nullopt;
+        if (!device || !device->output)
+            return kErrorDeviceNotFound;
+        mOutputFormat = canonicalFormat(device->output->sampleRate, quint32(device->output->channels));
+    }
     mDevice = deviceId;
     return kNoError;
 }

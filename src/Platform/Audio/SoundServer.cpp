@@ -32,6 +32,8 @@ template <typename Info> ServerDevice deviceFrom(const Info &info, ServerDevice:
     }
     if (const char *api = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_API))
         device.api = QString::fromUtf8(api);
+    if (const char *bus = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS))
+        device.bus = QString::fromUtf8(bus);
     return device;
 }
 

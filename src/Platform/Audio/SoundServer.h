@@ -30,6 +30,7 @@ struct ServerDevice {
     QString activePort;
     bool activePortIsHeadphones = false;
     QString api; // "alsa", "raop", "bluez", ... from the device's properties
+    QString bus; // "pci", "usb", "bluetooth", ...
 };
 
 // A change the server reported, after comparing with what it reported before. Delivered on the main thread.

@@ -1,0 +1,80 @@
+// Counts the memory allocations made inside the stream callbacks while play-through runs: they must
+// allocate nothing (a stall there is a gap in what the user hears). The sound server library's own
+// receiving of blocks on the same thread is not ours to count.
+#include "BFCoreAudioKit/BFAudioUnitFactory.h"
+#include "BFCoreAudioKit/BFPlaythroughHost.h"
+
+#include "KitFixture.h"
+
+#include <atomic>
+
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void *__libc_calloc(size_t count, size_t size);
+extern "C" void *__libc_realloc(void *pointer, size_t size);
+extern "C" void *__libc_memalign(size_t alignment, size_t size);
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gCallbackAllocations{0};
+
+void count()
+{
+    if (gCounting.load(std::memory_order_relaxed) && platform::audio::isInsideStreamCallback())
+        gCallbackAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" void *malloc(size_t size)
+{
+    count();
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(size_t number, size_t size)
+{
+    count();
+    return __libc_calloc(number, size);
+}
+extern "C" void *realloc(void *pointer, size_t size)
+{
+    count();
+    return __libc_realloc(pointer, size);
+}
+extern "C" void *memalign(size_t alignment, size_t size)
+{
+    count();
+    return __libc_memalign(alignment, size);
+}
+extern "C" int posix_memalign(void **result, size_t alignment, size_t size)
+{
+    count();
+    *result = __libc_memalign(alignment, size);
+    return *result ? 0 : 12;
+}
+extern "C" void *aligned_alloc(size_t alignment, size_t size)
+{
+    count();
+    return __libc_memalign(alignment, size);
+}
+
+namespace {
+
+class AudioThreadAllocation : public KitFixture {};
+
+TEST_F(AudioThreadAllocation, PlaythroughCallbacksAllocateNothing)
+{
+    TonePlayer player(mServer, QStringLiteral("RavikDevice"));
+    testsupport::spinUntil([] { return false; }, 300);
+    std::unique_ptr<BFAudioUnit> varispeed(getVarispeedUnit());
+    std::unique_ptr<BFAudioUnit> output(getDefaultSystemUnit());
+    BFPlaythroughHost host(idOf(QStringLiteral("RavikDevice")), idOf(QStringLiteral("Speakers")),
+                           {varispeed.get(), output.get()}, false);
+    ASSERT_EQ(host.startPlaythrough(), platform::audio::kNoError);
+    // From the start: the first blocks take the paths that set the offset and fill the chain.
+    gCounting = true;
+    testsupport::spinUntil([] { return false; }, 3000);
+    gCounting = false;
+    EXPECT_EQ(gCallbackAllocations.load(), 0);
+    EXPECT_EQ(host.fetchFailureCount(), 0u);
+}
+
+} // namespace
