@@ -96,6 +96,7 @@ bool RKOrganizerHandler::loadData()
     const bool loaded = mCollectionsManager.loadCollections();
     if (loaded)
         RKDocumentLibraryServices::setShared(this);
+    recoverInterruptedRename();
     // A library loaded again must not hear each import twice.
     center().removeObserver(this, kDocumentIsImported);
     center().addObserver(
