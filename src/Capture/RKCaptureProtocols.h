@@ -20,6 +20,19 @@ inline const QString kRavikExecutableName = QStringLiteral("Ravik");
 inline const QString kSelectorNameKey = QStringLiteral("SelectorName");
 inline const QString kArgumentListKey = QStringLiteral("ArgumentList");
 
+// A settings dictionary without its nil entries: an unset setting carries no key, and a nil that came over
+// the link has no stored form.
+inline QVariantMap withoutNilValues(QVariantMap map)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (!it.value().isValid())
+            it = map.erase(it);
+        else
+            ++it;
+    }
+    return map;
+}
+
 // The helper's remote interface.
 namespace RKCaptureAndRecordProtocol {
 inline const QString startCaptureWithId = QStringLiteral("startCaptureWithId:captureInfo:");

@@ -117,9 +117,9 @@ void CaptureAppDelegate::savePreferences()
     // Settings that were never pushed (or were dropped when the link ended) are not saved as empty ones:
     // a helper started on its own later would lose its hot keys and library.
     if (mHasCaptureProperties)
-        mDefaults.setObject(mCaptureProperties, kHelperCaptureProperties);
+        mDefaults.setObject(withoutNilValues(mCaptureProperties), kHelperCaptureProperties);
     if (mHasRecordingProperties) {
-        mDefaults.setObject(mRecordingProperties, kHelperRecordingProperties);
+        mDefaults.setObject(withoutNilValues(mRecordingProperties), kHelperRecordingProperties);
         for (const QString &key : {kPackageLoaction, kPrefixFormat, kDocumentNameType}) {
             if (hasKey(mRecordingProperties, key))
                 mDefaults.setObject(mRecordingProperties.value(key), key);
@@ -642,8 +642,10 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
     object->addOperation(P::stopAndSaveRecording, 0, recordingFails);
     object->addOperation(P::cancelRecording, 0, recordingFails);
     object->addOperation(P::pauseOrResumeRecordingTemp, 1, recordingFails);
-    // Answered first: the helper ends its side of the link after the reply has gone.
+    // The link to the main application is cleared while it waits (it serves the menu hand-back); the
+    // vended side ends after the reply has gone.
     object->addOperation(P::stopConnection, 0, nothing([this](const QVariantList &) {
+                             clearConnection();
                              const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
                              platform::performAfterDelay(0, [this, alive] {
                                  if (alive.lock())

@@ -80,6 +80,19 @@ bool processIsRunning(qint64 processId)
     return true;
 }
 
+QString processEnvironmentValue(qint64 processId, const QString &name)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(processId));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray prefix = name.toLocal8Bit() + '=';
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        if (entry.startsWith(prefix))
+            return QString::fromLocal8Bit(entry.mid(prefix.size()));
+    }
+    return {};
+}
+
 QString programFileName(const RunningProcess &process)
 {
     QString path = process.executablePath;

@@ -19,6 +19,9 @@ struct RunningProcess {
 // Every process whose program name matches, case-insensitively.
 QList<RunningProcess> runningProcessesNamed(const QString &name);
 bool processIsRunning(qint64 processId);
+// A variable of the environment the process was started with; empty when it has none or it cannot be read
+// (another user's process).
+QString processEnvironmentValue(qint64 processId, const QString &name);
 
 // The file name of the program the process runs (also when that file was replaced since it started).
 QString programFileName(const RunningProcess &process);

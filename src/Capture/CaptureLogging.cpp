@@ -1,0 +1,3 @@
+#include "Capture/CaptureLogging.h"
+
+Q_LOGGING_CATEGORY(lcCapture, "ravik.capture")

@@ -1,0 +1,695 @@
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+
+#include "Capture/CaptureLogging.h"
+#include "Capture/RKCaptureDocuments.h"
+#include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Global Declarations/RKSystem.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunningProcesses.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/IPC/IpcConnection.h"
+#include "Platform/IPC/IpcExportedObject.h"
+#include "Platform/IPC/IpcServer.h"
+#include "Preferences/RKPreferenceUtility.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace P = RKCaptureAndRecordProtocol;
+namespace O = RKCaptureProcessOwner;
+
+namespace {
+
+constexpr int kQuitReplyTimeoutMs = 5000;
+constexpr int kTerminateGraceMs = 2000;
+constexpr int32_t kStillCapture = RKAppStatus::kStillCaptureStatus;
+
+const QString kHotKeysValues = QStringLiteral("HotKeysValues");
+const QString kMagnifierEnabledState = QStringLiteral("MagnifierEnabledState");
+const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
+const QString kShowRavikAfterCapture = QStringLiteral("ShowRavikAfterCapture");
+const QString kCapturedImage = QStringLiteral("CapturedImage");
+const QString kPackageLoaction = QStringLiteral("PackageLoaction ");
+const QString kLaunchRavikHelperAtLogin = QStringLiteral("LaunchRavikHelperAtLogin");
+const QString kHotKeyAltered = QStringLiteral("HotKeyAltered");
+
+QString canonical(const QString &path)
+{
+    QString clean = path;
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (clean.endsWith(deleted))
+        clean.chop(deleted.size());
+    const QString resolved = QFileInfo(clean).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(clean) : resolved;
+}
+
+// Helpers of this user's session: run by this user with this session's runtime folder, the only helpers
+// the link can reach. Another session's helper is neither connected to nor replaced.
+QList<platform::RunningProcess> ourRunningHelpers()
+{
+    QList<platform::RunningProcess> ours;
+    const uint self = ::geteuid();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const platform::RunningProcess &process :
+         platform::runningProcessesNamed(kRavikHelperExecutableName)) {
+        if (process.userId == self && platform::processEnvironmentValue(
+                                          process.processId, QStringLiteral("XDG_RUNTIME_DIR")) == runtime)
+            ours.append(process);
+    }
+    return ours;
+}
+
+} // namespace
+
+RKCaptureAndRecordProcessHandler *RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()
+{
+    static QMutex lock;
+    static RKCaptureAndRecordProcessHandler *instance = nullptr;
+    QMutexLocker locker(&lock);
+    if (!instance)
+        instance = new RKCaptureAndRecordProcessHandler;
+    return instance;
+}
+
+RKCaptureAndRecordProcessHandler::RKCaptureAndRecordProcessHandler() = default;
+
+platform::UserDefaults &RKCaptureAndRecordProcessHandler::defaults() const
+{
+    return mDefaults ? *mDefaults : platform::UserDefaults::standardUserDefaults();
+}
+
+void RKCaptureAndRecordProcessHandler::setConnectDelays(double afterLaunch, double afterRelaunch)
+{
+    mConnectDelay = afterLaunch;
+    mReconnectDelay = afterRelaunch;
+}
+
+void RKCaptureAndRecordProcessHandler::reset()
+{
+    mConnection.reset();
+    m_Proxy.reset();
+    mOwnerConnection.reset();
+    mLastCaptureMode = -2;
+    mTerminationInitiated = false;
+    mIsTerminateActionIntiatedfromHelper = false;
+}
+
+QString RKCaptureAndRecordProcessHandler::ravikHelperPath()
+{
+    if (qEnvironmentVariableIsSet("RAVIK_HELPER_PATH"))
+        return qEnvironmentVariable("RAVIK_HELPER_PATH");
+    return QDir(QCoreApplication::applicationDirPath()).filePath(kRavikHelperExecutableName);
+}
+
+QString RKCaptureAndRecordProcessHandler::helperVersionAt(const QString &program)
+{
+    QProcess process;
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(3000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool RKCaptureAndRecordProcessHandler::isLinkValid() const
+{
+    return mConnection && mConnection->isValid();
+}
+
+QVariant RKCaptureAndRecordProcessHandler::callHelper(const QString &operation, const QVariantList &arguments)
+{
+    if (!m_Proxy)
+        return {};
+    const platform::IpcReply reply = m_Proxy->call(operation, arguments);
+    if (!reply.ok) {
+        qCWarning(lcCapture) << operation << "did not reach the helper:" << reply.error;
+        return {};
+    }
+    return reply.value;
+}
+
+// ---- Start, connect, relaunch, quit
+
+bool RKCaptureAndRecordProcessHandler::checkForProcess() const
+{
+    return !ourRunningHelpers().isEmpty();
+}
+
+void RKCaptureAndRecordProcessHandler::launchHelper()
+{
+    const QString path = ravikHelperPath();
+    if (!platform::launchApplication(path)) {
+        qCWarning(lcCapture) << "cannot start the helper at" << path;
+        return;
+    }
+    // One version form everywhere (the helper's own report), so that a helper is not replaced at every start.
+    defaults().setObject(helperVersionAt(path), kRunningCaptureAppVersion);
+    defaults().synchronize();
+}
+
+void RKCaptureAndRecordProcessHandler::launchProcess()
+{
+    platform::Error error;
+    mOwnerConnection = platform::IpcServer::registerName(kRavikOwnerConnectionName, exportedObject(), &error);
+    if (!mOwnerConnection)
+        qCWarning(lcCapture) << "RavikOwner failed" << error.localizedDescription();
+
+    bool helperWasRunning = false;
+    if (checkForProcess()) {
+        if (RKSystem::OSVersion() == 0) {
+            helperWasRunning = true;
+        } else {
+            const QString ownPath = ravikHelperPath();
+            const QString ownVersion = helperVersionAt(ownPath);
+            const QString storedVersion = defaults().stringForKey(kRunningCaptureAppVersion);
+            for (const platform::RunningProcess &helper : ourRunningHelpers()) {
+                const bool samePlace = canonical(helper.executablePath) == canonical(ownPath);
+                const QString runningVersion =
+                    samePlace ? ownVersion : helperVersionAt(canonical(helper.executablePath));
+                if (samePlace && !storedVersion.isEmpty() && runningVersion == ownVersion &&
+                    runningVersion == storedVersion &&
+                    !helper.executablePath.endsWith(QStringLiteral(" (deleted)")))
+                    continue;
+                qCInfo(lcCapture) << "replacing the helper" << helper.processId << "running"
+                                  << helper.executablePath;
+                platform::terminateOwnProcess(helper, kRavikHelperExecutableName, kTerminateGraceMs);
+            }
+            QThread::msleep(500);
+            helperWasRunning = checkForProcess();
+        }
+    }
+    if (!helperWasRunning)
+        launchHelper();
+    platform::performAfterDelay(mConnectDelay,
+                                [this, helperWasRunning] { registerConnectionWithInfo(helperWasRunning); });
+}
+
+void RKCaptureAndRecordProcessHandler::registerConnectionWithInfo(bool helperWasRunning)
+{
+    registerConnection();
+    if (RKAppStatus::appStatus()->launchType() == RKAppStatus::kUpgradeLaunch && m_Proxy &&
+        !callHelper(P::isUIElementEnabled).toBool() && !defaults().boolForKey(kHotKeyAltered))
+        qCInfo(lcCapture) << "the helper is not trusted for input after an upgrade";
+    if (helperWasRunning)
+        registerHotkeysInHelperWithUIState(false);
+    else
+        registerHotkeysInHelper();
+}
+
+void RKCaptureAndRecordProcessHandler::registerConnection()
+{
+    mIsTerminateActionIntiatedfromHelper = false;
+    mLastCaptureMode = -2;
+    platform::Error error;
+    auto connection = platform::IpcConnection::connectToName(kRavikClientConnectionName, &error);
+    if (connection && connection->isValid()) {
+        mConnection = connection;
+        mConnection->setProtocol(P::operations);
+        m_Proxy = mConnection;
+        callHelper(P::parentAppDidLaunch);
+        const qint64 helperStatus = callHelper(P::getAppStatus).toLongLong();
+        if (helperStatus & RKAppStatus::kRecordingStatus) {
+            RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus |
+                                                   RKAppStatus::kRecordingInterfaceStatus);
+            platform::NotificationCenter::defaultCenter().post(AppInRecordingModeNotification, this);
+            if (callHelper(P::recordingState).toLongLong() == 1 && mDelegate)
+                mDelegate->updateRecordingUIForState(1);
+        }
+    } else {
+        qCInfo(lcCapture) << "no helper to connect to:" << error.localizedDescription();
+        mConnection.reset();
+    }
+    if (mDelegate)
+        mDelegate->activateApplication();
+}
+
+void RKCaptureAndRecordProcessHandler::verifyConnection()
+{
+    if (checkForProcess()) {
+        registerConnection();
+        return;
+    }
+    launchHelper();
+    platform::performAfterDelay(mReconnectDelay, [this] { registerConnection(); });
+}
+
+void RKCaptureAndRecordProcessHandler::terminateProcess(bool stopHelper, const QVariantMap &parameters)
+{
+    if (!m_Proxy || !isLinkValid())
+        registerConnection();
+    // A helper that stopped answering must not hold the quit up.
+    if (m_Proxy)
+        m_Proxy->setReplyTimeout(kQuitReplyTimeoutMs);
+    if (isLinkValid()) {
+        callHelper(P::setCaptureProperties, {capturePropertiesFromUserdefaults()});
+        callHelper(P::setRecordingProperties, {recordingPropertiesFromUserdefaults()});
+        callHelper(P::setLaunchRavikOnLogin, {defaults().boolForKey(kLaunchRavikHelperAtLogin)});
+        callHelper(P::setAppParams, {parameters.isEmpty() ? QVariant() : QVariant(parameters)});
+        callHelper(P::setLaunchType, {qint64(RKAppStatus::appStatus()->launchType())});
+    }
+    mTerminationInitiated = true;
+    const bool stop = stopHelper || mIsTerminateActionIntiatedfromHelper;
+    mIsTerminateActionIntiatedfromHelper = false;
+    if (stop) {
+        if (isLinkValid())
+            callHelper(P::stopConnection);
+    } else {
+        registerHotkeysInHelperWithUIState(false);
+        callHelper(P::activateStatusMenu);
+        callHelper(P::parentAppWillTerminate);
+        if (mOwnerConnection)
+            mOwnerConnection->invalidate();
+    }
+    mOwnerConnection.reset();
+    mConnection.reset();
+}
+
+void RKCaptureAndRecordProcessHandler::requestForRelaunch()
+{
+    callHelper(P::changePackageLocation, {defaults().stringForKey(kPackageLoaction)});
+    if (!isLinkValid())
+        registerConnection();
+    if (!isLinkValid()) {
+        qCWarning(lcCapture) << "Unable to requestForRelaunch. No active connection!";
+        return;
+    }
+    callHelper(P::relaunchRavik);
+}
+
+// ---- Hot keys
+
+QVariantList RKCaptureAndRecordProcessHandler::getHotKeysList(const QVariantMap &hotKeysValues)
+{
+    static const QStringList titles = {QStringLiteral("Show Ravik"),
+                                       QStringLiteral("Fullscreen Capture"),
+                                       QStringLiteral("Selection Capture"),
+                                       QStringLiteral("Object Capture"),
+                                       QStringLiteral("Menu Capture"),
+                                       QStringLiteral("Fullscreen Recording"),
+                                       QStringLiteral("Selection Recording"),
+                                       QStringLiteral("Snap active browser URL"),
+                                       QStringLiteral("Open current URL in Ravik"),
+                                       QStringLiteral("Stop video Recording"),
+                                       QStringLiteral("Pause video Recording")};
+    QVariantList list;
+    for (const QString &title : titles)
+        list.append(hotKeysValues.value(title));
+    return list;
+}
+
+void RKCaptureAndRecordProcessHandler::registerHotkeysInHelper()
+{
+    if (!isLinkValid())
+        return;
+    callHelper(P::startHandlingHotKeyWithInfo,
+               {getHotKeysList(defaults().dictionaryForKey(kHotKeysValues)),
+                defaults().boolForKey(kEnableAssistiveDeviceState), true, true});
+}
+
+void RKCaptureAndRecordProcessHandler::registerHotkeysInHelperWithUIState(bool showUI)
+{
+    if (!isLinkValid())
+        return;
+    callHelper(P::startHandlingHotKeyWithInfo,
+               {getHotKeysList(defaults().dictionaryForKey(kHotKeysValues)),
+                defaults().boolForKey(kEnableAssistiveDeviceState), false, showUI});
+}
+
+void RKCaptureAndRecordProcessHandler::setHotkeyEditingMode(bool editing)
+{
+    if (!m_Proxy || !isLinkValid())
+        registerConnection();
+    callHelper(P::setHotkeyEditingMode, {editing});
+    if (!editing)
+        registerHotkeysInHelperWithUIState(false);
+}
+
+// ---- Settings dictionaries
+
+QVariantMap RKCaptureAndRecordProcessHandler::capturePropertiesFromUserdefaults() const
+{
+    const platform::UserDefaults &d = defaults();
+    QVariantMap result;
+    for (const char *key :
+         {"ShowKeyBoardTips", "CountDowntimer", "ShowFlashLight", "PlayClickSound", "HotKeysValues",
+          "CaptureMousePointer", "DisplayZoomedArea", "ZoomBttnDefaultValue", "CaptureShadow",
+          "RememberLastSelection", "ShowRavikAfterCapture", "CopyCaptureToClipBoard", "ScaleDownImage"})
+        result.insert(QString::fromLatin1(key), d.objectForKey(QString::fromLatin1(key)));
+    if (d.persistentDomain().contains(kMagnifierEnabledState))
+        result.insert(kMagnifierEnabledState, d.boolForKey(kMagnifierEnabledState));
+    result.insert(kRavikBrowserWindowNumber,
+                  QString::number(mDelegate ? mDelegate->ravikBrowserWindowNumber() : 0));
+    result.insert(kIsApplicationRunningInFullScreen, QStringLiteral("0"));
+    return withoutNilValues(result);
+}
+
+QVariantMap RKCaptureAndRecordProcessHandler::recordingPropertiesFromUserdefaults() const
+{
+    const platform::UserDefaults &d = defaults();
+    QVariantMap result;
+    result.insert(QStringLiteral("ShowKeyBoardTips"), d.objectForKey(QStringLiteral("ShowKeyBoardTips")));
+    result.insert(kHotKeysValues, d.objectForKey(kHotKeysValues));
+    result.insert(QStringLiteral("StatusMenuRequiredAfterRecording"), true);
+    result.insert(QStringLiteral("IsAppStoreBuild"), false);
+    result.insert(QStringLiteral("RememberLastSelection"),
+                  d.objectForKey(QStringLiteral("RememberLastSelection")));
+    result.insert(kIsApplicationRunningInFullScreen, QStringLiteral("0"));
+    if (d.persistentDomain().contains(QStringLiteral("RavikRecordingAssistantValues")))
+        result.insert(QStringLiteral("RavikRecordingAssistantValues"),
+                      d.objectForKey(QStringLiteral("RavikRecordingAssistantValues")));
+    for (const QString &key : {kPackageLoaction, QStringLiteral("PrefixFormat"),
+                               QStringLiteral("DocumentNameType"), QStringLiteral("kRecordFPS")})
+        result.insert(key, d.objectForKey(key));
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    if (!organizer->isSessionClosed()) {
+        const QString package = organizer->newDocumentPath(false);
+        result.insert(QStringLiteral("RecordDocumentPath"), package);
+        result.insert(QStringLiteral("RecordFilePath"), RKOrganizerHandler::movieDocumentPath(package));
+    }
+    if (RKSystem::isOSGreaterThanOrEqual(2))
+        result.insert(QStringLiteral("RecordingCodecForLion"),
+                      RKPreferenceUtility::codecForCompressionType(
+                          d.integerForKey(QStringLiteral("RecordingCodecForLion"))));
+    result.insert(QStringLiteral("ScaleDownVideoRecording"),
+                  d.boolForKey(QStringLiteral("ScaleDownVideoRecording")));
+    if (d.persistentDomain().contains(kMagnifierEnabledState))
+        result.insert(kMagnifierEnabledState, d.boolForKey(kMagnifierEnabledState));
+    return withoutNilValues(result);
+}
+
+// ---- Capture requests and results
+
+void RKCaptureAndRecordProcessHandler::clearStillCaptureStatus()
+{
+    if (RKAppStatus::appStatus()->getAppStatus() & kStillCapture)
+        RKAppStatus::appStatus()->resetAppStatus(kStillCapture);
+}
+
+void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
+{
+    if (!isLinkValid())
+        verifyConnection();
+    const int32_t status = RKAppStatus::appStatus()->getAppStatus();
+    if (status & RKAppStatus::kRecordingSetUpStatus) {
+        mOtionKeyIsPressed = false;
+        return;
+    }
+    if (mLastCaptureMode == 6 && captureId == 6) {
+        mOtionKeyIsPressed = false;
+        return;
+    }
+    RKAppStatus::appStatus()->setAppStatus(kStillCapture);
+    if (captureId == 7) {
+        RKAppStatus::appStatus()->resetAppStatus(kStillCapture);
+        const QVariantMap menuKey =
+            defaults().dictionaryForKey(kHotKeysValues).value(QStringLiteral("Menu Capture")).toMap();
+        if (menuKey.value(QStringLiteral("ShortCut"), -1).toLongLong() < 0) {
+            qCWarning(lcCapture) << "menu capture needs a shortcut for \"Menu Capture\"";
+            mOtionKeyIsPressed = false;
+            return;
+        }
+    }
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const bool fullScreen = mDelegate && mDelegate->isApplicationRunningInFullScreen();
+    bool preferencesVisible = false;
+    if (mOtionKeyIsPressed || fullScreen) {
+        mOtionKeyIsPressed = false;
+        preferencesVisible = mDelegate && mDelegate->isPreferenceWindowVisible();
+        if (mDelegate)
+            mDelegate->hidePreferenceWindow();
+    } else {
+        const bool fromOutside =
+            mDelegate && (!mDelegate->isApplicationWindowVisible() || !mDelegate->isApplicationActive());
+        if (mDelegate)
+            mDelegate->orderOutApplicationWindow();
+        center.post(MainWindowDidHideNotification, this);
+        center.post(PreferenceWindowDidHideNotification, this);
+        if (captureId == 7 && fromOutside && isLinkValid()) {
+            QVariantMap settings = capturePropertiesFromUserdefaults();
+            settings.insert(kIsApplicationRunningInFullScreen, QString::number(fullScreen ? 1 : 0));
+            callHelper(P::startCaptureWithId, {-1, settings});
+            mLastCaptureMode = -1;
+            return;
+        }
+        preferencesVisible = mDelegate && mDelegate->isPreferenceWindowVisible();
+        mOtionKeyIsPressed = false;
+    }
+    mPreferenceWindowWasVisible = preferencesVisible;
+    QVariantMap settings = capturePropertiesFromUserdefaults();
+    settings.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
+    settings.insert(kIsApplicationRunningInFullScreen, QString::number(fullScreen ? 1 : 0));
+    mLastCaptureMode = captureId;
+    bool sent = false;
+    if (isLinkValid()) {
+        const platform::IpcReply reply = m_Proxy->call(P::startCaptureWithId, {captureId, settings});
+        sent = reply.ok;
+        if (!sent)
+            qCWarning(lcCapture) << "the capture request did not reach the helper:" << reply.error;
+    }
+    // A request that cannot be carried out gives the screen back at once rather than at the next capture.
+    if (!sent) {
+        mLastCaptureMode = -2;
+        showAllWindow();
+    }
+}
+
+void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList &results)
+{
+    mLastCaptureMode = -2;
+    QVariantList decoded;
+    for (const QVariant &entry : results) {
+        QVariantMap info = entry.toMap();
+        if (info.value(kCapturedImage).typeId() != QMetaType::QByteArray)
+            continue;
+        const QImage image = QImage::fromData(info.value(kCapturedImage).toByteArray());
+        if (image.isNull()) {
+            qCWarning(lcCapture) << "a capture result holds data that is no picture; it is left out";
+            continue;
+        }
+        info.insert(kCapturedImage, image);
+        decoded.append(info);
+    }
+    if (decoded.isEmpty())
+        captureDidEndwithError();
+    else
+        captureDidEndOnMainThread(decoded);
+}
+
+void RKCaptureAndRecordProcessHandler::captureDidEndOnMainThread(const QVariantList &results)
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(kWindowDisplayedOnCapture, this);
+    if (!mDelegate || !mDelegate->createDocumentsWithInfo(results, 0))
+        RKCaptureDocuments::createDocumentWithInfo(results, 0);
+    center.post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
+    clearStillCaptureStatus();
+    mLastCaptureMode = -2;
+}
+
+void RKCaptureAndRecordProcessHandler::captureDidCancelled()
+{
+    platform::NotificationCenter::defaultCenter().post(kCaptureCancelled, this);
+    showAllWindow();
+    clearStillCaptureStatus();
+    mLastCaptureMode = -2;
+}
+
+void RKCaptureAndRecordProcessHandler::captureDidEndwithError()
+{
+    showAllWindow();
+    clearStillCaptureStatus();
+    mLastCaptureMode = -2;
+    if (mDelegate)
+        mDelegate->reportCaptureFailure();
+}
+
+void RKCaptureAndRecordProcessHandler::showAllWindow()
+{
+    showApplicationWindow();
+    showPreferencePanel();
+    clearStillCaptureStatus();
+}
+
+void RKCaptureAndRecordProcessHandler::showApplicationWindow()
+{
+    const bool showAfterCapture = defaults().integerForKey(kShowRavikAfterCapture) == 1;
+    const bool fullScreen = mDelegate && mDelegate->isApplicationRunningInFullScreen();
+    if (showAfterCapture && mDelegate && !(mDelegate->isApplicationWindowVisible() && !fullScreen)) {
+        mDelegate->showRavik();
+        if (!fullScreen)
+            mDelegate->updateFirstResponder();
+    }
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(kRefreshBrowser, this);
+    center.post(MainWindowDidUnHideNotification, this);
+    if (mPreferenceWindowWasVisible) {
+        center.post(MainWindowDidUnHideNotificationForPreference, this);
+        mPreferenceWindowWasVisible = false;
+    }
+}
+
+void RKCaptureAndRecordProcessHandler::showPreferencePanel()
+{
+    if (defaults().integerForKey(kShowRavikAfterCapture) != 1)
+        return;
+    if (mPreferenceWindowWasVisible && mDelegate) {
+        mDelegate->activateApplication();
+        mDelegate->unhidePreferenceWindow();
+    }
+    mPreferenceWindowWasVisible = false;
+}
+
+void RKCaptureAndRecordProcessHandler::resetAppStatus(int32_t bits)
+{
+    if (RKAppStatus::appStatus()->getAppStatus() & bits)
+        RKAppStatus::appStatus()->resetAppStatus(bits);
+}
+
+void RKCaptureAndRecordProcessHandler::processIsHidden()
+{
+    if (mDelegate && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        mDelegate->hideApplication();
+}
+
+void RKCaptureAndRecordProcessHandler::processIsUnhidden()
+{
+    if (mDelegate && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        mDelegate->unhideApplication();
+}
+
+void RKCaptureAndRecordProcessHandler::processWillTerminate()
+{
+    if (mDelegate && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        mDelegate->terminateApplication();
+}
+
+void RKCaptureAndRecordProcessHandler::applicationIsHidden()
+{
+    if (isLinkValid() && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        callHelper(P::applicationIsHidden);
+}
+
+void RKCaptureAndRecordProcessHandler::applicationIsUnhidden()
+{
+    if (isLinkValid() && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        callHelper(P::applicationIsUnhidden);
+}
+
+bool RKCaptureAndRecordProcessHandler::isInTimedCaptureMode()
+{
+    return isLinkValid() && callHelper(P::isInTimedCaptureMode).toBool();
+}
+
+void RKCaptureAndRecordProcessHandler::handleEvent(qint64 keyCode)
+{
+    if (isLinkValid())
+        callHelper(P::handleEvent, {keyCode});
+}
+
+// ---- The owner interface
+
+std::shared_ptr<const platform::IpcExportedObject> RKCaptureAndRecordProcessHandler::exportedObject()
+{
+    if (mExported)
+        return mExported;
+    auto object = std::make_shared<platform::IpcExportedObject>();
+    const auto add = [&object](const QString &operation, std::function<QVariant(const QVariantList &)> fn) {
+        object->addOperation(operation, int(operation.count(QLatin1Char(':'))), std::move(fn));
+    };
+    const auto command = [this](const QString &operation) {
+        return [this, operation](const QVariantList &arguments) {
+            if (mDelegate)
+                mDelegate->performCommand(operation, arguments);
+            return QVariant();
+        };
+    };
+    add(O::getAppStatus,
+        [](const QVariantList &) { return QVariant(qint64(RKAppStatus::appStatus()->getAppStatus())); });
+    add(O::statusMenuIRequired,
+        [this](const QVariantList &) { return QVariant(defaults().integerForKey(kShowRavikIn) == 1); });
+    add(O::processIsHidden, [this](const QVariantList &) {
+        processIsHidden();
+        return QVariant();
+    });
+    add(O::processIsUnhidden, [this](const QVariantList &) {
+        processIsUnhidden();
+        return QVariant();
+    });
+    add(O::processWillTerminate, [this](const QVariantList &) {
+        processWillTerminate();
+        return QVariant();
+    });
+    add(O::captureDidEndWithInfo, [this](const QVariantList &a) {
+        captureDidEndWithInfo(a.at(0).toList());
+        return QVariant();
+    });
+    add(O::captureDidEndWithImage, [this](const QVariantList &a) {
+        captureDidEndWithInfo({QVariantMap{{kCapturedImage, a.at(0)}}});
+        return QVariant();
+    });
+    add(O::captureDidEndwithError, [this](const QVariantList &) {
+        captureDidEndwithError();
+        return QVariant();
+    });
+    add(O::captureDidCancelled, [this](const QVariantList &) {
+        captureDidCancelled();
+        return QVariant();
+    });
+    add(O::setObjectForKey, [this](const QVariantList &a) {
+        defaults().setObject(a.at(0), a.at(1).toString());
+        defaults().synchronize();
+        return QVariant();
+    });
+    add(O::showAllWindow, [this](const QVariantList &) {
+        showAllWindow();
+        return QVariant();
+    });
+    add(O::setOptionkeyIsPressed, [this](const QVariantList &a) {
+        setOptionkeyIsPressed(a.at(0).toBool());
+        return QVariant();
+    });
+    add(O::updateMagnifierDisplayState, [this](const QVariantList &a) {
+        defaults().setObject(a.at(0).toBool(), kMagnifierEnabledState);
+        return QVariant();
+    });
+    add(O::resetAppStatus, [this](const QVariantList &a) {
+        resetAppStatus(int32_t(a.at(0).toLongLong()));
+        return QVariant();
+    });
+    add(O::documentNameList, [](const QVariantList &) {
+        QVariantMap names;
+        for (const QString &name : RKOrganizerHandler::sharedOrganizerHandler()->documentNameDictionary())
+            names.insert(name, true);
+        return QVariant(names);
+    });
+    add(O::isAPPStoreBuild, [](const QVariantList &) { return QVariant(false); });
+    add(O::launchType,
+        [](const QVariantList &) { return QVariant(qint64(RKAppStatus::appStatus()->launchType())); });
+    // Menus come by value and go back with the key equivalents the hot-key table gives; the table's
+    // application to menus belongs to the hot-key code, which answers the menu unchanged until then.
+    add(O::applyKeCodeToStatusMenu, [](const QVariantList &a) { return a.at(0); });
+    add(O::applyKeCodeToRecordStatusMenu, [](const QVariantList &a) { return a.at(0); });
+    add(O::statusMenu, [](const QVariantList &) { return QVariant(); });
+    add(O::appWindow, [](const QVariantList &) { return QVariant(); });
+    add(O::validateMenuItem, [](const QVariantList &) { return QVariant(true); });
+    add(O::externalDeviceRecordDuration, [](const QVariantList &) { return QVariant(qint64(0)); });
+    for (const QString &operation : O::operations) {
+        if (!object->respondsTo(operation))
+            add(operation, command(operation));
+    }
+    mExported = object;
+    return mExported;
+}

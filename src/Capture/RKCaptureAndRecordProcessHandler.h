@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Capture/RKCaptureProtocols.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+
+class RKCaptureProcessHandlerDelegate;
+
+namespace platform {
+class IpcConnection;
+class IpcExportedObject;
+class IpcServer;
+class UserDefaults;
+} // namespace platform
+
+// The main application's end of the link: starts the helper (replacing a copy from another place or of
+// another version), vends the owner interface to it, connects to it, relaunches it when a request finds the
+// link dead, sends it capture requests and turns their results into documents, and at quit stops it or
+// leaves it running. Main thread only.
+class RKCaptureAndRecordProcessHandler {
+public:
+    static RKCaptureAndRecordProcessHandler *captureRecordProcessHandler();
+    RKCaptureAndRecordProcessHandler(const RKCaptureAndRecordProcessHandler &) = delete;
+    RKCaptureAndRecordProcessHandler &operator=(const RKCaptureAndRecordProcessHandler &) = delete;
+
+    void setMDelegate(RKCaptureProcessHandlerDelegate *delegate) { mDelegate = delegate; }
+    RKCaptureProcessHandlerDelegate *delegate() const { return mDelegate; }
+
+    // The helper program this application starts: RAVIK_HELPER_PATH, else RavikHelper beside this program.
+    static QString ravikHelperPath();
+    // The version a helper program reports; empty when it cannot be asked.
+    static QString helperVersionAt(const QString &program);
+
+    void launchProcess();
+    bool checkForProcess() const;
+    void verifyConnection();
+    void registerConnection();
+    void registerConnectionWithInfo(bool helperWasRunning);
+    void terminateProcess(bool stopHelper, const QVariantMap &parameters);
+    void requestForRelaunch();
+    bool isLinkValid() const;
+
+    // Capture requests and their results.
+    void captureWithId(int32_t captureId);
+    void captureDidEndWithInfo(const QVariantList &results);
+    void captureDidEndOnMainThread(const QVariantList &results);
+    void captureDidCancelled();
+    void captureDidEndwithError();
+    void showAllWindow();
+    void showApplicationWindow();
+    void showPreferencePanel();
+    void resetAppStatus(int32_t bits);
+    void processIsHidden();
+    void processIsUnhidden();
+    void processWillTerminate();
+    void applicationIsHidden();
+    void applicationIsUnhidden();
+    bool isInTimedCaptureMode();
+    void handleEvent(qint64 keyCode);
+    void setOptionkeyIsPressed(bool pressed) { mOtionKeyIsPressed = pressed; }
+
+    // Hot keys in the helper.
+    void registerHotkeysInHelper();
+    void registerHotkeysInHelperWithUIState(bool showUI);
+    void setHotkeyEditingMode(bool editing);
+
+    // The settings dictionaries sent with requests, built from this application's settings.
+    QVariantMap capturePropertiesFromUserdefaults() const;
+    QVariantMap recordingPropertiesFromUserdefaults() const;
+    static QVariantList getHotKeysList(const QVariantMap &hotKeysValues);
+
+    int32_t lastCaptureMode() const { return mLastCaptureMode; }
+    bool isTerminateActionIntiatedfromHelper() const { return mIsTerminateActionIntiatedfromHelper; }
+    void setIsTerminateActionIntiatedfromHelper(bool value) { mIsTerminateActionIntiatedfromHelper = value; }
+
+    // The owner interface served to the helper.
+    std::shared_ptr<const platform::IpcExportedObject> exportedObject();
+
+    // For tests: the waits of the start sequence and the settings this handler reads.
+    void setConnectDelays(double afterLaunch, double afterRelaunch);
+    void setUserDefaults(platform::UserDefaults *defaults) { mDefaults = defaults; }
+    // Drops both connections and the proxy, as at the end of a run.
+    void reset();
+
+private:
+    RKCaptureAndRecordProcessHandler();
+    platform::UserDefaults &defaults() const;
+    QVariant callHelper(const QString &operation, const QVariantList &arguments = {});
+    void clearStillCaptureStatus();
+    void launchHelper();
+
+    std::shared_ptr<platform::IpcConnection> mConnection;
+    std::shared_ptr<platform::IpcServer> mOwnerConnection;
+    std::shared_ptr<platform::IpcConnection> m_Proxy;
+    RKCaptureProcessHandlerDelegate *mDelegate = nullptr;
+    bool mPreferenceWindowWasVisible = false;
+    int32_t mLastCaptureMode = -2;
+    bool mOtionKeyIsPressed = false;
+    bool mIsTerminateActionIntiatedfromHelper = false;
+    bool mTerminationInitiated = false;
+    std::shared_ptr<platform::IpcExportedObject> mExported;
+    double mConnectDelay = 2.0;
+    double mReconnectDelay = 1.0;
+    platform::UserDefaults *mDefaults = nullptr;
+};
+
+inline const QString kRunningCaptureAppVersion = QStringLiteral("RunningCaptureAppVersion");
+inline const QString kRunHelperAfterRavikQuit = QStringLiteral("RunHelperAfterRavikQuit");
+inline const QString kEnableAssistiveDeviceState = QStringLiteral("EnableAssistiveDeviceState");
+inline const QString kShowRavikIn = QStringLiteral("ShowRavikIn");
+inline const QString AppInRecordingModeNotification = QStringLiteral("AppInRecordingModeNotification");
+inline const QString kWindowDisplayedOnCapture = QStringLiteral("kWindowDisplayedOnCapture");
+inline const QString kCaptureCancelled = QStringLiteral("kCaptureCancelled");
+inline const QString WindowLayoutChanged = QStringLiteral("WindowLayoutChanged");
+inline const QString WindowLayoutKey = QStringLiteral("WindowLayoutKey");
+inline const QString MainWindowDidHideNotification = QStringLiteral("MainWindowDidHideNotification");
+inline const QString PreferenceWindowDidHideNotification =
+    QStringLiteral("PreferenceWindowDidHideNotification");
+inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindowDidUnHideNotification");
+inline const QString MainWindowDidUnHideNotificationForPreference =
+    QStringLiteral("MainWindowDidUnHideNotificationForPreference");
+inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
+inline const QString kRavikBrowserWindowNumber = QStringLiteral("RavikBrowserWindowNumber");

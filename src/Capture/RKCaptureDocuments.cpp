@@ -1,0 +1,66 @@
+#include "Capture/RKCaptureDocuments.h"
+
+#include "Capture/CaptureLogging.h"
+#include "Document/RKDocumentCreator.h"
+#include "Document/RKImageDocument.h"
+#include "Library/RKOrganizerHandler.h"
+
+#include <QVariantMap>
+
+namespace RKCaptureDocuments {
+
+std::shared_ptr<RKDocument> createDocumentFromImage(const QImage &image, int documentType,
+                                                    const QString &name)
+{
+    auto document = std::dynamic_pointer_cast<RKImageDocument>(
+        RKDocumentCreator::sharedDocumentCreator().documentForType(0));
+    if (!document || image.isNull())
+        return nullptr;
+    if (!name.isEmpty())
+        document->setDocumentName(name);
+    RKOrganizerHandler::sharedOrganizerHandler()->setDocumentPath(document);
+    document->setDocumentType(documentType);
+    document->initializeDocumentMembersWithImage(image);
+    return document;
+}
+
+QList<std::shared_ptr<RKDocument>> createDocumentWithInfo(const QVariantList &results, int documentType)
+{
+    QList<std::shared_ptr<RKDocument>> made;
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    for (const QVariant &entry : results) {
+        const QVariantMap info = entry.toMap();
+        const QImage image = info.value(QStringLiteral("CapturedImage")).value<QImage>();
+        auto document = createDocumentFromImage(image, documentType,
+                                                info.value(QStringLiteral("WebDocumentName")).toString());
+        if (!document) {
+            qCWarning(lcCapture) << "a capture result without a picture makes no document";
+            continue;
+        }
+        const QVariant scale = info.value(QStringLiteral("ImageScale"));
+        document->setDocumentScaleFactor(scale.isValid() ? double(scale.toFloat()) : 1.0);
+        if (info.contains(QStringLiteral("WebArchiveData")))
+            document->setWebArchive(info.value(QStringLiteral("WebArchiveData")).toByteArray());
+        if (info.contains(QStringLiteral("WebPageName")))
+            document->setWebPageName(info.value(QStringLiteral("WebPageName")).toString());
+        if (info.contains(QStringLiteral("CaptureURL")))
+            document->setDocumentURL(info.value(QStringLiteral("CaptureURL")).toString());
+        if (info.contains(QStringLiteral("CaptureTag")))
+            document->setDocumentTags(info.value(QStringLiteral("CaptureTag")).toStringList());
+        if (info.contains(QStringLiteral("CaptureDescription")))
+            document->setDocumentDescription(info.value(QStringLiteral("CaptureDescription")).toString());
+        const QString title = info.value(QStringLiteral("CaptureTitle")).toString();
+        if (!title.isEmpty())
+            document->setDocumentTitle(title);
+        const int result = organizer->addDocument(document);
+        if (result != RKOrganizerHandler::kResultOK && result != RKOrganizerHandler::kResultDone) {
+            qCWarning(lcCapture) << "the library did not take a captured document:" << result;
+            continue;
+        }
+        organizer->saveDocumentInSecondaryThread(document);
+        made.append(document);
+    }
+    return made;
+}
+
+} // namespace RKCaptureDocuments

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+// What the helper link asks of the application shell: its window, its state and the commands that
+// belong to it. Every answer has a neutral default, so the link works before the shell provides one.
+class RKCaptureProcessHandlerDelegate {
+public:
+    virtual ~RKCaptureProcessHandlerDelegate() = default;
+
+    virtual bool isApplicationWindowVisible() const { return false; }
+    virtual void orderOutApplicationWindow() {}
+    virtual void showRavik() {}
+    virtual void updateFirstResponder() {}
+    virtual bool isApplicationActive() const { return false; }
+    virtual void activateApplication() {}
+    virtual void hideApplication() {}
+    virtual void unhideApplication() {}
+    virtual void terminateApplication() {}
+    virtual bool isApplicationRunningInFullScreen() const { return false; }
+    virtual bool isFirstRun() const { return false; }
+    virtual bool isPreferenceWindowVisible() const { return false; }
+    virtual void hidePreferenceWindow() {}
+    virtual void unhidePreferenceWindow() {}
+    virtual int ravikBrowserWindowNumber() const { return 0; }
+    virtual void updateRecordingUIForState(int state) { (void)state; }
+    // The modal alert of a capture that brought no picture.
+    virtual void reportCaptureFailure() {}
+    // One new image document per capture result; false leaves it to the link's own document creation.
+    virtual bool createDocumentsWithInfo(const QVariantList &results, int documentType)
+    {
+        (void)results;
+        (void)documentType;
+        return false;
+    }
+    // Shell commands the helper's menus forward (menu items travel as their values).
+    virtual void performCommand(const QString &operation, const QVariantList &arguments)
+    {
+        (void)operation;
+        (void)arguments;
+    }
+};

@@ -1,0 +1,186 @@
+// The main application's end of the link against the real helper program: starting it, replacing a copy
+// from another place or of another version, relaunching it after it died, capture requests, and the quit.
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Platform/Foundation/RunningProcesses.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/LinkTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+class RecordingShell : public RKCaptureProcessHandlerDelegate {
+public:
+    bool isApplicationWindowVisible() const override { return windowVisible; }
+    bool isApplicationActive() const override { return true; }
+    void orderOutApplicationWindow() override
+    {
+        windowVisible = false;
+        ++orderedOut;
+    }
+    void showRavik() override
+    {
+        windowVisible = true;
+        ++shown;
+    }
+    bool windowVisible = true;
+    int orderedOut = 0;
+    int shown = 0;
+};
+
+class HelperProcess : public IpcTest {
+protected:
+    void SetUp() override
+    {
+        IpcTest::SetUp();
+        qputenv("RAVIK_HELPER_PATH", RAVIK_HELPER_PROGRAM);
+        // The helper, should it want the main application, starts nothing.
+        qputenv("RAVIK_APPLICATION_PATH", "/bin/true");
+        defaults = std::make_unique<platform::UserDefaults>(
+            QStringLiteral("com.brightfold.Ravik.test%1").arg(++sCount));
+        defaults->setObject(1, QStringLiteral("ShowRavikAfterCapture"));
+        handler = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+        handler->reset();
+        handler->setUserDefaults(defaults.get());
+        handler->setConnectDelays(0.05, 0.3);
+        handler->setMDelegate(&shell);
+    }
+
+    void TearDown() override
+    {
+        handler->reset();
+        handler->setMDelegate(nullptr);
+        handler->setUserDefaults(nullptr);
+        // Every helper of this test's session, and only those.
+        for (const auto &helper : sessionHelpers())
+            ::kill(pid_t(helper.processId), SIGKILL);
+        testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); });
+        qunsetenv("RAVIK_HELPER_PATH");
+        qunsetenv("RAVIK_APPLICATION_PATH");
+        IpcTest::TearDown();
+    }
+
+    QList<platform::RunningProcess> sessionHelpers() const
+    {
+        QList<platform::RunningProcess> found;
+        for (const auto &p : platform::runningProcessesNamed(QStringLiteral("RavikHelper")))
+            if (platform::processEnvironmentValue(p.processId, QStringLiteral("XDG_RUNTIME_DIR")) ==
+                mRuntime.path())
+                found.append(p);
+        return found;
+    }
+
+    bool linked()
+    {
+        return testsupport::spinUntil([this] { return handler->isLinkValid(); }, 15000);
+    }
+
+    static inline int sCount = 0;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    RKCaptureAndRecordProcessHandler *handler = nullptr;
+    RecordingShell shell;
+};
+
+} // namespace
+
+TEST_F(HelperProcess, StartLaunchesTheHelperLinksAndStopsItAtQuit)
+{
+    ASSERT_TRUE(sessionHelpers().isEmpty());
+    handler->launchProcess();
+    ASSERT_TRUE(linked());
+    ASSERT_EQ(sessionHelpers().size(), 1);
+    EXPECT_EQ(defaults->stringForKey(kRunningCaptureAppVersion),
+              RKCaptureAndRecordProcessHandler::helperVersionAt(RAVIK_HELPER_PROGRAM));
+    EXPECT_FALSE(defaults->stringForKey(kRunningCaptureAppVersion).isEmpty());
+
+    // A capture this helper cannot take comes back as cancelled: the window is back, the status bit gone.
+    handler->captureWithId(1);
+    EXPECT_EQ(shell.orderedOut, 1);
+    EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
+    EXPECT_FALSE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
+    EXPECT_EQ(handler->lastCaptureMode(), -2);
+
+    handler->terminateProcess(true, {});
+    EXPECT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); }, 10000));
+}
+
+TEST_F(HelperProcess, QuitLeavesTheHelperRunningWhenAskedAndItStillServesAlone)
+{
+    handler->launchProcess();
+    ASSERT_TRUE(linked());
+    handler->terminateProcess(false, {});
+    EXPECT_FALSE(handler->isLinkValid());
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sessionHelpers().size(), 1) << "the helper stays for hot keys and captures";
+
+    // The next start finds it, keeps it (same place and version) and links to it.
+    const qint64 pid = sessionHelpers().first().processId;
+    handler->reset();
+    handler->launchProcess();
+    ASSERT_TRUE(linked());
+    ASSERT_EQ(sessionHelpers().size(), 1);
+    EXPECT_EQ(sessionHelpers().first().processId, pid);
+}
+
+TEST_F(HelperProcess, HelperFromAnotherPlaceOrOfAnotherVersionIsReplaced)
+{
+    // A copy of the helper elsewhere (an older installation).
+    const QString elsewhere = QDir(mRuntime.path()).filePath(QStringLiteral("old/RavikHelper"));
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RAVIK_HELPER_PROGRAM), elsewhere));
+    QProcess *old = startPeer({}, false, elsewhere);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().size() == 1; }));
+
+    handler->launchProcess();
+    EXPECT_TRUE(testsupport::spinUntil([old] { return old->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(linked());
+    const auto helpers = sessionHelpers();
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(QFileInfo(helpers.first().executablePath).canonicalFilePath(),
+              QFileInfo(QStringLiteral(RAVIK_HELPER_PROGRAM)).canonicalFilePath());
+
+    // The same place, but a stored version that differs: replaced as well.
+    handler->reset();
+    const qint64 before = helpers.first().processId;
+    defaults->setObject(QStringLiteral("2.9.0"), kRunningCaptureAppVersion);
+    handler->launchProcess();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const auto now = sessionHelpers();
+            return now.size() == 1 && now.first().processId != before && handler->isLinkValid();
+        },
+        15000));
+    EXPECT_NE(defaults->stringForKey(kRunningCaptureAppVersion), QStringLiteral("2.9.0"));
+}
+
+TEST_F(HelperProcess, ARequestThatFindsTheHelperDeadRelaunchesItAndGivesTheScreenBackAtOnce)
+{
+    handler->launchProcess();
+    ASSERT_TRUE(linked());
+    for (const auto &helper : sessionHelpers())
+        ::kill(pid_t(helper.processId), SIGKILL);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); }));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !handler->isLinkValid(); }));
+
+    shell.shown = 0;
+    handler->captureWithId(6);
+    // The request is dropped, but nothing waits for a capture that will never come.
+    EXPECT_EQ(shell.shown, 1);
+    EXPECT_FALSE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
+    EXPECT_EQ(handler->lastCaptureMode(), -2);
+    // The helper was started again and the link comes back by itself.
+    ASSERT_TRUE(linked());
+    EXPECT_EQ(sessionHelpers().size(), 1);
+    shell.shown = 0;
+    handler->captureWithId(6);
+    EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
+}
