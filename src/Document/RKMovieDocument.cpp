@@ -90,6 +90,19 @@ QString RKMovieDocument::moviePath() const
     return movieFileInPackage(package, movieName());
 }
 
+QString RKMovieDocument::existingMovieFile() const
+{
+    const QString path = moviePath();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return path;
+    const QString folder = QStringLiteral("%1/%2").arg(documentPath(), kOriginalMovieFolder);
+    for (const QString &entry : RKPackageFiles::folderEntries(folder)) {
+        if (QFileInfo(folder + QLatin1Char('/') + entry).isFile())
+            return folder + QLatin1Char('/') + entry;
+    }
+    return {};
+}
+
 double RKMovieDocument::duration()
 {
     double seconds = mDocumentInfo.documentDuration();
@@ -155,17 +168,7 @@ platform::Error RKMovieDocument::startParsing(const QString &xmlPath)
         return error;
     // Without a readable XML the package still holds its movie: the file the summary names, else the
     // first file of Original.
-    QString path = moviePath();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        path.clear();
-        const QString folder = QStringLiteral("%1/%2").arg(package, kOriginalMovieFolder);
-        for (const QString &entry : RKPackageFiles::folderEntries(folder)) {
-            if (QFileInfo(folder + QLatin1Char('/') + entry).isFile()) {
-                path = folder + QLatin1Char('/') + entry;
-                break;
-            }
-        }
-    }
+    const QString path = existingMovieFile();
     if (path.isEmpty())
         return error;
     qCInfo(lcMovieDocument) << "The XML of" << package << "is unreadable; loading" << path;
@@ -321,14 +324,15 @@ bool RKMovieDocument::renameWithName(const QString &name, const QString &package
 
 bool RKMovieDocument::moveMovieFile(const QString &newName)
 {
-    return moveMovieFileFrom(moviePath(), newName);
+    return moveMovieFileFrom(existingMovieFile(), newName);
 }
 
 bool RKMovieDocument::moveMovieFileFrom(const QString &source, const QString &newName)
 {
     saveDocument();
     const QString package = documentPath();
-    const QString extension = QFileInfo(movieName().isEmpty() ? source : movieName()).suffix();
+    // The file keeps its own extension.
+    const QString extension = QFileInfo(source).suffix();
     const QString fileName = extension.isEmpty() ? newName : QStringLiteral("%1.%2").arg(newName, extension);
     const QString target = movieFileInPackage(package, fileName);
     bool moved = false;

@@ -56,6 +56,8 @@ private:
     // The file a movie name stands for inside the package's Original folder; null for a name that is no
     // plain file name, so a stored name can never reach outside the package.
     static QString movieFileInPackage(const QString &packagePath, const QString &movieName);
+    // The movie file the package holds: the one its name stands for, else the first file of Original.
+    QString existingMovieFile() const;
     bool moveMovieFileFrom(const QString &source, const QString &newName);
     void movieDidLoad(const std::shared_ptr<RKMovie> &movie, const platform::Error &error);
 

@@ -409,6 +409,21 @@ TEST_F(RKMovieDocumentTest, AMoveThatFailsChangesNoName)
     EXPECT_EQ(kept.readAll(), QByteArray("someone else's"));
 }
 
+TEST_F(RKMovieDocumentTest, ACopyWithoutAMovieNameRenamesTheMovieItHolds)
+{
+    // A package copied under a new name, whose record carries no movie name yet.
+    const QString package = writePackage(QStringLiteral("Clip 2"), {{kDocName, QStringLiteral("Clip 2")}},
+                                         QByteArray(), {QStringLiteral("Clip.MOV")});
+    RKMovieDocument copy;
+    copy.readSummary(package);
+    copy.setDocumentKey(QStringLiteral("Document9"));
+    ASSERT_TRUE(copy.movieName().isEmpty());
+    ASSERT_TRUE(copy.moveMovieFile(QStringLiteral("Clip 2")));
+    EXPECT_EQ(copy.movieName(), QStringLiteral("Clip 2.MOV"));
+    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Original/Clip 2.MOV")).isFile());
+    EXPECT_TRUE(mLibrary.calls.contains(QStringLiteral("movieName:Document9")));
+}
+
 TEST_F(RKMovieDocumentTest, ExportReplacesTheDestinationWithTheMovie)
 {
     const QString package =
