@@ -29,6 +29,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -521,37 +522,6 @@ bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
     return result;
 }
 
-void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
-{
-    RKImageQuicklookDocument::addAnnotation(annotation);
-    // Area selections are lifted pieces of the picture, not annotations.
-    if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation);
-        image && image->isAreaSelectionObject())
-        return;
-    if (mAnnotations && mAnnotations->count() > 2)
-        updateDocumentAnnotationState(true);
-}
-
-void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
-{
-    RKImageQuicklookDocument::removeAnnotation(annotation);
-    if (mAnnotations)
-        mAnnotations->removeSelection(annotation);
-    if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation)) {
-        // The stored document still names the picture until the next save succeeds; it goes then.
-        const QString file = image->imagePath();
-        if (!file.isEmpty() && !mReplacedPictures.contains(file))
-            mReplacedPictures.append(file);
-        if (mImageNameGenerator)
-            mImageNameGenerator->removeNameFromList(image->imageName());
-    }
-    annotation->updateDirtyRect();
-    if (mAnnotations && mAnnotations->count() <= 2)
-        updateDocumentAnnotationState(false);
-}
-
-// Selection and list queries.
-
 namespace {
 bool isCanvasObject(const std::shared_ptr<RKDrawableObject> &object)
 {
@@ -575,6 +545,123 @@ RKAnnotationList filtered(const RKAnnotationList &list,
     return result;
 }
 } // namespace
+
+std::shared_ptr<RKUndoManager> RKImageDocument::undoManager() const
+{
+    return selectedAction() == 2 ? mEffectsUndoManager : mUndoManager;
+}
+
+void RKImageDocument::updateAnnotatedStateAfterAdding(const RKDrawableObject &annotation)
+{
+    // Area selections are lifted pieces of the picture, not annotations.
+    if (auto *image = dynamic_cast<const RKImageObject *>(&annotation);
+        image && image->isAreaSelectionObject())
+        return;
+    if (mAnnotations && mAnnotations->count() > 2)
+        updateDocumentAnnotationState(true);
+}
+
+void RKImageDocument::releasePicture(const RKDrawableObject &annotation)
+{
+    auto *image = dynamic_cast<const RKImageObject *>(&annotation);
+    if (!image)
+        return;
+    // The stored document still names the picture until the next save succeeds; it goes then.
+    const QString file = image->imagePath();
+    if (!file.isEmpty() && !mReplacedPictures.contains(file))
+        mReplacedPictures.append(file);
+    if (mImageNameGenerator)
+        mImageNameGenerator->removeNameFromList(image->imageName());
+}
+
+void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    RKImageQuicklookDocument::addAnnotation(annotation);
+    if (annotation)
+        updateAnnotatedStateAfterAdding(*annotation);
+}
+
+void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
+{
+    if (!annotation)
+        return;
+    RKImageQuicklookDocument::removeAnnotation(annotation);
+    if (mAnnotations)
+        mAnnotations->removeSelection(annotation);
+    releasePicture(*annotation);
+    annotation->updateDirtyRect();
+    if (mAnnotations && mAnnotations->count() <= 2)
+        updateDocumentAnnotationState(false);
+}
+
+void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation, qsizetype index)
+{
+    if (!mAnnotations || !annotation)
+        return;
+    index = std::clamp<qsizetype>(index, 0, mAnnotations->count());
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, index] {
+            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
+                self->removeAnnotationAtIndex(index);
+        });
+    }
+    mAnnotations->insertObject(annotation, index);
+    annotation->updateDirtyRect();
+    // Undoing a removal puts the annotation back, and with it the annotated state.
+    updateAnnotatedStateAfterAdding(*annotation);
+}
+
+void RKImageDocument::removeAnnotationAtIndex(qsizetype index)
+{
+    if (!mAnnotations || index < 0 || index >= mAnnotations->count())
+        return;
+    const std::shared_ptr<RKDrawableObject> annotation = mAnnotations->objectAtIndex(index);
+    if (mUndoManager) {
+        std::weak_ptr<RKDocument> weak = weak_from_this();
+        mUndoManager->registerUndo(this, [weak, annotation, index] {
+            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
+                self->addAnnotation(annotation, index);
+        });
+    }
+    mAnnotations->removeSelection(annotation);
+    releasePicture(*annotation);
+    annotation->updateDirtyRect();
+    mAnnotations->removeObjectAtIndex(index);
+    if (mAnnotations->count() <= 2)
+        updateDocumentAnnotationState(false);
+}
+
+void RKImageDocument::removeAnnotationsWhere(const std::function<bool(const RKDrawableObject &)> &remove)
+{
+    if (!mAnnotations)
+        return;
+    // By index, front to back: undo then puts every annotation back in its old place, not on top.
+    for (qsizetype i = mAnnotations->count() - 1; i >= 0; --i) {
+        if (remove(*mAnnotations->objectAtIndex(i)))
+            removeAnnotationAtIndex(i);
+    }
+}
+
+void RKImageDocument::removeSelectedObjects()
+{
+    removeAnnotationsWhere([](const RKDrawableObject &o) { return !o.isLocked() && o.selectionState(); });
+}
+
+void RKImageDocument::clearDocumentFromAnnotations()
+{
+    removeAnnotationsWhere([](const RKDrawableObject &) { return true; });
+}
+
+void RKImageDocument::wipeAnnotations()
+{
+    removeAnnotationsWhere([](const RKDrawableObject &o) {
+        return !o.isKindOfClass(QStringLiteral("RKCanvasObject")) &&
+               !o.isKindOfClass(QStringLiteral("RKImageObject")) && !o.isLocked();
+    });
+}
+
+// Selection and list queries.
 
 RKAnnotationList RKImageDocument::getSelectedAnnotationsExcludeCanvas() const
 {

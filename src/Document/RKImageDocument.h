@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,9 +65,21 @@ public:
     QString getOriginalImagePath() const;
     QSizeF documentSize() const override;
 
+    // The effects palette (selected action 2) edits with the effects' undo manager.
+    std::shared_ptr<RKUndoManager> undoManager() const override;
+
     // Annotated state follows whether anything beyond the canvas and the base image is there.
     void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
+    // Undoable insertion and removal at a place in the z-order.
+    void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation, qsizetype index);
+    void removeAnnotationAtIndex(qsizetype index);
+    // Removes the selected objects that are not locked, front to back, with undo.
+    void removeSelectedObjects();
+    // Removes everything, canvas and base image included, with undo.
+    void clearDocumentFromAnnotations();
+    // Removes every annotation that is neither the canvas, an image object nor locked, with undo.
+    void wipeAnnotations();
 
     // Selection and list queries, in container or selection order.
     RKAnnotationList getSelectedAnnotationsExcludeCanvas() const;
@@ -134,6 +147,10 @@ private:
     void stopObservingEdits();
 
     void deleteReplacedPictures();
+    // A removed image object's file goes with the next successful save; its name is free at once.
+    void releasePicture(const RKDrawableObject &annotation);
+    void updateAnnotatedStateAfterAdding(const RKDrawableObject &annotation);
+    void removeAnnotationsWhere(const std::function<bool(const RKDrawableObject &)> &remove);
     bool writePicture(RKImageObject &image);
     // Where a save writes the image object's picture: the flattened base goes beside its old picture.
     QString pictureTarget(const RKImageObject &image) const;

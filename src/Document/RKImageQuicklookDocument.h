@@ -36,7 +36,7 @@ public:
 
     std::shared_ptr<RKAnnotationsContainer> annotationContainer() const { return mAnnotations; }
     std::shared_ptr<RKEffectsContainer> effectContainer() const { return mEffects; }
-    std::shared_ptr<RKUndoManager> undoManager() const { return mUndoManager; }
+    virtual std::shared_ptr<RKUndoManager> undoManager() const { return mUndoManager; }
     std::shared_ptr<RKUndoManager> effectsUndoManager() const { return mEffectsUndoManager; }
 
     std::shared_ptr<RKDrawableObject> getCanvasObject() const;

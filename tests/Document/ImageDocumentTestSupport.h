@@ -2,6 +2,9 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKStyle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
 
@@ -47,6 +50,27 @@ inline QImage filled(int width, int height, Qt::GlobalColor color)
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     picture.fill(color);
     return picture;
+}
+
+// A filled shape of the type over the rectangle; polygons and freehand shapes get a triangle outline.
+inline std::shared_ptr<RKShapeObject> filledShape(int32_t type, QRectF rect, const platform::Color &color,
+                                                  int fillStyle = 2, int style = 1, int stroke = 0)
+{
+    auto shape = RKShapeKinds::shapeOfType(type, nullptr, nullptr);
+    if (type == kShapePolygon || type == kShapeFreehand) {
+        platform::BezierPath outline;
+        outline.appendBezierPathWithPoints({{10, 10}, {60, 15}, {30, 70}});
+        outline.closePath();
+        shape->setAsCanonicalPath(outline);
+    }
+    shape->setProperties({{kShapeTypeKey, type},
+                          {kFillStyleKey, fillStyle},
+                          {kStyleKey, style},
+                          {kSolidColorKey, QVariant::fromValue(color)},
+                          {kStrokeKey, stroke}});
+    shape->moveToLocation(rect.center());
+    shape->setSize(rect.size());
+    return shape;
 }
 
 } // namespace imagetest

@@ -18,6 +18,7 @@
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKUndoManager.h"
+#include "ImageDocumentTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/XmlParser.h"
 #include "Platform/Imaging/ImageDestination.h"
@@ -34,6 +35,10 @@
 #include <QTemporaryDir>
 
 using platform::Color;
+
+using imagetest::filledShape;
+using imagetest::loaded;
+using imagetest::newDocument;
 
 namespace {
 
@@ -63,48 +68,6 @@ QByteArray objectXml(const std::shared_ptr<RKDrawableObject> &object)
     QDomElement annotation = writer.createElement(kAnnotationElement);
     object->serializeWithObject(writer, annotation);
     return RKXmlWriter::xmlData(annotation);
-}
-
-std::shared_ptr<RKImageDocument> newDocument(const QString &package, const QImage &picture)
-{
-    auto document = std::make_shared<RKImageDocument>();
-    document->setDocumentPath(package);
-    document->setDocumentName(QFileInfo(package).completeBaseName());
-    document->initializeDocumentMembersWithImage(picture);
-    return document;
-}
-
-std::shared_ptr<RKImageDocument> loaded(const QString &package)
-{
-    auto document = std::make_shared<RKImageDocument>();
-    document->setDocumentPath(package);
-    document->readSummary(package);
-    document->beginLoad();
-    bool failed = false;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        kDocumentLoadError, document.get(), [&](const platform::Notification &) { failed = true; });
-    testsupport::spinUntil([&] { return document->isLoaded() || failed; });
-    platform::NotificationCenter::defaultCenter().removeObserver(token);
-    return document;
-}
-
-std::shared_ptr<RKShapeObject> filledShape(int32_t type, QRectF rect, const Color &color)
-{
-    auto shape = RKShapeKinds::shapeOfType(type, nullptr, nullptr);
-    if (type == kShapePolygon || type == kShapeFreehand) {
-        platform::BezierPath outline;
-        outline.appendBezierPathWithPoints({{10, 10}, {60, 15}, {30, 70}});
-        outline.closePath();
-        shape->setAsCanonicalPath(outline);
-    }
-    shape->setProperties({{kShapeTypeKey, type},
-                          {kFillStyleKey, 2},
-                          {kStyleKey, 1},
-                          {kSolidColorKey, QVariant::fromValue(color)},
-                          {kStrokeKey, 0}});
-    shape->moveToLocation(rect.center());
-    shape->setSize(rect.size());
-    return shape;
 }
 
 QVariantMap lineProperties(int type)

@@ -5,7 +5,8 @@ namespace platform {
 QVariantMap CIFilterInputDescription::attributes() const
 {
     QVariantMap map{{kCIAttributeClass, attributeClass}, {kCIAttributeDisplayName, displayName}};
-    const std::pair<const QString &, const QVariant &> optional[] = {
+    // Values, not references: the type entry is a temporary that would be gone before the loop.
+    const std::pair<QString, QVariant> optional[] = {
         {kCIAttributeType, attributeType.isEmpty() ? QVariant() : QVariant(attributeType)},
         {kCIAttributeDefault, defaultValue},
         {kCIAttributeIdentity, identity},

@@ -49,6 +49,10 @@ QSize pdfPageSize(const QByteArray &data)
         return {};
     const double width = match.captured(3).toDouble() - match.captured(1).toDouble();
     const double height = match.captured(4).toDouble() - match.captured(2).toDouble();
+    // A hostile box would overflow the conversion; no real page comes near this many points.
+    constexpr double kLargestSide = 1 << 20;
+    if (!(width > 0 && width <= kLargestSide && height > 0 && height <= kLargestSide))
+        return {};
     return QSize(qRound(width), qRound(height));
 }
 

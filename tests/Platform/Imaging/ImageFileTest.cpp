@@ -1,6 +1,7 @@
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,6 +112,15 @@ TEST(ImageDestination, PdfIsOnePageOfThePictureSize)
     // No PDF renderer here: the pixels cannot be had, and that is an error, not an empty success.
     EXPECT_TRUE(source->image(ImageSource::Reading::Upright, &error).isNull());
     EXPECT_EQ(error.code(), ImageErrorCannotDecode);
+}
+
+TEST(ImageSource, APdfWithAHugeMediaBoxIsRefused)
+{
+    QFile file(testsupport::fixturePath(QStringLiteral("hostile-inputs/ub-min-pdf-huge-mediabox.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Error error;
+    EXPECT_FALSE(ImageSource::imageSourceWithData(file.readAll(), &error));
+    EXPECT_FALSE(error.isNull());
 }
 
 struct OrientationCase {
