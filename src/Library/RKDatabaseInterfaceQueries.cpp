@@ -46,16 +46,23 @@ bool RKDatabaseInterface::documentKeysForSearchCriteria(QStringList &keys, const
                                                         const QVariantMap &sortCriteria)
 {
     const RKSmartRulesQuery::Condition condition = RKSmartRulesQuery::createQueryForSearchCriteria(criteria);
-    const bool inTrash = criteria.value(QStringLiteral("ParentCollectionType")).toInt() == 2;
+    const int parentType = criteria.value(QStringLiteral("ParentCollectionType")).toInt();
+    const bool inTrash = parentType == 2;
     QVariantList values = condition.values;
-    values << criteria.value(QStringLiteral("ParentCollectionKey")).toString() << (inTrash ? 1 : 0);
-    return readDocumentKeys(
-        keys,
-        QStringLiteral("SELECT DocumentKey FROM Documents WHERE ") + condition.sql +
-            QStringLiteral(" AND DocumentKey IN (SELECT DocumentKey FROM CollectionDocRelation "
-                           "WHERE CollectionKey = ?) AND DocumentIsInTrash = ? ") +
-            RKSmartRulesQuery::createQueryForSortCriteria(sortCriteria),
-        values);
+    // The library holds every document outside the trash: its search needs only the trash flag, not a
+    // look through its stored members.
+    QString membership;
+    if (parentType != 1) {
+        membership = QStringLiteral(" AND DocumentKey IN (SELECT DocumentKey FROM CollectionDocRelation "
+                                    "WHERE CollectionKey = ?)");
+        values << criteria.value(QStringLiteral("ParentCollectionKey")).toString();
+    }
+    values << (inTrash ? 1 : 0);
+    return readDocumentKeys(keys,
+                            QStringLiteral("SELECT DocumentKey FROM Documents WHERE ") + condition.sql +
+                                membership + QStringLiteral(" AND DocumentIsInTrash = ? ") +
+                                RKSmartRulesQuery::createQueryForSortCriteria(sortCriteria),
+                            values);
 }
 
 bool RKDatabaseInterface::documentKeysFromCollectionForKey(QStringList &keys, const QString &collectionKey,

@@ -49,8 +49,13 @@ qsizetype RKSmartCollection::numberOfDocuments()
         database->documentKeysForSearchCriteria(keys, criteria, sortCriteria);
     } else {
         database->documentKeysForSmartRules(keys, mSmartRules, sortCriteria);
-        // The result is kept as the collection's members: searches in it look there.
-        database->writeDocumentKeys(keys, mCollectionKey);
+        // The result is kept as the collection's members, where searches in it look, but only when it
+        // changed: rewriting every row on every count made opening a large library slow. The library's
+        // own search goes by the trash flag, so its members are never written.
+        if (mCollectionType != kLibrary && keys != mWrittenKeys) {
+            if (RKDatabaseInterface::isSuccess(database->writeDocumentKeys(keys, mCollectionKey)))
+                mWrittenKeys = keys;
+        }
     }
     mDocKeyArray = keys;
     mPersistentId = persistentId;

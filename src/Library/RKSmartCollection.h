@@ -18,4 +18,6 @@ public:
 private:
     QVariantMap mSmartRules;
     QString mParentCollectionKey;
+    // The members last stored for this collection by this process.
+    QStringList mWrittenKeys;
 };

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <atomic>
@@ -304,4 +305,30 @@ TEST_F(OrganizerCore, ImageDocumentsKeepTheirOriginalPictureWhenFirstBuilt)
     ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(libraryKey), 1);
     ASSERT_TRUE(mOrganizer->documentAtIndex(0, libraryKey));
     EXPECT_TRUE(QFileInfo::exists(byKey->getOriginalImagePath()));
+}
+
+TEST_F(OrganizerCore, CountingTheLibraryStoresNoMembersAndItsSearchStillFinds)
+{
+    const QString library = createLibraryCollection();
+    addedDocument(QStringLiteral("alpha"));
+    addedDocument(QStringLiteral("beta"));
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 2);
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM CollectionDocRelation", -1, &statement, nullptr);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+
+    QVariantMap search{
+        {kCollectionType, RKCollection::kSearch},
+        {kSmartRules,
+         QVariantMap{{kSmartFilterSelection, 0},
+                     {kSmartFilterList,
+                      QVariantList{QVariantMap{{kSmartFilter, 0}, {kSmartOption, 0}, {kSmartValue, "alp"}}}},
+                     {QStringLiteral("ParentCollectionKey"), library}}}};
+    ASSERT_EQ(mOrganizer->createCollectionWithInfo(search), 0);
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(search.value(kCollectionKey).toString()), 1);
 }
