@@ -103,6 +103,14 @@ QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
 
 // Connection
 
+void RKDatabaseInterface::setBusyTimeout(int milliseconds)
+{
+    std::lock_guard guard(mLock);
+    mBusyTimeoutMs = milliseconds;
+    if (mDataBaseConnection)
+        sqlite3_busy_timeout(mDataBaseConnection, milliseconds);
+}
+
 int RKDatabaseInterface::openConnection(const QString &path, int flags)
 {
     if (mDataBaseConnection)
@@ -115,7 +123,7 @@ int RKDatabaseInterface::openConnection(const QString &path, int flags)
         sqlite3_close(connection);
         return code;
     }
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    sqlite3_busy_timeout(connection, mBusyTimeoutMs);
     mDataBaseConnection = connection;
     mIsDatabaseClosed = false;
     // The counters belong to the file just opened; they are read from it, or start at zero for a new one.

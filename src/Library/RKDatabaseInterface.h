@@ -55,6 +55,10 @@ public:
     void unlock() { mLock.unlock(); }
     bool try_lock() { return mLock.try_lock(); }
 
+    // The busy wait of the open connection and of every later one (kBusyTimeoutMs unless set).
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return mBusyTimeoutMs; }
+
     // Connection and versions.
     int createDatabaseAtPath(const QString &path); // 1 when created with its tables and statements, else 0
     bool openDatabaseAtPath(const QString &path);
@@ -154,6 +158,7 @@ public:
     static QDateTime dateFromDatabaseText(const QString &text);
 
 private:
+    std::atomic<int> mBusyTimeoutMs{kBusyTimeoutMs};
     RKDatabaseInterface();
 
     struct PreparedStatement {

@@ -1,7 +1,7 @@
 #include "Document/RKDocumentInfo.h"
 #include "Document/RKDocumentKeys.h"
-#include "DocumentTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "support/Core/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Document/RKDocumentKeys.h"
-#include "DocumentTestSupport.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "support/Core/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 

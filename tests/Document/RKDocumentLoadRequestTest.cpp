@@ -1,6 +1,6 @@
 #include "Document/RKDocumentLoadRequest.h"
-#include "DocumentTestSupport.h"
 #include "NetworkInteraction/RKRequestOperation.h"
+#include "support/Core/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKPackageFiles.h"
-#include "DocumentTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/Core/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

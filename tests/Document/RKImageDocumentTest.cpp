@@ -1,7 +1,6 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
-#include "DocumentTestSupport.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
@@ -13,6 +12,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "support/Core/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "OrganizerFixture.h"
+#include "support/Library/OrganizerFixture.h"
 
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseKeys.h"

@@ -1,10 +1,11 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
+#include <sqlite3.h>
 #include <thread>
 
 TEST(KeysNeverRepeat, ThreadsTakingKeysAtOnceGetDifferentOnes)

@@ -1,12 +1,14 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -24,25 +26,23 @@ QVariantList batch(int number)
     return records;
 }
 
-} // namespace
-
-// Run only as the child of the test below: writes batches until it is killed, and says "committed" after
-// each batch so the parent knows the writes are under way.
-TEST(LibraryDatabaseCrashChild, WritesBatchesUntilKilled)
-{
+// The child of the test below: writes batches until it is killed, and says "committed" after each batch
+// so the parent knows the writes are under way.
+const bool kWriterRegistered = testsupport::registerChildProcess(QStringLiteral("library-batch-writer"), [] {
     const QString path = qEnvironmentVariable(kChildDatabaseVariable);
-    if (path.isEmpty())
-        GTEST_SKIP() << "runs only as the child of the kill test";
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    ASSERT_TRUE(database->openDatabaseAtPath(path));
-    ASSERT_TRUE(database->prepareDatabaseForReadAndWrite());
+    if (path.isEmpty() || !database->openDatabaseAtPath(path) || !database->prepareDatabaseForReadAndWrite())
+        return 1;
     for (int number = 0;; ++number) {
         QVariantList records = batch(number);
-        ASSERT_EQ(database->writeDocuments(records), 101);
+        if (database->writeDocuments(records) != 101)
+            return 1;
         std::fputs("committed\n", stdout);
         std::fflush(stdout);
     }
-}
+});
+
+} // namespace
 
 using LibraryDatabaseCrash = LibraryDatabaseFixture;
 
@@ -56,8 +56,9 @@ TEST_F(LibraryDatabaseCrash, AKilledWriterLeavesWholeBatchesOnly)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildDatabaseVariable), mPath);
         child.setProcessEnvironment(environment);
+        ASSERT_TRUE(kWriterRegistered);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=LibraryDatabaseCrashChild.WritesBatchesUntilKilled")});
+                    testsupport::childProcessArguments(QStringLiteral("library-batch-writer")));
         ASSERT_TRUE(child.waitForStarted(10000));
         // Wait for a first committed batch, then kill at a random moment inside a later one.
         bool committed = false;

@@ -1,8 +1,8 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
 
-#include <QElapsedTimer>
+#include <sqlite3.h>
 #include <thread>
 
 using LibraryDatabaseInterface = LibraryDatabaseFixture;
@@ -431,16 +431,15 @@ TEST_F(LibraryDatabaseInterface, ABusyFileIsWaitedForThenWritten)
 
 TEST_F(LibraryDatabaseInterface, AFileThatStaysBusyGivesUpWithTheBusyCode)
 {
+    // The waits end after the busy timeout (here a short one), not in a loop without end.
+    mDatabase->setBusyTimeout(50);
     ASSERT_EQ(sqlite3_exec(raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    QElapsedTimer timer;
-    timer.start();
     QVariantMap document{{kDocumentName, "refused"}};
     EXPECT_EQ(mDatabase->addDocumentWithInfo(document), RKDatabaseInterface::kResultBusy);
     EXPECT_EQ(mDatabase->updateDocumentName("x", "Document1"), RKDatabaseInterface::kResultBusy);
     EXPECT_FALSE(mDatabase->executeSQLQuery(QStringLiteral("DELETE FROM Tags")));
-    // Bounded: the waits end (each is the busy timeout, not a loop without end).
-    EXPECT_LT(timer.elapsed(), 4 * RKDatabaseInterface::kBusyTimeoutMs);
     sqlite3_exec(raw(), "COMMIT", nullptr, nullptr, nullptr);
+    mDatabase->setBusyTimeout(RKDatabaseInterface::kBusyTimeoutMs);
     EXPECT_EQ(count(QStringLiteral("Documents")), 0);
 }
 

@@ -1,7 +1,8 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {

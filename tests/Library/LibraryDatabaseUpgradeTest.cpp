@@ -1,6 +1,7 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
+#include <sqlite3.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LibraryDatabaseFixture.h"
+#include "support/Library/LibraryDatabaseFixture.h"
 
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartRulesQuery.h"

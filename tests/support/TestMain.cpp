@@ -1,5 +1,7 @@
 // Test programs run with a QApplication on the main thread, as the program itself does, so code that
 // posts to the main thread or paints with Qt behaves as it does in the application.
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("RavikTests"));
     QCoreApplication::setApplicationName(QStringLiteral("RavikTests"));
+    if (const std::optional<int> childResult = testsupport::runChildProcessIfAsked(app.arguments()))
+        return *childResult;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

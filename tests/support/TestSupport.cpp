@@ -5,7 +5,47 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cstdio>
+#include <map>
+
 namespace testsupport {
+
+namespace {
+
+const QString kChildOption = QStringLiteral("--ravik-child=");
+
+std::map<QString, std::function<int()>> &children()
+{
+    static std::map<QString, std::function<int()>> registered;
+    return registered;
+}
+
+} // namespace
+
+bool registerChildProcess(const QString &name, std::function<int()> body)
+{
+    return children().emplace(name, std::move(body)).second;
+}
+
+QStringList childProcessArguments(const QString &name)
+{
+    return {kChildOption + name};
+}
+
+std::optional<int> runChildProcessIfAsked(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(kChildOption))
+            continue;
+        const auto found = children().find(argument.mid(kChildOption.size()));
+        if (found == children().end()) {
+            std::fprintf(stderr, "No child process named %s\n", qPrintable(argument));
+            return 2;
+        }
+        return found->second();
+    }
+    return std::nullopt;
+}
 
 QString fixturePath(const QString &relative)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace testsupport {
 
@@ -10,5 +12,13 @@ QString fixturePath(const QString &relative);
 
 // Runs the Qt event loop until the predicate holds or the time runs out; answers the predicate.
 bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// A second process that a test starts from its own program (a writer to kill halfway, a peer): registered
+// under a name when the program starts, it runs instead of the tests when the program is started with
+// childProcessArguments(name), and its answer is the exit code. It is no test, so it never shows as one.
+bool registerChildProcess(const QString &name, std::function<int()> body);
+QStringList childProcessArguments(const QString &name);
+// For the test main: the exit code of the child the arguments ask for; nothing when they ask for none.
+std::optional<int> runChildProcessIfAsked(const QStringList &arguments);
 
 } // namespace testsupport

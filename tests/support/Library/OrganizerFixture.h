@@ -13,28 +13,8 @@
 // database, made the library of the shared organizer.
 class OrganizerFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mFolder.isValid());
-        mLibrary = mFolder.filePath(QStringLiteral("RavikLibrary.libRavik"));
-        for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder, kLibraryDatabaseFolder})
-            ASSERT_TRUE(QDir().mkpath(mLibrary + u'/' + folder));
-        defaults().setObject(mLibrary, kPackageLocationKey);
-        mDatabase = RKDatabaseInterface::sharedDatabaseInterface();
-        mOrganizer = RKOrganizerHandler::sharedOrganizerHandler();
-        mOrganizer->resetLibraryState();
-        if (mCreateDatabase) {
-            ASSERT_EQ(mDatabase->createDatabaseAtPath(databasePath()), 1);
-        }
-    }
-
-    void TearDown() override
-    {
-        mDatabase->closeDatabase();
-        mOrganizer->resetLibraryState();
-        for (const QString &key : {kPackageLocationKey, kPrefixFormatKey, kDocumentNameTypeKey})
-            defaults().removeObjectForKey(key);
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     static platform::UserDefaults &defaults() { return platform::UserDefaults::standardUserDefaults(); }
     QString databasePath() const { return mLibrary + QStringLiteral("/Database/RavikDatabase.db"); }

@@ -1,0 +1,26 @@
+#include "support/Library/OrganizerFixture.h"
+
+#include <QDir>
+
+void OrganizerFixture::SetUp()
+{
+    ASSERT_TRUE(mFolder.isValid());
+    mLibrary = mFolder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+    for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder, kLibraryDatabaseFolder})
+        ASSERT_TRUE(QDir().mkpath(mLibrary + u'/' + folder));
+    defaults().setObject(mLibrary, kPackageLocationKey);
+    mDatabase = RKDatabaseInterface::sharedDatabaseInterface();
+    mOrganizer = RKOrganizerHandler::sharedOrganizerHandler();
+    mOrganizer->resetLibraryState();
+    if (mCreateDatabase) {
+        ASSERT_EQ(mDatabase->createDatabaseAtPath(databasePath()), 1);
+    }
+}
+
+void OrganizerFixture::TearDown()
+{
+    mDatabase->closeDatabase();
+    mOrganizer->resetLibraryState();
+    for (const QString &key : {kPackageLocationKey, kPrefixFormatKey, kDocumentNameTypeKey})
+        defaults().removeObjectForKey(key);
+}
