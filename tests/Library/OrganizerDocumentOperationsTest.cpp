@@ -1,4 +1,4 @@
-#include "OrganizerFixture.h"
+#include "support/Library/OrganizerFixture.h"
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
