@@ -3,8 +3,8 @@
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Document/RKDocument.h"
 #include "Global Declarations/RKAppStatus.h"
-#include "Library/OrganizerFixture.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "support/Library/OrganizerFixture.h"
 
 #include "support/TestSupport.h"
 
