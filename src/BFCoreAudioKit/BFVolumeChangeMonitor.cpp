@@ -129,9 +129,13 @@ OSStatus BFVolumeChangeMonitor::getIsVolumeScalarSettable(AudioDeviceID device, 
 
 float BFVolumeChangeMonitor::getToDeviceVolume(AudioDeviceID toDevice)
 {
+    // The server keeps no master volume apart from the channels (the master is the loudest channel), so a
+    // stereo device's balance is read from its channels.
     mPerChannel = false;
     float master = 0;
-    if (getVolumeScalar(toDevice, false, 0, master) == kNoError)
+    quint32 channels[2] = {1, 1};
+    getPreferredChannelsForStereo(toDevice, false, channels);
+    if (channels[0] == channels[1] && getVolumeScalar(toDevice, false, 0, master) == kNoError)
         return master;
     for (int i = 0; i < 2; ++i) {
         float channel = 0;
@@ -224,7 +228,6 @@ void BFVolumeChangeMonitor::holdFromDeviceAtFullVolume()
     float master = 0;
     if (getVolumeScalar(mFromDevice, false, 0, master) == kNoError && std::fabs(master - kFullVolume) < 1e-4f)
         return;
-    mAwaitingFromReset = true;
     // Both channels at full: the balance lives on the real output.
     std::optional<Side> side = sideOf(mFromDevice, false);
     if (side)
@@ -291,12 +294,11 @@ void BFVolumeChangeMonitor::VolumeChangeListener(const ServerEvent &event)
     if (volume) {
         if (!fromListening)
             return; // the real output's own changes stay there
+        // At full volume the loopback is as the monitor holds it: nothing of the user's to forward.
         float master = 0;
-        if (mAwaitingFromReset && getVolumeScalar(mFromDevice, false, 0, master) == kNoError &&
-            std::fabs(master - kFullVolume) < 1e-4f) {
-            mAwaitingFromReset = false;
+        if (getVolumeScalar(mFromDevice, false, 0, master) != kNoError ||
+            std::fabs(master - kFullVolume) < 1e-3f)
             return;
-        }
         changeVolume(mFromDevice, mToDevice, mFromChannels, mToChannels);
         holdFromDeviceAtFullVolume();
         return;

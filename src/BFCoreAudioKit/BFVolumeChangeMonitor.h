@@ -60,8 +60,6 @@ private:
     float mReferenceVolumes[2] = {0, 0};
     float mAppliedVolumes[2] = {0, 0};
     bool mPerChannel = true;
-    // The next full-volume report of the from device is the monitor's own reset, not the user's change.
-    bool mAwaitingFromReset = false;
     std::shared_ptr<platform::audio::SoundServer> mServer;
     int mFromListener = 0;
     int mToListener = 0;
