@@ -4,6 +4,7 @@
 #include "Helper/CaptureAppDelegate.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Imaging/ImageSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     }
     platform::UserDefaults::setStandardApplicationId(kRavikHelperBundleIdentifier);
     QApplication app(argc, argv);
+    platform::allowLargeImages();
     QCoreApplication::setApplicationName(kRavikHelperExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(RAVIK_HELPER_VERSION));
     // A menu-bar program: closing its last window does not end it.

@@ -3,6 +3,7 @@
 #include "Platform/Imaging/GifEncoder.h"
 #include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Platform/Imaging/PngEncoder.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -124,7 +125,9 @@ QByteArray ImageDestination::encodedImage(const QImage &image, const QString &ty
     }
     const bool tagged = options.orientation >= 1 && options.orientation <= 8;
     if (type == kImageTypePNG) {
-        const QByteArray png = encodeWithQt(image, "png", options, error);
+        const QByteArray png = PngEncoder().encode(image);
+        if (png.isEmpty() && error)
+            *error = encodeError(QStringLiteral("The image cannot be encoded as png."));
         return tagged && !png.isEmpty() ? pngWithOrientation(png, options.orientation) : png;
     }
     if (type == kImageTypeJPEG) {

@@ -198,4 +198,9 @@ QImage ImageSource::image(Reading reading, Error *error) const
     return image;
 }
 
+void allowLargeImages()
+{
+    QImageReader::setAllocationLimit(kImageReadLimitMB);
+}
+
 } // namespace platform

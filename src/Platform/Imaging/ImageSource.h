@@ -57,4 +57,10 @@ private:
     double mDpiHeight = 0;
 };
 
+// Lets image reading take pictures of up to kImageReadLimitMB megabytes. Qt's default (256 MB) refuses
+// anything above about 8192 x 8192 pixels, which multi-display captures and long pages exceed; the
+// limit still stops a damaged file from asking for any amount of memory. Called once at start.
+inline constexpr int kImageReadLimitMB = 2048;
+void allowLargeImages();
+
 } // namespace platform

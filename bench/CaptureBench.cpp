@@ -1,0 +1,140 @@
+// A 3840 x 2160 full-screen capture to a PNG file on disk: grab, encode and write, on a noise-like and on
+// a desktop-like picture, against Qt's own PNG writer on the same picture.
+#include "Helper/RKMultipleScreenCapture.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageTypes.h"
+#include "Platform/Imaging/PngEncoder.h"
+#include "support/XvfbServer.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+
+QImage noisePicture()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < kHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
+// A few windows with title bars, text and a gradient over a plain desktop.
+QImage desktopPicture()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(QColor(40, 70, 110));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"), 11);
+    painter.setFont(font);
+    for (int w = 0; w < 6; ++w) {
+        const QRect frame(120 + w * 520, 100 + w * 260, 1400, 1000);
+        painter.fillRect(frame, QColor(245, 245, 245));
+        painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), 36)), QColor(210, 210, 215));
+        QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
+        gradient.setColorAt(0, QColor(255, 200, 120));
+        gradient.setColorAt(1, QColor(90, 160, 230));
+        painter.fillRect(QRect(frame.x() + 900, frame.y() + 60, 460, 300), gradient);
+        painter.setPen(Qt::black);
+        for (int line = 0; line < 45; ++line)
+            painter.drawText(
+                frame.x() + 20, frame.y() + 70 + line * 20,
+                QStringLiteral("Line %1 of a document window with ordinary text, numbers 0123456789")
+                    .arg(line));
+    }
+    painter.end();
+    return image;
+}
+
+struct Screen {
+    std::unique_ptr<testsupport::XvfbServer> x;
+    std::shared_ptr<platform::WindowServer> server;
+};
+
+Screen showing(const QImage &picture)
+{
+    Screen screen;
+    screen.x = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
+    if (!screen.x)
+        return screen;
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, kWidth, kHeight);
+    window.pixel = [&picture](int x, int y) { return picture.pixel(x, y); };
+    screen.x->createWindow(window);
+    screen.server = platform::WindowServer::connect(screen.x->displayName());
+    return screen;
+}
+
+void captureToFile(benchmark::State &state, const QImage &picture, bool qtWriter)
+{
+    Screen screen = showing(picture);
+    if (!screen.server) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    const RKMultipleScreenCapture grabber(screen.server);
+    const uint32_t display = screen.server->mainDisplay().displayID;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("capture.png"));
+    for (auto _ : state) {
+        const QImage captured = grabber.getNSImageForDisplay(display, QRectF(0, 0, kWidth, kHeight), false);
+        const bool written =
+            qtWriter ? captured.save(path, "png")
+                     : platform::ImageDestination::writeImage(captured, path, platform::kImageTypePNG);
+        if (!written)
+            state.SkipWithError("not written");
+    }
+    state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+
+void BM_FullScreenToPngNoise(benchmark::State &state)
+{
+    captureToFile(state, noisePicture(), false);
+}
+void BM_FullScreenToPngNoiseQtWriter(benchmark::State &state)
+{
+    captureToFile(state, noisePicture(), true);
+}
+void BM_FullScreenToPngDesktop(benchmark::State &state)
+{
+    captureToFile(state, desktopPicture(), false);
+}
+void BM_FullScreenToPngDesktopQtWriter(benchmark::State &state)
+{
+    captureToFile(state, desktopPicture(), true);
+}
+
+} // namespace
+
+BENCHMARK(BM_FullScreenToPngNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FullScreenToPngNoiseQtWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FullScreenToPngDesktop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FullScreenToPngDesktopQtWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+namespace {
+void BM_EncodeOnlyNoise(benchmark::State &state)
+{
+    const QImage picture = noisePicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::PngEncoder().encode(picture).size());
+}
+void BM_EncodeOnlyDesktop(benchmark::State &state)
+{
+    const QImage picture = desktopPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::PngEncoder().encode(picture).size());
+}
+} // namespace
+BENCHMARK(BM_EncodeOnlyNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeOnlyDesktop)->Unit(benchmark::kMillisecond)->UseRealTime();

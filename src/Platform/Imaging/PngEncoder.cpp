@@ -1,0 +1,239 @@
+#include "Platform/Imaging/PngEncoder.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+#include <zlib.h>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kWindow = 32768;
+// Rows per block: enough data that priming and the byte-aligned end cost nothing measurable.
+constexpr size_t kMinimumBlockBytes = 256 * 1024;
+
+void appendChunk(QByteArray &out, const char type[4], const QByteArray &data)
+{
+    char length[4];
+    qToBigEndian<quint32>(quint32(data.size()), length);
+    out.append(length, 4);
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(out.constData() + start), uInt(out.size() - start));
+    char crcBytes[4];
+    qToBigEndian<quint32>(quint32(crc), crcBytes);
+    out.append(crcBytes, 4);
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    char bytes[4];
+    qToBigEndian<quint32>(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+bool rowIsOpaque(const QRgb *line, int width)
+{
+    QRgb all = 0xff000000u;
+    for (int x = 0; x < width; ++x)
+        all &= line[x];
+    return (all & 0xff000000u) == 0xff000000u;
+}
+
+// One row as PNG samples (RGB or RGBA, straight alpha) from a 32-bit ARGB row.
+void rowSamples(const QRgb *line, int width, bool alpha, uint8_t *out)
+{
+    if (alpha) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            out[0] = uint8_t(qRed(pixel));
+            out[1] = uint8_t(qGreen(pixel));
+            out[2] = uint8_t(qBlue(pixel));
+            out[3] = uint8_t(qAlpha(pixel));
+            out += 4;
+        }
+    } else {
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            out[0] = uint8_t(qRed(pixel));
+            out[1] = uint8_t(qGreen(pixel));
+            out[2] = uint8_t(qBlue(pixel));
+            out += 3;
+        }
+    }
+}
+
+// The "Sub" filter: each byte minus the byte of the pixel to its left. Cheap, and it turns the flat
+// areas and gradients of screen pictures into runs that deflate well.
+void subFilter(const uint8_t *samples, size_t length, size_t bytesPerPixel, uint8_t *out)
+{
+    out[0] = 1;
+    ++out;
+    for (size_t i = 0; i < bytesPerPixel && i < length; ++i)
+        out[i] = samples[i];
+    for (size_t i = bytesPerPixel; i < length; ++i)
+        out[i] = uint8_t(samples[i] - samples[i - bytesPerPixel]);
+}
+
+struct Block {
+    int firstRow = 0;
+    int rowCount = 0;
+    std::vector<uint8_t> filtered; // this block's filtered rows
+    QByteArray compressed;         // the block's whole IDAT chunk
+    uLong adler = 1;
+    bool ok = false;
+    bool opaque = true;
+};
+
+} // namespace
+
+PngEncoder::PngEncoder(int level, int threads)
+    : mLevel(std::clamp(level, 0, 9)),
+      mThreads(threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency())))
+{
+}
+
+QByteArray PngEncoder::encode(const QImage &source) const
+{
+    if (source.isNull())
+        return {};
+    const QImage image =
+        (source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32)
+            ? source
+            : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+
+    // Blocks of whole rows, a couple per thread but never tiny.
+    const size_t totalBytes = (size_t(width) * 4 + 1) * size_t(height);
+    const size_t blockCount = std::clamp<size_t>(totalBytes / kMinimumBlockBytes, 1, size_t(mThreads) * 2);
+    const int rowsPerBlock = int((size_t(height) + blockCount - 1) / blockCount);
+    std::vector<Block> blocks;
+    for (int row = 0; row < height; row += rowsPerBlock)
+        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, {}, 1, false, true});
+    const auto runAll = [&](const auto &work) {
+        std::vector<std::thread> workers;
+        const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
+        for (size_t t = 1; t < threadCount; ++t) {
+            workers.emplace_back([&, t] {
+                for (size_t i = t; i < blocks.size(); i += threadCount)
+                    work(i);
+            });
+        }
+        for (size_t i = 0; i < blocks.size(); i += threadCount)
+            work(i);
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+
+    // An opaque picture (every screen grab) is written without its alpha.
+    if (image.hasAlphaChannel()) {
+        runAll([&](size_t i) {
+            for (int y = blocks[i].firstRow; y < blocks[i].firstRow + blocks[i].rowCount && blocks[i].opaque;
+                 ++y)
+                blocks[i].opaque = rowIsOpaque(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width);
+        });
+    }
+    const bool alpha =
+        std::any_of(blocks.begin(), blocks.end(), [](const Block &block) { return !block.opaque; });
+    const size_t bytesPerPixel = alpha ? 4 : 3;
+    const size_t rowBytes = size_t(width) * bytesPerPixel;
+
+    // Filtering first (a block's dictionary is the previous block's filtered bytes), then deflating; each
+    // block becomes an IDAT chunk of its own, its CRC worked out on its thread.
+    runAll([&](size_t i) {
+        Block &block = blocks[i];
+        block.filtered.resize(size_t(block.rowCount) * (rowBytes + 1));
+        std::vector<uint8_t> samples(rowBytes);
+        for (int r = 0; r < block.rowCount; ++r) {
+            rowSamples(reinterpret_cast<const QRgb *>(image.constScanLine(block.firstRow + r)), width, alpha,
+                       samples.data());
+            subFilter(samples.data(), rowBytes, bytesPerPixel,
+                      block.filtered.data() + size_t(r) * (rowBytes + 1));
+        }
+        block.adler = adler32(1L, block.filtered.data(), uInt(block.filtered.size()));
+    });
+    runAll([&](size_t index) {
+        Block &block = blocks[index];
+        z_stream stream{};
+        if (deflateInit2(&stream, mLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        if (index > 0) {
+            // The end of the previous block's data primes this one, as one long stream would see it.
+            const std::vector<uint8_t> &previous = blocks[index - 1].filtered;
+            const size_t length = std::min(previous.size(), kWindow);
+            deflateSetDictionary(&stream, previous.data() + previous.size() - length, uInt(length));
+        }
+        // length, "IDAT", the zlib header in the first block, the deflated bytes, the CRC.
+        const qsizetype head = 8 + (index == 0 ? 2 : 0);
+        block.compressed.resize(head + qsizetype(deflateBound(&stream, uLong(block.filtered.size()))) + 16 +
+                                4);
+        char *out = block.compressed.data();
+        memcpy(out + 4, "IDAT", 4);
+        if (index == 0) {
+            // Deflate with a 32 KB window; the level bits say "fastest" for levels up to 1.
+            const uint8_t cmf = 0x78;
+            uint8_t flg = uint8_t((mLevel <= 1 ? 0 : mLevel <= 5 ? 1 : mLevel == 6 ? 2 : 3) << 6);
+            flg = uint8_t(flg + (31 - ((cmf * 256 + flg) % 31)) % 31);
+            out[8] = char(cmf);
+            out[9] = char(flg);
+        }
+        stream.next_in = block.filtered.data();
+        stream.avail_in = uInt(block.filtered.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out + head);
+        stream.avail_out = uInt(block.compressed.size() - head - 4);
+        // Every block but the last ends on a byte boundary without ending the stream.
+        const bool last = index + 1 == blocks.size();
+        const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        block.ok = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
+        const qsizetype dataLength = head - 8 + qsizetype(stream.total_out);
+        deflateEnd(&stream);
+        qToBigEndian<quint32>(quint32(dataLength), out);
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(out + 4), uInt(dataLength + 4));
+        qToBigEndian<quint32>(quint32(crc), out + 8 + dataLength);
+        block.compressed.resize(8 + dataLength + 4);
+    });
+
+    uLong adler = 1;
+    qsizetype size = 8 + 25 + 64 + 16 + 12;
+    for (const Block &block : blocks) {
+        if (!block.ok)
+            return {};
+        adler = adler32_combine(adler, block.adler, z_off_t(block.filtered.size()));
+        size += block.compressed.size();
+    }
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.reserve(size);
+    QByteArray header = bigEndian32(quint32(width)) + bigEndian32(quint32(height));
+    header.append(char(8));             // bits per sample
+    header.append(char(alpha ? 6 : 2)); // RGBA or RGB
+    header.append(char(0));             // deflate
+    header.append(char(0));             // adaptive filtering
+    header.append(char(0));             // not interlaced
+    appendChunk(png, "IHDR", header);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray physical =
+            bigEndian32(quint32(image.dotsPerMeterX())) + bigEndian32(quint32(image.dotsPerMeterY()));
+        physical.append(char(1)); // metres
+        appendChunk(png, "pHYs", physical);
+    }
+    for (const QString &key : image.textKeys()) {
+        const QByteArray name = key.toLatin1().left(79);
+        if (!name.isEmpty())
+            appendChunk(png, "tEXt", name + '\0' + image.text(key).toLatin1());
+    }
+    for (const Block &block : blocks)
+        png.append(block.compressed);
+    // The stream's checksum closes it, in an IDAT chunk of its own.
+    appendChunk(png, "IDAT", bigEndian32(quint32(adler)));
+    appendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+} // namespace platform

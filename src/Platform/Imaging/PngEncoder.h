@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace platform {
+
+// The program's PNG writer. Rows are filtered and deflated in blocks on all cores and joined into one
+// zlib stream (each block primed with the 32 KB before it, ended on a byte boundary), so a screen-sized
+// picture is written in a fraction of the time one core needs. Opaque pictures are written as RGB,
+// others as straight (not premultiplied) RGBA; resolution and text keys are kept.
+class PngEncoder {
+public:
+    // The deflate level, chosen by measurement: on screen pictures level 1 gives files within a few
+    // per cent of the default level's at a tenth of the time.
+    static constexpr int kDefaultLevel = 1;
+
+    explicit PngEncoder(int level = kDefaultLevel, int threads = 0); // threads 0: one per core
+    // Empty when the picture is null.
+    QByteArray encode(const QImage &image) const;
+
+private:
+    int mLevel;
+    int mThreads;
+};
+
+} // namespace platform

@@ -1,0 +1,129 @@
+#include "Platform/Imaging/PngEncoder.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageTypes.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using platform::PngEncoder;
+
+namespace {
+
+QImage noise(int width, int height, bool transparent)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int a = transparent ? int(state >> 24) : 255;
+            line[x] =
+                qPremultiply(qRgba(int(state >> 8) & 0xff, int(state >> 16) & 0xff, int(state) & 0xff, a));
+        }
+    }
+    return image;
+}
+
+QImage decoded(const QByteArray &png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return reader.read();
+}
+
+// The chunks of a PNG file, by type, checking each one's CRC.
+QList<QByteArray> chunkTypes(const QByteArray &png, bool *crcsGood)
+{
+    QList<QByteArray> types;
+    *crcsGood = true;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        const quint32 crc = qFromBigEndian<quint32>(png.constData() + at + 8 + length);
+        if (crc != crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4), uInt(length + 4)))
+            *crcsGood = false;
+        types.append(type);
+        at += 12 + qsizetype(length);
+    }
+    return types;
+}
+
+} // namespace
+
+// Pictures of many blocks (the stream is joined from blocks deflated apart) and of one, opaque and
+// translucent, odd sizes: Qt's reader (libpng) gives back exactly the pixels.
+TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
+{
+    struct Case {
+        QSize size;
+        bool transparent;
+        int threads;
+    };
+    const Case cases[] = {
+        {{1, 1}, false, 4},     {{3, 2}, true, 4},        {{1001, 777}, false, 8},
+        {{640, 1200}, true, 3}, {{2000, 1500}, false, 1},
+    };
+    for (const Case &c : cases) {
+        const QImage image = noise(c.size.width(), c.size.height(), c.transparent);
+        const QByteArray png = PngEncoder(PngEncoder::kDefaultLevel, c.threads).encode(image);
+        ASSERT_FALSE(png.isEmpty());
+        bool crcsGood = false;
+        const QList<QByteArray> types = chunkTypes(png, &crcsGood);
+        EXPECT_TRUE(crcsGood);
+        ASSERT_FALSE(types.isEmpty());
+        EXPECT_EQ(types.first(), "IHDR");
+        EXPECT_EQ(types.last(), "IEND");
+        EXPECT_EQ(uint8_t(png.at(8 + 8 + 9)), c.transparent ? 6 : 2) << "colour type";
+
+        const QImage back = decoded(png);
+        ASSERT_EQ(back.size(), image.size());
+        EXPECT_EQ(back.hasAlphaChannel(), c.transparent);
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
+            << c.size.width() << "x" << c.size.height();
+    }
+}
+
+TEST(PngEncoderTest, ResolutionAndTextKeysAreKept)
+{
+    QImage image = noise(20, 10, false);
+    image.setDotsPerMeterX(5669);
+    image.setDotsPerMeterY(2835);
+    image.setText(QStringLiteral("Software"), QStringLiteral("Ravik"));
+    const QImage back = decoded(PngEncoder().encode(image));
+    EXPECT_EQ(back.dotsPerMeterX(), 5669);
+    EXPECT_EQ(back.dotsPerMeterY(), 2835);
+    EXPECT_EQ(back.text(QStringLiteral("Software")), QStringLiteral("Ravik"));
+}
+
+TEST(PngEncoderTest, TheImageWriterUsesItAndANullPictureIsRefused)
+{
+    EXPECT_TRUE(PngEncoder().encode(QImage()).isEmpty());
+    const QImage image = noise(300, 200, true);
+    platform::Error error;
+    const QByteArray png =
+        platform::ImageDestination::encodedImage(image, platform::kImageTypePNG, {}, &error);
+    ASSERT_FALSE(png.isEmpty());
+    EXPECT_EQ(png, PngEncoder().encode(image));
+    EXPECT_EQ(decoded(png).convertToFormat(QImage::Format_ARGB32),
+              image.convertToFormat(QImage::Format_ARGB32));
+}
+
+// A capture of several displays is larger than Qt reads by default.
+TEST(PngEncoderTest, PicturesAboveQtsDefaultReadLimitAreReadAfterAllowingThem)
+{
+    QImage wide(12000, 6000, QImage::Format_RGB32);
+    wide.fill(qRgb(10, 200, 30));
+    const QByteArray png = PngEncoder().encode(wide);
+    platform::allowLargeImages();
+    const QImage back = decoded(png);
+    ASSERT_EQ(back.size(), QSize(12000, 6000));
+    EXPECT_EQ(back.pixel(11999, 5999), qRgb(10, 200, 30));
+}
