@@ -1,0 +1,198 @@
+#include "Platform/WindowServer/GlobalHotKeys.h"
+
+#include "Platform/WindowServer/MacKeyCodes.h"
+#include "Platform/WindowServer/WindowServerLogging.h"
+
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+constexpr uint32_t kNumLockKeysym = 0xff7f;
+constexpr uint8_t kBadAccess = 10;
+} // namespace
+
+struct GlobalHotKeys::Private {
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_key_symbols_t *symbols = nullptr;
+    uint16_t numLockMask = 0;
+
+    ~Private()
+    {
+        if (symbols)
+            xcb_key_symbols_free(symbols);
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    // The modifier bit that Num Lock sets on this keyboard (usually Mod2).
+    uint16_t findNumLockMask() const
+    {
+        xcb_keycode_t *numLock = xcb_key_symbols_get_keycode(symbols, kNumLockKeysym);
+        if (!numLock)
+            return 0;
+        uint16_t mask = 0;
+        auto *reply =
+            xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+        if (reply) {
+            const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
+            const int perModifier = reply->keycodes_per_modifier;
+            for (int modifier = 0; modifier < 8 && !mask; ++modifier) {
+                for (int i = 0; i < perModifier; ++i) {
+                    const xcb_keycode_t code = codes[modifier * perModifier + i];
+                    for (const xcb_keycode_t *n = numLock; code && *n; ++n) {
+                        if (*n == code)
+                            mask = uint16_t(1u << modifier);
+                    }
+                }
+            }
+            std::free(reply);
+        }
+        std::free(numLock);
+        return mask;
+    }
+
+    uint16_t lockVariant(int i) const
+    {
+        return uint16_t(((i & 1) ? XCB_MOD_MASK_LOCK : 0) | ((i & 2) ? numLockMask : 0));
+    }
+};
+
+std::unique_ptr<GlobalHotKeys> GlobalHotKeys::open(const QString &displayName)
+{
+    auto d = std::make_unique<Private>();
+    int screenNumber = 0;
+    const QByteArray name = displayName.toLocal8Bit();
+    d->connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
+    if (!d->connection || xcb_connection_has_error(d->connection)) {
+        qCWarning(lcWindowServer) << "hot keys: cannot connect to the X display" << displayName;
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return nullptr;
+    d->root = screens.data->root;
+    d->symbols = xcb_key_symbols_alloc(d->connection);
+    d->numLockMask = d->findNumLockMask();
+    return std::unique_ptr<GlobalHotKeys>(new GlobalHotKeys(std::move(d)));
+}
+
+GlobalHotKeys::GlobalHotKeys(std::unique_ptr<Private> data) : d(std::move(data))
+{
+    mNotifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
+}
+
+GlobalHotKeys::~GlobalHotKeys()
+{
+    unregisterAll();
+    xcb_flush(d->connection);
+}
+
+GlobalHotKeys::Result GlobalHotKeys::registerHotKey(int id, int macKeyCode, qint64 modifiers)
+{
+    unregisterHotKey(id);
+    const uint32_t keysym = mackeycodes::keysymForKeyCode(macKeyCode);
+    xcb_keycode_t *codes = keysym ? xcb_key_symbols_get_keycode(d->symbols, keysym) : nullptr;
+    if (!codes || !codes[0]) {
+        std::free(codes);
+        return Result::UnknownKey;
+    }
+    Key key;
+    key.keycode = codes[0];
+    std::free(codes);
+    if (modifiers & mackeycodes::kShiftMask)
+        key.modifiers |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & mackeycodes::kControlMask)
+        key.modifiers |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & mackeycodes::kOptionMask)
+        key.modifiers |= XCB_MOD_MASK_1;
+    if (modifiers & mackeycodes::kCommandMask)
+        key.modifiers |= XCB_MOD_MASK_4;
+
+    Result result = Result::Registered;
+    xcb_void_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] =
+            xcb_grab_key_checked(d->connection, 1, d->root, uint16_t(key.modifiers | d->lockVariant(i)),
+                                 key.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    for (auto cookie : cookies) {
+        if (xcb_generic_error_t *error = xcb_request_check(d->connection, cookie)) {
+            if (result == Result::Registered)
+                result = error->error_code == kBadAccess ? Result::InUse : Result::Failed;
+            std::free(error);
+        }
+    }
+    if (result != Result::Registered) {
+        // Give back the variants that were taken: a half-grabbed key would work only with some lock keys.
+        for (int i = 0; i < 4; ++i)
+            xcb_ungrab_key(d->connection, key.keycode, d->root, uint16_t(key.modifiers | d->lockVariant(i)));
+        xcb_flush(d->connection);
+        return result;
+    }
+    mKeys.insert(id, key);
+    return result;
+}
+
+void GlobalHotKeys::unregisterHotKey(int id)
+{
+    const auto it = mKeys.find(id);
+    if (it == mKeys.end())
+        return;
+    const Key key = *it;
+    mKeys.erase(it);
+    // Another id may share the combination; it keeps the grab.
+    for (const Key &other : std::as_const(mKeys)) {
+        if (other.keycode == key.keycode && other.modifiers == key.modifiers)
+            return;
+    }
+    for (int i = 0; i < 4; ++i)
+        xcb_ungrab_key(d->connection, key.keycode, d->root, uint16_t(key.modifiers | d->lockVariant(i)));
+    xcb_flush(d->connection);
+}
+
+void GlobalHotKeys::unregisterAll()
+{
+    const QList<int> ids = mKeys.keys();
+    for (int id : ids)
+        unregisterHotKey(id);
+}
+
+void GlobalHotKeys::readEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(d->connection)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+            const uint16_t state = press->state & ~uint16_t(XCB_MOD_MASK_LOCK | d->numLockMask);
+            const uint16_t relevant =
+                state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+            // The first id of a shared combination acts, as the list order says.
+            int found = -1;
+            for (auto it = mKeys.cbegin(); it != mKeys.cend(); ++it) {
+                if (it->keycode == press->detail && it->modifiers == relevant &&
+                    (found < 0 || it.key() < found))
+                    found = it.key();
+            }
+            if (found >= 0)
+                emit hotKeyPressed(found);
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            xcb_refresh_keyboard_mapping(d->symbols, reinterpret_cast<xcb_mapping_notify_event_t *>(event));
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(d->connection)) {
+        qCWarning(lcWindowServer) << "hot keys: the X connection broke";
+        mNotifier->setEnabled(false);
+    }
+}
+
+} // namespace platform

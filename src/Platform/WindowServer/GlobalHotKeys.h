@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// System-wide hot keys: each registered key is grabbed on the root window of the X display, in every
+// combination with Caps Lock and Num Lock so that a lit lock key does not break it. Key codes and
+// modifier masks are the stored Mac forms (Command is the Super key). A press arrives as hotKeyPressed on
+// the thread that made the object (the main thread), once per press.
+class GlobalHotKeys : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Result {
+        Registered,
+        // Another program holds the combination.
+        InUse,
+        // The key is unknown to the table or has no key on this keyboard.
+        UnknownKey,
+        Failed,
+    };
+
+    // Hot keys on the named X display (empty: $DISPLAY); null without an X server.
+    static std::unique_ptr<GlobalHotKeys> open(const QString &displayName = QString());
+    ~GlobalHotKeys() override;
+
+    Result registerHotKey(int id, int macKeyCode, qint64 modifiers);
+    void unregisterHotKey(int id);
+    void unregisterAll();
+    bool isRegistered(int id) const { return mKeys.contains(id); }
+
+signals:
+    void hotKeyPressed(int id);
+
+private:
+    struct Private;
+    explicit GlobalHotKeys(std::unique_ptr<Private> d);
+    void readEvents();
+
+    struct Key {
+        uint8_t keycode = 0;
+        uint16_t modifiers = 0;
+    };
+    std::unique_ptr<Private> d;
+    QHash<int, Key> mKeys;
+    QSocketNotifier *mNotifier = nullptr;
+};
+
+} // namespace platform
