@@ -5,6 +5,7 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/IPC/IpcConnection.h"
 #include "support/LinkTestSupport.h"
 #include "support/TestSupport.h"
 
