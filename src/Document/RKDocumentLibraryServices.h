@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 class RKDocument;
 
 // What documents and their metadata records ask of the library organizer and the editing engine. The
@@ -47,4 +49,21 @@ public:
     virtual bool isActiveDocument(const RKDocument *) const { return false; }
     // The artwork shown for a document whose package or thumbnail is missing.
     virtual QImage notAvailableImage() const { return {}; }
+
+    // What the editing engine asks of the library for the documents it creates and activates. Without a
+    // library nothing is added, saved or loaded.
+    virtual int addDocument(const std::shared_ptr<RKDocument> &) { return kLibraryUnavailable; }
+    virtual void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &) {}
+    virtual void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &) {}
+    // Posts "SetActiveDocumentSettingNotification" with the document once it is loaded.
+    virtual void loadDocument(const std::shared_ptr<RKDocument> &) {}
+    // Names a document that has no name and places its package in the library.
+    virtual void setDocumentPath(const std::shared_ptr<RKDocument> &) {}
+    // A fresh, unique name for the document from the naming settings.
+    virtual QString documentName(const RKDocument *) { return {}; }
+    // Renames the document in the library; answers the database's result code.
+    virtual int renameDocument(const std::shared_ptr<RKDocument> &, const QString &)
+    {
+        return kLibraryUnavailable;
+    }
 };

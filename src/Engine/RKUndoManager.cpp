@@ -30,3 +30,26 @@ void RKUndoManager::removeAllActionsWithTarget(const void *target)
     platform::UndoManager::removeAllActionsWithTarget(target);
     platform::NotificationCenter::defaultCenter().post(kUndoActionsRemoved, this);
 }
+
+void RKUndoManager::markGestureStart()
+{
+    mGestureInProgress = true;
+    mGestureChangeCount = changeCount();
+}
+
+bool RKUndoManager::gestureRecordedChanges() const
+{
+    return mGestureInProgress && changeCount() != mGestureChangeCount;
+}
+
+void RKUndoManager::cancelGesture()
+{
+    const bool changed = gestureRecordedChanges();
+    enableUndo();
+    if (changed) {
+        disableUndo();
+        undo();
+        enableUndo();
+    }
+    endGesture();
+}

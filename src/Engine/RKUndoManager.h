@@ -20,7 +20,20 @@ public:
     // Registration off. Any number of calls are undone by one enableUndo.
     void disableUndo();
 
+    // The mouse gesture in progress: what it records is what Escape may take back, and nothing before it.
+    void markGestureStart();
+    void endGesture() { mGestureInProgress = false; }
+    // Whether a gesture is in progress and has recorded a change.
+    bool gestureRecordedChanges() const;
+    // Undoes what the gesture in progress recorded, leaving no redo step; registration ends switched on.
+    // Without such a change it only switches registration on.
+    void cancelGesture();
+
     // Closing with no open group does nothing; every closed group is announced.
     void endUndoGrouping() override;
     void removeAllActionsWithTarget(const void *target) override;
+
+private:
+    bool mGestureInProgress = false;
+    quint64 mGestureChangeCount = 0;
 };

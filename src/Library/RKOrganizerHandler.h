@@ -103,9 +103,9 @@ public:
 
     // Inserts the document's row on the main thread (the caller waits) and caches the document; answers
     // 101 when added (the document then carries its new key), any other value on failure.
-    int addDocument(const std::shared_ptr<RKDocument> &document);
+    int addDocument(const std::shared_ptr<RKDocument> &document) override;
     void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
-    void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document);
+    void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document) override;
     // Duplicate, rename, export and save.
     // Copies the documents at the indexes on a worker; the views learn of each copy by progress
     // notifications and of the whole by one history notification.
@@ -124,12 +124,12 @@ public:
         kNameForbidden = 3,
         kRenameFailed = 4
     };
-    int renameDocument(const std::shared_ptr<RKDocument> &document, const QString &name);
+    int renameDocument(const std::shared_ptr<RKDocument> &document, const QString &name) override;
     void notifyRenameWithInfo(const QVariantMap &info);
     void exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
                         const QString &fileType);
     // Writes a loaded document's package on a worker thread, then unloads it unless it is being edited.
-    void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document);
+    void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document) override;
     void saveDocument(const std::shared_ptr<RKDocument> &document);
     void documentPaths(QStringList &paths, const QStringList &documentKeys);
     // At quit: lets the workers finish, saves every document, then the counters, and closes the database.
@@ -138,7 +138,7 @@ public:
     void recoverInterruptedRename();
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
-    void loadDocument(const std::shared_ptr<RKDocument> &document);
+    void loadDocument(const std::shared_ptr<RKDocument> &document) override;
     std::shared_ptr<RKDocumentLoadRequest>
     checkIfDocExists(const std::shared_ptr<RKDocument> &document) const;
     qsizetype numberOfPendingLoads() const;
@@ -194,10 +194,10 @@ public:
     // Names and paths. Names from outside are reduced to one safe file name: packages always land inside
     // the library's Images or Videos folder.
     QString documentNameTimeStampFormat() const;
-    QString documentName(const RKDocument *document);
+    QString documentName(const RKDocument *document) override;
     QString generateUniqueNameForDocumentGivenName(const QString &name);
     QString generateUniqueNameForDuplicateDocument(const QString &name);
-    void setDocumentPath(const std::shared_ptr<RKDocument> &document);
+    void setDocumentPath(const std::shared_ptr<RKDocument> &document) override;
     QString newDocumentPath(bool create);
     static QString movieDocumentPath(const QString &packagePath);
     static bool isCharacterValid(const QString &text);

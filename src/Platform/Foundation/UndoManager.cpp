@@ -34,8 +34,10 @@ void UndoManager::registerUndo(const void *target, Action action)
         scheduleEventGroupClose();
     }
     // A new change makes the steps that were undone unreachable.
-    if (!mIsUndoing && !mIsRedoing)
+    if (!mIsUndoing && !mIsRedoing) {
         mRedoStack.clear();
+        ++mChangeCount;
+    }
     Entry entry;
     entry.target = target;
     entry.action = std::move(action);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     virtual void redo();
     bool isUndoing() const { return mIsUndoing; }
     bool isRedoing() const { return mIsRedoing; }
+    // Grows with every change recorded outside undo and redo, so a caller can tell whether anything was
+    // recorded since it last looked.
+    quint64 changeCount() const { return mChangeCount; }
 
     // Forgets every step, discards open groups and switches registration back on.
     virtual void removeAllActions();
@@ -92,6 +96,7 @@ private:
     bool mIsUndoing = false;
     bool mIsRedoing = false;
     bool mEventGroupOpen = false;
+    quint64 mChangeCount = 0;
     std::unique_ptr<QObject> mTimerContext; // cancels pending event-end closes when we go away
 };
 

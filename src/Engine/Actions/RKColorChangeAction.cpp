@@ -1,0 +1,35 @@
+#include "Engine/Actions/RKColorChangeAction.h"
+
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Graphics/Color.h"
+
+#include <QColorDialog>
+
+std::optional<QColor> RKColorChangeAction::senderColor(const QVariant &sender)
+{
+    if (auto *dialog = qobject_cast<QColorDialog *>(sender.value<QObject *>()))
+        return dialog->currentColor();
+    if (sender.typeId() == QMetaType::QColor)
+        return sender.value<QColor>();
+    return std::nullopt;
+}
+
+void RKColorChangeAction::executeActionWithInfo(const QVariantMap &info)
+{
+    RKEngine *source = engine();
+    const std::optional<QColor> chosen = senderColor(info.value(kColorChange));
+    if (!source || !chosen || !chosen->isValid())
+        return;
+    const QColor rgb = chosen->toRgb();
+    const auto color =
+        platform::Color::colorWithDeviceRed(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+    for (const auto &annotation : source->selectedObjects()) {
+        const QString name = annotation->className();
+        if (annotation->isLocked() || name == QLatin1String("RKBlur") ||
+            name == QLatin1String("RKTextObject"))
+            continue;
+        if (auto *styled = dynamic_cast<RKCommonStyles *>(annotation.get()))
+            styled->changeColor(color);
+    }
+}

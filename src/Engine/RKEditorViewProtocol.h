@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRectF>
+
+class QWidget;
+
+// What the engine asks of the canvas view beyond being a widget: the rubber band it draws, the in-place
+// text box and the end of text editing. The canvas view adopts it; a plain widget answers nothing.
+class RKEditorViewProtocol {
+public:
+    virtual ~RKEditorViewProtocol() = default;
+
+    virtual void setRubberbandSelectionRect(const QRectF &rect) = 0;
+    virtual QRectF rubberbandRect() const = 0;
+    // Scrolls so that the point being dragged stays in sight.
+    virtual void updateViewDuringRubberbandSelection(QPointF point) = 0;
+    // The in-place text box placed at the rectangle (document coordinates).
+    virtual QWidget *getTextBoxWithRect(const QRectF &rect) = 0;
+    virtual void finishEditing() = 0;
+    // Redraws a rectangle given in document coordinates; the whole view for a null rectangle.
+    virtual void setNeedsDisplayInDocumentRect(const QRectF &rect) = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Engine/RKAnnotationsContainer.h"
+
+#include <QRectF>
+
+// The smart guide lines the handlers ask for while they move, resize and create. The editor installs
+// the object that computes and draws them; without one, handlers simply draw no guides.
+class RKGuideLines {
+public:
+    virtual ~RKGuideLines() = default;
+
+    static RKGuideLines *shared();
+    // The object stays owned by the caller, who removes it (nullptr) before it goes away.
+    static void setShared(RKGuideLines *guideLines);
+
+    virtual void cleanAllLines() = 0;
+    virtual QRectF refreshBounds() const = 0;
+    virtual void resetRefreshBounds() = 0;
+    // Type 1 while moving, 0 while resizing, rotating, editing points or creating; answers whether any
+    // guide was made.
+    virtual bool createGuidelinesForType(int type, const RKAnnotationList &candidates,
+                                         const RKAnnotationList &selectedObjects) = 0;
+    virtual void isFirstResizeDrag(bool first) = 0;
+};

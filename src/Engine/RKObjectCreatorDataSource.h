@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Engine/RKAnnotationsContainer.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class QWidget;
+class RKBaseLayer;
+class RKCursorController;
+class RKEventManager;
+class RKUndoManager;
+
+// Posted with the data source's constraints: the rectangle (width and height only) an annotation must
+// stay inside.
+inline const QString kAnnotationBoundaryConstraint = QStringLiteral("AnnotationBoundaryConstraint");
+
+// What handlers, creators and actions reach through their data source: the editor's engine, or a layer
+// engine with a view of its own. Answers are neutral where a data source has nothing to give.
+class RKObjectCreatorDataSource {
+public:
+    virtual ~RKObjectCreatorDataSource() = default;
+
+    virtual QString className() const = 0;
+    virtual QWidget *getView() const { return nullptr; }
+    // An event's window location in the data source's view coordinates.
+    virtual QPointF convertPointFromWindow(QPointF point) const { return point; }
+    virtual void setNeedsDisplayInRect(const QRectF &) {}
+    virtual std::shared_ptr<RKUndoManager> getActiveUndoManager() const { return nullptr; }
+    virtual RKCursorController *cursorManager() const { return nullptr; }
+    virtual RKEventManager *getEventManager() const { return nullptr; }
+    virtual std::shared_ptr<RKBaseLayer> layerForKey(const QString &) { return nullptr; }
+    virtual double zoomFactor() const { return 1.0; }
+
+    virtual RKAnnotationList getAnnotations() const { return {}; }
+    virtual RKAnnotationList getSelectedObjects() const { return {}; }
+    virtual void addObject(const std::shared_ptr<RKDrawableObject> &) {}
+    virtual void addObject(const std::shared_ptr<RKDrawableObject> &object, const QVariantMap &)
+    {
+        addObject(object);
+    }
+
+    // Limits on where annotations may go; "AnnotationBoundaryConstraint" holds a rectangle when there is
+    // a boundary.
+    virtual QVariantMap annotationConstraints() const { return {}; }
+    // Whether the handlers draw smart guides for this data source.
+    virtual bool guideLinesNeeded() const { return false; }
+};

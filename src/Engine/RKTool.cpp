@@ -1,0 +1,41 @@
+#include "Engine/RKTool.h"
+
+#include "Engine/RKBaseEventHandler.h"
+#include "Engine/RKEngineClassRegistry.h"
+#include "Global Declarations/QuartzUtilities.h"
+#include "Platform/Foundation/Bundle.h"
+#include "UI/Properties/RKPropertiesHandler.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTools, "ravik.engine.tools")
+
+RKTool::RKTool(const QString &actionId, std::shared_ptr<RKEventHandler> creator,
+               std::shared_ptr<RKPropertiesHandler> propertiesController, const QString &imageName)
+    : mToolCreator(std::move(creator)), mToolPropertiesController(std::move(propertiesController)),
+      mActionID(actionId)
+{
+    if (!imageName.isEmpty()) {
+        const QString path = platform::Bundle::mainBundle().pathForResource(imageName, QStringLiteral("png"));
+        if (!path.isEmpty())
+            mToolImage = CreateCGImageFromFile(path);
+    }
+    if (auto *base = dynamic_cast<RKBaseEventHandler *>(mToolCreator.get()))
+        base->setPropertiesHandler(mToolPropertiesController.get());
+}
+
+std::shared_ptr<RKTool> RKTool::toolWithActionID(const QString &actionId, const QString &creatorClass,
+                                                 const QString &panelClass, const QString &imageName,
+                                                 RKObjectCreatorDataSource *dataSource)
+{
+    auto creator = std::dynamic_pointer_cast<RKEventHandler>(
+        RKEngineClassRegistry::createEntry(creatorClass, dataSource));
+    if (!creator) {
+        qCWarning(lcTools) << "tool" << actionId << "skipped: no handler class" << creatorClass;
+        return nullptr;
+    }
+    auto panel = RKEngineClassRegistry::createPanel(panelClass);
+    if (!panel && !panelClass.isEmpty())
+        qCInfo(lcTools) << "tool" << actionId << "has no panel: no panel class" << panelClass;
+    return std::make_shared<RKTool>(actionId, std::move(creator), std::move(panel), imageName);
+}
