@@ -1,5 +1,6 @@
 #include "Engine/RKEngine.h"
 
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
 #include "Effects/RKEffect.h"

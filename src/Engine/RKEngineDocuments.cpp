@@ -127,8 +127,10 @@ void RKEngine::createMovieDocumentFromPath(const QString &path, int creationType
         qCWarning(lcEngine) << "no movie document made for" << path;
         return;
     }
-    if (package)
+    if (package) {
         document->setDocumentName(QFileInfo(path).completeBaseName());
+        document->setMovieName(document->documentName() + QStringLiteral(".mov"));
+    }
     if (library())
         library()->setDocumentPath(document);
     if (package)
@@ -151,6 +153,7 @@ void RKEngine::createMovieDocumentQuicklyFromFilePath(const QString &path, int c
         return;
     }
     document->setDocumentName(QFileInfo(path).completeBaseName());
+    document->setMovieName(document->documentName() + QStringLiteral(".mov"));
     if (library()) {
         library()->setDocumentPath(document);
         document->setDocumentType(creationType);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Document/RKDocumentKeys.h"
+
 #include <QString>
 
 // Notifications the engine posts and observes.
@@ -15,9 +17,8 @@ inline const QString kEvent = QStringLiteral("Event");
 // The user default that copies every new capture to the clipboard (1).
 inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
 
-// Keys of a capture info dictionary.
+// Keys of a capture info dictionary ("ImageScale" is the document's key of the same name).
 inline const QString kCapturedImage = QStringLiteral("CapturedImage");
-inline const QString kImageScale = QStringLiteral("ImageScale");
 inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 inline const QString kCaptureURL = QStringLiteral("CaptureURL");
 inline const QString kCaptureTag = QStringLiteral("CaptureTag");

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -365,6 +366,26 @@ TEST_F(RKEngineTest, ZoomAndUndoManagerFollowTheDocument)
     EXPECT_TRUE(engine->shouldAcceptDrop());
     platform::NotificationCenter::defaultCenter().post(kZoomValuesDidChange, nullptr,
                                                        {{kZoomFactorKey, 100.0f}});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RKEngineTest, AMoviePackageIsActivatedOnlyOnceTheLibraryHasIt)
+{
+    QTemporaryDir folder;
+    const QString package = folder.filePath(QStringLiteral("Trimmed.ravik"));
+    library->addResult = 19;
+    engine->createMovieDocumentFromPath(package, 5);
+    EXPECT_EQ(engine->getActiveDocument(), nullptr);
+    library->addResult = RKDocumentLibraryServices::kResultDone;
+    engine->createMovieDocumentFromPath(package, 5);
+    const auto active = engine->getActiveDocument();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->documentMediaType(), 1);
+    EXPECT_EQ(active->documentName(), QStringLiteral("Trimmed"));
+    EXPECT_EQ(active->documentType(), 5);
 }
 
 } // namespace
