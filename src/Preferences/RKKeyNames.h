@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Capture/RKCaptureProtocols.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+// Hot keys as text: modifier symbols, key names, display strings, and the key equivalents the hot keys
+// give menu items. Plain functions; the main application and the helper share them.
+namespace RKKeyNames {
+
+inline constexpr qint64 kFunctionKeyMask = 0x800000;
+// The display string of an action without a shortcut.
+inline const QString kNoShortcutString = QStringLiteral("---");
+
+// The symbols of the modifier bits, always in the order Control, Option, Shift, Command.
+QString stringForModifiers(qint64 modifiers);
+// The name of a key, from its key code and the character it produced.
+QString stringForCharacter(int keyCode, char16_t character);
+// Modifier symbols followed by the key name: the form of a recorded shortcut.
+QString stringForKeyCodeAndModifierFlags(int keyCode, char16_t character, qint64 modifiers);
+// "F1" to "F19": the keys that may be recorded without a modifier.
+std::optional<QString> strForCharself(char16_t character);
+// Whether the key is special in menus (Enter, Tab, Return, Escape, Space, the function-key range).
+bool isSpecialInMenus(char16_t character);
+
+// Sets the item's key equivalent and modifier mask from the table's entry for the action; an action
+// without a shortcut leaves the item as it is.
+void assignKeyEquivalentForMenuItemFromHotKeys(RKLinkMenuItem &item, const QString &actionTitle,
+                                               const QVariantMap &hotKeys);
+void applyKeyCodeToStatusMenuFromHotKeys(RKLinkMenu &statusMenu, const QVariantMap &hotKeys);
+void applyKeCodeToRecordStatusMenuFromHotKeys(RKLinkMenu &recordStatusMenu, const QVariantMap &hotKeys);
+
+} // namespace RKKeyNames
