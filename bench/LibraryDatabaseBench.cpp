@@ -114,4 +114,26 @@ BENCHMARK(BM_ReadCollectionDocuments)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Every record at once: one read transaction, one pass over each table.
+void BM_ReadAllDocumentRecords(benchmark::State &state)
+{
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    QTemporaryDir folder;
+    database->createDatabaseAtPath(folder.filePath(QStringLiteral("RavikDatabase.db")));
+    QVariantList records = documentRecords();
+    database->writeDocuments(records);
+    const QStringList keys = keysOf(records);
+    records.clear();
+    for (auto _ : state) {
+        QList<QVariantMap> documents;
+        if (!database->readDocumentInfos(documents, state.range(0) == 1 ? keys : QStringList()) ||
+            documents.size() != kDocumentCount)
+            state.SkipWithError("the records were not all read");
+        benchmark::DoNotOptimize(documents);
+    }
+    state.SetItemsProcessed(state.iterations() * kDocumentCount);
+    database->closeDatabase();
+}
+BENCHMARK(BM_ReadAllDocumentRecords)->ArgName("by keys")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -157,4 +157,32 @@ void BM_OpenLibrary(benchmark::State &state)
 }
 BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond);
 
+// Emptying a trash of 1,000 documents, each with its package, in the library of 100,000.
+void BM_EmptyTrash(benchmark::State &state)
+{
+    makeLibrary();
+    openLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The library's own trashed documents go first, so the trash holds exactly the new ones.
+        organizer->emptyTrash();
+        QVariantList records;
+        for (int index = 0; index < 1000; ++index) {
+            const QString name = QStringLiteral("Trashed %1").arg(index);
+            QDir().mkpath(libraryPath() + QStringLiteral("/Images/") + name +
+                          QStringLiteral(".ravik/Original"));
+            records.append(QVariantMap{{kDocumentName, name}, {kDocumentState, 1}});
+        }
+        database->writeDocuments(records);
+        organizer->numberOfDocumentsFromCollectionForKey(organizer->trashCollectionKey());
+        state.ResumeTiming();
+        if (organizer->emptyTrash() != RKDatabaseInterface::kResultDone)
+            state.SkipWithError("emptying the trash failed");
+    }
+    database->closeDatabase();
+}
+BENCHMARK(BM_EmptyTrash)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

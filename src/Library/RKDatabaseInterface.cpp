@@ -6,6 +6,7 @@
 #include "Platform/Foundation/VersionComparator.h"
 
 #include <QFile>
+#include <QHash>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcLibraryDatabase, "ravik.library.database")
@@ -40,6 +41,9 @@ constexpr char kSelectDocumentKeyByName[] =
 constexpr char kSelectTags[] = "SELECT Tag FROM Tags WHERE DocumentKey = ? ORDER BY rowid";
 constexpr char kSelectAllTags[] = "SELECT DISTINCT Tag FROM Tags";
 constexpr char kSelectExports[] = "SELECT PublishType FROM Export WHERE DocumentKey = ? ORDER BY rowid";
+constexpr char kSelectAllExports[] = "SELECT DocumentKey, PublishType FROM Export ORDER BY rowid";
+constexpr char kSelectAllUploadURLs[] = "SELECT DocumentKey, SiteId, UploadURL FROM UploadURL ORDER BY rowid";
+constexpr char kSelectAllTagRows[] = "SELECT DocumentKey, Tag FROM Tags ORDER BY rowid";
 constexpr char kSelectUploadURLs[] =
     "SELECT SiteId, UploadURL FROM UploadURL WHERE DocumentKey = ? ORDER BY rowid";
 
@@ -58,6 +62,8 @@ constexpr char kRollbackToSavepoint[] = "ROLLBACK TRANSACTION TO SAVEPOINT Ravik
     "DocumentIsAnnotated, "                                                                                  \
     "DocumentDescription, DocumentURL, DocumentIsTagged, DocumentMediaType, DocumentTitle, DocumentSize, "   \
     "DocumentDuration, MovieName, DocumentDurationString"
+
+constexpr char kSelectAllDocuments[] = "SELECT " RK_DOCUMENT_COLUMNS " FROM Documents ORDER BY rowid";
 
 QVariant optionalText(const QVariantMap &record, const QString &key)
 {
@@ -91,9 +97,56 @@ QString RKDatabaseInterface::databaseTextFromDate(const QDateTime &date)
     return date.toLocalTime().toString(kDatabaseDateFormat);
 }
 
+namespace {
+
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype index = from; index < from + count; ++index) {
+        const char16_t c = text.at(index).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The text form the library writes, "yyyy-MM-dd HH:mm:ss" with optional milliseconds, read without Qt's
+// general parser; null for anything else.
+QDateTime parseFixedDate(const QString &text)
+{
+    if (text.size() != 19 && text.size() != 23)
+        return {};
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
+        text.at(16) != u':' || (text.size() == 23 && text.at(19) != u'.'))
+        return {};
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    const int millisecond = text.size() == 23 ? digitsAt(text, 20, 3) : 0;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millisecond);
+    if (millisecond < 0 || !date.isValid() || !time.isValid())
+        return {};
+    // Local time through the system costs a look at the zone file per date; the offset of each hour is
+    // asked once and reused for the dates of that hour.
+    thread_local QHash<qint64, int> offsets;
+    const qint64 hourKey = date.toJulianDay() * 24 + hour;
+    auto found = offsets.constFind(hourKey);
+    if (found == offsets.constEnd()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        found = offsets.insert(hourKey, QDateTime(date, QTime(hour, 30)).offsetFromUtc());
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, found.value());
+}
+
+} // namespace
+
 QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
 {
-    QDateTime date = QDateTime::fromString(text, kDatabaseDateFormat);
+    QDateTime date = parseFixedDate(text);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, kDatabaseDateFormat);
     if (!date.isValid())
         date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!date.isValid())
@@ -864,16 +917,8 @@ bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &k
     return found;
 }
 
-bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key)
+bool RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const
 {
-    bindValues(statement, {key});
-    const int code = sqlite3_step(statement);
-    if (code != SQLITE_ROW) {
-        if (code != SQLITE_DONE)
-            logFailure(code);
-        sqlite3_reset(statement);
-        return false;
-    }
     const auto setTextIfPresent = [&](const QString &recordKey, int column) {
         if (sqlite3_column_type(statement, column) != SQLITE_NULL)
             record.insert(recordKey, readTextColumn(statement, column));
@@ -895,6 +940,20 @@ bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMa
     record.insert(kDocumentDuration, sqlite3_column_int(statement, 12));
     setTextIfPresent(kMovieName, 13);
     setTextIfPresent(kDocumentDurationString, 14);
+    return tagged;
+}
+
+bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key)
+{
+    bindValues(statement, {key});
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) {
+        if (code != SQLITE_DONE)
+            logFailure(code);
+        sqlite3_reset(statement);
+        return false;
+    }
+    const bool tagged = fillRecordFromRow(statement, record);
     sqlite3_reset(statement);
 
     QVariantList shareCodes;
@@ -907,6 +966,65 @@ bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMa
         QStringList tags;
         readTagsIntoArray(tags, key);
         record.insert(kDocumentTags, tags);
+    }
+    return true;
+}
+
+bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys)
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection)
+        return false;
+    // One read transaction and one pass over each table: the side tables have no index on the document
+    // key, so reading them per record would scan each of them once per document.
+    const bool ownTransaction =
+        sqlite3_get_autocommit(mDataBaseConnection) != 0 && isSuccess(executeRaw(kBeginReadTransaction));
+    QHash<QString, QVariantList> shareCodes;
+    QHash<QString, QVariantMap> uploadURLs;
+    QHash<QString, QStringList> tags;
+    QHash<QString, qsizetype> positions;
+    QList<QVariantMap> found;
+    QList<bool> tagged;
+    bool read = readRows(cachedStatement(kSelectAllExports), {}, [&](sqlite3_stmt *row) {
+        shareCodes[readTextColumn(row, 0)].append(sqlite3_column_int(row, 1));
+    });
+    read = read && readRows(cachedStatement(kSelectAllUploadURLs), {}, [&](sqlite3_stmt *row) {
+               const QString service = readTextColumn(row, 1);
+               const QString address = readTextColumn(row, 2);
+               if (!service.isEmpty() && !address.isEmpty())
+                   uploadURLs[readTextColumn(row, 0)].insert(service, address);
+           });
+    read = read && readRows(cachedStatement(kSelectAllTagRows), {}, [&](sqlite3_stmt *row) {
+               tags[readTextColumn(row, 0)].append(readTextColumn(row, 1));
+           });
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    read = read && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
+               if (!wanted.isEmpty() && !wanted.contains(readTextColumn(row, 0)))
+                   return;
+               QVariantMap record;
+               tagged.append(fillRecordFromRow(row, record));
+               positions.insert(record.value(kDocumentKey).toString(), found.size());
+               found.append(record);
+           });
+    if (ownTransaction)
+        executeRaw(kEndTransaction);
+    if (!read)
+        return false;
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        QVariantMap &record = found[index];
+        const QString key = record.value(kDocumentKey).toString();
+        record.insert(kDocumentPublishType, shareCodes.value(key));
+        record.insert(kDocUploadURL, uploadURLs.value(key));
+        if (tagged.at(index))
+            record.insert(kDocumentTags, tags.value(key));
+    }
+    if (keys.isEmpty()) {
+        records.append(found);
+    } else {
+        for (const QString &key : keys) {
+            if (const auto position = positions.constFind(key); position != positions.constEnd())
+                records.append(found.at(position.value()));
+        }
     }
     return true;
 }

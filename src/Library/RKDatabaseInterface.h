@@ -100,6 +100,9 @@ public:
     int deleteDocuments(const QStringList &keys);
     int deleteDocumentForKey(const QString &key);
     bool readDocumentInfo(QVariantMap &record, const QString &key);
+    // The records of the given keys in that order (every document in row order when none is given), as
+    // readDocumentInfo makes them, read in one pass; false, appending nothing, when the read fails.
+    bool readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys = {});
     QString documentKeyForDocumentWithName(const QString &name);
     int writeDocumentState(bool state, const QStringList &keys);
     int writeDocumentState(bool state, const QString &key);
@@ -177,6 +180,8 @@ private:
     bool readRows(sqlite3_stmt *statement, const QVariantList &values,
                   const std::function<void(sqlite3_stmt *)> &row);
     bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
+    // The columns of one Documents row; answers whether the row is marked tagged.
+    bool fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const;
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
     // Inside a write transaction: the next key from the stored counter, which is raised at once.

@@ -135,6 +135,12 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
     QVariantMap record;
     if (!database()->readDocumentInfo(record, key))
         return nullptr;
+    return documentFromRecord(record, cache);
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::documentFromRecord(const QVariantMap &record, bool cache)
+{
+    const QString key = record.value(kDocumentKey).toString();
     std::shared_ptr<RKDocument> document = makeDocument(record.value(kDocumentMediaType).toInt());
     if (!document)
         return nullptr;
@@ -181,9 +187,28 @@ QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentAtIndices(const Q
 {
     QList<qsizetype> sorted = indices;
     std::sort(sorted.begin(), sorted.end());
+    const auto collection = collectionForKey(collectionKey);
+    if (!collection)
+        return {};
+    // The rows of documents not yet built are read together: one pass instead of one per document.
+    QStringList keys;
+    QStringList missing;
+    for (const qsizetype index : std::as_const(sorted)) {
+        const QString key = collection->documentKeyAtIndex(index);
+        keys.append(key);
+        if (!key.isEmpty() && !cachedDocument(key))
+            missing.append(key);
+    }
+    if (missing.size() > 1) {
+        QList<QVariantMap> records;
+        if (database()->readDocumentInfos(records, missing)) {
+            for (const QVariantMap &record : std::as_const(records))
+                documentFromRecord(record, true);
+        }
+    }
     QList<std::shared_ptr<RKDocument>> documents;
-    for (const qsizetype index : sorted) {
-        if (auto document = documentAtIndex(index, collectionKey))
+    for (const QString &key : std::as_const(keys)) {
+        if (auto document = materialize(key, true))
             documents.append(document);
     }
     return documents;

@@ -243,6 +243,7 @@ private:
     void destroyPackages(const QList<std::shared_ptr<RKDocument>> &documents, const QStringList &keys);
     std::shared_ptr<RKDatabaseInterface> database() const;
     std::shared_ptr<RKDocument> materialize(const QString &key, bool cache);
+    std::shared_ptr<RKDocument> documentFromRecord(const QVariantMap &record, bool cache);
     void documentIsLoadeIntoMemory(const void *document);
     bool isNameTaken(const QString &candidate) const;
     QString uniqueName(const QString &base);

@@ -466,3 +466,46 @@ TEST_F(LibraryDatabaseInterface, OperationsFromSeveralThreadsAreSerialised)
     EXPECT_EQ(rows("SELECT DocumentKeyCount FROM DatabaseInfo").first().first(),
               QString::number(kThreads * kPerThread));
 }
+
+TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
+{
+    QVariantList records{
+        QVariantMap{{kDocumentName, "plain"},
+                    {kDocumentCreationDate, QDateTime(QDate(2026, 3, 29), QTime(2, 30, 5, 7))}},
+        QVariantMap{{kDocumentName, "full"},
+                    {kDocumentTags, QStringList{"b", "a"}},
+                    {kDocumentPublishType, QVariantList{3, 1}},
+                    {kDocUploadURL, QVariantMap{{"s1", "http://x/1"}}},
+                    {kDocumentMediaType, 1},
+                    {kMovieName, "full.mov"},
+                    {kDocumentCreationDate, QDateTime(QDate(2014, 10, 26), QTime(23, 59, 59, 999))}},
+        QVariantMap{{kDocumentName, "third"}, {kDocumentDescription, "n"}}};
+    ASSERT_EQ(mDatabase->writeDocuments(records), 101);
+    // A date written by hand without milliseconds reads the same way.
+    ASSERT_EQ(
+        sqlite3_exec(
+            raw(),
+            "UPDATE Documents SET DocumentCreationDate = '2020-02-29 12:00:00' WHERE DocumentName = 'third'",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    QStringList keys;
+    for (const QVariant &record : records)
+        keys.append(record.toMap().value(kDocumentKey).toString());
+    QList<QVariantMap> all;
+    ASSERT_TRUE(mDatabase->readDocumentInfos(all));
+    ASSERT_EQ(all.size(), 3);
+    for (int index = 0; index < 3; ++index) {
+        QVariantMap single;
+        ASSERT_TRUE(mDatabase->readDocumentInfo(single, keys[index]));
+        EXPECT_EQ(all[index], single) << index;
+    }
+    EXPECT_EQ(all[1].value(kDocumentTags).toStringList(), (QStringList{"b", "a"}));
+    EXPECT_EQ(all[1].value(kDocumentCreationDate).toDateTime(),
+              QDateTime(QDate(2014, 10, 26), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(all[2].value(kDocumentCreationDate).toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(12, 0)));
+    QList<QVariantMap> some;
+    ASSERT_TRUE(mDatabase->readDocumentInfos(some, {keys[2], QStringLiteral("Document999"), keys[0]}));
+    ASSERT_EQ(some.size(), 2);
+    EXPECT_EQ(some[0].value(kDocumentName).toString(), QStringLiteral("third"));
+    EXPECT_EQ(some[1].value(kDocumentName).toString(), QStringLiteral("plain"));
+}

@@ -332,3 +332,25 @@ TEST_F(OrganizerCore, CountingTheLibraryStoresNoMembersAndItsSearchStillFinds)
     ASSERT_EQ(mOrganizer->createCollectionWithInfo(search), 0);
     EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(search.value(kCollectionKey).toString()), 1);
 }
+
+TEST_F(OrganizerCore, DocumentsAtSeveralIndexesAreBuiltAndCachedTogether)
+{
+    const QString library = createLibraryCollection();
+    QStringList names{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    QStringList keys;
+    for (int index = 0; index < names.size(); ++index) {
+        QVariantMap row{{kDocumentName, names[index]},
+                        {kDocumentTags, QStringList{names[index]}},
+                        {kDocumentCreationDate, QDateTime::currentDateTime().addSecs(-index)}};
+        ASSERT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+        keys.append(row.value(kDocumentKey).toString());
+    }
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 3);
+    const auto documents = mOrganizer->documentAtIndices({2, 0, 7}, library);
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_EQ(documents[0]->documentName(), QStringLiteral("one"));
+    EXPECT_EQ(documents[1]->documentName(), QStringLiteral("three"));
+    EXPECT_EQ(documents[1]->documentTags(), QStringList{QStringLiteral("three")});
+    EXPECT_EQ(documents[1]->documentPath(), mLibrary + QStringLiteral("/Images/three.ravik"));
+    EXPECT_EQ(mOrganizer->documentForKey(keys[2]), documents[1]);
+}
