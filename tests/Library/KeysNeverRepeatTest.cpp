@@ -78,6 +78,9 @@ TEST(LibraryInserterChild, InsertsDocumentsOneByOne)
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as a child of the two-process test";
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    // Two writers taking turns as fast as they can may keep each other waiting longer than the usual
+    // wait on a loaded machine; the race for the key is what is tried here, not the wait.
+    database->setBusyTimeout(60000);
     ASSERT_TRUE(database->openDatabaseAtPath(path));
     ASSERT_TRUE(database->prepareDatabaseForReadAndWrite());
     const QString name = qEnvironmentVariable(kInserterNameVariable);
