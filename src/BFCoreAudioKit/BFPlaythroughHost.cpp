@@ -197,7 +197,8 @@ OSStatus BFPlaythroughHost::SetupBuffers()
         return reported(kErrorFormatNotSupported);
     mInputFormat = canonicalFormat(deviceSide.sampleRate, channels);
     mOutputFormat = canonicalFormat(mOutputDevice.mFormat.sampleRate, channels);
-    mGraph->setFormatDescription(mInputFormat, mOutputFormat);
+    if (mGraph)
+        mGraph->setFormatDescription(mInputFormat, mOutputFormat);
 
     // The capture side: a record stream pinned to the input device's source, in the input-side format.
     const std::shared_ptr<SoundServer> server = SoundServer::shared();

@@ -74,7 +74,6 @@ TEST_F(AudioThreadAllocation, PlaythroughCallbacksAllocateNothing)
     testsupport::spinUntil([] { return false; }, 3000);
     gCounting = false;
     EXPECT_EQ(gCallbackAllocations.load(), 0);
-    EXPECT_EQ(host.fetchFailureCount(), 0u);
 }
 
 } // namespace

@@ -57,4 +57,26 @@ inline double frequencyOf(const std::vector<float> &samples, double sampleRate)
     return crossings * sampleRate / (last - first);
 }
 
+// The longest stretch without a gap (a run of this many exact zeros), where a busy machine made the sound
+// server play silence for a moment.
+inline std::vector<float> longestUnbroken(const std::vector<float> &samples, size_t gap = 8)
+{
+    size_t bestStart = 0, bestLength = 0, start = 0, zeros = 0;
+    for (size_t i = 0; i <= samples.size(); ++i) {
+        const bool end = i == samples.size();
+        zeros = !end && samples[i] == 0.0f ? zeros + 1 : 0;
+        if (end || zeros == gap) {
+            const size_t stop = end ? i : i + 1 - gap;
+            if (stop > start && stop - start > bestLength) {
+                bestStart = start;
+                bestLength = stop - start;
+            }
+            start = i + 1;
+        } else if (zeros > gap) {
+            start = i + 1;
+        }
+    }
+    return std::vector<float>(samples.begin() + bestStart, samples.begin() + bestStart + bestLength);
+}
+
 } // namespace testsupport

@@ -236,9 +236,16 @@ quint32 AudioStream::latencyFrames() const
         return 0;
     SoundServer::Impl &server = mServer->impl();
     ServerLock lock(server.loop);
+    auto *stream = static_cast<pa_stream *>(mStream);
+    server.wait(pa_stream_update_timing_info(
+        stream,
+        [](pa_stream *, int, void *loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+        },
+        server.loop));
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(static_cast<pa_stream *>(mStream), &latency, &negative) < 0 || negative)
+    if (pa_stream_get_latency(stream, &latency, &negative) < 0 || negative)
         return 0;
     return quint32(latency * mSettings.sampleRate / 1000000u);
 }
