@@ -11,12 +11,6 @@ using namespace platform::audio;
 namespace {
 const char *const kPrefix = "BFCustomAudioUnit";
 
-OSStatus reported(OSStatus status)
-{
-    if (status != kNoError)
-        BF_REPORT(kPrefix, status);
-    return status;
-}
 } // namespace
 
 BFAmbienceAudioUnit::BFAmbienceAudioUnit() : BFAudioUnit(getPhaseInvertComponentDescription())
@@ -31,7 +25,7 @@ OSStatus BFAmbienceAudioUnit::addToGraph(AUGraph graph)
         node = BFMixerUnit::addSingleNode(graph, description, &status);
         unit = BFMixerUnit::getAudioUnitInfo(graph, node);
         if (status != kNoError && first == kNoError)
-            first = reported(status);
+            first = BF_REPORTED(kPrefix, status);
     };
     add(getSplitterComponentDescription(), mSplitterNode, mSplitterUnit);
     add(getPhaseInvertComponentDescription(), mPhaseInvertNode, mPhaseInvertUnit);
@@ -59,7 +53,7 @@ OSStatus BFAmbienceAudioUnit::removeFromGraph(AUGraph graph)
 OSStatus BFAmbienceAudioUnit::connectUnit(AUGraph graph, BFAudioUnit *source)
 {
     if (!graph || !source)
-        return reported(kErrorInvalidParameter);
+        return BF_REPORTED(kPrefix, kErrorInvalidParameter);
     const struct {
         AUNode from;
         quint32 output;
@@ -72,7 +66,7 @@ OSStatus BFAmbienceAudioUnit::connectUnit(AUGraph graph, BFAudioUnit *source)
     };
     for (const auto &link : links)
         if (const OSStatus status = graph->connectNodeInput(link.from, link.output, link.to, link.input))
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
     return kNoError;
 }
 
@@ -80,7 +74,7 @@ OSStatus BFAmbienceAudioUnit::setFormatOnAll(quint32 scope, const StreamFormat &
 {
     for (AudioUnitInstance unit :
          {mSplitterUnit, mPhaseInvertUnit, mLeftCompressorUnit, mRightCompressorUnit, mStereoMixerUnit})
-        reported(unit ? unit->setStreamFormat(Scope(scope), 0, format) : kErrorComponentNotFound);
+        BF_REPORTED(kPrefix, unit ? unit->setStreamFormat(Scope(scope), 0, format) : kErrorComponentNotFound);
     return kNoError;
 }
 

@@ -7,12 +7,6 @@ using namespace platform::audio;
 namespace {
 const char *const kPrefix = "BFAudioGraph";
 
-OSStatus reported(OSStatus status)
-{
-    if (status != kNoError)
-        BF_REPORT(kPrefix, status);
-    return status;
-}
 } // namespace
 
 BFAudioGraph::BFAudioGraph(const std::vector<BFAudioUnit *> &units) : mUnits(units)
@@ -24,7 +18,7 @@ BFAudioGraph::~BFAudioGraph()
 {
     cleaunUpGraph();
     if (mGraph)
-        reported(mGraph->close());
+        BF_REPORTED(kPrefix, mGraph->close());
     for (BFAudioUnit *unit : mUnits)
         if (unit)
             unit->graphDidClose();
@@ -33,12 +27,12 @@ BFAudioGraph::~BFAudioGraph()
 OSStatus BFAudioGraph::setupGraph(const std::vector<BFAudioUnit *> &units)
 {
     mGraph = std::make_unique<AudioGraph>();
-    if (const OSStatus status = reported(mGraph->open()))
+    if (const OSStatus status = BF_REPORTED(kPrefix, mGraph->open()))
         return status;
     for (BFAudioUnit *unit : units)
         if (unit)
             unit->addToGraph(mGraph.get());
-    return reported(mGraph->initialize());
+    return BF_REPORTED(kPrefix, mGraph->initialize());
 }
 
 void BFAudioGraph::setFormatDescription(const StreamFormat &input, const StreamFormat &output)
@@ -49,12 +43,12 @@ void BFAudioGraph::setFormatDescription(const StreamFormat &input, const StreamF
 
 OSStatus BFAudioGraph::startGraph()
 {
-    return reported(mGraph ? mGraph->start() : kErrorUninitialized);
+    return BF_REPORTED(kPrefix, mGraph ? mGraph->start() : kErrorUninitialized);
 }
 
 OSStatus BFAudioGraph::stopGraph()
 {
-    return reported(mGraph ? mGraph->stop() : kErrorUninitialized);
+    return BF_REPORTED(kPrefix, mGraph ? mGraph->stop() : kErrorUninitialized);
 }
 
 bool BFAudioGraph::isGraphRunning() const
@@ -62,7 +56,7 @@ bool BFAudioGraph::isGraphRunning() const
     if (!mGraph)
         return false;
     bool running = false;
-    if (reported(mGraph->isRunning(running)) != kNoError)
+    if (BF_REPORTED(kPrefix, mGraph->isRunning(running)) != kNoError)
         return false;
     return running;
 }
@@ -100,14 +94,14 @@ OSStatus BFAudioGraph::setFormatDescriptionAudioUnits(const StreamFormat &input,
 OSStatus BFAudioGraph::updateGraph()
 {
     if (!mGraph)
-        return reported(kErrorUninitialized);
-    if (const OSStatus status = reported(mGraph->clearConnections()))
+        return BF_REPORTED(kPrefix, kErrorUninitialized);
+    if (const OSStatus status = BF_REPORTED(kPrefix, mGraph->clearConnections()))
         return status;
     setFormatDescriptionAudioUnits(mInputFormat, mOutputFormat);
     for (size_t i = 1; i < mUnits.size(); ++i)
         if (const OSStatus status = mUnits[i]->connectUnit(mGraph.get(), mUnits[i - 1]))
             return status;
-    return reported(mGraph->update());
+    return BF_REPORTED(kPrefix, mGraph->update());
 }
 
 void BFAudioGraph::clearConnetions()
@@ -121,6 +115,6 @@ void BFAudioGraph::cleaunUpGraph()
 {
     if (!mGraph)
         return;
-    reported(mGraph->uninitialize());
-    reported(mGraph->clearConnections());
+    BF_REPORTED(kPrefix, mGraph->uninitialize());
+    BF_REPORTED(kPrefix, mGraph->clearConnections());
 }

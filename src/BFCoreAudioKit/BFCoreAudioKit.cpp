@@ -23,3 +23,10 @@ void BFReportError(const char *prefix, long status, const char *file, int line)
     std::printf("%s Error: %ld ->  %s:  %d\n", prefix, status, file, line);
     std::fflush(stdout);
 }
+
+OSStatus BFReported(const char *prefix, OSStatus status, const char *file, int line)
+{
+    if (status != platform::audio::kNoError)
+        BFReportError(prefix, long(status), file, line);
+    return status;
+}

@@ -25,3 +25,6 @@ inline const QString kBFLoopbackDeviceName = QStringLiteral("RavikDevice");
 void BFReportError(const char *prefix, long status, const char *file, int line);
 
 #define BF_REPORT(prefix, status) BFReportError(prefix, long(status), __FILE__, __LINE__)
+// Reports a failing status (with the caller's file and line) and hands it back.
+#define BF_REPORTED(prefix, status) BFReported(prefix, status, __FILE__, __LINE__)
+OSStatus BFReported(const char *prefix, OSStatus status, const char *file, int line);

@@ -10,12 +10,6 @@ using namespace platform::audio;
 namespace {
 const char *const kPrefix = "BFMixerUnitError";
 
-OSStatus reported(OSStatus status)
-{
-    if (status != kNoError)
-        BF_REPORT(kPrefix, status);
-    return status;
-}
 } // namespace
 
 BFMixerUnit::BFMixerUnit(bool left)
@@ -49,7 +43,7 @@ OSStatus BFMixerUnit::addToGraph(AUGraph graph)
         node = addSingleNode(graph, description, &status);
         unit = getAudioUnitInfo(graph, node);
         if (status != kNoError && first == kNoError)
-            first = reported(status);
+            first = BF_REPORTED(kPrefix, status);
     };
     add(getMatrixReverbComponentDescription(), mReverbNode, mReverbUnit);
     add(getMultibandComponentDescription(), mCompressorNode, mCompressorUnit);
@@ -76,14 +70,14 @@ OSStatus BFMixerUnit::removeFromGraph(AUGraph graph)
 OSStatus BFMixerUnit::connectUnitToBus(AUGraph graph, BFAudioUnit *source, int sourceBus)
 {
     if (!graph || !source)
-        return reported(kErrorInvalidParameter);
+        return BF_REPORTED(kPrefix, kErrorInvalidParameter);
     AUNode from = source->getAudioNode();
     quint32 bus = quint32(sourceBus);
     auto hop = [&](AUNode to) {
         const OSStatus status = graph->connectNodeInput(from, bus, to, 0);
         from = to;
         bus = 0;
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     };
     if (mReverbOn)
         if (const OSStatus status = hop(mReverbNode))
@@ -98,7 +92,7 @@ OSStatus BFMixerUnit::connectUnitToBus(AUGraph graph, BFAudioUnit *source, int s
 OSStatus BFMixerUnit::setFormatOnAll(quint32 scope, const StreamFormat &format)
 {
     for (AudioUnitInstance unit : {mReverbUnit, mCompressorUnit, mFilterUnit})
-        reported(unit ? unit->setStreamFormat(Scope(scope), 0, format) : kErrorComponentNotFound);
+        BF_REPORTED(kPrefix, unit ? unit->setStreamFormat(Scope(scope), 0, format) : kErrorComponentNotFound);
     return kNoError;
 }
 

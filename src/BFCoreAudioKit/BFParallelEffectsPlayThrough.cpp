@@ -11,12 +11,6 @@ using namespace platform::audio;
 namespace {
 const char *const kPrefix = "CAPlayThrough";
 
-OSStatus reported(OSStatus status)
-{
-    if (status != kNoError)
-        BF_REPORT(kPrefix, status);
-    return status;
-}
 } // namespace
 
 BFParallelEffectsPlayThrough::BFParallelEffectsPlayThrough(unsigned int inputDevice,
@@ -56,10 +50,10 @@ OSStatus BFParallelEffectsPlayThrough::startPlaythrough()
                                                                    mSourceUnit, mDestinationUnit))
         return status;
     if (const OSStatus status = mInputUnit->start())
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     if (const OSStatus status = mEffectGraph->start()) {
         mInputUnit->stop();
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     }
     mLastInputSampleTime = -1;
     mFirstOutputSampleTime = -1;
@@ -75,7 +69,7 @@ OSStatus BFParallelEffectsPlayThrough::stopPlaythrough()
         return kNoError;
     if (mInputUnit)
         if (const OSStatus status = mInputUnit->stop())
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
     if (mEffectGraph) {
         mEffectGraph->uninitialize();
         mEffectGraph->stop();
@@ -118,14 +112,14 @@ OSStatus BFParallelEffectsPlayThrough::initializeParallelAudioPlaythrough(unsign
 {
     mInitializationStatus = kErrorUninitialized;
     if (!source || !destination)
-        return mInitializationStatus = reported(kErrorInvalidParameter);
+        return mInitializationStatus = BF_REPORTED(kPrefix, kErrorInvalidParameter);
     if (const OSStatus status = SetupAUHAL(inputDevice))
         return mInitializationStatus = status;
     setupGraph();
     mFirstUnit = source->getAudioUnit();
     mLastUnit = destination->getAudioUnit();
     if (!mFirstUnit || !mLastUnit)
-        return mInitializationStatus = reported(kErrorComponentNotFound);
+        return mInitializationStatus = BF_REPORTED(kPrefix, kErrorComponentNotFound);
     if (const OSStatus status = configureOutputUnit(outputDevice, destination))
         return mInitializationStatus = status;
     if (const OSStatus status = configureFirstUnit(source))
@@ -165,7 +159,7 @@ OSStatus BFParallelEffectsPlayThrough::setupGraph()
         addSplitterNodes();
         SetMixerBusCount(unsigned(mBranches.size()));
     }
-    return reported(mEffectGraph->initialize());
+    return BF_REPORTED(kPrefix, mEffectGraph->initialize());
 }
 
 void BFParallelEffectsPlayThrough::deleteSplitters()
@@ -230,14 +224,14 @@ OSStatus BFParallelEffectsPlayThrough::connectSplitterToSource(AudioSplitterNode
     if (node->left) {
         if (const OSStatus status = mEffectGraph->connectNodeInput(node->splitter->getAudioNode(), 0,
                                                                    node->left->splitter->getAudioNode(), 0))
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
         if (const OSStatus status = connectSplitterToSource(node->left))
             return status;
     }
     if (node->right) {
         if (const OSStatus status = mEffectGraph->connectNodeInput(node->splitter->getAudioNode(), 1,
                                                                    node->right->splitter->getAudioNode(), 0))
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
         if (const OSStatus status = connectSplitterToSource(node->right))
             return status;
     }
@@ -247,12 +241,12 @@ OSStatus BFParallelEffectsPlayThrough::connectSplitterToSource(AudioSplitterNode
 OSStatus BFParallelEffectsPlayThrough::updateGraph()
 {
     if (!mEffectGraph || !mRootSplitter)
-        return reported(kErrorUninitialized);
+        return BF_REPORTED(kPrefix, kErrorUninitialized);
     mEffectGraph->clearConnections();
     setFormatDescriptionAudioUnits(mInputFormat, mOutputFormat);
     if (const OSStatus status = mEffectGraph->connectNodeInput(mSourceUnit->getAudioNode(), 0,
                                                                mRootSplitter->splitter->getAudioNode(), 0))
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     if (const OSStatus status = connectSplitterToSource(mRootSplitter))
         return status;
     const std::vector<std::pair<AudioSplitterNode *, int>> feeds = branchFeeds();
@@ -263,7 +257,7 @@ OSStatus BFParallelEffectsPlayThrough::updateGraph()
     for (size_t i = 0; i < mBranches.size(); ++i)
         if (const OSStatus status = mEffectGraph->connectNodeInput(mBranches[i]->getAudioNode(), 0,
                                                                    m3DMixer->getAudioNode(), quint32(i)))
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
     std::vector<BFAudioUnit *> tail{m3DMixer.get()};
     if (mReverbOn)
         tail.push_back(mReverb.get());
@@ -273,8 +267,8 @@ OSStatus BFParallelEffectsPlayThrough::updateGraph()
     for (size_t i = 1; i < tail.size(); ++i)
         if (const OSStatus status =
                 mEffectGraph->connectNodeInput(tail[i - 1]->getAudioNode(), 0, tail[i]->getAudioNode(), 0))
-            return reported(status);
-    return reported(mEffectGraph->update());
+            return BF_REPORTED(kPrefix, status);
+    return BF_REPORTED(kPrefix, mEffectGraph->update());
 }
 
 OSStatus BFParallelEffectsPlayThrough::setStreamFormataToSplitter(AudioSplitterNode *node,
@@ -374,9 +368,9 @@ OSStatus BFParallelEffectsPlayThrough::ConfigureGraphForChannelLayout()
     AudioUnitInstance destination = mDestinationUnit ? mDestinationUnit->getAudioUnit() : nullptr;
     AudioUnitInstance mixer = m3DMixer->getAudioUnit();
     if (!destination || !mixer)
-        return reported(kErrorComponentNotFound);
+        return BF_REPORTED(kPrefix, kErrorComponentNotFound);
     const StreamFormat stereo = canonicalFormat(44100.0, 2);
     if (const OSStatus status = destination->setStreamFormat(kScopeInput, 0, stereo))
-        return reported(status);
-    return reported(mixer->setStreamFormat(kScopeOutput, 0, stereo));
+        return BF_REPORTED(kPrefix, status);
+    return BF_REPORTED(kPrefix, mixer->setStreamFormat(kScopeOutput, 0, stereo));
 }

@@ -22,13 +22,6 @@ const char *const kPrefix = "CAPlayThrough";
 // How often the main thread looks at what the audio threads flagged.
 constexpr int kWatchIntervalMs = 20;
 
-OSStatus reported(OSStatus status)
-{
-    if (status != kNoError)
-        BF_REPORT(kPrefix, status);
-    return status;
-}
-
 void silence(AudioBufferList *data)
 {
     if (data)
@@ -92,7 +85,7 @@ OSStatus BFPlaythroughHost::initializeAudioPlaythrough(unsigned int inputDevice,
     mUnits = units;
     mInitializationStatus = kErrorUninitialized;
     if (units.size() < 2 || !units.front() || !units.back())
-        return mInitializationStatus = reported(kErrorInvalidParameter);
+        return mInitializationStatus = BF_REPORTED(kPrefix, kErrorInvalidParameter);
     OSStatus status = SetupAUHAL(inputDevice);
     if (status != kNoError)
         return mInitializationStatus = status;
@@ -100,18 +93,18 @@ OSStatus BFPlaythroughHost::initializeAudioPlaythrough(unsigned int inputDevice,
     mFirstUnit = units.front()->getAudioUnit();
     mLastUnit = units.back()->getAudioUnit();
     if (!mFirstUnit || !mLastUnit)
-        return mInitializationStatus = reported(kErrorComponentNotFound);
+        return mInitializationStatus = BF_REPORTED(kPrefix, kErrorComponentNotFound);
     if ((status = configureOutputUnit(outputDevice, units.back())) != kNoError)
         return mInitializationStatus = status;
     // A chain from the loopback into itself would feed its own output back into what it records.
     if (mOutputDevice.mID == mInputDevice.mID)
-        return mInitializationStatus = reported(kErrorInvalidParameter);
+        return mInitializationStatus = BF_REPORTED(kPrefix, kErrorInvalidParameter);
     if ((status = configureFirstUnit(units.front())) != kNoError)
         return mInitializationStatus = status;
     if ((status = SetupBuffers()) != kNoError)
         return mInitializationStatus = status;
     if ((status = mGraph->updateGraph()) != kNoError)
-        return mInitializationStatus = reported(status);
+        return mInitializationStatus = BF_REPORTED(kPrefix, status);
     mInToOutSampleOffset = ComputeThruOffset();
     AddDeviceListeners(mInputDevice.mID);
     registerForAudioSilenceCheckCallBack(mInputDevice.mID);
@@ -123,7 +116,7 @@ OSStatus BFPlaythroughHost::SetupAUHAL(unsigned int inputDevice)
 {
     // The capture side is a record stream on the server; without a server there is nothing to capture.
     if (!SoundServer::shared())
-        return reported(kErrorServerUnavailable);
+        return BF_REPORTED(kPrefix, kErrorServerUnavailable);
     OSStatus status = EnableIO();
     if (status == kNoError)
         status = SetInputDeviceAsCurrent(inputDevice);
@@ -141,11 +134,11 @@ OSStatus BFPlaythroughHost::SetInputDeviceAsCurrent(unsigned int inputDevice)
 {
     const std::shared_ptr<SoundServer> server = SoundServer::shared();
     if (!server)
-        return reported(kErrorServerUnavailable);
+        return BF_REPORTED(kPrefix, kErrorServerUnavailable);
     const AudioDeviceID device = inputDevice ? inputDevice : defaultDeviceId(*server, Direction::Input);
     mInputDevice.Init(device, true);
     if (device == 0 || mInputDevice.CountChannels() <= 0)
-        return reported(kErrorDeviceNotFound);
+        return BF_REPORTED(kPrefix, kErrorDeviceNotFound);
     return kNoError;
 }
 
@@ -158,16 +151,16 @@ OSStatus BFPlaythroughHost::configureOutputUnit(unsigned int outputDevice, BFAud
 {
     const std::shared_ptr<SoundServer> server = SoundServer::shared();
     if (!server)
-        return reported(kErrorServerUnavailable);
+        return BF_REPORTED(kPrefix, kErrorServerUnavailable);
     const AudioDeviceID device = outputDevice ? outputDevice : defaultDeviceId(*server, Direction::Output);
     mOutputDevice.Init(device, false);
     if (device == 0 || mOutputDevice.CountChannels() <= 0)
-        return reported(kErrorDeviceNotFound);
+        return BF_REPORTED(kPrefix, kErrorDeviceNotFound);
     AudioUnit *unit = lastUnit ? lastUnit->getAudioUnit() : nullptr;
     if (!unit)
-        return reported(kErrorUninitialized);
+        return BF_REPORTED(kPrefix, kErrorUninitialized);
     if (const OSStatus status = unit->setCurrentDevice(device))
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     mOutputDeviceUnit = dynamic_cast<const DeviceOutputUnit *>(unit);
     if (auto *output = dynamic_cast<DeviceOutputUnit *>(unit))
         output->setBufferFrames(mOutputDevice.mBufferSizeFrames);
@@ -178,23 +171,23 @@ OSStatus BFPlaythroughHost::configureFirstUnit(BFAudioUnit *firstUnit)
 {
     AudioUnit *unit = firstUnit ? firstUnit->getAudioUnit() : nullptr;
     if (!unit)
-        return reported(kErrorUninitialized);
-    return reported(unit->setRenderCallback(OutputProc, this));
+        return BF_REPORTED(kPrefix, kErrorUninitialized);
+    return BF_REPORTED(kPrefix, unit->setRenderCallback(OutputProc, this));
 }
 
 OSStatus BFPlaythroughHost::SetupBuffers()
 {
     const quint32 bufferFrames = mInputDevice.mBufferSizeFrames;
     if (bufferFrames == 0 || bufferFrames > AudioUnit::kMaxFramesPerSlice)
-        return reported(kErrorInvalidParameter);
+        return BF_REPORTED(kPrefix, kErrorInvalidParameter);
     StreamFormat deviceSide = mInputDevice.mFormat;
     StreamFormat outputSide;
     if (const OSStatus status = mLastUnit->getStreamFormat(kScopeOutput, 0, outputSide))
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     const quint32 channels =
         std::min({deviceSide.channelsPerFrame, outputSide.channelsPerFrame, platform::audio::kMaxBuffers});
     if (channels == 0)
-        return reported(kErrorFormatNotSupported);
+        return BF_REPORTED(kPrefix, kErrorFormatNotSupported);
     mInputFormat = canonicalFormat(deviceSide.sampleRate, channels);
     mOutputFormat = canonicalFormat(mOutputDevice.mFormat.sampleRate, channels);
     if (mGraph)
@@ -205,7 +198,7 @@ OSStatus BFPlaythroughHost::SetupBuffers()
     const std::optional<SystemDevice> device =
         server ? systemDevice(*server, mInputDevice.mID) : std::nullopt;
     if (!device || !device->input)
-        return reported(kErrorDeviceNotFound);
+        return BF_REPORTED(kPrefix, kErrorDeviceNotFound);
     AudioStream::Settings settings;
     settings.kind = AudioStream::Kind::Record;
     settings.deviceName = device->input->name;
@@ -216,7 +209,7 @@ OSStatus BFPlaythroughHost::SetupBuffers()
     OSStatus status = kNoError;
     mInputUnit = AudioStream::create(server, settings, inputArrived, this, &status);
     if (!mInputUnit)
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
 
     mInputBufferStorage.assign(size_t(channels) * bufferFrames, 0.0f);
     mInputBuffer = new AudioBufferList;
@@ -315,7 +308,8 @@ void BFPlaythroughHost::stopWatch()
 OSStatus BFPlaythroughHost::startPlaythrough()
 {
     if (mInitializationStatus != kNoError || !mInputUnit || !mGraph)
-        return reported(mInitializationStatus != kNoError ? mInitializationStatus : kErrorUninitialized);
+        return BF_REPORTED(kPrefix,
+                           mInitializationStatus != kNoError ? mInitializationStatus : kErrorUninitialized);
     if (IsRunning())
         return kNoError;
     mLastInputSampleTime = -1;
@@ -323,10 +317,10 @@ OSStatus BFPlaythroughHost::startPlaythrough()
     mSilentSeconds = 0;
     mFetchFailures = 0;
     if (const OSStatus status = mInputUnit->start())
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     if (const OSStatus status = mGraph->startGraph()) {
         mInputUnit->stop();
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     }
     mLastUnit->addRenderNotify(RenderCallback, this);
     return kNoError;
@@ -338,10 +332,10 @@ OSStatus BFPlaythroughHost::stopPlaythrough()
         return kNoError;
     if (mInputUnit)
         if (const OSStatus status = mInputUnit->stop())
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
     if (mGraph)
         if (const OSStatus status = mGraph->stopGraph())
-            return reported(status);
+            return BF_REPORTED(kPrefix, status);
     if (mLastUnit)
         mLastUnit->removeRenderNotify(RenderCallback, this);
     mLastInputSampleTime = -1;
@@ -493,7 +487,7 @@ OSStatus BFPlaythroughHost::InputProc(void *host, quint32 *, const AudioTimeStam
     self->mLastInputSampleTime.store(timeStamp->sampleTime, std::memory_order_release);
     AudioBufferList *list = self->mInputBuffer;
     if (!list || !self->mPendingInput || frames * sizeof(float) > list->buffers[0].dataByteSize)
-        return reported(kErrorTooManyFrames);
+        return BF_REPORTED(kPrefix, kErrorTooManyFrames);
     // The captured block, one channel per buffer.
     const quint32 channels = list->numberBuffers;
     for (quint32 c = 0; c < channels; ++c) {
@@ -515,11 +509,11 @@ OSStatus BFPlaythroughHost::OutputProc(void *host, quint32 *, const AudioTimeSta
     }
     const AudioStream *output = self->mOutputDeviceUnit ? self->mOutputDeviceUnit->stream() : nullptr;
     if (!output || !output->isRunning())
-        return reported(kErrorNotRunning);
+        return BF_REPORTED(kPrefix, kErrorNotRunning);
     const float rate = float(self->mInputUnit->rateScalar() / output->rateScalar());
     if (const OSStatus status =
             self->mFirstUnit->setParameter(VarispeedUnit::kPlaybackRate, kScopeGlobal, 0, rate, 0))
-        return reported(status);
+        return BF_REPORTED(kPrefix, status);
     if (self->mIdle) {
         silence(data);
         return kNoError;
