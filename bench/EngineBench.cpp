@@ -6,6 +6,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
+#include "Engine/RKSelectionHandler.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -36,7 +37,7 @@ std::shared_ptr<RKImageDocument> documentWith(int annotations)
     document->initializeDocumentMembersWithImage(picture);
     for (int i = 0; i < annotations; ++i) {
         auto shape = RKShapeKinds::shapeOfType(i % 8, nullptr, nullptr);
-        shape->moveToLocation({double(40 + (i % 25) * 78), double(40 + (i / 25) * 70)});
+        shape->moveToLocation({double(40 + (i % 25) * 78), double(40 + (i / 25) * 35)});
         shape->setSize({60, 50});
         document->annotationContainer()->addObject(shape);
     }
@@ -71,6 +72,20 @@ static void BM_MouseMovedThroughTheStack(benchmark::State &state)
     engine->setView(nullptr);
 }
 BENCHMARK(BM_MouseMovedThroughTheStack)->Unit(benchmark::kMillisecond);
+
+// The selection tool's hit walk, front to back, over 1,000 annotations for one pointer position.
+static void BM_HitWalkOverAThousandAnnotations(benchmark::State &state)
+{
+    RKEngine *engine = RKEngine::sharedEngine();
+    auto document = documentWith(1000);
+    engine->setActiveDocument(document);
+    auto handler = std::make_shared<RKSelectionHandler>(engine);
+    const RKEvent press(RKEvent::Type::LeftMouseDown, QPointF(1003, 751), 0, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handler->hitTest(press.locationInWindow(), press));
+    engine->setActiveDocument(nullptr);
+}
+BENCHMARK(BM_HitWalkOverAThousandAnnotations)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -119,6 +119,22 @@ bool RKBaseEventHandler::guidesWanted() const
     return mDataSource && mDataSource->guideLinesNeeded() && RKGuideLines::shared();
 }
 
+bool RKBaseEventHandler::guidelineHoldAllowsStep(double threshold)
+{
+    if (!mIsLineCreated && mTickCount == 0)
+        return true;
+    if (mTickCount > 0)
+        --mTickCount;
+    if (mTickCount == 0)
+        return true;
+    // Either direction breaks the hold: a fast move away from the guide in any direction is meant.
+    if (std::abs(mDragOffset.x()) > threshold || std::abs(mDragOffset.y()) > threshold) {
+        mTickCount = 0;
+        return true;
+    }
+    return false;
+}
+
 void RKBaseEventHandler::resetGuidelinesAndRefreshBounds()
 {
     if (!guidesWanted())

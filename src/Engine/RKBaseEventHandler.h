@@ -77,6 +77,10 @@ public:
     // Pops this handler from the stack it lies on, when it is that stack's top.
     bool popFromOwningStack();
 
+    // The hold after a guide line appeared: whether this drag step is applied. A held step is applied
+    // early when the last applied step was larger than the threshold in either direction.
+    bool guidelineHoldAllowsStep(double threshold);
+
 private:
     bool guidesWanted() const;
 

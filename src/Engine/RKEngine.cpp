@@ -261,14 +261,14 @@ void RKEngine::finishEditing()
 
 void RKEngine::setRubberbandSelectionRect(const QRectF &rect)
 {
+    mRubberbandRect = rect;
     if (auto *view = dynamic_cast<RKEditorViewProtocol *>(mEditorView.data()))
         view->setRubberbandSelectionRect(rect);
 }
 
 QRectF RKEngine::rubberbandRect() const
 {
-    auto *view = dynamic_cast<RKEditorViewProtocol *>(mEditorView.data());
-    return view ? view->rubberbandRect() : QRectF();
+    return mRubberbandRect;
 }
 
 void RKEngine::updateViewDuringRubberbandSelection(QPointF point)

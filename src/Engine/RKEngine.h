@@ -100,9 +100,9 @@ public:
     void setUpdate();
     QWidget *getTextBoxWithRect(const QRectF &rect);
     void finishEditing();
-    void setRubberbandSelectionRect(const QRectF &rect);
-    QRectF rubberbandRect() const;
-    void updateViewDuringRubberbandSelection(QPointF point);
+    void setRubberbandSelectionRect(const QRectF &rect) override;
+    QRectF rubberbandRect() const override;
+    void updateViewDuringRubberbandSelection(QPointF point) override;
     // Draws the active document and, over it, what the top handler is creating and its selection.
     void drawRect(const QRectF &rect, platform::GraphicsContext &context);
 
@@ -210,6 +210,8 @@ private:
     std::shared_ptr<RKViewLayer> mViewLayer;
     std::unique_ptr<RKCursorController> mCursorManager;
     double mZoomFactor = 1.0;
+    // The band the rubber-band selector is drawing; the view draws it.
+    QRectF mRubberbandRect;
     bool mIsDocumentPinned = false;
     CaptureClipBoardHandler mCaptureClipBoardHandler;
     LibraryErrorPresenter mLibraryErrorPresenter;

@@ -1,6 +1,7 @@
 #include "Engine/RKEngineClassRegistry.h"
 
 #include "Engine/Actions/RKAlignmentAction.h"
+#include "Engine/Actions/RKAnnotationOperationHandler.h"
 #include "Engine/Actions/RKColorChangeAction.h"
 #include "Engine/Actions/RKFlattenAction.h"
 #include "Engine/Actions/RKFlipActions.h"
@@ -9,7 +10,10 @@
 #include "Engine/Actions/RKPaletteModeActions.h"
 #include "Engine/Actions/RKResizeLayerActions.h"
 #include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
+#include "Engine/Actions/RKSelectionActions.h"
 #include "Engine/Actions/RKTextFontActions.h"
+#include "Engine/RKDummyHandler.h"
+#include "Engine/RKSelectionHandler.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QMap>
@@ -51,6 +55,11 @@ Registry &registry()
         add<RKFlattenAction>(*made, QStringLiteral("RKFlattenAction"));
         add<RKAlignmentAction>(*made, QStringLiteral("RKAlignmentAction"));
         add<RKRevertToOriginalActionHanlder>(*made, QStringLiteral("RKRevertToOriginalActionHanlder"));
+        add<RKAllAnnotationsSelectionHandler>(*made, QStringLiteral("RKAllAnnotationsSelectionHandler"));
+        add<RKInvertSelectionHandler>(*made, QStringLiteral("RKInvertSelectionHandler"));
+        add<RKSelectionHandler>(*made, QStringLiteral("RKSelectionHandler"));
+        add<RKDummyHandler>(*made, QStringLiteral("RKDummyHandler"));
+        add<RKAnnotationOperationHandler>(*made, QStringLiteral("RKAnnotationOperationHandler"));
         return made;
     }();
     return *shared;

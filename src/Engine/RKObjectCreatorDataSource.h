@@ -46,6 +46,13 @@ public:
     // Limits on where annotations may go; "AnnotationBoundaryConstraint" holds a rectangle when there is
     // a boundary.
     virtual QVariantMap annotationConstraints() const { return {}; }
+    // Whether a move hides the selection's knobs while it lasts, and the end of a move.
+    virtual bool isSelectionChangeNeeded() const { return false; }
+    virtual void dragEnded() {}
+    // The rubber band the data source draws, in its view coordinates.
+    virtual QRectF rubberbandRect() const { return {}; }
+    virtual void setRubberbandSelectionRect(const QRectF &) {}
+    virtual void updateViewDuringRubberbandSelection(QPointF) {}
     // Whether the handlers draw smart guides for this data source.
     virtual bool guideLinesNeeded() const { return false; }
 };

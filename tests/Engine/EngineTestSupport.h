@@ -114,63 +114,10 @@ public:
     }
 };
 
-// Pressed on a body: selects it and moves the selection with the drag, one undo step per move.
-class TestMover : public RKBaseEventHandler {
-public:
-    using RKBaseEventHandler::RKBaseEventHandler;
-    QString className() const override { return QStringLiteral("TestMover"); }
-    void mouseDragged(const RKEvent &event) override
-    {
-        RKBaseEventHandler::mouseDragged(event);
-        for (const auto &object : dataSource()->getSelectedObjects()) {
-            if (!object->isLocked())
-                object->moveBy(dragOffset());
-        }
-        if (auto undo = dataSource()->getActiveUndoManager())
-            undo->disableUndo();
-    }
-    void mouseUp(const RKEvent &event) override
-    {
-        RKBaseEventHandler::mouseUp(event);
-        if (auto undo = dataSource()->getActiveUndoManager())
-            undo->enableUndo();
-        popFromOwningStack();
-    }
-    void keyDown(const RKEvent &event) override
-    {
-        RKBaseEventHandler::keyDown(event);
-        popFromOwningStack();
-    }
-};
-
-class TestSelectHandler : public RKBaseEventHandler {
-public:
-    using RKBaseEventHandler::RKBaseEventHandler;
-    QString className() const override { return QStringLiteral("TestSelectHandler"); }
-    void mouseDown(const RKEvent &event) override
-    {
-        RKBaseEventHandler::mouseDown(event);
-        auto *engine = static_cast<RKEngine *>(dataSource());
-        const RKAnnotationList annotations = engine->getAnnotationsExcludingCanvas();
-        for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
-            if ((*it)->isSelectable() && (*it)->transformedPath().containsPoint(mouseDownPoint())) {
-                engine->setSelection(*it);
-                auto mover = std::make_shared<TestMover>(engine);
-                engine->getEventManager()->pushEventHandler(mover);
-                mover->mouseDown(event);
-                return;
-            }
-        }
-        engine->setSelection(nullptr);
-    }
-};
-
 inline void registerEngineTestClasses()
 {
     RKEngineClassRegistry::registerEntryClass(QStringLiteral("TestShapeCreator"),
                                               RKEngineClassRegistry::entryFactoryOf<TestShapeCreator>());
-    RKEngineClassRegistry::registerEntryClass(QStringLiteral("TestSelectHandler"),
-                                              RKEngineClassRegistry::entryFactoryOf<TestSelectHandler>());
     RKEngineClassRegistry::registerPanelClass(QStringLiteral("TestPanel"),
                                               [] { return std::make_shared<TestPanel>(); });
 }
@@ -234,10 +181,10 @@ private:
     int mNames = 0;
 };
 
-// A new loaded image document with a canvas and base image of a 400 x 300 picture.
-inline std::shared_ptr<RKImageDocument> makeImageDocument(const QString &name)
+// A new loaded image document with a canvas and base image of a picture (400 x 300 unless given).
+inline std::shared_ptr<RKImageDocument> makeImageDocument(const QString &name, QSize size = QSize(400, 300))
 {
-    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     auto document = std::make_shared<RKImageDocument>();
     document->setDocumentName(name);

@@ -275,7 +275,7 @@ TEST_F(RKEngineTest, CreateSelectMoveUndoRedoWithQtEvents)
     canvas.drag({120, 66}, {150, 36});
     EXPECT_EQ(engine->selectedObjects(), RKAnnotationList{made});
     EXPECT_EQ(made->location(), QPointF(150, 36));
-    EXPECT_EQ(engine->getActiveEventHandler()->className(), QStringLiteral("TestSelectHandler"));
+    EXPECT_EQ(engine->getActiveEventHandler()->className(), QStringLiteral("RKSelectionHandler"));
     const QByteArray edited = annotationsXml(*document);
 
     auto undo = document->undoManager();
@@ -303,7 +303,7 @@ TEST_F(RKEngineTest, EscapeDuringAMoveKeepsTheFinishedCreation)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     engine->handleQtEvent(&escape, canvas.toDocument);
     EXPECT_EQ(made->location(), QPointF(120, 65));
-    EXPECT_EQ(engine->getActiveEventHandler()->className(), QStringLiteral("TestSelectHandler"));
+    EXPECT_EQ(engine->getActiveEventHandler()->className(), QStringLiteral("RKSelectionHandler"));
     // A second Escape with nothing in progress leaves the drawn shape.
     engine->handleQtEvent(&escape, canvas.toDocument);
     EXPECT_TRUE(document->annotationContainer()->containsObject(made));

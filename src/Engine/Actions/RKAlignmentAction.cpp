@@ -1,6 +1,7 @@
 #include "Engine/Actions/RKAlignmentAction.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKDragger.h"
 #include "Engine/RKEngine.h"
 
 #include <cmath>
@@ -50,7 +51,7 @@ void RKAlignmentAction::executeActionWithInfo(const QVariantMap &info)
     for (const auto &object : objects)
         offsets.append(offsetForType(type, reference, object->transformedPath().bounds()));
     for (qsizetype i = 0; i < objects.size(); ++i) {
-        if (!objects.at(i)->isLocked() && offsets.at(i) != QPointF(0, 0))
-            objects.at(i)->moveBy(offsets.at(i));
+        if (offsets.at(i) != QPointF(0, 0))
+            RKDragger::moveObjects({objects.at(i)}, offsets.at(i));
     }
 }

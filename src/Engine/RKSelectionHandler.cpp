@@ -1,0 +1,303 @@
+#include "Engine/RKSelectionHandler.h"
+
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKCursorController.h"
+#include "Engine/RKDeselectHandler.h"
+#include "Engine/RKDragger.h"
+#include "Engine/RKEditor.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKEvent.h"
+#include "Engine/RKEventManager.h"
+#include "Engine/RKGuideLines.h"
+#include "Engine/RKResizer.h"
+#include "Engine/RKRotator.h"
+#include "Engine/RKRubberbandSelector.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+// Larger than any knob in screen points.
+constexpr double kHitMargin = 24.0;
+
+} // namespace
+
+RKSelectionHandler::RKSelectionHandler(RKObjectCreatorDataSource *dataSource)
+    : RKBaseEventHandler(dataSource), mResizer(std::make_shared<RKResizer>(dataSource)),
+      mDragger(std::make_shared<RKDragger>(dataSource)), mEditor(std::make_shared<RKEditor>(dataSource)),
+      mRotator(std::make_shared<RKRotator>(dataSource)),
+      mDeselectHandler(std::make_shared<RKDeselectHandler>(dataSource)),
+      mRubberbandSelector(std::make_shared<RKRubberbandSelector>(dataSource))
+{
+}
+
+RKSelectionHandler::~RKSelectionHandler() = default;
+
+RKEngine *RKSelectionHandler::engine() const
+{
+    return dynamic_cast<RKEngine *>(dataSource());
+}
+
+RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
+{
+    RKSelectionInfo info;
+    RKEngine *source = engine();
+    if (!source)
+        return info;
+    const bool command = event.hasModifier(kCommandKeyMask);
+    bool found = false;
+    const RKAnnotationList annotations = source->getAnnotations();
+    for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
+        const std::shared_ptr<RKDrawableObject> &annotation = *it;
+        // Far from an annotation, its knobs and its rotation zones nothing can hit: skip the exact test.
+        const double zoom = std::max(annotation->zoomFactor(), 0.01);
+        const double margin = (kHitMargin + 2 * kRotationOffset) / zoom;
+        const QRectF reach = annotation->bounds()
+                                 .united(annotation->knobBounds())
+                                 .united(annotation->transformedPath().bounds())
+                                 .adjusted(-margin, -margin, margin, margin);
+        if (!reach.contains(point))
+            continue;
+        int32_t code = annotation->hitTest(point);
+        if ((code == 6 || code == 7) && event.clickCount() == 1)
+            code = 4;
+        switch (code) {
+        case 2:
+        case 3:
+        case 5:
+        case 11: {
+            // A knob of a selected annotation wins over anything in front of it.
+            if (!annotation->selectionState() && found)
+                continue;
+            std::shared_ptr<RKEventHandler> handler;
+            if (code == 2)
+                handler = mResizer;
+            else if (code == 3)
+                handler = mEditor;
+            else if (code == 5)
+                handler = mRotator;
+            if (!handler)
+                continue; // the text-box resizer comes with the text box kind
+            info = {annotation, handler, code};
+            if (annotation->selectionState())
+                return info;
+            found = true;
+            break;
+        }
+        case 4:
+            if (found)
+                continue;
+            if (command) {
+                mDeselectHandler->setAnnotation(annotation);
+                info = {annotation, mDeselectHandler, 4};
+            } else {
+                info = {annotation, mDragger, 4};
+                if (annotation->selectionState() && !annotation->isLocked()) {
+                    if (RKCursorController *cursors = source->cursorManager()) {
+                        cursors->setCurrentCursor(QCursor(Qt::ClosedHandCursor));
+                        cursors->updateCursor();
+                    }
+                }
+            }
+            found = true;
+            break;
+        case 6:
+        case 7:
+            // The in-place text editor comes with the text kinds; until then a double click moves.
+            if (found)
+                continue;
+            info = {annotation, mDragger, 4};
+            found = true;
+            break;
+        case 8:
+            if (found)
+                continue;
+            if (command) {
+                mDeselectHandler->setAnnotation(annotation);
+                info = {annotation, mDeselectHandler, 8};
+            } else {
+                info = {annotation, shared_from_this(), 8};
+            }
+            found = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return info;
+}
+
+void RKSelectionHandler::mouseDown(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseDown(event);
+    RKEngine *source = engine();
+    if (!source)
+        return;
+    const RKSelectionInfo info = hitTest(source->convertPointFromWindow(event.locationInWindow()), event);
+    RKEventManager *stack = owningStack() ? owningStack() : source->getEventManager();
+    if (info.sEventHandler) {
+        selectHandler(info.sEventHandler, info.sAnnotation, event);
+        const auto top = stack->currentEventHandler();
+        if (top && top.get() != this) {
+            top->mouseDown(event);
+            return;
+        }
+    } else {
+        source->setSelection(nullptr);
+    }
+    pushAndForward(mRubberbandSelector, event);
+}
+
+void RKSelectionHandler::pushAndForward(const std::shared_ptr<RKEventHandler> &handler, const RKEvent &event)
+{
+    RKEventManager *stack = owningStack() ? owningStack() : engine()->getEventManager();
+    stack->pushEventHandler(handler);
+    handler->mouseDown(event);
+}
+
+void RKSelectionHandler::selectHandler(const std::shared_ptr<RKEventHandler> &handler,
+                                       const std::shared_ptr<RKDrawableObject> &annotation,
+                                       const RKEvent &event)
+{
+    RKEngine *source = engine();
+    if (!annotation->selectionState())
+        selectAnnotation(annotation, event);
+    // Knob gestures work on a single selection only.
+    if (handler != mDragger && handler != mDeselectHandler && source->selectedObjects().size() > 1)
+        return;
+    RKEventManager *stack = owningStack() ? owningStack() : source->getEventManager();
+    if (handler == stack->currentEventHandler() || handler.get() == this)
+        return;
+    if (annotation->isLocked() && handler != mDeselectHandler)
+        return;
+    stack->pushEventHandler(handler);
+}
+
+void RKSelectionHandler::selectAnnotation(const std::shared_ptr<RKDrawableObject> &annotation,
+                                          const RKEvent &event)
+{
+    RKEngine *source = engine();
+    const bool shift = event.hasModifier(kShiftKeyMask);
+    const bool command = event.hasModifier(kCommandKeyMask);
+    if (!shift && !command) {
+        source->setSelection(annotation);
+        return;
+    }
+    if (command) {
+        const RKAnnotationList selection = source->selectedObjects();
+        if (selection.isEmpty()) {
+            annotation->changeSelectionKnobTo(1);
+        } else if (selection.size() == 1) {
+            selection.first()->changeSelectionKnobTo(0);
+            const auto document = source->activeImageDocument();
+            if (document && document->annotationContainer()->isCanvas(selection.first()))
+                annotation->changeSelectionKnobTo(1);
+        }
+    }
+    source->addToSelection(annotation);
+}
+
+void RKSelectionHandler::keyDown(const RKEvent &event)
+{
+    RKEngine *source = engine();
+    if (!source)
+        return;
+    const double step = event.hasModifier(kShiftKeyMask) ? 10 : 1;
+    QPointF offset;
+    switch (event.keyCode()) {
+    case kDeleteKeyCode:
+    case kForwardDeleteKeyCode:
+        source->deleteSelectedObject();
+        return;
+    case kEscapeKeyCode:
+        source->setSelection(nullptr);
+        return;
+    case kLeftArrowKeyCode:
+        offset = {-step, 0};
+        break;
+    case kRightArrowKeyCode:
+        offset = {step, 0};
+        break;
+    case kDownArrowKeyCode:
+        offset = {0, -step};
+        break;
+    case kUpArrowKeyCode:
+        offset = {0, step};
+        break;
+    default:
+        return;
+    }
+    // Right after a guide line appears, a few presses stay on it.
+    if (mDragger->isGuidelineDelayRequired() || mDragger->tickCount() != 0) {
+        mDragger->setTickCount(mDragger->tickCount() - 1);
+        if (mDragger->tickCount() > 0)
+            return;
+    }
+    mDragger->moveObjects(offset);
+}
+
+void RKSelectionHandler::clearGuides()
+{
+    RKGuideLines *guides = RKGuideLines::shared();
+    if (!guides || !dataSource() || !dataSource()->guideLinesNeeded())
+        return;
+    guides->cleanAllLines();
+    dataSource()->setNeedsDisplayInRect(guides->refreshBounds());
+    guides->resetRefreshBounds();
+}
+
+void RKSelectionHandler::keyUp(const RKEvent &)
+{
+    clearGuides();
+    mDragger->setTickCount(0);
+    mDragger->setGuidelineDelayRequired(false);
+}
+
+void RKSelectionHandler::cleanUpDanglingObject()
+{
+    clearGuides();
+}
+
+void RKSelectionHandler::flagsChanged(const RKEvent &event)
+{
+    RKEngine *source = engine();
+    if (!source)
+        return;
+    const RKAnnotationList selection = source->selectedObjects();
+    if (selection.size() == 1)
+        selection.first()->changeSelectionKnobTo(event.hasModifier(kCommandKeyMask) ? 1 : 0);
+    // The cursor follows the new modifiers at once, at the last pointer position.
+    mouseMoved(RKEvent(RKEvent::Type::MouseMoved, mLastMousePoint, event.modifierFlags(), 0));
+}
+
+void RKSelectionHandler::mouseMoved(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseMoved(event);
+    mLastMousePoint = event.locationInWindow();
+    RKEngine *source = engine();
+    RKCursorController *cursors = source ? source->cursorManager() : nullptr;
+    if (!cursors)
+        return;
+    const RKAnnotationList selection = source->selectedObjects();
+    if (!selection.isEmpty() && !selection.last()->isLocked()) {
+        cursors->setResizeCursorAtPoint(source->convertPointFromWindow(event.locationInWindow()), &event);
+    } else {
+        cursors->resetCursorToNormalState();
+        cursors->updateCursor();
+    }
+}
+
+void RKSelectionHandler::beginEventHandler()
+{
+    mouseMoved(RKEvent(RKEvent::Type::MouseMoved, mLastMousePoint, 0, 0));
+}
+
+QRectF RKSelectionHandler::activeCursorRectangle() const
+{
+    RKEngine *source = engine();
+    QWidget *view = source ? source->getView() : nullptr;
+    return view ? QRectF(view->visibleRegion().boundingRect()) : QRectF();
+}
