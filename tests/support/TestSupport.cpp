@@ -66,4 +66,38 @@ bool spinUntil(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
+namespace {
+bool &qtOnXvfbFlag()
+{
+    static bool requested = false;
+    return requested;
+}
+XvfbServer *&qtXvfbServer()
+{
+    static XvfbServer *server = nullptr;
+    return server;
+}
+} // namespace
+
+bool requestQtOnXvfb()
+{
+    qtOnXvfbFlag() = true;
+    return true;
+}
+
+bool qtOnXvfbRequested()
+{
+    return qtOnXvfbFlag();
+}
+
+XvfbServer *qtXvfb()
+{
+    return qtXvfbServer();
+}
+
+void setQtXvfb(XvfbServer *server)
+{
+    qtXvfbServer() = server;
+}
+
 } // namespace testsupport

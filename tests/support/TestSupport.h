@@ -21,4 +21,15 @@ QStringList childProcessArguments(const QString &name);
 // For the test main: the exit code of the child the arguments ask for; nothing when they ask for none.
 std::optional<int> runChildProcessIfAsked(const QStringList &arguments);
 
+class XvfbServer;
+
+// A test program whose widgets must be real X windows (keyboard and pointer grabs, override-redirect
+// windows) asks for it with a static initializer, `static const bool x = testsupport::requestQtOnXvfb();`:
+// its QApplication then runs on the xcb platform on an Xvfb of the program's own, started before it.
+bool requestQtOnXvfb();
+bool qtOnXvfbRequested();
+// The program's Xvfb once started (null otherwise); the test main starts and keeps it.
+XvfbServer *qtXvfb();
+void setQtXvfb(XvfbServer *server);
+
 } // namespace testsupport

@@ -317,6 +317,60 @@ void XvfbServer::movePointer(QPoint rootPoint)
     sync();
 }
 
+void XvfbServer::pressButton(int button, bool press)
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    xcb_test_fake_input(mConnection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button),
+                        XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+    sync();
+}
+
+void XvfbServer::pressKey(int keycode, bool press)
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    xcb_test_fake_input(mConnection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, uint8_t(keycode),
+                        XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+    sync();
+}
+
+bool XvfbServer::grabKeyboard()
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    xcb_grab_keyboard_reply_t *reply =
+        xcb_grab_keyboard_reply(mConnection,
+                                xcb_grab_keyboard(mConnection, 0, screen->root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    return granted;
+}
+
+void XvfbServer::ungrabKeyboard()
+{
+    xcb_ungrab_keyboard(mConnection, XCB_CURRENT_TIME);
+    sync();
+}
+
+bool XvfbServer::grabPointer()
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    xcb_grab_pointer_reply_t *reply =
+        xcb_grab_pointer_reply(mConnection,
+                               xcb_grab_pointer(mConnection, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
+    const bool granted = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    return granted;
+}
+
+void XvfbServer::ungrabPointer()
+{
+    xcb_ungrab_pointer(mConnection, XCB_CURRENT_TIME);
+    sync();
+}
+
 void XvfbServer::sync()
 {
     free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr));

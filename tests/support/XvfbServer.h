@@ -56,6 +56,14 @@ public:
     void moveWindow(uint32_t window, QPoint topLeft);
     void destroyWindow(uint32_t window);
     void movePointer(QPoint rootPoint);
+    // Synthetic input through XTest, as a user's would arrive.
+    void pressButton(int button, bool press);
+    void pressKey(int keycode, bool press);
+    // Grabs the keyboard for this client on the root window; answers whether the server granted it.
+    bool grabKeyboard();
+    void ungrabKeyboard();
+    bool grabPointer();
+    void ungrabPointer();
     // Waits until the server has handled every request so far.
     void sync();
 

@@ -1,0 +1,86 @@
+#include "Platform/WindowServer/InputMonitor.h"
+#include "Platform/WindowServer/WindowServer.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+using platform::InputEvent;
+using Type = platform::InputEvent::Type;
+
+namespace {
+
+constexpr int kEscapeKeycode = 9; // the server's default keyboard map
+constexpr int kShiftKeycode = 50;
+
+class InputMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mX = testsupport::XvfbServer::start();
+        ASSERT_TRUE(mX);
+        mServer = platform::WindowServer::connect(mX->displayName());
+        ASSERT_TRUE(mServer);
+        mMonitor = platform::InputMonitor::create(mServer, mX->displayName());
+        ASSERT_TRUE(mMonitor);
+        mMonitor->setHandler([this](const InputEvent &event) { mEvents.push_back(event); });
+    }
+    // Waits for the events and a little more, so a second delivery would show.
+    std::vector<InputEvent> collect(size_t count)
+    {
+        testsupport::spinUntil([&] { return mEvents.size() >= count; }, 3000);
+        testsupport::spinUntil([] { return false; }, 100);
+        std::vector<InputEvent> events;
+        events.swap(mEvents);
+        return events;
+    }
+
+    std::unique_ptr<testsupport::XvfbServer> mX;
+    std::shared_ptr<platform::WindowServer> mServer;
+    std::unique_ptr<platform::InputMonitor> mMonitor;
+    std::vector<InputEvent> mEvents;
+};
+
+} // namespace
+
+TEST_F(InputMonitorTest, EachPointerEventArrivesOnceWithItsPlace)
+{
+    mX->movePointer(QPoint(200, 100));
+    std::vector<InputEvent> events = collect(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, Type::MouseMoved);
+    EXPECT_EQ(events[0].location, QPointF(200, 100));
+
+    mX->pressButton(1, true);
+    mX->movePointer(QPoint(220, 130));
+    mX->pressButton(1, false);
+    mX->pressButton(4, true);
+    mX->pressButton(4, false);
+    events = collect(4);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].type, Type::MouseDown);
+    EXPECT_EQ(events[0].button, 1);
+    EXPECT_EQ(events[1].type, Type::MouseDragged);
+    EXPECT_EQ(events[1].location, QPointF(220, 130));
+    EXPECT_EQ(events[2].type, Type::MouseUp);
+    EXPECT_EQ(events[3].type, Type::Scroll);
+}
+
+// Keys arrive also while another program holds the keyboard; modifiers arrive as flag changes.
+TEST_F(InputMonitorTest, KeysAndModifiersArriveOnceEvenDuringAGrab)
+{
+    ASSERT_TRUE(mX->grabKeyboard());
+    mX->pressKey(kShiftKeycode, true);
+    mX->pressKey(kEscapeKeycode, true);
+    mX->pressKey(kEscapeKeycode, false);
+    mX->pressKey(kShiftKeycode, false);
+    const std::vector<InputEvent> events = collect(4);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].type, Type::FlagsChanged);
+    EXPECT_EQ(events[1].type, Type::KeyDown);
+    EXPECT_EQ(events[1].keysym, 0xff1bu);    // Escape
+    EXPECT_EQ(events[1].modifiers & 1u, 1u); // with Shift held
+    EXPECT_EQ(events[2].type, Type::KeyUp);
+    EXPECT_EQ(events[3].type, Type::FlagsChanged);
+    mX->ungrabKeyboard();
+}
