@@ -13,6 +13,7 @@
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
 #include <QCoreApplication>
@@ -293,19 +294,8 @@ void RKCaptureAndRecordProcessHandler::requestForRelaunch()
 
 QVariantList RKCaptureAndRecordProcessHandler::getHotKeysList(const QVariantMap &hotKeysValues)
 {
-    static const QStringList titles = {QStringLiteral("Show Ravik"),
-                                       QStringLiteral("Fullscreen Capture"),
-                                       QStringLiteral("Selection Capture"),
-                                       QStringLiteral("Object Capture"),
-                                       QStringLiteral("Menu Capture"),
-                                       QStringLiteral("Fullscreen Recording"),
-                                       QStringLiteral("Selection Recording"),
-                                       QStringLiteral("Snap active browser URL"),
-                                       QStringLiteral("Open current URL in Ravik"),
-                                       QStringLiteral("Stop video Recording"),
-                                       QStringLiteral("Pause video Recording")};
     QVariantList list;
-    for (const QString &title : titles)
+    for (const QString &title : kHotKeyActionTitles)
         list.append(hotKeysValues.value(title));
     return list;
 }
@@ -678,10 +668,18 @@ std::shared_ptr<const platform::IpcExportedObject> RKCaptureAndRecordProcessHand
     add(O::isAPPStoreBuild, [](const QVariantList &) { return QVariant(false); });
     add(O::launchType,
         [](const QVariantList &) { return QVariant(qint64(RKAppStatus::appStatus()->launchType())); });
-    // Menus come by value and go back with the key equivalents the hot-key table gives; the table's
-    // application to menus belongs to the hot-key code, which answers the menu unchanged until then.
-    add(O::applyKeCodeToStatusMenu, [](const QVariantList &a) { return a.at(0); });
-    add(O::applyKeCodeToRecordStatusMenu, [](const QVariantList &a) { return a.at(0); });
+    // Menus come by value and go back with the key equivalents of this application's hot-key table.
+    add(O::applyKeCodeToStatusMenu, [this](const QVariantList &a) {
+        RKLinkMenu menu = RKLinkMenu::fromVariant(a.at(0));
+        RKKeyNames::applyKeyCodeToStatusMenuFromHotKeys(menu, defaults().dictionaryForKey(kHotKeysValues));
+        return QVariant(menu.toVariant());
+    });
+    add(O::applyKeCodeToRecordStatusMenu, [this](const QVariantList &a) {
+        RKLinkMenu menu = RKLinkMenu::fromVariant(a.at(0));
+        RKKeyNames::applyKeCodeToRecordStatusMenuFromHotKeys(menu,
+                                                             defaults().dictionaryForKey(kHotKeysValues));
+        return QVariant(menu.toVariant());
+    });
     add(O::statusMenu, [](const QVariantList &) { return QVariant(); });
     add(O::appWindow, [](const QVariantList &) { return QVariant(); });
     add(O::validateMenuItem, [](const QVariantList &) { return QVariant(true); });

@@ -16,6 +16,19 @@ inline const QString kRavikHelperBundleIdentifier = QStringLiteral("com.brightfo
 inline const QString kRavikHelperExecutableName = QStringLiteral("RavikHelper");
 inline const QString kRavikExecutableName = QStringLiteral("Ravik");
 
+// The eleven hot-key actions in their fixed order: the position is the action's index in the helper.
+inline const QStringList kHotKeyActionTitles = {QStringLiteral("Show Ravik"),
+                                                QStringLiteral("Fullscreen Capture"),
+                                                QStringLiteral("Selection Capture"),
+                                                QStringLiteral("Object Capture"),
+                                                QStringLiteral("Menu Capture"),
+                                                QStringLiteral("Fullscreen Recording"),
+                                                QStringLiteral("Selection Recording"),
+                                                QStringLiteral("Snap active browser URL"),
+                                                QStringLiteral("Open current URL in Ravik"),
+                                                QStringLiteral("Stop video Recording"),
+                                                QStringLiteral("Pause video Recording")};
+
 // A pending call of the helper: the selector's name and, for a call with arguments, their list.
 inline const QString kSelectorNameKey = QStringLiteral("SelectorName");
 inline const QString kArgumentListKey = QStringLiteral("ArgumentList");

@@ -6,6 +6,7 @@
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureControllerInterface.h"
+#include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/RunningProcesses.h"
@@ -13,8 +14,10 @@
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -59,11 +62,34 @@ struct SettingsRebuild {
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
     : mDefaults(defaults), mMainApplicationPath(std::move(mainApplicationPath))
 {
+    // The commands the code knows by tag; the last item is the quit item.
     mStatusMenu.title = QStringLiteral("Ravik");
-    mStatusMenu.items.append(
-        RKLinkMenuItem{0, QStringLiteral("Quit Ravik"), QStringLiteral("q"), kCommandModifier, false});
+    const struct {
+        qint64 tag;
+        const char *title;
+    } items[] = {{5, "Show Ravik"},
+                 {6, "Capture Full Screen"},
+                 {1, "Capture Selection"},
+                 {3, "Capture Window"},
+                 {7, "Capture Menu"},
+                 {20, "Snap active browser URL"},
+                 {21, "Open current URL in Ravik"},
+                 {8, "Record Full Screen"},
+                 {9, "Record Selection"},
+                 {50, "Preferences…"},
+                 {51, "About Ravik"},
+                 {55, "Check for Updates…"},
+                 {0, "Quit Ravik"}};
+    for (const auto &item : items)
+        mStatusMenu.items.append(
+            RKLinkMenuItem{item.tag, QString::fromUtf8(item.title), QString(), 0, false});
+    mStatusMenu.items.last().keyEquivalent = QStringLiteral("q");
+    mStatusMenu.items.last().keyEquivalentModifierMask = kCommandModifier;
     mRecordStatusMenu.title = QStringLiteral("Recording");
-    mRecordStatusMenu.items.append(RKLinkMenuItem{0, QStringLiteral("Stop Recording"), QString(), 0, false});
+    mRecordStatusMenu.items = {RKLinkMenuItem{0, QString(), QString(), 0, false},
+                               RKLinkMenuItem{6, QStringLiteral("Stop Recording"), QString(), 0, false},
+                               RKLinkMenuItem{1, QStringLiteral("Pause Recording"), QString(), 0, false},
+                               RKLinkMenuItem{2, QStringLiteral("Resume Recording"), QString(), 0, true}};
 }
 
 CaptureAppDelegate::~CaptureAppDelegate()
@@ -104,6 +130,10 @@ void CaptureAppDelegate::doInitialization()
     // Trust for input monitoring is always granted on this desktop.
     startHandlingHotKeyWithInfo(getHotKeysList(mCaptureProperties), true, true, false);
     setRecordingProperties(recordingPropertiesFromUserDefaultsDictionary(storedRecording));
+    const QVariantMap hotKeys = mCaptureProperties.value(kHotKeysValues).toMap();
+    RKKeyNames::applyKeyCodeToStatusMenuFromHotKeys(mStatusMenu, hotKeys);
+    RKKeyNames::applyKeCodeToRecordStatusMenuFromHotKeys(mRecordStatusMenu, hotKeys);
+    menusChanged();
 
     platform::NotificationCenter::defaultCenter().addObserver(
         kAppStatusChangeNotification, nullptr,
@@ -261,6 +291,7 @@ void CaptureAppDelegate::clearConnection()
     if (valid)
         applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mRecordStatusMenu);
     hideUnUsedOptions(true);
+    menusChanged();
     if (mConnection)
         QObject::disconnect(mConnection.get(), &platform::IpcConnection::connectionDidDie, nullptr, nullptr);
     m_Proxy.reset();
@@ -281,7 +312,7 @@ void CaptureAppDelegate::applyMenuFromOwner(const QString &operation, RKLinkMenu
 void CaptureAppDelegate::stopConnection()
 {
     clearConnection();
-    mHotKeyList.clear();
+    releaseHotKeys();
     if (mClientConnection) {
         mClientConnection->invalidate();
         mClientConnection.reset();
@@ -296,7 +327,7 @@ void CaptureAppDelegate::stopConnection()
 void CaptureAppDelegate::parentAppDidLaunch()
 {
     // The main application registers its own hot keys and pushes its settings when it quits.
-    mHotKeyList.clear();
+    releaseHotKeys();
     setCaptureProperties({}, false);
     setRecordingProperties({}, false);
     registerConnection();
@@ -310,6 +341,7 @@ void CaptureAppDelegate::parentAppDidLaunch()
         mStatusMenu.items.last().keyEquivalentModifierMask = quitKeyModifier;
         mHasQuitKeyEquivalent = false;
         quitKeyEquivalent.clear();
+        menusChanged();
     }
     saveHelperProperties();
     endStandAloneSaving();
@@ -591,29 +623,227 @@ void CaptureAppDelegate::saveHelperProperties()
 
 QVariantList CaptureAppDelegate::getHotKeysList(const QVariantMap &captureProperties)
 {
-    static const QStringList titles = {QStringLiteral("Show Ravik"),
-                                       QStringLiteral("Fullscreen Capture"),
-                                       QStringLiteral("Selection Capture"),
-                                       QStringLiteral("Object Capture"),
-                                       QStringLiteral("Menu Capture"),
-                                       QStringLiteral("Fullscreen Recording"),
-                                       QStringLiteral("Selection Recording"),
-                                       QStringLiteral("Snap active browser URL"),
-                                       QStringLiteral("Open current URL in Ravik"),
-                                       QStringLiteral("Stop video Recording"),
-                                       QStringLiteral("Pause video Recording")};
     const QVariantMap table = captureProperties.value(kHotKeysValues).toMap();
     if (table.isEmpty())
         return {};
     QVariantList list;
-    for (const QString &title : titles)
+    for (const QString &title : kHotKeyActionTitles)
         list.append(table.value(title));
     return list;
 }
 
-void CaptureAppDelegate::startHandlingHotKeyWithInfo(const QVariantList &hotKeys, bool, bool, bool)
+void CaptureAppDelegate::startHandlingHotKeyWithInfo(const QVariantList &hotKeys, bool authenticated, bool,
+                                                     bool)
 {
-    mHotKeyList = hotKeys;
+    // Input monitoring is always trusted on this desktop, so the accessibility alert is never due.
+    startHandlingHotKeyWithInfoIsAuthenticated(hotKeys, authenticated);
+}
+
+void CaptureAppDelegate::startHandlingHotKeyWithInfoIsAuthenticated(const QVariantList &hotKeys,
+                                                                    bool authenticated)
+{
+    bool wasEditing = false;
+    if (mHotKeyHandler) {
+        wasEditing = mHotKeyHandler->inHotkeyEditingMode();
+        mHotKeyHandler->registerHotKeys(false);
+    }
+    mHotKeyHandler = std::make_unique<RKHelperHotkeyHandler>(hotKeys, authenticated, mHotKeyDisplay);
+    mHotKeyHandler->setHotKeyDelegate(this);
+    // Trusted always: an authenticated list takes the keyboard-watching way.
+    mHotKeyHandler->setIsAuthorized(authenticated);
+    mHotKeyHandler->registerHotKeys(true);
+    if (isLinked()) {
+        callOwner(O::setOverrideSystemDefaultHotkeyState, {qint64(authenticated ? 1 : 0)});
+        if (wasEditing)
+            mHotKeyHandler->setInHotkeyEditingMode(true);
+    }
+}
+
+void CaptureAppDelegate::releaseHotKeys()
+{
+    if (mHotKeyHandler)
+        mHotKeyHandler->registerHotKeys(false);
+    mHotKeyHandler.reset();
+}
+
+QVariantList CaptureAppDelegate::hotKeyList() const
+{
+    return mHotKeyHandler ? mHotKeyHandler->hotKeysInfo() : QVariantList();
+}
+
+void CaptureAppDelegate::setHotkeyEditingMode(bool editing)
+{
+    if (mHotKeyHandler)
+        mHotKeyHandler->setInHotkeyEditingMode(editing);
+}
+
+void CaptureAppDelegate::handleAction(int32_t action)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget())
+        return;
+    const qint64 status = RKAppStatus::appStatus()->getAppStatus();
+    if (isLinked() && (callOwner(O::getAppStatus).toLongLong() & RKAppStatus::kCameraRecordingStatus))
+        return;
+    const auto withItem = [this](const QString &command, qint64 tag) {
+        RKLinkMenuItem *item = statusMenuItem(tag);
+        const RKLinkMenuItem fallback{tag, QString(), QString(), 0, false};
+        menuCommand(command, item ? item : &fallback);
+    };
+    const bool recordingBusy = status & (RKAppStatus::kRecordingStatus | RKAppStatus::kRecordingSetUpStatus);
+    switch (action) {
+    case 0:
+        withItem(O::ShowRavik, 5);
+        break;
+    case 1:
+        withItem(O::captureImage, 6);
+        break;
+    case 2:
+        withItem(O::captureImage, 1);
+        break;
+    case 3:
+        withItem(O::captureImage, 3);
+        break;
+    case 4:
+        if (isLinked())
+            withItem(O::captureImage, 7);
+        else
+            startCaptureWithId(-1, mCaptureProperties);
+        break;
+    case 5:
+        if (!recordingBusy)
+            withItem(O::screenRecord, 8);
+        break;
+    case 6:
+        if (!recordingBusy)
+            withItem(O::screenRecord, 9);
+        break;
+    case 7:
+        withItem(O::captureURLFromActiveBrowser, 20);
+        break;
+    case 8:
+        withItem(O::openActiveBrowserURLInRavik, 21);
+        break;
+    case 9:
+        menuCommand(O::stopRecording, nullptr);
+        break;
+    case 10:
+        if (status & RKAppStatus::kRecordingStatus)
+            menuCommand(O::pauseOrResumeRecording, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureAppDelegate::handleEventInParent(int keyCode, qint64 modifiers)
+{
+    if (isLinked())
+        callOwner(O::handleHelperHotkeyEvent, {QVariantMap{{QStringLiteral("keyCode"), qint64(keyCode)},
+                                                           {QStringLiteral("modifierFlags"), modifiers}}});
+}
+
+// ---- The status item and its commands
+
+void CaptureAppDelegate::activateStatusMenu()
+{
+    mStatusItemShown = true;
+    menusChanged();
+}
+
+void CaptureAppDelegate::removeStatusMenu()
+{
+    mStatusItemShown = false;
+    menusChanged();
+}
+
+void CaptureAppDelegate::hideUnUsedOptions(bool hide)
+{
+    mUnusedOptionsHidden = hide;
+    static const QList<qint64> tags = {20, 21, 50, 101, 102, 51, 104, 103, 55, 56};
+    for (RKLinkMenuItem &item : mStatusMenu.items) {
+        if (tags.contains(item.tag))
+            item.hidden = hide;
+    }
+    menusChanged();
+}
+
+void CaptureAppDelegate::menusChanged()
+{
+    if (mMenusChanged)
+        mMenusChanged();
+}
+
+RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
+{
+    for (RKLinkMenuItem &item : mStatusMenu.items) {
+        if (item.tag == tag)
+            return &item;
+    }
+    return nullptr;
+}
+
+void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuItem *item)
+{
+    const QVariant sender = item ? QVariant(item->toVariant()) : QVariant();
+    const qint64 tag = item ? item->tag : 0;
+    const bool linked = isLinked();
+    const qint64 status = RKAppStatus::appStatus()->getAppStatus();
+    if (command == O::captureImage || command == O::screenRecord) {
+        if (linked) {
+            // A hot key is no Option-click.
+            callOwner(O::setOptionkeyIsPressed, {false});
+            callOwner(command, {sender});
+        } else if (command == O::captureImage) {
+            mCaptureProperties.insert(QStringLiteral("RKNSApplicationBundleIdentifier"),
+                                      QCoreApplication::applicationName());
+            startCaptureWithId(int32_t(tag), mCaptureProperties);
+        } else {
+            startRecordingWithId(int32_t(tag), mRecordingProperties);
+        }
+    } else if (command == O::ShowRavik) {
+        if (linked)
+            callOwner(O::ShowRavik, {sender});
+        else
+            launchParentProcess();
+    } else if (command == O::Preferences || command == O::aboutRavik || command == O::manualUpdate) {
+        if (linked) {
+            callOwner(command, {sender});
+        } else {
+            const QVariantList arguments{sender};
+            addAction(command, &arguments);
+            launchParentProcess();
+        }
+    } else if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik) {
+        if (linked) {
+            callOwner(command, {command == O::captureURLFromActiveBrowser ? sender : QVariant()});
+        } else {
+            addAction(command, nullptr);
+            launchParentProcess();
+        }
+    } else if (command == O::quitRavik) {
+        if (linked)
+            callOwner(O::quitRavik, {sender});
+        else if (!(status & RKAppStatus::kRecordingStatus))
+            terminate();
+    } else if (command == O::stopRecording || command == O::cancelRecording ||
+               command == O::pauseOrResumeRecording) {
+        if (command == O::pauseOrResumeRecording && !(status & RKAppStatus::kRecordingStatus))
+            return;
+        if (linked)
+            callOwner(command, {sender});
+        else
+            qCWarning(lcHelper) << command << "while away:" << kRecordingUnavailable;
+    } else {
+        qCWarning(lcHelper) << "unknown menu command" << command;
+    }
+}
+
+void CaptureAppDelegate::quitRavikFromHotKey()
+{
+    if (isLinked())
+        callOwner(O::quitRavikFromHotKey);
+    else if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus))
+        terminate();
 }
 
 // ---- The remote interface
@@ -698,7 +928,7 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
     object->addOperation(P::parentAppWillTerminate, 0,
                          nothing([this](const QVariantList &) { parentAppWillTerminate(); }));
     object->addOperation(P::setHotkeyEditingMode, 1,
-                         nothing([this](const QVariantList &a) { mHotKeyEditingMode = a.at(0).toBool(); }));
+                         nothing([this](const QVariantList &a) { setHotkeyEditingMode(a.at(0).toBool()); }));
     object->addOperation(P::recordingState, 0, [](const QVariantList &) { return QVariant(qint64(0)); });
     object->addOperation(P::changePackageLocation, 1, nothing([this](const QVariantList &a) {
                              changePackageLocation(a.at(0).toString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -14,6 +15,7 @@
 
 class QTimer;
 class RKCaptureControllerInterface;
+class RKHelperHotkeyHandler;
 
 namespace platform {
 class IpcConnection;
@@ -26,7 +28,7 @@ class UserDefaults;
 // the link, it takes capture requests from the link (and from the helper's own hot keys and menu), routes
 // their results to the main application or queues them until it starts, and keeps the helper's settings.
 // Main thread only.
-class CaptureAppDelegate : public RKUserDefaultsDelegate {
+class CaptureAppDelegate : public RKUserDefaultsDelegate, public RKHotkeyHelperDelegate {
 public:
     // The helper's own settings domain, and the program that is the main application.
     CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath);
@@ -93,19 +95,32 @@ public:
     const QVariantMap &getAppParams() const { return appParams; }
 
     // The status item and its menus, as far as the link concerns them.
-    void activateStatusMenu() { mStatusItemShown = true; }
-    void removeStatusMenu() { mStatusItemShown = false; }
+    void activateStatusMenu();
+    void removeStatusMenu();
     bool isStatusItemShown() const { return mStatusItemShown; }
-    void hideUnUsedOptions(bool hide) { mUnusedOptionsHidden = hide; }
+    void hideUnUsedOptions(bool hide);
     bool unusedOptionsHidden() const { return mUnusedOptionsHidden; }
     const RKLinkMenu &statusMenu() const { return mStatusMenu; }
     const RKLinkMenu &recordStatusMenu() const { return mRecordStatusMenu; }
+    // Told whenever the status item, its menus or their items change.
+    void setMenusChangedHandler(std::function<void()> handler) { mMenusChanged = std::move(handler); }
 
-    // The hot-key list the helper serves while the main application is away.
+    // Menu commands; the item is the menu item chosen (nullptr: none, as from a hot key).
+    void menuCommand(const QString &command, const RKLinkMenuItem *item);
+    void quitRavikFromHotKey();
+
+    // The hot keys.
     void startHandlingHotKeyWithInfo(const QVariantList &hotKeys, bool authenticated, bool launchState,
                                      bool showUI);
+    void startHandlingHotKeyWithInfoIsAuthenticated(const QVariantList &hotKeys, bool authenticated);
+    void setHotkeyEditingMode(bool editing);
     static QVariantList getHotKeysList(const QVariantMap &captureProperties);
-    const QVariantList &hotKeyList() const { return mHotKeyList; }
+    QVariantList hotKeyList() const;
+    RKHelperHotkeyHandler *hotKeyHandler() const { return mHotKeyHandler.get(); }
+    void handleAction(int32_t action) override;
+    void handleEventInParent(int keyCode, qint64 modifiers) override;
+    // The X display of the hot keys (empty: the program's own); for tests on a server of their own.
+    void setHotKeyDisplay(const QString &displayName) { mHotKeyDisplay = displayName; }
 
     // The table the link serves: the helper's remote interface.
     std::shared_ptr<const platform::IpcExportedObject> exportedObject();
@@ -148,8 +163,12 @@ private:
     RKLinkMenu mRecordStatusMenu;
     bool mStatusItemShown = false;
     bool mUnusedOptionsHidden = false;
-    QVariantList mHotKeyList;
-    bool mHotKeyEditingMode = false;
+    std::unique_ptr<RKHelperHotkeyHandler> mHotKeyHandler;
+    QString mHotKeyDisplay;
+    std::function<void()> mMenusChanged;
+    void menusChanged();
+    RKLinkMenuItem *statusMenuItem(qint64 tag);
+    void releaseHotKeys();
 
     RKCaptureControllerInterface *mCaptureController = nullptr;
     std::shared_ptr<platform::IpcExportedObject> mExported;

@@ -2,6 +2,7 @@
 // link. It keeps settings of its own, apart from the main application's.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
+#include "Helper/RKStatusItem.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     CaptureAppDelegate delegate(platform::UserDefaults::standardUserDefaults(), mainApplication);
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
+    RKStatusItem statusItem(delegate);
+    delegate.setMenusChangedHandler([&statusItem] { statusItem.refresh(); });
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -45,6 +45,9 @@ protected:
         qputenv("RAVIK_HELPER_PATH", RAVIK_HELPER_PROGRAM);
         // The helper, should it want the main application, starts nothing.
         qputenv("RAVIK_APPLICATION_PATH", "/bin/true");
+        // The helpers started here take no hot keys on whatever display this machine has.
+        mSavedDisplay = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
         defaults = std::make_unique<platform::UserDefaults>(
             QStringLiteral("com.brightfold.Ravik.test%1").arg(++sCount));
         defaults->setObject(1, QStringLiteral("ShowRavikAfterCapture"));
@@ -65,6 +68,8 @@ protected:
             ::kill(pid_t(helper.processId), SIGKILL);
         testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); });
         qunsetenv("RAVIK_HELPER_PATH");
+        if (!mSavedDisplay.isEmpty())
+            qputenv("DISPLAY", mSavedDisplay);
         qunsetenv("RAVIK_APPLICATION_PATH");
         IpcTest::TearDown();
     }
@@ -85,6 +90,7 @@ protected:
     }
 
     static inline int sCount = 0;
+    QByteArray mSavedDisplay;
     std::unique_ptr<platform::UserDefaults> defaults;
     RKCaptureAndRecordProcessHandler *handler = nullptr;
     RecordingShell shell;

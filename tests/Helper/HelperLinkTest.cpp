@@ -35,6 +35,8 @@ protected:
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         helper = std::make_unique<CaptureAppDelegate>(*defaults, launcher);
         helper->setTerminationHandler([this] { ++terminations; });
+        // No hot keys on whatever display this machine has.
+        helper->setHotKeyDisplay(QStringLiteral(":999999"));
         helper->applicationDidFinishLaunching();
         ASSERT_TRUE(helper->isVending());
     }

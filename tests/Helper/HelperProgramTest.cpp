@@ -33,6 +33,8 @@ protected:
         environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), mSettings.path());
         environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No hot keys on whatever display this machine has.
+        environment.remove(QStringLiteral("DISPLAY"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
