@@ -115,15 +115,15 @@ public:
     bool hasActiveDocument() const override { return mActiveDocument != nullptr; }
 
     // The object being created by the top handler.
-    std::shared_ptr<RKDrawableObject> pendingObject() const;
+    std::shared_ptr<RKDrawableObject> pendingObject() const override;
     bool isAnnotationCreationActive() const { return pendingObject() != nullptr; }
     bool isInSelectionMode() const;
 
     // The selection, kept by the active document's annotation container.
     RKAnnotationList selectedObjects() const;
     RKAnnotationList getSelectedObjects() const override { return selectedObjects(); }
-    void setSelection(const std::shared_ptr<RKDrawableObject> &annotation);
-    void addToSelection(const std::shared_ptr<RKDrawableObject> &annotation);
+    void setSelection(const std::shared_ptr<RKDrawableObject> &annotation) override;
+    void addToSelection(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeSelection(const std::shared_ptr<RKDrawableObject> &annotation);
     void removeAllSelections();
     void deSelectAnnotations(const RKAnnotationList &annotations);
@@ -145,7 +145,7 @@ public:
     void addObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void addObject(const std::shared_ptr<RKDrawableObject> &object, const QVariantMap &info) override;
     void removeObject(const std::shared_ptr<RKDrawableObject> &object);
-    void deleteSelectedObject();
+    void deleteSelectedObject() override;
     void wipeAnnotations();
     void frontAnnotations(const RKAnnotationList &annotations);
     void backAnnotations(const RKAnnotationList &annotations);

@@ -12,7 +12,12 @@
 #include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
 #include "Engine/Actions/RKSelectionActions.h"
 #include "Engine/Actions/RKTextFontActions.h"
+#include "Engine/RKBaseSelectionHandler.h"
+#include "Engine/RKDragger.h"
 #include "Engine/RKDummyHandler.h"
+#include "Engine/RKMouseFollower.h"
+#include "Engine/RKResizer.h"
+#include "Engine/RKRotator.h"
 #include "Engine/RKSelectionHandler.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
@@ -60,6 +65,14 @@ Registry &registry()
         add<RKSelectionHandler>(*made, QStringLiteral("RKSelectionHandler"));
         add<RKDummyHandler>(*made, QStringLiteral("RKDummyHandler"));
         add<RKAnnotationOperationHandler>(*made, QStringLiteral("RKAnnotationOperationHandler"));
+        // The layer engines' handlers, which their handler tables name.
+        add<RKBaseSelectionHandler>(*made, QStringLiteral("RKBaseSelectionHandler"));
+        add<RKDragger>(*made, QStringLiteral("RKDragger"));
+        add<RKResizer>(*made, QStringLiteral("RKResizer"));
+        add<RKRotator>(*made, QStringLiteral("RKRotator"));
+        add<RKMouseFollower>(*made, QStringLiteral("RKMouseFollower"));
+        add<RKRelaxedMouseFollower>(*made, QStringLiteral("RKRelaxedMouseFollower"));
+        add<RKAspectRatioHandler>(*made, QStringLiteral("RKAspectRatioHandler"));
         return made;
     }();
     return *shared;

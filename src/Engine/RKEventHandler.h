@@ -83,7 +83,6 @@ public:
     // The stack the handler pushes its helpers onto; none means the data source's.
     virtual void setEventManager(RKEventManager *) {}
     virtual RKEventManager *getEventManager() const { return nullptr; }
-    virtual void loadSelectionEventHandlers(bool) {}
     virtual void setIsMultipleAreaSelectable(bool) {}
 
     void executeActionWithInfo(const QVariantMap &) override {}

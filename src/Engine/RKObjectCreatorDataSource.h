@@ -6,11 +6,14 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class RKBaseLayer;
 class RKCursorController;
+class RKEvent;
 class RKEventManager;
 class RKUndoManager;
 
@@ -46,6 +49,23 @@ public:
     // Limits on where annotations may go; "AnnotationBoundaryConstraint" holds a rectangle when there is
     // a boundary.
     virtual QVariantMap annotationConstraints() const { return {}; }
+    // What the layer engines' selection handler and mouse followers ask of their data source.
+    // The objects the handlers work on, back to front.
+    virtual RKAnnotationList objectContainer() const { return getAnnotations(); }
+    virtual void setSelection(const std::shared_ptr<RKDrawableObject> &) {}
+    virtual void addToSelection(const std::shared_ptr<RKDrawableObject> &) {}
+    virtual void deleteSelectedObject() {}
+    // Whether the data source keeps a selection the base selection handler may clear.
+    virtual bool isBaseSelectionDataSource() const { return false; }
+    // None when the data source leaves every drag to start.
+    virtual std::optional<bool> acceptDragInitiation(const RKEvent &) const { return std::nullopt; }
+    // Told after a press whether the selection handler took it (false) or let it through (true).
+    virtual void eventHandled(bool, const RKEvent &) {}
+    // The object being created, if any.
+    virtual std::shared_ptr<RKDrawableObject> pendingObject() const { return nullptr; }
+    // 0 for 16:9, 1 for 4:3, anything else for no fixed ratio.
+    virtual int32_t apectRatio() const { return -1; }
+
     // Whether a move hides the selection's knobs while it lasts, and the end of a move.
     virtual bool isSelectionChangeNeeded() const { return false; }
     virtual void dragEnded() {}

@@ -167,7 +167,8 @@ TEST_F(RKSelectionHandlerTest, ShiftResizeOfATurnedRectangleKeepsItsProportionsI
     dragTo(knob + QPointF(30, 10), kShiftKeyMask);
     const double ratio = std::abs(shape->size().width() / shape->size().height());
     // Across the anchor into the opposite quadrant, and back.
-    for (const QPointF &to : {anchor - (knob - anchor) * 0.5, anchor + QPointF(-40, 60), knob + QPointF(10, 40)}) {
+    for (const QPointF &to :
+         {anchor - (knob - anchor) * 0.5, anchor + QPointF(-40, 60), knob + QPointF(10, 40)}) {
         dragTo(to, kShiftKeyMask);
         EXPECT_NEAR(std::abs(shape->size().width() / shape->size().height()), ratio, 0.05);
     }
