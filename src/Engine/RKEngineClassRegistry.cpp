@@ -19,6 +19,7 @@
 #include "Engine/RKResizer.h"
 #include "Engine/RKRotator.h"
 #include "Engine/RKSelectionHandler.h"
+#include "Engine/RKSpaceDragger.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QMap>
@@ -73,6 +74,7 @@ Registry &registry()
         add<RKMouseFollower>(*made, QStringLiteral("RKMouseFollower"));
         add<RKRelaxedMouseFollower>(*made, QStringLiteral("RKRelaxedMouseFollower"));
         add<RKAspectRatioHandler>(*made, QStringLiteral("RKAspectRatioHandler"));
+        add<RKSpaceDragger>(*made, QStringLiteral("RKSpaceDragger"));
         return made;
     }();
     return *shared;

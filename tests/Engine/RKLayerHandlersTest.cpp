@@ -2,6 +2,7 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKBaseSelectionHandler.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKMouseFollower.h"
@@ -157,6 +158,70 @@ TEST(RKBaseSelectionHandler, AKnobPressOnAMultiSelectionPopsNothing)
     handler->mouseDown(RKEvent(RKEvent::Type::LeftMouseDown, {1000, 1000}, 0, 1));
     EXPECT_EQ(source.stack.count(), 0);
     EXPECT_TRUE(source.selection.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A creator in miniature: it shapes its pending object from the anchor to the pointer and is the data
+// source of the space dragger it pushes.
+class Creator : public RKBaseEventHandler, public RKObjectCreatorDataSource {
+public:
+    std::shared_ptr<RKShapeObject> pending;
+    std::shared_ptr<RKUndoManager> undo = std::make_shared<RKUndoManager>();
+    RKEventManager *stack = nullptr;
+    QStringList calls;
+
+    Creator() : RKBaseEventHandler(this) {}
+    QString className() const override { return QStringLiteral("Creator"); }
+    std::shared_ptr<RKDrawableObject> pendingObject() const override { return pending; }
+    RKAnnotationList getSelectedObjects() const override
+    {
+        return pending ? RKAnnotationList{pending} : RKAnnotationList();
+    }
+    std::shared_ptr<RKUndoManager> getActiveUndoManager() const override { return undo; }
+    void mouseUp(const RKEvent &) override { calls.append(QStringLiteral("up")); }
+    void keyUp(const RKEvent &) override { calls.append(QStringLiteral("keyUp")); }
+    void keyDown(const RKEvent &event) override
+    {
+        if (event.keyCode() == kSpaceKeyCode) {
+            auto dragger = std::dynamic_pointer_cast<RKBaseEventHandler>(
+                RKEngineClassRegistry::createEntry(QStringLiteral("RKSpaceDragger"), this));
+            dragger->updateMouseDragPoint(mouseDragPoint());
+            stack->pushEventHandler(dragger);
+        } else {
+            calls.append(QStringLiteral("keyDown"));
+        }
+    }
+};
+
+TEST(RKSpaceDragger, MovesTheHalfDrawnObjectAndItsAnchor)
+{
+    RKEventManager stack;
+    auto creator = std::make_shared<Creator>();
+    creator->stack = &stack;
+    stack.pushEventHandler(creator);
+    creator->pending = std::make_shared<RKShapeObject>(nullptr, nullptr);
+    creator->pending->moveToLocation({50, 50});
+    creator->pending->setSize({20, 20});
+    creator->mouseDown(RKEvent(RKEvent::Type::LeftMouseDown, {40, 40}, 0, 1));
+    creator->mouseDragged(RKEvent(RKEvent::Type::LeftMouseDragged, {60, 60}, 0, 1));
+    creator->keyDown(RKEvent::keyEvent(RKEvent::Type::KeyDown, kSpaceKeyCode));
+    ASSERT_EQ(stack.currentEventHandler()->className(), QStringLiteral("RKSpaceDragger"));
+    EXPECT_EQ(stack.currentEventHandler()->pendingObject(), creator->pending);
+    stack.currentEventHandler()->mouseDragged(RKEvent(RKEvent::Type::LeftMouseDragged, {70, 65}, 0, 1));
+    EXPECT_EQ(creator->pending->location(), QPointF(60, 55));
+    EXPECT_EQ(creator->mouseDownPoint(), QPointF(50, 45));
+    // Space up hands back to the creator, which goes on from the moved anchor.
+    stack.currentEventHandler()->keyUp(RKEvent::keyEvent(RKEvent::Type::KeyUp, kSpaceKeyCode));
+    EXPECT_EQ(stack.currentEventHandler(), creator);
+    EXPECT_EQ(creator->calls, QStringList{QStringLiteral("keyUp")});
+    // A mouse-up while moving ends the move and then the creation.
+    creator->keyDown(RKEvent::keyEvent(RKEvent::Type::KeyDown, kSpaceKeyCode));
+    stack.currentEventHandler()->mouseUp(RKEvent(RKEvent::Type::LeftMouseUp, {70, 65}, 0, 1));
+    EXPECT_EQ(stack.currentEventHandler(), creator);
+    EXPECT_EQ(creator->calls, (QStringList{QStringLiteral("keyUp"), QStringLiteral("up")}));
 }
 
 } // namespace
