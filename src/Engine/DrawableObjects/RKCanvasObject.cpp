@@ -224,24 +224,42 @@ void RKCanvasObject::drawCheckerBoardInRect(const QRectF &rect, platform::Graphi
     context.restoreGraphicsState();
 }
 
+const RKPropertyTable<RKCanvasObject> &RKCanvasObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKCanvasObject>;
+    static const Table table{Table::property<std::optional<platform::Color>>(
+        QStringLiteral("canvasColor"), [](const RKCanvasObject &o) { return o.canvasColor(); },
+        [](RKCanvasObject &o, std::optional<platform::Color> v) { o.setCanvasColor(v); }, true)};
+    return table;
+}
+
 QStringList RKCanvasObject::bindableKeyPaths() const
 {
-    return RKCommonStyles::bindableKeyPaths() << QStringLiteral("canvasColor");
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
-QVariant RKCanvasObject::valueForKey(const QString &key) const
+std::optional<QVariant> RKCanvasObject::styleValue(const QString &key) const
 {
-    if (key == QLatin1String("canvasColor"))
-        return variantFromColor(mCanvasColor);
-    return RKCommonStyles::valueForKey(key);
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return value;
+    return RKCommonStyles::styleValue(key);
 }
 
-void RKCanvasObject::setValueForKey(const QVariant &value, const QString &key)
+bool RKCanvasObject::setStyleValue(const QVariant &value, const QString &key)
 {
-    if (key == QLatin1String("canvasColor"))
-        setCanvasColor(colorFromVariant(value));
-    else
-        RKCommonStyles::setValueForKey(value, key);
+    return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);
+}
+
+void RKCanvasObject::addStyleValues(QVariantMap &style) const
+{
+    RKCommonStyles::addStyleValues(style);
+    styleProperties().addValues(*this, style);
+}
+
+void RKCanvasObject::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+    RKCommonStyles::restoreStyleValues(style);
 }
 
 void RKCanvasObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const

@@ -63,13 +63,18 @@ public:
     void unload() { mAnnotationProvider.reset(); }
 
     QStringList bindableKeyPaths() const override;
-    QVariant valueForKey(const QString &key) const override;
-    void setValueForKey(const QVariant &value, const QString &key) override;
 
     void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
+protected:
+    std::optional<QVariant> styleValue(const QString &key) const override;
+    bool setStyleValue(const QVariant &value, const QString &key) override;
+    void addStyleValues(QVariantMap &style) const override;
+    void restoreStyleValues(const QVariantMap &style) override;
+
 private:
+    static const RKPropertyTable<RKCanvasObject> &styleProperties();
     void refreshSelection() const;
     void postResized();
 

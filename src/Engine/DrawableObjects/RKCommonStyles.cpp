@@ -162,16 +162,12 @@ void RKCommonStyles::setVerticalOffset(double offset)
 
 QVariant RKCommonStyles::variantFromColor(const std::optional<platform::Color> &color)
 {
-    return color ? QVariant::fromValue(*color) : QVariant();
+    return RKPropertyForm<std::optional<platform::Color>>::toVariant(color);
 }
 
 std::optional<platform::Color> RKCommonStyles::colorFromVariant(const QVariant &value)
 {
-    if (value.canConvert<platform::Color>() && value.metaType() == QMetaType::fromType<platform::Color>())
-        return value.value<platform::Color>();
-    if (value.typeId() == QMetaType::QString)
-        return StringConvertor::colorWithString(value.toString());
-    return std::nullopt;
+    return RKPropertyForm<std::optional<platform::Color>>::fromVariant(value);
 }
 
 platform::Color RKCommonStyles::colorFromAttribute(const platform::XmlAttributes &attributes,
@@ -236,87 +232,123 @@ void RKCommonStyles::setShadowProperties(const QVariantMap &properties)
     setShadowOpacity(numberValue(properties.value(kShadowOpacityKey)));
 }
 
+const RKPropertyTable<RKCommonStyles> &RKCommonStyles::styleProperties()
+{
+    using Table = RKPropertyTable<RKCommonStyles>;
+    using Colour = std::optional<platform::Color>;
+    using Self = RKCommonStyles;
+    static const Table table{
+        Table::property<Colour>(
+            QStringLiteral("shadowColor"), [](const Self &o) { return o.shadowColor(); },
+            [](Self &o, Colour v) { o.setShadowColor(v); }, true),
+        Table::property<double>(
+            QStringLiteral("horizontalOffset"), [](const Self &o) { return o.horizontalOffset(); },
+            [](Self &o, double v) { o.setHorizontalOffset(v); }, true),
+        Table::property<double>(
+            QStringLiteral("verticalOffset"), [](const Self &o) { return o.verticalOffset(); },
+            [](Self &o, double v) { o.setVerticalOffset(v); }, true),
+        Table::property<double>(
+            QStringLiteral("shadowOpacity"), [](const Self &o) { return o.shadowOpacity(); },
+            [](Self &o, double v) { o.setShadowOpacity(v); }, true),
+        Table::property<double>(
+            QStringLiteral("shadowBlurRadius"), [](const Self &o) { return o.shadowBlurRadius(); },
+            [](Self &o, double v) { o.setShadowBlurRadius(v); }, true),
+        Table::property<int64_t>(
+            QStringLiteral("style"), [](const Self &o) { return o.mStyle; },
+            [](Self &o, int64_t v) { o.setStyle(v); }),
+        Table::property<int64_t>(
+            QStringLiteral("fillStyle"), [](const Self &o) { return o.mFillStyle; },
+            [](Self &o, int64_t v) { o.setFillStyle(v); }),
+        Table::property<Colour>(
+            QStringLiteral("fillColor"), [](const Self &o) { return o.mFillColor; },
+            [](Self &o, Colour v) { o.setFillColor(v); }),
+        Table::property<Colour>(
+            QStringLiteral("startColor"), [](const Self &o) { return o.mStartColor; },
+            [](Self &o, Colour v) { o.setStartColor(v); }),
+        Table::property<Colour>(
+            QStringLiteral("endColor"), [](const Self &o) { return o.mEndColor; },
+            [](Self &o, Colour v) { o.setEndColor(v); }),
+        Table::property<double>(
+            QStringLiteral("colorStopValue"), [](const Self &o) { return o.mColorStop; },
+            [](Self &o, double v) { o.setColorStopValue(v); }),
+        Table::property<bool>(
+            QStringLiteral("strokeCheck"), [](const Self &o) { return o.mStroke; },
+            [](Self &o, bool v) { o.setStrokeCheck(v); }),
+        Table::property<double>(
+            QStringLiteral("strokeWidth"), [](const Self &o) { return o.mWidth; },
+            [](Self &o, double v) { o.setStrokeWidth(v); }),
+        Table::property<Colour>(
+            QStringLiteral("strokeColor"), [](const Self &o) { return o.mStrokeColor; },
+            [](Self &o, Colour v) { o.setStrokeColor(v); }),
+        Table::property<int64_t>(
+            QStringLiteral("strokeStyle"), [](const Self &o) { return o.mStrokeStyle; },
+            [](Self &o, int64_t v) { o.setStrokeStyle(v); }),
+        Table::property<bool>(
+            QStringLiteral("shadowCheck"), [](const Self &o) { return o.shadowCheck(); },
+            [](Self &o, bool v) { o.setShadowCheck(v); }),
+    };
+    return table;
+}
+
+std::optional<QVariant> RKCommonStyles::styleValue(const QString &key) const
+{
+    return styleProperties().value(*this, key);
+}
+
+bool RKCommonStyles::setStyleValue(const QVariant &value, const QString &key)
+{
+    return styleProperties().setValue(*this, value, key);
+}
+
+void RKCommonStyles::addStyleValues(QVariantMap &style) const
+{
+    styleProperties().addValues(*this, style);
+}
+
+void RKCommonStyles::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+}
+
+QVariantMap RKCommonStyles::styleValues() const
+{
+    QVariantMap style;
+    addStyleValues(style);
+    return style;
+}
+
+void RKCommonStyles::restoreStyle(const QVariantMap &style)
+{
+    const QVariantMap replaced = styleValues();
+    disableUndoRegistration();
+    restoreStyleValues(style);
+    enableUndoRegistration();
+    registerUndo([this, replaced] { restoreStyle(replaced); });
+}
+
 QStringList RKCommonStyles::bindableKeyPaths() const
 {
-    return RKDrawableObject::bindableKeyPaths()
-           << QStringLiteral("shadowColor") << QStringLiteral("horizontalOffset")
-           << QStringLiteral("verticalOffset") << QStringLiteral("shadowOpacity")
-           << QStringLiteral("shadowBlurRadius");
+    return RKDrawableObject::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
 QVariant RKCommonStyles::valueForKey(const QString &key) const
 {
-    if (key == QLatin1String("style"))
-        return qint64(mStyle);
-    if (key == QLatin1String("fillStyle"))
-        return qint64(mFillStyle);
-    if (key == QLatin1String("fillColor"))
-        return variantFromColor(mFillColor);
-    if (key == QLatin1String("startColor"))
-        return variantFromColor(mStartColor);
-    if (key == QLatin1String("endColor"))
-        return variantFromColor(mEndColor);
-    if (key == QLatin1String("colorStopValue"))
-        return mColorStop;
-    if (key == QLatin1String("strokeCheck"))
-        return mStroke;
-    if (key == QLatin1String("strokeWidth"))
-        return mWidth;
-    if (key == QLatin1String("strokeColor"))
-        return variantFromColor(mStrokeColor);
-    if (key == QLatin1String("strokeStyle"))
-        return qint64(mStrokeStyle);
-    if (key == QLatin1String("shadowCheck"))
-        return mIsShadowSet;
-    if (key == QLatin1String("shadowColor"))
-        return variantFromColor(mShadowColor);
-    if (key == QLatin1String("shadowOpacity"))
-        return mShadowOpacity;
-    if (key == QLatin1String("shadowBlurRadius"))
-        return mBlurRadius;
-    if (key == QLatin1String("horizontalOffset"))
-        return mHorizontalOffset;
-    if (key == QLatin1String("verticalOffset"))
-        return mVerticalOffset;
+    if (const std::optional<QVariant> value = styleValue(key))
+        return *value;
     return RKDrawableObject::valueForKey(key);
 }
 
 void RKCommonStyles::setValueForKey(const QVariant &value, const QString &key)
 {
-    if (key == QLatin1String("style"))
-        setStyle(value.toLongLong());
-    else if (key == QLatin1String("fillStyle"))
-        setFillStyle(value.toLongLong());
-    else if (key == QLatin1String("fillColor"))
-        setFillColor(colorFromVariant(value));
-    else if (key == QLatin1String("startColor"))
-        setStartColor(colorFromVariant(value));
-    else if (key == QLatin1String("endColor"))
-        setEndColor(colorFromVariant(value));
-    else if (key == QLatin1String("colorStopValue"))
-        setColorStopValue(value.toDouble());
-    else if (key == QLatin1String("strokeCheck"))
-        setStrokeCheck(value.toBool());
-    else if (key == QLatin1String("strokeWidth"))
-        setStrokeWidth(value.toDouble());
-    else if (key == QLatin1String("strokeColor"))
-        setStrokeColor(colorFromVariant(value));
-    else if (key == QLatin1String("strokeStyle"))
-        setStrokeStyle(value.toLongLong());
-    else if (key == QLatin1String("shadowCheck"))
-        setShadowCheck(value.toBool());
-    else if (key == QLatin1String("shadowColor"))
-        setShadowColor(colorFromVariant(value));
-    else if (key == QLatin1String("shadowOpacity"))
-        setShadowOpacity(value.toDouble());
-    else if (key == QLatin1String("shadowBlurRadius"))
-        setShadowBlurRadius(value.toDouble());
-    else if (key == QLatin1String("horizontalOffset"))
-        setHorizontalOffset(value.toDouble());
-    else if (key == QLatin1String("verticalOffset"))
-        setVerticalOffset(value.toDouble());
-    else
+    if (!styleValue(key)) {
         RKDrawableObject::setValueForKey(value, key);
+        return;
+    }
+    const QVariantMap before = styleValues();
+    disableUndoRegistration();
+    setStyleValue(value, key);
+    enableUndoRegistration();
+    registerUndo([this, before] { restoreStyle(before); });
 }
 
 // Shadow

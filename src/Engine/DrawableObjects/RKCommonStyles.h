@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKPropertyTable.h"
 #include "Platform/Graphics/Color.h"
 
 #include <optional>
@@ -108,9 +109,13 @@ public:
     void addBasicProperties(const QVariantMap &properties) override;
     // Numbers and number strings alike; a missing entry clears that value. The shadow switch stays.
     virtual void setShadowProperties(const QVariantMap &properties);
+    // Key-value access to the style, from the property tables of the class and its bases. A set by key
+    // (what a property panel does) is one undo step that puts the whole style back as it was.
     QStringList bindableKeyPaths() const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
+    // The whole style: every value of the property tables, by key.
+    QVariantMap styleValues() const;
 
     // Makes the current shadow of the context from the shadow values, scaled by the zoom factor.
     void drawShadowToPath(platform::GraphicsContext &context) const;
@@ -136,7 +141,20 @@ public:
     static platform::Color colorFromAttribute(const platform::XmlAttributes &attributes, const QString &name);
     static QVariant variantFromColor(const std::optional<platform::Color> &color);
 
+protected:
+    // A class with style properties of its own answers them from its table and asks its base for the rest.
+    virtual std::optional<QVariant> styleValue(const QString &key) const;
+    virtual bool setStyleValue(const QVariant &value, const QString &key);
+    virtual void addStyleValues(QVariantMap &style) const;
+    // The class's own properties first, then the base's: a base value that a subclass setter derives
+    // anew is put back after it.
+    virtual void restoreStyleValues(const QVariantMap &style);
+
 private:
+    static const RKPropertyTable<RKCommonStyles> &styleProperties();
+    // Puts the style back as one undo step, whose own undo puts back the style it replaced.
+    void restoreStyle(const QVariantMap &style);
+
     template <class T>
     void change(T &field, const T &value, void (RKCommonStyles::*setter)(T), bool canShrink,
                 const QString &key);

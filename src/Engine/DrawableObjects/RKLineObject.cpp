@@ -108,26 +108,44 @@ int64_t RKLineObject::objectStyleTags() const
     return kStyleTagStrokeWidth | kStyleTagStrokeStyle | kStyleTagShadow;
 }
 
+const RKPropertyTable<RKLineObject> &RKLineObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKLineObject>;
+    static const Table table{{Table::property<int64_t>(
+                                 kLineTypeKeyPath, [](const RKLineObject &o) { return o.lineType(); },
+                                 [](RKLineObject &o, int64_t v) { o.setLineType(v); }, true)},
+                             {QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
+                              QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+    return table;
+}
+
 QStringList RKLineObject::bindableKeyPaths() const
 {
-    return RKCommonStyles::bindableKeyPaths()
-           << kLineTypeKeyPath << QStringLiteral("strokeWidth") << QStringLiteral("strokeColor")
-           << QStringLiteral("strokeStyle") << QStringLiteral("shadowCheck");
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
-QVariant RKLineObject::valueForKey(const QString &key) const
+std::optional<QVariant> RKLineObject::styleValue(const QString &key) const
 {
-    if (key == kLineTypeKeyPath)
-        return qint64(mLineType);
-    return RKCommonStyles::valueForKey(key);
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return value;
+    return RKCommonStyles::styleValue(key);
 }
 
-void RKLineObject::setValueForKey(const QVariant &value, const QString &key)
+bool RKLineObject::setStyleValue(const QVariant &value, const QString &key)
 {
-    if (key == kLineTypeKeyPath)
-        setLineType(value.toLongLong());
-    else
-        RKCommonStyles::setValueForKey(value, key);
+    return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);
+}
+
+void RKLineObject::addStyleValues(QVariantMap &style) const
+{
+    RKCommonStyles::addStyleValues(style);
+    styleProperties().addValues(*this, style);
+}
+
+void RKLineObject::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+    RKCommonStyles::restoreStyleValues(style);
 }
 
 void RKLineObject::fillBasicProperties(QVariantMap &properties) const

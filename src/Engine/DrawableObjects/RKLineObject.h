@@ -55,8 +55,6 @@ public:
     QRectF boundsWithoutSelection() const override;
     int64_t objectStyleTags() const override;
     QStringList bindableKeyPaths() const override;
-    QVariant valueForKey(const QString &key) const override;
-    void setValueForKey(const QVariant &value, const QString &key) override;
 
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
@@ -70,10 +68,15 @@ public:
                                                 const QString &formatVersion);
 
 protected:
+    std::optional<QVariant> styleValue(const QString &key) const override;
+    bool setStyleValue(const QVariant &value, const QString &key) override;
+    void addStyleValues(QVariantMap &style) const override;
+    void restoreStyleValues(const QVariantMap &style) override;
     // Used by the line kinds whose path lies in document coordinates.
     platform::BezierPath storedPath() const { return mLinePath.value_or(platform::BezierPath()); }
 
 private:
+    static const RKPropertyTable<RKLineObject> &styleProperties();
     int32_t mLineType = 0;
     std::optional<platform::BezierPath> mLinePath;
     std::shared_ptr<RKStyle> mDrawStyle;

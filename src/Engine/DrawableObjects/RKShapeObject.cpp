@@ -146,29 +146,47 @@ void RKShapeObject::addBasicProperties(const QVariantMap &properties)
     setObjectAngle(properties.value(kCommonStyle_Angle).toDouble());
 }
 
+const RKPropertyTable<RKShapeObject> &RKShapeObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKShapeObject>;
+    static const Table table{
+        {Table::property<int32_t>(
+            QStringLiteral("shapeType"), [](const RKShapeObject &o) { return o.shapeType(); },
+            [](RKShapeObject &o, int32_t v) { o.setShapeType(v); }, true)},
+        {QStringLiteral("style"), QStringLiteral("fillStyle"), QStringLiteral("fillColor"),
+         QStringLiteral("startColor"), QStringLiteral("endColor"), QStringLiteral("colorStopValue"),
+         QStringLiteral("strokeCheck"), QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
+         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+    return table;
+}
+
 QStringList RKShapeObject::bindableKeyPaths() const
 {
-    return RKCommonStyles::bindableKeyPaths()
-           << QStringLiteral("shapeType") << QStringLiteral("style") << QStringLiteral("fillStyle")
-           << QStringLiteral("fillColor") << QStringLiteral("startColor") << QStringLiteral("endColor")
-           << QStringLiteral("colorStopValue") << QStringLiteral("strokeCheck")
-           << QStringLiteral("strokeWidth") << QStringLiteral("strokeColor") << QStringLiteral("strokeStyle")
-           << QStringLiteral("shadowCheck");
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
-QVariant RKShapeObject::valueForKey(const QString &key) const
+std::optional<QVariant> RKShapeObject::styleValue(const QString &key) const
 {
-    if (key == QLatin1String("shapeType"))
-        return mShapeType;
-    return RKCommonStyles::valueForKey(key);
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return value;
+    return RKCommonStyles::styleValue(key);
 }
 
-void RKShapeObject::setValueForKey(const QVariant &value, const QString &key)
+bool RKShapeObject::setStyleValue(const QVariant &value, const QString &key)
 {
-    if (key == QLatin1String("shapeType"))
-        setShapeType(value.toInt());
-    else
-        RKCommonStyles::setValueForKey(value, key);
+    return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);
+}
+
+void RKShapeObject::addStyleValues(QVariantMap &style) const
+{
+    RKCommonStyles::addStyleValues(style);
+    styleProperties().addValues(*this, style);
+}
+
+void RKShapeObject::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+    RKCommonStyles::restoreStyleValues(style);
 }
 
 int64_t RKShapeObject::objectStyleTags() const

@@ -60,8 +60,6 @@ public:
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
     QStringList bindableKeyPaths() const override;
-    QVariant valueForKey(const QString &key) const override;
-    void setValueForKey(const QVariant &value, const QString &key) override;
     int64_t objectStyleTags() const override;
 
     void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
@@ -76,10 +74,15 @@ public:
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 protected:
+    std::optional<QVariant> styleValue(const QString &key) const override;
+    bool setStyleValue(const QVariant &value, const QString &key) override;
+    void addStyleValues(QVariantMap &style) const override;
+    void restoreStyleValues(const QVariantMap &style) override;
     // The shape's own attributes (type and style values) on its property element.
     void writeStyleAttributes(RKXmlWriter &writer, QDomElement &element) const;
 
 private:
+    static const RKPropertyTable<RKShapeObject> &styleProperties();
     void drawShape(platform::GraphicsContext &context, const QTransform *transformation);
 
     platform::BezierPath mShapePath;

@@ -10,6 +10,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint64_t kItalicTrait = 1;
@@ -17,16 +19,7 @@ constexpr uint64_t kBoldTrait = 2;
 
 std::optional<platform::Color> colorValue(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<platform::Color>())
-        return value.value<platform::Color>();
-    if (value.metaType() == QMetaType::fromType<QString>())
-        return StringConvertor::colorWithString(value.toString());
-    return std::nullopt;
-}
-
-QVariant colorVariant(const std::optional<platform::Color> &color)
-{
-    return color ? QVariant::fromValue(*color) : QVariant();
+    return RKPropertyForm<std::optional<platform::Color>>::fromVariant(value);
 }
 
 std::optional<platform::Color> colorAttribute(const platform::XmlAttributes &attributes, const QString &name)
@@ -64,12 +57,38 @@ RKTextAttributes::RKTextAttributes(RKTextAttributesDelegate *delegate) : mDelega
 {
 }
 
+RKTextAttributes::~RKTextAttributes()
+{
+    // The actions capture this object; none may outlive it.
+    for (const std::weak_ptr<platform::UndoManager> &registered : mUndoManagers) {
+        if (const std::shared_ptr<platform::UndoManager> undoManager = registered.lock())
+            undoManager->removeAllActionsWithTarget(this);
+    }
+}
+
 void RKTextAttributes::registerUndo(std::function<void()> action)
 {
     if (!mDelegate)
         return;
-    if (const std::shared_ptr<platform::UndoManager> undoManager = mDelegate->getActiveUndoManager())
-        undoManager->registerUndo(this, std::move(action));
+    const std::shared_ptr<platform::UndoManager> undoManager = mDelegate->getActiveUndoManager();
+    if (!undoManager)
+        return;
+    const bool known = std::any_of(mUndoManagers.cbegin(), mUndoManagers.cend(),
+                                   [&](const auto &registered) { return registered.lock() == undoManager; });
+    if (!known)
+        mUndoManagers.push_back(undoManager);
+    undoManager->registerUndo(this, std::move(action));
+}
+
+void RKTextAttributes::withoutUndoRegistration(const std::function<void()> &change)
+{
+    const std::shared_ptr<platform::UndoManager> undoManager =
+        mDelegate ? mDelegate->getActiveUndoManager() : nullptr;
+    if (undoManager)
+        undoManager->disableUndoRegistration();
+    change();
+    if (undoManager)
+        undoManager->enableUndoRegistration();
 }
 
 void RKTextAttributes::willChange(const QString &key)
@@ -411,87 +430,110 @@ platform::AttributedString RKTextAttributes::attributedStringForText(const QStri
     return platform::AttributedString(text, attributes);
 }
 
+const RKPropertyTable<RKTextAttributes> &RKTextAttributes::styleProperties()
+{
+    using Table = RKPropertyTable<RKTextAttributes>;
+    using Self = RKTextAttributes;
+    using Colour = std::optional<platform::Color>;
+    // Decoration colours and the shadow have no undoable setter of their own: a set stores and announces.
+    static const Table table{
+        Table::property<QString>(
+            QStringLiteral("fontName"), [](const Self &o) { return o.mFontName; },
+            [](Self &o, const QString &v) { o.setFontName(v); }, true),
+        Table::property<int64_t>(
+            QStringLiteral("textStyle"), [](const Self &o) { return o.mTextStyle; },
+            [](Self &o, int64_t v) { o.setTextStyle(v); }, true),
+        Table::property<Colour>(
+            QStringLiteral("textColor"), [](const Self &o) { return o.mTextColor; },
+            [](Self &o, Colour v) { o.setTextColor(v); }, true),
+        Table::property<double>(
+            QStringLiteral("fontSize"), [](const Self &o) { return o.mFontSize; },
+            [](Self &o, double v) { o.setFontSize(v); }, true),
+        Table::property<uint64_t>(
+            QStringLiteral("fontWeight"), [](const Self &o) { return o.mFontTrait; },
+            [](Self &o, uint64_t v) { o.setFontWeight(v); }, true),
+        Table::property<uint64_t>(
+            QStringLiteral("alignment"), [](const Self &o) { return o.mTextAlignment; },
+            [](Self &o, uint64_t v) { o.setAlignment(v); }, true),
+        [] {
+            Table::Property shadow = Table::property<QVariantMap>(
+                QStringLiteral("mShadowProperties"), [](const Self &o) { return o.mShadowProperties; },
+                [](Self &o, const QVariantMap &v) {
+                    o.mShadowProperties = v;
+                    o.didChange(QStringLiteral("mShadowProperties"));
+                },
+                true);
+            shadow.boundEntryKeys = {kTextShadowColorKey, kTextShadowHorizontalOffsetKey,
+                                     kTextShadowVerticalOffsetKey, kTextShadowOpacityKey, kTextShadowBlurkey};
+            return shadow;
+        }(),
+        Table::property<Colour>(
+            QStringLiteral("mStrikeColor"), [](const Self &o) { return o.mStrikeColorValue; },
+            [](Self &o, Colour v) {
+                o.mStrikeColorValue = v;
+                o.didChange(QStringLiteral("mStrikeColor"));
+            },
+            true),
+        Table::property<Colour>(
+            QStringLiteral("mStrokeColor"), [](const Self &o) { return o.mStrokeColorValue; },
+            [](Self &o, Colour v) {
+                o.mStrokeColorValue = v;
+                o.didChange(QStringLiteral("mStrokeColor"));
+            },
+            true),
+        Table::property<Colour>(
+            QStringLiteral("mUnderLineColor"), [](const Self &o) { return o.mUnderLineColorValue; },
+            [](Self &o, Colour v) {
+                o.mUnderLineColorValue = v;
+                o.didChange(QStringLiteral("mUnderLineColor"));
+            },
+            true),
+        Table::property<int32_t>(
+            QStringLiteral("textType"), [](const Self &o) { return o.mTextType; },
+            [](Self &o, int32_t v) { o.setTextType(v); }),
+        Table::property<double>(
+            QStringLiteral("textXRadius"), [](const Self &o) { return o.mTextXRadius; },
+            [](Self &o, double v) { o.setTextXRadius(v); }),
+        Table::property<double>(
+            QStringLiteral("textYRadius"), [](const Self &o) { return o.mTextYRadius; },
+            [](Self &o, double v) { o.setTextYRadius(v); }),
+    };
+    return table;
+}
+
 QStringList RKTextAttributes::bindableKeyPaths()
 {
-    return {QStringLiteral("mTextAttributes.fontName"),
-            QStringLiteral("mTextAttributes.textStyle"),
-            QStringLiteral("mTextAttributes.textColor"),
-            QStringLiteral("mTextAttributes.fontSize"),
-            QStringLiteral("mTextAttributes.fontWeight"),
-            QStringLiteral("mTextAttributes.alignment"),
-            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowColorKey"),
-            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowHorizontalOffsetKey"),
-            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowVerticalOffsetKey"),
-            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowOpacityKey"),
-            QStringLiteral("mTextAttributes.mShadowProperties.kTextShadowBlurkey"),
-            QStringLiteral("mTextAttributes.mStrikeColor"),
-            QStringLiteral("mTextAttributes.mStrokeColor"),
-            QStringLiteral("mTextAttributes.mUnderLineColor")};
+    return styleProperties().bindableKeys(QStringLiteral("mTextAttributes."));
+}
+
+QVariantMap RKTextAttributes::styleValues() const
+{
+    QVariantMap style;
+    styleProperties().addValues(*this, style);
+    return style;
+}
+
+void RKTextAttributes::restoreStyle(const QVariantMap &style)
+{
+    const QVariantMap replaced = styleValues();
+    withoutUndoRegistration([&] { styleProperties().restoreValues(*this, style); });
+    registerUndo([this, replaced] { restoreStyle(replaced); });
 }
 
 QVariant RKTextAttributes::valueForKey(const QString &key) const
 {
-    if (key == QLatin1String("textType"))
-        return mTextType;
-    if (key == QLatin1String("textXRadius"))
-        return mTextXRadius;
-    if (key == QLatin1String("textYRadius"))
-        return mTextYRadius;
-    if (key == QLatin1String("fontName"))
-        return mFontName;
-    if (key == QLatin1String("fontSize"))
-        return mFontSize;
-    if (key == QLatin1String("fontWeight"))
-        return QVariant::fromValue(qint64(mFontTrait));
-    if (key == QLatin1String("alignment"))
-        return QVariant::fromValue(qint64(mTextAlignment));
-    if (key == QLatin1String("textStyle"))
-        return QVariant::fromValue(qint64(mTextStyle));
-    if (key == QLatin1String("textColor"))
-        return colorVariant(mTextColor);
-    if (key == QLatin1String("mUnderLineColor"))
-        return colorVariant(mUnderLineColorValue);
-    if (key == QLatin1String("mStrikeColor"))
-        return colorVariant(mStrikeColorValue);
-    if (key == QLatin1String("mStrokeColor"))
-        return colorVariant(mStrokeColorValue);
-    if (key == QLatin1String("mShadowProperties"))
-        return mShadowProperties;
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return *value;
     return platform::KeyValueObject::valueForKey(key);
 }
 
 void RKTextAttributes::setValueForKey(const QVariant &value, const QString &key)
 {
-    if (key == QLatin1String("textType"))
-        setTextType(value.toInt());
-    else if (key == QLatin1String("textXRadius"))
-        setTextXRadius(value.toDouble());
-    else if (key == QLatin1String("textYRadius"))
-        setTextYRadius(value.toDouble());
-    else if (key == QLatin1String("fontName"))
-        setFontName(value.toString());
-    else if (key == QLatin1String("fontSize"))
-        setFontSize(value.toDouble());
-    else if (key == QLatin1String("fontWeight"))
-        setFontWeight(uint64_t(value.toLongLong()));
-    else if (key == QLatin1String("alignment"))
-        setAlignment(uint64_t(value.toLongLong()));
-    else if (key == QLatin1String("textStyle"))
-        setTextStyle(value.toLongLong());
-    else if (key == QLatin1String("textColor"))
-        setTextColor(colorValue(value));
-    else if (key == QLatin1String("mUnderLineColor")) {
-        mUnderLineColorValue = colorValue(value);
-        didChange(key);
-    } else if (key == QLatin1String("mStrikeColor")) {
-        mStrikeColorValue = colorValue(value);
-        didChange(key);
-    } else if (key == QLatin1String("mStrokeColor")) {
-        mStrokeColorValue = colorValue(value);
-        didChange(key);
-    } else if (key == QLatin1String("mShadowProperties")) {
-        mShadowProperties = value.toMap();
-        didChange(key);
-    } else
+    if (!styleProperties().find(key)) {
         platform::KeyValueObject::setValueForKey(value, key);
+        return;
+    }
+    const QVariantMap before = styleValues();
+    withoutUndoRegistration([&] { styleProperties().setValue(*this, value, key); });
+    registerUndo([this, before] { restoreStyle(before); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DrawableObjects/RKPropertyTable.h"
 #include "Platform/Foundation/KeyValueObject.h"
 #include "Platform/Foundation/XmlParserDelegate.h"
 #include "Platform/Graphics/Color.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class RKXmlWriter;
 
@@ -72,6 +74,10 @@ public:
 class RKTextAttributes : public platform::KeyValueObject {
 public:
     explicit RKTextAttributes(RKTextAttributesDelegate *delegate);
+    // Withdraws every undo action it registered, from every undo manager it registered one with.
+    ~RKTextAttributes() override;
+    RKTextAttributes(const RKTextAttributes &) = delete;
+    RKTextAttributes &operator=(const RKTextAttributes &) = delete;
 
     int32_t textType() const { return mTextType; }
     double textXRadius() const { return mTextXRadius; }
@@ -130,10 +136,18 @@ public:
     // Relative to the owning annotation, whose field holding the style is named mTextAttributes.
     static QStringList bindableKeyPaths();
 
+    // Key-value access from the property table. A set by key (what a property panel does) is one undo
+    // step that puts the whole style back as it was.
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
+    // The whole style: every value of the property table, by key.
+    QVariantMap styleValues() const;
 
 private:
+    static const RKPropertyTable<RKTextAttributes> &styleProperties();
+    void restoreStyle(const QVariantMap &style);
+    // Runs the change with undo registration off on the owner's undo manager.
+    void withoutUndoRegistration(const std::function<void()> &change);
     // Registers the reverse of a change on the owner's undo manager, when it has one.
     void registerUndo(std::function<void()> action);
     void willChange(const QString &key);
@@ -155,4 +169,6 @@ private:
     std::optional<platform::Color> mUnderLineColorValue;
     std::optional<platform::Color> mStrikeColorValue;
     std::optional<platform::Color> mStrokeColorValue;
+    // Where undo actions were registered, so they can be withdrawn when the style goes away.
+    std::vector<std::weak_ptr<platform::UndoManager>> mUndoManagers;
 };

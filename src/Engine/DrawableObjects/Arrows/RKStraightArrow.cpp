@@ -153,45 +153,48 @@ void RKStraightArrow::setStrokeStyle(int64_t strokeStyle)
     RKCommonStyles::setStrokeStyle(strokeStyle);
 }
 
+const RKPropertyTable<RKStraightArrow> &RKStraightArrow::styleProperties()
+{
+    using Table = RKPropertyTable<RKStraightArrow>;
+    static const Table table{
+        {Table::property<int32_t>(
+             kArrowTypeKeyPath, [](const RKStraightArrow &o) { return o.arrowType(); },
+             [](RKStraightArrow &o, int32_t v) { o.setArrowType(v); }, true),
+         Table::property<bool>(
+             kDoubleEndKeyPath, [](const RKStraightArrow &o) { return o.doubleEndArrowCheck(); },
+             [](RKStraightArrow &o, bool v) { o.setDoubleEndArrowCheck(v); }, true)},
+        {QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"), QStringLiteral("strokeStyle"),
+         QStringLiteral("shadowCheck")}};
+    return table;
+}
+
 QStringList RKStraightArrow::bindableKeyPaths() const
 {
-    return {QStringLiteral("shadowColor"),
-            QStringLiteral("horizontalOffset"),
-            QStringLiteral("verticalOffset"),
-            QStringLiteral("shadowOpacity"),
-            QStringLiteral("shadowBlurRadius"),
-            kArrowTypeKeyPath,
-            kDoubleEndKeyPath,
-            QStringLiteral("strokeWidth"),
-            QStringLiteral("strokeColor"),
-            QStringLiteral("strokeStyle"),
-            QStringLiteral("shadowCheck")};
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
-QVariant RKStraightArrow::valueForKey(const QString &key) const
+std::optional<QVariant> RKStraightArrow::styleValue(const QString &key) const
 {
-    if (mArrowBody && kBodyShadowKeys.contains(key))
-        return mArrowBody->valueForKey(key);
-    if (key == kArrowTypeKeyPath)
-        return mArrowType;
-    if (key == kDoubleEndKeyPath)
-        return mIsDoubleEnded;
-    return RKCommonStyles::valueForKey(key);
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return value;
+    return RKCommonStyles::styleValue(key);
 }
 
-void RKStraightArrow::setValueForKey(const QVariant &value, const QString &key)
+bool RKStraightArrow::setStyleValue(const QVariant &value, const QString &key)
 {
-    if (key == kArrowTypeKeyPath) {
-        setArrowType(value.toInt());
-    } else if (key == kDoubleEndKeyPath) {
-        setDoubleEndArrowCheck(value.toBool());
-    } else if (key == QLatin1String("strokeWidth")) {
-        setStrokeWidth(value.toDouble());
-    } else if (key == QLatin1String("strokeStyle")) {
-        setStrokeStyle(value.toLongLong());
-    } else {
-        RKCommonStyles::setValueForKey(value, key);
-    }
+    return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);
+}
+
+void RKStraightArrow::addStyleValues(QVariantMap &style) const
+{
+    RKCommonStyles::addStyleValues(style);
+    styleProperties().addValues(*this, style);
+}
+
+void RKStraightArrow::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+    RKCommonStyles::restoreStyleValues(style);
 }
 
 int64_t RKStraightArrow::objectStyleTags() const

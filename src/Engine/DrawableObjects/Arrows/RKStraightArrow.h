@@ -48,8 +48,6 @@ public:
     std::shared_ptr<DKArrowStroke> arrowStroke() const;
 
     QStringList bindableKeyPaths() const override;
-    QVariant valueForKey(const QString &key) const override;
-    void setValueForKey(const QVariant &value, const QString &key) override;
     int64_t objectStyleTags() const override;
 
     // Handed to the body.
@@ -130,7 +128,14 @@ public:
     static QVariantMap propertiesFromAttributes(const platform::XmlAttributes &attributes,
                                                 const QString &formatVersion);
 
+protected:
+    std::optional<QVariant> styleValue(const QString &key) const override;
+    bool setStyleValue(const QVariant &value, const QString &key) override;
+    void addStyleValues(QVariantMap &style) const override;
+    void restoreStyleValues(const QVariantMap &style) override;
+
 private:
+    static const RKPropertyTable<RKStraightArrow> &styleProperties();
     // Changes of the body's shadow (undo included) are told to the arrow's own observers, since the
     // property panels are bound to the arrow.
     void observeBody();
