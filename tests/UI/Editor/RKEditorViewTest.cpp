@@ -1,0 +1,167 @@
+#include "UI/Editor/RKEditorView.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKEventManager.h"
+#include "Engine/RKUndoManager.h"
+#include "Platform/Graphics/Color.h"
+#include "UI/Editor/RKEditorViewController.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 400 x 300 white document with a red box in its top-right corner (y up: high y is the top).
+std::shared_ptr<RKImageDocument> documentWithRedBox(std::shared_ptr<RKShapeObject> *box)
+{
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    auto document = std::make_shared<RKImageDocument>();
+    document->initializeDocumentMembersWithImage(picture);
+    auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+    shape->setCurrentUndoManager(document->undoManager());
+    shape->moveToLocation({350, 250});
+    shape->setSize({60, 40});
+    shape->setProperties(
+        {{kFillStyleKey, 2},
+         {kStyleKey, 1},
+         {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(1, 0, 0, 1))},
+         {kStrokeKey, 0}});
+    document->annotationContainer()->addObject(shape);
+    document->undoManager()->removeAllActions();
+    *box = shape;
+    return document;
+}
+
+class RKEditorViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = RKEngine::sharedEngine();
+        engine->getEventManager()->cleanup();
+        document = documentWithRedBox(&box);
+        engine->setActiveDocument(document);
+        view = std::make_unique<RKEditorView>(&controller);
+        view->resize(600, 400);
+    }
+    void TearDown() override
+    {
+        engine->setActiveDocument(nullptr);
+        engine->getEventManager()->cleanup();
+        view.reset();
+    }
+    void send(QEvent::Type type, QPointF widgetPoint, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, widgetPoint, view->mapToGlobal(widgetPoint), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &event);
+        QCoreApplication::processEvents();
+    }
+
+    RKEngine *engine = nullptr;
+    std::shared_ptr<RKImageDocument> document;
+    std::shared_ptr<RKShapeObject> box;
+    RKEditorViewController controller;
+    std::unique_ptr<RKEditorView> view;
+};
+
+TEST_F(RKEditorViewTest, TheCanvasIsCentredAndPixelsMapToImagePoints)
+{
+    ASSERT_TRUE(view->imageTransform());
+    EXPECT_EQ(view->canvas(), QRectF(100, 50, 400, 300));
+    // The widget's bottom-left corner of the canvas is the image's origin.
+    EXPECT_EQ(view->convertPointToImageCoordinate(view->viewPointFromWidget({100, 350})), QPointF(0, 0));
+    EXPECT_EQ(view->convertPointToImageCoordinate(view->viewPointFromWidget({500, 50})), QPointF(400, 300));
+    // Without a loaded document there is no transform and points come out as zero.
+    engine->setActiveDocument(nullptr);
+    EXPECT_FALSE(view->imageTransform());
+    EXPECT_EQ(view->convertPointToImageCoordinate({300, 200}), QPointF());
+}
+
+TEST_F(RKEditorViewTest, TheDocumentIsDrawnUprightOnTheGreyBackground)
+{
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(20, 20)), RKEditorView::backgroundColor());
+    // The red box at image (350, 250) lies at widget (100 + 350, 350 - 250).
+    const QColor red = shot.pixel(450, 100);
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 60);
+    // The white canvas under it, away from the box.
+    const QColor white = shot.pixel(150, 300);
+    EXPECT_GT(white.green(), 200);
+    // At 200 % the same image point is twice as far from the canvas's corner.
+    controller.setImageScaleFactor(200);
+    view->resize(1200, 800);
+    const QImage zoomed = view->grab().toImage();
+    EXPECT_GT(QColor(zoomed.pixel(200 + 700, 700 - 500)).red(), 200);
+    controller.setImageScaleFactor(100);
+}
+
+TEST_F(RKEditorViewTest, ADragOnTheViewMovesTheAnnotationInImageCoordinates)
+{
+    engine->executeAction(QStringLiteral("3001"));
+    send(QEvent::MouseButtonPress, {450, 100}, Qt::LeftButton);
+    send(QEvent::MouseMove, {440, 110}, Qt::LeftButton);
+    send(QEvent::MouseMove, {430, 120}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {430, 120}, Qt::NoButton);
+    // 20 to the left and 20 down on the screen: 20 down in the y-up document.
+    EXPECT_EQ(box->location(), QPointF(330, 230));
+    EXPECT_EQ(engine->selectedObjects(), RKAnnotationList{box});
+    document->undoManager()->undo();
+    EXPECT_EQ(box->location(), QPointF(350, 250));
+}
+
+TEST_F(RKEditorViewTest, SpaceScrollsOnlyWhenThereIsSomethingToScroll)
+{
+    engine->executeAction(QStringLiteral("3001"));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    // The whole canvas is visible: no hand scrolling.
+    QApplication::sendEvent(view.get(), &space);
+    EXPECT_FALSE(view->isHandScrolling());
+    QApplication::sendEvent(view.get(), &release);
+
+    // In a small scroll area the space bar scrolls by dragging and any key release ends it.
+    QScrollArea area;
+    area.resize(200, 150);
+    auto *inside = view.release();
+    area.setWidget(inside);
+    view.reset(inside);
+    inside->resize(600, 400);
+    area.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isScrollerVisible());
+    QApplication::sendEvent(view.get(), &space);
+    EXPECT_TRUE(view->isHandScrolling());
+    send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    send(QEvent::MouseMove, {60, 70}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {60, 70}, Qt::NoButton);
+    EXPECT_EQ(area.horizontalScrollBar()->value(), 40);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 30);
+    EXPECT_EQ(box->location(), QPointF(350, 250)) << "nothing reached the engine";
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(view.get(), &other);
+    EXPECT_FALSE(view->isHandScrolling());
+    area.takeWidget();
+}
+
+TEST_F(RKEditorViewTest, TheRubberBandIsKeptAndRedrawn)
+{
+    engine->executeAction(QStringLiteral("3001"));
+    // A press beside the annotation, on the canvas, drags a band over the red box.
+    send(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton);
+    send(QEvent::MouseMove, {480, 80}, Qt::LeftButton);
+    EXPECT_FALSE(view->rubberbandRect().isNull());
+    EXPECT_EQ(engine->selectedObjects(), RKAnnotationList{box});
+    send(QEvent::MouseButtonRelease, {480, 80}, Qt::NoButton);
+    EXPECT_TRUE(view->rubberbandRect().isNull());
+}
+
+} // namespace
