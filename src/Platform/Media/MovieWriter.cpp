@@ -1,0 +1,291 @@
+#include "Platform/Media/MovieWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+constexpr AVRational kVideoTimeBase{1, 90000};
+}
+
+struct MovieWriter::Impl {
+    struct AudioTrack {
+        AVStream *stream = nullptr;
+        AVCodecContext *codec = nullptr;
+        SwrContext *convert = nullptr;
+        AVAudioFifo *fifo = nullptr;
+        qint64 nextSample = -1; // pts of the next sample to encode, in samples
+    };
+
+    QString path;
+    AVFormatContext *format = nullptr;
+    AVStream *videoStream = nullptr;
+    AVCodecContext *video = nullptr;
+    SwsContext *scale = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    qint64 lastVideoPts = -1;
+    std::vector<AudioTrack> audio;
+    std::mutex mutex;
+    bool finished = false;
+
+    ~Impl()
+    {
+        for (AudioTrack &track : audio) {
+            avcodec_free_context(&track.codec);
+            swr_free(&track.convert);
+            if (track.fifo)
+                av_audio_fifo_free(track.fifo);
+        }
+        sws_freeContext(scale);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&video);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    // Sends a frame (null to flush) and writes what the encoder gives back.
+    bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *input)
+    {
+        if (avcodec_send_frame(codec, input) < 0)
+            return false;
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return true;
+            if (got < 0)
+                return false;
+            packet->stream_index = stream->index;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            if (av_interleaved_write_frame(format, packet) < 0)
+                return false;
+        }
+    }
+
+    bool drainAudio(AudioTrack &track, bool flush)
+    {
+        const int size = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
+        while (av_audio_fifo_size(track.fifo) >= size || (flush && av_audio_fifo_size(track.fifo) > 0)) {
+            const int count = std::min(size, av_audio_fifo_size(track.fifo));
+            std::vector<std::vector<float>> planes(track.codec->ch_layout.nb_channels,
+                                                   std::vector<float>(size, 0.0f));
+            std::vector<void *> pointers;
+            for (auto &plane : planes)
+                pointers.push_back(plane.data());
+            av_audio_fifo_read(track.fifo, pointers.data(), count);
+            AVFrame *out = av_frame_alloc();
+            out->nb_samples = size; // whole codec frames; a short last one is padded with silence
+            out->format = track.codec->sample_fmt;
+            out->sample_rate = track.codec->sample_rate;
+            av_channel_layout_copy(&out->ch_layout, &track.codec->ch_layout);
+            bool ok = av_frame_get_buffer(out, 0) >= 0 &&
+                      swr_convert(track.convert, out->extended_data, size,
+                                  const_cast<const uint8_t **>(reinterpret_cast<uint8_t **>(pointers.data())),
+                                  size) >= 0;
+            out->pts = track.nextSample;
+            track.nextSample += size;
+            ok = ok && encode(track.codec, track.stream, out);
+            av_frame_free(&out);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+};
+
+MovieWriter::MovieWriter() : mImpl(std::make_unique<Impl>())
+{
+}
+
+MovieWriter::~MovieWriter()
+{
+    if (mImpl && mImpl->format && !mImpl->finished)
+        cancel();
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const VideoSettings &videoSettings,
+                                                 const std::vector<AudioSettings> &audioSettings,
+                                                 QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return std::unique_ptr<MovieWriter>();
+    };
+    if (videoSettings.width <= 0 || videoSettings.height <= 0 || videoSettings.frameRate <= 0)
+        return fail(QStringLiteral("bad video settings"));
+    const QByteArray name = path.toUtf8();
+    // Exclusive creation: never another recording's file.
+    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0)
+        return fail(QStringLiteral("cannot create %1").arg(path));
+    ::close(descriptor);
+    std::unique_ptr<MovieWriter> writer(new MovieWriter);
+    Impl &impl = *writer->mImpl;
+    impl.path = path;
+    auto failAndRemove = [&](const QString &text) {
+        writer.reset();
+        QFile::remove(path);
+        return fail(text);
+    };
+    if (avformat_alloc_output_context2(&impl.format, nullptr, "mov", name.constData()) < 0 || !impl.format)
+        return failAndRemove(QStringLiteral("no QuickTime muxer"));
+    const bool jpeg = videoSettings.codec == QLatin1String("jpeg");
+    const AVCodec *encoder = avcodec_find_encoder_by_name(jpeg ? "mjpeg" : "libx264");
+    if (!encoder)
+        return failAndRemove(QStringLiteral("no video encoder"));
+    impl.videoStream = avformat_new_stream(impl.format, nullptr);
+    impl.video = avcodec_alloc_context3(encoder);
+    impl.video->width = jpeg ? videoSettings.width : videoSettings.width & ~1;
+    impl.video->height = jpeg ? videoSettings.height : videoSettings.height & ~1;
+    impl.video->time_base = kVideoTimeBase;
+    impl.video->framerate = AVRational{videoSettings.frameRate, 1};
+    impl.video->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    impl.video->gop_size = videoSettings.frameRate * 2;
+    if (impl.format->oformat->flags & AVFMT_GLOBALHEADER)
+        impl.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (!jpeg) {
+        av_opt_set(impl.video->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(impl.video->priv_data, "tune", "zerolatency", 0);
+    }
+    if (impl.video->width <= 0 || impl.video->height <= 0 ||
+        avcodec_open2(impl.video, encoder, nullptr) < 0 ||
+        avcodec_parameters_from_context(impl.videoStream->codecpar, impl.video) < 0)
+        return failAndRemove(QStringLiteral("cannot open the video encoder"));
+    impl.videoStream->time_base = kVideoTimeBase;
+    for (const AudioSettings &settings : audioSettings) {
+        Impl::AudioTrack track;
+        const AVCodec *audioEncoder = avcodec_find_encoder_by_name(
+            settings.codec == QLatin1String("lpcm") ? "pcm_s16le" : "adpcm_ima_qt");
+        if (!audioEncoder || settings.channels <= 0 || settings.sampleRate <= 0)
+            return failAndRemove(QStringLiteral("no audio encoder"));
+        track.stream = avformat_new_stream(impl.format, nullptr);
+        track.codec = avcodec_alloc_context3(audioEncoder);
+        track.codec->sample_rate = settings.sampleRate;
+        av_channel_layout_default(&track.codec->ch_layout, settings.channels);
+        track.codec->sample_fmt =
+            audioEncoder->sample_fmts ? audioEncoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        track.codec->time_base = AVRational{1, settings.sampleRate};
+        if (avcodec_open2(track.codec, audioEncoder, nullptr) < 0 ||
+            avcodec_parameters_from_context(track.stream->codecpar, track.codec) < 0)
+            return failAndRemove(QStringLiteral("cannot open the audio encoder"));
+        track.stream->time_base = track.codec->time_base;
+        if (swr_alloc_set_opts2(&track.convert, &track.codec->ch_layout, track.codec->sample_fmt,
+                                settings.sampleRate, &track.codec->ch_layout, AV_SAMPLE_FMT_FLTP,
+                                settings.sampleRate, 0, nullptr) < 0 ||
+            swr_init(track.convert) < 0)
+            return failAndRemove(QStringLiteral("cannot convert audio"));
+        track.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels, 4096);
+        impl.audio.push_back(track);
+    }
+    impl.frame = av_frame_alloc();
+    impl.packet = av_packet_alloc();
+    impl.frame->format = impl.video->pix_fmt;
+    impl.frame->width = impl.video->width;
+    impl.frame->height = impl.video->height;
+    if (av_frame_get_buffer(impl.frame, 0) < 0)
+        return failAndRemove(QStringLiteral("no frame memory"));
+    if (avio_open(&impl.format->pb, name.constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(impl.format, nullptr) < 0)
+        return failAndRemove(QStringLiteral("cannot write the movie header"));
+    return writer;
+}
+
+bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int width, int height,
+                              qint64 timeNs)
+{
+    Impl &impl = *mImpl;
+    std::lock_guard<std::mutex> guard(impl.mutex);
+    if (impl.finished || !bgra || width <= 0 || height <= 0 || timeNs < 0)
+        return false;
+    const qint64 pts = av_rescale(timeNs, kVideoTimeBase.den, 1000000000LL);
+    if (pts <= impl.lastVideoPts)
+        return false;
+    impl.scale = sws_getCachedContext(impl.scale, width, height, AV_PIX_FMT_BGRA, impl.video->width,
+                                      impl.video->height, impl.video->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
+    if (!impl.scale || av_frame_make_writable(impl.frame) < 0)
+        return false;
+    const uint8_t *source[1] = {bgra};
+    const int strides[1] = {bytesPerRow};
+    sws_scale(impl.scale, source, strides, 0, height, impl.frame->data, impl.frame->linesize);
+    impl.frame->pts = pts;
+    impl.lastVideoPts = pts;
+    return impl.encode(impl.video, impl.videoStream, impl.frame);
+}
+
+bool MovieWriter::appendAudio(int trackIndex, const float *const *channels, int frames, qint64 timeNs)
+{
+    Impl &impl = *mImpl;
+    std::lock_guard<std::mutex> guard(impl.mutex);
+    if (impl.finished || trackIndex < 0 || trackIndex >= int(impl.audio.size()) || frames <= 0)
+        return false;
+    Impl::AudioTrack &track = impl.audio[size_t(trackIndex)];
+    if (track.nextSample < 0) {
+        if (timeNs < 0)
+            return false;
+        track.nextSample = av_rescale(timeNs, track.codec->sample_rate, 1000000000LL);
+    }
+    if (av_audio_fifo_write(track.fifo, reinterpret_cast<void **>(const_cast<float **>(channels)), frames) <
+        frames)
+        return false;
+    return impl.drainAudio(track, false);
+}
+
+bool MovieWriter::finish()
+{
+    Impl &impl = *mImpl;
+    std::lock_guard<std::mutex> guard(impl.mutex);
+    if (impl.finished)
+        return false;
+    impl.finished = true;
+    bool ok = impl.encode(impl.video, impl.videoStream, nullptr);
+    for (Impl::AudioTrack &track : impl.audio)
+        ok = impl.drainAudio(track, true) && impl.encode(track.codec, track.stream, nullptr) && ok;
+    ok = av_write_trailer(impl.format) == 0 && ok;
+    ok = avio_closep(&impl.format->pb) == 0 && ok;
+    return ok;
+}
+
+void MovieWriter::cancel()
+{
+    Impl &impl = *mImpl;
+    {
+        std::lock_guard<std::mutex> guard(impl.mutex);
+        impl.finished = true;
+        if (impl.format && impl.format->pb)
+            avio_closep(&impl.format->pb);
+    }
+    QFile::remove(impl.path);
+}
+
+int MovieWriter::audioTrackCount() const
+{
+    return int(mImpl->audio.size());
+}
+
+QString MovieWriter::path() const
+{
+    return mImpl->path;
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// Writes a QuickTime movie with one video track and any number of audio tracks, through FFmpeg. Times are
+// nanoseconds from the movie's start. Appending is safe from several threads at once (one per track).
+class MovieWriter {
+public:
+    struct VideoSettings {
+        QString codec = QStringLiteral("avc1"); // "avc1" (H.264) or "jpeg" (Motion JPEG)
+        int width = 0;                          // made even for H.264
+        int height = 0;
+        int frameRate = 30;
+    };
+    struct AudioSettings {
+        int sampleRate = 48000;
+        int channels = 2;
+        QString codec = QStringLiteral("ima4"); // "ima4" (IMA 4:1 ADPCM) or "lpcm" (16-bit PCM)
+    };
+
+    // Creates the file exclusively: an existing file (another recording) is never truncated. Null and an
+    // error text on failure.
+    static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
+                                               const std::vector<AudioSettings> &audio,
+                                               QString *error = nullptr);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter &) = delete;
+    MovieWriter &operator=(const MovieWriter &) = delete;
+
+    // A frame of 32-bit BGRA pixels (any size: it is scaled to the track's); false when it cannot be taken.
+    // Frames at or before the previous frame's time are dropped.
+    bool appendVideo(const unsigned char *bgra, int bytesPerRow, int width, int height, qint64 timeNs);
+    // Non-interleaved float samples of one track, starting at the time (the first buffer places the track;
+    // later ones follow on without gaps).
+    bool appendAudio(int track, const float *const *channels, int frames, qint64 timeNs);
+    // Flushes the encoders and writes the index; false when the file could not be finished.
+    bool finish();
+    // Stops writing and removes the file.
+    void cancel();
+
+    int audioTrackCount() const;
+    QString path() const;
+
+    struct Impl;
+
+private:
+    MovieWriter();
+    std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace platform

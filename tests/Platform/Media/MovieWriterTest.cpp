@@ -1,0 +1,107 @@
+#include "Platform/Media/MovieWriter.h"
+#include "Platform/Media/MovieFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+// Frames of one colour for each second: red, then green, then blue.
+QImage frameFor(int index, int frameRate, QSize size)
+{
+    static const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colours[(index / frameRate) % 3]);
+    return image;
+}
+
+void writeTone(MovieWriter &writer, int track, double frequency, int rate, double seconds, qint64 startNs)
+{
+    const int block = 1024;
+    std::vector<float> left(block), right(block);
+    const float *channels[2] = {left.data(), right.data()};
+    const int total = int(seconds * rate);
+    for (int done = 0; done < total; done += block) {
+        for (int i = 0; i < block; ++i)
+            left[i] = right[i] = float(0.5 * std::sin(2 * M_PI * frequency * (done + i) / rate));
+        ASSERT_TRUE(writer.appendAudio(track, channels, block, startNs + qint64(done) * 1000000000LL / rate));
+    }
+}
+
+TEST(MovieWriter, WritesAQuickTimeMovieWithVideoAndAudioTracksInOrder)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("movie.mov"));
+    MovieWriter::VideoSettings video;
+    video.width = 321; // made even for H.264
+    video.height = 240;
+    video.frameRate = 30;
+    QString error;
+    auto writer = MovieWriter::create(
+        path, video, {{48000, 2, QStringLiteral("ima4")}, {44100, 2, QStringLiteral("ima4")}}, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    for (int i = 0; i < 90; ++i) {
+        const QImage image = frameFor(i, 30, QSize(640, 480)); // scaled to the track's size
+        ASSERT_TRUE(writer->appendVideo(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                        image.height(), qint64(i) * 1000000000LL / 30));
+    }
+    // A frame at a time already written is dropped.
+    const QImage late = frameFor(0, 30, QSize(640, 480));
+    EXPECT_FALSE(writer->appendVideo(late.constBits(), int(late.bytesPerLine()), 640, 480, 0));
+    writeTone(*writer, 0, 440, 48000, 3.0, 0);
+    writeTone(*writer, 1, 880, 44100, 3.0, 0);
+    ASSERT_TRUE(writer->finish());
+
+    Error readError;
+    auto movie = MovieFile::open(path, &readError);
+    ASSERT_TRUE(movie) << readError.localizedDescription().toStdString();
+    ASSERT_EQ(movie->tracks().size(), 3);
+    EXPECT_EQ(movie->tracks()[0].kind, MediaTrack::Kind::Video);
+    EXPECT_EQ(movie->tracks()[0].codecName, QStringLiteral("h264"));
+    EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240));
+    EXPECT_EQ(movie->tracks()[1].codecName, QStringLiteral("adpcm_ima_qt"));
+    EXPECT_EQ(movie->tracks()[1].sampleRate, 48000);
+    EXPECT_EQ(movie->tracks()[2].sampleRate, 44100);
+    EXPECT_NEAR(movie->duration().seconds(), 3.0, 0.05);
+    const QImage middle = movie->frameAtTime(1.5);
+    ASSERT_FALSE(middle.isNull());
+    const QColor colour = middle.pixelColor(middle.width() / 2, middle.height() / 2);
+    EXPECT_GT(colour.green(), 200);
+    EXPECT_LT(colour.red(), 60);
+}
+
+TEST(MovieWriter, NeverTruncatesAnExistingFileAndCancelRemovesItsOwn)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("movie.mov"));
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("another recording");
+    other.close();
+    MovieWriter::VideoSettings video;
+    video.width = 64;
+    video.height = 64;
+    EXPECT_FALSE(MovieWriter::create(path, video, {}));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("another recording"));
+    other.close();
+
+    const QString mine = folder.filePath(QStringLiteral("mine.mov"));
+    auto writer = MovieWriter::create(mine, video, {});
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(QFile::exists(mine));
+    writer->cancel();
+    EXPECT_FALSE(QFile::exists(mine));
+
+    video.frameRate = 0;
+    EXPECT_FALSE(MovieWriter::create(folder.filePath(QStringLiteral("zero.mov")), video, {}));
+}
+
+} // namespace
