@@ -165,8 +165,11 @@ void RKEditorView::paintEvent(QPaintEvent *event)
                                     viewPointFromWidget(event->rect().topRight()))
                                  .normalized();
         const QPointF origin = transform->inverted().map(dirty.topLeft());
+        const QRectF dirtyInImage(origin, dirty.size());
+        // Only what needs painting is drawn: a small change at a high zoom must not render the whole canvas.
+        context.clipToRect(dirtyInImage);
         if (mEditorController)
-            mEditorController->drawRect(QRectF(origin, dirty.size()), context);
+            mEditorController->drawRect(dirtyInImage, context);
         if (!mRubberbandRect.isNull()) {
             if (QPainter *model = context.painter()) {
                 model->save();

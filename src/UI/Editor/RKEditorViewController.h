@@ -2,8 +2,14 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QSizeF>
+#include <array>
 
+class QScrollArea;
 class QWidget;
+
+inline constexpr double kMinimumZoomPercentage = 12.5;
+inline constexpr double kMaximumZoomPercentage = 800.0;
 class RKEditorView;
 class RKEvent;
 
@@ -41,10 +47,38 @@ public:
     void setFirstLaunch(bool firstLaunch) { mFirstLaunch = firstLaunch; }
     void finishEditing() {}
 
+    // Zoom. The steps are single-precision numbers, as stored.
+    static const std::array<float, 13> &zoomValues();
+    // The step index, -1 when the percentage is not a step (after a fit).
+    int zoomButtonValue() const { return mZoomButtonValues; }
+    bool isZoomedByUser() const { return mIsZoomedByUser; }
+    void setIsZoomedByUser(bool byUser) { mIsZoomedByUser = byUser; }
+    static int setZoomButtonValueLessThanValue(double percentage);
+    static int setZoomButtonValueMoreThanValue(double percentage);
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    // Fits the canvas into the visible area of the scroll area around the view.
+    void zoomToFit();
+    // Shrinks a canvas that does not fit; one that fits keeps its percentage.
+    void magnifySize(QSizeF canvas, QSizeF fit);
+    // An arbitrary percentage; below 12.5 changes nothing.
+    void changeZoomTo(double percentage);
+    // A step by index; -1 fits.
+    void setZoomRatio(double index);
+    bool isZoomInEnabled() const;
+    bool isZoomOutEnabled() const;
+
 private:
+    bool documentReady() const;
+    QScrollArea *scrollArea() const;
+    QSizeF visibleSize() const;
+
     RKEvent inImageCoordinates(const RKEvent &event) const;
 
     RKEditorView *mEditorView = nullptr;
     double mImageScaleFactor = 100.0;
+    int mZoomButtonValues = 6;
+    bool mIsZoomedByUser = false;
     bool mFirstLaunch = false;
 };

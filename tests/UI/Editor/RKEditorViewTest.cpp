@@ -165,3 +165,60 @@ TEST_F(RKEditorViewTest, TheRubberBandIsKeptAndRedrawn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RKEditorViewTest, ZoomThroughEveryStepAndBack)
+{
+    QStringList seen;
+    controller.setImageScaleFactor(100);
+    for (int i = 0; i < 7; ++i)
+        controller.zoomIn();
+    EXPECT_EQ(controller.imageScaleFactor(), 800.0);
+    EXPECT_FALSE(controller.isZoomInEnabled());
+    EXPECT_EQ(controller.zoomButtonValue(), 12);
+    for (int i = 12; i > 0; --i) {
+        controller.zoomOut();
+        EXPECT_EQ(controller.imageScaleFactor(), double(RKEditorViewController::zoomValues()[size_t(i - 1)]));
+    }
+    EXPECT_EQ(controller.imageScaleFactor(), 12.5);
+    EXPECT_FALSE(controller.isZoomOutEnabled());
+    // Single-precision steps, widened.
+    EXPECT_EQ(double(RKEditorViewController::zoomValues()[1]), double(16.7f));
+    EXPECT_NE(double(RKEditorViewController::zoomValues()[1]), 16.7);
+    controller.zoomToActualSize();
+    EXPECT_EQ(controller.imageScaleFactor(), 100.0);
+    // The engine follows the zoom.
+    EXPECT_DOUBLE_EQ(engine->zoomFactor(), 1.0);
+}
+
+TEST_F(RKEditorViewTest, FitShrinksALargeCanvasAndAnArbitraryPercentageFindsItsStep)
+{
+    QScrollArea area;
+    area.resize(222, 172);
+    auto *inside = view.release();
+    area.setWidget(inside);
+    view.reset(inside);
+    area.show();
+    QCoreApplication::processEvents();
+    const QSizeF visible = area.viewport()->size();
+    controller.zoomToFit();
+    EXPECT_EQ(controller.zoomButtonValue(), -1);
+    EXPECT_DOUBLE_EQ(controller.imageScaleFactor(),
+                     100.0 * std::min(visible.width() / 400.0, visible.height() / 300.0));
+    EXPECT_FALSE(controller.isZoomedByUser());
+    // Zoom in from a fit goes to the next step above.
+    controller.zoomIn();
+    EXPECT_EQ(controller.imageScaleFactor(), 66.69999694824219);
+    controller.changeZoomTo(150);
+    EXPECT_EQ(controller.imageScaleFactor(), 150.0);
+    EXPECT_EQ(controller.zoomButtonValue(), 7);
+    controller.changeZoomTo(10);
+    EXPECT_EQ(controller.imageScaleFactor(), 150.0);
+    EXPECT_EQ(RKEditorViewController::setZoomButtonValueLessThanValue(10), -1);
+    EXPECT_EQ(RKEditorViewController::setZoomButtonValueMoreThanValue(900), 12);
+    area.takeWidget();
+    controller.setImageScaleFactor(100);
+}
+
+} // namespace
