@@ -426,9 +426,13 @@ void RKDocument::saveDocument()
         archive = mWebArchive;
         pageName = mWebPageName;
     }
-    if (!archive.isEmpty() && !pageName.isEmpty() &&
-        platform::UserDefaults::standardUserDefaults().boolForKey(kSaveWebArchiveState))
-        RKPackageFiles::writeFileAtomically(archive, joined(package, webArchiveFileName(pageName)));
+    if (result && !archive.isEmpty() && !pageName.isEmpty() &&
+        platform::UserDefaults::standardUserDefaults().boolForKey(kSaveWebArchiveState) &&
+        !RKPackageFiles::writeFileAtomically(archive, joined(package, webArchiveFileName(pageName)))) {
+        // The page is part of the capture: without it the save failed, and the next save tries again.
+        result = false;
+        mDocumentIsSaved = false;
+    }
     center().post(result ? KDocumentIsSavedNotification : KErrorWhileSavingDocumentNotification, this);
 }
 
@@ -536,12 +540,20 @@ bool RKDocument::renameWithName(const QString &name, const QString &packagePath)
         qCWarning(lcDocument) << "Cannot move the package" << current << "to" << packagePath;
         return false;
     }
-    setDocumentName(name);
-    setDocumentPath(packagePath);
     const QString summaryPath = packagePath + kSummaryPlist;
     QVariantMap summary = platform::PropertyList::readFile(summaryPath).toMap();
     summary.insert(kDocName, name);
-    platform::PropertyList::writeFile(summary, summaryPath);
+    if (!platform::PropertyList::writeFile(summary, summaryPath)) {
+        qCWarning(lcDocument) << "Cannot write the new name into" << summaryPath;
+        // A package whose summary still names the old document is no rename: it goes back where it was.
+        if (QDir().rename(packagePath, current))
+            return false;
+        qCWarning(lcDocument) << "Cannot move the package back from" << packagePath << "to" << current;
+        setDocumentPath(packagePath);
+        return false;
+    }
+    setDocumentName(name);
+    setDocumentPath(packagePath);
     return true;
 }
 

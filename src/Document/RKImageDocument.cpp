@@ -841,14 +841,7 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
     if (!mFlatImage.isNull()) {
         // The effects palette shows the flat picture in place of the annotations.
         const QRectF extent = integral(QRectF(getCanvasRect().topLeft(), QSizeF(mFlatImage.size())));
-        if (QPainter *painter = context.painter()) {
-            painter->save();
-            // Pictures are stored top row first; model space has y up.
-            painter->translate(extent.left(), extent.bottom());
-            painter->scale(1, -1);
-            painter->drawImage(QRectF(QPointF(0, 0), extent.size()), mFlatImage);
-            painter->restore();
-        }
+        context.drawImage(mFlatImage, extent);
         context.restoreGraphicsState();
         return;
     }

@@ -129,11 +129,12 @@ void RKKnob::drawControlKnobWithType(GraphicsContext &context, int32_t type, QPo
     const std::optional<BezierPath> path = knobPathAtPoint(point, type, angle);
     if (!path)
         return;
-    QPainter *painter = context.painter();
+    // Upright knobs sit on whole pixels and are drawn crisp.
+    context.saveGraphicsState();
     if (angle == 0)
-        painter->setRenderHint(QPainter::Antialiasing, false);
+        context.setShouldAntialias(false);
     drawKnobPath(context, *path, type);
-    painter->setRenderHint(QPainter::Antialiasing, true);
+    context.restoreGraphicsState();
 }
 
 void RKKnob::drawKnobPath(GraphicsContext &context, const BezierPath &path, int32_t) const
@@ -152,8 +153,8 @@ void RKKnob::drawKnobPath(GraphicsContext &context, const BezierPath &path, int3
 
 void RKKnob::setSelectionForPath(GraphicsContext &context, const BezierPath &path) const
 {
-    QPainter *painter = context.painter();
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    context.saveGraphicsState();
+    context.setShouldAntialias(false);
     BezierPath line = path;
     line.setLineWidth(2);
     context.setStrokeColor(platform::Color::whiteColor());
@@ -161,7 +162,7 @@ void RKKnob::setSelectionForPath(GraphicsContext &context, const BezierPath &pat
     line.setLineDash({7, 7}, 0);
     context.setStrokeColor(platform::Color::blackColor());
     context.strokePath(line);
-    painter->setRenderHint(QPainter::Antialiasing, true);
+    context.restoreGraphicsState();
 }
 
 void RKKnob::setShadow()

@@ -386,6 +386,30 @@ TEST_F(RKDocumentPackageTest, WebArchiveNamesAreSafeAndTheLastOneIsFound)
     EXPECT_EQ(document->webArchivePath(), package + QStringLiteral("/zz.webarchive"));
 }
 
+TEST_F(RKDocumentPackageTest, AWebArchiveThatCannotBeWrittenFailsTheSave)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(true, kSaveWebArchiveState);
+    const QString package = path(QStringLiteral("Page.ravik"));
+    auto document = std::make_shared<ItemDocument>();
+    document->makeNew(package, {QStringLiteral("x")});
+    document->setWebArchive("archive bytes");
+    document->setWebPageName(QStringLiteral("Page"));
+    // Something that is no file stands where the archive goes.
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Page.webarchive/inside")));
+    Listener failed(KErrorWhileSavingDocumentNotification, document.get());
+    Listener saved(KDocumentIsSavedNotification, document.get());
+    document->saveDocument();
+    EXPECT_EQ(failed.received.size(), 1);
+    EXPECT_TRUE(saved.received.isEmpty());
+    EXPECT_FALSE(document->documentSaveState()) << "the next save tries again";
+
+    QDir(package + QStringLiteral("/Page.webarchive")).removeRecursively();
+    document->saveDocument();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kSaveWebArchiveState);
+    EXPECT_EQ(saved.received.size(), 1);
+    EXPECT_EQ(readAll(package + QStringLiteral("/Page.webarchive")), QByteArray("archive bytes"));
+}
+
 TEST_F(RKDocumentPackageTest, ImportRefusesAnExistingPackageOrAMissingSource)
 {
     const QString source = path(QStringLiteral("source.png"));
@@ -434,6 +458,25 @@ TEST_F(RKDocumentPackageTest, RenameMovesThePackageAndRewritesTheName)
     QDir().mkpath(other);
     EXPECT_FALSE(document->renameWithName(QStringLiteral("Other"), other));
     EXPECT_EQ(document->documentPath(), renamed);
+}
+
+TEST_F(RKDocumentPackageTest, ARenameWhoseNameCannotBeWrittenPutsThePackageBack)
+{
+    const QString package = path(QStringLiteral("Kept.ravik"));
+    auto document = std::make_shared<ItemDocument>();
+    document->makeNew(package, {QStringLiteral("x")});
+    document->setDocumentName(QStringLiteral("Kept"));
+    document->saveDocument();
+    // The summary cannot be replaced: something that is no file stands in its place.
+    QFile::remove(package + kSummaryPlist);
+    ASSERT_TRUE(QDir().mkpath(package + kSummaryPlist + QStringLiteral("/inside")));
+
+    const QString renamed = path(QStringLiteral("Gone.ravik"));
+    EXPECT_FALSE(document->renameWithName(QStringLiteral("Gone"), renamed));
+    EXPECT_TRUE(QFileInfo(package).isDir());
+    EXPECT_FALSE(QFileInfo::exists(renamed));
+    EXPECT_EQ(document->documentPath(), package);
+    EXPECT_EQ(document->documentName(), QStringLiteral("Kept"));
 }
 
 TEST_F(RKDocumentPackageTest, ThumbnailIsMadeFromTheOriginalWhenThePackageHasNone)

@@ -398,7 +398,8 @@ std::shared_ptr<platform::BitmapContext> RKCommonStyles::pathBitmapInRect(const 
         return nullptr;
     }
     platform::GraphicsContext context(&bitmap->image());
-    context.painter()->setRenderHint(QPainter::Antialiasing, false);
+    // The hit bitmap is exact: a pixel is inside or not.
+    context.setShouldAntialias(false);
     context.setFillColor(platform::Color::whiteColor());
     context.fillRect(QRectF(0, 0, pixels.width(), pixels.height()));
     context.saveGraphicsState();

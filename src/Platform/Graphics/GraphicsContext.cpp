@@ -364,6 +364,17 @@ void GraphicsContext::clearShadow()
     state().shadow.reset();
 }
 
+bool GraphicsContext::shouldAntialias() const
+{
+    return painter()->testRenderHint(QPainter::Antialiasing);
+}
+
+void GraphicsContext::setShouldAntialias(bool antialias)
+{
+    // The painter's own save and restore, which the graphics state rides on, keep the hint.
+    painter()->setRenderHint(QPainter::Antialiasing, antialias);
+}
+
 double GraphicsContext::lineWidth() const
 {
     return state().lineWidth;

@@ -104,6 +104,9 @@ public:
     std::optional<Shadow> shadow() const;
     void setShadow(const Shadow &shadow);
     void clearShadow();
+    // Edges are smoothed unless switched off; part of the graphics state.
+    bool shouldAntialias() const;
+    void setShouldAntialias(bool antialias);
 
     // Line attributes of the graphics state, used when the current path is stroked into an outline.
     double lineWidth() const;

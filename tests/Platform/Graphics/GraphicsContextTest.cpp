@@ -556,3 +556,33 @@ TEST(GraphicsContext, OnAPainterItFlipsOnceAndHandsThePainterBackAsItFoundIt)
     EXPECT_EQ(modelPixel(image, 5, 5).alpha(), 0);
     EXPECT_EQ(modelPixel(image, 21, 0), QColor(0, 0, 0)); // the layer's shadow, right and down
 }
+
+namespace {
+
+// Switching smoothing off lasts until the state it was switched in is restored; a diagonal edge drawn
+// without it has no pixels between the fill colour and the background.
+TEST(GraphicsContext, AntialiasingIsPartOfTheSavedState)
+{
+    QImage image = blankImage();
+    GraphicsContext context(&image);
+    context.setShouldAntialias(true);
+    context.saveGraphicsState();
+    context.setShouldAntialias(false);
+    EXPECT_FALSE(context.shouldAntialias());
+    BezierPath triangle;
+    triangle.appendBezierPathWithPoints({{0, 0}, {100, 0}, {0, 100}});
+    triangle.closePath();
+    context.setFillColor(kRed);
+    context.fillPath(triangle);
+    context.restoreGraphicsState();
+    EXPECT_TRUE(context.shouldAntialias());
+
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 100; ++y) {
+            const int alpha = modelPixel(image, x, y).alpha();
+            ASSERT_TRUE(alpha == 0 || alpha == 255) << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
