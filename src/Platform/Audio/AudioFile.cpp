@@ -152,7 +152,7 @@ AudioFile::~AudioFile()
         close();
 }
 
-std::unique_ptr<AudioFile> AudioFile::openForReading(const QString &path, Status *status)
+std::unique_ptr<AudioFile> AudioFile::openForReading(const QString &path, Status *status, int audioTrack)
 {
     auto fail = [status](Status code) {
         if (status)
@@ -167,7 +167,13 @@ std::unique_ptr<AudioFile> AudioFile::openForReading(const QString &path, Status
     if (avformat_find_stream_info(impl.format, nullptr) < 0)
         return fail(kErrorFileFormat);
     const AVCodec *decoder = nullptr;
-    impl.stream = av_find_best_stream(impl.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    int wanted = -1;
+    for (unsigned i = 0, audio = 0; audioTrack >= 0 && i < impl.format->nb_streams; ++i)
+        if (impl.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && int(audio++) == audioTrack)
+            wanted = int(i);
+    if (audioTrack >= 0 && wanted < 0)
+        return fail(kErrorFileFormat);
+    impl.stream = av_find_best_stream(impl.format, AVMEDIA_TYPE_AUDIO, wanted, -1, &decoder, 0);
     if (impl.stream < 0 || !decoder)
         return fail(kErrorFileFormat);
     AVStream *stream = impl.format->streams[impl.stream];

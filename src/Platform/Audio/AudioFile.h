@@ -23,8 +23,10 @@ public:
     AudioFile(const AudioFile &) = delete;
     AudioFile &operator=(const AudioFile &) = delete;
 
-    // Opens a file for reading; null (and a status) when it is no audio file that can be decoded.
-    static std::unique_ptr<AudioFile> openForReading(const QString &path, Status *status = nullptr);
+    // Opens a file for reading (its best audio track, or the nth audio track of a movie); null (and a
+    // status) when it has no such audio that can be decoded.
+    static std::unique_ptr<AudioFile> openForReading(const QString &path, Status *status = nullptr,
+                                                     int audioTrack = -1);
     // Creates a file with the rate, channels, container and (where the container takes it) codec of another.
     static std::unique_ptr<AudioFile> createForWriting(const QString &path, const Info &like,
                                                        Status *status = nullptr);

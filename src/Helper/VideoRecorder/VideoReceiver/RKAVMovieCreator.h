@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Helper/VideoRecorder/VideoReceiver/RKAVAudioWriter.h"
+#include "Helper/VideoRecorder/VideoReceiver/RKAVVideoWriter.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+class MovieWriter;
+}
+
+// The movie file of one recording: one video track and one audio track per source, in source order. The
+// time line starts at the first sample of any track and ends at the latest.
+class RKAVMovieCreator : public RKMovieFileWriter,
+                         public RKVideoCreator,
+                         public std::enable_shared_from_this<RKAVMovieCreator> {
+public:
+    static constexpr qint64 kNoTime = -1;
+
+    // Null when the file cannot be created (an existing file is never overwritten), the frame rate is 0,
+    // or no audio source of those given can be written.
+    static std::shared_ptr<RKAVMovieCreator> initWithPath(const QString &path, const QString &codec,
+                                                          QSizeF outputSize, RKVideoSource *videoInput,
+                                                          const std::vector<RKAudioSource *> &audioInput,
+                                                          QSizeF inputSize, int frameRate);
+    ~RKAVMovieCreator() override;
+
+    void start() override {}
+    // 0 when the file was finished; -1 when finishing failed or nothing was ever recorded (then the file is
+    // removed).
+    int stop() override;
+    void cancel() override;
+
+    // The time relative to the movie's start, starting the movie at the first time given; kNoTime for a time
+    // before the start.
+    qint64 startSessionAttime(qint64 time);
+    void didCaptureVideoFrame(const RKVideoSample &frame) override;
+    void didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSample &frame) override;
+
+    qint64 recordStartTime() const;
+    qint64 recordEndTime() const;
+    RKAVVideoWriter *videoWriter() const { return mVideoWriter.get(); }
+    int audioWriterCount() const { return int(mAudioWriterList.size()); }
+    QString path() const;
+
+private:
+    RKAVMovieCreator() = default;
+
+    std::unique_ptr<platform::MovieWriter> mAssetWriter;
+    std::unique_ptr<RKAVVideoWriter> mVideoWriter;
+    std::vector<std::shared_ptr<RKAVAudioWriter>> mAudioWriterList;
+    RKVideoSource *mVideoInput = nullptr;
+    mutable std::mutex mMutex;
+    qint64 mRecordStartTime = kNoTime;
+    qint64 mRecordEndTime = 0;
+    bool mDone = false;
+};
