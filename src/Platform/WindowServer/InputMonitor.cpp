@@ -49,7 +49,7 @@ uint32_t modifierBit(uint32_t keysym)
 std::unique_ptr<InputMonitor> InputMonitor::create()
 {
     std::shared_ptr<WindowServer> server = WindowServer::shared();
-    return server ? create(server, QString()) : nullptr;
+    return server ? create(server, server->displayName()) : nullptr;
 }
 
 std::unique_ptr<InputMonitor> InputMonitor::create(std::shared_ptr<WindowServer> server,

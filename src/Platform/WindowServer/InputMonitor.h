@@ -37,7 +37,7 @@ public:
     // Null when the X server has no XInput 2.2 or cannot be reached.
     static std::unique_ptr<InputMonitor> create(std::shared_ptr<WindowServer> server,
                                                 const QString &displayName);
-    static std::unique_ptr<InputMonitor> create(); // on the program's window server and $DISPLAY
+    static std::unique_ptr<InputMonitor> create(); // on the program's window server's display
     ~InputMonitor() override;
 
     void setHandler(std::function<void(const InputEvent &)> handler) { mHandler = std::move(handler); }

@@ -36,6 +36,7 @@ std::shared_ptr<WindowServer> WindowServer::connect(const QString &displayName)
     if (!connection)
         return nullptr;
     std::shared_ptr<WindowServer> server(new WindowServer(std::move(connection)));
+    server->mDisplayName = displayName;
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         app && QGuiApplication::platformName() == QLatin1String("xcb"))
         server->setDevicePixelRatio(app->devicePixelRatio());

@@ -31,6 +31,8 @@ public:
     // Replaces the shared connection (tests point it at a server of their own).
     static void setShared(std::shared_ptr<WindowServer> server);
 
+    // The display it is connected to, as it was named (empty: $DISPLAY).
+    QString displayName() const { return mDisplayName; }
     bool hasSharedMemory() const;
     bool hasComposite() const;
     // Whether a compositing manager runs: only then are translucent windows blended with what lies below.
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<SegmentCache> segmentCache() const;
 
     std::unique_ptr<XcbConnection> mConnection;
+    QString mDisplayName;
     double mDevicePixelRatio = 1.0;
     mutable std::shared_ptr<SegmentCache> mSegmentCache;
 

@@ -1,0 +1,159 @@
+#include "Helper/VideoRecorder/RKGlobalEventHandler.h"
+
+#include "Platform/WindowServer/InputMonitor.h"
+#include "Platform/WindowServer/MacKeyCodes.h"
+#include "Platform/WindowServer/WindowServer.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGlobalEvents, "ravik.helper.globalevents")
+
+using platform::InputEvent;
+
+namespace {
+
+uint64_t maskForType(RKEvent::Type type)
+{
+    switch (type) {
+    case RKEvent::Type::LeftMouseDown:
+        return RKGlobalEventHandler::kLeftMouseDownMask;
+    case RKEvent::Type::LeftMouseUp:
+        return RKGlobalEventHandler::kLeftMouseUpMask;
+    case RKEvent::Type::MouseMoved:
+        return RKGlobalEventHandler::kMouseMovedMask;
+    case RKEvent::Type::LeftMouseDragged:
+        return RKGlobalEventHandler::kLeftMouseDraggedMask;
+    case RKEvent::Type::KeyDown:
+        return RKGlobalEventHandler::kKeyDownMask;
+    case RKEvent::Type::KeyUp:
+        return RKGlobalEventHandler::kKeyUpMask;
+    case RKEvent::Type::FlagsChanged:
+        return RKGlobalEventHandler::kFlagsChangedMask;
+    default:
+        return 0;
+    }
+}
+
+// X's state bits as the handlers' flags, the way the engine reads Qt's keys: Control stands for Command,
+// Alt for Option, the Super key for Control.
+uint64_t modifierFlags(uint32_t state)
+{
+    uint64_t flags = 0;
+    if (state & 1)
+        flags |= kShiftKeyMask;
+    if (state & 4)
+        flags |= kCommandKeyMask;
+    if (state & 8)
+        flags |= kAlternateKeyMask;
+    if (state & 64)
+        flags |= kControlKeyMask;
+    return flags;
+}
+
+} // namespace
+
+RKGlobalEventHandler::RKGlobalEventHandler() = default;
+
+RKGlobalEventHandler::~RKGlobalEventHandler() = default;
+
+std::optional<RKEvent> RKGlobalEventHandler::eventForInput(const InputEvent &input, double mainDisplayHeight)
+{
+    const QPointF location(input.location.x(), mainDisplayHeight - input.location.y());
+    const uint64_t flags = modifierFlags(input.modifiers);
+    const bool left = input.button == 1;
+    const bool right = input.button == 3;
+    switch (input.type) {
+    case InputEvent::Type::MouseDown:
+        return RKEvent(left    ? RKEvent::Type::LeftMouseDown
+                       : right ? RKEvent::Type::RightMouseDown
+                               : RKEvent::Type::OtherMouseDown,
+                       location, flags, 1);
+    case InputEvent::Type::MouseUp:
+        return RKEvent(left    ? RKEvent::Type::LeftMouseUp
+                       : right ? RKEvent::Type::RightMouseUp
+                               : RKEvent::Type::OtherMouseUp,
+                       location, flags, 1);
+    case InputEvent::Type::MouseMoved:
+        return RKEvent(RKEvent::Type::MouseMoved, location, flags);
+    case InputEvent::Type::MouseDragged:
+        return RKEvent(left    ? RKEvent::Type::LeftMouseDragged
+                       : right ? RKEvent::Type::RightMouseDragged
+                               : RKEvent::Type::OtherMouseDragged,
+                       location, flags);
+    case InputEvent::Type::KeyDown:
+    case InputEvent::Type::KeyUp:
+    case InputEvent::Type::FlagsChanged: {
+        const int code = platform::mackeycodes::keyCodeForKeysym(input.keysym);
+        const RKEvent::Type type = input.type == InputEvent::Type::KeyDown ? RKEvent::Type::KeyDown
+                                   : input.type == InputEvent::Type::KeyUp ? RKEvent::Type::KeyUp
+                                                                           : RKEvent::Type::FlagsChanged;
+        RKEvent event = RKEvent::keyEvent(type, code < 0 ? kUnknownKeyCode : uint16_t(code), flags);
+        event.setLocationInWindow(location);
+        return event;
+    }
+    case InputEvent::Type::Scroll:
+        return RKEvent(RKEvent::Type::ScrollWheel, location, flags);
+    }
+    return std::nullopt;
+}
+
+void RKGlobalEventHandler::addObserver(RKCaptureWindowDelegate *observer, uint64_t eventMask)
+{
+    removeObserver(observer, eventMask);
+    mMonitor = platform::InputMonitor::create();
+    if (!mMonitor) {
+        qCWarning(lcGlobalEvents) << "no input monitor: the capture hears only its own windows";
+        return;
+    }
+    mMonitor->setHandler([this, observer, eventMask](const InputEvent &input) {
+        const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
+        const std::optional<RKEvent> event =
+            eventForInput(input, server ? server->geometry().mainHeight() : 0.0);
+        if (event && (maskForType(event->type()) & eventMask))
+            handleEvent(*event, observer);
+    });
+}
+
+void RKGlobalEventHandler::removeObserver(RKCaptureWindowDelegate *observer, uint64_t eventMask)
+{
+    (void)observer;
+    (void)eventMask;
+    mMonitor.reset();
+}
+
+void RKGlobalEventHandler::handleEvent(const RKEvent &event, RKCaptureWindowDelegate *observer) const
+{
+    if (!observer)
+        return;
+    const bool mouse =
+        event.type() == RKEvent::Type::LeftMouseDown || event.type() == RKEvent::Type::LeftMouseUp ||
+        event.type() == RKEvent::Type::MouseMoved || event.type() == RKEvent::Type::LeftMouseDragged;
+    if (mouse && mDisableMouseEvents)
+        return;
+    switch (event.type()) {
+    case RKEvent::Type::LeftMouseDown:
+        observer->mouseDown(event);
+        break;
+    case RKEvent::Type::LeftMouseUp:
+        observer->mouseUp(event);
+        break;
+    case RKEvent::Type::MouseMoved:
+        if (!mDisableMouseMovedEvents)
+            observer->mouseMoved(event);
+        break;
+    case RKEvent::Type::LeftMouseDragged:
+        observer->mouseDragged(event);
+        break;
+    case RKEvent::Type::KeyDown:
+        observer->keyDown(event);
+        break;
+    case RKEvent::Type::KeyUp:
+        observer->keyUp(event);
+        break;
+    case RKEvent::Type::FlagsChanged:
+        observer->flagsChanged(event);
+        break;
+    default:
+        break;
+    }
+}
