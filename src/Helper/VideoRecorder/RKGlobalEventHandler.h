@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/RKEvent.h"
-#include "Helper/RKCaptureWindowDelegate.h"
+#include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
 
 #include <cstdint>
 #include <memory>
