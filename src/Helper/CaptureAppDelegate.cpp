@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 namespace P = RKCaptureAndRecordProtocol;
@@ -79,6 +81,7 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
                  {50, "Preferences…"},
                  {51, "About Ravik"},
                  {55, "Check for Updates…"},
+                 {60, "Import Files…"},
                  {0, "Quit Ravik"}};
     for (const auto &item : items)
         mStatusMenu.items.append(
@@ -356,6 +359,8 @@ void CaptureAppDelegate::parentAppDidLaunch()
     // The first connection ever: the callout under the status item shows once for this user.
     if (!mDefaults.objectForKey(kHelperVersion).isValid()) {
         mDefaults.setObject(QCoreApplication::applicationVersion(), kHelperVersion);
+        if (mSpotlight)
+            mSpotlight();
         mDefaults.synchronize();
     }
 }
@@ -836,6 +841,54 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
     } else {
         qCWarning(lcHelper) << "unknown menu command" << command;
     }
+}
+
+namespace {
+const QStringList kAcceptedExtensions = {
+    QStringLiteral("ravik"), QStringLiteral("bmp"), QStringLiteral("BMP"),  QStringLiteral("gif"),
+    QStringLiteral("GIF"),   QStringLiteral("png"), QStringLiteral("PNG"),  QStringLiteral("tiff"),
+    QStringLiteral("TIFF"),  QStringLiteral("tif"), QStringLiteral("TIF"),  QStringLiteral("jpeg"),
+    QStringLiteral("JPG"),   QStringLiteral("jpg"), QStringLiteral("JPEG"), QStringLiteral("3gp"),
+    QStringLiteral("avi"),   QStringLiteral("m4V"), QStringLiteral("mov"),  QStringLiteral("MOV"),
+    QStringLiteral("mp4"),   QStringLiteral("m4v")};
+
+bool hasAcceptedExtension(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && kAcceptedExtensions.contains(name.mid(dot + 1));
+}
+} // namespace
+
+bool CaptureAppDelegate::shouldAcceptDrag(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || !hasAcceptedExtension(path))
+            continue;
+        if (info.isDir() && info.suffix() != QLatin1String("ravik"))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool CaptureAppDelegate::importItems(const QStringList &paths)
+{
+    // A file's address stands for the bookmark the main application resolves.
+    QVariantList bookmarks;
+    for (const QString &path : paths) {
+        if (hasAcceptedExtension(path))
+            bookmarks.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    }
+    if (isLinked()) {
+        callOwner(O::importItems, {QVariant(bookmarks)});
+    } else {
+        const QVariantList arguments{QVariant(bookmarks)};
+        addAction(O::importItems, &arguments);
+        launchParentProcess();
+    }
+    return !bookmarks.isEmpty();
 }
 
 void CaptureAppDelegate::quitRavikFromHotKey()

@@ -105,6 +105,12 @@ public:
     // Told whenever the status item, its menus or their items change.
     void setMenusChangedHandler(std::function<void()> handler) { mMenusChanged = std::move(handler); }
 
+    // Files given to the helper (dropped, or chosen from its menu) go to the main application's import.
+    static bool shouldAcceptDrag(const QStringList &paths);
+    bool importItems(const QStringList &paths);
+    // Shows the callout under the tray item (the first connection ever).
+    void setSpotlightHandler(std::function<void()> handler) { mSpotlight = std::move(handler); }
+
     // Menu commands; the item is the menu item chosen (nullptr: none, as from a hot key).
     void menuCommand(const QString &command, const RKLinkMenuItem *item);
     void quitRavikFromHotKey();
@@ -166,6 +172,7 @@ private:
     std::unique_ptr<RKHelperHotkeyHandler> mHotKeyHandler;
     QString mHotKeyDisplay;
     std::function<void()> mMenusChanged;
+    std::function<void()> mSpotlight;
     void menusChanged();
     RKLinkMenuItem *statusMenuItem(qint64 tag);
     void releaseHotKeys();

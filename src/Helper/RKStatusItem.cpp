@@ -1,8 +1,10 @@
 #include "Helper/RKStatusItem.h"
 
 #include "Helper/CaptureAppDelegate.h"
+#include "Helper/StatusSpotlightController.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
 #include <QPainter>
@@ -11,6 +13,10 @@
 #include <QTimer>
 
 namespace O = RKCaptureProcessOwner;
+
+namespace {
+constexpr qint64 kImportTag = 60;
+}
 
 namespace {
 
@@ -173,6 +179,13 @@ void RKStatusItem::refresh()
         delete mTray;
         mTray = nullptr;
     }
+}
+
+void RKStatusItem::showSpotlight()
+{
+    mSpotlight = std::make_unique<StatusSpotlightController>();
+    const QRect tray = mTray ? mTray->geometry() : QRect();
+    mSpotlight->showSpotlightAtPoint(QPoint(tray.x(), tray.y() + tray.height() / 2));
 }
 
 bool RKStatusItem::isShown() const

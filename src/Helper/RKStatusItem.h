@@ -9,6 +9,7 @@
 
 class CaptureAppDelegate;
 class QSystemTrayIcon;
+class StatusSpotlightController;
 class QTimer;
 
 // The helper's item in the desktop's tray and its menus, drawn from the delegate's menu models: the
@@ -26,6 +27,10 @@ public:
     QMenu *statusMenu() { return &mStatusMenu; }
     QMenu *recordMenu() { return &mRecordMenu; }
     bool isShown() const;
+
+    // The callout under the item.
+    void showSpotlight();
+    StatusSpotlightController *spotlight() const { return mSpotlight.get(); }
 
     // 0 idle, 1 recording, 2 recording glow, 3 paused.
     void updateStatusBarImage(int type);
@@ -46,6 +51,7 @@ private:
     QMenu mRecordMenu;
     QSystemTrayIcon *mTray = nullptr;
     QTimer *mBlink = nullptr;
+    std::unique_ptr<StatusSpotlightController> mSpotlight;
     int mImageType = 0;
     int imageIndex = 0;
 };

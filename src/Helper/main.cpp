@@ -37,6 +37,7 @@ int main(int argc, char **argv)
                      [&delegate] { delegate.applicationWillTerminate(); });
     RKStatusItem statusItem(delegate);
     delegate.setMenusChangedHandler([&statusItem] { statusItem.refresh(); });
+    delegate.setSpotlightHandler([&statusItem] { statusItem.showSpotlight(); });
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

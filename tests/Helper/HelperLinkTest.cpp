@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace O = RKCaptureProcessOwner;
 namespace P = RKCaptureAndRecordProtocol;
@@ -251,4 +253,19 @@ TEST_F(HelperLink, CaptureRequestReopensTheLastShapeAndTellsTheMainApplicationWh
     const auto magnifier = owner->callsOf(O::updateMagnifierDisplayState);
     ASSERT_EQ(magnifier.size(), 1);
     EXPECT_TRUE(magnifier[0].arguments.at(0).toBool());
+}
+
+TEST_F(HelperLink, FilesGivenWhileTheMainApplicationIsAwayAreImportedAfterItConnects)
+{
+    QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("shot.png"));
+    QFile(picture).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(helper->importItems({picture, files.filePath(QStringLiteral("notes.txt"))}));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return launches() == 1; }));
+    mainApplicationConnects();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !owner->callsOf(O::importItems).isEmpty(); }));
+    const QVariantList bookmarks = owner->callsOf(O::importItems).first().arguments.at(0).toList();
+    ASSERT_EQ(bookmarks.size(), 1);
+    EXPECT_EQ(QUrl::fromEncoded(bookmarks.first().toByteArray()).toLocalFile(), picture);
+    EXPECT_FALSE(helper->importItems({files.filePath(QStringLiteral("notes.txt"))}));
 }

@@ -1,0 +1,85 @@
+#include "Helper/RKHelperWidgets.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+void RKCustomTextField::setBorderColor(const QColor &color)
+{
+    mBorderColor = color;
+    update();
+}
+
+QColor RKCustomTextField::insertionPointColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void RKCustomTextField::setInsertionPointColor(const QColor &color)
+{
+    // Qt draws the caret in the text colour.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, color);
+    setPalette(colours);
+}
+
+void RKCustomTextField::setIntegerValue(qint64 value)
+{
+    setText(value == 0 ? QString() : QString::number(value));
+}
+
+void RKCustomTextField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(mBorderColor, 1));
+    painter.setBrush(Qt::NoBrush);
+    // Around what is redrawn, not the whole field.
+    painter.drawRect(QRectF(event->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+RKCustomButton::RKCustomButton(const QString &title, QWidget *parent) : QPushButton(title, parent)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(colours);
+}
+
+void RKColouredTextButtonCell::setEnabledStateTextColor(const QColor &color)
+{
+    mEnabledStateTextColor = color;
+    update();
+}
+
+void RKColouredTextButtonCell::setDisabledStateTextColor(const QColor &color)
+{
+    mDisabledStateTextColor = color;
+    update();
+}
+
+QFont RKColouredTextButtonCell::titleFont() const
+{
+    QFont font(QStringLiteral("Lucida Grande"));
+    font.setPointSizeF(11);
+    return font;
+}
+
+QString RKColouredTextButtonCell::drawnTitle(int width) const
+{
+    return QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, width);
+}
+
+void RKColouredTextButtonCell::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    painter.setFont(titleFont());
+    painter.setPen(isEnabled() ? mEnabledStateTextColor : mDisabledStateTextColor);
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine,
+                     drawnTitle(area.width()));
+}
