@@ -1,8 +1,14 @@
 # make test: install what is missing, configure, build and run every test.
+# make sanitize: the whole suite again, built with the address and undefined-behaviour sanitizers.
+# make fuzz: build the fuzzing harnesses (clang) and run each for FUZZ_SECONDS seconds.
 # make bench: build and run every benchmark.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test sanitize fuzz bench clean
 
 all: build
 
@@ -18,6 +24,16 @@ build: configure
 test: deps build
 	ctest --preset default -j $(JOBS)
 
+sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	$(SANITIZER_ENV) ctest --preset sanitize -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
+	./scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+
 # Every benchmark program (the executables only, not the build's own folders beside them); a program that
 # fails is named and fails the run, after the others have run.
 bench: build
@@ -27,4 +43,4 @@ bench: build
 	done; exit $$status
 
 clean:
-	rm -rf build build-debug
+	rm -rf build build-debug build-sanitize build-fuzz

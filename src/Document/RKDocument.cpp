@@ -311,15 +311,23 @@ platform::Error RKDocument::startParsing(const QString &xmlPath)
 {
     if (!QFileInfo::exists(xmlPath))
         return platform::Error::withDescription(kDocumentNotFoundErrorMsg, -1, kDocumentNotFoundErrorMsg);
-    platform::Error error;
-    std::unique_ptr<platform::XmlParser> parser =
-        platform::XmlParser::parserWithContentsOfFile(xmlPath, &error);
-    if (!parser)
-        return error;
-    parser->setDelegate(this);
-    mXmlParser = parser.get();
-    parser->parse();
-    error = parser->parserError();
+    QFile file(xmlPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return platform::Error(
+            platform::kXmlParserErrorDomain, platform::kXmlParserReadFailed,
+            {{platform::kLocalizedDescriptionKey,
+              QStringLiteral("The file \"%1\" could not be opened: %2").arg(xmlPath, file.errorString())},
+             {platform::kFilePathErrorKey, xmlPath}});
+    return parseDocumentData(file.readAll());
+}
+
+platform::Error RKDocument::parseDocumentData(const QByteArray &data)
+{
+    platform::XmlParser parser(data);
+    parser.setDelegate(this);
+    mXmlParser = &parser;
+    parser.parse();
+    platform::Error error = parser.parserError();
     mXmlParser = nullptr;
     if (error && platform::compareVersions(versionNumber(), kDocumentVersion) > 0) {
         // The parser only says it was stopped; the user needs to know why.

@@ -137,7 +137,10 @@ public:
     void beginLoad();
     // Stops a running load; safe to call from any thread.
     void endLoad();
+    // Reads the document XML at the path (through parseDocumentData).
     virtual platform::Error startParsing(const QString &xmlPath);
+    // Reads a document XML from memory into the document; the reader's way in without the file system.
+    virtual platform::Error parseDocumentData(const QByteArray &data);
     void abortParsing();
     void sendError(const platform::Error &error);
     void postNotification();

@@ -200,6 +200,30 @@ QString RKImageQuicklookDocument::fallbackPictureName(const QString &storedName)
     return entries.contains(kBackupImageName) ? kBackupImageName : QString();
 }
 
+platform::Error RKImageQuicklookDocument::parseDocumentData(const QByteArray &data)
+{
+    if (mUndoManager)
+        mUndoManager->disableUndoRegistration();
+    mStoredBaseName.clear();
+    const platform::Error error = RKDocument::parseDocumentData(data);
+    if (error && !stopRequested()) {
+        if (mAnnotations) {
+            for (const auto &object : mAnnotations->objectEnumerator()) {
+                auto image = std::dynamic_pointer_cast<RKImageObject>(object);
+                if (image && image->imageType().value_or(1) == kBaseImageType) {
+                    mStoredBaseName = image->imageName();
+                    break;
+                }
+            }
+        }
+        // What a torn file gave so far is dropped: nothing half-read stays, and the fallback starts clean.
+        resetContent();
+    }
+    if (mUndoManager)
+        mUndoManager->enableUndoRegistration();
+    return error;
+}
+
 platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
 {
     if (mUndoManager)
@@ -207,20 +231,11 @@ platform::Error RKImageQuicklookDocument::startParsing(const QString &xmlPath)
     platform::Error error = RKDocument::startParsing(xmlPath);
     const bool refused = stopRequested();
     if (error && !refused) {
-        QString storedName;
-        if (mAnnotations) {
-            for (const auto &object : mAnnotations->objectEnumerator()) {
-                auto image = std::dynamic_pointer_cast<RKImageObject>(object);
-                if (image && image->imageType().value_or(1) == kBaseImageType) {
-                    storedName = image->imageName();
-                    break;
-                }
-            }
-        }
-        // What a torn file gave so far is dropped: the stored picture rebuilds the document whole.
-        resetContent();
+        // The stored picture rebuilds the document whole.
+        if (!mAnnotations)
+            resetContent();
         const QString package = documentPath();
-        const QString name = fallbackPictureName(storedName);
+        const QString name = fallbackPictureName(mStoredBaseName);
         if (QFileInfo(package).isDir() && !name.isEmpty()) {
             const QString file = QStringLiteral("%1/%2/%3").arg(package, kOriginalImageFolder, name);
             std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(file);

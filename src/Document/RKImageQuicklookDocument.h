@@ -32,6 +32,8 @@ public:
     void initMembers() override;
     void unloadDocument() override;
     platform::Error startParsing(const QString &xmlPath) override;
+    // A torn file leaves nothing behind: on a parse error (not a refused version) the content is dropped.
+    platform::Error parseDocumentData(const QByteArray &data) override;
     void refreshUI() override;
 
     std::shared_ptr<RKAnnotationsContainer> annotationContainer() const { return mAnnotations; }
@@ -96,5 +98,7 @@ protected:
 private:
     // Elements the document itself has open while it reads, outermost first.
     QStringList mOpenElements;
+    // The base picture's name as far as a torn file gave it.
+    QString mStoredBaseName;
     RKMarkupCapture mCapture;
 };

@@ -12,8 +12,10 @@
 #include "Engine/RKUndoManager.h"
 #include "ImageDocumentTestSupport.h"
 #include "NetworkInteraction/RKRequestOperation.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "support/Core/DocumentTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +291,49 @@ TEST_F(RKImageDocumentKeepsContentTest, APackageOfANewerFormatIsNeverWrittenTo)
     EXPECT_EQ(readAll(package + kSummaryPlist), summary);
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/documentProperties.plist")));
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, TheHelpersSmallerPackageOpensAndSavesAsAFullPackage)
+{
+    const QString package = dir.filePath(QStringLiteral("HelperCapture.ravik"));
+    ASSERT_TRUE(RKPackageFiles::replaceItemWithCopy(
+        testsupport::fixturePath(QStringLiteral("documents/HelperCapture.ravik")), package));
+    ASSERT_FALSE(QFileInfo::exists(package + QStringLiteral("/Thumbnail")));
+
+    RecordingLibrary library;
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 32, 24));
+    EXPECT_EQ(document->documentScaleFactor(), 2.0);
+    EXPECT_EQ(document->documentTitle(), QStringLiteral("Terminal"));
+    EXPECT_FALSE(document->getThumbnail().isNull());
+    EXPECT_TRUE(QFileInfo::exists(package + QStringLiteral("/Thumbnail/Thumbnail.png")))
+        << "the thumbnail is written on first display";
+
+    document->documentInfo().updateDocumentTitle(QStringLiteral("Retitled"), QStringLiteral("Document1"));
+    document->setBgColor(platform::Color::colorWithDeviceRed(0, 1, 0, 1));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !document->documentSaveState(); }))
+        << "the colour change is an edit";
+    document->saveDocument();
+    ASSERT_TRUE(document->documentSaveState());
+
+    const QVariantMap summary = platform::PropertyList::readFile(package + kSummaryPlist).toMap();
+    for (const QString &key : {kDocName, kDocCreationDate, kDocType, kDocMediaType, kDocTitle,
+                               kDocPublishType, kDocUploadURL, kDocSize, kDocDuration})
+        EXPECT_TRUE(summary.contains(key)) << key.toStdString();
+    EXPECT_EQ(summary.value(kDocTitle).toString(), QStringLiteral("Retitled"));
+    const QVariantMap view =
+        platform::PropertyList::readFile(package + QStringLiteral("/documentProperties.plist")).toMap();
+    EXPECT_EQ(view.size(), 4);
+    EXPECT_EQ(view.value(kImageScale).toDouble(), 2.0);
+    EXPECT_TRUE(QFileInfo::exists(package + QStringLiteral("/Original/") + kBackupImageName));
+
+    auto again = loaded(package);
+    ASSERT_TRUE(again->isLoaded());
+    EXPECT_EQ(again->bgColor()->greenComponent(), 1.0);
+    const QImage output = again->getImageWithType(1);
+    ASSERT_EQ(output.size(), QSize(32, 24));
+    EXPECT_EQ(output.pixelColor(2, 2), QColor(Qt::red)) << "the base picture, top left";
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "FuzzSupport.h"
+
+#include "Document/RKImageDocument.h"
+#include "Document/RKXmlWriter.h"
+
+#include <QXmlStreamReader>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::startApplication();
+    return 0;
+}
+
+// The document reader on outside XML: it reads or refuses, and what it read writes back as XML that reads.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    auto document = std::make_shared<RKImageDocument>();
+    document->initMembers();
+    if (document->parseDocumentData(fuzzsupport::bytes(data, size)))
+        return 0;
+    RKXmlWriter writer;
+    QDomElement root = writer.createElement(kRavikDocumentName);
+    QDomElement container = writer.createElement(kAnnotationContainerElement);
+    writer.setParentElement(container, root);
+    if (!document->serializeAnnotationContainer(writer, container))
+        return 0;
+    const QByteArray xml = RKXmlWriter::xmlData(root);
+    if (xml.isEmpty())
+        return 0; // refused as unwritable: nothing broken reaches a file
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    fuzzsupport::check(!reader.hasError());
+    return 0;
+}
