@@ -38,7 +38,6 @@
 Q_LOGGING_CATEGORY(lcImageDocumentOutput, "ravik.document.output")
 
 namespace {
-constexpr QSizeF kThumbnailBox(640, 480);
 // A flattened base picture is written under its name with this added until the save has succeeded.
 const QString kFlatteningSuffix = QStringLiteral(".flattening");
 
