@@ -1,6 +1,7 @@
 #include "UI/Editor/RKEditorView.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKImageDocument.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
@@ -8,7 +9,11 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "UI/Editor/RKEditorViewController.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -31,6 +36,7 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     if (mEditorController)
         mEditorController->setEditorView(this);
 }
@@ -298,4 +304,85 @@ void RKEditorView::keyReleaseEvent(QKeyEvent *event)
 void RKEditorView::enterEvent(QEnterEvent *)
 {
     showEngineCursor();
+}
+
+// Drag and drop.
+
+QStringList RKEditorView::acceptedDropFiles(const QStringList &paths, bool documentPinned)
+{
+    // Compared exactly: other capitalisations are refused.
+    static const QStringList extensions{"PNG",  "JPG", "jpg", "JPEG", "jpeg", "TIF", "tif",  "TIFF",
+                                        "tiff", "png", "GIF", "gif",  "BMP",  "bmp", "ravik"};
+    if (paths.isEmpty() || (paths.size() > 1 && !documentPinned))
+        return {};
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        if (!file.exists() || !extensions.contains(file.suffix()))
+            return {};
+        if (file.isDir() && file.suffix() != QLatin1String("ravik"))
+            return {};
+    }
+    return paths;
+}
+
+bool RKEditorView::acceptsDrops()
+{
+    return engine()->shouldAcceptDrop();
+}
+
+void RKEditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    setHighlighted(true);
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    const bool fromHere = event->source() == this;
+    if (!acceptsDrops() || fromHere || acceptedDropFiles(paths, engine()->documentPinned()).isEmpty() ||
+        !(event->possibleActions() & Qt::CopyAction)) {
+        setHighlighted(false);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void RKEditorView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setHighlighted(false);
+}
+
+void RKEditorView::dropEvent(QDropEvent *event)
+{
+    setHighlighted(false);
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    const auto document = engine()->activeImageDocument();
+    paths = acceptedDropFiles(paths, engine()->documentPinned());
+    if (!document || !acceptsDrops() || paths.isEmpty()) {
+        // Nothing was taken: the source must not think it was.
+        event->ignore();
+        return;
+    }
+    const QPointF at = convertPointToImageCoordinate(viewPointFromWidget(event->position()));
+    int added = 0;
+    for (const QString &path : std::as_const(paths)) {
+        if (QFileInfo(path).isDir())
+            continue; // a dropped package is imported by the library, not placed on the canvas
+        if (document->createImageObjectWithFilePath(path, at))
+            ++added;
+    }
+    if (added == 0) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    setFocus(Qt::OtherFocusReason);
+    update();
 }

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <QWidget>
 #include <optional>
@@ -49,6 +50,14 @@ public:
     void setNeedsDisplayInDocumentRect(const QRectF &rect) override;
     void setHighlighted(bool highlighted);
 
+    // The files of a drag the canvas takes: existing pictures with an accepted extension, or document
+    // packages; empty when any file of the list is refused, or when two or more come without a pinned
+    // document.
+    static QStringList acceptedDropFiles(const QStringList &paths, bool documentPinned);
+    // Whether a drop can go to the active document at all.
+    static bool acceptsDrops();
+    bool isHighlighted() const { return highlighted; }
+
     // The grey behind the canvas.
     static QColor backgroundColor() { return QColor(38, 38, 38); }
 
@@ -61,6 +70,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QScrollArea *scrollArea() const;

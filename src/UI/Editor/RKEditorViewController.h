@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
+#include <QVariantMap>
 #include <array>
 
 class QScrollArea;
@@ -69,7 +71,24 @@ public:
     bool isZoomInEnabled() const;
     bool isZoomOutEnabled() const;
 
+    // Edit commands, each one engine action; the tool id is the active tool's when the shell has one.
+    void setActiveToolId(const QString &toolId) { mActiveToolId = toolId; }
+    void copySelectedItems();
+    void cutSelectedItems();
+    void deleteSelectedItems();
+    void duplicateSelectedItems();
+    void pasteSelectedItems();
+    bool shouldCopyEnabled() const;
+    bool shouldCutEnabled() const;
+    bool shouldPasteEnabled() const;
+    bool shouldDeleteEnabled() const;
+    bool shouldDuplicateEnabled() const;
+    void invertSelection();
+    bool shouldInvertHighlightEnabled() const;
+    void selectAllAnnotations();
+
 private:
+    QVariantMap operationInfo(int type) const;
     bool documentReady() const;
     QScrollArea *scrollArea() const;
     QSizeF visibleSize() const;
@@ -81,4 +100,5 @@ private:
     int mZoomButtonValues = 6;
     bool mIsZoomedByUser = false;
     bool mFirstLaunch = false;
+    QString mActiveToolId;
 };

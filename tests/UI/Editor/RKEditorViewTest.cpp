@@ -222,3 +222,110 @@ TEST_F(RKEditorViewTest, FitShrinksALargeCanvasAndAnArbitraryPercentageFindsItsS
 }
 
 } // namespace
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+class RKEditorDropTest : public RKEditorViewTest {
+protected:
+    QString file(const QString &name, bool picture = true)
+    {
+        const QString path = folder.filePath(name);
+        if (picture) {
+            QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::green);
+            image.save(path, "PNG");
+        } else {
+            QFile out(path);
+            out.open(QIODevice::WriteOnly);
+            out.write("not a picture");
+        }
+        return path;
+    }
+    // Enters and drops; answers whether the drop was taken.
+    bool drop(const QStringList &paths, QPointF at, bool *entered = nullptr)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &enter);
+        if (entered)
+            *entered = enter.isAccepted();
+        QDropEvent dropEvent(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &dropEvent);
+        return dropEvent.isAccepted();
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(RKEditorDropTest, AnImageFileLandsAtTheDropPoint)
+{
+    const qsizetype before = document->annotationContainer()->count();
+    bool entered = false;
+    EXPECT_TRUE(drop({file(QStringLiteral("a.png"))}, {200, 250}, &entered));
+    EXPECT_TRUE(entered);
+    ASSERT_EQ(document->annotationContainer()->count(), before + 1);
+    // Widget (200, 250) is image (100, 100).
+    EXPECT_EQ(document->annotationContainer()->lastObject()->location(), QPointF(100, 100));
+    EXPECT_FALSE(view->isHighlighted());
+}
+
+TEST_F(RKEditorDropTest, RefusedDragsTable)
+{
+    QDir(folder.path()).mkdir(QStringLiteral("folder"));
+    struct Case {
+        const char *what;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {"an extension with an initial capital", {file(QStringLiteral("b.Png"))}},
+        {"a folder that is not a package", {folder.filePath(QStringLiteral("folder"))}},
+        {"two files without a pinned document",
+         {file(QStringLiteral("c.png")), file(QStringLiteral("d.png"))}},
+        {"a file that does not exist", {folder.filePath(QStringLiteral("gone.png"))}},
+    };
+    const qsizetype before = document->annotationContainer()->count();
+    for (const Case &c : cases) {
+        bool entered = true;
+        EXPECT_FALSE(drop(c.paths, {200, 250}, &entered)) << c.what;
+        EXPECT_FALSE(entered) << c.what;
+    }
+    // Accepted on entering, but nothing could be read: the drop is not reported as taken.
+    EXPECT_FALSE(drop({file(QStringLiteral("e.png"), false)}, {200, 250}));
+    EXPECT_EQ(document->annotationContainer()->count(), before);
+    // Nothing is dropped while the effects palette is shown.
+    document->setSelectedAction(2);
+    EXPECT_FALSE(drop({file(QStringLiteral("f.png"))}, {200, 250}));
+    document->setSelectedAction(1);
+}
+
+TEST_F(RKEditorViewTest, EditCommandsGoToTheEnginesActions)
+{
+    engine->executeAction(QStringLiteral("3001"));
+    EXPECT_FALSE(controller.shouldCopyEnabled());
+    engine->setSelection(box);
+    EXPECT_TRUE(controller.shouldCopyEnabled());
+    controller.copySelectedItems();
+    EXPECT_TRUE(controller.shouldPasteEnabled());
+    controller.pasteSelectedItems();
+    EXPECT_EQ(document->annotationContainer()->lastObject()->location(), QPointF(360, 240));
+    controller.selectAllAnnotations();
+    EXPECT_EQ(engine->selectedObjects().size(), 2);
+    controller.deleteSelectedItems();
+    EXPECT_EQ(document->annotationContainer()->count(), 2);
+    document->setSelectedAction(2);
+    EXPECT_FALSE(controller.shouldPasteEnabled());
+    document->setSelectedAction(1);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The editor's edit commands, each handed to the engine's action of the same meaning.
+#include "UI/Editor/RKEditorViewController.h"
+
+#include "Document/RKDocument.h"
+#include "Engine/Actions/RKAnnotationOperationHandler.h"
+#include "Engine/Actions/RKSelectionActions.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKToolListKeys.h"
+
+namespace {
+
+RKAnnotationOperationHandler *operations()
+{
+    return dynamic_cast<RKAnnotationOperationHandler *>(
+        RKEngine::sharedEngine()->getActionHandlerWithId(kAnnotationOperationActionId).get());
+}
+
+} // namespace
+
+QVariantMap RKEditorViewController::operationInfo(int type) const
+{
+    QVariantMap info;
+    if (type >= 0)
+        info.insert(kAnnotationOperationType, type);
+    if (!mActiveToolId.isEmpty())
+        info.insert(kToolId, mActiveToolId);
+    return info;
+}
+
+void RKEditorViewController::copySelectedItems()
+{
+    RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(0));
+}
+
+void RKEditorViewController::cutSelectedItems()
+{
+    RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(1));
+}
+
+void RKEditorViewController::deleteSelectedItems()
+{
+    RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(2));
+}
+
+void RKEditorViewController::duplicateSelectedItems()
+{
+    RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(3));
+}
+
+void RKEditorViewController::pasteSelectedItems()
+{
+    RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(4));
+}
+
+bool RKEditorViewController::shouldCopyEnabled() const
+{
+    return operations() && operations()->shouldCopyEnabled(operationInfo(-1));
+}
+
+bool RKEditorViewController::shouldCutEnabled() const
+{
+    return operations() && operations()->shouldCutEnabled(operationInfo(-1));
+}
+
+bool RKEditorViewController::shouldPasteEnabled() const
+{
+    // Nothing is pasted while the palette shows the effects.
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    if (document && document->selectedAction() == 2)
+        return false;
+    return operations() && operations()->shouldPasteEnabled(operationInfo(-1));
+}
+
+bool RKEditorViewController::shouldDeleteEnabled() const
+{
+    return operations() && operations()->shouldDeleteEnabled(operationInfo(-1));
+}
+
+bool RKEditorViewController::shouldDuplicateEnabled() const
+{
+    return operations() && operations()->shouldDuplicateEnabled(operationInfo(-1));
+}
+
+void RKEditorViewController::invertSelection()
+{
+    RKEngine::sharedEngine()->executeAction(kInvertSelectionActionId);
+}
+
+bool RKEditorViewController::shouldInvertHighlightEnabled() const
+{
+    auto *invert = dynamic_cast<RKInvertSelectionHandler *>(
+        RKEngine::sharedEngine()->getActionHandlerWithId(kInvertSelectionActionId).get());
+    return invert && invert->shouldInvertHighlightEnabled();
+}
+
+void RKEditorViewController::selectAllAnnotations()
+{
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    if (document && document->selectedAction() == 2)
+        return;
+    RKEngine::sharedEngine()->executeAction(kAllAnnotationsSelectionHandlerActionID);
+}
