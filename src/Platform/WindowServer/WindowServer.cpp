@@ -214,15 +214,15 @@ namespace {
 
 struct WindowAtoms {
     xcb_atom_t wmState, netWmName, utf8String, wmClass, windowType, windowState, opacity;
-    xcb_atom_t typeDesktop, typeDock, typeMenu, typeDropdownMenu, typePopupMenu, stateAbove, stateBelow,
-        stateHidden;
+    xcb_atom_t typeDesktop, typeDock, typeNormal, typeMenu, typeDropdownMenu, typePopupMenu, stateAbove,
+        stateBelow, stateHidden;
 
     explicit WindowAtoms(const XcbConnection &c)
         : wmState(c.atom("WM_STATE")), netWmName(c.atom("_NET_WM_NAME")), utf8String(c.atom("UTF8_STRING")),
           wmClass(XCB_ATOM_WM_CLASS), windowType(c.atom("_NET_WM_WINDOW_TYPE")),
           windowState(c.atom("_NET_WM_STATE")), opacity(c.atom("_NET_WM_WINDOW_OPACITY")),
           typeDesktop(c.atom("_NET_WM_WINDOW_TYPE_DESKTOP")), typeDock(c.atom("_NET_WM_WINDOW_TYPE_DOCK")),
-          typeMenu(c.atom("_NET_WM_WINDOW_TYPE_MENU")),
+          typeNormal(c.atom("_NET_WM_WINDOW_TYPE_NORMAL")), typeMenu(c.atom("_NET_WM_WINDOW_TYPE_MENU")),
           typeDropdownMenu(c.atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")),
           typePopupMenu(c.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")), stateAbove(c.atom("_NET_WM_STATE_ABOVE")),
           stateBelow(c.atom("_NET_WM_STATE_BELOW")), stateHidden(c.atom("_NET_WM_STATE_HIDDEN"))
@@ -312,7 +312,13 @@ static QList<WindowInfo> allWindows(const XcbConnection &connection, const Displ
             atomList(connection.property(named, atoms.windowState, XCB_ATOM_ATOM));
         const bool menuType = types.contains(atoms.typeMenu) || types.contains(atoms.typeDropdownMenu) ||
                               types.contains(atoms.typePopupMenu);
-        info.isMenu = info.isOverrideRedirect && menuType;
+        // Qt's popup menus say NORMAL: an override-redirect window that belongs to another one (transient
+        // for it) and has no other type is a menu as well. Tooltips, combo lists and notifications carry a
+        // type of their own.
+        const bool untypedPopup =
+            (types.isEmpty() || (types.size() == 1 && types.first() == atoms.typeNormal)) &&
+            !connection.property(named, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).isEmpty();
+        info.isMenu = info.isOverrideRedirect && (menuType || untypedPopup);
         if (types.contains(atoms.typeDesktop))
             info.layer = kDesktopWindowLevel;
         else if (info.isMenu)
