@@ -6,8 +6,10 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <memory>
 
 class QScrollArea;
+class RKDocument;
 class QWidget;
 
 inline constexpr double kMinimumZoomPercentage = 12.5;
@@ -71,6 +73,18 @@ public:
     bool isZoomInEnabled() const;
     bool isZoomOutEnabled() const;
 
+    // Showing a document. Codes: 0 loaded, 1 still loading, 2 the load failed, 3 the canvas was resized.
+    void loadDocument(const std::shared_ptr<RKDocument> &document, int code);
+    void unload();
+    void clearEditorImage();
+    std::shared_ptr<RKDocument> currentDocument() const { return mCurrentDocument; }
+    bool isLoaded() const { return mIsLoaded; }
+    // The picture shown in place of the canvas ("loading", "fileCorrupt"); empty when the canvas shows.
+    QString loadingImageName() const { return mLoadingImageName; }
+    // The centre of what is visible, as a ratio of the canvas view, kept by the active document.
+    void updateScrollPointRatioOfActiveDocument();
+    void loadScrollPointFromActiveDocument();
+
     // Edit commands, each one engine action; the tool id is the active tool's when the shell has one.
     void setActiveToolId(const QString &toolId) { mActiveToolId = toolId; }
     void copySelectedItems();
@@ -101,4 +115,7 @@ private:
     bool mIsZoomedByUser = false;
     bool mFirstLaunch = false;
     QString mActiveToolId;
+    std::shared_ptr<RKDocument> mCurrentDocument;
+    QString mLoadingImageName;
+    bool mIsLoaded = false;
 };

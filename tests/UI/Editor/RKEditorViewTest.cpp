@@ -329,3 +329,52 @@ TEST_F(RKEditorViewTest, EditCommandsGoToTheEnginesActions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RKEditorViewTest, LoadCodesAndTheScrollPositionPerDocument)
+{
+    QScrollArea area;
+    area.resize(222, 172);
+    auto *inside = view.release();
+    area.setWidget(inside);
+    view.reset(inside);
+    area.show();
+    QCoreApplication::processEvents();
+    // Still loading: the loading picture at 100 %; failed: the broken-file picture.
+    controller.loadDocument(document, 1);
+    EXPECT_EQ(controller.loadingImageName(), QStringLiteral("loading"));
+    EXPECT_EQ(controller.imageScaleFactor(), 100.0);
+    controller.loadDocument(document, 2);
+    EXPECT_EQ(controller.loadingImageName(), QStringLiteral("fileCorrupt"));
+    // Loaded: the canvas is shown and shrink-fitted, and remembered.
+    controller.loadDocument(document, 0);
+    EXPECT_TRUE(controller.loadingImageName().isEmpty());
+    EXPECT_TRUE(controller.isLoaded());
+    EXPECT_EQ(controller.currentDocument(), document);
+    EXPECT_LT(controller.imageScaleFactor(), 100.0);
+    // A user-chosen zoom survives the next load.
+    controller.setZoomRatio(7);
+    controller.loadDocument(document, 0);
+    EXPECT_EQ(controller.imageScaleFactor(), 200.0);
+    QCoreApplication::processEvents();
+    // The scroll position goes with the document as a ratio and comes back.
+    area.horizontalScrollBar()->setValue(300);
+    area.verticalScrollBar()->setValue(200);
+    controller.updateScrollPointRatioOfActiveDocument();
+    const QPointF ratio = document->scrollPointRatio();
+    EXPECT_GT(ratio.x(), 0.3);
+    area.horizontalScrollBar()->setValue(0);
+    area.verticalScrollBar()->setValue(0);
+    controller.loadScrollPointFromActiveDocument();
+    EXPECT_NEAR(area.horizontalScrollBar()->value(), 300, 1);
+    EXPECT_NEAR(area.verticalScrollBar()->value(), 200, 1);
+    controller.unload();
+    EXPECT_FALSE(controller.isLoaded());
+    EXPECT_EQ(controller.currentDocument(), nullptr);
+    area.takeWidget();
+    controller.setIsZoomedByUser(false);
+    controller.setImageScaleFactor(100);
+}
+
+} // namespace
