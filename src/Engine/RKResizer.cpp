@@ -9,6 +9,7 @@
 #include "Engine/Tools/GeometryFunctions.h"
 
 #include <QTransform>
+#include <QtMath>
 #include <cmath>
 
 namespace {
@@ -18,12 +19,12 @@ constexpr double kHoldThreshold = 5.0;
 
 QPointF rotatedAbout(QPointF point, QPointF centre, double degrees)
 {
-    return RotationTransform(degrees * M_PI / 180.0, centre).map(point);
+    return RotationTransform(qDegreesToRadians(degrees), centre).map(point);
 }
 
 double degreesOf(QPointF vector)
 {
-    return double(std::atan2(float(vector.y()), float(vector.x()))) * 180.0 / M_PI;
+    return qRadiansToDegrees(double(std::atan2(float(vector.y()), float(vector.x()))));
 }
 
 } // namespace
@@ -100,7 +101,7 @@ bool RKResizer::resizeObjectsForEvent(const RKEvent &event, QPointF fromPoint)
         else if (phi >= -180 && phi < -90)
             direction = g - 180;
         const double distance = std::hypot(d.x() - a.x(), d.y() - a.y());
-        const double radians = direction * M_PI / 180.0;
+        const double radians = qDegreesToRadians(direction);
         const QPointF kept = a + QPointF(std::cos(radians), std::sin(radians)) * distance;
         drag = rotatedAbout(kept, object->location(), object->angle());
     } else if (event.hasModifier(kShiftKeyMask) &&

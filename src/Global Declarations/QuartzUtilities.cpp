@@ -2,12 +2,14 @@
 
 #include "Platform/Foundation/Bundle.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <stdexcept>
+Q_LOGGING_CATEGORY(lcQuartzUtilities, "ravik.utilities.images")
 
 namespace {
 
@@ -30,13 +32,15 @@ QImage imageNamedLocked(const QString &name)
     const auto cached = gImageCache->constFind(name);
     if (cached != gImageCache->constEnd())
         return *cached;
-    const QString path = resourcePath(name);
+    QString path = resourcePath(name);
+    if (path.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        path = platform::Bundle::mainBundle().pathForResource(name, QStringLiteral("png"));
+    const QImage image = path.isEmpty() ? QImage() : CreateCGImageFromFile(path);
+    // A missing picture is drawn as nothing; it is logged once and not looked for again.
     if (path.isEmpty())
-        throw std::logic_error(
-            QStringLiteral("Couldn't find bundle image resource '%1'").arg(name).toStdString());
-    const QImage image = CreateCGImageFromFile(path);
-    if (image.isNull())
-        throw std::logic_error(QStringLiteral("Failed to load image from %1").arg(path).toStdString());
+        qCWarning(lcQuartzUtilities) << "No image resource" << name;
+    else if (image.isNull())
+        qCWarning(lcQuartzUtilities) << "Cannot read the image" << path;
     gImageCache->insert(name, image);
     return image;
 }
@@ -81,7 +85,7 @@ QBrush CreatePatternColor(const QImage &image)
 QBrush CreateImagePattern(const QImage &image)
 {
     if (image.isNull())
-        throw std::invalid_argument("Invalid parameter not satisfying: image");
+        return QBrush();
     QImage tile = image;
     tile.setDevicePixelRatio(1.0);
     return QBrush(tile);

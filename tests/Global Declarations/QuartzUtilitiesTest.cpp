@@ -51,21 +51,29 @@ TEST_F(ImageCacheTest, SameNameIsReadOnce)
     EXPECT_EQ(GetCGPatternNamed(mPath).textureImage().pixelColor(0, 0), QColor(Qt::red));
 }
 
-TEST_F(ImageCacheTest, MissingOrUnreadableFilesAreProgrammingErrors)
+// Knob pictures, artwork and patterns share one rule: what cannot be had is a null image or an empty
+// pattern, drawn as nothing, never a throw.
+TEST_F(ImageCacheTest, MissingOrUnreadableFilesGiveNullImagesAndEmptyPatterns)
 {
     const QString garbage = mDir.filePath(QStringLiteral("garbage.png"));
     QFile out(garbage);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("no image here");
     out.close();
-    try {
-        GetCGImageNamed(garbage);
-        FAIL() << "no exception";
-    } catch (const std::logic_error &error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Failed to load image from ") + garbage);
+    for (const QString &name : {garbage, mDir.filePath(QStringLiteral("missing.png")),
+                                QStringLiteral("NoSuchResource"), QStringLiteral("NoSuchResource.png")}) {
+        EXPECT_TRUE(GetCGImageNamed(name).isNull()) << name.toStdString();
+        EXPECT_EQ(GetCGPatternNamed(name).style(), Qt::NoBrush) << name.toStdString();
     }
-    EXPECT_THROW(GetCGImageNamed(mDir.filePath(QStringLiteral("missing.png"))), std::logic_error);
-    EXPECT_THROW(CreateImagePattern(QImage()), std::invalid_argument);
+    EXPECT_EQ(CreateImagePattern(QImage()).style(), Qt::NoBrush);
+}
+
+// A resource name without an extension is the PNG of that name, as knob pictures are named.
+TEST(ImageCacheResources, ANameWithoutExtensionIsAPng)
+{
+    const QImage knob = GetCGImageNamed(QStringLiteral("SelKnob"));
+    EXPECT_FALSE(knob.isNull());
+    EXPECT_EQ(knob.cacheKey(), GetCGImageNamed(QStringLiteral("SelKnob")).cacheKey());
 }
 
 TEST(ImagePattern, TilesEveryPixelWidthAndHeight)
@@ -106,12 +114,6 @@ TEST(ImageResources, ResourceNamesAndPathsAreSeparateEntries)
     EXPECT_EQ(byPath, byName);
     EXPECT_NE(byPath.cacheKey(), byName.cacheKey());
     EXPECT_EQ(GetCGImageNamed(QStringLiteral("Checker.png")).cacheKey(), byName.cacheKey());
-    try {
-        GetCGImageNamed(QStringLiteral("NoSuchImage.png"));
-        FAIL() << "no exception";
-    } catch (const std::logic_error &error) {
-        EXPECT_STREQ(error.what(), "Couldn't find bundle image resource 'NoSuchImage.png'");
-    }
 }
 
 TEST(ImageResources, CheckerPatternTilesEightPixels)

@@ -29,37 +29,11 @@ namespace {
 const QSizeF kDefaultKnobSize(18.0, 20.0);
 const QString kArrowCursorKey = QStringLiteral("arrow");
 
-// The image of a resource name, or a null image when the resource is missing or unreadable.
-QImage imageNamed(const QString &name)
-{
-    const QString path = platform::Bundle::mainBundle().pathForResource(name, QStringLiteral("png"));
-    if (path.isEmpty())
-        return {};
-    return CreateCGImageFromFile(path);
-}
-
-// Documents are read on worker threads too, and every object made there asks for its knob image.
+// Documents are read on worker threads too, and every object made there asks for its knob image; the
+// shared image cache is safe for that.
 QImage knobImageNamed(const QString &name)
 {
-    static QMutex lock;
-    static QHash<QString, QImage> cache;
-    QMutexLocker locker(&lock);
-    const auto found = cache.constFind(name);
-    if (found != cache.constEnd())
-        return *found;
-    const QImage image = imageNamed(name);
-    cache.insert(name, image);
-    return image;
-}
-
-double degrees(double radians)
-{
-    return radians * 180.0 / M_PI;
-}
-
-double radians(double degrees)
-{
-    return degrees * M_PI / 180.0;
+    return GetCGImageNamed(name);
 }
 
 bool isRotationZone(int64_t code)
@@ -338,7 +312,7 @@ QPointF RKDrawableObject::knobPoint(int64_t code) const
             point = {cx + w / 2 + d, cy - h / 2 - d};
             break;
         }
-        return RotationTransform(radians(mRotationAngle), mLocation).map(point);
+        return RotationTransform(qDegreesToRadians(mRotationAngle), mLocation).map(point);
     }
     return transform().map(canonicalCornerPoint(code));
 }
@@ -412,10 +386,11 @@ int64_t RKDrawableObject::knobAtCursorPoint(QPointF point) const
 
 double RKDrawableObject::angleOfKnob(int64_t code) const
 {
-    const QPointF knob = RotationTransform(-radians(mRotationAngle), mLocation).map(knobPoint(code));
+    const QPointF knob =
+        RotationTransform(-qDegreesToRadians(mRotationAngle), mLocation).map(knobPoint(code));
     const float dy = float(knob.y() - mLocation.y());
     const float dx = float(knob.x() - mLocation.x());
-    return degrees(double(std::atan2(dy, dx)));
+    return qRadiansToDegrees(double(std::atan2(dy, dx)));
 }
 
 int32_t RKDrawableObject::hitTest(QPointF point) const
@@ -425,7 +400,7 @@ int32_t RKDrawableObject::hitTest(QPointF point) const
     if (!knobsTakePart())
         return inside ? kHitBody : kHitNone;
     const int64_t last = lastKnobCode();
-    const double angle = radians(mRotationAngle);
+    const double angle = qDegreesToRadians(mRotationAngle);
     for (int64_t code = 1; code <= last; code <<= 1) {
         if (!mKnob->hitTestPoint(point, knobPoint(code), type, angle))
             continue;
@@ -510,7 +485,7 @@ QCursor RKDrawableObject::getCursorForKey(const QString &key)
     const auto found = cache->constFind(name);
     if (found != cache->constEnd())
         return *found;
-    const QImage image = imageNamed(name);
+    const QImage image = GetCGImageNamed(name);
     const QCursor cursor =
         image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(QPixmap::fromImage(image), 8, 8);
     cache->insert(name, cursor);
@@ -529,7 +504,7 @@ QPointF RKDrawableObject::getResizeAnchorForPoint(QPointF point, int64_t *anchor
 
 bool RKDrawableObject::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF, int64_t anchorCode)
 {
-    const QTransform unrotate = RotationTransform(-radians(mRotationAngle), mLocation);
+    const QTransform unrotate = RotationTransform(-qDegreesToRadians(mRotationAngle), mLocation);
     const QPointF from = unrotate.map(fromPoint);
     const QPointF to = unrotate.map(toPoint);
     double dx = to.x() - from.x();
@@ -568,7 +543,7 @@ bool RKDrawableObject::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPoin
     default:
         break;
     }
-    moveToLocation(RotationTransform(radians(mRotationAngle), mLocation).map(centre));
+    moveToLocation(RotationTransform(qDegreesToRadians(mRotationAngle), mLocation).map(centre));
     setSize(QSizeF(mSize.width() + dx, mSize.height() + dy));
     return true;
 }
@@ -577,7 +552,7 @@ void RKDrawableObject::rotateWithKnob(int64_t code, QPointF point)
 {
     const float dy = float(point.y() - mLocation.y());
     const float dx = float(point.x() - mLocation.x());
-    rotateByAngle(degrees(double(std::atan2(dy, dx))) - angleOfKnob(code));
+    rotateByAngle(qRadiansToDegrees(double(std::atan2(dy, dx))) - angleOfKnob(code));
 }
 
 // Zoom and display
@@ -644,7 +619,8 @@ void RKDrawableObject::drawSelectedState(platform::GraphicsContext &context)
 
 void RKDrawableObject::drawKnob(int64_t code, platform::GraphicsContext &context)
 {
-    mKnob->drawKnobWithType(context, knobTypeForPartCode(code), knobPoint(code), radians(mRotationAngle));
+    mKnob->drawKnobWithType(context, knobTypeForPartCode(code), knobPoint(code),
+                            qDegreesToRadians(mRotationAngle));
 }
 
 void RKDrawableObject::drawMarchingAntsWithPhaseValue(double phase, platform::GraphicsContext &context)

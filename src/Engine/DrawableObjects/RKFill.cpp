@@ -103,7 +103,7 @@ void RKFill::fillGradientToPath(const platform::BezierPath &path, platform::Grap
         context.concatTransform(back);
     } else if (fillStyle == 0) {
         start = end = c;
-        endRadius = b.width() * std::max(0.025, stop * M_PI / 180.0);
+        endRadius = b.width() * std::max(0.025, qDegreesToRadians(stop));
     } else {
         return;
     }

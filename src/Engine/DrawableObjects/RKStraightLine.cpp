@@ -5,9 +5,9 @@
 #include "Engine/RKKnob.h"
 #include "Engine/Tools/GeometryFunctions.h"
 
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 RKStraightLine::RKStraightLine(std::shared_ptr<RKBaseLayer> layer,
                                std::shared_ptr<RKBaseLayer> selectionLayer)
@@ -117,7 +117,7 @@ QRectF RKStraightLine::bounds() const
 int32_t RKStraightLine::hitTest(QPointF point) const
 {
     int32_t result = pointHitsPath(point) ? kHitBody : kHitNone;
-    const double angle = this->angle() * std::numbers::pi / 180.0;
+    const double angle = qDegreesToRadians(this->angle());
     for (int64_t knob : {0, 1}) {
         if (mCpKnob->hitTestPoint(point, knobPoint(knob), 0, angle))
             result = kHitResizeKnob;

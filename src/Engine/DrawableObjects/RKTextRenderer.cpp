@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -358,7 +359,7 @@ void RKTextRenderer::draw()
         BezierPath caret = *mCurrentCursor;
         caret.setLineWidth(1.0);
         context->translate(mCursorGlyphInfo->glyphRect().x(), mCursorGlyphInfo->glyphRect().y());
-        context->rotate(mCursorGlyphInfo->angle() * 180.0 / M_PI);
+        context->rotate(qRadiansToDegrees(mCursorGlyphInfo->angle()));
         context->setStrokeColor(platform::Color::blackColor());
         context->strokePath(caret);
     }
