@@ -279,6 +279,8 @@ QImage WindowServer::windowListImage(const QRectF &displayRect, uint32_t listOpt
 QImage WindowServer::windowsImage(const QList<WindowInfo> &windows, const QRectF &displayRect,
                                   uint32_t imageOptions, QPointF *origin) const
 {
+    // The image options only leave out shadows, and X draws none: every option gives the same picture.
+    (void)imageOptions;
     const DisplayGeometry space = geometry();
     xcb_connection_t *c = mConnection->raw();
 
@@ -302,14 +304,6 @@ QImage WindowServer::windowsImage(const QList<WindowInfo> &windows, const QRectF
                     QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
                           geometry->height + 2 * geometry->border_width),
                     QPoint(geometry->x, geometry->y), geometry->border_width};
-        if ((imageOptions & kWindowImageBoundsIgnoreFraming) && info.windowNumber != info.frameWindow) {
-            XcbReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, info.windowNumber, mConnection->root(), 0, 0), nullptr));
-            XcbReply<xcb_get_geometry_reply_t> client(
-                xcb_get_geometry_reply(c, xcb_get_geometry(c, info.windowNumber), nullptr));
-            if (at && client)
-                piece.rootArea = QRect(at->dst_x, at->dst_y, client->width, client->height);
-        }
         unionArea |= piece.rootArea;
         pieces.push_back(piece);
     }

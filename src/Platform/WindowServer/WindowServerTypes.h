@@ -26,8 +26,8 @@ enum WindowListOption : uint32_t {
     kWindowListExcludeDesktopElements = 16,
 };
 
-// How a window image is made. X draws no shadows, so the default and the frameless picture only differ
-// in whether the window manager's frame is included.
+// How a window image is made. Leaving out the frame's shadow is all "ignore framing" asks, and X draws no
+// shadows: the pictures of every option are the same, the window manager's frame (title bar) included.
 enum WindowImageOption : uint32_t {
     kWindowImageDefault = 0,
     kWindowImageBoundsIgnoreFraming = 1,

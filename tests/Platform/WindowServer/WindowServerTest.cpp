@@ -232,10 +232,11 @@ TEST_F(WindowServerTest, FramedWindowsAreNamedByTheirClientWindow)
     const QImage framed =
         mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow, client, 0);
     EXPECT_EQ(framed.size(), info.bounds.size().toSize());
-    const QImage inside = mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow,
-                                                   client, platform::kWindowImageBoundsIgnoreFraming);
-    ASSERT_EQ(inside.size(), QSize(200, 100));
-    EXPECT_EQ(mismatches(inside, 6), 0);
+    // Without the shadow (there is none on X) the picture is the same, title bar and all.
+    const QImage withoutShadow =
+        mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow, client,
+                                 platform::kWindowImageBoundsIgnoreFraming);
+    EXPECT_EQ(withoutShadow, framed);
 }
 
 TEST_F(WindowServerTest, CursorImageAndPointerComeFromTheServer)
