@@ -1,0 +1,366 @@
+#include "Helper/VideoRecorder/RKAVAudioRecorder.h"
+
+#include "BFCoreAudioKit/AudioDeviceList.h"
+#include "BFCoreAudioKit/BFAudioDeviceMonitor.h"
+#include "BFCoreAudioKit/BFAudioUnitFactory.h"
+#include "BFCoreAudioKit/BFPlaythroughHost.h"
+#include "BFCoreAudioKit/BFVolumeChangeMonitor.h"
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/AudioStream.h"
+#include "Platform/Audio/SoundServer.h"
+#include "Platform/Foundation/SerialQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+using namespace platform::audio;
+
+namespace {
+Q_LOGGING_CATEGORY(lcAudioRecorder, "ravik.helper.audiorecorder")
+
+constexpr double kPlaythroughDelay = 0.5;
+constexpr double kRescheduleDelay = 0.2;
+constexpr quint32 kBlockFrames = 1024;
+
+// One lock for the deliveries of all recorders, so the buffers of a recording reach the writers one at a
+// time.
+std::mutex &deliveryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Where the output to restore is kept while a recording has the loopback as the default, so that a crashed
+// recording's next successor can put it back.
+QString savedOutputFile()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return QDir(folder).filePath(QStringLiteral("ravik-recording-default-output"));
+}
+
+std::optional<ServerDevice> sinkOf(AudioDeviceID device)
+{
+    const std::shared_ptr<SoundServer> server = SoundServer::shared();
+    const std::optional<SystemDevice> found = server ? systemDevice(*server, device) : std::nullopt;
+    if (!found || !found->output)
+        return std::nullopt;
+    return found->output;
+}
+
+bool makeDefaultOutput(AudioDeviceID device)
+{
+    const std::shared_ptr<SoundServer> server = SoundServer::shared();
+    const std::optional<ServerDevice> sink = sinkOf(device);
+    return server && sink && server->setDefaultSink(sink->name);
+}
+
+bool isLoopbackName(const QString &name)
+{
+    return RKAVAudioRecorder::compatibleDevices().contains(name);
+}
+} // namespace
+
+const QStringList &RKAVAudioRecorder::compatibleDevices()
+{
+    static const QStringList names{kRavikDeviceName, QStringLiteral("Thrum2Device"),
+                                   QStringLiteral("ThrumDevice")};
+    return names;
+}
+
+bool RKAVAudioRecorder::restoreDefaultOutputAfterCrash()
+{
+    QFile file(savedOutputFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString saved = QString::fromUtf8(file.readAll()).trimmed();
+    file.close();
+    file.remove();
+    const std::shared_ptr<SoundServer> server = SoundServer::shared();
+    if (!server || saved.isEmpty() || !server->sinkNamed(saved))
+        return false;
+    const std::optional<ServerDevice> current = server->sinkNamed(server->defaultSinkName());
+    if (current && !isLoopbackName(current->description) && !isLoopbackName(current->name))
+        return false; // the user chose another output meanwhile
+    qCInfo(lcAudioRecorder) << "Restoring the default output a recording left on the loopback:" << saved;
+    return server->setDefaultSink(saved);
+}
+
+std::shared_ptr<RKAVAudioRecorder>
+RKAVAudioRecorder::initWithDeviceUId(const QString &uid, bool supportPlayBack, AudioDeviceID deviceId)
+{
+    restoreDefaultOutputAfterCrash();
+    const std::shared_ptr<SoundServer> server = SoundServer::shared();
+    if (!server)
+        return nullptr;
+    // The stable UID first; the id only when no device has that UID any more.
+    const AudioDeviceList inputs(true);
+    AudioDeviceID device = inputs.getDeviceIdForDeviceWithUID(uid);
+    if (device == 0 && inputs.isDeviceExistsWithId(deviceId))
+        device = deviceId;
+    const std::optional<SystemDevice> input = device ? systemDevice(*server, device) : std::nullopt;
+    if (!input || !input->input)
+        return nullptr;
+    std::shared_ptr<RKAVAudioRecorder> recorder(new RKAVAudioRecorder);
+    recorder->mDeviceId = uid;
+    recorder->mShouldSupportPlayback = supportPlayBack;
+    recorder->mInputDevice = device;
+    recorder->mSampleRate = int(input->input->sampleRate);
+    recorder->mChannels = std::min(input->input->channels, 2);
+    recorder->mQueue =
+        std::make_unique<platform::SerialQueue>(QStringLiteral("com.brightfold.subsystem.audio"));
+    AudioStream::Settings settings;
+    settings.kind = AudioStream::Kind::Record;
+    settings.deviceName = input->input->name;
+    settings.channels = quint32(recorder->mChannels);
+    settings.sampleRate = quint32(recorder->mSampleRate);
+    settings.bufferFrames = kBlockFrames;
+    settings.streamName = QStringLiteral("Recording");
+    recorder->mSession = AudioStream::create(server, settings, captured, recorder.get());
+    if (supportPlayBack) {
+        // Everything the computer plays goes into the loopback from now on; what was the default is kept
+        // (also on disk, for a recording that never gets to stop).
+        recorder->mOutputDevice = defaultDeviceId(*server, Direction::Output);
+        if (const std::optional<ServerDevice> saved = sinkOf(recorder->mOutputDevice)) {
+            recorder->mSavedOutputName = saved->name;
+            QFile file(savedOutputFile());
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(saved->name.toUtf8());
+        }
+        makeDefaultOutput(recorder->mInputDevice);
+    }
+    return recorder;
+}
+
+RKAVAudioRecorder::~RKAVAudioRecorder()
+{
+    stop();
+    mAlive.reset();
+}
+
+void RKAVAudioRecorder::setReceiver(RKAudioWriter *receiver)
+{
+    std::lock_guard<std::mutex> guard(deliveryLock());
+    mDataReciever = receiver;
+}
+
+QVariantMap RKAVAudioRecorder::audioSettings() const
+{
+    return {{QStringLiteral("AVSampleRateKey"), double(mSampleRate)},
+            {QStringLiteral("AVFormatIDKey"), QVariant::fromValue(quint32(fourCharCode("ima4")))},
+            {QStringLiteral("AVNumberOfChannelsKey"), mChannels}};
+}
+
+void RKAVAudioRecorder::start()
+{
+    if (mStopped)
+        return;
+    if (mShouldSupportPlayback) {
+        std::weak_ptr<int> alive = mAlive;
+        mPlayTimer = platform::performAfterDelay(kPlaythroughDelay, [this, alive] {
+            if (!alive.expired())
+                playTimerFired();
+        });
+    }
+    if (mSession && !mSession->isRunning())
+        mSession->start();
+}
+
+void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 frames, quint64,
+                                 const AudioTimeStamp &timeStamp)
+{
+    auto *self = static_cast<RKAVAudioRecorder *>(context);
+    RKAudioSample buffer;
+    buffer.sampleRate = self->mSampleRate;
+    buffer.channels.assign(size_t(self->mChannels), std::vector<float>(frames));
+    for (quint32 i = 0; i < frames; ++i)
+        for (int c = 0; c < self->mChannels; ++c)
+            buffer.channels[size_t(c)][i] = interleaved[size_t(i) * size_t(self->mChannels) + size_t(c)];
+    // The monotonic clock at the block's first sample: the block was captured before it was handed over.
+    buffer.presentationTime = qint64(timeStamp.hostTime) - qint64(frames) * 1000000000LL / self->mSampleRate;
+    self->mQueue->async([self, buffer = std::move(buffer)]() mutable { self->deliver(std::move(buffer)); });
+}
+
+void RKAVAudioRecorder::deliver(RKAudioSample buffer)
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mLastSeenTime = buffer.presentationTime;
+        if (mRecordingState == 1)
+            return; // paused
+        if (mRecordingState == 2)
+            buffer.presentationTime = mLastSeenTime - mPausedTime;
+    }
+    std::lock_guard<std::mutex> delivery(deliveryLock());
+    if (mDataReciever)
+        mDataReciever->didCaptureAudioFrame(buffer);
+    std::lock_guard<std::mutex> guard(mMutex);
+    mLastDeliveredTime = buffer.presentationTime;
+}
+
+void RKAVAudioRecorder::pauseOrResumeRecording(int state)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mRecordingState = state;
+    // The stretch since the last delivered buffer is cut out; the delivered time is already re-timed, so the
+    // offset accumulates over any number of pauses.
+    if (state == 2 && mLastSeenTime >= 0 && mLastDeliveredTime >= 0)
+        mPausedTime = mLastSeenTime - mLastDeliveredTime;
+}
+
+int RKAVAudioRecorder::recordingState() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mRecordingState;
+}
+
+std::vector<BFAudioUnit *> RKAVAudioRecorder::rk_getAudioUnitList()
+{
+    mHostUnits.clear();
+    mHostUnits.emplace_back(getVarispeedUnit());
+    mHostUnits.emplace_back(getDefaultSystemUnit());
+    return {mHostUnits[0].get(), mHostUnits[1].get()};
+}
+
+void RKAVAudioRecorder::deletePlaythrough()
+{
+    playThroughHost_.reset();
+    mHostUnits.clear();
+}
+
+void RKAVAudioRecorder::createPlaythroughEngineAndStart()
+{
+    deletePlaythrough();
+    const std::vector<BFAudioUnit *> units = rk_getAudioUnitList();
+    playThroughHost_ = std::make_unique<BFPlaythroughHost>(mInputDevice, mOutputDevice, units, false);
+    if (!playThroughHost_->IsRunning())
+        playThroughHost_->startPlaythrough();
+}
+
+void RKAVAudioRecorder::schedulePlaythrough()
+{
+    std::weak_ptr<int> alive = mAlive;
+    mScheduledPlaythrough.cancel();
+    mScheduledPlaythrough = platform::performAfterDelay(kRescheduleDelay, [this, alive] {
+        if (!alive.expired() && !mStopped)
+            createPlaythroughEngineAndStart();
+    });
+}
+
+void RKAVAudioRecorder::stopPlaythrough()
+{
+    if (playThroughHost_ && playThroughHost_->IsRunning())
+        playThroughHost_->stopPlaythrough();
+}
+
+void RKAVAudioRecorder::playTimerFired()
+{
+    if (mStopped)
+        return;
+    const QString name = BFAudioDeviceMonitor::sharedDeviceMonitor().nameForDeviceId(mOutputDevice);
+    if (!isLoopbackName(name))
+        createPlaythroughEngineAndStart();
+    rk_monitorAudioDevices();
+}
+
+void RKAVAudioRecorder::rk_monitorAudioDevices()
+{
+    rk_stopMonitoringAudioDevices();
+    BFAudioDeviceMonitor &monitor = BFAudioDeviceMonitor::sharedDeviceMonitor();
+    _audioVolumeMonitor = std::make_unique<BFVolumeChangeMonitor>(mInputDevice, mOutputDevice);
+    _audioVolumeMonitor->begin();
+    std::weak_ptr<int> alive = mAlive;
+
+    _audioDeviceChangeEvent = BFMonitorEvent::initWithEventType(kBFDefaultOutputDeviceChanged);
+    monitor.addDeviceMonitorEvent(_audioDeviceChangeEvent, [this, alive](int, AudioDeviceID device) {
+        if (alive.expired() || mStopped)
+            return;
+        BFAudioDeviceMonitor &devices = BFAudioDeviceMonitor::sharedDeviceMonitor();
+        const QString name = devices.nameForDeviceId(device);
+        if (isLoopbackName(name) && !isLoopbackName(devices.nameForDeviceId(mOutputDevice))) {
+            if (device != mInputDevice)
+                mInputDevice = device;
+            return;
+        }
+        // The user chose a real output: play through to it and keep the loopback the default.
+        mInputDevice = devices.deviceIdForName(kRavikDeviceName);
+        mOutputDevice = device;
+        if (const std::optional<ServerDevice> chosen = sinkOf(device))
+            mSavedOutputName = chosen->name;
+        makeDefaultOutput(mInputDevice);
+        stopPlaythrough();
+        schedulePlaythrough();
+    });
+
+    _audioDataSourceChangeEvent = BFMonitorEvent::initWithEventType(kBFDataSourceChanged);
+    _audioDataSourceChangeEvent->setDeviceId(mOutputDevice);
+    monitor.addDeviceMonitorEvent(_audioDataSourceChangeEvent, [this, alive](int, AudioDeviceID) {
+        if (alive.expired() || mStopped)
+            return;
+        stopPlaythrough();
+        schedulePlaythrough();
+    });
+
+    _audioDeviceUninstallEvent = BFMonitorEvent::initWithEventType(kBFOutputDeviceDisconnected);
+    monitor.addDeviceMonitorEvent(_audioDeviceUninstallEvent, [this, alive](int, AudioDeviceID device) {
+        if (alive.expired() || mStopped || device != mOutputDevice)
+            return;
+        const AudioDeviceList outputs(false);
+        AudioDeviceID replacement = outputs.getDefaultDeviceId();
+        // Never the loopback itself.
+        for (size_t i = 0;
+             isLoopbackName(BFAudioDeviceMonitor::sharedDeviceMonitor().nameForDeviceId(replacement)) &&
+             i < outputs.mDevices.size();
+             ++i)
+            replacement = outputs.mDevices[i].mID;
+        mOutputDevice = replacement;
+        if (const std::optional<ServerDevice> sink = sinkOf(replacement))
+            mSavedOutputName = sink->name;
+        stopPlaythrough();
+        schedulePlaythrough();
+    });
+}
+
+void RKAVAudioRecorder::rk_stopMonitoringAudioDevices()
+{
+    BFAudioDeviceMonitor &monitor = BFAudioDeviceMonitor::sharedDeviceMonitor();
+    for (std::shared_ptr<BFMonitorEvent> *event :
+         {&_audioDataSourceChangeEvent, &_audioDeviceChangeEvent, &_audioDeviceUninstallEvent}) {
+        if (*event)
+            monitor.removeDeviceMonitor(*event);
+        event->reset();
+    }
+    _audioVolumeMonitor.reset();
+}
+
+void RKAVAudioRecorder::restoreDefaultOutput()
+{
+    const std::shared_ptr<SoundServer> server = SoundServer::shared();
+    if (server && !mSavedOutputName.isEmpty() && server->sinkNamed(mSavedOutputName))
+        server->setDefaultSink(mSavedOutputName);
+    QFile::remove(savedOutputFile());
+}
+
+void RKAVAudioRecorder::stop()
+{
+    if (mStopped)
+        return;
+    mStopped = true;
+    if (mShouldSupportPlayback) {
+        rk_stopMonitoringAudioDevices();
+        deletePlaythrough();
+        restoreDefaultOutput();
+    }
+    mPlayTimer.cancel();
+    mScheduledPlaythrough.cancel();
+    if (mSession)
+        mSession->stop();
+    // What was captured before the stop still reaches the writer; nothing after it.
+    if (mQueue)
+        mQueue->sync([] {});
+    setReceiver(nullptr);
+}

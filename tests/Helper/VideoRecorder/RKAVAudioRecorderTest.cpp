@@ -1,0 +1,146 @@
+#include "Helper/VideoRecorder/RKAVAudioRecorder.h"
+
+#include "BFCoreAudioKit/BFPlaythroughHost.h"
+
+#include "BFCoreAudioKit/KitFixture.h"
+
+#include <mutex>
+
+using namespace platform::audio;
+
+namespace {
+
+class Collector : public RKAudioWriter {
+public:
+    void didCaptureAudioFrame(const RKAudioSample &buffer) override
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mBuffers.push_back(buffer);
+    }
+    std::vector<RKAudioSample> buffers()
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mBuffers;
+    }
+    std::mutex mMutex;
+    std::vector<RKAudioSample> mBuffers;
+};
+
+void pause(int ms)
+{
+    testsupport::spinUntil([] { return false; }, ms);
+}
+
+class AudioRecorderTest : public KitFixture {
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        ASSERT_TRUE(mServer->setDefaultSink(QStringLiteral("Speakers")));
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-sine-source"),
+                                      QStringLiteral("source_name=Microphone rate=48000 frequency=440")),
+                  kNoIndex);
+    }
+    AudioDeviceID microphone() const
+    {
+        return deviceIdForSource(mServer->sourceNamed(QStringLiteral("Microphone"))->index);
+    }
+    QString defaultSink() const { return mServer->defaultSinkName(); }
+};
+
+TEST_F(AudioRecorderTest, ComputerAudioMakesTheLoopbackTheDefaultAndPlaysThroughUntilTheStop)
+{
+    TonePlayer player(mServer, QStringLiteral("RavikDevice"));
+    MonitorRecorder speakers(mServer, QStringLiteral("Speakers"), 44100);
+    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
+    ASSERT_TRUE(recorder);
+    // At once, before the start.
+    EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice"));
+    EXPECT_EQ(recorder->outputDevice(), idOf(QStringLiteral("Speakers")));
+    Collector collector;
+    recorder->setReceiver(&collector);
+    recorder->start();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return recorder->playThroughHost() != nullptr; }, 2000));
+    EXPECT_TRUE(recorder->playThroughHost()->IsRunning());
+    pause(1000);
+    EXPECT_NEAR(testsupport::decibels(speakers.level(0.5) / (0.5 / std::sqrt(2.0))), 0.0, 1.0);
+    recorder->stop();
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
+    const std::vector<RKAudioSample> buffers = collector.buffers();
+    ASSERT_FALSE(buffers.empty());
+    std::vector<float> recorded;
+    for (const RKAudioSample &buffer : buffers)
+        recorded.insert(recorded.end(), buffer.channels[0].begin(), buffer.channels[0].end());
+    EXPECT_NEAR(testsupport::frequencyOf(testsupport::longestUnbroken(recorded), 48000), 1000.0, 3.0);
+    const size_t count = collector.buffers().size();
+    pause(300);
+    EXPECT_EQ(collector.buffers().size(), count); // nothing after the stop
+}
+
+TEST_F(AudioRecorderTest, AStopBeforePlaythroughBeginsMakesNoHostAndRestoresTheDefault)
+{
+    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    pause(100);
+    recorder->stop();
+    pause(700);
+    EXPECT_EQ(recorder->playThroughHost(), nullptr);
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
+    // Going away without a stop restores it too.
+    auto other = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
+    EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice"));
+    other.reset();
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
+}
+
+TEST_F(AudioRecorderTest, ARecordingThatNeverStoppedHasItsDefaultRestoredByTheNext)
+{
+    // As if the recording crashed: it is never stopped or destroyed.
+    auto *crashed = new std::shared_ptr<RKAVAudioRecorder>(
+        RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0));
+    ASSERT_TRUE(*crashed);
+    EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice"));
+    auto next = RKAVAudioRecorder::initWithDeviceUId(microphone() ? QStringLiteral("Microphone") : QString(),
+                                                     false, microphone());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
+    EXPECT_FALSE(RKAVAudioRecorder::restoreDefaultOutputAfterCrash());
+}
+
+TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
+{
+    // A stale id with the right UID still finds the microphone.
+    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("Microphone"), false, 4242);
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->inputDevice(), microphone());
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers")); // no play-back: the default stays
+    EXPECT_EQ(recorder->audioSettings().value(QStringLiteral("AVSampleRateKey")).toDouble(), 48000.0);
+    Collector collector;
+    recorder->setReceiver(&collector);
+    recorder->start();
+    pause(1000);
+    recorder->pauseOrResumeRecording(1);
+    pause(100); // buffers on their way still arrive
+    const size_t beforePause = collector.buffers().size();
+    pause(1000);
+    EXPECT_LE(collector.buffers().size(), beforePause + 1);
+    recorder->pauseOrResumeRecording(2);
+    pause(1000);
+    recorder->stop();
+    const std::vector<RKAudioSample> buffers = collector.buffers();
+    ASSERT_GT(buffers.size(), beforePause + 10);
+    // One time line without the paused second: each buffer follows the one before.
+    for (size_t i = 1; i < buffers.size(); ++i) {
+        const qint64 expected =
+            buffers[i - 1].presentationTime + qint64(buffers[i - 1].frames()) * 1000000000LL / 48000;
+        EXPECT_NEAR(double(buffers[i].presentationTime), double(expected), 30e6) << i;
+    }
+    std::vector<float> recorded;
+    for (const RKAudioSample &buffer : buffers)
+        recorded.insert(recorded.end(), buffer.channels[0].begin(), buffer.channels[0].end());
+    EXPECT_NEAR(testsupport::frequencyOf(recorded, 48000), 440.0, 2.0);
+    EXPECT_FALSE(RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("NoSuchDevice"), false, 4242));
+}
+
+} // namespace
