@@ -170,7 +170,7 @@ void RKAVAudioRecorder::start()
         mSession->start();
 }
 
-void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 frames, quint64,
+void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 frames, quint64 position,
                                  const AudioTimeStamp &timeStamp)
 {
     auto *self = static_cast<RKAVAudioRecorder *>(context);
@@ -180,8 +180,13 @@ void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 fram
     for (quint32 i = 0; i < frames; ++i)
         for (int c = 0; c < self->mChannels; ++c)
             buffer.channels[size_t(c)][i] = interleaved[size_t(i) * size_t(self->mChannels) + size_t(c)];
-    // The monotonic clock at the block's first sample: the block was captured before it was handed over.
-    buffer.presentationTime = qint64(timeStamp.hostTime) - qint64(frames) * 1000000000LL / self->mSampleRate;
+    // Times on the monotonic clock: the first block places the stream (it was captured before it was handed
+    // over), later ones follow from the stream's own frame count, so the sound has no jitter of its own.
+    const qint64 offset = qint64(position) * 1000000000LL / self->mSampleRate;
+    if (self->mStreamStartTime < 0)
+        self->mStreamStartTime =
+            qint64(timeStamp.hostTime) - qint64(frames) * 1000000000LL / self->mSampleRate - offset;
+    buffer.presentationTime = self->mStreamStartTime + offset;
     self->mQueue->async([self, buffer = std::move(buffer)]() mutable { self->deliver(std::move(buffer)); });
 }
 

@@ -96,6 +96,7 @@ private:
     int mSampleRate = 0;
     int mChannels = 0;
     bool mStopped = false;
+    qint64 mStreamStartTime = -1; // the capture thread's only
 
     mutable std::mutex mMutex; // the recording state and the three times
     int mRecordingState = 0;

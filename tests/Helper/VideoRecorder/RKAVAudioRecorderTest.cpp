@@ -37,8 +37,12 @@ protected:
     {
         KitFixture::SetUp();
         ASSERT_TRUE(mServer->setDefaultSink(QStringLiteral("Speakers")));
-        ASSERT_NE(mServer->loadModule(QStringLiteral("module-sine-source"),
-                                      QStringLiteral("source_name=Microphone rate=48000 frequency=440")),
+        // A microphone that hears a tone: a source made from the monitor of a sink the tone plays into.
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=MicSink rate=48000")),
+                  kNoIndex);
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-remap-source"),
+                                      QStringLiteral("master=MicSink.monitor source_name=Microphone")),
                   kNoIndex);
     }
     AudioDeviceID microphone() const
@@ -110,6 +114,7 @@ TEST_F(AudioRecorderTest, ARecordingThatNeverStoppedHasItsDefaultRestoredByTheNe
 
 TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
 {
+    TonePlayer voice(mServer, QStringLiteral("MicSink"));
     // A stale id with the right UID still finds the microphone.
     auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("Microphone"), false, 4242);
     ASSERT_TRUE(recorder);
@@ -139,7 +144,7 @@ TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
     std::vector<float> recorded;
     for (const RKAudioSample &buffer : buffers)
         recorded.insert(recorded.end(), buffer.channels[0].begin(), buffer.channels[0].end());
-    EXPECT_NEAR(testsupport::frequencyOf(recorded, 48000), 440.0, 2.0);
+    EXPECT_NEAR(testsupport::frequencyOf(testsupport::longestUnbroken(recorded), 48000), 1000.0, 3.0);
     EXPECT_FALSE(RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("NoSuchDevice"), false, 4242));
 }
 
