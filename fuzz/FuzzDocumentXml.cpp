@@ -1,7 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
 
 #include <QXmlStreamReader>
 

@@ -8,15 +8,27 @@
 
 #include <atomic>
 
+// Under the address sanitizer the allocator is the sanitizer's: nothing can be counted by replacing it.
+#if defined(__SANITIZE_ADDRESS__)
+#define RAVIK_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RAVIK_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gCallbackAllocations{0};
+} // namespace
+
+#ifndef RAVIK_SANITIZED_ALLOCATOR
 extern "C" void *__libc_malloc(size_t size);
 extern "C" void *__libc_calloc(size_t count, size_t size);
 extern "C" void *__libc_realloc(void *pointer, size_t size);
 extern "C" void *__libc_memalign(size_t alignment, size_t size);
 
 namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gCallbackAllocations{0};
-
 void count()
 {
     if (gCounting.load(std::memory_order_relaxed) && platform::audio::isInsideStreamCallback())
@@ -55,6 +67,7 @@ extern "C" void *aligned_alloc(size_t alignment, size_t size)
     count();
     return __libc_memalign(alignment, size);
 }
+#endif
 
 namespace {
 
@@ -62,6 +75,9 @@ class AudioThreadAllocation : public KitFixture {};
 
 TEST_F(AudioThreadAllocation, PlaythroughCallbacksAllocateNothing)
 {
+#ifdef RAVIK_SANITIZED_ALLOCATOR
+    GTEST_SKIP() << "the address sanitizer owns the allocator";
+#endif
     TonePlayer player(mServer, QStringLiteral("RavikDevice"));
     testsupport::spinUntil([] { return false; }, 300);
     std::unique_ptr<BFAudioUnit> varispeed(getVarispeedUnit());
