@@ -1,0 +1,104 @@
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Graphics/Color.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kChildVariable = "RAVIK_EDITOR_WINDOW_CHILD";
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+}
+
+} // namespace
+
+// Runs only as the child of the test below, on its X server: a real window with the canvas, whose
+// screenshot must show what the document itself renders.
+TEST(EditorWindowChild, ScreenshotMatchesTheDocumentsRender)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "runs only as a child of the window test";
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(240, 240, 240));
+    auto document = std::make_shared<RKImageDocument>();
+    document->initializeDocumentMembersWithImage(picture);
+    auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+    shape->moveToLocation({300, 220});
+    shape->setSize({80, 50});
+    shape->setProperties(
+        {{kFillStyleKey, 2},
+         {kStyleKey, 1},
+         {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(0.9, 0.1, 0.1, 1))},
+         {kStrokeKey, 0}});
+    document->annotationContainer()->addObject(shape);
+    RKEngine::sharedEngine()->setActiveDocument(document);
+
+    for (const double percent : {100.0, 200.0, 50.0}) {
+        SCOPED_TRACE(percent);
+        RKEditorViewController controller;
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(1000, 700);
+        auto *view = new RKEditorView(&controller);
+        area.setWidget(view);
+        controller.setImageScaleFactor(percent);
+        area.show();
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return area.windowHandle() && area.windowHandle()->isExposed(); }));
+        testsupport::spinUntil([] { return false; }, 300);
+        const QImage shot = area.screen()->grabWindow(area.winId()).toImage();
+        const QImage render = document->getImageWithType(1);
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_FALSE(render.isNull());
+        const auto transform = view->imageTransform();
+        ASSERT_TRUE(transform);
+        // Image points: the box's centre, the canvas beside it, a point near the bottom-left corner.
+        for (const QPointF point : {QPointF(300, 220), QPointF(100, 100), QPointF(10, 10)}) {
+            const QPoint widget = view->widgetPointFromView(transform->map(point)).toPoint();
+            const QPoint inWindow = view->mapTo(&area, widget);
+            const QColor seen = shot.pixelColor(inWindow);
+            // The render is a picture: its first row is the top of the canvas.
+            const QColor expected = render.pixelColor(int(point.x()), render.height() - 1 - int(point.y()));
+            EXPECT_TRUE(near(seen, expected))
+                << point.x() << "," << point.y() << " " << seen.name().toStdString() << " vs "
+                << expected.name().toStdString();
+        }
+    }
+    RKEngine::sharedEngine()->setActiveDocument(nullptr);
+}
+
+TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
+{
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=EditorWindowChild.ScreenshotMatchesTheDocumentsRender")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("SKIPPED")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
