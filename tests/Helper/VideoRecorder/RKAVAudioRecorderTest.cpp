@@ -149,3 +149,46 @@ TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
 }
 
 } // namespace
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// The recording that is killed: run by the test below in a process of its own.
+TEST(AudioRecorderCrashChild, HoldsTheLoopbackUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("RAVIK_RECORDER_CRASH_CHILD"))
+        GTEST_SKIP() << "run by KilledRecordingLeavesTheDefaultToTheNextRecorder";
+    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
+    ASSERT_TRUE(recorder);
+    recorder->start();
+    std::cout << "RECORDING" << std::endl;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST_F(AudioRecorderTest, AKilledRecordingLeavesTheDefaultToTheNextRecorder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RAVIK_RECORDER_CRASH_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AudioRecorderCrashChild.HoldsTheLoopbackUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return child.readAllStandardOutput().contains("RECORDING"); }, 10000));
+    EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice"));
+    child.kill();
+    child.waitForFinished(5000);
+    EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice")); // nothing put it back
+    auto next = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("Microphone"), false, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
+}
+
+} // namespace
