@@ -12,6 +12,9 @@
 #include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
 #include "Engine/Actions/RKSelectionActions.h"
 #include "Engine/Actions/RKTextFontActions.h"
+#include "Engine/DrawableObjects/RKArrowCreator.h"
+#include "Engine/DrawableObjects/RKLineCreator.h"
+#include "Engine/DrawableObjects/RKShapeObjectCreator.h"
 #include "Engine/RKBaseSelectionHandler.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKDummyHandler.h"
@@ -75,6 +78,9 @@ Registry &registry()
         add<RKRelaxedMouseFollower>(*made, QStringLiteral("RKRelaxedMouseFollower"));
         add<RKAspectRatioHandler>(*made, QStringLiteral("RKAspectRatioHandler"));
         add<RKSpaceDragger>(*made, QStringLiteral("RKSpaceDragger"));
+        add<RKShapeObjectCreator>(*made, QStringLiteral("RKShapeObjectCreator"));
+        add<RKLineCreator>(*made, QStringLiteral("RKLineCreator"));
+        add<RKArrowCreator>(*made, QStringLiteral("RKArrowCreator"));
         return made;
     }();
     return *shared;
