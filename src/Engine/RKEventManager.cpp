@@ -23,6 +23,7 @@ void RKEventManager::pushEventHandler(const std::shared_ptr<RKEventHandler> &han
         return;
     if (!mEventHandlers.isEmpty())
         handler->setNextEventHandler(mEventHandlers.last());
+    handlerWillBePushed(*handler);
     handler->mOwningStack = this;
     mEventHandlers.append(handler);
 }
@@ -35,6 +36,7 @@ void RKEventManager::popEventHandler()
     const std::shared_ptr<RKEventHandler> top = mEventHandlers.last();
     top->cleanUpDanglingObject();
     top->setNextEventHandler(nullptr);
+    handlerWasUnlinked(*top);
     const qsizetype index = mEventHandlers.lastIndexOf(top);
     if (index >= 0)
         mEventHandlers.removeAt(index);

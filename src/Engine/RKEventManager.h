@@ -30,6 +30,12 @@ public:
     std::shared_ptr<RKEventHandler> nextEventHandler(const RKEventHandler *handler) const;
     qsizetype count() const { return mEventHandlers.size(); }
 
+protected:
+    // A handler about to go on the stack, already linked to the one below it.
+    virtual void handlerWillBePushed(RKEventHandler &) {}
+    // A handler leaving the stack, already cleaned up and unlinked.
+    virtual void handlerWasUnlinked(RKEventHandler &) {}
+
 private:
     QList<std::shared_ptr<RKEventHandler>> mEventHandlers;
 };
