@@ -15,6 +15,7 @@
 #include "Engine/DrawableObjects/RKArrowCreator.h"
 #include "Engine/DrawableObjects/RKLineCreator.h"
 #include "Engine/DrawableObjects/RKShapeObjectCreator.h"
+#include "Engine/RKAreaSelectionCreator.h"
 #include "Engine/RKBaseSelectionHandler.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKDummyHandler.h"
@@ -81,6 +82,7 @@ Registry &registry()
         add<RKShapeObjectCreator>(*made, QStringLiteral("RKShapeObjectCreator"));
         add<RKLineCreator>(*made, QStringLiteral("RKLineCreator"));
         add<RKArrowCreator>(*made, QStringLiteral("RKArrowCreator"));
+        add<RKAreaSelectionCreator>(*made, QStringLiteral("RKAreaSelectionCreator"));
         return made;
     }();
     return *shared;

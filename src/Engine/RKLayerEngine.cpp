@@ -308,14 +308,14 @@ std::shared_ptr<RKDrawableObject> RKLayerEngine::pendingObject() const
     return dynamic_cast<RKCreatorProtocol *>(handler.get()) ? handler->pendingObject() : nullptr;
 }
 
-bool RKLayerEngine::acceptDragInitiation(const RKEvent &event)
+std::optional<bool> RKLayerEngine::acceptDragInitiation(const RKEvent &event) const
 {
     return mDelegate ? mDelegate->acceptDragInitiation(event) : true;
 }
 
-void RKLayerEngine::eventHandled(int code, const RKEvent &)
+void RKLayerEngine::eventHandled(bool letThrough, const RKEvent &)
 {
-    if (code == 1 && mLayerConfiguration == kLayerSingleObject && !mAnnotations.isEmpty())
+    if (letThrough && mLayerConfiguration == kLayerSingleObject && !mAnnotations.isEmpty())
         removeObject(mAnnotations.last());
 }
 

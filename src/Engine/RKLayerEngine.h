@@ -63,7 +63,7 @@ public:
     void setEventHandlers(const HandlerTable &handlers);
     void setAnnotationConstraints(const QVariantMap &constraints) { mConstraints = constraints; }
     void setApectRatio(int code) { mApectRatio = code; }
-    int apectRatio() const { return mApectRatio; }
+    int32_t apectRatio() const override { return mApectRatio; }
     void setLayerConfiguration(int configuration) { mLayerConfiguration = configuration; }
     int layerConfiguration() const { return mLayerConfiguration; }
     void setLayerUndoConfiguration(int configuration) { mUndoConfig = configuration; }
@@ -101,10 +101,11 @@ public:
     }
     virtual void removeObject(const std::shared_ptr<RKDrawableObject> &object);
     void removeAllObjects();
-    void deleteSelectedObject();
-    RKAnnotationList objectContainer() const { return mAnnotations; }
-    void setSelection(const std::shared_ptr<RKDrawableObject> &object);
-    void addToSelection(const std::shared_ptr<RKDrawableObject> &object);
+    void deleteSelectedObject() override;
+    bool isBaseSelectionDataSource() const override { return true; }
+    RKAnnotationList objectContainer() const override { return mAnnotations; }
+    void setSelection(const std::shared_ptr<RKDrawableObject> &object) override;
+    void addToSelection(const std::shared_ptr<RKDrawableObject> &object) override;
     void removeAllSelections();
     RKAnnotationList selectedObjects() const { return mSelectedObjects; }
     RKAnnotationList getSelectedObjects() const override { return mSelectedObjects; }
@@ -121,9 +122,10 @@ public:
     double zoomFactor() const override;
     std::shared_ptr<RKDrawableObject> pendingObject() const override;
     bool guideLinesNeeded() const override { return false; }
-    bool acceptDragInitiation(const RKEvent &event);
-    // The selection handler's report after a mouse-down: code 1 when the click hit nothing.
-    void eventHandled(int code, const RKEvent &event);
+    // The delegate's answer; every drag may start without a delegate.
+    std::optional<bool> acceptDragInitiation(const RKEvent &event) const override;
+    // The selection handler's report after a mouse-down: let through when the click hit nothing.
+    void eventHandled(bool letThrough, const RKEvent &event) override;
     void getToolCursor() override;
     std::optional<QCursor> cursor() const override;
     virtual bool shouldStopMarchingAntAnimationOnObjectDrag() const { return true; }

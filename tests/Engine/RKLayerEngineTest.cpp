@@ -206,9 +206,9 @@ TEST_F(RKLayerEngineTest, SingleObjectModeDropsTheAreaOnAClickOnEmptySpace)
         auto area = std::make_shared<TestArea>(QRectF(0, 0, 10, 10));
         layers.addObject(area);
         QCoreApplication::processEvents();
-        layers.eventHandled(0, RKEvent());
+        layers.eventHandled(false, RKEvent());
         EXPECT_EQ(layers.objectContainer().size(), 1);
-        layers.eventHandled(1, RKEvent());
+        layers.eventHandled(true, RKEvent());
         EXPECT_TRUE(layers.objectContainer().isEmpty());
         QCoreApplication::processEvents();
         if (undoConfiguration == RKLayerEngine::kUndoForgetsRemoved) {

@@ -19,7 +19,19 @@ RKShapeObjectCreator::~RKShapeObjectCreator() = default;
 
 std::shared_ptr<RKShapeObject> RKShapeObjectCreator::newShapeOfType(int32_t shapeType) const
 {
-    return RKShapeKinds::shapeOfType(shapeType, nullptr, nullptr);
+    // The capsule keeps the class the kinds table names for it; every other kind is a plain shape
+    // with the kind's outline (shapes with text are the annotation shape tool's).
+    if (shapeType == kShapeCapsule)
+        return RKShapeKinds::shapeOfType(shapeType, nullptr, nullptr);
+    if (RKShapeKinds::classNameForShapeType(shapeType).isEmpty())
+        return nullptr;
+    auto shape = std::make_shared<RKShapeObject>(nullptr, nullptr);
+    const QRectF unit = RKDrawableObject::unitRectAtOrigin();
+    if (const auto outline = RKShapeKinds::outlineForShapeType(shapeType, unit))
+        shape->appendOutline(*outline);
+    shape->initializeShapeWithRect(unit);
+    shape->setShapeType(shapeType);
+    return shape;
 }
 
 int32_t RKShapeObjectCreator::toolShapeType() const
