@@ -538,23 +538,9 @@ void RKAreaSelectionCreator::objectDidModify(const std::shared_ptr<RKDrawableObj
 
 // Cursor.
 
-QString RKAreaSelectionCreator::cursorImageNameForShapeType(int32_t shapeType)
-{
-    switch (shapeType) {
-    case kShapeEllipse:
-        return QStringLiteral("CCir");
-    case kShapePolygon:
-        return QStringLiteral("CPoly");
-    case kShapeFreehand:
-        return QStringLiteral("CCus");
-    default:
-        return QStringLiteral("CSqu");
-    }
-}
-
 std::optional<QCursor> RKAreaSelectionCreator::cursor() const
 {
-    return RKBaseCreator::toolCursorNamed(cursorImageNameForShapeType(toolShapeType()));
+    return RKBaseCreator::toolCursorNamed(RKBaseCreator::areaCursorImageNameForShapeType(toolShapeType()));
 }
 
 void RKAreaSelectionCreator::getToolCursor()

@@ -68,7 +68,6 @@ public:
     void objectDidModify(const std::shared_ptr<RKDrawableObject> &object, int type) override;
 
     std::optional<QCursor> cursor() const override;
-    static QString cursorImageNameForShapeType(int32_t shapeType);
     void getToolCursor() override;
     QRectF activeCursorRectangle() const override;
     bool isCustomCursorControllerSupported() const override { return true; }

@@ -57,6 +57,20 @@ QCursor RKBaseCreator::toolCursorNamed(const QString &imageName)
     return RKCursorController::cursorWithImageNamed(imageName, kCursorHotspot, Qt::CrossCursor);
 }
 
+QString RKBaseCreator::areaCursorImageNameForShapeType(int32_t shapeType)
+{
+    switch (shapeType) {
+    case kShapeEllipse:
+        return QStringLiteral("CCir");
+    case kShapePolygon:
+        return QStringLiteral("CPoly");
+    case kShapeFreehand:
+        return QStringLiteral("CCus");
+    default:
+        return QStringLiteral("CSqu");
+    }
+}
+
 void RKBaseCreator::keyDown(const RKEvent &event)
 {
     switch (event.keyCode()) {

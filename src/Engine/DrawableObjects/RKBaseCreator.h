@@ -39,6 +39,8 @@ public:
 
     // A tool cursor from the application's images, with the shared hot spot.
     static QCursor toolCursorNamed(const QString &imageName);
+    // The cursor image of the tools that outline an area (marquee, crop, spotlight) by its shape kind.
+    static QString areaCursorImageNameForShapeType(int32_t shapeType);
 
     void keyDown(const RKEvent &event) override;
     void keyUp(const RKEvent &event) override;
