@@ -165,6 +165,29 @@ TEST_F(RKCreatorsTest, ShiftMakesSquaresAndCircles)
     EXPECT_EQ(last()->location(), QPointF(85, 115));
 }
 
+TEST_F(RKCreatorsTest, HoldingSpaceMovesTheShapeBeingDrawn)
+{
+    auto creator = use<RKShapeObjectCreator>({{kShapeTypeKey, kShapeRectangle}});
+    send(Type::LeftMouseDown, {100, 100});
+    send(Type::LeftMouseDragged, {140, 130});
+    const auto shape = creator->pendingObject();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->size(), QSizeF(40, 30));
+    engine->keyDown(RKEvent::keyEvent(Type::KeyDown, kSpaceKeyCode));
+    send(Type::LeftMouseDragged, {160, 150});
+    EXPECT_EQ(shape->size(), QSizeF(40, 30));
+    EXPECT_EQ(shape->location(), QPointF(140, 135));
+    engine->keyUp(RKEvent::keyEvent(Type::KeyUp, kSpaceKeyCode));
+    // Shaping goes on from the moved anchor.
+    send(Type::LeftMouseDragged, {170, 150});
+    EXPECT_EQ(shape->size(), QSizeF(50, 30));
+    send(Type::LeftMouseUp, {170, 150});
+    ASSERT_EQ(added(), 1);
+    EXPECT_EQ(last()->transformedPath().bounds(), QRectF(120, 120, 50, 30));
+    document->undoManager()->undo();
+    EXPECT_EQ(added(), 0);
+}
+
 TEST_F(RKCreatorsTest, EscapeMidDragLeavesNothingAndNoUndoStep)
 {
     const QList<QVariantMap> tools = {{{kShapeTypeKey, kShapeRectangle}},
