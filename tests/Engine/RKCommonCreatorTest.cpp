@@ -1,8 +1,11 @@
 #include "Engine/RKCommonCreator.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKShapeObjectCreator.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKHighlightLayerEngine.h"
+#include "Engine/RKLayerUtility.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 
@@ -148,6 +151,26 @@ TEST_F(RKCommonCreatorTest, AreaToolsShowTheCursorOfTheirShape)
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->shape(), Qt::BitmapCursor);
     EXPECT_EQ(cursor->hotSpot(), kCursorHotspot);
+}
+
+TEST_F(RKCommonCreatorTest, StyleObjectsFitTheActiveDocument)
+{
+    const auto canvas = RKLayerUtility::getCanvasObjectToFitLayer();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->size(), QSizeF(400, 300));
+    EXPECT_EQ(canvas->location(), QPointF(200, 150));
+    EXPECT_NE(canvas, document->getCanvasObject());
+
+    const auto image = RKLayerUtility::getImageObjectToFitLayer();
+    if (document->flatImage().isNull()) {
+        EXPECT_FALSE(image);
+    } else {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSizeF(document->flatImage().size()));
+    }
+    engine->setActiveDocument(nullptr);
+    EXPECT_FALSE(RKLayerUtility::getCanvasObjectToFitLayer());
+    EXPECT_FALSE(RKLayerUtility::getImageObjectToFitLayer());
 }
 
 } // namespace

@@ -280,6 +280,13 @@ void RKShapeObjectCreator::drawPendingObject(platform::GraphicsContext &context)
         shape->drawInRect(QRectF(), context);
 }
 
+void RKShapeObjectCreator::drawPendingObjectWithTransformation(const QTransform &transformation,
+                                                               platform::GraphicsContext &context)
+{
+    if (const auto shape = pendingObject(); shape && !shape->transformedPath().isEmpty())
+        shape->drawInRect(QRectF(), transformation, context);
+}
+
 void RKShapeObjectCreator::drawSelectedState(platform::GraphicsContext &context)
 {
     if (const auto shape = pendingObject(); shape && shape->selectionState())

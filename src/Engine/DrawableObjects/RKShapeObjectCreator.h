@@ -25,6 +25,8 @@ public:
     void terminatePolyShapeCreation();
     void cleanUpDanglingObject() override;
     void drawPendingObject(platform::GraphicsContext &context) override;
+    void drawPendingObjectWithTransformation(const QTransform &transformation,
+                                             platform::GraphicsContext &context) override;
     void drawSelectedState(platform::GraphicsContext &context) override;
 
     std::optional<QCursor> cursor() const override;
