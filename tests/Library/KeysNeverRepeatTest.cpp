@@ -1,10 +1,12 @@
 #include "support/Library/LibraryDatabaseFixture.h"
+#include "support/TestSupport.h"
 
 #include "Library/RKDatabaseKeys.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
+#include <cstdio>
 #include <sqlite3.h>
 #include <thread>
 
@@ -68,28 +70,29 @@ const char *const kInserterDatabaseVariable = "RAVIK_LIBRARY_INSERTER_DATABASE";
 const char *const kInserterNameVariable = "RAVIK_LIBRARY_INSERTER_NAME";
 constexpr int kInsertsPerProcess = 500;
 
-} // namespace
-
-// Run only as a child of the test below: one of two processes inserting into the same library at once,
-// as the helper and the main application do.
-TEST(LibraryInserterChild, InsertsDocumentsOneByOne)
-{
+// A child of the test below: one of two processes inserting into the same library at once, as the
+// helper and the main application do.
+const bool kInserterRegistered = testsupport::registerChildProcess(QStringLiteral("library-inserter"), [] {
     const QString path = qEnvironmentVariable(kInserterDatabaseVariable);
-    if (path.isEmpty())
-        GTEST_SKIP() << "runs only as a child of the two-process test";
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
     // Two writers taking turns as fast as they can may keep each other waiting longer than the usual
     // wait on a loaded machine; the race for the key is what is tried here, not the wait.
     database->setBusyTimeout(60000);
-    ASSERT_TRUE(database->openDatabaseAtPath(path));
-    ASSERT_TRUE(database->prepareDatabaseForReadAndWrite());
+    if (path.isEmpty() || !database->openDatabaseAtPath(path) || !database->prepareDatabaseForReadAndWrite())
+        return 1;
     const QString name = qEnvironmentVariable(kInserterNameVariable);
     for (int index = 0; index < kInsertsPerProcess; ++index) {
         QVariantMap record{{kDocumentName, QStringLiteral("%1 %2").arg(name).arg(index)}};
-        ASSERT_EQ(database->addDocumentWithInfo(record), 101);
+        if (database->addDocumentWithInfo(record) != 101) {
+            std::fprintf(stdout, "insert %d failed\n", index);
+            return 1;
+        }
     }
     database->closeDatabase();
-}
+    return 0;
+});
+
+} // namespace
 
 TEST_F(LibraryDatabaseFixture, TwoProcessesInsertingAtOnceNeverShareAKey)
 {
@@ -102,7 +105,7 @@ TEST_F(LibraryDatabaseFixture, TwoProcessesInsertingAtOnceNeverShareAKey)
         environment.insert(QString::fromLatin1(kInserterNameVariable), QString::fromLatin1(name));
         child->setProcessEnvironment(environment);
         child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=LibraryInserterChild.InsertsDocumentsOneByOne")});
+                     testsupport::childProcessArguments(QStringLiteral("library-inserter")));
         ASSERT_TRUE(child->waitForStarted(10000));
         children.push_back(std::move(child));
     }

@@ -6,6 +6,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,17 +71,13 @@ QStringList rowNames()
     return names;
 }
 
-} // namespace
-
-// Run only as the child of the test below: duplicates, renames, trashes, deletes and empties the trash
-// without end, saying "done" after each operation so that the parent can kill it in the middle of one.
-TEST(OrganizerKillChild, ChangesTheLibraryUntilKilled)
-{
+// The child of the test below: duplicates, renames, trashes, deletes and empties the trash without end,
+// saying "done" after each operation so that the parent can kill it in the middle of one.
+const bool kChangerRegistered = testsupport::registerChildProcess(QStringLiteral("organizer-changer"), [] {
     const QString library = qEnvironmentVariable(kChildLibraryVariable);
-    if (library.isEmpty())
-        GTEST_SKIP() << "runs only as the child of the kill test";
-    ASSERT_NE(openLibrary(library, library + QStringLiteral("/../home")),
-              RKDatabaseBuilder::LoadResult::Failed);
+    if (library.isEmpty() ||
+        openLibrary(library, library + QStringLiteral("/../home")) == RKDatabaseBuilder::LoadResult::Failed)
+        return 1;
     RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     const QString libraryKey = organizer->defaultCollectionKey();
     const QString trashKey = organizer->trashCollectionKey();
@@ -111,7 +108,9 @@ TEST(OrganizerKillChild, ChangesTheLibraryUntilKilled)
         std::fputs("done\n", stdout);
         std::fflush(stdout);
     }
-}
+});
+
+} // namespace
 
 TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisses)
 {
@@ -133,7 +132,7 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
         environment.insert(QString::fromLatin1(kChildLibraryVariable), library);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=OrganizerKillChild.ChangesTheLibraryUntilKilled")});
+                    testsupport::childProcessArguments(QStringLiteral("organizer-changer")));
         ASSERT_TRUE(child.waitForStarted(10000));
         bool started = false;
         while (!started) {
