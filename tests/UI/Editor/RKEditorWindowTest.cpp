@@ -14,11 +14,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
-
-const char *const kChildVariable = "RAVIK_EDITOR_WINDOW_CHILD";
 
 bool near(QColor a, QColor b)
 {
@@ -26,14 +25,11 @@ bool near(QColor a, QColor b)
            std::abs(a.blue() - b.blue()) < 12;
 }
 
-} // namespace
-
-// Runs only as the child of the test below, on its X server: a real window with the canvas, whose
-// screenshot must show what the document itself renders.
-TEST(EditorWindowChild, ScreenshotMatchesTheDocumentsRender)
+// The child of the test below, on its X server: a real window with the canvas, whose screenshot must
+// show what the document itself renders. Its answer is the number of points that differ, or 1 when the
+// window never showed.
+int showTheEditorAndCompare()
 {
-    if (qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "runs only as a child of the window test";
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(240, 240, 240));
     auto document = std::make_shared<RKImageDocument>();
@@ -49,8 +45,8 @@ TEST(EditorWindowChild, ScreenshotMatchesTheDocumentsRender)
     document->annotationContainer()->addObject(shape);
     RKEngine::sharedEngine()->setActiveDocument(document);
 
+    int failures = 0;
     for (const double percent : {100.0, 200.0, 50.0}) {
-        SCOPED_TRACE(percent);
         RKEditorViewController controller;
         QScrollArea area;
         area.setFrameShape(QFrame::NoFrame);
@@ -59,15 +55,19 @@ TEST(EditorWindowChild, ScreenshotMatchesTheDocumentsRender)
         area.setWidget(view);
         controller.setImageScaleFactor(percent);
         area.show();
-        ASSERT_TRUE(
-            testsupport::spinUntil([&] { return area.windowHandle() && area.windowHandle()->isExposed(); }));
+        if (!testsupport::spinUntil(
+                [&] { return area.windowHandle() && area.windowHandle()->isExposed(); })) {
+            std::printf("%g %%: the window was never exposed\n", percent);
+            return 1;
+        }
         testsupport::spinUntil([] { return false; }, 300);
         const QImage shot = area.screen()->grabWindow(area.winId()).toImage();
         const QImage render = document->getImageWithType(1);
-        ASSERT_FALSE(shot.isNull());
-        ASSERT_FALSE(render.isNull());
         const auto transform = view->imageTransform();
-        ASSERT_TRUE(transform);
+        if (shot.isNull() || render.isNull() || !transform) {
+            std::printf("%g %%: no screenshot, render or image transform\n", percent);
+            return 1;
+        }
         // Image points: the box's centre, the canvas beside it, a point near the bottom-left corner.
         for (const QPointF point : {QPointF(300, 220), QPointF(100, 100), QPointF(10, 10)}) {
             const QPoint widget = view->widgetPointFromView(transform->map(point)).toPoint();
@@ -75,13 +75,21 @@ TEST(EditorWindowChild, ScreenshotMatchesTheDocumentsRender)
             const QColor seen = shot.pixelColor(inWindow);
             // The render is a picture: its first row is the top of the canvas.
             const QColor expected = render.pixelColor(int(point.x()), render.height() - 1 - int(point.y()));
-            EXPECT_TRUE(near(seen, expected))
-                << point.x() << "," << point.y() << " " << seen.name().toStdString() << " vs "
-                << expected.name().toStdString();
+            if (!near(seen, expected)) {
+                std::printf("%g %%: at %g,%g %s vs %s\n", percent, point.x(), point.y(),
+                            qPrintable(seen.name()), qPrintable(expected.name()));
+                ++failures;
+            }
         }
     }
     RKEngine::sharedEngine()->setActiveDocument(nullptr);
+    return failures;
 }
+
+const bool kEditorChildRegistered =
+    testsupport::registerChildProcess(QStringLiteral("editor-window"), showTheEditorAndCompare);
+
+} // namespace
 
 TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
 {
@@ -89,16 +97,13 @@ TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
     ASSERT_TRUE(server);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server->displayName());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=EditorWindowChild.ScreenshotMatchesTheDocumentsRender")});
+                testsupport::childProcessArguments(QStringLiteral("editor-window")));
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains("SKIPPED")) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
