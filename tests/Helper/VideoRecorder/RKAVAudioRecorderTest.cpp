@@ -3,6 +3,7 @@
 #include "BFCoreAudioKit/BFPlaythroughHost.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
+#include "support/TestSupport.h"
 
 #include <mutex>
 
@@ -159,26 +160,24 @@ TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
 namespace {
 
 // The recording that is killed: run by the test below in a process of its own.
-TEST(AudioRecorderCrashChild, HoldsTheLoopbackUntilKilled)
-{
-    if (qEnvironmentVariableIsEmpty("RAVIK_RECORDER_CRASH_CHILD"))
-        GTEST_SKIP() << "run by KilledRecordingLeavesTheDefaultToTheNextRecorder";
-    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
-    ASSERT_TRUE(recorder);
-    recorder->start();
-    std::cout << "RECORDING" << std::endl;
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-}
+const bool kKilledRecordingRegistered =
+    testsupport::registerChildProcess(QStringLiteral("killed-recording"), [] {
+        auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0);
+        if (!recorder)
+            return 1;
+        recorder->start();
+        std::cout << "RECORDING" << std::endl;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
 
 TEST_F(AudioRecorderTest, AKilledRecordingLeavesTheDefaultToTheNextRecorder)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("RAVIK_RECORDER_CRASH_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AudioRecorderCrashChild.HoldsTheLoopbackUntilKilled")});
+                testsupport::childProcessArguments(QStringLiteral("killed-recording")));
     ASSERT_TRUE(child.waitForStarted(5000));
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return child.readAllStandardOutput().contains("RECORDING"); }, 10000));
