@@ -2,6 +2,7 @@
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventHandler.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,12 +94,10 @@ TEST(RKSelectionViewTest, TheDelegatesCursorCoversTheViewForTheZeroRectangle)
     EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
 }
 
-// Run in a child process on the X server of the parent test: one overlay window per screen, each
-// filled by a selection view whose translation is its screen's origin. Prints what it made.
-TEST(RKSelectionViewScreens, ChildMakesOneOverlayPerScreen)
+// The child of the test below, on its X server: one overlay window per screen, each filled by a
+// selection view whose translation is its screen's origin. Prints what it made.
+int makeOneOverlayPerScreen()
 {
-    if (qEnvironmentVariableIsEmpty("RAVIK_SELECTION_VIEW_CHILD"))
-        GTEST_SKIP() << "run by OneOverlayCoversEachScreenOfTwoMonitors";
     QList<std::shared_ptr<QWidget>> windows;
     for (QScreen *screen : QGuiApplication::screens()) {
         auto window = std::make_shared<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -113,17 +113,19 @@ TEST(RKSelectionViewScreens, ChildMakesOneOverlayPerScreen)
     for (const auto &window : windows) {
         const auto *view = window->findChild<RKSelectionView *>();
         const QRect frame = window->geometry();
-        printf("OVERLAY %d %d %d %d VIEW %d %d TRANSLATION %g %g\n", frame.x(), frame.y(), frame.width(),
-               frame.height(), view->width(), view->height(), view->translation().x(),
-               view->translation().y());
+        std::printf("OVERLAY %d %d %d %d VIEW %d %d TRANSLATION %g %g\n", frame.x(), frame.y(), frame.width(),
+                    frame.height(), view->width(), view->height(), view->translation().x(),
+                    view->translation().y());
     }
-    fflush(stdout);
+    std::fflush(stdout);
+    return 0;
 }
+
+const bool kOverlayChildRegistered =
+    testsupport::registerChildProcess(QStringLiteral("selection-view-overlays"), makeOneOverlayPerScreen);
 
 TEST(RKSelectionViewScreens, OneOverlayCoversEachScreenOfTwoMonitors)
 {
-    if (!qEnvironmentVariableIsEmpty("RAVIK_SELECTION_VIEW_CHILD"))
-        GTEST_SKIP();
     auto x = testsupport::XvfbServer::start({QSize(2560, 900), true});
     ASSERT_TRUE(x);
     // The main display on the right, a lower one to its left.
@@ -131,12 +133,11 @@ TEST(RKSelectionViewScreens, OneOverlayCoversEachScreenOfTwoMonitors)
                                 {QStringLiteral("main"), QRect(1280, 0, 1280, 800), true}}));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("RAVIK_SELECTION_VIEW_CHILD"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), x->displayName());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=RKSelectionViewScreens.ChildMakesOneOverlayPerScreen")});
+                testsupport::childProcessArguments(QStringLiteral("selection-view-overlays")));
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
