@@ -87,6 +87,12 @@ void BM_SmartCollectionQuery(benchmark::State &state)
                                         rule(12, 0, "Page 12")}}};
     const QVariantMap sort{{kSortOrderKey, 26}, {kSortFieldKey, 0}};
     qsizetype found = 0;
+    // 0: the rules' SQL; 1: the query columns in memory (loaded before the timing starts).
+    database->setUsesQueryColumns(state.range(0) == 1);
+    {
+        QStringList warm;
+        database->documentKeysForSmartRules(warm, rules, sort);
+    }
     for (auto _ : state) {
         QStringList keys;
         database->documentKeysForSmartRules(keys, rules, sort);
@@ -96,7 +102,7 @@ void BM_SmartCollectionQuery(benchmark::State &state)
     state.counters["documents listed"] = double(found);
     database->closeDatabase();
 }
-BENCHMARK(BM_SmartCollectionQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartCollectionQuery)->ArgName("in memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The whole count of a smart collection whose change counter moved: query and its stored membership.
 void BM_SmartCollectionCount(benchmark::State &state)
@@ -130,6 +136,11 @@ void BM_SearchInLibrary(benchmark::State &state)
                                {QStringLiteral("ParentCollectionKey"), library},
                                {QStringLiteral("ParentCollectionType"), 1}};
     qsizetype found = 0;
+    database->setUsesQueryColumns(state.range(0) == 1);
+    {
+        QStringList warm;
+        database->documentKeysForSearchCriteria(warm, criteria, organizer->sortCriteriaInfo());
+    }
     for (auto _ : state) {
         QStringList keys;
         database->documentKeysForSearchCriteria(keys, criteria, organizer->sortCriteriaInfo());
@@ -139,7 +150,7 @@ void BM_SearchInLibrary(benchmark::State &state)
     state.counters["documents listed"] = double(found);
     database->closeDatabase();
 }
-BENCHMARK(BM_SearchInLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchInLibrary)->ArgName("in memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenLibrary(benchmark::State &state)
 {

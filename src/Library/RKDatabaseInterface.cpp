@@ -231,6 +231,9 @@ bool RKDatabaseInterface::closeDatabase()
     }
     mDataBaseConnection = nullptr;
     mIsDatabaseClosed = true;
+    mQueryColumns.clear();
+    mChangedDocuments.clear();
+    mQueryColumnsStale = true;
     return true;
 }
 
@@ -344,6 +347,7 @@ bool RKDatabaseInterface::executeSQLQuery(const QString &query)
         logFailure(SQLITE_MISUSE);
         return false;
     }
+    mQueryColumnsStale = true;
     // A busy file is waited for by the connection's busy timeout, so a failure here is final.
     const int code = sqlite3_exec(mDataBaseConnection, query.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
@@ -832,6 +836,7 @@ int RKDatabaseInterface::writeDocument(QVariantMap &record)
             values[0] = key;
         }
         const int code = runStatement(insertDataIntoDocumentsTableStmt, values);
+        queryColumnsChanged(key);
         if (!isSuccess(code))
             return code;
         int step = writeExports(record.value(kDocumentPublishType).toList(), key);
@@ -884,6 +889,7 @@ int RKDatabaseInterface::deleteDocuments(const QStringList &keys)
         return SQLITE_DONE;
     const int code = runInTransaction([&] {
         for (const QString &key : keys) {
+            queryColumnsChanged(key);
             const int deleted = runStatement(deleteDocumentFromDocumentTableStmt, {key});
             if (!isSuccess(deleted))
                 return deleted;
@@ -896,6 +902,7 @@ int RKDatabaseInterface::deleteDocuments(const QStringList &keys)
 
 int RKDatabaseInterface::deleteDocumentForKey(const QString &key)
 {
+    queryColumnsChanged(key);
     const int code = runStatement(deleteDocumentFromDocumentTableStmt, {key});
     bumpPersistentId();
     return code;
@@ -1064,11 +1071,13 @@ int RKDatabaseInterface::writeDocumentState(bool state, const QString &key)
 
 int RKDatabaseInterface::updateDocumentStateToState(bool state, const QString &key)
 {
+    queryColumnsChanged(key);
     return runStatement(updateDocumentStateInDocumentTableStmt, {state ? 1 : 0, key});
 }
 
 int RKDatabaseInterface::updateColumn(sqlite3_stmt *statement, const QVariant &value, const QString &key)
 {
+    queryColumnsChanged(key);
     const int code = runStatement(statement, {value, key});
     bumpPersistentId();
     return code;
@@ -1138,6 +1147,7 @@ int RKDatabaseInterface::updateDocumentCreationDate(const QDateTime &date, const
 int RKDatabaseInterface::updateDocumentTags(const QStringList &tags, const QString &key)
 {
     std::lock_guard guard(mLock);
+    queryColumnsChanged(key);
     const int code = runInTransaction([&] {
         const int written = writeTags(tags, key);
         if (!isSuccess(written))
@@ -1151,6 +1161,7 @@ int RKDatabaseInterface::updateDocumentTags(const QStringList &tags, const QStri
 int RKDatabaseInterface::updateDocumentPublishType(const QVariantList &shareCodes, const QString &key)
 {
     std::lock_guard guard(mLock);
+    queryColumnsChanged(key);
     const int code = runInTransaction([&] {
         const int deleted = runStatement(deleteDataFromExportTableStmt, {key});
         return isSuccess(deleted) ? writeExports(shareCodes, key) : deleted;

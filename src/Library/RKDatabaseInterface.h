@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Library/RKKeyGenerator.h"
+#include "Library/RKQueryColumns.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -145,6 +147,9 @@ public:
                                        const QVariantMap &sortCriteria);
     bool documentKeysFromCollectionForKey(QStringList &keys, const QString &collectionKey,
                                           const QVariantMap &sortCriteria);
+    // Smart collections and the library's search are answered from the query columns in memory (on by
+    // default); off, they run their SQL, the reference the columns are tried against.
+    void setUsesQueryColumns(bool uses) { mUsesQueryColumns = uses; }
     // Raises the key counters past every document and collection key stored, so a key is never handed out
     // twice even when the counters were saved before the rows they counted (older versions, the helper).
     void raiseKeyCountsAboveStoredKeys();
@@ -183,6 +188,12 @@ private:
     // The columns of one Documents row; answers whether the row is marked tagged.
     bool fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const;
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
+    // The query columns as the file holds them now: reloaded after another process wrote, refreshed for
+    // the documents this process changed. False when they cannot be read.
+    bool freshQueryColumns();
+    void readQueryColumns(const QString &key);
+    void queryColumnsChanged(const QString &key);
+    std::optional<QString> dayOf(const QString &expression, const QVariant &value);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
     // Inside a write transaction: the next key from the stored counter, which is raised at once.
     int takeNextKey(bool documentKey, QString &key);
@@ -236,4 +247,10 @@ private:
     // Statements outside the fixed set (reads, the key counters, the version row), prepared on first
     // use and kept until the connection closes.
     std::unordered_map<const char *, sqlite3_stmt *> mCachedStatements;
+
+    RKQueryColumns mQueryColumns;
+    QSet<QString> mChangedDocuments;
+    bool mQueryColumnsStale = true;
+    qint64 mDataVersion = -1;
+    bool mUsesQueryColumns = true;
 };

@@ -32,9 +32,174 @@ bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql
     return read;
 }
 
+namespace {
+
+constexpr char kSelectQueryColumns[] =
+    "SELECT rowid, DocumentKey, DocumentType, DocumentIsInTrash, DocumentIsAnnotated, DocumentIsTagged, "
+    "DocumentMediaType, IFNULL(DocumentName, ''), IFNULL(DocumentURL, ''), IFNULL(DocumentDescription, ''), "
+    "IFNULL(DocumentTitle, ''), date(DocumentCreationDate), DocumentName, DocumentCreationDate, "
+    "DocumentType, "
+    "DocumentMediaType, DocumentTitle, DocumentSize, DocumentDuration, DocumentIsAnnotated, "
+    "DocumentDescription, DocumentURL, DocumentKey FROM Documents";
+constexpr char kSelectQueryColumnsOfKey[] =
+    "SELECT rowid, DocumentKey, DocumentType, DocumentIsInTrash, DocumentIsAnnotated, DocumentIsTagged, "
+    "DocumentMediaType, IFNULL(DocumentName, ''), IFNULL(DocumentURL, ''), IFNULL(DocumentDescription, ''), "
+    "IFNULL(DocumentTitle, ''), date(DocumentCreationDate), DocumentName, DocumentCreationDate, "
+    "DocumentType, "
+    "DocumentMediaType, DocumentTitle, DocumentSize, DocumentDuration, DocumentIsAnnotated, "
+    "DocumentDescription, DocumentURL, DocumentKey FROM Documents WHERE DocumentKey = ?";
+constexpr char kSelectTagRows[] = "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL";
+constexpr char kSelectTagRowsOfKey[] =
+    "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL AND DocumentKey = ?";
+constexpr char kSelectShareRows[] = "SELECT DocumentKey, PublishType FROM Export";
+constexpr char kSelectShareRowsOfKey[] = "SELECT DocumentKey, PublishType FROM Export WHERE DocumentKey = ?";
+constexpr char kDataVersion[] = "PRAGMA data_version";
+// More changed documents than this are read again all at once.
+constexpr qsizetype kMostRefreshedOneByOne = 2000;
+
+std::optional<double> numberColumn(sqlite3_stmt *row, int column)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_double(row, column);
+}
+
+RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column)
+{
+    RKQueryColumns::Value value;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        value.kind = RKQueryColumns::Value::Number;
+        value.number = sqlite3_column_double(row, column);
+        break;
+    case SQLITE_NULL:
+        break;
+    default:
+        value.kind = RKQueryColumns::Value::Text;
+        value.text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                sqlite3_column_bytes(row, column));
+        break;
+    }
+    return value;
+}
+
+} // namespace
+
+void RKDatabaseInterface::queryColumnsChanged(const QString &key)
+{
+    std::lock_guard guard(mLock);
+    if (mQueryColumns.isLoaded())
+        mChangedDocuments.insert(key);
+}
+
+void RKDatabaseInterface::readQueryColumns(const QString &key)
+{
+    const bool one = !key.isNull();
+    QHash<QString, QStringList> tags;
+    QHash<QString, QSet<int>> shares;
+    const QVariantList values = one ? QVariantList{key} : QVariantList{};
+    readRows(cachedStatement(one ? kSelectTagRowsOfKey : kSelectTagRows), values, [&](sqlite3_stmt *row) {
+        tags[readTextColumn(row, 0)].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
+    });
+    readRows(cachedStatement(one ? kSelectShareRowsOfKey : kSelectShareRows), values,
+             [&](sqlite3_stmt *row) { shares[readTextColumn(row, 0)].insert(sqlite3_column_int(row, 1)); });
+    bool found = false;
+    readRows(cachedStatement(one ? kSelectQueryColumnsOfKey : kSelectQueryColumns), values,
+             [&](sqlite3_stmt *row) {
+                 RKQueryColumns::Row entry;
+                 entry.rowid = sqlite3_column_int64(row, 0);
+                 entry.key = readTextColumn(row, 1);
+                 entry.type = numberColumn(row, 2);
+                 entry.inTrash = numberColumn(row, 3);
+                 entry.annotated = numberColumn(row, 4);
+                 entry.tagged = numberColumn(row, 5);
+                 entry.mediaType = numberColumn(row, 6);
+                 entry.name = RKQueryColumns::asciiLower(readTextColumn(row, 7));
+                 entry.url = RKQueryColumns::asciiLower(readTextColumn(row, 8));
+                 entry.notes = RKQueryColumns::asciiLower(readTextColumn(row, 9));
+                 entry.title = RKQueryColumns::asciiLower(readTextColumn(row, 10));
+                 if (sqlite3_column_type(row, 11) != SQLITE_NULL)
+                     entry.creationDay = readTextColumn(row, 11);
+                 for (int column = 0; column < int(entry.sortValues.size()); ++column)
+                     entry.sortValues[size_t(column)] = valueColumn(row, 12 + column);
+                 entry.tags = tags.value(entry.key);
+                 entry.shareCodes = shares.value(entry.key);
+                 found = true;
+                 mQueryColumns.put(std::move(entry));
+             });
+    if (one && !found)
+        mQueryColumns.remove(key);
+}
+
+bool RKDatabaseInterface::freshQueryColumns()
+{
+    std::lock_guard guard(mLock);
+    if (!mDataBaseConnection)
+        return false;
+    // Another process (the helper) writing the file shows in its data version; then everything is read again.
+    qint64 version = -1;
+    readRows(cachedStatement(kDataVersion), {},
+             [&](sqlite3_stmt *row) { version = sqlite3_column_int64(row, 0); });
+    if (version != mDataVersion)
+        mQueryColumnsStale = true;
+    if (!mQueryColumnsStale && mChangedDocuments.size() > kMostRefreshedOneByOne)
+        mQueryColumnsStale = true;
+    const bool ownTransaction = sqlite3_get_autocommit(mDataBaseConnection) != 0 &&
+                                isSuccess(executeRaw("BEGIN DEFERRED TRANSACTION"));
+    if (mQueryColumnsStale) {
+        mQueryColumns.clear();
+        readQueryColumns(QString());
+        mQueryColumns.setLoaded(true);
+        mQueryColumnsStale = false;
+    } else {
+        for (const QString &key : std::as_const(mChangedDocuments))
+            readQueryColumns(key);
+    }
+    mChangedDocuments.clear();
+    if (ownTransaction)
+        executeRaw("END TRANSACTION");
+    mDataVersion = version;
+    return true;
+}
+
+std::optional<QString> RKDatabaseInterface::dayOf(const QString &expression, const QVariant &value)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = ("SELECT " + expression).toUtf8();
+    if (sqlite3_prepare_v2(mDataBaseConnection, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    std::optional<QString> day;
+    readRows(statement, value.isValid() ? QVariantList{value} : QVariantList{}, [&](sqlite3_stmt *row) {
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL)
+            day = readTextColumn(row, 0);
+    });
+    sqlite3_finalize(statement);
+    return day;
+}
+
 bool RKDatabaseInterface::documentKeysForSmartRules(QStringList &keys, const QVariantMap &rules,
                                                     const QVariantMap &sortCriteria)
 {
+    std::lock_guard guard(mLock);
+    if (mUsesQueryColumns && freshQueryColumns()) {
+        // The days the rules compare are SQLite's own, so both ways agree on every stored text.
+        RKQueryColumns::Days days;
+        days.today = dayOf(QStringLiteral("date('now', 'localtime')"), {});
+        days.twoDaysAgo = dayOf(QStringLiteral("date('now', 'localtime', '-2 day')"), {});
+        days.sevenDaysAgo = dayOf(QStringLiteral("date('now', 'localtime', '-7 day')"), {});
+        for (const QString &value : RKQueryColumns::dateValues(rules))
+            days.values.insert(value, dayOf(QStringLiteral("date(?)"), value));
+        const std::optional<QStringList> found = mQueryColumns.smartRules(rules, sortCriteria, days);
+        if (!found) {
+            logFailure(SQLITE_ERROR);
+            return false;
+        }
+        keys.append(*found);
+        return true;
+    }
     const RKSmartRulesQuery::Condition condition = RKSmartRulesQuery::createQueryForSmartRules(rules);
     return readDocumentKeys(keys,
                             QStringLiteral("SELECT DocumentKey FROM Documents WHERE ") + condition.sql +
@@ -46,7 +211,17 @@ bool RKDatabaseInterface::documentKeysForSearchCriteria(QStringList &keys, const
                                                         const QVariantMap &sortCriteria)
 {
     const RKSmartRulesQuery::Condition condition = RKSmartRulesQuery::createQueryForSearchCriteria(criteria);
+    std::lock_guard guard(mLock);
     const int parentType = criteria.value(QStringLiteral("ParentCollectionType")).toInt();
+    if (parentType == 1 && mUsesQueryColumns && freshQueryColumns()) {
+        const std::optional<QStringList> found = mQueryColumns.librarySearch(criteria, sortCriteria);
+        if (!found) {
+            logFailure(SQLITE_ERROR);
+            return false;
+        }
+        keys.append(*found);
+        return true;
+    }
     const bool inTrash = parentType == 2;
     QVariantList values = condition.values;
     // The library holds every document outside the trash: its search needs only the trash flag, not a

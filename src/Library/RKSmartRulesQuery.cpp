@@ -265,7 +265,7 @@ Condition RKSmartRulesQuery::createQueryForSearchCriteria(const QVariantMap &cri
     return joined(conditions, logicalOperator);
 }
 
-QString RKSmartRulesQuery::createQueryForSortCriteria(const QVariantMap &sortCriteria)
+QString RKSmartRulesQuery::sortColumnForCriteria(const QVariantMap &sortCriteria, bool *ascending)
 {
     const QString tag = QString::number(sortCriteria.value(QStringLiteral("SortField"), 0).toInt());
     QString column = sortColumns().value(tag).toString();
@@ -274,7 +274,15 @@ QString RKSmartRulesQuery::createQueryForSortCriteria(const QVariantMap &sortCri
         qCWarning(lcSmartRules) << "no sort column for tag" << tag << "- sorting by creation date";
         column = QStringLiteral("DocumentCreationDate");
     }
-    const bool ascending = sortCriteria.value(QStringLiteral("SortOrder")).toInt() == kSortOrderAscending;
+    if (ascending)
+        *ascending = sortCriteria.value(QStringLiteral("SortOrder")).toInt() == kSortOrderAscending;
+    return column;
+}
+
+QString RKSmartRulesQuery::createQueryForSortCriteria(const QVariantMap &sortCriteria)
+{
+    bool ascending = false;
+    const QString column = sortColumnForCriteria(sortCriteria, &ascending);
     const QString direction = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
     // The row order breaks ties, so equal values list the same way every time.
     return QStringLiteral("ORDER BY %1 %2, rowid %2").arg(column, direction);

@@ -44,6 +44,8 @@ public:
     static Condition createQueryForSearchCriteria(const QVariantMap &criteria);
     // "ORDER BY column ASC|DESC"; the column comes from the sort-column resource, never from input.
     static QString createQueryForSortCriteria(const QVariantMap &sortCriteria);
+    // The column a sort orders by (one of a fixed set) and its direction.
+    static QString sortColumnForCriteria(const QVariantMap &sortCriteria, bool *ascending);
 
     static Condition titleUrlNotesQueryForFilterOption(int option, const QString &value,
                                                        const QString &column, int filterSelection);

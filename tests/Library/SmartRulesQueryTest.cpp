@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <ctime>
+#include <sqlite3.h>
 
 namespace {
 
@@ -285,4 +286,102 @@ TEST(SmartRulesQueryText, ValuesNeverBecomePartOfTheStatement)
     EXPECT_FALSE(condition.sql.contains(QStringLiteral("DROP")));
     EXPECT_EQ(condition.values.size(), 3);
     EXPECT_EQ(condition.values[0].toString(), QStringLiteral("%x'); DROP TABLE Documents; --%"));
+}
+
+TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
+{
+    // Rows written by another program: NULL flags, odd dates, letters outside ASCII, equal sort values.
+    ASSERT_EQ(sqlite3_exec(
+                  raw(),
+                  "INSERT INTO Documents (DocumentKey, DocumentName, DocumentCreationDate, DocumentTitle) "
+                  "VALUES ('Odd1', 'Ärger ab', 'not a date', NULL);"
+                  "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash, DocumentIsAnnotated, "
+                  "DocumentDuration, DocumentSize) VALUES ('Odd2', 'ärger AB', 0, NULL, 7, '{3, 4}');"
+                  "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash, DocumentType, "
+                  "DocumentCreationDate) VALUES ('Odd3', 'Alpha shot', 0, 1, '2026-02-30 10:00:00');"
+                  "INSERT INTO Tags (DocumentKey, Tag) VALUES ('Odd2', 'WORK');",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString fiveDaysAgo = dayText(5);
+    const QList<QVariantMap> ruleSets{
+        rules(1, {rule(11)}),
+        rules(0, {rule(10), rule(11)}),
+        rules(1, {rule(0, 0, "a")}),
+        rules(1, {rule(0, 0, "ä")}),
+        rules(1, {rule(0, 2, "ÄRGER AB")}),
+        rules(1, {rule(0, 0, "a_b")}),
+        rules(1, {rule(0, 1, "%")}),
+        rules(1, {rule(0, 4, "")}),
+        rules(2, {rule(2, 0, "")}),
+        rules(1, {rule(12, 3, "alpha")}),
+        rules(0, {rule(6, -1, "work"), rule(4, 2)}),
+        rules(2, {rule(6, -1, "work")}),
+        rules(1, {rule(7)}),
+        rules(2, {rule(8)}),
+        rules(1, {rule(9)}),
+        rules(0, {rule(3, 1), rule(13, 1)}),
+        rules(2, {rule(3, 1), rule(13, 1)}),
+        rules(1, {rule(5, 4)}),
+        rules(2, {rule(5, 5)}),
+        rules(1, {rule(5, 6)}),
+        rules(1, {rule(5, 0, fiveDaysAgo)}),
+        rules(2, {rule(5, 2, fiveDaysAgo)}),
+        rules(1, {rule(5, 3, "garbage")}),
+        rules(7, {rule(8)}),
+        rules(0, {}),
+        rules(1, {rule(99)}),
+        rules(7, {rule(8), rule(9)}),
+    };
+    for (int field = 0; field <= 6; ++field) {
+        for (const int order : {25, 26}) {
+            const QVariantMap sort{{"SortField", field == 6 ? 77 : field}, {"SortOrder", order}};
+            for (qsizetype index = 0; index < ruleSets.size(); ++index) {
+                QStringList fromSql;
+                QStringList fromMemory;
+                mDatabase->setUsesQueryColumns(false);
+                const bool sqlRead = mDatabase->documentKeysForSmartRules(fromSql, ruleSets[index], sort);
+                mDatabase->setUsesQueryColumns(true);
+                const bool memoryRead =
+                    mDatabase->documentKeysForSmartRules(fromMemory, ruleSets[index], sort);
+                EXPECT_EQ(sqlRead, memoryRead) << "rule set " << index << " sort " << field << "/" << order;
+                EXPECT_EQ(fromSql, fromMemory) << "rule set " << index << " sort " << field << "/" << order;
+            }
+        }
+    }
+
+    // The library's search both ways, before and after changes by this process and by another one.
+    QVariantMap criteria = rules(0, {rule(0, 0, "a"), rule(12, 0, "1"), rule(6, -1, "X")});
+    criteria.insert(QStringLiteral("ParentCollectionType"), 1);
+    const auto bothWays = [&](const char *when) {
+        QStringList fromSql;
+        QStringList fromMemory;
+        mDatabase->setUsesQueryColumns(false);
+        ASSERT_TRUE(mDatabase->documentKeysForSearchCriteria(fromSql, criteria, {}));
+        QStringList smartSql;
+        ASSERT_TRUE(mDatabase->documentKeysForSmartRules(smartSql, rules(1, {rule(0, 0, "a")}), {}));
+        mDatabase->setUsesQueryColumns(true);
+        ASSERT_TRUE(mDatabase->documentKeysForSearchCriteria(fromMemory, criteria, {}));
+        QStringList smartMemory;
+        ASSERT_TRUE(mDatabase->documentKeysForSmartRules(smartMemory, rules(1, {rule(0, 0, "a")}), {}));
+        EXPECT_EQ(fromSql, fromMemory) << when;
+        EXPECT_EQ(smartSql, smartMemory) << when;
+    };
+    bothWays("at first");
+    ASSERT_EQ(mDatabase->updateDocumentName(QStringLiteral("zzz"), mKeys["Alpha shot"]), 101);
+    ASSERT_EQ(mDatabase->writeDocumentState(true, mKeys["a_b"]), 101);
+    ASSERT_EQ(mDatabase->updateDocumentTags({QStringLiteral("x")}, mKeys["axb"]), 101);
+    QVariantMap added{{kDocumentName, QStringLiteral("new a")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(added), 101);
+    ASSERT_EQ(mDatabase->deleteDocumentForKey(mKeys["10 done"]), 101);
+    bothWays("after this process wrote");
+    ASSERT_EQ(sqlite3_exec(raw(),
+                           "UPDATE Documents SET DocumentName = 'b' WHERE DocumentKey = 'Odd3';"
+                           "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) VALUES "
+                           "('Helper1', 'a from the helper', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bothWays("after another process wrote");
+    QStringList afterHelper;
+    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(afterHelper, rules(1, {rule(0, 0, "helper")}), {}));
+    EXPECT_EQ(afterHelper, QStringList{QStringLiteral("Helper1")});
 }
