@@ -702,7 +702,8 @@ std::optional<RKAnnotationList> RKImageDocument::getAnnotationsOnFlattenedImageE
 {
     if (!mFlatImage.isNull())
         return std::nullopt;
-    return filtered(getAnnotationsExcludingCanvas(), [](const auto &o) { return o->imageType() != 0; });
+    return filtered(getAnnotationsExcludingCanvas(),
+                    [](const auto &o) { return o->imageType() != kBaseImageType; });
 }
 
 bool RKImageDocument::isSelectedObjectIsLocked() const
@@ -801,7 +802,7 @@ void RKImageDocument::drawRect(const QRectF &rect, platform::GraphicsContext &co
     QMutexLocker locker(&documentLock());
     if (onScreen)
         drawCheckerBoardInRect(rect, context);
-    drawImage(rect, 0, context);
+    drawImage(rect, kRenderForView, context);
     if (onScreen)
         drawSelectionInRect(rect, context);
 }
@@ -835,7 +836,7 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
     context.saveGraphicsState();
     context.clipToRect(integral(getCanvasRect()));
     const RKAnnotationList annotations = mAnnotations->objectEnumerator();
-    if (renderType != 2)
+    if (renderType != kRenderWithoutCanvas)
         annotations.first()->drawInRect(rect, context);
     if (!mFlatImage.isNull()) {
         // The effects palette shows the flat picture in place of the annotations.
@@ -854,7 +855,7 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
 
 QImage RKImageDocument::getImageWithType(int renderType)
 {
-    if (renderType != 1 && renderType != 2)
+    if (renderType != kRenderWithCanvas && renderType != kRenderWithoutCanvas)
         return {};
     const QRectF canvas = integral(getCanvasRect());
     std::shared_ptr<RKOffscreenLayer> layer = RKOffscreenLayer::layerWithRect(canvas);
@@ -873,7 +874,7 @@ void RKImageDocument::flattenDocument()
     if (!mAnnotations)
         return;
     const std::optional<platform::Color> canvasColor = bgColor();
-    const QImage picture = getImageWithType(1);
+    const QImage picture = getImageWithType(kRenderWithCanvas);
     if (picture.isNull()) {
         qCWarning(lcImageDocumentOutput) << "Nothing to flatten in" << documentPath();
         return;
@@ -968,7 +969,7 @@ bool RKImageDocument::exportImageToURL(const QUrl &url, const QString &fileType)
             setExportProgress(100);
             return false;
         }
-        result = writeExport(scaleDownIfRequired(getImageWithType(1)), url, fileType);
+        result = writeExport(scaleDownIfRequired(getImageWithType(kRenderWithCanvas)), url, fileType);
     }
     setExportProgress(100);
     // Tags are a convenience: a volume without user attributes still gets the exported file.
@@ -984,7 +985,7 @@ QImage RKImageDocument::exportImage(const QUrl &url, const QString &fileType)
     if (fileType == kDocumentExtension)
         copyPackageTo(url.toLocalFile());
     else if (ensureLoadedForExport())
-        picture = scaleDownIfRequired(getImageWithType(1));
+        picture = scaleDownIfRequired(getImageWithType(kRenderWithCanvas));
     setExportProgress(100);
     return picture;
 }
@@ -1009,7 +1010,7 @@ bool RKImageDocument::doExport(const QUrl &destination)
 
 void RKImageDocument::exportInitialized()
 {
-    mExportImage = getImageWithType(1);
+    mExportImage = getImageWithType(kRenderWithCanvas);
 }
 
 void RKImageDocument::exportCompleted(bool status)

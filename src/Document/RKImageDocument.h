@@ -109,8 +109,11 @@ public:
     void drawRect(const QRectF &rect, platform::GraphicsContext &context, bool onScreen);
     void drawCheckerBoardInRect(const QRectF &rect, platform::GraphicsContext &context);
     void drawSelectionInRect(const QRectF &rect, platform::GraphicsContext &context);
+    // What a rendering holds: the editor's view, the whole picture, or the picture without the canvas
+    // behind it.
+    enum RenderType : int { kRenderForView = 0, kRenderWithCanvas = 1, kRenderWithoutCanvas = 2 };
     void drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context);
-    // Types 1 and 2 only; a null image for any other type.
+    // The whole picture or the one without the canvas only; a null image for any other type.
     QImage getImageWithType(int renderType);
     QImage flatImage() const { return mFlatImage; }
     // Bakes canvas, annotations and effects into a new base picture and saves. The old base picture

@@ -1,6 +1,7 @@
 #include "Engine/RKAnnotationsContainer.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 
 #include <algorithm>
 #include <limits>
@@ -219,7 +220,8 @@ bool RKAnnotationsContainer::isSelectedAnnotationAtBottom() const
     if (!mHasCanvas)
         return first == mAnnotations.first();
     // Above a base image the lowest place an annotation can take is index 2.
-    if (mAnnotations.at(1)->imageType() == 0 && mAnnotations.size() >= 3 && first == mAnnotations.at(2))
+    if (mAnnotations.at(1)->imageType() == kBaseImageType && mAnnotations.size() >= 3 &&
+        first == mAnnotations.at(2))
         return !isKindOfCanvas(first);
     return first == mAnnotations.at(1) && !isKindOfCanvas(first);
 }

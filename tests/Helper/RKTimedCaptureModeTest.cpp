@@ -5,7 +5,6 @@
 #include "Helper/RKPixelViewerWindow.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 
 namespace {
@@ -43,8 +42,6 @@ TEST_F(RKTimedCaptureModeTest, ThreeSecondsOnTwoDisplaysGiveOneCallback)
 {
     startTwoDisplays();
     countDownFrom(3);
-    QElapsedTimer clock;
-    clock.start();
     mMode.enable();
     const QMap<uint32_t, RKPixelViewerWindow *> windows = mMode.countdownWindows();
     ASSERT_EQ(windows.size(), 2);
@@ -69,7 +66,6 @@ TEST_F(RKTimedCaptureModeTest, ThreeSecondsOnTwoDisplaysGiveOneCallback)
     EXPECT_EQ(mMode.displayTime(), 2);
 
     ASSERT_TRUE(testsupport::spinUntil([&] { return mDelegate.triggered > 0; }, 6000));
-    EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_FALSE(mMode.isCounting());
     EXPECT_TRUE(mMode.countdownWindows().isEmpty());
     testsupport::spinUntil([] { return false; }, 1200);

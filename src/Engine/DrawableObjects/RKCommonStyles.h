@@ -30,6 +30,21 @@ inline const QString kShadowVerticalOffsetKey = QStringLiteral("kShadowVerticalO
 inline const QString kShadowOpacityKey = QStringLiteral("kShadowOpacityKey");
 inline const QString kFillImageKey = QStringLiteral("FillImageKey");
 
+// How the inside is painted (the stored fill style); any other number paints nothing.
+enum RKFillStyle : int64_t {
+    kRadialGradientFill = 0,
+    kLinearGradientFill = 1,
+    kSolidFill = 2,
+    kSolidFillAlternate = 3,
+    kImageFill = 5,
+};
+// How the outline is drawn (the stored stroke style).
+enum RKStrokeStyle : int64_t {
+    kSolidStroke = 0,
+    kDashedStroke = 1,
+    kDottedStroke = 2,
+};
+
 // The common style attributes of the document XML.
 inline const QString kCommonStyle_Style = QStringLiteral("CommonStyle_Style");
 inline const QString kCommonStyle_FillStyle = QStringLiteral("CommonStyle_FillStyle");

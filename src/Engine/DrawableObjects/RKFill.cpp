@@ -39,9 +39,9 @@ void RKFill::drawPath(const platform::BezierPath &path, platform::GraphicsContex
     if (!isEnabled())
         return;
     const int64_t fillStyle = mHostObject->fillStyle();
-    if (fillStyle == 2 || fillStyle == 3) {
+    if (fillStyle == kSolidFill || fillStyle == kSolidFillAlternate) {
         fillPath(path, context);
-    } else if (fillStyle == 5) {
+    } else if (fillStyle == kImageFill) {
         fillImageToPath(path, context);
     } else {
         context.saveGraphicsState();
@@ -89,7 +89,7 @@ void RKFill::fillGradientToPath(const platform::BezierPath &path, platform::Grap
     const int64_t fillStyle = mHostObject->fillStyle();
     QPointF start, end;
     double startRadius = 0.0, endRadius = 0.0;
-    if (fillStyle == 1) {
+    if (fillStyle == kLinearGradientFill) {
         QTransform toOwnAxes;
         toOwnAxes.rotate(-mHostObject->angle());
         toOwnAxes.translate(-c.x(), -c.y());
@@ -101,7 +101,7 @@ void RKFill::fillGradientToPath(const platform::BezierPath &path, platform::Grap
         back.translate(c.x(), c.y());
         back.rotate(mHostObject->angle());
         context.concatTransform(back);
-    } else if (fillStyle == 0) {
+    } else if (fillStyle == kRadialGradientFill) {
         start = end = c;
         endRadius = b.width() * std::max(0.025, qDegreesToRadians(stop));
     } else {
@@ -115,9 +115,9 @@ void RKFill::applyFillFromPoint(QPointF startPoint, QPointF endPoint, double sta
                                 platform::GraphicsContext &context)
 {
     const int64_t fillStyle = mHostObject ? mHostObject->fillStyle() : -1;
-    if (fillStyle == 0)
+    if (fillStyle == kRadialGradientFill)
         context.drawShading(createRadialGradientAtPoint(startPoint, endPoint, startRadius, endRadius));
-    else if (fillStyle == 1)
+    else if (fillStyle == kLinearGradientFill)
         context.drawShading(createLinearGradientAtPoint(startPoint, endPoint));
 }
 

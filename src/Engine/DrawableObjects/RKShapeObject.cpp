@@ -91,7 +91,7 @@ void RKShapeObject::loadProperties(const QVariantMap &properties)
         mDrawStyle->addStyleToList(std::make_shared<RKFill>(this));
         setStyle(properties.value(kStyleKey).toLongLong());
         setFillStyle(properties.value(kFillStyleKey).toLongLong());
-        if (fillStyle() == 5 && properties.contains(kFillImageKey))
+        if (fillStyle() == kImageFill && properties.contains(kFillImageKey))
             setImage(properties.value(kFillImageKey).value<QImage>());
         if (properties.contains(kSolidColorKey))
             setFillColor(colorFromVariant(properties.value(kSolidColorKey)));

@@ -46,17 +46,17 @@ QList<double> RKStroke::pattern() const
 void RKStroke::setLineStyle(int64_t strokeStyle, platform::BezierPath &path)
 {
     switch (strokeStyle) {
-    case 0:
+    case kSolidStroke:
         mCount = 0;
         mLinePattern[0] = mLinePattern[1] = 0.0;
         path.setLineJoinStyle(platform::LineJoinStyle(std::clamp(mLineJoinStyle, 0, 2)));
         path.setLineCapStyle(platform::LineCapStyle(std::clamp(mLineCapStyle, 0, 2)));
         break;
-    case 1:
-    case 2:
+    case kDashedStroke:
+    case kDottedStroke:
         mCount = 2;
-        mLinePattern[0] = strokeStyle == 1 ? 4.0 : 0.5;
-        mLinePattern[1] = strokeStyle == 1 ? 4.0 : 1.5;
+        mLinePattern[0] = strokeStyle == kDashedStroke ? 4.0 : 0.5;
+        mLinePattern[1] = strokeStyle == kDashedStroke ? 4.0 : 1.5;
         path.setLineJoinStyle(platform::LineJoinStyle::Round);
         path.setLineCapStyle(platform::LineCapStyle::Round);
         break;

@@ -143,11 +143,11 @@ void RKStraightArrow::setStrokeStyle(int64_t strokeStyle)
     if (auto stroke = arrowStroke()) {
         static const double kDashed[] = {5.0, 5.0};
         static const double kDotted[] = {0.5, 1.5};
-        if (strokeStyle == 0)
+        if (strokeStyle == kSolidStroke)
             stroke->setDash(DKLineDash::dashWithPattern(nullptr, 0));
-        else if (strokeStyle == 1)
+        else if (strokeStyle == kDashedStroke)
             stroke->setDash(DKLineDash::dashWithPattern(kDashed, 2));
-        else if (strokeStyle == 2)
+        else if (strokeStyle == kDottedStroke)
             stroke->setDash(DKLineDash::dashWithPattern(kDotted, 2));
     }
     RKCommonStyles::setStrokeStyle(strokeStyle);
