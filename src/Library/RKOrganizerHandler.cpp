@@ -8,6 +8,7 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKUtilities.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKPackageController.h"
@@ -369,6 +370,25 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
     document->setDocumentKey(key);
     std::lock_guard guard(mLock);
     mDocumentList[key] = document;
+}
+
+void RKOrganizerHandler::setFreeSpaceSource(FreeSpaceSource source)
+{
+    std::lock_guard guard(mLock);
+    mFreeSpaceSource = std::move(source);
+}
+
+bool RKOrganizerHandler::checkForDiskSpace() const
+{
+    FreeSpaceSource source;
+    {
+        std::lock_guard guard(mLock);
+        source = mFreeSpaceSource;
+    }
+    const QString folder = libraryFolder();
+    const std::optional<qint64> free = source ? source(folder) : diskFreeSpace(folder);
+    // A volume that cannot be asked does not stop an import.
+    return !free || *free >= qint64(kMinimumSpaceForRecording);
 }
 
 void RKOrganizerHandler::documentIsImported(const platform::Notification &notification)

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 class RKDocument;
@@ -223,6 +224,14 @@ public:
     int updateDocumentDurationString(const QString &durationString, const QString &documentKey);
     int updateDocumentName(const QString &name, const QString &documentKey);
 
+    // Import of files.
+    // The least free space an import leaves on the library's volume: 64 MiB.
+    static constexpr double kMinimumSpaceForRecording = 67108864.0;
+    // Free bytes of the volume holding a path, nothing when it cannot be asked; tests make a full disk.
+    using FreeSpaceSource = std::function<std::optional<qint64>(const QString &path)>;
+    void setFreeSpaceSource(FreeSpaceSource source);
+    // True unless the library's volume has less than the minimum free; true as well when it cannot be told.
+    bool checkForDiskSpace() const;
     // A file's import finished (its document posted "DocumentIsImported" with "Status").
     void documentIsImported(const platform::Notification &notification);
 
@@ -266,6 +275,7 @@ private:
     std::atomic<bool> importError{false};
     bool creatingDuplicateDoc = false;
     DocumentCreator mDocumentCreator;
+    FreeSpaceSource mFreeSpaceSource;
 
     mutable std::mutex mSortLock;
     QVariantMap mSortCriteriaInfo;

@@ -354,3 +354,22 @@ TEST_F(OrganizerCore, DocumentsAtSeveralIndexesAreBuiltAndCachedTogether)
     EXPECT_EQ(documents[1]->documentPath(), mLibrary + QStringLiteral("/Images/three.ravik"));
     EXPECT_EQ(mOrganizer->documentForKey(keys[2]), documents[1]);
 }
+
+TEST_F(OrganizerCore, ImportsNeedSixtyFourMebibytesFreeOnTheLibrarysVolume)
+{
+    QString asked;
+    qint64 free = 0;
+    mOrganizer->setFreeSpaceSource([&](const QString &path) -> std::optional<qint64> {
+        asked = path;
+        return free;
+    });
+    free = 63 * 1024 * 1024;
+    EXPECT_FALSE(mOrganizer->checkForDiskSpace());
+    EXPECT_EQ(asked, mLibrary);
+    free = 64 * 1024 * 1024;
+    EXPECT_TRUE(mOrganizer->checkForDiskSpace());
+    mOrganizer->setFreeSpaceSource([](const QString &) -> std::optional<qint64> { return std::nullopt; });
+    EXPECT_TRUE(mOrganizer->checkForDiskSpace()) << "a volume that cannot be asked does not stop an import";
+    mOrganizer->setFreeSpaceSource({});
+    EXPECT_TRUE(mOrganizer->checkForDiskSpace());
+}
