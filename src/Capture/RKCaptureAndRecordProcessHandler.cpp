@@ -170,7 +170,7 @@ void RKCaptureAndRecordProcessHandler::launchProcess()
 
     bool helperWasRunning = false;
     if (checkForProcess()) {
-        if (RKSystem::OSVersion() == 0) {
+        if (RKSystem::OSVersion() == kOSVersionOlder) {
             helperWasRunning = true;
         } else {
             const QString ownPath = ravikHelperPath();
@@ -369,7 +369,7 @@ QVariantMap RKCaptureAndRecordProcessHandler::recordingPropertiesFromUserdefault
         result.insert(QStringLiteral("RecordDocumentPath"), package);
         result.insert(QStringLiteral("RecordFilePath"), RKOrganizerHandler::movieDocumentPath(package));
     }
-    if (RKSystem::isOSGreaterThanOrEqual(2))
+    if (RKSystem::isOSGreaterThanOrEqual(kOSVersion10_7))
         result.insert(QStringLiteral("RecordingCodecForLion"),
                       RKPreferenceUtility::codecForCompressionType(
                           d.integerForKey(QStringLiteral("RecordingCodecForLion"))));

@@ -654,7 +654,7 @@ void RKDocument::sendProgessNotification(bool status, int progressType)
 
 bool RKDocument::appendTagsToURL(const QUrl &url, platform::Error *error) const
 {
-    if (RKSystem::OSVersion() < 4)
+    if (RKSystem::OSVersion() < kOSVersion10_9)
         return false;
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
     platform::Error failure;

@@ -26,7 +26,7 @@ RKSelectionView::~RKSelectionView() = default;
 
 bool RKSelectionView::usesTranslation()
 {
-    return RKSystem::OSVersion() > 3;
+    return RKSystem::OSVersion() >= kOSVersion10_9;
 }
 
 QRect RKSelectionView::widgetRect(const QRectF &viewRect) const

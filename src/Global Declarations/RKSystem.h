@@ -13,6 +13,16 @@
 // Version number: major * 100 + minor of the product version. Index: 0 below 1006 (or unreadable), 1 to 4 for
 // 1006 to 1009, 5 for 1010 and above. This desktop answers the newest index unless the environment variable
 // RAVIK_OS_PRODUCT_VERSION names another product version, so that the older code paths can be tried.
+// The version indexes the code compares against.
+enum RKOSVersionIndex : int {
+    kOSVersionOlder = 0, // 10.5 and earlier, or unreadable
+    kOSVersion10_6 = 1,
+    kOSVersion10_7 = 2,
+    kOSVersion10_8 = 3,
+    kOSVersion10_9 = 4,
+    kOSVersion10_10 = 5, // and every later version
+};
+
 class RKSystem {
 public:
     static int getVersion();

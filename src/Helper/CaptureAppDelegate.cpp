@@ -562,7 +562,7 @@ QVariantMap CaptureAppDelegate::recordingPropertiesFromUserDefaultsDictionary(co
     settings.take(kPackageLoaction, QStringLiteral("%1/%2/%3")
                                         .arg(QDir::homePath(), QStringLiteral("Pictures/Ravik"),
                                              QStringLiteral("RavikLibrary.libRavik")));
-    const bool lionOrLater = RKSystem::isOSGreaterThanOrEqual(2);
+    const bool lionOrLater = RKSystem::isOSGreaterThanOrEqual(kOSVersion10_7);
     settings.take(kRecordFPS, lionOrLater ? 20 : 15);
     settings.take(kRecordDocumentPath, recordDocumentPath());
     settings.take(kRecordFilePath, recordFilePath());

@@ -247,8 +247,9 @@ void RKDatabaseBuilder::openDatabaseAndHandleDatabaseCompatibilityAtPath(const Q
 
 QString RKDatabaseBuilder::predefinedCollectionsPListFileName()
 {
-    return RKSystem::OSVersion() > 3 ? QStringLiteral("PredefinedCollectionsInfo")
-                                     : QStringLiteral("PredefinedCollectionsInfoForMountainLion");
+    return RKSystem::OSVersion() >= kOSVersion10_9
+               ? QStringLiteral("PredefinedCollectionsInfo")
+               : QStringLiteral("PredefinedCollectionsInfoForMountainLion");
 }
 
 QVariantList RKDatabaseBuilder::predefinedCollections() const

@@ -8,7 +8,7 @@
 
 void RKHotKeyClient::didTriggerAppLaunch(platform::UserDefaults &defaults)
 {
-    if (RKSystem::OSVersion() < 4 || defaults.boolForKey(kEnableAssistiveDeviceStateKey))
+    if (RKSystem::OSVersion() < kOSVersion10_9 || defaults.boolForKey(kEnableAssistiveDeviceStateKey))
         return;
     setAlternativeHotkeysIfFirstRunOrUpdate(defaults);
 }

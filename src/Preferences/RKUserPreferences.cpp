@@ -152,14 +152,14 @@ void RKUserPreferences::setDefaultShortCutPreferences(QVariantMap &r, platform::
     } else {
         r.insert(kHotKeys, table);
     }
-    r.insert(kEnableAssistiveDeviceStateKey, RKSystem::OSVersion() >= 4 ? 0 : 1);
+    r.insert(kEnableAssistiveDeviceStateKey, RKSystem::OSVersion() >= kOSVersion10_9 ? 0 : 1);
 }
 
 void RKUserPreferences::setDefaultRecordPreferences(QVariantMap &r)
 {
     const int index = RKSystem::OSVersion();
-    r.insert(QStringLiteral("kRecordFPS"), index >= 3 ? 30 : index == 2 ? 20 : 15);
-    r.insert(QStringLiteral("RecordingCodecForLion"), index >= 3 ? 0 : 1);
+    r.insert(QStringLiteral("kRecordFPS"), index >= kOSVersion10_8 ? 30 : index == kOSVersion10_7 ? 20 : 15);
+    r.insert(QStringLiteral("RecordingCodecForLion"), index >= kOSVersion10_8 ? 0 : 1);
     const QString path = platform::Bundle::mainBundle().pathForResource(QStringLiteral("VideoRecordData"),
                                                                         QStringLiteral("plist"));
     const QVariantMap resource =

@@ -29,7 +29,7 @@ void RKEffectAction::executeActionWithInfo(const QVariantMap &)
     const auto document = source->activeImageDocument();
     if (!document)
         return;
-    const QImage picture = document->getImageWithType(2);
+    const QImage picture = document->getImageWithType(RKImageDocument::kRenderWithoutCanvas);
     document->setSelectedAction(2);
     document->setFlatImage(picture);
     if (const auto layer = source->layerForKey(kAnnotationLayer))
