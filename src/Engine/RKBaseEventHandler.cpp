@@ -20,6 +20,28 @@ QPointF RKBaseEventHandler::roundedPoint(QPointF point)
     return {std::floor(point.x()), std::ceil(point.y())};
 }
 
+bool RKBaseEventHandler::arrowKeyOffset(const RKEvent &event, bool flipped, QPointF &offset)
+{
+    const double step = event.hasModifier(kShiftKeyMask) ? 10 : 1;
+    const double up = flipped ? -step : step;
+    switch (event.keyCode()) {
+    case kLeftArrowKeyCode:
+        offset = {-step, 0};
+        return true;
+    case kRightArrowKeyCode:
+        offset = {step, 0};
+        return true;
+    case kDownArrowKeyCode:
+        offset = {0, -up};
+        return true;
+    case kUpArrowKeyCode:
+        offset = {0, up};
+        return true;
+    default:
+        return false;
+    }
+}
+
 QPointF RKBaseEventHandler::locationInView(const RKEvent &event) const
 {
     const QPointF point = mDataSource ? mDataSource->convertPointFromWindow(event.locationInWindow())

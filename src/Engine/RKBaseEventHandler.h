@@ -73,6 +73,9 @@ public:
     // The event's location in the view, x rounded down and y rounded up.
     QPointF locationInView(const RKEvent &event) const;
     static QPointF roundedPoint(QPointF point);
+    // The step an arrow key moves the selection by: 10 with Shift, else 1; up is towards positive y unless
+    // the view is flipped. False for any other key.
+    static bool arrowKeyOffset(const RKEvent &event, bool flipped, QPointF &offset);
 
     // Pops this handler from the stack it lies on, when it is that stack's top.
     bool popFromOwningStack();

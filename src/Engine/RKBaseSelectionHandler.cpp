@@ -167,10 +167,6 @@ void RKBaseSelectionHandler::beginEventHandler()
 void RKBaseSelectionHandler::keyDown(const RKEvent &event)
 {
     RKObjectCreatorDataSource *source = dataSource();
-    const double step = event.hasModifier(kShiftKeyMask) ? 10 : 1;
-    // The web page's selection handler works in a flipped view.
-    const double up = source->className() == QLatin1String("RKWebSelectionHandler") ? -step : step;
-    QPointF offset;
     switch (event.keyCode()) {
     case kDeleteKeyCode:
     case kForwardDeleteKeyCode:
@@ -179,21 +175,13 @@ void RKBaseSelectionHandler::keyDown(const RKEvent &event)
     case kEscapeKeyCode:
         source->setSelection(nullptr);
         return;
-    case kLeftArrowKeyCode:
-        offset = {-step, 0};
-        break;
-    case kRightArrowKeyCode:
-        offset = {step, 0};
-        break;
-    case kDownArrowKeyCode:
-        offset = {0, -up};
-        break;
-    case kUpArrowKeyCode:
-        offset = {0, up};
-        break;
     default:
-        return;
+        break;
     }
+    // The web page's selection handler works in a flipped view.
+    QPointF offset;
+    if (!arrowKeyOffset(event, source->className() == QLatin1String("RKWebSelectionHandler"), offset))
+        return;
     if (mDragger)
         mDragger->moveObjects(offset);
 }

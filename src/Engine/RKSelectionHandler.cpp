@@ -205,8 +205,6 @@ void RKSelectionHandler::keyDown(const RKEvent &event)
     RKEngine *source = engine();
     if (!source)
         return;
-    const double step = event.hasModifier(kShiftKeyMask) ? 10 : 1;
-    QPointF offset;
     switch (event.keyCode()) {
     case kDeleteKeyCode:
     case kForwardDeleteKeyCode:
@@ -215,21 +213,12 @@ void RKSelectionHandler::keyDown(const RKEvent &event)
     case kEscapeKeyCode:
         source->setSelection(nullptr);
         return;
-    case kLeftArrowKeyCode:
-        offset = {-step, 0};
-        break;
-    case kRightArrowKeyCode:
-        offset = {step, 0};
-        break;
-    case kDownArrowKeyCode:
-        offset = {0, -step};
-        break;
-    case kUpArrowKeyCode:
-        offset = {0, step};
-        break;
     default:
-        return;
+        break;
     }
+    QPointF offset;
+    if (!arrowKeyOffset(event, false, offset))
+        return;
     // Right after a guide line appears, a few presses stay on it.
     if (mDragger->isGuidelineDelayRequired() || mDragger->tickCount() != 0) {
         mDragger->setTickCount(mDragger->tickCount() - 1);
