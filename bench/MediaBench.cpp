@@ -18,14 +18,14 @@ const QString &longMovie()
     static QTemporaryDir folder;
     static const QString path = [] {
         const QString file = folder.filePath(QStringLiteral("long.mp4"));
-        testmovies::MovieSpec spec;
-        spec.size = QSize(1920, 1080);
-        spec.seconds = 600.0;
-        spec.framesPerSecond = kFramesPerSecond;
-        spec.keyFrameInterval = kKeyFrameInterval;
-        spec.preset = QStringLiteral("ultrafast");
+        testmovies::MovieRecipe recipe;
+        recipe.size = QSize(1920, 1080);
+        recipe.seconds = 600.0;
+        recipe.framesPerSecond = kFramesPerSecond;
+        recipe.keyFrameInterval = kKeyFrameInterval;
+        recipe.preset = QStringLiteral("ultrafast");
         QString error;
-        if (!testmovies::makeMovie(file, spec, &error))
+        if (!testmovies::makeMovie(file, recipe, &error))
             qFatal("cannot make the benchmark movie: %s", qPrintable(error));
         return file;
     }();

@@ -18,7 +18,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
-using testmovies::MovieSpec;
+using testmovies::MovieRecipe;
 
 namespace {
 
@@ -68,16 +68,16 @@ protected:
     }
     void TearDown() override { center().removeObserver(this); }
 
-    QString makeMovie(const QString &path, const MovieSpec &spec = {})
+    QString makeMovie(const QString &path, const MovieRecipe &recipe = {})
     {
         QString error;
-        EXPECT_TRUE(testmovies::makeMovie(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(testmovies::makeMovie(path, recipe, &error)) << error.toStdString();
         return path;
     }
 
     // A package as another program wrote it: the summary, the XML (when given) and the Original files.
     QString writePackage(const QString &name, const QVariantMap &summary, const QByteArray &xml,
-                         const QStringList &movies, const MovieSpec &spec = {})
+                         const QStringList &movies, const MovieRecipe &recipe = {})
     {
         const QString package = mFolder.filePath(name + QStringLiteral(".ravik"));
         EXPECT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
@@ -88,7 +88,7 @@ protected:
             file.write(xml);
         }
         for (const QString &movie : movies)
-            makeMovie(package + QStringLiteral("/Original/") + movie, spec);
+            makeMovie(package + QStringLiteral("/Original/") + movie, recipe);
         return package;
     }
 
@@ -172,10 +172,10 @@ TEST_F(RKMovieDocumentTest, ImportMovesOrCopiesTheFileUnderTheDocumentNameWithIt
 
 TEST_F(RKMovieDocumentTest, SaveAndLoadRoundTripWithTheNotificationsInOrder)
 {
-    MovieSpec spec;
-    spec.size = QSize(96, 64);
-    spec.seconds = 3.0;
-    const QString source = makeMovie(mFolder.filePath(QStringLiteral("capture.mov")), spec);
+    MovieRecipe recipe;
+    recipe.size = QSize(96, 64);
+    recipe.seconds = 3.0;
+    const QString source = makeMovie(mFolder.filePath(QStringLiteral("capture.mov")), recipe);
     auto created = std::make_shared<RKMovieDocument>(source);
     created->setDocumentName(QStringLiteral("Clip"));
     const QString package = mFolder.filePath(QStringLiteral("Clip.ravik"));
@@ -253,9 +253,9 @@ TEST_F(RKMovieDocumentTest, TheMovieIsTheFileTheDocumentNamesNotTheFirstOneListe
         QVariantMap summary{{kDocName, name}, {kDocMediaType, 1}};
         if (QByteArray(c.name) != "Unnamed")
             summary.insert(kMovieName, QStringLiteral("Clip.mov"));
-        MovieSpec spec;
-        spec.seconds = 1.0;
-        const QString package = writePackage(name, summary, c.xml, c.files, spec);
+        MovieRecipe recipe;
+        recipe.seconds = 1.0;
+        const QString package = writePackage(name, summary, c.xml, c.files, recipe);
         auto document = load(package);
         ASSERT_TRUE(document->isLoaded());
         EXPECT_EQ(QFileInfo(document->getMovie()->moviePath()).fileName(), QString::fromLatin1(c.played));
@@ -264,8 +264,8 @@ TEST_F(RKMovieDocumentTest, TheMovieIsTheFileTheDocumentNamesNotTheFirstOneListe
 
 TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWritten)
 {
-    MovieSpec spec;
-    const QString good = makeMovie(mFolder.filePath(QStringLiteral("good.mp4")), spec);
+    MovieRecipe recipe;
+    const QString good = makeMovie(mFolder.filePath(QStringLiteral("good.mp4")), recipe);
     QFile goodFile(good);
     ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = goodFile.readAll();
@@ -318,15 +318,15 @@ TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWri
 
 TEST_F(RKMovieDocumentTest, ThumbnailIsTheFirstFrameUpright)
 {
-    MovieSpec spec;
-    spec.container = QStringLiteral("mov");
-    spec.size = QSize(80, 48);
-    spec.rotation = 90;
-    spec.seconds = 1.0;
+    MovieRecipe recipe;
+    recipe.container = QStringLiteral("mov");
+    recipe.size = QSize(80, 48);
+    recipe.rotation = 90;
+    recipe.seconds = 1.0;
     const QString package =
         writePackage(QStringLiteral("Phone"),
                      {{kDocName, QStringLiteral("Phone")}, {kMovieName, QStringLiteral("Phone.mov")}},
-                     movieXml(QStringLiteral("Phone.mov")), {QStringLiteral("Phone.mov")}, spec);
+                     movieXml(QStringLiteral("Phone.mov")), {QStringLiteral("Phone.mov")}, recipe);
     RKMovieDocument document;
     document.readSummary(package);
     const QImage thumbnail = document.getThumbnail();

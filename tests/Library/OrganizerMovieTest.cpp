@@ -56,13 +56,13 @@ protected:
 
 TEST_F(OrganizerMovie, AMovieComesInIsSavedLoadsAgainByItsRowAndIsRenamed)
 {
-    testmovies::MovieSpec spec;
-    spec.container = QStringLiteral("mov");
-    spec.audio = testmovies::Audio::AAC;
-    spec.seconds = 2.0;
+    testmovies::MovieRecipe recipe;
+    recipe.container = QStringLiteral("mov");
+    recipe.audio = testmovies::Audio::AAC;
+    recipe.seconds = 2.0;
     const QString source = mFolder.filePath(QStringLiteral("recording.mov"));
     QString error;
-    ASSERT_TRUE(testmovies::makeMovie(source, spec, &error)) << error.toStdString();
+    ASSERT_TRUE(testmovies::makeMovie(source, recipe, &error)) << error.toStdString();
 
     std::shared_ptr<RKDocument> created =
         RKDocumentCreator::sharedDocumentCreator().documentForType(kDocumentMediaTypeMovie, source);

@@ -150,12 +150,12 @@ Status AudioStream::start()
         return kNoError;
     SoundServer::Impl &server = mServer->impl();
     ServerLock lock(server.loop);
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, mSettings.sampleRate, uint8_t(mSettings.channels)};
+    pa_sample_spec format{PA_SAMPLE_FLOAT32NE, mSettings.sampleRate, uint8_t(mSettings.channels)};
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
     const QByteArray name =
         (mSettings.streamName.isEmpty() ? QStringLiteral("Play-through") : mSettings.streamName).toUtf8();
-    pa_stream *stream = pa_stream_new(server.context, name.constData(), &spec, &map);
+    pa_stream *stream = pa_stream_new(server.context, name.constData(), &format, &map);
     if (!stream)
         return kErrorStreamFailed;
     pa_stream_set_state_callback(stream, Impl::onState, this);

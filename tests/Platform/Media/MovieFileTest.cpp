@@ -9,7 +9,7 @@
 using platform::MediaTrack;
 using platform::MovieFile;
 using testmovies::Audio;
-using testmovies::MovieSpec;
+using testmovies::MovieRecipe;
 
 namespace {
 
@@ -17,45 +17,45 @@ class MovieFileTest : public ::testing::Test {
 protected:
     QTemporaryDir mFolder;
 
-    QString make(const QString &name, const MovieSpec &spec)
+    QString make(const QString &name, const MovieRecipe &recipe)
     {
         const QString path = mFolder.filePath(name);
         QString error;
-        EXPECT_TRUE(testmovies::makeMovie(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(testmovies::makeMovie(path, recipe, &error)) << error.toStdString();
         return path;
     }
 };
 
 TEST_F(MovieFileTest, DurationSizeRotationRateAndTracksComeFromTheHeaders)
 {
-    MovieSpec mp4;
+    MovieRecipe mp4;
     mp4.seconds = 3.0;
-    MovieSpec mov = mp4;
+    MovieRecipe mov = mp4;
     mov.container = QStringLiteral("mov");
     mov.size = QSize(80, 48);
     mov.rotation = 90;
     mov.framesPerSecond = 30;
     mov.seconds = 2.0;
 
-    for (const auto &[file, spec, frames] :
+    for (const auto &[file, recipe, frames] :
          {std::tuple{"plain.mp4", mp4, 75}, std::tuple{"turned.mov", mov, 60}}) {
         SCOPED_TRACE(file);
-        const QString path = make(QString::fromLatin1(file), spec);
+        const QString path = make(QString::fromLatin1(file), recipe);
         platform::Error error;
         std::unique_ptr<MovieFile> movie = MovieFile::open(path, &error);
         ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
         const MediaTrack *video = movie->videoTrack();
         ASSERT_TRUE(video);
         EXPECT_EQ(video->codecName, QStringLiteral("h264"));
-        EXPECT_EQ(video->size, spec.size);
-        EXPECT_EQ(video->rotation, spec.rotation);
-        EXPECT_DOUBLE_EQ(video->frameRate, spec.framesPerSecond);
+        EXPECT_EQ(video->size, recipe.size);
+        EXPECT_EQ(video->rotation, recipe.rotation);
+        EXPECT_DOUBLE_EQ(video->frameRate, recipe.framesPerSecond);
         // Exact: frames × (timescale / rate) units of the file's own timescale.
         const platform::MediaTime duration = movie->duration();
         ASSERT_TRUE(duration.isValid());
-        EXPECT_EQ(duration.value * spec.framesPerSecond, qint64(frames) * duration.timescale);
-        EXPECT_DOUBLE_EQ(duration.seconds(), spec.seconds);
-        EXPECT_EQ(movie->naturalSize(), QSizeF(spec.size));
+        EXPECT_EQ(duration.value * recipe.framesPerSecond, qint64(frames) * duration.timescale);
+        EXPECT_DOUBLE_EQ(duration.seconds(), recipe.seconds);
+        EXPECT_EQ(movie->naturalSize(), QSizeF(recipe.size));
         EXPECT_TRUE(movie->isPlayable());
     }
 }
@@ -66,11 +66,11 @@ TEST_F(MovieFileTest, AudioTracksAreListedWithTheirCodec)
          {std::tuple{"mp4", Audio::AAC, "aac"}, std::tuple{"mov", Audio::AAC, "aac"},
           std::tuple{"mov", Audio::IMA4, "adpcm_ima_qt"}}) {
         SCOPED_TRACE(codec);
-        MovieSpec spec;
-        spec.container = QString::fromLatin1(container);
-        spec.audio = audio;
-        spec.seconds = 2.0;
-        const QString path = make(QStringLiteral("sound-%1.%2").arg(codec, container), spec);
+        MovieRecipe recipe;
+        recipe.container = QString::fromLatin1(container);
+        recipe.audio = audio;
+        recipe.seconds = 2.0;
+        const QString path = make(QStringLiteral("sound-%1.%2").arg(codec, container), recipe);
         std::unique_ptr<MovieFile> movie = MovieFile::open(path);
         ASSERT_TRUE(movie);
         ASSERT_EQ(movie->tracks().size(), 2);
@@ -86,11 +86,11 @@ TEST_F(MovieFileTest, AudioTracksAreListedWithTheirCodec)
 
 TEST_F(MovieFileTest, FrameAtATimeIsTheFrameShownThenMatchingADecodeFromTheStart)
 {
-    MovieSpec spec;
-    spec.size = QSize(96, 64);
-    spec.seconds = 4.0;
-    spec.keyFrameInterval = 50; // key frames at 0 and 2 s: 1.5 s lies deep inside a group
-    const QString path = make(QStringLiteral("frames.mp4"), spec);
+    MovieRecipe recipe;
+    recipe.size = QSize(96, 64);
+    recipe.seconds = 4.0;
+    recipe.keyFrameInterval = 50; // key frames at 0 and 2 s: 1.5 s lies deep inside a group
+    const QString path = make(QStringLiteral("frames.mp4"), recipe);
     std::unique_ptr<MovieFile> movie = MovieFile::open(path);
     ASSERT_TRUE(movie);
 
@@ -104,7 +104,7 @@ TEST_F(MovieFileTest, FrameAtATimeIsTheFrameShownThenMatchingADecodeFromTheStart
         SCOPED_TRACE(c.seconds);
         const QImage frame = movie->frameAtTime(c.seconds);
         ASSERT_FALSE(frame.isNull());
-        EXPECT_EQ(frame.size(), spec.size);
+        EXPECT_EQ(frame.size(), recipe.size);
         EXPECT_EQ(testmovies::frameNumberOf(frame), c.frame);
         const QImage reference = testmovies::referenceFrameAt(path, c.seconds);
         EXPECT_LE(testmovies::maxChannelDifference(frame, reference), 2);
@@ -115,19 +115,19 @@ TEST_F(MovieFileTest, TurnedMoviesGiveUprightFramesWhenAsked)
 {
     for (const int rotation : {90, 180, 270}) {
         SCOPED_TRACE(rotation);
-        MovieSpec spec;
-        spec.container = QStringLiteral("mov");
-        spec.rotation = rotation;
-        spec.seconds = 1.0;
-        const QString path = make(QStringLiteral("turned-%1.mov").arg(rotation), spec);
+        MovieRecipe recipe;
+        recipe.container = QStringLiteral("mov");
+        recipe.rotation = rotation;
+        recipe.seconds = 1.0;
+        const QString path = make(QStringLiteral("turned-%1.mov").arg(rotation), recipe);
         std::unique_ptr<MovieFile> movie = MovieFile::open(path);
         ASSERT_TRUE(movie);
         const QImage stored = movie->frameAtTime(0, false);
-        EXPECT_EQ(stored.size(), spec.size);
+        EXPECT_EQ(stored.size(), recipe.size);
         EXPECT_TRUE(testmovies::redBandOnTop(stored));
 
         const QImage upright = movie->frameAtTime(0);
-        EXPECT_EQ(upright.size(), rotation == 180 ? spec.size : spec.size.transposed());
+        EXPECT_EQ(upright.size(), rotation == 180 ? recipe.size : recipe.size.transposed());
         // Turned clockwise by the rotation: the band that was on top now lies left, below or right.
         const QPoint band = rotation == 90    ? QPoint(upright.width() - 2, upright.height() / 2)
                             : rotation == 180 ? QPoint(upright.width() / 2, upright.height() - 2)
@@ -139,8 +139,8 @@ TEST_F(MovieFileTest, TurnedMoviesGiveUprightFramesWhenAsked)
 
 TEST_F(MovieFileTest, DamagedFilesAreRefusedWithAnError)
 {
-    MovieSpec spec;
-    const QString good = make(QStringLiteral("good.mp4"), spec);
+    MovieRecipe recipe;
+    const QString good = make(QStringLiteral("good.mp4"), recipe);
     QFile source(good);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();

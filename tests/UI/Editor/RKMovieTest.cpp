@@ -15,7 +15,7 @@
 #include <thread>
 
 using testmovies::Audio;
-using testmovies::MovieSpec;
+using testmovies::MovieRecipe;
 
 namespace {
 
@@ -28,11 +28,11 @@ protected:
         sSound = nullptr;
     }
 
-    QString make(const QString &name, const MovieSpec &spec)
+    QString make(const QString &name, const MovieRecipe &recipe)
     {
         const QString path = mFolder.filePath(name);
         QString error;
-        EXPECT_TRUE(testmovies::makeMovie(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(testmovies::makeMovie(path, recipe, &error)) << error.toStdString();
         return path;
     }
 
@@ -79,12 +79,12 @@ private:
 
 TEST_F(RKMovieTest, FileQuestionsAnswerWithoutAPlayer)
 {
-    MovieSpec spec;
-    spec.container = QStringLiteral("mov");
-    spec.size = QSize(80, 48);
-    spec.rotation = 90;
-    spec.seconds = 3.0;
-    const QString path = make(QStringLiteral("Turned.mov"), spec);
+    MovieRecipe recipe;
+    recipe.container = QStringLiteral("mov");
+    recipe.size = QSize(80, 48);
+    recipe.rotation = 90;
+    recipe.seconds = 3.0;
+    const QString path = make(QStringLiteral("Turned.mov"), recipe);
 
     EXPECT_DOUBLE_EQ(RKMovie::movieDuration(path), 3.0);
     EXPECT_EQ(RKMovie::movieDurationString(path), QStringLiteral("00:00:03"));
@@ -140,11 +140,11 @@ TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
     for (const Case c : {Case{"aac.mp4", "mp4", Audio::AAC}, Case{"aac.mov", "mov", Audio::AAC},
                          Case{"ima4.mov", "mov", Audio::IMA4}, Case{"silent.mp4", "mp4", Audio::None}}) {
         SCOPED_TRACE(c.file);
-        MovieSpec spec;
-        spec.container = QString::fromLatin1(c.container);
-        spec.audio = c.audio;
-        spec.seconds = 3.0;
-        const auto movie = std::make_shared<RKMovie>(make(QString::fromLatin1(c.file), spec));
+        MovieRecipe recipe;
+        recipe.container = QString::fromLatin1(c.container);
+        recipe.audio = c.audio;
+        recipe.seconds = 3.0;
+        const auto movie = std::make_shared<RKMovie>(make(QString::fromLatin1(c.file), recipe));
         ASSERT_TRUE(load(movie).isNull());
         ASSERT_TRUE(movie->player());
         // The longest track: AAC pads its last packet.
@@ -174,10 +174,10 @@ TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
 
 TEST_F(RKMovieTest, SeeksShowTheFrameAtTheTime)
 {
-    MovieSpec spec;
-    spec.seconds = 4.0;
-    spec.keyFrameInterval = 50;
-    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Seek.mp4"), spec));
+    MovieRecipe recipe;
+    recipe.seconds = 4.0;
+    recipe.keyFrameInterval = 50;
+    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Seek.mp4"), recipe));
     ASSERT_TRUE(load(movie).isNull());
     FrameWatcher frames(movie->player());
     ASSERT_TRUE(testsupport::spinUntil(
@@ -209,9 +209,9 @@ TEST_F(RKMovieTest, SeeksShowTheFrameAtTheTime)
 
 TEST_F(RKMovieTest, RateAndVolume)
 {
-    MovieSpec spec;
-    spec.audio = Audio::AAC;
-    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Rate.mp4"), spec));
+    MovieRecipe recipe;
+    recipe.audio = Audio::AAC;
+    const auto movie = std::make_shared<RKMovie>(make(QStringLiteral("Rate.mp4"), recipe));
     ASSERT_TRUE(load(movie).isNull());
     movie->changePlayRate(2.0);
     EXPECT_TRUE(movie->isPlaying());
@@ -243,9 +243,9 @@ TEST_F(RKMovieTest, AnUnplayableFileStillGetsAPlayerAndReportsTheError)
 
 TEST_F(RKMovieTest, ThePlayerGoesWithTheModelEvenFromAnotherThread)
 {
-    MovieSpec spec;
-    spec.audio = Audio::AAC;
-    const QString path = make(QStringLiteral("Gone.mp4"), spec);
+    MovieRecipe recipe;
+    recipe.audio = Audio::AAC;
+    const QString path = make(QStringLiteral("Gone.mp4"), recipe);
     for (const bool elsewhere : {false, true}) {
         SCOPED_TRACE(elsewhere);
         auto movie = std::make_shared<RKMovie>(path);

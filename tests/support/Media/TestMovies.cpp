@@ -98,10 +98,10 @@ AVCodecContext *openAudio(Output &out, Audio audio, QString *error)
     return context;
 }
 
-bool writeAudio(Output &out, const MovieSpec &spec, QString *error)
+bool writeAudio(Output &out, const MovieRecipe &recipe, QString *error)
 {
     AVCodecContext *codec = out.audio;
-    const int total = int(spec.seconds * codec->sample_rate);
+    const int total = int(recipe.seconds * codec->sample_rate);
     const int frameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
     std::unique_ptr<AVFrame, void (*)(AVFrame *)> frame(av_frame_alloc(),
                                                         [](AVFrame *f) { av_frame_free(&f); });
@@ -173,12 +173,12 @@ bool redBandOnTop(const QImage &image)
     return top.red() > 150 && top.green() < 90 && top.blue() < 90;
 }
 
-bool makeMovie(const QString &path, const MovieSpec &spec, QString *error)
+bool makeMovie(const QString &path, const MovieRecipe &recipe, QString *error)
 {
     av_log_set_level(AV_LOG_ERROR);
     Output out;
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray container = spec.container.toLatin1();
+    const QByteArray container = recipe.container.toLatin1();
     if (avformat_alloc_output_context2(&out.format, nullptr, container.constData(), name.constData()) < 0) {
         if (error)
             *error = QStringLiteral("no muxer");
@@ -191,16 +191,16 @@ bool makeMovie(const QString &path, const MovieSpec &spec, QString *error)
         return false;
     }
     out.video = avcodec_alloc_context3(h264);
-    out.video->width = spec.size.width();
-    out.video->height = spec.size.height();
+    out.video->width = recipe.size.width();
+    out.video->height = recipe.size.height();
     out.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    out.video->time_base = AVRational{1, spec.framesPerSecond};
-    out.video->framerate = AVRational{spec.framesPerSecond, 1};
-    out.video->gop_size = spec.keyFrameInterval;
-    out.video->keyint_min = spec.keyFrameInterval;
+    out.video->time_base = AVRational{1, recipe.framesPerSecond};
+    out.video->framerate = AVRational{recipe.framesPerSecond, 1};
+    out.video->gop_size = recipe.keyFrameInterval;
+    out.video->keyint_min = recipe.keyFrameInterval;
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
         out.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const QByteArray preset = spec.preset.toLatin1();
+    const QByteArray preset = recipe.preset.toLatin1();
     av_opt_set(out.video->priv_data, "preset", preset.constData(), 0);
     av_opt_set(out.video->priv_data, "crf", "12", 0);
     // Key frames only where asked, so a seek has frames to decode forward through.
@@ -213,14 +213,14 @@ bool makeMovie(const QString &path, const MovieSpec &spec, QString *error)
     out.videoStream = avformat_new_stream(out.format, nullptr);
     out.videoStream->time_base = out.video->time_base;
     avcodec_parameters_from_context(out.videoStream->codecpar, out.video);
-    if (spec.rotation != 0) {
+    if (recipe.rotation != 0) {
         auto *matrix = reinterpret_cast<int32_t *>(
             av_stream_new_side_data(out.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         // FFmpeg's players turn clockwise by minus the matrix's angle.
-        av_display_rotation_set(matrix, spec.rotation);
+        av_display_rotation_set(matrix, recipe.rotation);
     }
-    if (spec.audio != Audio::None) {
-        out.audio = openAudio(out, spec.audio, error);
+    if (recipe.audio != Audio::None) {
+        out.audio = openAudio(out, recipe.audio, error);
         if (!out.audio)
             return false;
         out.audioStream = avformat_new_stream(out.format, nullptr);
@@ -240,26 +240,26 @@ bool makeMovie(const QString &path, const MovieSpec &spec, QString *error)
     out.packet = av_packet_alloc();
     out.frame = av_frame_alloc();
     out.frame->format = AV_PIX_FMT_YUV420P;
-    out.frame->width = spec.size.width();
-    out.frame->height = spec.size.height();
+    out.frame->width = recipe.size.width();
+    out.frame->height = recipe.size.height();
     av_frame_get_buffer(out.frame, 0);
     out.scaler =
-        sws_getContext(spec.size.width(), spec.size.height(), AV_PIX_FMT_RGB32, spec.size.width(),
-                       spec.size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    const int frames = int(std::lround(spec.seconds * spec.framesPerSecond));
+        sws_getContext(recipe.size.width(), recipe.size.height(), AV_PIX_FMT_RGB32, recipe.size.width(),
+                       recipe.size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const int frames = int(std::lround(recipe.seconds * recipe.framesPerSecond));
     for (int i = 0; i < frames; ++i) {
-        const QImage picture = patternFrame(i, spec.size);
+        const QImage picture = patternFrame(i, recipe.size);
         const uint8_t *source[4] = {picture.constBits(), nullptr, nullptr, nullptr};
         const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
         av_frame_make_writable(out.frame);
-        sws_scale(out.scaler, source, strides, 0, spec.size.height(), out.frame->data, out.frame->linesize);
+        sws_scale(out.scaler, source, strides, 0, recipe.size.height(), out.frame->data, out.frame->linesize);
         out.frame->pts = i;
         if (!drain(out, out.video, out.videoStream, out.frame, error))
             return false;
     }
     if (!drain(out, out.video, out.videoStream, nullptr, error))
         return false;
-    if (out.audio && !writeAudio(out, spec, error))
+    if (out.audio && !writeAudio(out, recipe, error))
         return false;
     if (const int code = av_write_trailer(out.format); code < 0) {
         if (error)

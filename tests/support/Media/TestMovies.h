@@ -11,7 +11,7 @@ namespace testmovies {
 
 enum class Audio { None, AAC, IMA4 };
 
-struct MovieSpec {
+struct MovieRecipe {
     QString container = QStringLiteral("mp4"); // "mp4" or "mov"
     QSize size{64, 48};
     int framesPerSecond = 25;
@@ -25,7 +25,7 @@ struct MovieSpec {
 };
 
 // False, with a reason, when the movie cannot be written.
-bool makeMovie(const QString &path, const MovieSpec &spec, QString *error = nullptr);
+bool makeMovie(const QString &path, const MovieRecipe &recipe, QString *error = nullptr);
 
 // The picture of frame number index, as it is encoded.
 QImage patternFrame(int index, QSize size);
