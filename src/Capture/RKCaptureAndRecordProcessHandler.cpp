@@ -39,7 +39,6 @@ const QString kHotKeysValues = QStringLiteral("HotKeysValues");
 const QString kMagnifierEnabledState = QStringLiteral("MagnifierEnabledState");
 const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
 const QString kShowRavikAfterCapture = QStringLiteral("ShowRavikAfterCapture");
-const QString kCapturedImage = QStringLiteral("CapturedImage");
 const QString kPackageLoaction = QStringLiteral("PackageLoaction ");
 const QString kLaunchRavikHelperAtLogin = QStringLiteral("LaunchRavikHelperAtLogin");
 const QString kHotKeyAltered = QStringLiteral("HotKeyAltered");

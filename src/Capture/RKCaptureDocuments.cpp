@@ -1,6 +1,7 @@
 #include "Capture/RKCaptureDocuments.h"
 
 #include "Capture/CaptureLogging.h"
+#include "Capture/RKCaptureProtocols.h"
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKImageDocument.h"
 #include "Library/RKOrganizerHandler.h"
@@ -30,14 +31,14 @@ QList<std::shared_ptr<RKDocument>> createDocumentWithInfo(const QVariantList &re
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     for (const QVariant &entry : results) {
         const QVariantMap info = entry.toMap();
-        const QImage image = info.value(QStringLiteral("CapturedImage")).value<QImage>();
+        const QImage image = info.value(kCapturedImage).value<QImage>();
         auto document = createDocumentFromImage(image, documentType,
                                                 info.value(QStringLiteral("WebDocumentName")).toString());
         if (!document) {
             qCWarning(lcCapture) << "a capture result without a picture makes no document";
             continue;
         }
-        const QVariant scale = info.value(QStringLiteral("ImageScale"));
+        const QVariant scale = info.value(kImageScale);
         document->setDocumentScaleFactor(scale.isValid() ? double(scale.toFloat()) : 1.0);
         if (info.contains(QStringLiteral("WebArchiveData")))
             document->setWebArchive(info.value(QStringLiteral("WebArchiveData")).toByteArray());
@@ -49,7 +50,7 @@ QList<std::shared_ptr<RKDocument>> createDocumentWithInfo(const QVariantList &re
             document->setDocumentTags(info.value(QStringLiteral("CaptureTag")).toStringList());
         if (info.contains(QStringLiteral("CaptureDescription")))
             document->setDocumentDescription(info.value(QStringLiteral("CaptureDescription")).toString());
-        const QString title = info.value(QStringLiteral("CaptureTitle")).toString();
+        const QString title = info.value(kCaptureTitle).toString();
         if (!title.isEmpty())
             document->setDocumentTitle(title);
         const int result = organizer->addDocument(document);

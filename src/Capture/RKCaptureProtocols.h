@@ -16,6 +16,14 @@ inline const QString kRavikHelperBundleIdentifier = QStringLiteral("com.brightfo
 inline const QString kRavikHelperExecutableName = QStringLiteral("RavikHelper");
 inline const QString kRavikExecutableName = QStringLiteral("Ravik");
 
+// Keys of a capture result, shared by the helper that makes it, the engine that turns it into documents and
+// the documents that keep its scale.
+inline const QString kCapturedImage = QStringLiteral("CapturedImage");
+inline const QString kImageScale = QStringLiteral("ImageScale");
+inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
+// The user default that copies every new capture to the clipboard (1).
+inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
+
 // The eleven hot-key actions in their fixed order: the position is the action's index in the helper.
 inline const QStringList kHotKeyActionTitles = {QStringLiteral("Show Ravik"),
                                                 QStringLiteral("Fullscreen Capture"),

@@ -1,6 +1,7 @@
 #pragma once
 
 // The element names and the current format version shared with the annotations.
+#include "Capture/RKCaptureProtocols.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 
 #include <QString>
@@ -40,7 +41,6 @@ inline const QString kMovieName = QStringLiteral("MovieName");
 inline const QString kZoomRatioInPercentage = QStringLiteral("ZoomRatioInPercentage");
 inline const QString kCustomZoomed = QStringLiteral("IsCustomZoomed");
 inline const QString kScrollPointRatio = QStringLiteral("ScrollPointRatio");
-inline const QString kImageScale = QStringLiteral("ImageScale");
 inline constexpr double kMinimumZoomPercentage = 12.5;
 
 // The document XML.

@@ -14,12 +14,7 @@ inline const QString kSelectedObjCnt = QStringLiteral("kSelectedObjCnt");
 inline const QString kFlagsDidSetEventNotification = QStringLiteral("FlagsDidSetEventNotification");
 inline const QString kEvent = QStringLiteral("Event");
 
-// The user default that copies every new capture to the clipboard (1).
-inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
-
-// Keys of a capture info dictionary ("ImageScale" is the document's key of the same name).
-inline const QString kCapturedImage = QStringLiteral("CapturedImage");
-inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
+// Further keys of a capture info dictionary (the result's own keys are the link's).
 inline const QString kCaptureURL = QStringLiteral("CaptureURL");
 inline const QString kCaptureTag = QStringLiteral("CaptureTag");
 inline const QString kCaptureDescription = QStringLiteral("CaptureDescription");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Capture/RKCaptureProtocols.h"
+
 #include <QString>
 
 // Settings of the helper's own domain.
@@ -30,7 +32,6 @@ inline const QString kHotKeysValues = QStringLiteral("HotKeysValues");
 inline const QString kCaptureMousePointer = QStringLiteral("CaptureMousePointer");
 inline const QString kDisplayZoomedArea = QStringLiteral("DisplayZoomedArea");
 inline const QString kZoomBttnDefaultValue = QStringLiteral("ZoomBttnDefaultValue");
-inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
 inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");
 inline const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
 inline const QString kStatusMenuRequiredAfterRecording = QStringLiteral("StatusMenuRequiredAfterRecording");
@@ -44,11 +45,6 @@ inline const QString kRecordSystemAudio = QStringLiteral("RecordSystemAudio");
 inline const QString kCaptureMouseCursor = QStringLiteral("CaptureMouseCursor");
 inline const QString kHeighlightMouseCursor = QStringLiteral("HeighlightMouseCursor");
 inline const QString kRemoveDuplicateFrame = QStringLiteral("RemoveDuplicateFrame");
-
-// Capture result keys.
-inline const QString kCapturedImage = QStringLiteral("CapturedImage");
-inline const QString kImageScale = QStringLiteral("ImageScale");
-inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 
 // Posted in the helper by the menu capture that finds no open menu; "ResetAppStatus" holds the bits the
 // main application clears in turn.
