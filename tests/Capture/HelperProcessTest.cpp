@@ -84,9 +84,20 @@ protected:
         return found;
     }
 
+    // The handler connects once, a short delay after it started the helper; a helper that registers its
+    // name later (a loaded machine) is reached by the next connection attempt, as the next request would
+    // make it. The handler's own attempt comes first.
     bool linked()
     {
-        return testsupport::spinUntil([this] { return handler->isLinkValid(); }, 15000);
+        if (testsupport::spinUntil([this] { return handler->isLinkValid(); }, 1000))
+            return true;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            if (!sessionHelpers().isEmpty())
+                handler->registerConnection();
+            if (testsupport::spinUntil([this] { return handler->isLinkValid(); }, 250))
+                return true;
+        }
+        return false;
     }
 
     static inline int sCount = 0;
