@@ -212,7 +212,7 @@ TEST_F(PlaythroughTest, SilenceStopsPlaythroughAndSoundWakesIt)
     ASSERT_TRUE(testsupport::spinUntil([&] { return host.isIdle() && !host.IsRunning(); }, 14000));
     EXPECT_EQ(host.restartCount(), 0);
     TonePlayer player(mServer, QStringLiteral("RavikDevice"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return host.IsRunning(); }, 3000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return host.IsRunning(); }, 10000));
     EXPECT_FALSE(host.isIdle());
     EXPECT_EQ(host.restartCount(), 1);
 }

@@ -223,20 +223,29 @@ TEST_F(WindowServerTest, FramedWindowsAreNamedByTheirClientWindow)
     const uint32_t client =
         mX->createWindow(patternWindow(QRect(300, 200, 200, 100), 6, QStringLiteral("Framed")));
     ASSERT_TRUE(testsupport::spinUntil([&] { return mServer->windowInfo(client).frameWindow != client; }));
-    const platform::WindowInfo info = mServer->windowInfo(client);
+    // The window manager may still be sizing and drawing its frame just after it reparents the window: read
+    // the bounds and both pictures together until they agree.
+    platform::WindowInfo info;
+    QImage framed;
+    QImage withoutShadow;
+    const bool settled = testsupport::spinUntil(
+        [&] {
+            info = mServer->windowInfo(client);
+            framed =
+                mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow, client, 0);
+            // Without the shadow (there is none on X) the picture is the same, title bar and all.
+            withoutShadow = mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow,
+                                                     client, platform::kWindowImageBoundsIgnoreFraming);
+            return framed.size() == info.bounds.size().toSize() && withoutShadow == framed;
+        },
+        5000);
+    EXPECT_TRUE(settled) << "bounds " << info.bounds.width() << "x" << info.bounds.height() << ", pictures "
+                         << framed.width() << "x" << framed.height() << " and " << withoutShadow.width()
+                         << "x" << withoutShadow.height();
     EXPECT_EQ(info.windowNumber, client);
     EXPECT_EQ(info.name, QStringLiteral("Framed"));
     EXPECT_GE(info.bounds.width(), 200);
     EXPECT_GE(info.bounds.height(), 100);
-
-    const QImage framed =
-        mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow, client, 0);
-    EXPECT_EQ(framed.size(), info.bounds.size().toSize());
-    // Without the shadow (there is none on X) the picture is the same, title bar and all.
-    const QImage withoutShadow =
-        mServer->windowListImage(QRectF(), platform::kWindowListOptionIncludingWindow, client,
-                                 platform::kWindowImageBoundsIgnoreFraming);
-    EXPECT_EQ(withoutShadow, framed);
 }
 
 TEST_F(WindowServerTest, CursorImageAndPointerComeFromTheServer)
