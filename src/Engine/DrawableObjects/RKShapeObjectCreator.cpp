@@ -25,13 +25,18 @@ std::shared_ptr<RKShapeObject> RKShapeObjectCreator::newShapeOfType(int32_t shap
         return RKShapeKinds::shapeOfType(shapeType, nullptr, nullptr);
     if (RKShapeKinds::classNameForShapeType(shapeType).isEmpty())
         return nullptr;
-    auto shape = std::make_shared<RKShapeObject>(nullptr, nullptr);
+    std::shared_ptr<RKShapeObject> shape = shapeClass();
     const QRectF unit = RKDrawableObject::unitRectAtOrigin();
     if (const auto outline = RKShapeKinds::outlineForShapeType(shapeType, unit))
         shape->appendOutline(*outline);
     shape->initializeShapeWithRect(unit);
     shape->setShapeType(shapeType);
     return shape;
+}
+
+std::shared_ptr<RKShapeObject> RKShapeObjectCreator::shapeClass() const
+{
+    return std::make_shared<RKShapeObject>(nullptr, nullptr);
 }
 
 int32_t RKShapeObjectCreator::toolShapeType() const

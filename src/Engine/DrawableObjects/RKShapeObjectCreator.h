@@ -44,6 +44,8 @@ public:
 protected:
     // The shape of a kind, as the kinds table makes it; null for an unknown kind.
     virtual std::shared_ptr<RKShapeObject> newShapeOfType(int32_t shapeType) const;
+    // A new, empty shape of the class this creator makes.
+    virtual std::shared_ptr<RKShapeObject> shapeClass() const;
     int32_t toolShapeType() const;
     std::shared_ptr<RKShapeObject> pendingShape() const;
 
