@@ -7,8 +7,14 @@
 #include "Platform/IPC/IpcValue.h"
 
 #include <QEventLoop>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,48 +37,37 @@ std::shared_ptr<IpcConnection> IpcConnection::connectToName(const QString &name,
     const QString path = ipc::socketPathForName(name, error);
     if (path.isEmpty())
         return nullptr;
-    auto *socket = new QLocalSocket;
-    socket->connectToServer(path);
-    if (!socket->waitForConnected(kConnectTimeoutMs)) {
+    const int descriptor = ipc::connectToSocketPath(path, kConnectTimeoutMs);
+    if (descriptor < 0) {
         if (error)
             *error = Error::withDescription(ipc::kIpcErrorDomain, 2,
                                             QStringLiteral("nothing is registered as %1").arg(name));
-        delete socket;
         return nullptr;
     }
-    const ipc::PeerCredentials peer = ipc::peerCredentials(socket->socketDescriptor());
-    if (!ipc::acceptsPeer(peer, ipc::effectiveUserId())) {
+    const ipc::PeerCredentials peer = ipc::peerCredentials(descriptor);
+    if (!ipc::acceptsPeer(peer, ipc::effectiveUserId()) || !ipc::prepareLinkDescriptor(descriptor)) {
         qCWarning(lcIpc) << "refusing" << name << "served by user" << peer.userId;
         if (error)
             *error = Error::withDescription(ipc::kIpcErrorDomain, 3,
                                             QStringLiteral("%1 is served by another user").arg(name));
-        socket->abort();
-        delete socket;
+        ::close(descriptor);
         return nullptr;
     }
-    return std::make_shared<IpcConnection>(Token{}, socket, peer);
+    return std::make_shared<IpcConnection>(Token{}, descriptor, peer);
 }
 
-IpcConnection::IpcConnection(Token, QLocalSocket *socket, ipc::PeerCredentials peer)
-    : mSocket(socket), mPeer(peer), mReader(ipcframe::kDefaultMaximumSize)
+IpcConnection::IpcConnection(Token, int descriptor, ipc::PeerCredentials peer)
+    : mDescriptor(descriptor), mPeer(peer), mReader(ipcframe::kDefaultMaximumSize)
 {
-    mSocket->setParent(this);
-    ipc::enlargeSocketBuffers(mSocket->socketDescriptor());
-    mSocket->setReadBufferSize(0);
-    connect(mSocket, &QLocalSocket::readyRead, this, [this] { readAvailable(); });
-    connect(mSocket, &QLocalSocket::disconnected, this, [this] {
-        readAvailable();
-        die(QStringLiteral("the peer closed the link"), false);
+    mReadNotifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    connect(mReadNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+    mWriteNotifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Write, this);
+    mWriteNotifier->setEnabled(false);
+    connect(mWriteNotifier, &QSocketNotifier::activated, this, [this] {
+        const auto self = shared_from_this();
+        if (!writePending())
+            die(QStringLiteral("the link broke: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), true);
     });
-    connect(mSocket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError code) {
-        if (code == QLocalSocket::PeerClosedError || mSocket->state() != QLocalSocket::ConnectedState) {
-            readAvailable();
-            die(mSocket->errorString(), false);
-        }
-    });
-    // Bytes may have arrived before the signals were connected.
-    if (mSocket->bytesAvailable() > 0)
-        QTimer::singleShot(0, this, [this] { readAvailable(); });
 }
 
 IpcConnection::~IpcConnection()
@@ -83,11 +78,20 @@ IpcConnection::~IpcConnection()
         if (pending->loop)
             pending->loop->quit();
     }
-    // The socket may be in the middle of emitting a signal that led here.
-    QObject::disconnect(mSocket, nullptr, this, nullptr);
-    mSocket->setParent(nullptr);
-    mSocket->abort();
-    mSocket->deleteLater();
+    closeDescriptor();
+}
+
+void IpcConnection::closeDescriptor()
+{
+    if (mDescriptor < 0)
+        return;
+    // Unregistered before the descriptor goes, so no notifier watches a number the system may reuse.
+    mReadNotifier->setEnabled(false);
+    mWriteNotifier->setEnabled(false);
+    ::close(mDescriptor);
+    mDescriptor = -1;
+    mOutgoing.clear();
+    mOutgoingOffset = 0;
 }
 
 void IpcConnection::setMaximumFrameSize(qint64 bytes)
@@ -116,7 +120,7 @@ IpcReply IpcConnection::call(const QString &operation, const QVariantList &argum
     const auto self = shared_from_this();
     const qint64 id = ++mNextCallId;
     QString error;
-    const QByteArray frame = ipcframe::encode(
+    QList<QByteArray> frame = ipcframe::encodePieces(
         QVariantMap{{kKind, kCall}, {kCallId, id}, {kOperation, operation}, {kArguments, arguments}},
         mMaximumFrameSize, &error);
     if (frame.isEmpty())
@@ -126,8 +130,7 @@ IpcReply IpcConnection::call(const QString &operation, const QVariantList &argum
     QEventLoop loop;
     pending.loop = &loop;
     mPending.insert(id, &pending);
-    mSocket->write(frame);
-    mSocket->flush();
+    queueFrame(std::move(frame));
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -149,23 +152,28 @@ void IpcConnection::readAvailable()
     const auto self = shared_from_this();
     while (mValid) {
         QByteArray body;
-        const IpcFrameReader::Status status = mReader.readFrom(mSocket, body);
+        const IpcFrameReader::Status status = mReader.readFromDescriptor(mDescriptor, body);
         if (status == IpcFrameReader::Status::NeedMore)
             return;
+        if (status == IpcFrameReader::Status::Closed) {
+            die(QStringLiteral("the peer closed the link"), true);
+            return;
+        }
         if (status == IpcFrameReader::Status::Oversized) {
             qCWarning(lcIpc) << "closing a link whose peer sent a frame over" << mMaximumFrameSize << "bytes";
             die(QStringLiteral("the peer sent an oversized frame"), true);
             return;
         }
-        handleFrame(body);
+        handleFrame(std::move(body));
     }
 }
 
-void IpcConnection::handleFrame(const QByteArray &body)
+void IpcConnection::handleFrame(QByteArray body)
 {
     QVariant decoded;
     QString error;
-    if (!ipcvalue::decode(body, decoded, &error) || decoded.typeId() != QMetaType::QVariantMap) {
+    // Handed over, so that large data stays in the frame's buffer.
+    if (!ipcvalue::decode(std::move(body), decoded, &error) || decoded.typeId() != QMetaType::QVariantMap) {
         qCWarning(lcIpc) << "closing a link whose peer sent a malformed frame:" << error;
         die(QStringLiteral("the peer sent a malformed frame"), true);
         return;
@@ -193,7 +201,8 @@ void IpcConnection::handleFrame(const QByteArray &body)
         die(QStringLiteral("the peer sent a message of an unknown kind"), true);
         return;
     }
-    Pending *pending = mPending.value(id);
+    // Taken out at once: the end of the link may be read in the same pass, and must not overwrite this.
+    Pending *pending = mPending.take(id);
     if (!pending)
         return; // the answer to a call that already timed out
     pending->done = true;
@@ -242,16 +251,74 @@ void IpcConnection::serveIncoming()
 void IpcConnection::send(const QVariantMap &message)
 {
     QString error;
-    QByteArray frame = ipcframe::encode(message, mMaximumFrameSize, &error);
+    QList<QByteArray> frame = ipcframe::encodePieces(message, mMaximumFrameSize, &error);
     if (frame.isEmpty()) {
         qCWarning(lcIpc) << "cannot send an answer:" << error;
         // The caller must not wait for an answer that can never be sent.
-        frame = ipcframe::encode(
+        frame = ipcframe::encodePieces(
             QVariantMap{{kKind, kFailure}, {kCallId, message.value(kCallId)}, {kMessage, error}},
             mMaximumFrameSize);
     }
-    mSocket->write(frame);
-    mSocket->flush();
+    queueFrame(std::move(frame));
+}
+
+void IpcConnection::queueFrame(QList<QByteArray> pieces)
+{
+    if (mDescriptor < 0)
+        return;
+    for (QByteArray &piece : pieces) {
+        if (!piece.isEmpty())
+            mOutgoing.push_back(std::move(piece));
+    }
+    // What the socket does not take now goes when it can, while the caller waits in its event loop.
+    if (!writePending()) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QMetaObject::invokeMethod(
+            this, [this, reason] { die(QStringLiteral("the link broke: %1").arg(reason), true); },
+            Qt::QueuedConnection);
+    }
+}
+
+bool IpcConnection::writePending()
+{
+    constexpr size_t kMostPieces = 64;
+    while (!mOutgoing.empty() && mDescriptor >= 0) {
+        iovec pieces[kMostPieces];
+        size_t count = 0;
+        for (auto it = mOutgoing.cbegin(); it != mOutgoing.cend() && count < kMostPieces; ++it, ++count) {
+            const qsizetype skip = count == 0 ? mOutgoingOffset : 0;
+            pieces[count].iov_base = const_cast<char *>(it->constData() + skip);
+            pieces[count].iov_len = size_t(it->size() - skip);
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        // No SIGPIPE for a peer that went away: the error says so.
+        const ssize_t written = ::sendmsg(mDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                mWriteNotifier->setEnabled(true);
+                return true;
+            }
+            return false;
+        }
+        qsizetype left = qsizetype(written);
+        while (left > 0) {
+            const qsizetype rest = mOutgoing.front().size() - mOutgoingOffset;
+            if (left < rest) {
+                mOutgoingOffset += left;
+                break;
+            }
+            left -= rest;
+            mOutgoing.pop_front();
+            mOutgoingOffset = 0;
+        }
+    }
+    if (mDescriptor >= 0)
+        mWriteNotifier->setEnabled(false);
+    return true;
 }
 
 void IpcConnection::die(const QString &reason, bool closeSocket)
@@ -266,18 +333,13 @@ void IpcConnection::die(const QString &reason, bool closeSocket)
         pending->reply = IpcReply{false, {}, reason};
         pending->loop->quit();
     }
-    if (closeSocket) {
-        // Not from inside the socket's own signal.
-        QPointer<QLocalSocket> socket = mSocket;
-        QMetaObject::invokeMethod(
-            this,
-            [socket] {
-                if (socket)
-                    socket->abort();
-            },
-            Qt::QueuedConnection);
-        mSocket->disconnectFromServer();
+    // What is already queued goes if the socket takes it at once (an answer sent just before closing);
+    // then the peer sees the end.
+    if (closeSocket && mDescriptor >= 0) {
+        writePending();
+        ::shutdown(mDescriptor, SHUT_RDWR);
     }
+    closeDescriptor();
     emit connectionDidDie();
 }
 

@@ -11,10 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
 
 class QEventLoop;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -29,7 +30,9 @@ struct IpcReply {
     explicit operator bool() const { return ok; }
 };
 
-// One end of a link over a local socket, used on the thread that made it (the main thread). Calls are
+// One end of a link over a local socket, used on the thread that made it (the main thread). The socket is
+// read and written directly, frames straight into their buffers and large data straight from the caller's
+// arrays, so a capture's image is copied only by the system on its way. Calls are
 // synchronous: call() waits in an event loop of its own, so calls the peer makes meanwhile (on this
 // connection or any other) are served, as the two applications call each other back in the middle of a
 // call. A call fails when the reply has not come within the reply time-out, and every waiting call fails
@@ -74,7 +77,8 @@ private:
     friend class IpcServer;
 
 public:
-    IpcConnection(Token, QLocalSocket *socket, ipc::PeerCredentials peer);
+    // Takes over the connected descriptor.
+    IpcConnection(Token, int descriptor, ipc::PeerCredentials peer);
 
 private:
     struct Pending {
@@ -84,13 +88,22 @@ private:
     };
 
     void readAvailable();
-    void handleFrame(const QByteArray &body);
+    void handleFrame(QByteArray body);
     void scheduleIncoming();
     void serveIncoming();
     void send(const QVariantMap &message);
+    void queueFrame(QList<QByteArray> pieces);
+    // Writes what the socket takes now; false when writing failed.
+    bool writePending();
+    void closeDescriptor();
     void die(const QString &reason, bool closeSocket);
 
-    QLocalSocket *mSocket = nullptr;
+    int mDescriptor = -1;
+    QSocketNotifier *mReadNotifier = nullptr;
+    QSocketNotifier *mWriteNotifier = nullptr;
+    // Pieces of frames not yet written, and how much of the first one has been.
+    std::deque<QByteArray> mOutgoing;
+    qsizetype mOutgoingOffset = 0;
     ipc::PeerCredentials mPeer;
     IpcFrameReader mReader;
     qint64 mMaximumFrameSize = ipcframe::kDefaultMaximumSize;

@@ -5,14 +5,21 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/socket.h>
+
 namespace platform {
 
-QByteArray ipcframe::encode(const QVariant &message, qint64 maximumSize, QString *error)
+QList<QByteArray> ipcframe::encodePieces(const QVariant &message, qint64 maximumSize, QString *error)
 {
-    QByteArray frame(kHeaderSize, '\0');
-    if (!ipcvalue::encode(message, frame, error))
+    QList<QByteArray> pieces{QByteArray(kHeaderSize, '\0')};
+    if (!ipcvalue::encodePieces(message, pieces, error))
         return {};
-    const qint64 length = frame.size() - kHeaderSize;
+    qint64 length = -kHeaderSize;
+    for (const QByteArray &piece : std::as_const(pieces))
+        length += piece.size();
     if (length > maximumSize) {
         if (error)
             *error = QStringLiteral("message of %1 bytes is longer than the link allows (%2)")
@@ -20,16 +27,42 @@ QByteArray ipcframe::encode(const QVariant &message, qint64 maximumSize, QString
                          .arg(maximumSize);
         return {};
     }
-    qToBigEndian(quint32(length), frame.data());
+    qToBigEndian(quint32(length), pieces.first().data());
+    return pieces;
+}
+
+QByteArray ipcframe::encode(const QVariant &message, qint64 maximumSize, QString *error)
+{
+    const QList<QByteArray> pieces = encodePieces(message, maximumSize, error);
+    QByteArray frame;
+    for (const QByteArray &piece : pieces)
+        frame.append(piece);
     return frame;
 }
 
-IpcFrameReader::Status IpcFrameReader::readFrom(QIODevice *device, QByteArray &body)
+namespace {
+// A fresh buffer of many megabytes costs a page fault (and a cleared page) for every 4 KiB the socket
+// fills; in large pages, where the system has them, the faults are few.
+void adviseLargePages(QByteArray &buffer)
+{
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    if (buffer.size() < qsizetype(4 * kLargePage))
+        return;
+    const quintptr start = (quintptr(buffer.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(kLargePage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), size_t(end - start), MADV_HUGEPAGE);
+}
+} // namespace
+
+template <typename Read> IpcFrameReader::Status IpcFrameReader::readWith(Read read, QByteArray &body)
 {
     while (true) {
         if (!mHaveLength) {
-            const qint64 got = device->read(mHeader + mHeaderFill, ipcframe::kHeaderSize - mHeaderFill);
-            if (got <= 0)
+            const qint64 got = read(mHeader + mHeaderFill, ipcframe::kHeaderSize - mHeaderFill);
+            if (got < 0)
+                return Status::Closed;
+            if (got == 0)
                 return Status::NeedMore;
             mHeaderFill += got;
             if (mHeaderFill < ipcframe::kHeaderSize)
@@ -39,11 +72,14 @@ IpcFrameReader::Status IpcFrameReader::readFrom(QIODevice *device, QByteArray &b
                 return Status::Oversized;
             mHaveLength = true;
             mBody = QByteArray(length, Qt::Uninitialized);
+            adviseLargePages(mBody);
             mBodyFill = 0;
         }
         if (mBodyFill < mBody.size()) {
-            const qint64 got = device->read(mBody.data() + mBodyFill, mBody.size() - mBodyFill);
-            if (got <= 0)
+            const qint64 got = read(mBody.data() + mBodyFill, mBody.size() - mBodyFill);
+            if (got < 0)
+                return Status::Closed;
+            if (got == 0)
                 return Status::NeedMore;
             mBodyFill += got;
             if (mBodyFill < mBody.size())
@@ -56,6 +92,32 @@ IpcFrameReader::Status IpcFrameReader::readFrom(QIODevice *device, QByteArray &b
         mBodyFill = 0;
         return Status::Frame;
     }
+}
+
+IpcFrameReader::Status IpcFrameReader::readFrom(QIODevice *device, QByteArray &body)
+{
+    // A device has no end of its own here: what it does not have yet may come.
+    return readWith(
+        [device](char *buffer, qint64 length) { return std::max<qint64>(device->read(buffer, length), 0); },
+        body);
+}
+
+IpcFrameReader::Status IpcFrameReader::readFromDescriptor(int descriptor, QByteArray &body)
+{
+    return readWith(
+        [descriptor](char *buffer, qint64 length) -> qint64 {
+            while (true) {
+                const ssize_t got = ::recv(descriptor, buffer, size_t(length), MSG_DONTWAIT);
+                if (got > 0)
+                    return got;
+                if (got == 0)
+                    return -1;
+                if (errno == EINTR)
+                    continue;
+                return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+            }
+        },
+        body);
 }
 
 } // namespace platform

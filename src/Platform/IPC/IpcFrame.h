@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -18,21 +19,31 @@ inline constexpr qint64 kDefaultMaximumSize = 256 * 1024 * 1024;
 // carry or is longer than the maximum.
 QByteArray encode(const QVariant &message, qint64 maximumSize = kDefaultMaximumSize,
                   QString *error = nullptr);
+// The same frame as pieces to be written one after the other, large data left in the caller's own arrays;
+// empty as above.
+QList<QByteArray> encodePieces(const QVariant &message, qint64 maximumSize = kDefaultMaximumSize,
+                               QString *error = nullptr);
 } // namespace ipcframe
 
 // Cuts frames out of a stream of bytes, reading each frame's body straight into its own buffer.
 class IpcFrameReader {
 public:
-    enum class Status { NeedMore, Frame, Oversized };
+    // Closed: the descriptor's peer has gone (or reading it failed).
+    enum class Status { NeedMore, Frame, Oversized, Closed };
 
     explicit IpcFrameReader(qint64 maximumSize = ipcframe::kDefaultMaximumSize) : mMaximumSize(maximumSize) {}
 
     // Reads what the device has; Frame hands over one whole body (call again for the next one).
     Status readFrom(QIODevice *device, QByteArray &body);
+    // The same from a non-blocking socket descriptor, read straight into the frame's buffer.
+    Status readFromDescriptor(int descriptor, QByteArray &body);
 
     qint64 maximumSize() const { return mMaximumSize; }
 
 private:
+    // read(buffer, length) answers the bytes read, 0 for none yet, -1 for a closed source.
+    template <typename Read> Status readWith(Read read, QByteArray &body);
+
     qint64 mMaximumSize;
     char mHeader[ipcframe::kHeaderSize] = {};
     qint64 mHeaderFill = 0;

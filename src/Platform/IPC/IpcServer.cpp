@@ -5,13 +5,30 @@
 #include "Platform/IPC/IpcLogging.h"
 #include "Platform/IPC/IpcPeerCredentials.h"
 #include "Platform/IPC/IpcRuntimeFolder.h"
+#include "Platform/IPC/IpcSocketOptions.h"
 
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <functional>
+#include <unistd.h>
+
 namespace platform {
+
+namespace {
+// Hands accepted descriptors over as they are, without a QLocalSocket of their own: the connection reads
+// and writes them directly.
+class DescriptorServer : public QLocalServer {
+public:
+    using QLocalServer::QLocalServer;
+    std::function<void(int)> accepted;
+
+protected:
+    void incomingConnection(quintptr socketDescriptor) override { accepted(int(socketDescriptor)); }
+};
+} // namespace
 
 std::shared_ptr<IpcServer>
 IpcServer::registerName(const QString &name, std::shared_ptr<const IpcExportedObject> root, Error *error)
@@ -38,7 +55,8 @@ IpcServer::registerName(const QString &name, std::shared_ptr<const IpcExportedOb
     server->mName = name;
     server->mSocketPath = path;
     server->mRoot = std::move(root);
-    server->mServer = new QLocalServer(server.get());
+    auto *listener = new DescriptorServer(server.get());
+    server->mServer = listener;
     server->mServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->mServer->listen(path)) {
         if (error)
@@ -48,7 +66,7 @@ IpcServer::registerName(const QString &name, std::shared_ptr<const IpcExportedOb
         return nullptr;
     }
     IpcServer *raw = server.get();
-    connect(server->mServer, &QLocalServer::newConnection, raw, [raw] { raw->acceptPending(); });
+    listener->accepted = [raw](int descriptor) { raw->accept(descriptor); };
     return server;
 }
 
@@ -70,33 +88,28 @@ void IpcServer::invalidate()
         connection->invalidate();
 }
 
-void IpcServer::acceptPending()
+void IpcServer::accept(int descriptor)
 {
-    while (mServer && mServer->hasPendingConnections()) {
-        QLocalSocket *socket = mServer->nextPendingConnection();
-        const ipc::PeerCredentials peer = ipc::peerCredentials(socket->socketDescriptor());
-        if (!ipc::acceptsPeer(peer, ipc::effectiveUserId())) {
-            qCWarning(lcIpc) << "refused a connection to" << mName << "from user" << peer.userId << "process"
-                             << peer.processId;
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setParent(nullptr);
-        auto connection = std::make_shared<IpcConnection>(IpcConnection::Token{}, socket, peer);
-        connection->setRootObject(mRoot);
-        connection->setReplyTimeout(mReplyTimeoutMs);
-        connection->setMaximumFrameSize(mMaximumFrameSize);
-        IpcConnection *raw = connection.get();
-        connect(raw, &IpcConnection::connectionDidDie, this, [this, raw] {
-            // Released after the death has been told to everyone.
-            QTimer::singleShot(0, this, [this, raw] {
-                std::erase_if(mConnections, [raw](const auto &c) { return c.get() == raw; });
-            });
-        });
-        mConnections.push_back(connection);
-        emit connectionAccepted(connection);
+    const ipc::PeerCredentials peer = ipc::peerCredentials(descriptor);
+    if (!ipc::acceptsPeer(peer, ipc::effectiveUserId()) || !ipc::prepareLinkDescriptor(descriptor)) {
+        qCWarning(lcIpc) << "refused a connection to" << mName << "from user" << peer.userId << "process"
+                         << peer.processId;
+        ::close(descriptor);
+        return;
     }
+    auto connection = std::make_shared<IpcConnection>(IpcConnection::Token{}, descriptor, peer);
+    connection->setRootObject(mRoot);
+    connection->setReplyTimeout(mReplyTimeoutMs);
+    connection->setMaximumFrameSize(mMaximumFrameSize);
+    IpcConnection *raw = connection.get();
+    connect(raw, &IpcConnection::connectionDidDie, this, [this, raw] {
+        // Released after the death has been told to everyone.
+        QTimer::singleShot(0, this, [this, raw] {
+            std::erase_if(mConnections, [raw](const auto &c) { return c.get() == raw; });
+        });
+    });
+    mConnections.push_back(connection);
+    emit connectionAccepted(connection);
 }
 
 } // namespace platform

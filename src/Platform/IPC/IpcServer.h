@@ -46,7 +46,7 @@ signals:
 
 private:
     IpcServer() = default;
-    void acceptPending();
+    void accept(int descriptor);
 
     QString mName;
     QString mSocketPath;

@@ -1,12 +1,13 @@
 #include "Platform/IPC/IpcValue.h"
 
-#include <QBuffer>
 #include <QCborStreamReader>
-#include <QCborStreamWriter>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtEndian>
 
+#include <bit>
 #include <limits>
+#include <vector>
 
 namespace platform::ipcvalue {
 
@@ -15,7 +16,79 @@ namespace {
 // Deep enough for any settings dictionary; shallow enough that hostile nesting cannot exhaust the stack.
 constexpr int kMaximumDepth = 64;
 
-bool write(QCborStreamWriter &writer, const QVariant &value, int depth, QString *error)
+// CBOR as RFC 8949 gives it, with the shortest heads. Written by hand because large data must go out as a
+// piece of its own, which a stream writer (that owns the whole output) cannot leave out.
+class PieceWriter {
+public:
+    explicit PieceWriter(QList<QByteArray> &pieces) : mPieces(pieces) {}
+
+    void head(quint8 major, quint64 argument)
+    {
+        QByteArray &out = mPieces.last();
+        const char type = char(major << 5);
+        if (argument < 24) {
+            out.append(char(type | char(argument)));
+        } else if (argument <= 0xff) {
+            out.append(char(type | 24));
+            out.append(char(argument));
+        } else if (argument <= 0xffff) {
+            out.append(char(type | 25));
+            appendBigEndian(out, quint16(argument));
+        } else if (argument <= 0xffffffffu) {
+            out.append(char(type | 26));
+            appendBigEndian(out, quint32(argument));
+        } else {
+            out.append(char(type | 27));
+            appendBigEndian(out, quint64(argument));
+        }
+    }
+    void simple(quint8 code) { mPieces.last().append(char(0xe0 | code)); }
+    void integer(qint64 number)
+    {
+        if (number >= 0)
+            head(0, quint64(number));
+        else
+            head(1, ~quint64(number)); // -1 - number, without overflow at the minimum
+    }
+    void floating(float number)
+    {
+        simple(26);
+        appendBigEndian(mPieces.last(), std::bit_cast<quint32>(number));
+    }
+    void floating(double number)
+    {
+        simple(27);
+        appendBigEndian(mPieces.last(), std::bit_cast<quint64>(number));
+    }
+    void text(const QString &string)
+    {
+        const QByteArray utf8 = string.toUtf8();
+        head(3, quint64(utf8.size()));
+        mPieces.last().append(utf8);
+    }
+    void bytes(const QByteArray &data)
+    {
+        head(2, quint64(data.size()));
+        if (data.size() >= kSharedDataMinimum) {
+            mPieces.append(data);
+            mPieces.append(QByteArray());
+        } else {
+            mPieces.last().append(data);
+        }
+    }
+
+private:
+    template <typename T> static void appendBigEndian(QByteArray &out, T value)
+    {
+        char bytes[sizeof(T)];
+        qToBigEndian(value, bytes);
+        out.append(bytes, qsizetype(sizeof(T)));
+    }
+
+    QList<QByteArray> &mPieces;
+};
+
+bool write(PieceWriter &writer, const QVariant &value, int depth, QString *error)
 {
     if (depth > kMaximumDepth) {
         if (error)
@@ -23,12 +96,12 @@ bool write(QCborStreamWriter &writer, const QVariant &value, int depth, QString 
         return false;
     }
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
-        writer.appendNull();
+        writer.simple(22);
         return true;
     }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        writer.append(value.toBool());
+        writer.simple(value.toBool() ? 21 : 20);
         return true;
     case QMetaType::Int:
     case QMetaType::Short:
@@ -36,48 +109,46 @@ bool write(QCborStreamWriter &writer, const QVariant &value, int depth, QString 
     case QMetaType::SChar:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        writer.append(value.toLongLong());
+        writer.integer(value.toLongLong());
         return true;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-        writer.append(value.toULongLong());
+        writer.head(0, value.toULongLong());
         return true;
     case QMetaType::Float:
-        writer.append(value.toFloat());
+        writer.floating(value.toFloat());
         return true;
     case QMetaType::Double:
-        writer.append(value.toDouble());
+        writer.floating(value.toDouble());
         return true;
     case QMetaType::QString:
-        writer.append(value.toString());
+        writer.text(value.toString());
         return true;
     case QMetaType::QByteArray:
-        writer.append(value.toByteArray());
+        writer.bytes(value.toByteArray());
         return true;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         const QVariantList list = value.toList();
-        writer.startArray(list.size());
+        writer.head(4, quint64(list.size()));
         for (const QVariant &item : list) {
             if (!write(writer, item, depth + 1, error))
                 return false;
         }
-        writer.endArray();
         return true;
     }
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash: {
         const QVariantMap map = value.toMap();
-        writer.startMap(map.size());
+        writer.head(5, quint64(map.size()));
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            writer.append(it.key());
+            writer.text(it.key());
             if (!write(writer, it.value(), depth + 1, error))
                 return false;
         }
-        writer.endMap();
         return true;
     }
     default:
@@ -120,7 +191,22 @@ bool readBytes(QCborStreamReader &reader, QByteArray &out)
     return chunk.status == QCborStreamReader::EndOfString;
 }
 
-bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error)
+// What a decode shares: the frame's buffer, when the decode holds its only reference, and the ends of the
+// data cut out of it (terminated once the whole value is read).
+struct Sharing {
+    QByteArray *frame = nullptr;
+    std::vector<char *> ends;
+};
+
+// Data that shares the frame's buffer: one more reference to it, pointing into the middle.
+QByteArray sharedSlice(QByteArray &frame, qsizetype offset, qsizetype length)
+{
+    QByteArray::DataPointer &whole = frame.data_ptr();
+    whole.ref();
+    return QByteArray(QByteArray::DataPointer(whole.d_ptr(), whole.data() + offset, length));
+}
+
+bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error, Sharing &sharing)
 {
     if (depth > kMaximumDepth)
         return fail(error, QStringLiteral("value nested too deeply"));
@@ -169,6 +255,19 @@ bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error)
         return true;
     }
     case QCborStreamReader::ByteArray: {
+        if (sharing.frame && reader.isLengthKnown() && reader.length() >= kSharedDataMinimum) {
+            // A definite length: the data is the run of bytes that ends where the next item starts.
+            const qsizetype length = qsizetype(reader.length());
+            if (!reader.next())
+                return fail(error, QStringLiteral("broken data"));
+            const qsizetype end = qsizetype(reader.currentOffset());
+            if (end < length || end > sharing.frame->size())
+                return fail(error, QStringLiteral("broken data"));
+            QByteArray bytes = sharedSlice(*sharing.frame, end - length, length);
+            sharing.ends.push_back(const_cast<char *>(bytes.constData()) + length);
+            value = QVariant(bytes);
+            return true;
+        }
         QByteArray bytes;
         if (!readBytes(reader, bytes))
             return fail(error, QStringLiteral("broken data"));
@@ -181,7 +280,7 @@ bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error)
             return fail(error, QStringLiteral("broken array"));
         while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
             QVariant item;
-            if (!read(reader, item, depth + 1, error))
+            if (!read(reader, item, depth + 1, error, sharing))
                 return false;
             list.append(item);
         }
@@ -201,7 +300,7 @@ bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error)
             if (!readString(reader, key))
                 return fail(error, QStringLiteral("broken map key"));
             QVariant item;
-            if (!read(reader, item, depth + 1, error))
+            if (!read(reader, item, depth + 1, error, sharing))
                 return false;
             map.insert(key, item);
         }
@@ -224,8 +323,11 @@ qsizetype estimatedSize(const QVariant &value, int depth)
     switch (value.typeId()) {
     case QMetaType::QString:
         return 9 + value.toString().size() * 3;
-    case QMetaType::QByteArray:
-        return 9 + value.toByteArray().size();
+    case QMetaType::QByteArray: {
+        // Large data is a piece of its own.
+        const qsizetype size = value.toByteArray().size();
+        return 9 + (size >= kSharedDataMinimum ? 0 : size);
+    }
     case QMetaType::QVariantList: {
         qsizetype size = 9;
         for (const QVariant &item : value.toList())
@@ -246,32 +348,55 @@ qsizetype estimatedSize(const QVariant &value, int depth)
 
 } // namespace
 
-bool encode(const QVariant &value, QByteArray &out, QString *error)
+bool encodePieces(const QVariant &value, QList<QByteArray> &pieces, QString *error)
 {
-    const qsizetype start = out.size();
-    out.reserve(start + estimatedSize(value, 0));
-    // Appended through a device: the writer's own QByteArray form would write over what out holds.
-    QBuffer device(&out);
-    device.open(QIODevice::WriteOnly | QIODevice::Append);
-    QCborStreamWriter writer(&device);
+    Q_ASSERT(!pieces.isEmpty());
+    const qsizetype pieceCount = pieces.size();
+    const qsizetype start = pieces.last().size();
+    pieces.last().reserve(start + estimatedSize(value, 0));
+    PieceWriter writer(pieces);
     if (!write(writer, value, 0, error)) {
-        device.close();
-        out.truncate(start);
+        pieces.resize(pieceCount);
+        pieces.last().truncate(start);
         return false;
     }
     return true;
 }
 
-bool decode(const QByteArray &data, QVariant &value, QString *error)
+bool encode(const QVariant &value, QByteArray &out, QString *error)
 {
+    QList<QByteArray> pieces{std::move(out)};
+    const bool encoded = encodePieces(value, pieces, error);
+    out = std::move(pieces.first());
+    if (encoded && pieces.size() > 1) {
+        qsizetype size = 0;
+        for (const QByteArray &piece : std::as_const(pieces))
+            size += piece.size();
+        out.reserve(size);
+        for (qsizetype index = 1; index < pieces.size(); ++index)
+            out.append(pieces.at(index));
+    }
+    return encoded;
+}
+
+bool decode(QByteArray data, QVariant &value, QString *error)
+{
+    // Data is shared only when nobody else holds the frame: the ends of the slices are written to below.
+    Sharing sharing;
+    if (data.data_ptr().isMutable() && !data.data_ptr().isShared())
+        sharing.frame = &data;
     QCborStreamReader reader(data);
     QVariant result;
-    if (!read(reader, result, 0, error))
+    if (!read(reader, result, 0, error, sharing))
         return false;
     if (reader.lastError() != QCborError::NoError)
         return fail(error, reader.lastError().toString());
     if (reader.currentOffset() != data.size())
         return fail(error, QStringLiteral("trailing bytes after the value"));
+    // Every item has been read: the byte after each slice (the next item's head) is no longer needed, and
+    // becomes the terminator a byte array promises.
+    for (char *end : sharing.ends)
+        *end = '\0';
     value = std::move(result);
     return true;
 }

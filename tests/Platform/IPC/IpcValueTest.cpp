@@ -77,8 +77,48 @@ TEST(IpcValue, ValuesTheLinkDoesNotCarryAreRefused)
     EXPECT_FALSE(ipcvalue::encode(QVariant(QDateTime::currentDateTime()), bytes, &error));
     EXPECT_FALSE(
         ipcvalue::encode(QVariantMap{{QStringLiteral("a"), QVariant(QPointF(1, 2))}}, bytes, &error));
+    // Large data already set aside as a piece of its own is dropped with the rest.
+    EXPECT_FALSE(ipcvalue::encode(
+        QVariantList{QByteArray(ipcvalue::kSharedDataMinimum * 2, 'x'), QVariant(QPointF(1, 2))}, bytes,
+        &error));
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(IpcValue, LargeDataComesBackWholeAndTheCallersBytesStayAsTheyWere)
+{
+    // Around the size from which data shares the frame's buffer, at the start, inside a map and last.
+    for (const qsizetype size : {ipcvalue::kSharedDataMinimum - 1, ipcvalue::kSharedDataMinimum,
+                                 ipcvalue::kSharedDataMinimum * 3 + 5}) {
+        const QByteArray first(size, 'a'), inside(size, 'b'), last(size, 'c');
+        const QVariant value(QVariantList{
+            first, QStringLiteral("after"),
+            QVariantMap{{QStringLiteral("CapturedImage"), inside}, {QStringLiteral("ImageScale"), 2.0f}},
+            qint64(7), last});
+        QByteArray bytes;
+        ASSERT_TRUE(ipcvalue::encode(value, bytes));
+        const QByteArray pristine(bytes.constData(), bytes.size());
+
+        QVariant copied;
+        ASSERT_TRUE(ipcvalue::decode(bytes, copied));
+        EXPECT_EQ(bytes, pristine) << size;
+        EXPECT_EQ(copied, value) << size;
+
+        QVariant shared;
+        ASSERT_TRUE(ipcvalue::decode(std::move(bytes), shared));
+        ASSERT_EQ(shared, value) << size;
+        QVariantList list = shared.toList();
+        QByteArray firstBack = list.at(0).toByteArray();
+        const QByteArray insideBack = list.at(2).toMap().value(QStringLiteral("CapturedImage")).toByteArray();
+        for (const QByteArray &data : {firstBack, insideBack, list.at(4).toByteArray()})
+            EXPECT_EQ(data.constData()[data.size()], '\0') << size;
+        // Writing to one piece of data leaves its neighbours in the buffer alone.
+        list = {};
+        shared = {};
+        firstBack.fill('z');
+        firstBack.append("tail");
+        EXPECT_EQ(insideBack, inside) << size;
+    }
 }
 
 TEST(IpcValue, MalformedInputIsRefused)
