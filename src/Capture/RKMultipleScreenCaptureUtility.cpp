@@ -1,6 +1,7 @@
 #include "Capture/RKMultipleScreenCaptureUtility.h"
 
 #include <QCursor>
+#include <cmath>
 
 using platform::DisplayInfo;
 
@@ -293,4 +294,15 @@ QImage RKMultipleScreenCaptureUtility::getGlobalCursorWithDefaultConnection(QRec
 {
     // X has one way to read the pointer's picture.
     return getGlobalCursor(rect);
+}
+
+QRect RKMultipleScreenCaptureUtility::widgetGeometryForScreenRect(const QRectF &screenRect) const
+{
+    const QSize size(int(std::lround(screenRect.width())), int(std::lround(screenRect.height())));
+    if (!mServer)
+        return QRect(screenRect.topLeft().toPoint(), size);
+    const platform::DisplayGeometry space = mServer->geometry();
+    const QPointF root =
+        space.displayToRoot(space.screenToDisplay(screenRect).topLeft()) / mServer->devicePixelRatio();
+    return QRect(QPoint(int(std::lround(root.x())), int(std::lround(root.y()))), size);
 }

@@ -54,6 +54,9 @@ public:
     QRectF transformRectFromView(const QRectF &rect) const;
     std::unique_ptr<QMouseEvent> transformEvent(const QMouseEvent &event) const;
     std::unique_ptr<QMouseEvent> transformEventForMavericks(const QMouseEvent &event) const;
+    // Where a window with this screen-space frame stands in the toolkit's desktop coordinates (the root
+    // window's, in points).
+    QRect widgetGeometryForScreenRect(const QRectF &screenRect) const;
 
     // The pointer's picture; rect receives the pointer location (screen space) and the picture's size in
     // points, hotSpot the hot spot inside the picture (points, from its top-left corner).
