@@ -2,13 +2,16 @@
 # make sanitize: the whole suite again, built with the address and undefined-behaviour sanitizers.
 # make fuzz: build the fuzzing harnesses (clang) and run each for FUZZ_SECONDS seconds.
 # make bench: build and run every benchmark.
+# make run: build what is missing, then start the application (which starts its helper) on $DISPLAY.
+# make install PREFIX=<folder>: the programs, their resources and desktop entries under the prefix.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: all deps configure build test sanitize fuzz bench clean
+.PHONY: all deps configure build test sanitize fuzz bench run install clean
 
 all: build
 
@@ -41,6 +44,18 @@ bench: build
 	for b in $$(find build/bench -maxdepth 1 -type f -perm -u+x -name 'bench_*' | sort); do \
 	  echo "== $$b"; "$$b" || { echo "** $$b failed"; status=1; }; \
 	done; exit $$status
+
+# The programs need a display; without one this says so and fails before building anything.
+run:
+	@if [ -z "$$DISPLAY" ]; then echo "make run: no display (DISPLAY is not set); run it in a graphical session" >&2; exit 1; fi
+	@[ -f build/build.ninja ] || cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target Ravik RavikHelper
+	./build/Ravik
+
+install: configure
+	cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build --preset default -j $(JOBS) --target Ravik RavikHelper
+	cmake --install build
 
 clean:
 	rm -rf build build-debug build-sanitize build-fuzz

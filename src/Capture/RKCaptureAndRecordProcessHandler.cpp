@@ -218,6 +218,12 @@ void RKCaptureAndRecordProcessHandler::registerConnection()
     if (connection && connection->isValid()) {
         mConnection = connection;
         mConnection->setProtocol(P::operations);
+        // A helper that dies in the middle of its own modal alert must not leave this application off.
+        QObject::connect(mConnection.get(), &platform::IpcConnection::connectionDidDie, mConnection.get(),
+                         [this] {
+                             if (mDelegate)
+                                 mDelegate->helperLinkDidDie();
+                         });
         m_Proxy = mConnection;
         callHelper(P::parentAppDidLaunch);
         const qint64 helperStatus = callHelper(P::getAppStatus).toLongLong();

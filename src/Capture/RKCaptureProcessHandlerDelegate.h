@@ -25,6 +25,8 @@ public:
     virtual void unhidePreferenceWindow() {}
     virtual int ravikBrowserWindowNumber() const { return 0; }
     virtual void updateRecordingUIForState(int state) { (void)state; }
+    // The link to the helper went away (the helper quit or died).
+    virtual void helperLinkDidDie() {}
     // The modal alert of a capture that brought no picture.
     virtual void reportCaptureFailure() {}
     // One new image document per capture result; false leaves it to the link's own document creation.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QPointF>
 #include <QString>
 #include <QTransform>
@@ -86,3 +87,6 @@ private:
     bool mIsARepeat = false;
     QPointF mScrollDelta;
 };
+
+// Events travel in notifications' user info.
+Q_DECLARE_METATYPE(RKEvent)

@@ -24,15 +24,20 @@ void onSignal(int)
 
 void quitOnTerminationSignals()
 {
+    quitOnTerminationSignals([] { QCoreApplication::quit(); });
+}
+
+void quitOnTerminationSignals(std::function<void()> quit)
+{
     if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
         char buffer[16];
         while (::read(gSignalPipe[0], buffer, sizeof(buffer)) > 0) {
         }
         qCInfo(lcFoundation) << "asked to end; quitting";
-        QCoreApplication::quit();
+        quit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Document/RKDocumentKeys.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
@@ -12,7 +14,6 @@ class QScrollArea;
 class RKDocument;
 class QWidget;
 
-inline constexpr double kMinimumZoomPercentage = 12.5;
 inline constexpr double kMaximumZoomPercentage = 800.0;
 class RKEditorView;
 class RKEvent;

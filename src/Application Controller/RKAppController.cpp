@@ -1,0 +1,395 @@
+// The main application's start: the single-instance test, the start checks, the post-launch set-up, the
+// library loaded on a worker and the switch to the ready state.
+#include "Application Controller/RKAppController.h"
+
+#include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKSingleInstance.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Document/GeometryStrings.h"
+#include "Engine/RKEngine.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Global Declarations/RKUtilities.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKUserPreferences.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKWindowPool.h"
+#include "UI/PolishedWindow.h"
+#include "UI/RKErrorHandler.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSessionManager>
+
+Q_LOGGING_CATEGORY(lcAppController, "ravik.app")
+
+namespace {
+
+// The package controller's questions during a migration: the old database comes through the builder.
+class PackageMigration : public RKPackageControllerDelegate {
+public:
+    explicit PackageMigration(std::weak_ptr<RKDatabaseBuilder> builder) : mBuilder(std::move(builder)) {}
+    void copyDatabaseToPath(const QString &packagePath) override
+    {
+        if (auto builder = mBuilder.lock())
+            builder->copyDatabaseToPath(packagePath);
+    }
+
+private:
+    std::weak_ptr<RKDatabaseBuilder> mBuilder;
+};
+
+QRect frameFromString(const QString &text)
+{
+    const QList<double> numbers = GeometryStrings::scanNumbers(text, 4);
+    if (numbers.size() != 4 || numbers.at(2) <= 0 || numbers.at(3) <= 0)
+        return {};
+    return QRectF(numbers.at(0), numbers.at(1), numbers.at(2), numbers.at(3)).toRect();
+}
+
+} // namespace
+
+void RKAppController::initialize(platform::UserDefaults &defaults)
+{
+    defaults.registerDefaults(RKUserPreferences::defaultPreferenceValues(defaults));
+}
+
+RKAppController::RKAppController(RKApplicationExt *application)
+    : mApplication(application), mApplicationFolder(QCoreApplication::applicationDirPath()),
+      mHomeFolder(UserHomeDirectory())
+{
+    mLaunchType = RKAppStatus::appStatus()->launchType();
+    mFreeSpaceSource = [](const QString &path) { return freeSpaceOnDisk(path); };
+}
+
+RKAppController::~RKAppController()
+{
+    if (mLoadThread.joinable())
+        mLoadThread.join();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->delegate() == this)
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->setMDelegate(nullptr);
+    if (mMainUIController && RKEngine::sharedEngine()->getView() == mMainUIController->editorView())
+        RKEngine::sharedEngine()->setView(nullptr);
+    mMainUIController.reset();
+    delete mAppWindow;
+    delete mAppMenu;
+    delete mInactiveAppMenu;
+}
+
+platform::UserDefaults &RKAppController::defaults() const
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+int32_t RKAppController::status() const
+{
+    return RKAppStatus::appStatus()->getAppStatus();
+}
+
+// ---- The single-instance test
+
+bool RKAppController::rk_areMultipleInstancesActive()
+{
+    if (!mInstance)
+        mInstance = std::make_unique<RKSingleInstance>();
+    return !mInstance->acquire();
+}
+
+bool RKAppController::prepareAppCreation(const QStringList &files)
+{
+    if (!rk_areMultipleInstancesActive()) {
+        mInstance->serve([this](const QStringList &handed) { openFiles(handed); });
+        setAppLaunchStage(kStageCreated);
+        mDMGLaunch = false;
+        mTempImportArray.clear();
+        mAttemptedToSave = false;
+        mNeedsCustomization = false;
+        mCaptureAfterTogglingFromFullScreen = false;
+        mCreated = true;
+        return true;
+    }
+    // The running instance takes the files (or just comes forward); this launch ends either way.
+    if (RKSingleInstance::handOver(files, 5000))
+        return false;
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("MULTIPLE_INSTANCE_ERROR_TITLE")),
+        platform::localized(QStringLiteral("MULTIPLE_INSTANCE_ERROR_MSG")),
+        platform::localized(QStringLiteral("OK")));
+    return false;
+}
+
+// ---- The main window and its menus
+
+void RKAppController::buildMenus()
+{
+    const auto quitItem = [this](QMenuBar *bar) {
+        QMenu *menu = bar->addMenu(QStringLiteral("&Ravik"));
+        QAction *quit = menu->addAction(QStringLiteral("&Quit Ravik"));
+        quit->setShortcut(QKeySequence::Quit);
+        quit->setMenuRole(QAction::QuitRole);
+        RKApplicationExt::markAsTerminateItem(quit);
+        connect(quit, &QAction::triggered, this, [this] { terminate(QuitSource::User); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction *action : menu->actions())
+                action->setEnabled(!mApplication || mApplication->validateMenuItem(action, true));
+        });
+    };
+    // Menu bars are definitions: installing one puts its menus into the window's own bar.
+    mInactiveAppMenu = new QMenuBar;
+    quitItem(mInactiveAppMenu);
+    mAppMenu = new QMenuBar;
+    quitItem(mAppMenu);
+    if (mApplication) {
+        mApplication->setInactiveAppMenu(mInactiveAppMenu);
+        mApplication->setAppMenu(mAppMenu);
+    }
+}
+
+static void installMenu(PolishedWindow *window, QMenuBar *definition)
+{
+    if (!window || !definition)
+        return;
+    QMenuBar *bar = window->menuBar();
+    bar->clear();
+    for (QAction *action : definition->actions())
+        bar->addAction(action);
+}
+
+void RKAppController::awakeFromNib()
+{
+    mAppWindow = new PolishedWindow;
+    mAppWindow->setObjectName(QStringLiteral("ravikWindow"));
+    mAppWindow->setWindowTitle(QStringLiteral("Ravik"));
+    mAppWindow->setCloseRequestHandler([this] { terminate(QuitSource::User); });
+    mMainUIController = std::make_unique<RKMainUIController>(mAppWindow);
+    buildMenus();
+    installMenu(mAppWindow, mInactiveAppMenu);
+    mIsAppInFullScreen = false;
+    mPreferenceWindowWasOpen = false;
+    RKEngine::sharedEngine()->setView(mMainUIController->editorView());
+    RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->setMDelegate(this);
+
+    if (mApplication) {
+        mApplication->setAppWindow(mAppWindow);
+        mApplication->setKeyRouting(
+            {[this] { return IsTimedCaptureInProgress(); }, [this](int keyCode) { handleEvent(keyCode); },
+             [] { qCInfo(lcAppController) << "the support information is not collected yet"; }});
+    }
+    // Every way out runs the same decision: the session's end asks nobody.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { terminate(QuitSource::Session); });
+    // A quit that came by another road still saves and tells the helper.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (mTerminated || appLaunchStage() < kStagePostLaunch)
+            return;
+        mQuitSource = QuitSource::Session;
+        saveDatABeforeTermination();
+        applicationWillTerminate();
+        mTerminated = true;
+    });
+}
+
+// ---- Start-up
+
+bool RKAppController::startedFromDiskImage(const QString &applicationFolder)
+{
+    return QFileInfo::exists(QDir(applicationFolder).filePath(kDiskImageMarker));
+}
+
+bool RKAppController::hasFreeSpaceToStart(const QString &homeFolder, const QString &libraryPath,
+                                          const FreeSpaceSource &freeSpace)
+{
+    const std::optional<qint64> home = freeSpace(homeFolder);
+    if (!home || *home == 0)
+        return false;
+    const QString parent = QFileInfo(libraryPath).absolutePath();
+    if (libraryPath.isEmpty() || !QFileInfo(parent).isDir())
+        return true;
+    const std::optional<qint64> library = freeSpace(parent);
+    return !library || *library >= kMinimumLibraryFreeSpace;
+}
+
+void RKAppController::applicationDidFinishLaunching()
+{
+    setAppLaunchStage(kStageDidFinishLaunching);
+    if (!prepareForLaunch()) {
+        // No quit sequence: nothing was started that needs one.
+        mTerminated = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    // The licence agreement has no window of its own yet: it counts as accepted.
+    handlePostLaunch();
+}
+
+bool RKAppController::prepareForLaunch()
+{
+    auto *alerts = RKErrorHandler::sharedErrorHandler();
+    const QString ok = platform::localized(QStringLiteral("OK"));
+    bool passed = true;
+    if (startedFromDiskImage(mApplicationFolder)) {
+        mDMGLaunch = true;
+        alerts->indicateErrorConditionWithTitle(platform::localized(QStringLiteral("LAUNCH_FROM_DMG_TITLE")),
+                                                platform::localized(QStringLiteral("LAUNCH_FROM_DMG")), ok);
+        passed = false;
+    }
+    if (!hasFreeSpaceToStart(mHomeFolder, defaults().stringForKey(kPackageLocationKey), mFreeSpaceSource)) {
+        alerts->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("Database diskfull error title")),
+            platform::localized(QStringLiteral("Database diskfull error message")), ok);
+        passed = false;
+    }
+    return passed;
+}
+
+void RKAppController::handlePostLaunch()
+{
+    setAppLaunchStage(kStagePostLaunch);
+    RKAppStatus::appStatus()->updateLaunchType();
+    installMenu(mAppWindow, mAppMenu);
+    displayMainUIElements();
+    loadLibrary();
+}
+
+void RKAppController::displayMainUIElements()
+{
+    displayMainWindow();
+    // The helper shows the status item once it is linked (it asks whether one is wanted).
+    mMainUIController->editorViewController()->setFirstLaunch(false);
+}
+
+bool RKAppController::isLaunchedBySession()
+{
+    // Session managers name what they start from the autostart folders.
+    return qEnvironmentVariableIsSet("DESKTOP_AUTOSTART_ID");
+}
+
+void RKAppController::displayMainWindow()
+{
+    const QRect stored = frameFromString(defaults().stringForKey(kRavikWindowFrame));
+    if (!stored.isEmpty()) {
+        mAppWindow->setGeometry(stored);
+    } else {
+        const QRect screen = QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->availableGeometry()
+                                 : QRect(0, 0, 1280, 800);
+        const QSize size = QSize(1100, 760).boundedTo(screen.size());
+        mAppWindow->setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    }
+    RKWindowPool::sharedWindowPool();
+    if (!isLaunchedBySession() || defaults().integerForKey(kAppRelaunched) == 1) {
+        defaults().removeObjectForKey(kAppRelaunched);
+        showRavik();
+        updateFirstResponder();
+    }
+}
+
+void RKAppController::loadLibrary()
+{
+    setAppLaunchStage(kStageLoadingLibrary);
+    mLoadThread = std::thread([this] { loadData(); });
+}
+
+void RKAppController::loadData()
+{
+    bool first = false;
+    std::call_once(mLoadOnce, [&first] { first = true; });
+    if (!first)
+        return;
+    mDatabaseBuilder = std::make_shared<RKDatabaseBuilder>();
+    mPackageController =
+        std::make_shared<RKPackageController>(std::make_shared<PackageMigration>(mDatabaseBuilder));
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kUnableToLocateLibraryPackageNotification, nullptr,
+        [this](const platform::Notification &) {
+            platform::onMainThread([this] { displayUnableToLocateLibraryPackageError(); });
+        },
+        this);
+    mPackageController->doInitialSettings(unsigned(mLaunchType));
+    const QString path = defaults().stringForKey(kPackageLocationKey);
+    const RKDatabaseBuilder::LoadResult result = mDatabaseBuilder->loadLibraryAtPath(path);
+    qCInfo(lcAppController) << "library" << path << "loaded:" << int(result);
+    mLoadFinished = true;
+    platform::onMainThread([this, result] { dataDidLoad(result); });
+}
+
+void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
+{
+    setAppLaunchStage(kStageReady);
+    const bool usable = result != RKDatabaseBuilder::LoadResult::Failed &&
+                        result != RKDatabaseBuilder::LoadResult::NewerVersion;
+    if (!usable)
+        displayLibraryLoadError(result);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    if (!mTempImportArray.isEmpty()) {
+        const QStringList files = mTempImportArray;
+        mTempImportArray.clear();
+        openFiles(files);
+    }
+    organizer->loadSortCriteriaInfo();
+    platform::NotificationCenter::defaultCenter().post(RKCollectionsDidLoadNotification);
+    if (mLaunchType == RKAppStatus::kFirstLaunch && usable &&
+        organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()) == 0 &&
+        organizer->numberOfDocumentsFromCollectionForKey(organizer->trashCollectionKey()) == 0)
+        mMainUIController->editorViewController()->setFirstLaunch(true);
+    if (mLaunchType == RKAppStatus::kUpgradeLaunch || mLaunchType == RKAppStatus::kFirstLaunch) {
+        defaults().setObject(QDateTime::currentDateTime(), kFirstLaunchedOn);
+        defaults().synchronize();
+    }
+    // Captures the helper holds stay with it while there is no library to take them.
+    if (!usable || mQuitInProgress || mTerminated)
+        return;
+    auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+    link->setMDelegate(this);
+    link->launchProcess();
+}
+
+void RKAppController::openFiles(const QStringList &files)
+{
+    // A later launch, or the files it hands over, bring the window forward once it is up.
+    if ((files.isEmpty() || appLaunchStage() >= kStageReady) && appLaunchStage() >= kStagePostLaunch)
+        showRavik();
+    if (files.isEmpty())
+        return;
+    if (appLaunchStage() < kStageReady) {
+        mTempImportArray.append(files);
+        return;
+    }
+    if (mImporter)
+        mImporter(files);
+    else
+        qCWarning(lcAppController) << "importing files is not part of this build; not imported:" << files;
+}
+
+void RKAppController::displayUnableToLocateLibraryPackageError()
+{
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Ravik_Package_Error_Title")),
+        platform::localized(QStringLiteral("Ravik_Package_Error_Msg")),
+        platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+}
+
+void RKAppController::displayLibraryLoadError(RKDatabaseBuilder::LoadResult result)
+{
+    qCWarning(lcAppController) << "the library could not be opened:" << int(result);
+    const QString location = defaults().stringForKey(kPackageLocationKey);
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Database open error title")),
+        platform::localized(QStringLiteral("Database open error message")).arg(location),
+        platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+}

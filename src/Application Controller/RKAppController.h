@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Library/RKDatabaseBuilder.h"
+#include "UI/PolishedWindow.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class RKApplicationExt;
+class RKMainUIController;
+class RKPackageController;
+class RKSingleInstance;
+
+namespace platform {
+class UserDefaults;
+}
+
+inline const QString RKCollectionsDidLoadNotification = QStringLiteral("RKCollectionsDidLoadNotification");
+inline const QString RKApplicationWillTerminateNotification =
+    QStringLiteral("RKApplicationWillTerminateNotification");
+inline const QString kHelperWarningMessageShown = QStringLiteral("HelperWarningMessageShown");
+inline const QString kFirstLaunchedOn = QStringLiteral("FirstLaunchedOn");
+inline const QString kAppRelaunched = QStringLiteral("AppRelaunched");
+inline const QString kRavikWindowFrame = QStringLiteral("ravikWindow");
+// The marker beside the program that says it runs from the distribution image.
+inline const QString kDiskImageMarker = QStringLiteral(".Ravik_Dmg.png");
+
+// The main application's controller: the start-up in five stages (created, launched, set up, loading the
+// library on a worker, ready), the one decision path of every quit and the saving before the end, the
+// main window, and the application's side of the helper link.
+class RKAppController : public QObject, public RKCaptureProcessHandlerDelegate {
+    Q_OBJECT
+
+public:
+    enum LaunchStage : uint64_t {
+        kStageCreated = 0,
+        kStageDidFinishLaunching = 1,
+        kStagePostLaunch = 2,
+        kStageLoadingLibrary = 3,
+        kStageReady = 4,
+    };
+    // Where a quit comes from. Only a user at the program can answer its questions; a signal or the end
+    // of the session quits with the answers that keep everything (the recording stopped and saved).
+    enum class QuitSource { User, Signal, Session, Helper };
+    // The answers of the quit decision.
+    enum TerminateReply { kTerminateCancel = 0, kTerminateNow = 1 };
+
+    // The least free space the library's volume needs to start: 50 MiB.
+    static constexpr qint64 kMinimumLibraryFreeSpace = 52428800;
+
+    // Registers the default settings; runs once, before anything else reads them.
+    static void initialize(platform::UserDefaults &defaults);
+
+    // Without an application object (tests) the controller runs on whatever application there is.
+    explicit RKAppController(RKApplicationExt *application);
+    ~RKAppController() override;
+
+    // The single-instance test. False in a second launch, which has handed its files to the running one
+    // (or told the user it could not) and must end.
+    bool prepareAppCreation(const QStringList &files);
+    bool isCreated() const { return mCreated; }
+    bool rk_areMultipleInstancesActive();
+
+    void awakeFromNib();
+    void applicationDidFinishLaunching();
+    bool prepareForLaunch();
+    void handlePostLaunch();
+    void displayMainUIElements();
+    void displayMainWindow();
+    void loadLibrary();
+    void loadData();
+    void dataDidLoad(RKDatabaseBuilder::LoadResult result);
+
+    // The two start checks, with what they read made replaceable.
+    using FreeSpaceSource = std::function<std::optional<qint64>(const QString &path)>;
+    static bool startedFromDiskImage(const QString &applicationFolder);
+    static bool hasFreeSpaceToStart(const QString &homeFolder, const QString &libraryPath,
+                                    const FreeSpaceSource &freeSpace);
+    void setFreeSpaceSource(FreeSpaceSource source) { mFreeSpaceSource = std::move(source); }
+    void setApplicationFolder(const QString &folder) { mApplicationFolder = folder; }
+    void setHomeFolder(const QString &folder) { mHomeFolder = folder; }
+    // Started by the session at log-in (the window then stays hidden).
+    static bool isLaunchedBySession();
+
+    // Files given to the application (by a later launch or the command line): queued until the library
+    // is ready, then imported.
+    void openFiles(const QStringList &files);
+    QStringList pendingImports() const { return mTempImportArray; }
+    using Importer = std::function<void(const QStringList &files)>;
+    void setImporter(Importer importer) { mImporter = std::move(importer); }
+
+    // The quit sequence.
+    void terminate(QuitSource source);
+    TerminateReply applicationShouldTerminate(QuitSource source);
+    void showHelperWarning();
+    void helperWarningConfirmation(int returnCode);
+    void saveDatABeforeTermination();
+    void saveData();
+    void applicationWillTerminate();
+    void setupAppForRestart();
+    bool isTerminating() const { return mTerminated; }
+
+    void displayUnableToLocateLibraryPackageError();
+    void displayLibraryLoadError(RKDatabaseBuilder::LoadResult result);
+
+    uint64_t appLaunchStage() const { return mAppLaunchStage.load(); }
+    void setAppLaunchStage(uint64_t stage) { mAppLaunchStage.store(stage); }
+    uint64_t launchType() const { return mLaunchType; }
+    int32_t status() const;
+    RKDatabaseBuilder *databaseBuilder() const { return mDatabaseBuilder.get(); }
+    PolishedWindow *applicationWindow() const { return mAppWindow; }
+    RKMainUIController *mainUIController() const { return mMainUIController.get(); }
+    bool IsTimedCaptureInProgress() const;
+    void handleEvent(int keyCode);
+
+    // The helper link's questions and commands.
+    bool isApplicationWindowVisible() const override;
+    void orderOutApplicationWindow() override;
+    void showRavik() override;
+    void updateFirstResponder() override;
+    bool isApplicationActive() const override;
+    void activateApplication() override;
+    void hideApplication() override;
+    void unhideApplication() override;
+    void terminateApplication() override;
+    bool isApplicationRunningInFullScreen() const override { return mIsAppInFullScreen; }
+    bool isFirstRun() const override;
+    void helperLinkDidDie() override;
+    void reportCaptureFailure() override;
+    bool createDocumentsWithInfo(const QVariantList &results, int documentType) override;
+    void performCommand(const QString &operation, const QVariantList &arguments) override;
+    void updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType);
+
+private:
+    void buildMenus();
+    platform::UserDefaults &defaults() const;
+
+    RKApplicationExt *mApplication;
+    bool mCreated = false;
+    std::unique_ptr<RKSingleInstance> mInstance;
+    QPointer<PolishedWindow> mAppWindow;
+    std::unique_ptr<RKMainUIController> mMainUIController;
+    QPointer<QMenuBar> mAppMenu;
+    QPointer<QMenuBar> mInactiveAppMenu;
+    std::shared_ptr<RKPackageController> mPackageController;
+    std::shared_ptr<RKDatabaseBuilder> mDatabaseBuilder;
+    std::once_flag mLoadOnce;
+    std::thread mLoadThread;
+    QStringList mTempImportArray;
+    Importer mImporter;
+    bool mDMGLaunch = false;
+    bool mAttemptedToSave = false;
+    bool mNeedsCustomization = false;
+    bool mIsAppInFullScreen = false;
+    bool mCaptureAfterTogglingFromFullScreen = false;
+    bool mPreferenceWindowWasOpen = false;
+    bool mTerminated = false;
+    bool mQuitInProgress = false;
+    QuitSource mQuitSource = QuitSource::User;
+    std::atomic<bool> mLoadFinished{false};
+    QPointer<QMessageBox> mHelperWarning;
+    std::atomic<uint64_t> mAppLaunchStage{kStageCreated};
+    uint64_t mLaunchType = 0;
+    FreeSpaceSource mFreeSpaceSource;
+    QString mApplicationFolder;
+    QString mHomeFolder;
+};

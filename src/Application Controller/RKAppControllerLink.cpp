@@ -1,0 +1,158 @@
+// What the helper link asks of the application: its window, its state and the commands the helper's
+// menus forward.
+#include "Application Controller/RKAppController.h"
+
+#include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureProtocols.h"
+#include "Document/RKDocument.h"
+#include "Engine/RKEngine.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/PolishedWindow.h"
+#include "UI/RKErrorHandler.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAppController)
+
+namespace O = RKCaptureProcessOwner;
+
+bool RKAppController::IsTimedCaptureInProgress() const
+{
+    return RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->isInTimedCaptureMode();
+}
+
+void RKAppController::handleEvent(int keyCode)
+{
+    RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->handleEvent(keyCode);
+}
+
+bool RKAppController::isApplicationWindowVisible() const
+{
+    return mAppWindow && mAppWindow->isVisible() && !mAppWindow->isMinimized();
+}
+
+void RKAppController::orderOutApplicationWindow()
+{
+    if (mAppWindow)
+        mAppWindow->hide();
+}
+
+void RKAppController::showRavik()
+{
+    if (!mAppWindow)
+        return;
+    if (mAppWindow->isMinimized())
+        mAppWindow->showNormal();
+    else
+        mAppWindow->show();
+    mAppWindow->raise();
+    mAppWindow->activateWindow();
+}
+
+void RKAppController::updateFirstResponder()
+{
+    if (mMainUIController && mMainUIController->editorView())
+        mMainUIController->editorView()->setFocus(Qt::OtherFocusReason);
+}
+
+bool RKAppController::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void RKAppController::activateApplication()
+{
+    if (isApplicationWindowVisible()) {
+        mAppWindow->raise();
+        mAppWindow->activateWindow();
+    }
+}
+
+void RKAppController::hideApplication()
+{
+    orderOutApplicationWindow();
+}
+
+void RKAppController::unhideApplication()
+{
+    showRavik();
+}
+
+void RKAppController::terminateApplication()
+{
+    terminate(QuitSource::Helper);
+}
+
+bool RKAppController::isFirstRun() const
+{
+    return mLaunchType == RKAppStatus::kFirstLaunch;
+}
+
+void RKAppController::helperLinkDidDie()
+{
+    // The helper switches this application off around an alert of its own; gone, it cannot switch it on.
+    if (mApplication)
+        mApplication->setEnabled(true);
+}
+
+void RKAppController::reportCaptureFailure()
+{
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Error")),
+        platform::localized(QStringLiteral("Failed_to_Capture")), platform::localized(QStringLiteral("OK")));
+}
+
+bool RKAppController::createDocumentsWithInfo(const QVariantList &results, int documentType)
+{
+    RKEngine::sharedEngine()->createDocumentWithInfo(results, documentType);
+    return true;
+}
+
+void RKAppController::updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType)
+{
+    const std::shared_ptr<RKDocument> document =
+        RKOrganizerHandler::sharedOrganizerHandler()->documentForKey(documentKey);
+    if (!document) {
+        qCWarning(lcAppController) << "the helper named a document the library does not have:" << documentKey;
+        return;
+    }
+    RKEngine::sharedEngine()->setActiveDocument(document);
+    platform::NotificationCenter::defaultCenter().post(
+        WindowLayoutChanged, nullptr,
+        {{WindowLayoutKey, RKMainUIController::kEditorWithToolsAndLibraryLayout}});
+    (void)mediaType;
+}
+
+void RKAppController::performCommand(const QString &operation, const QVariantList &arguments)
+{
+    if (operation == O::setAppEnabled) {
+        if (mApplication)
+            mApplication->setEnabled(arguments.value(0).toBool());
+    } else if (operation == O::ShowRavik) {
+        showRavik();
+    } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {
+        terminate(QuitSource::User);
+    } else if (operation == O::updateSelectionWithDocumentKey) {
+        updateSelectionWithDocumentKey(arguments.value(0).toString(), arguments.value(1).toLongLong());
+    } else if (operation == O::importItems) {
+        // Each item is a file's address, standing for a bookmark.
+        QStringList files;
+        for (const QVariant &item : arguments.value(0).toList()) {
+            const QUrl url = QUrl::fromEncoded(item.toByteArray());
+            if (url.isLocalFile())
+                files.append(url.toLocalFile());
+        }
+        openFiles(files);
+    } else {
+        qCInfo(lcAppController) << "the helper asked for" << operation
+                                << "which this build does not offer yet";
+    }
+}

@@ -1,0 +1,162 @@
+// The main application's end: the one decision whether a quit may go ahead, whatever asked for it, the
+// saving before the process ends and the last steps, which tell the helper.
+#include "Application Controller/RKAppController.h"
+
+#include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Document/GeometryStrings.h"
+#include "Engine/RKEngine.h"
+#include "Global Declarations/FileManagerServices.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/PolishedWindow.h"
+#include "UI/RKErrorHandler.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAppController)
+
+void RKAppController::terminate(QuitSource source)
+{
+    if (mTerminated || mQuitInProgress)
+        return;
+    mQuitInProgress = true;
+    mQuitSource = source;
+    const TerminateReply reply = applicationShouldTerminate(source);
+    mQuitInProgress = false;
+    if (reply != kTerminateNow)
+        return;
+    applicationWillTerminate();
+    mTerminated = true;
+    QCoreApplication::exit(0);
+}
+
+RKAppController::TerminateReply RKAppController::applicationShouldTerminate(QuitSource source)
+{
+    // Only a user at the program is asked; any other quit goes ahead with what keeps everything.
+    const bool interactive = source == QuitSource::User;
+    if (mMainUIController && mMainUIController->isRecording())
+        return kTerminateCancel;
+    if (interactive && !defaults().boolForKey(kRunHelperAfterRavikQuit) &&
+        !defaults().objectForKey(kHelperWarningMessageShown).isValid() && mAppWindow &&
+        mAppWindow->isVisible()) {
+        showHelperWarning();
+        return kTerminateCancel;
+    }
+    saveDatABeforeTermination();
+    return kTerminateNow;
+}
+
+void RKAppController::showHelperWarning()
+{
+    if (mHelperWarning)
+        return;
+    auto *box = new QMessageBox(mAppWindow);
+    box->setIcon(QMessageBox::Question);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(platform::localized(QStringLiteral("HelperWarningTitle")));
+    box->setInformativeText(platform::localized(QStringLiteral("HelperWarningMessage")));
+    QAbstractButton *quit =
+        box->addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
+    QAbstractButton *keep =
+        box->addButton(platform::localized(QStringLiteral("KeepHelperOk")), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton *>(quit));
+    box->setEscapeButton(keep);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, quit] {
+        const int code =
+            box->clickedButton() == quit ? RKErrorHandler::kDefaultReturn : RKErrorHandler::kAlternateReturn;
+        helperWarningConfirmation(code);
+    });
+    mHelperWarning = box;
+    box->open();
+}
+
+void RKAppController::helperWarningConfirmation(int returnCode)
+{
+    if (mHelperWarning)
+        mHelperWarning->hide();
+    defaults().setObject(true, kHelperWarningMessageShown);
+    if (returnCode != RKErrorHandler::kDefaultReturn)
+        defaults().setObject(true, kRunHelperAfterRavikQuit);
+    defaults().synchronize();
+    // Asked again, now without the warning in the way.
+    QTimer::singleShot(0, this, [this] { terminate(QuitSource::User); });
+}
+
+void RKAppController::saveDatABeforeTermination()
+{
+    // A library still loading is let finish: its documents and counters are saved with the rest. The
+    // loader may need the main thread meanwhile, so events go on being served.
+    if (mLoadThread.joinable()) {
+        while (!mLoadFinished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        mLoadThread.join();
+    }
+    if (mMainUIController) {
+        mMainUIController->editorViewController()->finishEditing();
+        mMainUIController->stopTitleEditing();
+    }
+    RKEngine::sharedEngine()->finishEditing();
+    saveData();
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    if (!organizer->isSessionClosed())
+        organizer->saveData();
+    if (mDatabaseBuilder)
+        mDatabaseBuilder->createDatabaseBackupAtPath(defaults().stringForKey(kPackageLocationKey));
+    if (mMainUIController)
+        mMainUIController->saveToUserDefaults();
+}
+
+void RKAppController::saveData()
+{
+    if (!mIsAppInFullScreen && mAppWindow) {
+        const QRect frame = mAppWindow->geometry();
+        defaults().setObject(QStringLiteral("{%1, %2}")
+                                 .arg(GeometryStrings::stringFromPoint(frame.topLeft()),
+                                      GeometryStrings::stringFromSize(frame.size())),
+                             kRavikWindowFrame);
+        defaults().synchronize();
+    }
+    const QString location = defaults().stringForKey(kPackageLocationKey);
+    if (!FileManagerServices::isAuthenticLibraryPath(location) &&
+        RKOrganizerHandler::sharedOrganizerHandler()->documentCount() > 0 && !mAttemptedToSave) {
+        mAttemptedToSave = true;
+        qCWarning(lcAppController) << "the library location cannot hold the library:" << location;
+        // Nobody can answer a sheet while a signal or the session ends the program.
+        if (mQuitSource == QuitSource::User)
+            RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+                platform::localized(QStringLiteral("SAVE_NOT_SUCCESSFULL_TITLE")),
+                platform::localized(QStringLiteral("SAVE_NOT_SUCCESSFULL_MSG")),
+                platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+    }
+}
+
+void RKAppController::applicationWillTerminate()
+{
+    defaults().synchronize();
+    const bool keepHelper = defaults().boolForKey(kRunHelperAfterRavikQuit);
+    if (mMainUIController)
+        mMainUIController->applicationWillTerminate();
+    platform::NotificationCenter::defaultCenter().post(RKApplicationWillTerminateNotification, mApplication);
+    if (appLaunchStage() >= kStageReady)
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->terminateProcess(!keepHelper, {});
+}
+
+void RKAppController::setupAppForRestart()
+{
+    if (mMainUIController)
+        mMainUIController->cancelRunningSession();
+}

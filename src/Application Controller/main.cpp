@@ -1,0 +1,41 @@
+// The main application: the library, the editor and the application's end of the link to the helper,
+// which takes every capture.
+#include "Application Controller/RKAppController.h"
+#include "Application Controller/RKApplicationExt.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/TerminationSignals.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Imaging/ImageSource.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", RAVIK_VERSION);
+        return 0;
+    }
+    platform::UserDefaults::setStandardApplicationId(QStringLiteral("com.brightfold.Ravik"));
+    RKApplicationExt app(argc, argv);
+    platform::allowLargeImages();
+    QCoreApplication::setApplicationName(QStringLiteral("Ravik"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RAVIK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ravik"));
+    // Closing the window is a quit request like any other; the controller decides.
+    QApplication::setQuitOnLastWindowClosed(false);
+    RKAppController::initialize(platform::UserDefaults::standardUserDefaults());
+
+    RKAppController controller(&app);
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (!controller.prepareAppCreation(files))
+        return 0;
+    platform::quitOnTerminationSignals(
+        [&controller] { controller.terminate(RKAppController::QuitSource::Signal); });
+    controller.awakeFromNib();
+    if (!files.isEmpty())
+        controller.openFiles(files);
+    QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
+    return app.exec();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QRectF>
+#include <functional>
+
+class QAction;
+
+// The main application's main window. Every view in it receives mouse-moved events without asking, every
+// change of the modifier keys is announced (with the event under "Event"), it refuses to zoom on small
+// screens and validates no menu item while the application is switched off. Closing it asks the
+// application whether it may quit (the one decision path of every quit).
+class PolishedWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // A display arrangement whose combined frame is at most this size leaves no room to zoom into.
+    static constexpr double kMinimumZoomWidth = 936;
+    static constexpr double kMinimumZoomHeight = 651;
+
+    explicit PolishedWindow(QWidget *parent = nullptr);
+
+    // Zooms (maximises, or back) only when the screens' union is larger than the minimum.
+    void zoom();
+    static bool canZoomOnScreens(const QRectF &screensUnion);
+    // False for every item while the application is switched off, the item's own state otherwise.
+    bool validateMenuItem(const QAction *item) const;
+    static bool isApplicationEnabled();
+
+    // What a close request does instead of closing: the application decides whether to quit.
+    void setCloseRequestHandler(std::function<void()> handler) { mCloseRequestHandler = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void watch(QObject *object);
+    bool flagsChanged(QEvent *event);
+
+    std::function<void()> mCloseRequestHandler;
+    bool mZooming = false;
+};

@@ -1,0 +1,137 @@
+#include "Application Controller/RKAppController.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+struct SpaceCase {
+    const char *what;
+    std::optional<qint64> home;
+    bool libraryFolderExists;
+    std::optional<qint64> library;
+    bool starts;
+};
+
+class StartSpace : public ::testing::TestWithParam<SpaceCase> {};
+
+} // namespace
+
+TEST_P(StartSpace, TheHomeVolumeAndAnExistingLibraryFolderDecide)
+{
+    const SpaceCase &c = GetParam();
+    QTemporaryDir folder;
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString parent = folder.filePath(QStringLiteral("Pictures/Ravik"));
+    QDir().mkpath(home);
+    if (c.libraryFolderExists)
+        QDir().mkpath(parent);
+    const auto source = [&](const QString &path) -> std::optional<qint64> {
+        if (path == home)
+            return c.home;
+        if (path == parent)
+            return c.library;
+        ADD_FAILURE() << "asked for " << path.toStdString();
+        return std::nullopt;
+    };
+    EXPECT_EQ(
+        RKAppController::hasFreeSpaceToStart(home, parent + QStringLiteral("/RavikLibrary.libRavik"), source),
+        c.starts)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartSpace,
+    ::testing::Values(SpaceCase{"50 MiB on the library's volume", 10 * kMiB, true, 50 * kMiB, true},
+                      SpaceCase{"49 MiB on the library's volume", 10 * kMiB, true, 49 * kMiB, false},
+                      SpaceCase{"no free space on the home volume", 0, true, 500 * kMiB, false},
+                      SpaceCase{"home volume cannot be asked", std::nullopt, true, 500 * kMiB, false},
+                      SpaceCase{"first launch: no library folder yet", 1, false, 0, true},
+                      SpaceCase{"library volume cannot be asked", 1, true, std::nullopt, true}));
+
+TEST(StartChecks, TheDiskImageMarkerBesideTheProgramRefusesTheStart)
+{
+    QTemporaryDir folder;
+    EXPECT_FALSE(RKAppController::startedFromDiskImage(folder.path()));
+    QFile marker(folder.filePath(kDiskImageMarker));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_TRUE(RKAppController::startedFromDiskImage(folder.path()));
+}
+
+namespace {
+
+class QuitDecision : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto &defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(kRunHelperAfterRavikQuit);
+        defaults.removeObjectForKey(kHelperWarningMessageShown);
+        controller = std::make_unique<RKAppController>(nullptr);
+        controller->awakeFromNib();
+        controller->applicationWindow()->show();
+    }
+    void TearDown() override { controller.reset(); }
+
+    QMessageBox *visibleWarning() const
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        for (QObject *child : controller->applicationWindow()->children())
+            if (auto *box = qobject_cast<QMessageBox *>(child); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    std::unique_ptr<RKAppController> controller;
+};
+
+} // namespace
+
+TEST_F(QuitDecision, TheFirstQuitByTheUserAsksAboutTheHelperOnceAndKeepingItIsStored)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(controller->applicationShouldTerminate(RKAppController::QuitSource::User),
+              RKAppController::kTerminateCancel);
+    ASSERT_NE(visibleWarning(), nullptr);
+    // The alternate button keeps the helper.
+    controller->helperWarningConfirmation(0);
+    EXPECT_TRUE(defaults.boolForKey(kHelperWarningMessageShown));
+    EXPECT_TRUE(defaults.boolForKey(kRunHelperAfterRavikQuit));
+    EXPECT_EQ(controller->applicationShouldTerminate(RKAppController::QuitSource::User),
+              RKAppController::kTerminateNow);
+}
+
+TEST_F(QuitDecision, QuitAnsweredWithQuitStoresOnlyThatTheWarningWasShown)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    ASSERT_EQ(controller->applicationShouldTerminate(RKAppController::QuitSource::User),
+              RKAppController::kTerminateCancel);
+    controller->helperWarningConfirmation(1);
+    EXPECT_TRUE(defaults.boolForKey(kHelperWarningMessageShown));
+    EXPECT_FALSE(defaults.boolForKey(kRunHelperAfterRavikQuit));
+}
+
+TEST_F(QuitDecision, ASignalOrTheSessionsEndQuitsWithoutAskingAndKeepsTheWindowFrame)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    for (const auto source : {RKAppController::QuitSource::Signal, RKAppController::QuitSource::Session}) {
+        defaults.removeObjectForKey(kRavikWindowFrame);
+        EXPECT_EQ(controller->applicationShouldTerminate(source), RKAppController::kTerminateNow);
+        EXPECT_EQ(visibleWarning(), nullptr);
+        EXPECT_FALSE(defaults.objectForKey(kHelperWarningMessageShown).isValid());
+        EXPECT_TRUE(defaults.stringForKey(kRavikWindowFrame).startsWith(QLatin1String("{{")));
+    }
+}

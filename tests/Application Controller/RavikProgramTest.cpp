@@ -1,0 +1,267 @@
+// The main application as a person runs it: the real programs on an X server of the test's own, with a
+// library, settings and runtime folder of the test's own.
+#include "Capture/RKCaptureProtocols.h"
+#include "Helper/CaptureAppDelegate.h"
+#include "Library/RKDatabaseBuilder.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/RunningProcesses.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowServer/WindowServer.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+const QString kRavikId = QStringLiteral("com.brightfold.Ravik");
+
+// The capture the stand-in helper below queues: red on the left, blue on the right, each plain enough to
+// be found again on the screen at any zoom.
+QImage capturedPicture()
+{
+    QImage picture(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, x < picture.width() / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return picture;
+}
+
+// The helper's own shell code, run in a process of its own, as a helper that took a capture while the
+// main application was away: it keeps the capture, starts the main application and hands the capture
+// over once linked. It ends when the main application lets it go.
+int queueACaptureAndLaunchTheApplication()
+{
+    platform::UserDefaults defaults(kRavikHelperBundleIdentifier);
+    CaptureAppDelegate delegate(defaults, QStringLiteral(RAVIK_APPLICATION_PROGRAM));
+    delegate.applicationDidFinishLaunching();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    capturedPicture().save(&buffer, "PNG");
+    QTimer::singleShot(0, [&delegate, png] {
+        delegate.captureDidEndWithInfo({QVariantMap{{kCapturedImage, png}, {kImageScale, 1.0}}});
+    });
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+    const int result = QCoreApplication::exec();
+    delegate.applicationWillTerminate();
+    return result;
+}
+
+const bool registered = testsupport::registerChildProcess(QStringLiteral("queued-capture-helper"),
+                                                          queueACaptureAndLaunchTheApplication);
+
+class RavikProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(registered);
+        ASSERT_TRUE(mFolder.isValid());
+        mServer = testsupport::XvfbServer::start({QSize(kScreenWidth, kScreenHeight), true});
+        ASSERT_TRUE(mServer);
+        ASSERT_TRUE(mServer->startWindowManager());
+        for (const char *sub : {"run", "settings", "home"})
+            ASSERT_TRUE(QDir(mFolder.path()).mkpath(QString::fromLatin1(sub)));
+        QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mLibrary = path("home") + QStringLiteral("/Pictures/Ravik/RavikLibrary.libRavik");
+
+        mSavedDefaultsFolder = qgetenv("RAVIK_DEFAULTS_DIR");
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("RAVIK_DEFAULTS_DIR", path("settings").toUtf8());
+        // The library goes into the test's folder, never the user's pictures.
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(mLibrary, kPackageLocationKey);
+        defaults.setObject(QFileInfo(mLibrary).path(), kDownloadLocationKey);
+        ASSERT_TRUE(defaults.synchronize());
+
+        mEnvironment = QProcessEnvironment::systemEnvironment();
+        mEnvironment.insert(QStringLiteral("DISPLAY"), mServer->displayName());
+        mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        mEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+        mEnvironment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), path("settings"));
+        mEnvironment.remove(QStringLiteral("DESKTOP_AUTOSTART_ID"));
+    }
+
+    void TearDown() override
+    {
+        for (const QString &name : {QStringLiteral("Ravik"), QStringLiteral("RavikHelper")})
+            for (const auto &process : sessionProcesses(name))
+                ::kill(pid_t(process.processId), SIGKILL);
+        for (QProcess *process : mProcesses) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        qputenv("RAVIK_DEFAULTS_DIR", mSavedDefaultsFolder);
+        qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    }
+
+    QString path(const char *sub) const { return QDir(mFolder.path()).filePath(QString::fromLatin1(sub)); }
+
+    // Processes of this test's session only: other tests run the same programs at the same time.
+    QList<platform::RunningProcess> sessionProcesses(const QString &name) const
+    {
+        QList<platform::RunningProcess> found;
+        for (const auto &process : platform::runningProcessesNamed(name))
+            if (platform::processEnvironmentValue(process.processId, QStringLiteral("XDG_RUNTIME_DIR")) ==
+                path("run"))
+                found.append(process);
+        return found;
+    }
+
+    QProcess *start(const QString &program, const QStringList &arguments,
+                    const QProcessEnvironment &environment)
+    {
+        auto *process = new QProcess;
+        mProcesses.push_back(process);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    bool windowNamedRavikIsShown() const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!info.waitForFinished(10000))
+            return false;
+        const QString tree = QString::fromUtf8(info.readAllStandardOutput());
+        for (const QString &line : tree.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
+                return true;
+        return false;
+    }
+
+    QStringList imagePackages() const
+    {
+        QStringList packages;
+        QDirIterator it(mLibrary + QStringLiteral("/Images"), {QStringLiteral("*.ravik")}, QDir::Dirs);
+        while (it.hasNext())
+            packages.append(it.next());
+        return packages;
+    }
+
+    // Points of the screen in the picture's two colours.
+    std::pair<int, int> capturedColoursOnScreen() const
+    {
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        if (!server)
+            return {0, 0};
+        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+        int red = 0;
+        int blue = 0;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QRgb pixel = screen.pixel(x, y) & 0xffffff;
+                red += pixel == 0xff0000;
+                blue += pixel == 0x0000ff;
+            }
+        return {red, blue};
+    }
+
+    bool terminateRavik(int timeoutMs)
+    {
+        const auto running = sessionProcesses(QStringLiteral("Ravik"));
+        if (running.size() != 1)
+            return false;
+        ::kill(pid_t(running.first().processId), SIGTERM);
+        return testsupport::spinUntil([this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); },
+                                      timeoutMs);
+    }
+
+    QTemporaryDir mFolder;
+    std::unique_ptr<testsupport::XvfbServer> mServer;
+    QString mLibrary;
+    QProcessEnvironment mEnvironment;
+    std::vector<QProcess *> mProcesses;
+    QByteArray mSavedDefaultsFolder;
+    QByteArray mSavedRuntime;
+};
+
+} // namespace
+
+TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySignalWithEverythingSaved)
+{
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return QFileInfo::exists(RKDatabaseBuilder::databasePath(mLibrary)); }, 60000));
+    // The helper beside the program is started and stays while the application runs.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("RavikHelper")).size() == 1; }, 60000));
+
+    // A second launch hands its files to the running one and ends; the first one goes on.
+    QProcess *second = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {path("home")}, mEnvironment);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(ravik->state(), QProcess::Running);
+    EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+
+    // SIGTERM takes the quit path: the library is saved with its backup copy, the window frame is kept
+    // and the helper, not asked to stay, ends with it.
+    ravik->terminate();
+    ASSERT_TRUE(ravik->waitForFinished(60000));
+    EXPECT_EQ(ravik->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ravik->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
+    platform::UserDefaults defaults(kRavikId);
+    EXPECT_TRUE(defaults.stringForKey(QStringLiteral("ravikWindow")).startsWith(QLatin1String("{{")));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("RavikHelper")).isEmpty(); }, 30000));
+}
+
+TEST_F(RavikProgram, ACaptureTheHelperQueuedBecomesTheDocumentOnScreenAndStaysInTheLibraryAfterTheQuit)
+{
+    // The stand-in helper starts the application; the application starts no helper of its own.
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("RAVIK_HELPER_PATH"), QStringLiteral("/bin/true"));
+    QProcess *helper =
+        start(QCoreApplication::applicationFilePath(),
+              testsupport::childProcessArguments(QStringLiteral("queued-capture-helper")), environment);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("Ravik")).size() == 1; }, 30000));
+    // The capture reaches the library as a package, and the editor shows it.
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000));
+    std::pair<int, int> colours;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            colours = capturedColoursOnScreen();
+            return colours.first > 2000 && colours.second > 2000;
+        },
+        30000))
+        << colours.first << " red and " << colours.second << " blue points";
+
+    ASSERT_TRUE(terminateRavik(60000));
+    // Told to quit, the helper lets go too.
+    ASSERT_TRUE(helper->waitForFinished(30000));
+    EXPECT_EQ(helper->exitCode(), 0);
+
+    // Opened again, the library lists the capture, and its package holds the picture.
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+    const QStringList packages = imagePackages();
+    ASSERT_EQ(packages.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(packages.first() + QStringLiteral("/Summary.plist")));
+    EXPECT_TRUE(QFileInfo::exists(packages.first() + QStringLiteral("/RavikDocument.xml")));
+}
