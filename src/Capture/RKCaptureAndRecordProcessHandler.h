@@ -124,5 +124,4 @@ inline const QString PreferenceWindowDidHideNotification =
 inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindowDidUnHideNotification");
 inline const QString MainWindowDidUnHideNotificationForPreference =
     QStringLiteral("MainWindowDidUnHideNotificationForPreference");
-inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
 inline const QString kRavikBrowserWindowNumber = QStringLiteral("RavikBrowserWindowNumber");

@@ -21,6 +21,8 @@ inline const QString kRavikExecutableName = QStringLiteral("Ravik");
 inline const QString kCapturedImage = QStringLiteral("CapturedImage");
 inline const QString kImageScale = QStringLiteral("ImageScale");
 inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
+// The capture setting that names the program in front when the capture was asked for.
+inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
 // The user default that copies every new capture to the clipboard (1).
 inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
 

@@ -799,7 +799,7 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             callOwner(O::setOptionkeyIsPressed, {false});
             callOwner(command, {sender});
         } else if (command == O::captureImage) {
-            mCaptureProperties.insert(QStringLiteral("RKNSApplicationBundleIdentifier"),
+            mCaptureProperties.insert(kRKNSApplicationBundleIdentifier,
                                       QCoreApplication::applicationName());
             startCaptureWithId(int32_t(tag), mCaptureProperties);
         } else {

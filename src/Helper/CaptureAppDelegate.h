@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKCaptureControllerDelegate.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -28,7 +29,9 @@ class UserDefaults;
 // the link, it takes capture requests from the link (and from the helper's own hot keys and menu), routes
 // their results to the main application or queues them until it starts, and keeps the helper's settings.
 // Main thread only.
-class CaptureAppDelegate : public RKUserDefaultsDelegate, public RKHotkeyHelperDelegate {
+class CaptureAppDelegate : public RKUserDefaultsDelegate,
+                           public RKHotkeyHelperDelegate,
+                           public RKCaptureControllerDelegate {
 public:
     // The helper's own settings domain, and the program that is the main application.
     CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath);
@@ -72,9 +75,9 @@ public:
     // Capture and recording requests and results.
     void startCaptureWithId(int32_t captureId, const QVariantMap &captureInfo);
     QString startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo);
-    void captureDidEndWithInfo(const QVariantList &results);
-    void captureDidCancelled();
-    void showAllWindow();
+    void captureDidEndWithInfo(const QVariantList &results) override;
+    void captureDidCancelled() override;
+    void showAllWindow() override;
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
 
     // Settings.

@@ -1,7 +1,6 @@
 #include "Helper/RKPixelViewerWindow.h"
 
 #include "Platform/WindowServer/DesktopSnapshot.h"
-#include "Platform/WindowServer/WindowServer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,10 +55,7 @@ void RKPixelViewerWindow::orderOutWindow(QObject *sender)
 
 void RKPixelViewerWindow::showEvent(QShowEvent *event)
 {
-    mSnapshot = QImage();
-    const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
-    if (server && !server->hasCompositingManager())
-        mSnapshot = platform::desktopSnapshot(*server, frameGeometry());
+    mSnapshot = platform::desktopBelowClearWindow(frameGeometry());
     QWidget::showEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // link. It keeps settings of its own, apart from the main application's.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
+#include "Helper/RKCaptureController.h"
 #include "Helper/RKStatusItem.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -38,6 +39,9 @@ int main(int argc, char **argv)
     RKStatusItem statusItem(delegate);
     delegate.setMenusChangedHandler([&statusItem] { statusItem.refresh(); });
     delegate.setSpotlightHandler([&statusItem] { statusItem.showSpotlight(); });
+    RKCaptureController *captures = RKCaptureController::sharedController();
+    captures->setDelegate(&delegate);
+    delegate.setCaptureController(captures);
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

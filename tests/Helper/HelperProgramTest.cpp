@@ -1,5 +1,6 @@
 // The real helper program, started as the main application starts it, with this test in the main
 // application's place.
+#include "Helper/HelperProgramFixture.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -11,62 +12,6 @@
 #include <QFileInfo>
 
 namespace O = RKCaptureProcessOwner;
-namespace P = RKCaptureAndRecordProtocol;
-
-namespace {
-
-class HelperProgram : public IpcTest {
-protected:
-    void SetUp() override
-    {
-        IpcTest::SetUp();
-        ASSERT_TRUE(mSettings.isValid());
-        ASSERT_TRUE(owner.registerName());
-    }
-
-    QProcess *startHelper()
-    {
-        auto *process = new QProcess;
-        mProcesses.push_back(process);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
-        environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), mSettings.path());
-        environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // No hot keys on whatever display this machine has.
-        environment.remove(QStringLiteral("DISPLAY"));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
-        EXPECT_TRUE(process->waitForStarted(5000));
-        return process;
-    }
-
-    std::shared_ptr<platform::IpcConnection> connectToHelper()
-    {
-        std::shared_ptr<platform::IpcConnection> connection;
-        testsupport::spinUntil(
-            [&connection] {
-                connection = platform::IpcConnection::connectToName(kRavikClientConnectionName);
-                return connection != nullptr;
-            },
-            15000);
-        if (connection)
-            connection->setProtocol(P::operations);
-        return connection;
-    }
-
-    QString helperSettingsFile() const
-    {
-        return QDir(mSettings.path())
-            .filePath(QStringLiteral("com.brightfold.RavikCapture/com.brightfold.RavikCapture.plist"));
-    }
-
-    QTemporaryDir mSettings;
-    FakeOwner owner;
-};
-
-} // namespace
 
 TEST_F(HelperProgram, EveryOperationRoundTripsAndTheSettingsLandInTheHelpersOwnFile)
 {
@@ -135,8 +80,11 @@ TEST_F(HelperProgram, EveryOperationRoundTripsAndTheSettingsLandInTheHelpersOwnF
         else
             EXPECT_TRUE(reply.error.contains(QStringLiteral("recording"))) << reply.error.toStdString();
     }
-    // A capture this build cannot take gives the screen back to the main application at once.
-    EXPECT_EQ(owner.callsOf(O::captureDidCancelled).size(), 1);
+    // With no display to grab, the full-screen capture ends with no picture, and the main application
+    // hears of it (it shows its capture-failure alert).
+    ASSERT_TRUE(
+        testsupport::spinUntil([this] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); }));
+    EXPECT_EQ(owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList(), QVariantList());
 
     // The library moved: the helper keeps the new place in its settings and its recording properties.
     ASSERT_TRUE(helper->call(P::changePackageLocation, {QStringLiteral("/data/Moved.libRavik")}).ok);

@@ -4,7 +4,10 @@
 #include "Platform/WindowServer/MacKeyCodes.h"
 #include "Platform/WindowServer/WindowServer.h"
 
+#include <QGuiApplication>
+#include <QLineF>
 #include <QLoggingCategory>
+#include <QStyleHints>
 
 Q_LOGGING_CATEGORY(lcGlobalEvents, "ravik.helper.globalevents")
 
@@ -107,11 +110,33 @@ void RKGlobalEventHandler::addObserver(RKCaptureWindowDelegate *observer, uint64
     }
     mMonitor->setHandler([this, observer, eventMask](const InputEvent &input) {
         const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
-        const std::optional<RKEvent> event =
-            eventForInput(input, server ? server->geometry().mainHeight() : 0.0);
+        std::optional<RKEvent> event = eventForInput(input, server ? server->geometry().mainHeight() : 0.0);
+        if (event)
+            event = withClickCount(*event, input);
         if (event && (maskForType(event->type()) & eventMask))
             handleEvent(*event, observer);
     });
+}
+
+RKEvent RKGlobalEventHandler::withClickCount(const RKEvent &event, const InputEvent &input)
+{
+    // Raw events carry no click count: a press soon after the last one of the same button, near it,
+    // continues its series; the release belongs to its press.
+    constexpr double kNear = 4.0;
+    if (input.type == InputEvent::Type::MouseDown) {
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const bool continues = mClickCount > 0 && input.button == mClickButton &&
+                               input.time - mClickTime <= uint32_t(interval) &&
+                               QLineF(input.location, mClickLocation).length() <= kNear;
+        mClickCount = continues ? mClickCount + 1 : 1;
+        mClickButton = input.button;
+        mClickTime = input.time;
+        mClickLocation = input.location;
+    } else if (input.type != InputEvent::Type::MouseUp) {
+        return event;
+    }
+    return RKEvent(event.type(), event.locationInWindow(), event.modifierFlags(),
+                   input.button == mClickButton ? mClickCount : 1);
 }
 
 void RKGlobalEventHandler::removeObserver(RKCaptureWindowDelegate *observer, uint64_t eventMask)

@@ -45,7 +45,13 @@ public:
     static std::optional<RKEvent> eventForInput(const platform::InputEvent &input, double mainDisplayHeight);
 
 private:
+    RKEvent withClickCount(const RKEvent &event, const platform::InputEvent &input);
+
     std::unique_ptr<platform::InputMonitor> mMonitor;
+    int mClickCount = 0;
+    int mClickButton = 0;
+    uint32_t mClickTime = 0;
+    QPointF mClickLocation;
     bool mDisableMouseEvents = false;
     bool mDisableMouseMovedEvents = false;
 };

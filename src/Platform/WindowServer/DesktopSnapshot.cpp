@@ -22,4 +22,12 @@ QImage desktopSnapshot(const WindowServer &server, const QRect &globalArea, doub
     return picture;
 }
 
+QImage desktopBelowClearWindow(const QRect &globalArea)
+{
+    const std::shared_ptr<WindowServer> server = WindowServer::shared();
+    if (!server || server->hasCompositingManager())
+        return QImage();
+    return desktopSnapshot(*server, globalArea);
+}
+
 } // namespace platform

@@ -12,5 +12,8 @@ class WindowServer;
 // another, so such a window draws this picture, taken before it appears, as its background. Null when
 // there is no window server.
 QImage desktopSnapshot(const WindowServer &server, const QRect &globalArea, double dimming = 0.0);
+// The same on the program's window server for a clear window about to appear there, but only when no
+// compositing manager will blend the window itself; null otherwise.
+QImage desktopBelowClearWindow(const QRect &globalArea);
 
 } // namespace platform

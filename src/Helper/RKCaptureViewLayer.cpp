@@ -1,0 +1,64 @@
+#include "Helper/RKCaptureViewLayer.h"
+
+#include "Engine/RKSelectionView.h"
+
+#include <QEvent>
+
+RKCaptureViewLayer::RKCaptureViewLayer(const QList<RKSelectionView *> &viewList) : RKViewLayer(nullptr)
+{
+    for (RKSelectionView *view : viewList) {
+        mViewList.append(view);
+        view->installEventFilter(this);
+    }
+}
+
+QList<RKSelectionView *> RKCaptureViewLayer::viewList() const
+{
+    QList<RKSelectionView *> views;
+    for (const QPointer<RKSelectionView> &view : mViewList) {
+        if (view)
+            views.append(view);
+    }
+    return views;
+}
+
+void RKCaptureViewLayer::markAll()
+{
+    for (RKSelectionView *view : viewList()) {
+        view->update();
+        mNeedingDisplay.insert(view);
+    }
+}
+
+void RKCaptureViewLayer::invalidateRect(const QRectF &)
+{
+    markAll();
+}
+
+bool RKCaptureViewLayer::isDirty() const
+{
+    return !mNeedingDisplay.isEmpty();
+}
+
+void RKCaptureViewLayer::validate()
+{
+    // Validating asks every view to draw again, so nothing stays stale on any screen.
+    markAll();
+}
+
+QRectF RKCaptureViewLayer::bounds() const
+{
+    QRectF united(0, 0, 0, 0);
+    for (RKSelectionView *view : viewList())
+        united = united.united(QRectF(view->geometry()));
+    return united;
+}
+
+bool RKCaptureViewLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        mNeedingDisplay.remove(watched);
+    else if (event->type() == QEvent::Destroy)
+        mNeedingDisplay.remove(watched);
+    return RKViewLayer::eventFilter(watched, event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Capture/RKMultipleScreenCaptureUtility.h"
+#include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <map>
+#include <memory>
+
+class RKCaptureViewLayer;
+class RKCaptureWindow;
+class RKGlobalEventHandler;
+class RKWindow;
+
+namespace platform {
+class InputGrab;
+}
+
+// The overlay of one capture (or of a recording's area selection): one override-redirect window per
+// screen above every other window, drawn by the delegate in screen space. While it is shown it holds the
+// keyboard and the pointer, and the delegate hears every mouse and key event of the desktop. Ordering it
+// out, or dropping it, gives the grabs back (and the X server gives them back if the program dies), so a
+// capture that ends in any way never leaves the desktop locked. Made for one capture and dropped after.
+class RKCaptureWindowController : public RKCaptureWindowDelegate {
+public:
+    explicit RKCaptureWindowController(RKCaptureWindowDelegate *delegate);
+    ~RKCaptureWindowController() override;
+    RKCaptureWindowController(const RKCaptureWindowController &) = delete;
+    RKCaptureWindowController &operator=(const RKCaptureWindowController &) = delete;
+
+    RKCaptureWindowDelegate *delegate() const { return windowDelegate; }
+    void setDelegate(RKCaptureWindowDelegate *delegate) { windowDelegate = delegate; }
+
+    // One window per screen (the displays that are not mirrors), the main display's active; on the older
+    // systems one window over the union of all screens.
+    void loadViewForScreen();
+    void loadViewWithFrame(const QRectF &frame);
+    void makeKeyAndOrderFront();
+    void orderOut();
+
+    bool isVisible() const;
+    int64_t windowNumber() const;
+    RKWindow *selectionWindow() const;
+    RKSelectionView *selectionView() const;
+    RKCaptureViewLayer *viewLayer() const { return mViewLayer.get(); }
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &colour);
+    void disableMouseEvents();
+    void disableMouseMovedEvents();
+    void enableMouseMovedEvents();
+    void makeKeyWindow();
+    QList<RKWindow *> selectionWindowList() const;
+    QList<int32_t> selectionWindowNumberList() const;
+    QPointF convertBaseToScreen(QPointF point) const;
+
+    // Screen number (display id) -> its window, while loaded.
+    QList<uint32_t> screenNumbers() const;
+    RKCaptureWindow *screenWindow(uint32_t screenNumber) const;
+    RKCaptureWindow *mActiveCaptureWindow() const { return mActiveWindow; }
+    // Whether the keyboard and the pointer are held for the overlay.
+    bool holdsInput() const;
+
+    // The pointer moved (from the controller's own monitor): the window of its screen becomes active.
+    void mouseMoved(const RKEvent &event) override;
+
+private:
+    void makeActive(RKCaptureWindow *window);
+    void grabInput();
+    void releaseInput();
+
+    std::map<uint32_t, std::unique_ptr<RKCaptureWindow>> mScreenWindowList;
+    RKCaptureWindowDelegate *windowDelegate = nullptr; // not owned
+    std::unique_ptr<RKGlobalEventHandler> mGlobalEventHandler;
+    std::unique_ptr<RKGlobalEventHandler> mMouseMovedEventHandler;
+    RKMultipleScreenCaptureUtility mMultipleScreenCaptureUtility;
+    std::unique_ptr<RKCaptureViewLayer> mViewLayer;
+    RKCaptureWindow *mActiveWindow = nullptr;
+    std::unique_ptr<platform::InputGrab> mInputGrab;
+    bool mShown = false;
+};

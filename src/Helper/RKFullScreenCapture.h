@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Capture/RKMultipleScreenCaptureUtility.h"
+#include "Engine/RKCursorController.h"
+#include "Helper/RKCaptureModeBase.h"
+#include "Helper/RKCaptureProtocol.h"
+
+#include <QList>
+#include <QMap>
+#include <QRectF>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class RKCaptureController;
+
+// The full-screen capture. With one display it captures that display at once; with several it lays the
+// dimmed overlay over all of them, lights up the display under the pointer, lets the user choose displays
+// by clicking them (a chosen one shows a close box that takes it back; Command-Z undoes) and captures the
+// chosen displays into one picture laid out as the displays are arranged, transparent in the gaps.
+class RKFullScreenCapture : public RKCaptureProtocol,
+                            public RKCaptureModeBase,
+                            public RKCursorControllerOwner {
+public:
+    // The highlight of one display on the overlay (screen space), with its close box while it shows one.
+    struct DisplayShape {
+        QRectF rect;
+        bool closed = false;
+        // 10 on the shown close box, 4 inside, 0 outside.
+        int32_t hitTest(QPointF point) const;
+        QRectF closeBoxRect() const;
+    };
+
+    explicit RKFullScreenCapture(RKCaptureController *controller);
+    ~RKFullScreenCapture() override;
+
+    // The capture tool.
+    void performCaptureForMode(int32_t mode) override;
+    void resetProcess() override;
+    void drawObjects(const QRectF &rect, RKSelectionView *view, platform::GraphicsContext &context) override;
+    void doActualCapture() override { capture(); }
+    void hidingRavik() override {}
+    void unhidingRavik() override {}
+    bool isTimedCapture() const override { return false; }
+    bool answers(Operation operation) const override;
+    void cancel() override;
+    void capture() override;
+    void timedCapture() override {}
+    void undoCaptureSelection() override;
+    void resetCaptureProcess() override;
+    RKCursorController *cursorManager() override { return &mCursorController; }
+    QRectF cursorRectangle() const override { return {}; }
+    int32_t captureMode() const override { return 6; }
+    void triggerMouseMovedEvent() override;
+    QString className() const override { return QStringLiteral("RKFullScreenCapture"); }
+
+    void mouseMoved(const RKEvent &event) override;
+    void mouseUp(const RKEvent &event) override;
+    void mouseDragged(const RKEvent &event) override;
+    void keyDown(const RKEvent &event) override;
+
+    void performMainDisplayCapture();
+    void performMultipleDisplayCapture();
+    void addScreen(uint32_t displayID);
+    void removeScreenWithID(uint32_t displayID);
+    void createAndAddScreenWithID(uint32_t displayID);
+    void createShapeObjectForScreenWithID(uint32_t displayID);
+    // Whether a point of the overlay (screen space) lies on a chosen display.
+    bool hitTestOnSelectedArea(QPointF point) const;
+    void showCameraCursor();
+    void closeInfoPanelAndResetCursor();
+    void showAppWindow();
+
+    const QList<uint32_t> &objectContainer() const { return mDisplayIndexesToCapture; }
+    const QMap<QString, DisplayShape> &captureScreens() const { return mCaptureScreens; }
+    const std::optional<DisplayShape> &pendingObject() const { return mPendingObject; }
+    int64_t currentDisplayId() const { return mCurrentDisplayId; }
+    RKMultipleScreenCaptureUtility &multipleScreenUtilityObject() { return mMultipleScreenUtility; }
+    QRectF unionRect() const { return mUnionRect; }
+
+    // As the owner of its cursor controller.
+    RKAnnotationList getSelectedObjects() const override { return {}; }
+    void getToolCursor() override {}
+    QWidget *getView() const override;
+
+private:
+    void redraw();
+    // The display's frame on the overlay: screen space (display space, inset, on the older systems).
+    QRectF displayRect(uint32_t displayID) const;
+    QPointF mouseLocation(const RKEvent &event) const;
+    void emptySelection();
+    void endCaptureState();
+
+    RKCaptureController *mController; // not owned: it owns the tool
+    QList<uint32_t> mDisplayIndexesToCapture;
+    QMap<QString, DisplayShape> mCaptureScreens;
+    std::optional<DisplayShape> mPendingObject;
+    int64_t mCurrentDisplayId = -1;
+    std::array<uint32_t, 8> mOnlineDisplayList{};
+    QRectF mUnionRect;
+    RKCursorController mCursorController;
+    RKMultipleScreenCaptureUtility mMultipleScreenUtility;
+};

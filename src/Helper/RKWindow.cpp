@@ -1,0 +1,88 @@
+#include "Helper/RKWindow.h"
+
+#include "Platform/WindowServer/DesktopSnapshot.h"
+#include "Platform/WindowServer/WindowLevels.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+RKWindow::RKWindow(const QRect &contentRect, int styleMask, int backing, bool defer)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+      mLevel(platform::kScreenSaverWindowLevel)
+{
+    (void)styleMask;
+    (void)backing;
+    (void)defer;
+    setGeometry(contentRect);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(false);
+}
+
+RKWindow::~RKWindow() = default;
+
+void RKWindow::setBackgroundColor(const QColor &colour)
+{
+    mBackgroundColor = colour;
+    update();
+}
+
+void RKWindow::setIgnoresMouseEvents(bool ignores)
+{
+    mIgnoresMouseEvents = ignores;
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+}
+
+void RKWindow::orderFront()
+{
+    show();
+    raise();
+}
+
+void RKWindow::makeKeyAndOrderFront()
+{
+    orderFront();
+    if (mCanBecomeKeyWindow)
+        activateWindow();
+}
+
+void RKWindow::orderOut()
+{
+    hide();
+}
+
+void RKWindow::orderFrontAndFlush()
+{
+    orderFront();
+    // Mapped first: a paint before the window is exposed never reaches the screen.
+    const QDeadlineTimer deadline(1000);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    repaint();
+    QGuiApplication::sync();
+}
+
+void RKWindow::showEvent(QShowEvent *event)
+{
+    mDesktopBelow = platform::desktopBelowClearWindow(geometry());
+    QWidget::showEvent(event);
+}
+
+void RKWindow::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!mDesktopBelow.isNull())
+        painter.drawImage(rect(), mDesktopBelow);
+    else
+        painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(rect(), mBackgroundColor);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The real helper program, started as the main application starts it, with the test in the main
+// application's place.
+#include "Platform/IPC/IpcConnection.h"
+#include "support/FakeOwner.h"
+#include "support/LinkTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace P = RKCaptureAndRecordProtocol;
+
+class HelperProgram : public IpcTest {
+protected:
+    void SetUp() override
+    {
+        IpcTest::SetUp();
+        ASSERT_TRUE(mSettings.isValid());
+        ASSERT_TRUE(owner.registerName());
+    }
+
+    // Without a display the helper runs on Qt's offscreen platform, with no hot keys on whatever display
+    // this machine has; with one, on that X display.
+    QProcess *startHelper(const QString &display = {})
+    {
+        auto *process = new QProcess;
+        mProcesses.push_back(process);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
+        environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), mSettings.path());
+        environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
+        if (display.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            environment.remove(QStringLiteral("DISPLAY"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        }
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+
+    std::shared_ptr<platform::IpcConnection> connectToHelper()
+    {
+        std::shared_ptr<platform::IpcConnection> connection;
+        testsupport::spinUntil(
+            [&connection] {
+                connection = platform::IpcConnection::connectToName(kRavikClientConnectionName);
+                return connection != nullptr;
+            },
+            15000);
+        if (connection)
+            connection->setProtocol(P::operations);
+        return connection;
+    }
+
+    QString helperSettingsFile() const
+    {
+        return QDir(mSettings.path())
+            .filePath(QStringLiteral("com.brightfold.RavikCapture/com.brightfold.RavikCapture.plist"));
+    }
+
+    QTemporaryDir mSettings;
+    FakeOwner owner;
+};
