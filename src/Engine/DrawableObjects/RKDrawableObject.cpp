@@ -60,8 +60,8 @@ RKDrawableObject::RKDrawableObject(std::shared_ptr<RKBaseLayer> layer,
 RKDrawableObject::~RKDrawableObject()
 {
     // Actions of a dead object must never run.
-    if (mUndoManager)
-        mUndoManager->removeAllActionsWithTarget(this);
+    if (const auto undoManager = mUndoManager.lock())
+        undoManager->removeAllActionsWithTarget(this);
 }
 
 QString RKDrawableObject::className() const
@@ -84,32 +84,33 @@ void RKDrawableObject::setLayer(std::shared_ptr<RKBaseLayer> layer,
 
 void RKDrawableObject::setCurrentUndoManager(std::shared_ptr<platform::UndoManager> undoManager)
 {
-    if (mUndoManager && mUndoManager != undoManager)
-        mUndoManager->removeAllActionsWithTarget(this);
-    mUndoManager = std::move(undoManager);
+    if (const auto current = mUndoManager.lock(); current && current != undoManager)
+        current->removeAllActionsWithTarget(this);
+    mUndoManager = undoManager;
 }
 
 void RKDrawableObject::registerUndo(std::function<void()> action)
 {
-    if (mUndoManager)
-        mUndoManager->registerUndo(this, std::move(action));
+    if (const auto undoManager = mUndoManager.lock())
+        undoManager->registerUndo(this, std::move(action));
 }
 
 bool RKDrawableObject::isUndoingOrRedoing() const
 {
-    return mUndoManager && (mUndoManager->isUndoing() || mUndoManager->isRedoing());
+    const auto undoManager = mUndoManager.lock();
+    return undoManager && (undoManager->isUndoing() || undoManager->isRedoing());
 }
 
 void RKDrawableObject::disableUndoRegistration()
 {
-    if (mUndoManager)
-        mUndoManager->disableUndoRegistration();
+    if (const auto undoManager = mUndoManager.lock())
+        undoManager->disableUndoRegistration();
 }
 
 void RKDrawableObject::enableUndoRegistration()
 {
-    if (mUndoManager)
-        mUndoManager->enableUndoRegistration();
+    if (const auto undoManager = mUndoManager.lock())
+        undoManager->enableUndoRegistration();
 }
 
 // Geometry
@@ -673,7 +674,7 @@ std::shared_ptr<RKDrawableObject> RKDrawableObject::copy() const
     QVariantMap properties;
     fillBasicProperties(properties);
     object->addBasicProperties(properties);
-    object->setCurrentUndoManager(mUndoManager);
+    object->setCurrentUndoManager(mUndoManager.lock());
     return object;
 }
 

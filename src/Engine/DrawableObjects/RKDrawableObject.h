@@ -54,7 +54,7 @@ public:
     std::shared_ptr<RKBaseLayer> selectionLayer() const { return mSelectionLayer; }
     QString toolId() const { return mToolId; }
     virtual void setToolId(const QString &toolId) { mToolId = toolId; }
-    std::shared_ptr<platform::UndoManager> currentUndoManager() const { return mUndoManager; }
+    std::shared_ptr<platform::UndoManager> currentUndoManager() const { return mUndoManager.lock(); }
     void setCurrentUndoManager(std::shared_ptr<platform::UndoManager> undoManager);
     QVariantMap getInfo() const { return mInfoDictionary; }
     void setInfo(const QVariantMap &info) { mInfoDictionary = info; }
@@ -222,7 +222,9 @@ private:
     platform::XmlParserDelegate *mParserDelegaate = nullptr;
     std::optional<QVariantMap> mPathDict;
     std::optional<QVariantList> mPathElements;
-    std::shared_ptr<platform::UndoManager> mUndoManager;
+    // The document owns its undo manager; the manager's actions own objects, so a strong reference back would
+    // keep every document's annotations and history alive for ever.
+    std::weak_ptr<platform::UndoManager> mUndoManager;
     bool mIsLocked = false;
     QString mXMLVersionNumber;
     int64_t mResizeKnobs = kAllKnobsMask;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 
 Q_LOGGING_CATEGORY(lcUndo, "ravik.undo")
 
@@ -22,6 +23,7 @@ UndoManager::~UndoManager() = default;
 
 void UndoManager::registerUndo(const void *target, Action action)
 {
+    Doomed doomed;
     if (!isUndoRegistrationEnabled() || !action)
         return;
     if (mOpenGroups.empty()) {
@@ -35,6 +37,7 @@ void UndoManager::registerUndo(const void *target, Action action)
     }
     // A new change makes the steps that were undone unreachable.
     if (!mIsUndoing && !mIsRedoing) {
+        doomed = std::move(mRedoStack);
         mRedoStack.clear();
         ++mChangeCount;
     }
@@ -51,6 +54,7 @@ void UndoManager::beginUndoGrouping()
 
 void UndoManager::endUndoGrouping()
 {
+    Doomed doomed;
     if (mOpenGroups.empty()) {
         qCWarning(lcUndo) << "endUndoGrouping without an open group";
         return;
@@ -72,7 +76,7 @@ void UndoManager::endUndoGrouping()
         mRedoStack.push_back(std::move(group));
     else
         mUndoStack.push_back(std::move(group));
-    trimToLevels();
+    trimToLevels(doomed);
 }
 
 void UndoManager::scheduleEventGroupClose()
@@ -170,6 +174,9 @@ void UndoManager::performGroup(Group &group)
 
 void UndoManager::removeAllActions()
 {
+    Doomed undoSteps = std::move(mUndoStack);
+    Doomed redoSteps = std::move(mRedoStack);
+    Doomed openGroups = std::move(mOpenGroups);
     mUndoStack.clear();
     mRedoStack.clear();
     mOpenGroups.clear();
@@ -177,31 +184,35 @@ void UndoManager::removeAllActions()
     mDisableCount = 0;
 }
 
-void UndoManager::removeTarget(Group &group, const void *target)
+void UndoManager::removeTarget(Group &group, const void *target, std::vector<Entry> &doomed)
 {
     auto &entries = group.entries;
     for (Entry &entry : entries) {
         if (entry.group)
-            removeTarget(*entry.group, target);
+            removeTarget(*entry.group, target, doomed);
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [target](const Entry &entry) {
-                                     return entry.group ? entry.group->isEmpty() : entry.target == target;
-                                 }),
-                  entries.end());
+    const auto kept = std::stable_partition(entries.begin(), entries.end(), [target](const Entry &entry) {
+        return entry.group ? !entry.group->isEmpty() : entry.target != target;
+    });
+    std::move(kept, entries.end(), std::back_inserter(doomed));
+    entries.erase(kept, entries.end());
 }
 
 void UndoManager::removeAllActionsWithTarget(const void *target)
 {
+    std::vector<Entry> doomedEntries;
+    Doomed doomedSteps;
     for (auto *stack : {&mUndoStack, &mRedoStack}) {
         for (auto &group : *stack)
-            removeTarget(*group, target);
-        stack->erase(std::remove_if(stack->begin(), stack->end(),
-                                    [](const std::unique_ptr<Group> &group) { return group->isEmpty(); }),
-                     stack->end());
+            removeTarget(*group, target, doomedEntries);
+        const auto kept =
+            std::stable_partition(stack->begin(), stack->end(),
+                                  [](const std::unique_ptr<Group> &group) { return !group->isEmpty(); });
+        std::move(kept, stack->end(), std::back_inserter(doomedSteps));
+        stack->erase(kept, stack->end());
     }
     for (auto &group : mOpenGroups)
-        removeTarget(*group, target);
+        removeTarget(*group, target, doomedEntries);
 }
 
 void UndoManager::setActionName(const QString &actionName)
@@ -226,18 +237,21 @@ QString UndoManager::redoActionName() const
 
 void UndoManager::setLevelsOfUndo(int levels)
 {
+    Doomed doomed;
     mLevelsOfUndo = std::max(0, levels);
-    trimToLevels();
+    trimToLevels(doomed);
 }
 
-void UndoManager::trimToLevels()
+void UndoManager::trimToLevels(Doomed &doomed)
 {
     if (mLevelsOfUndo == 0)
         return;
     for (auto *stack : {&mUndoStack, &mRedoStack}) {
         const auto excess = static_cast<std::ptrdiff_t>(stack->size()) - mLevelsOfUndo;
-        if (excess > 0)
+        if (excess > 0) {
+            std::move(stack->begin(), stack->begin() + excess, std::back_inserter(doomed));
             stack->erase(stack->begin(), stack->begin() + excess);
+        }
     }
 }
 

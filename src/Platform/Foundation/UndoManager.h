@@ -84,8 +84,12 @@ private:
     void performGroup(Group &group);
     void closeGroupAtEndOfEvent();
     void scheduleEventGroupClose();
-    void trimToLevels();
-    static void removeTarget(Group &group, const void *target);
+    // Dropped steps and actions are handed to the caller's `doomed` and die only after the manager's own
+    // state is whole again: an action may hold the last reference to an object whose destructor calls back
+    // into the manager (removeAllActionsWithTarget).
+    using Doomed = std::vector<std::unique_ptr<Group>>;
+    void trimToLevels(Doomed &doomed);
+    static void removeTarget(Group &group, const void *target, std::vector<Entry> &doomed);
 
     std::vector<std::unique_ptr<Group>> mUndoStack; // last = most recent
     std::vector<std::unique_ptr<Group>> mRedoStack;

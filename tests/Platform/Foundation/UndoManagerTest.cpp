@@ -1,7 +1,9 @@
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using platform::UndoManager;
 
@@ -270,6 +272,61 @@ TEST(UndoManagerTest, EndWithoutGroupAndRegistrationWithoutGroupAreIgnored)
     Counter c{&undo};
     c.set(1);
     EXPECT_FALSE(undo.canUndo());
+}
+
+// A model object that, like an annotation, forgets its own actions when it dies, while one of the manager's
+// actions holds the last reference to it.
+struct SelfForgetting {
+    SelfForgetting(UndoManager *undo, bool *alive) : undo(undo), alive(alive) {}
+    SelfForgetting(const SelfForgetting &) = delete;
+    UndoManager *undo;
+    bool *alive;
+    ~SelfForgetting()
+    {
+        undo->removeAllActionsWithTarget(this);
+        *alive = false;
+    }
+};
+
+// An action that keeps the object and registers itself again when it runs, so the object travels between
+// the undo and the redo stacks.
+void registerKeeping(UndoManager &undo, const void *target, const std::shared_ptr<SelfForgetting> &object)
+{
+    undo.registerUndo(object.get(), [] {});
+    undo.registerUndo(target, [&undo, target, object] { registerKeeping(undo, target, object); });
+}
+
+TEST(UndoManagerTest, DroppingAStepWhoseActionOwnsAnObjectThatForgetsItselfIsSafe)
+{
+    const std::vector<std::pair<const char *, std::function<void(UndoManager &, const void *)>>> drops = {
+        {"a new change clears the redo step",
+         [](UndoManager &undo, const void *owner) {
+             undo.undo();
+             undo.undo();
+             undo.beginUndoGrouping();
+             undo.registerUndo(owner, [] {});
+             undo.endUndoGrouping();
+         }},
+        {"the owner's target is removed",
+         [](UndoManager &undo, const void *owner) { undo.removeAllActionsWithTarget(owner); }},
+        {"everything is removed", [](UndoManager &undo, const void *) { undo.removeAllActions(); }},
+        {"the step falls off the levels", [](UndoManager &undo, const void *) { undo.setLevelsOfUndo(1); }},
+    };
+    for (const auto &[what, drop] : drops) {
+        UndoManager undo;
+        undo.setGroupsByEvent(false);
+        bool alive = true;
+        int owner = 0;
+        undo.beginUndoGrouping();
+        registerKeeping(undo, &owner, std::make_shared<SelfForgetting>(&undo, &alive));
+        undo.endUndoGrouping();
+        undo.beginUndoGrouping();
+        undo.registerUndo(&owner, [] {});
+        undo.endUndoGrouping();
+        ASSERT_TRUE(alive) << what;
+        drop(undo, &owner);
+        EXPECT_FALSE(alive) << what;
+    }
 }
 
 } // namespace
