@@ -7,7 +7,9 @@
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/IPC/IpcConnection.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -62,8 +65,35 @@ int queueACaptureAndLaunchTheApplication()
     return result;
 }
 
-const bool registered = testsupport::registerChildProcess(QStringLiteral("queued-capture-helper"),
-                                                          queueACaptureAndLaunchTheApplication);
+// A helper that, once the main application has linked to it, switches it off as around a modal alert of
+// its own, says so on its output and then waits to be killed.
+int switchTheApplicationOff()
+{
+    platform::UserDefaults defaults(kRavikHelperBundleIdentifier);
+    CaptureAppDelegate delegate(defaults, QStringLiteral("/bin/true"));
+    delegate.applicationDidFinishLaunching();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&delegate, &poll] {
+        if (!delegate.isLinked())
+            return;
+        poll.stop();
+        auto owner = platform::IpcConnection::connectToName(kRavikOwnerConnectionName);
+        if (!owner || !owner->call(RKCaptureProcessOwner::setAppEnabled, {false}).ok) {
+            QCoreApplication::exit(3);
+            return;
+        }
+        std::printf("off\n");
+        std::fflush(stdout);
+    });
+    poll.start(50);
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+    return QCoreApplication::exec();
+}
+
+const bool registered =
+    testsupport::registerChildProcess(QStringLiteral("queued-capture-helper"),
+                                      queueACaptureAndLaunchTheApplication) &&
+    testsupport::registerChildProcess(QStringLiteral("switching-helper"), switchTheApplicationOff);
 
 class RavikProgram : public ::testing::Test {
 protected:
@@ -264,4 +294,52 @@ TEST_F(RavikProgram, ACaptureTheHelperQueuedBecomesTheDocumentOnScreenAndStaysIn
     ASSERT_EQ(packages.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(packages.first() + QStringLiteral("/Summary.plist")));
     EXPECT_TRUE(QFileInfo::exists(packages.first() + QStringLiteral("/RavikDocument.xml")));
+}
+
+TEST_F(RavikProgram, WhileTheHelperHoldsItSwitchedOffNoKeyReachesItAndItsDeathSwitchesTheApplicationOnAgain)
+{
+    constexpr uint32_t kControlKey = 0xffe3;
+    constexpr uint32_t kLetterQ = 0x71;
+    // Control-Q quits at once: the one-time question about the helper was answered before.
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(true, QStringLiteral("HelperWarningMessageShown"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("RAVIK_HELPER_PATH"), QStringLiteral("/bin/true"));
+    auto *helper = new QProcess;
+    mProcesses.push_back(helper);
+    helper->setProcessEnvironment(environment);
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->start(QCoreApplication::applicationFilePath(),
+                  testsupport::childProcessArguments(QStringLiteral("switching-helper")));
+    ASSERT_TRUE(helper->waitForStarted(10000));
+    // The application links to the helper once, shortly after its start: the helper serves first.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] {
+            return QFileInfo::exists(path("run") + QStringLiteral("/ravik/") + kRavikClientConnectionName);
+        },
+        30000));
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, environment);
+    ASSERT_TRUE(testsupport::spinUntil([helper] { return helper->canReadLine(); }, 60000));
+    ASSERT_EQ(helper->readLine().trimmed(), QByteArray("off"));
+    ASSERT_TRUE(windowNamedRavikIsShown());
+
+    // Switched off, the quit key does nothing.
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kControlKey, kLetterQ}));
+    EXPECT_FALSE(ravik->waitForFinished(2000));
+    EXPECT_EQ(ravik->state(), QProcess::Running);
+
+    // The helper dies in the middle of its alert: the application is on again and the same key quits it.
+    helper->kill();
+    ASSERT_TRUE(helper->waitForFinished(10000));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::pressKeys(mServer->displayName(), {kControlKey, kLetterQ});
+            return ravik->waitForFinished(500);
+        },
+        30000));
+    EXPECT_EQ(ravik->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
 }
