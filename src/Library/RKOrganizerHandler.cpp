@@ -120,6 +120,14 @@ void RKOrganizerHandler::resetLibraryState()
         request->cancelRequest();
     mDocumentsPendingForLoad.clear();
     mCollectionsManager.reset();
+    // An import of the previous library ends with it.
+    queue.cancelAllOperations();
+    mCountOfImports = 0;
+    importError = false;
+    importCancelled = false;
+    mCancelledImportDocList.clear();
+    mLastImportedDocument.reset();
+    mCallback.reset();
 }
 
 // Documents
@@ -370,80 +378,6 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
     document->setDocumentKey(key);
     std::lock_guard guard(mLock);
     mDocumentList[key] = document;
-}
-
-void RKOrganizerHandler::setFreeSpaceSource(FreeSpaceSource source)
-{
-    std::lock_guard guard(mLock);
-    mFreeSpaceSource = std::move(source);
-}
-
-bool RKOrganizerHandler::checkForDiskSpace() const
-{
-    FreeSpaceSource source;
-    {
-        std::lock_guard guard(mLock);
-        source = mFreeSpaceSource;
-    }
-    const QString folder = libraryFolder();
-    const std::optional<qint64> free = source ? source(folder) : diskFreeSpace(folder);
-    // A volume that cannot be asked does not stop an import.
-    return !free || *free >= qint64(kMinimumSpaceForRecording);
-}
-
-void RKOrganizerHandler::documentIsImported(const platform::Notification &notification)
-{
-    // After a failed batch later completions are ignored until the next batch starts.
-    if (importError)
-        return;
-    auto *sender = static_cast<RKDocument *>(const_cast<void *>(notification.object));
-    const std::shared_ptr<RKDocument> document = sender ? sender->shared_from_this() : nullptr;
-    if (--mCountOfImports <= 0) {
-        mCountOfImports = 0;
-        importCancelled = false;
-    }
-    if (document && notification.userInfo.value(kStatus).toBool()) {
-        document->setDocumentIsAnnotated(false);
-        addDocumentWithoutUIUpdate(document);
-        const int state = mDocumentAddingErrorState.load();
-        QVariantMap progress{{KProgressType, 0}, {kStatus, true}, {kDatabaseErrorState, state}};
-        if (!document->documentKey().isEmpty())
-            progress.insert(kDocumentKey, document->documentKey());
-        center().post(kProgressNotification, this, progress);
-        {
-            std::lock_guard guard(mLock);
-            mLastImportedDocument = document;
-        }
-        updateUIAfterImport(document->documentMediaType(), state);
-        return;
-    }
-    mImportError = -3;
-    if (mCountOfImports > 0)
-        return;
-    importError = true;
-    updateUIAfterImport(document ? document->documentMediaType() : 0, mDocumentAddingErrorState.load());
-}
-
-void RKOrganizerHandler::updateUIAfterImport(int mediaType, int errorState)
-{
-    if (mCountOfImports == 0) {
-        center().post(KNewDocumentIscreatedNotification, this, {{kDocumentMediaType, mediaType}});
-        center().post(kRefreshBrowser, this);
-        QVariantMap info{{kDocumentUpdateState, 0},
-                         {kDatabaseErrorState, errorState},
-                         {kDocumentImportErrorState, mImportError.load()}};
-        std::shared_ptr<RKDocument> last;
-        {
-            std::lock_guard guard(mLock);
-            last = mLastImportedDocument;
-        }
-        if (last && !last->documentKey().isEmpty())
-            info.insert(kDocumentKey, last->documentKey());
-        center().post(kHistoryUpdatedNotificationKey, this, info);
-        center().post(kSelectionNeedsToBeChanged, this, info);
-    }
-    if (importCancelled)
-        center().post(kDocumentImportIsCancelled, this);
 }
 
 // Loading contents

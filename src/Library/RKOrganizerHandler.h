@@ -2,9 +2,11 @@
 
 #include "Document/RKDocumentLibraryServices.h"
 #include "Library/RKCollectionsManager.h"
+#include "Platform/Foundation/OperationQueue.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,11 @@
 #include <optional>
 #include <unordered_map>
 
+class RKDatabaseBuilderDelegate;
+class RKOrganizerHandler;
 class RKDocument;
 class RKDocumentLoadRequest;
+class RKImageDocument;
 class RKDatabaseInterface;
 class RKUndoManager;
 
@@ -45,6 +50,13 @@ inline const QString kDocumentNameTypeKey = QStringLiteral("DocumentNameType");
 // What the preferences register for the naming settings; used when nothing is registered.
 inline const QString kDefaultPrefixFormat = QStringLiteral("Ravik_Capture ");
 inline constexpr int kDefaultDocumentNameType = 1;
+
+// The view that shows an import's progress; told when the organizer has to stop the batch.
+class RKImportCallback {
+public:
+    virtual ~RKImportCallback() = default;
+    virtual void stopImporting(RKOrganizerHandler *organizer) = 0;
+};
 
 // The one library controller of the main application: every other part of the program reaches library
 // documents through it, by key or by collection and index. It keeps the documents it has materialised and
@@ -232,12 +244,59 @@ public:
     void setFreeSpaceSource(FreeSpaceSource source);
     // True unless the library's volume has less than the minimum free; true as well when it cannot be told.
     bool checkForDiskSpace() const;
+    // Batch kinds: a drop on the browser, a paste.
+    static constexpr int kImportBatch = 0;
+    static constexpr int kPasteBatch = 7;
+    // The creation type of imported documents.
+    static constexpr int kImportedDocumentType = 3;
+    static constexpr int kImportFailed = -3;
+    // Brings files (paths or file URLs: images, movies, document packages) into the library on a worker;
+    // the views follow it through "ProgressNotification" and the batch end's notifications. The first entry
+    // is processed last. Called on the main thread after the progress view made itself the callback.
+    void importDocumentsAtPath(const QVariantList &entries, int type);
+    void setCallback(std::shared_ptr<RKImportCallback> receiver);
+    std::shared_ptr<RKImportCallback> callback() const;
+    // The user stopped the batch: what still waits on the import queue never runs.
+    void stopImportAction();
+    QList<std::shared_ptr<RKDocument>> cancelledImportDocuments() const;
+    // Imports one file dropped on the application's icon, on the caller's thread; null when it fails.
+    std::shared_ptr<RKDocument> createDocumentWhenDroppedOnDockIcon(const QString &path);
+    // Places image files (or the pictures of packages) into the open image document, the last path at the
+    // point and each one before it 10 to the right and 10 lower; the last placed becomes the selection.
+    void addImages(const QStringList &paths, const std::shared_ptr<RKImageDocument> &activeDocument,
+                   QPointF point);
+    // Copies the packages of an older library folder into the library's Images folder.
+    void copyImagesFromPath(const QString &oldFolder, const QString &libraryFolder,
+                            RKDatabaseBuilderDelegate *delegate);
+    void updateThumbnailAtPath(const QString &packagePath);
+    // How the import's alert reaches the user; without one it is logged.
+    using AlertPresenter =
+        std::function<void(const QString &title, const QString &message, const QString &button)>;
+    void setAlertPresenter(AlertPresenter presenter);
     // A file's import finished (its document posted "DocumentIsImported" with "Status").
     void documentIsImported(const platform::Notification &notification);
+    // Waits until the import worker and queue are idle (serving the main thread meanwhile when on it).
+    void waitForImports();
 
 private:
     RKOrganizerHandler();
     void updateUIAfterImport(int mediaType, int errorState);
+    void importDocument(const QVariantList &arguments);
+    std::shared_ptr<RKDocument> createDocument(const QString &path, int type);
+    // Copies a package into the library and adds it; null (and no copy left) when that fails.
+    std::shared_ptr<RKDocument> copyPackageIntoLibrary(const QString &path);
+    std::shared_ptr<RKDocument> createAndReadDocumentSummary(const QString &path, int mediaType);
+    std::shared_ptr<RKDocument> documentFromPath(const QString &path);
+    void createDocumentUsingThreadPool(const std::shared_ptr<RKDocument> &document);
+    void startImportAction(const std::shared_ptr<RKDocument> &document);
+    void appendTagsToDocument(const std::shared_ptr<RKDocument> &document, const QString &path);
+    void sendProgrss(const std::shared_ptr<RKDocument> &document, int type);
+    void updateDocNameListWhenImportCancelled();
+    // Ends the batch for the progress view: it is told to stop and forgotten.
+    void stopCallback();
+    void showImportErrorAlert();
+    // Removes what a failed import left of a document that never got a row.
+    void discardFailedImport(const std::shared_ptr<RKDocument> &document);
     void duplicateInSecondaryThread(const QVariantMap &request);
     std::shared_ptr<RKDocument> makeDocument(int mediaType) const;
     // Runs the work on a detached thread that saveData waits for.
@@ -276,6 +335,11 @@ private:
     bool creatingDuplicateDoc = false;
     DocumentCreator mDocumentCreator;
     FreeSpaceSource mFreeSpaceSource;
+    platform::OperationQueue queue{2};
+    QList<std::shared_ptr<RKDocument>> mCancelledImportDocList;
+    std::shared_ptr<RKImportCallback> mCallback;
+    AlertPresenter mAlertPresenter;
+    std::atomic<int> mRunningImports{0};
 
     mutable std::mutex mSortLock;
     QVariantMap mSortCriteriaInfo;

@@ -1,8 +1,12 @@
 #include "Platform/Foundation/FileSystem.h"
 
+#include "Platform/Foundation/FileNames.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +62,100 @@ bool setFileTags(const QString &path, const QStringList &tags, Error *error)
                    size_t(value.size()), 0) == 0)
         return true;
     return failed(path, error);
+}
+
+QStringList fileTags(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const ssize_t size = ::getxattr(native.constData(), kTagsAttribute, nullptr, 0);
+    if (size <= 0)
+        return {};
+    QByteArray value(size, Qt::Uninitialized);
+    const ssize_t read = ::getxattr(native.constData(), kTagsAttribute, value.data(), size_t(value.size()));
+    if (read <= 0)
+        return {};
+    value.truncate(read);
+    return QString::fromUtf8(value).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+namespace {
+
+// A folder made (or found) with exactly mode 0700, a real folder of this user, not a link to one.
+bool ensurePrivateFolder(const QString &path, Error *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return failed(path, error);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return failed(path, error);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        errno = S_ISLNK(info.st_mode) ? ELOOP : EPERM;
+        return failed(path, error);
+    }
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return failed(path, error);
+    return true;
+}
+
+} // namespace
+
+QString privateTemporaryFolder(const QString &name, Error *error)
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info {};
+    const bool runtimeUsable = !base.isEmpty() && ::stat(QFile::encodeName(base).constData(), &info) == 0 &&
+                               S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+                               (info.st_mode & 077) == 0;
+    if (!runtimeUsable) {
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty() || !QDir().mkpath(base)) {
+            errno = ENOENT;
+            failed(base, error);
+            return {};
+        }
+    }
+    QString application = safeFileName(QCoreApplication::applicationName());
+    if (application.isEmpty())
+        application = QStringLiteral("application");
+    const QString own = base + u'/' + application + QStringLiteral("-tmp");
+    const QString folder = own + u'/' + safeFileName(name);
+    if (!ensurePrivateFolder(own, error) || !ensurePrivateFolder(folder, error))
+        return {};
+    return folder;
+}
+
+bool clearFolder(const QString &path, Error *error)
+{
+    bool cleared = true;
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (!clearFolder(entry.absoluteFilePath(), error) || ::rmdir(native.constData()) != 0)
+                cleared = failed(entry.absoluteFilePath(), error);
+        } else if (::unlink(native.constData()) != 0) {
+            cleared = failed(entry.absoluteFilePath(), error);
+        }
+    }
+    return cleared;
+}
+
+QString uniqueFilePath(const QString &folder, const QString &name, const QString &extension)
+{
+    const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
+    // Room for the extension and a number.
+    QString base = safeFileName(name, QFile::encodeName(suffix).size() + 12);
+    if (base.isEmpty())
+        base = QStringLiteral("Untitled");
+    QString candidate = folder + u'/' + base + suffix;
+    for (int number = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number)
+        candidate = folder + u'/' + base + u' ' + QString::number(number) + suffix;
+    return candidate;
 }
 
 bool createFileWithMode(const QString &path, int mode, Error *error)

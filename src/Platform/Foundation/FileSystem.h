@@ -27,6 +27,18 @@ bool isWritablePath(const QString &path);
 // Stores the tags on the file, in the desktop's "user.xdg.tags" attribute (comma-separated).
 bool setFileTags(const QString &path, const QStringList &tags, Error *error = nullptr);
 
+// The tags in the file's "user.xdg.tags" attribute, in their order; none when it has none or the file
+// system keeps no user attributes.
+QStringList fileTags(const QString &path);
+// A folder of this user's own for temporary files (under the runtime folder, else the cache folder), made
+// with mode 0700 and checked to be a real folder owned by the user, never a link; empty with the error
+// filled in when no such folder can be had.
+QString privateTemporaryFolder(const QString &name, Error *error = nullptr);
+// Removes everything inside the folder; links are removed themselves, never followed.
+bool clearFolder(const QString &path, Error *error = nullptr);
+// A path in the folder for a file named after the outside name (made safe) with the extension, with
+// " 2", " 3", ... added when the name is taken, so files of equal names never overwrite each other.
+QString uniqueFilePath(const QString &folder, const QString &name, const QString &extension);
 // Creates the file when it is missing, with exactly mode as its permission bits, and sets mode on it
 // either way (the process's umask does not narrow it).
 bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);

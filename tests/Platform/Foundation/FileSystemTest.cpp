@@ -88,9 +88,75 @@ TEST_F(FileSystemTest, TagsGoIntoTheDesktopsAttribute)
     const ssize_t size =
         ::getxattr(QFile::encodeName(file).constData(), "user.xdg.tags", value, sizeof value);
     EXPECT_EQ(QByteArray(value, int(size)), QStringLiteral("Work,Ünïcode").toUtf8());
+    EXPECT_EQ(platform::fileTags(file), (QStringList{QStringLiteral("Work"), QStringLiteral("Ünïcode")}));
+    EXPECT_TRUE(platform::fileTags(path(QStringLiteral("missing"))).isEmpty());
 
     EXPECT_FALSE(platform::setFileTags(path(QStringLiteral("missing")), {QStringLiteral("x")}, &error));
     EXPECT_EQ(error.code(), ENOENT);
+}
+
+TEST_F(FileSystemTest, TemporaryFilesLiveInAFolderOfTheUsersOwnThatNeverFollowsALink)
+{
+    // The runtime folder of this test alone, so nothing of another run is in the way.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString own = path(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(platform::setPathMode(own, 0700));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+    const QString folder = platform::privateTemporaryFolder(QStringLiteral("Copies"));
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(own + u'/'));
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(QFileInfo(folder).absolutePath()), 0700);
+    EXPECT_EQ(platform::privateTemporaryFolder(QStringLiteral("Copies")), folder) << "found again as it is";
+
+    // A link put where a folder is expected is refused, not followed.
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, QFileInfo(folder).absolutePath() + QStringLiteral("/Planted")));
+    platform::Error error;
+    EXPECT_TRUE(platform::privateTemporaryFolder(QStringLiteral("Planted"), &error).isEmpty());
+    EXPECT_EQ(error.code(), ELOOP);
+
+    // Clearing removes links themselves: what they point to stays.
+    QFile kept(elsewhere + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/inner/link")));
+    ASSERT_TRUE(QFile::link(kept.fileName(), folder + QStringLiteral("/file-link")));
+    EXPECT_TRUE(platform::clearFolder(folder));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+TEST_F(FileSystemTest, UniqueFilePathsStayInTheirFolderAndNeverReuseAName)
+{
+    struct Case {
+        QString name;
+        QString expected;
+    };
+    const QString folder = mFolder.path();
+    QFile taken(path(QStringLiteral("Shot.png")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const Case cases[] = {
+        {QStringLiteral("Shot"), QStringLiteral("Shot 2.png")},
+        {QStringLiteral("Other"), QStringLiteral("Other.png")},
+        {QStringLiteral("../x"), QStringLiteral(".._x.png")},
+        {QStringLiteral("a\nb\x01"), QStringLiteral("a_b_.png")},
+        {QString(), QStringLiteral("Untitled.png")},
+    };
+    for (const Case &test : cases) {
+        const QString unique = platform::uniqueFilePath(folder, test.name, QStringLiteral("png"));
+        EXPECT_EQ(unique, folder + u'/' + test.expected) << test.name.toStdString();
+    }
+    // A 4 KiB name is cut to fit with its extension and a number.
+    const QString longPath = platform::uniqueFilePath(folder, QString(4096, u'n'), QStringLiteral("png"));
+    EXPECT_EQ(QFileInfo(longPath).absolutePath(), folder);
+    EXPECT_LE(QFile::encodeName(QFileInfo(longPath).fileName()).size(), 255);
+    EXPECT_TRUE(longPath.endsWith(QStringLiteral(".png")));
 }
 
 TEST(ProcessInfoTest, ThisProcessIsListedUnderItsExecutable)

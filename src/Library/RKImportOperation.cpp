@@ -1,0 +1,14 @@
+#include "Library/RKImportOperation.h"
+
+#include "Document/RKDocument.h"
+#include "Platform/Foundation/MainThread.h"
+
+void RKImportOperation::main()
+{
+    if (isCancelled() || !importDoc)
+        return;
+    importDoc->import();
+    // The document hands its report to the main thread holding only a weak reference; this keeps it
+    // alive until after that report (queued before this) has been delivered.
+    platform::onMainThread([document = importDoc] { (void)document; });
+}
