@@ -448,9 +448,20 @@ std::shared_ptr<RKImageObject> RKImageDocument::getImageObjectFromPath(const QSt
 std::shared_ptr<RKImageObject> RKImageDocument::createImageObjectWithFilePath(const QString &path,
                                                                               QPointF point)
 {
+    const std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
+    if (!source)
+        return nullptr;
+    return createImageObjectWithImage(source->image(), QFileInfo(path).completeBaseName(), point);
+}
+
+std::shared_ptr<RKImageObject> RKImageDocument::createImageObjectWithImage(const QImage &picture,
+                                                                           const QString &name, QPointF point)
+{
+    if (picture.isNull())
+        return nullptr;
     if (mUndoManager)
         mUndoManager->disableUndoRegistration();
-    std::shared_ptr<RKImageObject> image = getImageObjectFromPath(path);
+    std::shared_ptr<RKImageObject> image = getImageObjectFromCIImage(picture, name);
     if (image) {
         if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(getCanvasObject()))
             canvas->setImageOrientation(mImageOrientation);

@@ -45,6 +45,9 @@ public:
     // A dropped or pasted picture file: fitted into half the canvas, centred on the point, of type 2 and
     // added with undo. Null when the file is no picture.
     std::shared_ptr<RKImageObject> createImageObjectWithFilePath(const QString &path, QPointF point);
+    // The same for a picture in memory (a dropped document's render), named after the name.
+    std::shared_ptr<RKImageObject> createImageObjectWithImage(const QImage &picture, const QString &name,
+                                                              QPointF point);
     void updateOriginalImageSize();
     QSizeF originalImageSize() const { return mOriginalImageSize; }
     void unloadDocument() override;

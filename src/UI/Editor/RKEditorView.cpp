@@ -5,16 +5,19 @@
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
+#include "Engine/RKSelectionHandler.h"
+#include "Global Declarations/QuartzUtilities.h"
+#include "Global Declarations/RKSystem.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKMainUIControllerProtocol.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMimeData>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollArea>
@@ -26,6 +29,12 @@ namespace {
 RKEngine *engine()
 {
     return RKEngine::sharedEngine();
+}
+
+bool runsInFullScreen(const RKEditorViewController *controller)
+{
+    return controller && controller->mainUIController() &&
+           controller->mainUIController()->isApplicationRunningInFullScreen();
 }
 
 } // namespace
@@ -43,29 +52,21 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
 
 RKEditorView::~RKEditorView()
 {
+    if (mWatchedScrollArea)
+        mWatchedScrollArea->removeEventFilter(this);
     if (engine()->getView() == this)
         engine()->setView(nullptr);
 }
 
 double RKEditorView::zoom() const
 {
-    return mEditorController ? mEditorController->imageScaleFactor() / 100.0 : 1.0;
+    return mEditorController ? mEditorController->viewScaleFactor() : _scale;
 }
 
 QScrollArea *RKEditorView::scrollArea() const
 {
     // The scroll area's viewport is the parent; the area is its parent.
     return parentWidget() ? qobject_cast<QScrollArea *>(parentWidget()->parentWidget()) : nullptr;
-}
-
-void RKEditorView::updateFrame()
-{
-    const QRectF canvas = engine()->getCanvasBounds();
-    QSize size(int(std::ceil(canvas.width() * zoom())), int(std::ceil(canvas.height() * zoom())));
-    if (QScrollArea *area = scrollArea())
-        size = size.expandedTo(area->viewport()->size());
-    resize(size);
-    update();
 }
 
 QTransform RKEditorView::widgetToView() const
@@ -190,6 +191,8 @@ void RKEditorView::paintEvent(QPaintEvent *event)
             }
         }
         context.restoreGraphicsState();
+    } else if (mEditorController && mEditorController->isFirstLaunch()) {
+        drawFirstLaunchHint(painter);
     }
     if (highlighted) {
         QPen focus(palette().color(QPalette::Highlight));
@@ -284,6 +287,9 @@ void RKEditorView::keyPressEvent(QKeyEvent *event)
     if (mIsHandCursor)
         return;
     mEditorController->keyDown(*converted);
+    // In full screen Escape also reaches the window (which leaves full screen).
+    if (converted->keyCode() == kEscapeKeyCode && runsInFullScreen(mEditorController))
+        event->ignore();
 }
 
 void RKEditorView::keyReleaseEvent(QKeyEvent *event)
@@ -295,10 +301,13 @@ void RKEditorView::keyReleaseEvent(QKeyEvent *event)
     showEngineCursor();
     if (!mEditorController)
         return;
-    if (converted->type() == RKEvent::Type::FlagsChanged)
+    if (converted->type() == RKEvent::Type::FlagsChanged) {
         mEditorController->flagsChanged(*converted);
-    else
-        mEditorController->keyUp(*converted);
+        return;
+    }
+    mEditorController->keyUp(*converted);
+    if (converted->keyCode() == kEscapeKeyCode && runsInFullScreen(mEditorController))
+        event->ignore();
 }
 
 void RKEditorView::enterEvent(QEnterEvent *)
@@ -306,83 +315,214 @@ void RKEditorView::enterEvent(QEnterEvent *)
     showEngineCursor();
 }
 
-// Drag and drop.
-
-QStringList RKEditorView::acceptedDropFiles(const QStringList &paths, bool documentPinned)
+void RKEditorView::drawFirstLaunchHint(QPainter &painter)
 {
-    // Compared exactly: other capitalisations are refused.
-    static const QStringList extensions{"PNG",  "JPG", "jpg", "JPEG", "jpeg", "TIF", "tif",  "TIFF",
-                                        "tiff", "png", "GIF", "gif",  "BMP",  "bmp", "ravik"};
-    if (paths.isEmpty() || (paths.size() > 1 && !documentPinned))
-        return {};
-    for (const QString &path : paths) {
-        const QFileInfo file(path);
-        if (!file.exists() || !extensions.contains(file.suffix()))
-            return {};
-        if (file.isDir() && file.suffix() != QLatin1String("ravik"))
-            return {};
-    }
-    return paths;
-}
-
-bool RKEditorView::acceptsDrops()
-{
-    return engine()->shouldAcceptDrop();
-}
-
-void RKEditorView::dragEnterEvent(QDragEnterEvent *event)
-{
-    setHighlighted(true);
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    const bool fromHere = event->source() == this;
-    if (!acceptsDrops() || fromHere || acceptedDropFiles(paths, engine()->documentPinned()).isEmpty() ||
-        !(event->possibleActions() & Qt::CopyAction)) {
-        setHighlighted(false);
-        event->ignore();
+    const QImage hint = GetCGImageNamed(QStringLiteral("drag"));
+    if (hint.isNull())
         return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    const QRect visible = visibleRegion().boundingRect();
+    QRect place(QPoint(), hint.size());
+    place.moveCenter(visible.center());
+    painter.drawImage(place, hint);
 }
 
-void RKEditorView::dragLeaveEvent(QDragLeaveEvent *)
+void RKEditorView::setImage(const QImage &image, const QRectF &dirtyRect)
 {
-    setHighlighted(false);
+    if (image.cacheKey() == _image.cacheKey())
+        return;
+    _image = image;
+    setNeedsDisplayInDocumentRect(dirtyRect);
 }
 
-void RKEditorView::dropEvent(QDropEvent *event)
+// The view's own scale.
+
+QPointF RKEditorView::centredPointInDocView() const
 {
-    setHighlighted(false);
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    const auto document = engine()->activeImageDocument();
-    paths = acceptedDropFiles(paths, engine()->documentPinned());
-    if (!document || !acceptsDrops() || paths.isEmpty()) {
-        // Nothing was taken: the source must not think it was.
-        event->ignore();
+    QScrollArea *area = scrollArea();
+    if (!area)
+        return viewPointFromWidget(QPointF(width() / 2.0, height() / 2.0));
+    const QRect visible = visibleRegion().boundingRect();
+    return viewPointFromWidget(QRectF(visible).center());
+}
+
+void RKEditorView::scrollPointToCentre(QPointF centre)
+{
+    QScrollArea *area = scrollArea();
+    if (!area)
         return;
-    }
-    const QPointF at = convertPointToImageCoordinate(viewPointFromWidget(event->position()));
-    int added = 0;
-    for (const QString &path : std::as_const(paths)) {
-        if (QFileInfo(path).isDir())
-            continue; // a dropped package is imported by the library, not placed on the canvas
-        if (document->createImageObjectWithFilePath(path, at))
-            ++added;
-    }
-    if (added == 0) {
-        event->ignore();
+    const QPointF widget = widgetPointFromView(centre);
+    area->horizontalScrollBar()->setValue(int(std::lround(widget.x() - area->viewport()->width() / 2.0)));
+    area->verticalScrollBar()->setValue(int(std::lround(widget.y() - area->viewport()->height() / 2.0)));
+}
+
+void RKEditorView::zoomViewByFactor(double factor, QPointF centre)
+{
+    if (factor == 1.0)
         return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    setFocus(Qt::OtherFocusReason);
+    const double scale = std::clamp(_scale * factor, minimumScale(), maximumScale());
+    if (scale == _scale)
+        return;
+    factor = scale / _scale;
+    _scale = scale;
+    // View units are canvas units, so the centre keeps its coordinates over the larger frame.
+    resize((QSizeF(size()) * factor).toSize());
+    scrollPointToCentre(centre);
     update();
+}
+
+void RKEditorView::zoomViewByFactor(double factor)
+{
+    zoomViewByFactor(factor, centredPointInDocView());
+}
+
+void RKEditorView::zoomViewToAbsoluteScale(double scale)
+{
+    zoomViewByFactor(scale / _scale);
+}
+
+void RKEditorView::zoomViewToFitRect(const QRectF &rect)
+{
+    if (width() == 0 || height() == 0)
+        return;
+    zoomViewByFactor(std::min(rect.width() / width(), rect.height() / height()));
+}
+
+void RKEditorView::zoomViewToRect(const QRectF &rect)
+{
+    if (rect.isEmpty())
+        return;
+    const QSizeF visible = visibleRegion().boundingRect().size();
+    zoomViewByFactor(std::min(visible.width() / rect.width(), visible.height() / rect.height()),
+                     rect.center());
+}
+
+void RKEditorView::zoomFitInWindow()
+{
+    if (QScrollArea *area = scrollArea())
+        zoomViewToFitRect(QRectF(QPointF(), QSizeF(area->size())));
+}
+
+void RKEditorView::zoomWithScrollWheelDelta(double delta, QPointF centre)
+{
+    zoomViewByFactor(delta > 0 ? 0.9 : 1.1, centre);
+}
+
+// Pinch and the automatic fit.
+
+void RKEditorView::magnifyWithEvent(double magnification, int phase)
+{
+    if (!mEditorController)
+        return;
+    const bool newer = RKSystem::OSVersion() > kOSVersion10_9;
+    const int divisor = newer ? 10 : 1;
+    const double gain = newer ? 2.0 : 1.0;
+    if (phase == 1)
+        mZoomEventOccurenceCounter = 0;
+    if (mZoomEventOccurenceCounter % divisor == 0) {
+        const double current = mEditorController->imageScaleFactor();
+        const double wanted = std::clamp(current + magnification * 100.0 * gain, kMinimumZoomPercentage,
+                                         kMaximumZoomPercentage);
+        if (wanted != current)
+            mEditorController->changeZoomTo(wanted);
+    }
+    if (phase == 8)
+        mZoomEventOccurenceCounter = 0;
+    ++mZoomEventOccurenceCounter;
+}
+
+void RKEditorView::changeFrameIfNeeded()
+{
+    QScrollArea *area = scrollArea();
+    const auto document = engine()->getActiveDocument();
+    if (!mEditorController || !area)
+        return;
+    const QSizeF canvas = engine()->getCanvasBounds().size();
+    const QSizeF clip = area->maximumViewportSize();
+    const QSize zoomed(int(std::floor(float(canvas.width() * zoom()))),
+                       int(std::floor(float(canvas.height() * zoom()))));
+    const auto fit = [&] {
+        mEditorController->setFittedScaleFactor(mEditorController->fitPercentage(canvas, clip));
+    };
+    if (!canvas.isEmpty() && (zoomed.width() > width() || zoomed.height() > height())) {
+        if (mEditorController->isZoomedByUser())
+            resize(zoomed.expandedTo(size()));
+        else
+            fit();
+    }
+    if (mEditorController->isFrameChanged()) {
+        mEditorController->setIsFrameChanged(false);
+        resize(size().expandedTo(area->viewport()->size()));
+        return;
+    }
+    finishEditing();
+    const bool large = canvas.width() >= clip.width() || canvas.height() >= clip.height();
+    if (mEditorController->imageScaleFactor() < 100.0 && document && document->isLoaded() &&
+        !mEditorController->isZoomedByUser() && large && !canvas.isEmpty())
+        fit();
+    // The view fills what is visible and grows with the zoomed canvas.
+    const QSize wanted(int(std::ceil(canvas.width() * zoom())), int(std::ceil(canvas.height() * zoom())));
+    if (!mEditorController->isZoomedByUser())
+        resize(wanted.expandedTo(clip.toSize()));
+    else
+        resize(size().expandedTo(area->viewport()->size()));
+    update();
+}
+
+void RKEditorView::watchScrollArea()
+{
+    QScrollArea *area = scrollArea();
+    if (area == mWatchedScrollArea)
+        return;
+    if (mWatchedScrollArea)
+        mWatchedScrollArea->removeEventFilter(this);
+    mWatchedScrollArea = area;
+    if (area)
+        area->installEventFilter(this);
+}
+
+bool RKEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mWatchedScrollArea && event->type() == QEvent::Resize)
+        changeFrameIfNeeded();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool RKEditorView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        watchScrollArea();
+        break;
+    case QEvent::NativeGesture: {
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::BeginNativeGesture)
+            mZoomEventOccurenceCounter = 0;
+        else if (gesture->gestureType() == Qt::EndNativeGesture)
+            mZoomEventOccurenceCounter = 0;
+        else if (gesture->gestureType() == Qt::ZoomNativeGesture)
+            magnifyWithEvent(gesture->value(), 0);
+        event->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void RKEditorView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mEditorController)
+        mEditorController->windowDidResignKey();
+    QWidget::changeEvent(event);
+}
+
+void RKEditorView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Only the selection tool has a contextual menu; a creation tool has none.
+    if (!mEditorController || !dynamic_cast<RKSelectionHandler *>(engine()->getActiveEventHandler().get()))
+        return;
+    const RKEvent press(RKEvent::Type::RightMouseDown, viewPointFromWidget(event->pos()), 0, 1);
+    if (QMenu *menu = mEditorController->menuForEvent(press))
+        menu->popup(event->globalPos());
 }

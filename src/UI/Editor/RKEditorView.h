@@ -2,7 +2,9 @@
 
 #include "Engine/RKEditorViewProtocol.h"
 
+#include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
 #include <QTransform>
@@ -10,6 +12,8 @@
 #include <optional>
 
 class RKEditorViewController;
+class QMimeData;
+class QPainter;
 class QScrollArea;
 
 // The canvas on which the active image document is shown and edited. Its own coordinates ("view
@@ -25,10 +29,39 @@ public:
 
     RKEditorViewController *controller() const { return mEditorController; }
 
-    // Zoom as a factor (1 = 100 %), from the controller's percentage.
+    // Widget units per canvas unit: the controller's percentage (halved on a high-density window) times
+    // the view's own scale.
     double zoom() const;
-    // The widget's size for the canvas at the current zoom (at least the visible area of a scroll area).
-    void updateFrame();
+
+    // The view's own scale, kept within [0.25, 25]; 1 unless its own scale operations changed it.
+    double scale() const { return _scale; }
+    static constexpr double minimumScale() { return 0.25; }
+    static constexpr double maximumScale() { return 25.0; }
+    // Scales by the factor about a point in view coordinates (the visible centre without one).
+    void zoomViewByFactor(double factor, QPointF centre);
+    void zoomViewByFactor(double factor);
+    void zoomViewToAbsoluteScale(double scale);
+    void zoomViewToFitRect(const QRectF &rect);
+    void zoomViewToRect(const QRectF &rect);
+    void zoomIn() { zoomViewByFactor(2.0); }
+    void zoomOut() { zoomViewByFactor(0.5); }
+    void zoomToActualSize() { zoomViewToAbsoluteScale(1.0); }
+    void zoomFitInWindow();
+    void zoomWithScrollWheelDelta(double delta, QPointF centre);
+    // The centre of the visible part in view coordinates, and scrolling a view point there.
+    QPointF centredPointInDocView() const;
+    void scrollPointToCentre(QPointF centre);
+
+    // A pinch: the magnification since the last event and the gesture's phase (1 begins, 8 ends, 0 in
+    // between). On the newest systems only every tenth event changes the zoom, by twice its amount.
+    void magnifyWithEvent(double magnification, int phase);
+    // The scroll area's frame changed: fit again unless the user chose the zoom.
+    void changeFrameIfNeeded();
+
+    // A picture the view holds and does not draw; a change redraws the rectangle (the whole view for a
+    // null one).
+    QImage image() const { return _image; }
+    void setImage(const QImage &image, const QRectF &dirtyRect = QRectF());
 
     QRectF canvas() const { return mCanvasBounds; }
     void setCanvas(const QRectF &rect) { mCanvasBounds = rect; }
@@ -54,6 +87,13 @@ public:
     // packages; empty when any file of the list is refused, or when two or more come without a pinned
     // document.
     static QStringList acceptedDropFiles(const QStringList &paths, bool documentPinned);
+    // The library documents of a drag's "ravik" payload (collection key first, then document keys): whether
+    // one of them has the media type, and those that have it, in order.
+    static bool validateDragForDocuments(const QStringList &list, int mediaType);
+    static QStringList filterDocumentFromList(const QStringList &list, int mediaType);
+    // The operations the canvas offers for a drag it starts: none inside the application, only a copy
+    // outside it, so a drop elsewhere never removes anything here.
+    static Qt::DropActions draggingSourceOperationMaskForLocal(bool local);
     // Whether a drop can go to the active document at all.
     static bool acceptsDrops();
     bool isHighlighted() const { return highlighted; }
@@ -73,11 +113,19 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QScrollArea *scrollArea() const;
     QTransform widgetToView() const;
     void showEngineCursor();
+    void watchScrollArea();
+    // The paths a drop adds: library documents by their packages, or files; empty when refused.
+    QStringList dropPaths(const QMimeData *data, bool forDrop) const;
+    void drawFirstLaunchHint(QPainter &painter);
 
     RKEditorViewController *mEditorController = nullptr;
     QRectF mCanvasBounds;
@@ -87,4 +135,11 @@ private:
     QPoint startOrigin;
     bool highlighted = false;
     QRectF mRubberbandRect;
+    double _scale = 1.0;
+    int mZoomEventOccurenceCounter = 0;
+    QImage _image;
+    QPointer<QScrollArea> mWatchedScrollArea;
 };
+
+// The drag type of library documents.
+inline const QString kLibraryPasteboardType = QStringLiteral("ravik");

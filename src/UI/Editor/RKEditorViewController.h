@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Document/RKDocumentKeys.h"
+#include "UI/Editor/RKEditorContentView.h"
+#include "UI/Editor/RKEditorView.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -10,12 +13,13 @@
 #include <array>
 #include <memory>
 
+class QMenu;
 class QScrollArea;
-class RKDocument;
 class QWidget;
+class RKDocument;
+class RKMainUIControllerProtocol;
 
 inline constexpr double kMaximumZoomPercentage = 800.0;
-class RKEditorView;
 class RKEvent;
 
 namespace platform {
@@ -30,9 +34,19 @@ class RKEditorViewController : public QObject {
 
 public:
     explicit RKEditorViewController(QObject *parent = nullptr);
+    ~RKEditorViewController() override;
 
     RKEditorView *editorView() const { return mEditorView; }
+    RKEditorView *documentView() const { return mEditorView; }
     void setEditorView(RKEditorView *view);
+    // The main window's controller (zoom pop-up, editor controls, library selection); none by default.
+    RKMainUIControllerProtocol *mainUIController() const { return mMainUIController; }
+    void setMainUIController(RKMainUIControllerProtocol *controller) { mMainUIController = controller; }
+    // The editor's part of a window, made on first use with the canvas in its scroll area, the loading
+    // picture and the property bar: the widget a window embeds.
+    RKEditorContentView *contentView();
+    // Where the palette puts the property panels (inside the property bar).
+    QWidget *propertiesView();
 
     // The view's events; mouse locations are in the view's own coordinates (y up).
     void mouseDown(const RKEvent &event);
@@ -45,9 +59,14 @@ public:
     // The document's part under a rectangle in image coordinates.
     void drawRect(const QRectF &rect, platform::GraphicsContext &context);
 
-    // The zoom in percent (100 at start).
+    // The zoom in percent (100 at start): at 100 one canvas pixel covers one device pixel.
     double imageScaleFactor() const { return mImageScaleFactor; }
+    // Stores the percentage and announces it, also when it did not change.
     void setImageScaleFactor(double percent);
+    // A window with a device pixel ratio of 2 or more: there a view unit is two device pixels.
+    bool isContentViewInRetina() const;
+    // Widget units per canvas unit at the current zoom (and the view's own scale).
+    double viewScaleFactor() const;
     bool isFirstLaunch() const { return mFirstLaunch; }
     void setFirstLaunch(bool firstLaunch) { mFirstLaunch = firstLaunch; }
     void finishEditing() {}
@@ -67,12 +86,26 @@ public:
     void zoomToFit();
     // Shrinks a canvas that does not fit; one that fits keeps its percentage.
     void magnifySize(QSizeF canvas, QSizeF fit);
-    // An arbitrary percentage; below 12.5 changes nothing.
+    // The percentage that fits the canvas into the size (widget units).
+    double fitPercentage(QSizeF canvas, QSizeF fit) const;
+    // An arbitrary percentage, keeping the visible centre; below 12.5 changes nothing.
     void changeZoomTo(double percentage);
-    // A step by index; -1 fits.
+    // A step by index, keeping the visible centre; -1 fits.
     void setZoomRatio(double index);
+    // Gives the view its clip size and shrink-fits the loaded document.
+    void zoomViewForLoadedDocument(const std::shared_ptr<RKDocument> &document);
+    // Applies the percentage and sizes the view for the zoomed canvas.
+    void changeFrameIfNeeded();
+    // Room of 10 canvas units around a canvas zoomed beyond the fit.
+    void setExtraOffset();
+    bool isFrameChanged() const { return isFrameChangedFlag; }
+    void setIsFrameChanged(bool changed) { isFrameChangedFlag = changed; }
     bool isZoomInEnabled() const;
     bool isZoomOutEnabled() const;
+    // A fitted percentage: no step, shown as such in the pop-up.
+    void setFittedScaleFactor(double percentage);
+    // Shows a non-step percentage in the shell's zoom pop-up.
+    void showCustomZoom(double percentage);
 
     // Showing a document. Codes: 0 loaded, 1 still loading, 2 the load failed, 3 the canvas was resized.
     void loadDocument(const std::shared_ptr<RKDocument> &document, int code);
@@ -87,7 +120,6 @@ public:
     void loadScrollPointFromActiveDocument();
 
     // Edit commands, each one engine action; the tool id is the active tool's when the shell has one.
-    void setActiveToolId(const QString &toolId) { mActiveToolId = toolId; }
     void copySelectedItems();
     void cutSelectedItems();
     void deleteSelectedItems();
@@ -102,20 +134,56 @@ public:
     bool shouldInvertHighlightEnabled() const;
     void selectAllAnnotations();
 
+    // The contextual menu for a right click (the press and release first reach the engine, so what lies
+    // under the pointer is selected); none without an active document.
+    QMenu *menuForEvent(const RKEvent &event);
+    QMenu *singleAnnotationMenu() const { return mSingleAnnotationCM; }
+    QMenu *multipleAnnotationMenu() const { return mMultipleAnnotationCM; }
+    QMenu *canvasMenu() const { return mCanvasCM; }
+    QMenu *workbenchMenu() const { return mWorkbenchCM; }
+
+    // The main window stopped being key: the handlers hear that no modifier key is down any more.
+    void windowDidResignKey();
+    // A saved active document names the window (not in the camera or in-app browser layouts).
+    void documentIsSaved(const RKDocument *document);
+    // The canvas was resized by an action: the frame follows.
+    void handleCanvasSizeChange() { changeFrameIfNeeded(); }
+    void refreshEditorView();
+    // Enabling the editor shows the engine's cursor; disabling it shows the arrow.
+    void resetCursor(bool enabled);
+
+    // The property bar: slides in from below the content view over the duration, in seconds.
+    void setProperyBarWithAnimDelay(double seconds);
+    void loadPropertyView();
+
 private:
     QVariantMap operationInfo(int type) const;
     bool documentReady() const;
     QScrollArea *scrollArea() const;
     QSizeF visibleSize() const;
+    void showStep(int index);
+    // The main window: the shell's, else the canvas's own.
+    QWidget *mainWindow() const;
+    void loadImageViewWithImage(const QString &name);
+    void hidePropertyBar();
+    void buildContextualMenus();
+    void setFontForContextualMenu();
+    void observeNotifications();
 
     RKEvent inImageCoordinates(const RKEvent &event) const;
 
-    RKEditorView *mEditorView = nullptr;
+    QPointer<RKEditorView> mEditorView;
     double mImageScaleFactor = 100.0;
     int mZoomButtonValues = 6;
     bool mIsZoomedByUser = false;
+    bool isFrameChangedFlag = false;
     bool mFirstLaunch = false;
-    QString mActiveToolId;
+    RKMainUIControllerProtocol *mMainUIController = nullptr;
+    QPointer<RKEditorContentView> mContentView;
+    QMenu *mSingleAnnotationCM = nullptr;
+    QMenu *mMultipleAnnotationCM = nullptr;
+    QMenu *mCanvasCM = nullptr;
+    QMenu *mWorkbenchCM = nullptr;
     std::shared_ptr<RKDocument> mCurrentDocument;
     QString mLoadingImageName;
     bool mIsLoaded = false;

@@ -1,12 +1,13 @@
 // The editor's edit commands, each handed to the engine's action of the same meaning.
 #include "UI/Editor/RKEditorViewController.h"
 
-#include "Document/RKDocument.h"
+#include "Document/RKImageDocument.h"
 #include "Engine/Actions/RKAnnotationOperationHandler.h"
 #include "Engine/Actions/RKSelectionActions.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKToolListKeys.h"
+#include "UI/Editor/RKMainUIControllerProtocol.h"
 
 namespace {
 
@@ -23,13 +24,20 @@ QVariantMap RKEditorViewController::operationInfo(int type) const
     QVariantMap info;
     if (type >= 0)
         info.insert(kAnnotationOperationType, type);
-    if (!mActiveToolId.isEmpty())
-        info.insert(kToolId, mActiveToolId);
+    const QString tool = mMainUIController ? mMainUIController->getActiveToolId() : QString();
+    if (!tool.isEmpty())
+        info.insert(kToolId, tool);
     return info;
 }
 
 void RKEditorViewController::copySelectedItems()
 {
+    // With the canvas itself selected, the library's selected documents are copied instead.
+    const auto document = RKEngine::sharedEngine()->activeImageDocument();
+    if (document && document->isSelectedObjectCanvas() && mMainUIController) {
+        mMainUIController->copySelectedCanvasItem();
+        return;
+    }
     RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(0));
 }
 
@@ -99,5 +107,7 @@ void RKEditorViewController::selectAllAnnotations()
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
     if (document && document->selectedAction() == 2)
         return;
+    if (mMainUIController)
+        mMainUIController->indicateOnStateForSelectionTool();
     RKEngine::sharedEngine()->executeAction(kAllAnnotationsSelectionHandlerActionID);
 }

@@ -3,10 +3,29 @@
 
 #include "Document/RKDocument.h"
 #include "Engine/RKEngine.h"
+#include "Global Declarations/RKSystem.h"
 #include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKMainUIControllerProtocol.h"
 
 #include <QScrollArea>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+RKEngine *engine()
+{
+    return RKEngine::sharedEngine();
+}
+
+QString percentageTitle(double percentage)
+{
+    return QString::asprintf("%.1f%%", percentage);
+}
+
+constexpr int kActualSizeStep = 6;
+
+} // namespace
 
 const std::array<float, 13> &RKEditorViewController::zoomValues()
 {
@@ -36,8 +55,8 @@ int RKEditorViewController::setZoomButtonValueMoreThanValue(double percentage)
 
 bool RKEditorViewController::documentReady() const
 {
-    const auto document = RKEngine::sharedEngine()->getActiveDocument();
-    const QRectF canvas = RKEngine::sharedEngine()->getCanvasBounds();
+    const auto document = engine()->getActiveDocument();
+    const QRectF canvas = engine()->getCanvasBounds();
     return document && document->isLoaded() && canvas.width() > 0 && canvas.height() > 0;
 }
 
@@ -49,9 +68,37 @@ QScrollArea *RKEditorViewController::scrollArea() const
 
 QSizeF RKEditorViewController::visibleSize() const
 {
+    // What a canvas that needs no scroll bars may fill.
     if (QScrollArea *area = scrollArea())
-        return area->viewport()->size();
+        return area->maximumViewportSize();
     return mEditorView ? QSizeF(mEditorView->size()) : QSizeF();
+}
+
+bool RKEditorViewController::isContentViewInRetina() const
+{
+    if (!mEditorView || RKSystem::OSVersion() <= kOSVersion10_6)
+        return false;
+    // Fractional ratios below 2 count as standard density: one view unit is one widget unit there.
+    return mEditorView->devicePixelRatioF() >= 2.0;
+}
+
+double RKEditorViewController::viewScaleFactor() const
+{
+    const double density = isContentViewInRetina() ? 200.0 : 100.0;
+    return mImageScaleFactor / density * (mEditorView ? mEditorView->scale() : 1.0);
+}
+
+void RKEditorViewController::showStep(int index)
+{
+    if (mMainUIController && index >= 0 && index < int(zoomValues().size()))
+        mMainUIController->addMenuItemWithTitle(percentageTitle(mImageScaleFactor), index, index);
+}
+
+void RKEditorViewController::showCustomZoom(double percentage)
+{
+    if (mMainUIController)
+        mMainUIController->addMenuItemWithTitle(percentageTitle(percentage),
+                                                setZoomButtonValueMoreThanValue(percentage), -1);
 }
 
 void RKEditorViewController::zoomIn()
@@ -65,8 +112,13 @@ void RKEditorViewController::zoomIn()
         mZoomButtonValues = last;
         return;
     }
-    mIsZoomedByUser = true;
     setImageScaleFactor(double(zoomValues()[size_t(mZoomButtonValues)]));
+    showStep(mZoomButtonValues);
+    if (const auto document = engine()->getActiveDocument())
+        document->setCustomZoomed(false);
+    mIsZoomedByUser = true;
+    changeFrameIfNeeded();
+    setExtraOffset();
 }
 
 void RKEditorViewController::zoomOut()
@@ -79,50 +131,94 @@ void RKEditorViewController::zoomOut()
         return;
     }
     --mZoomButtonValues;
-    mIsZoomedByUser = true;
     setImageScaleFactor(double(zoomValues()[size_t(mZoomButtonValues)]));
+    if (const auto document = engine()->getActiveDocument())
+        document->setCustomZoomed(false);
+    mIsZoomedByUser = true;
+    changeFrameIfNeeded();
+    showStep(mZoomButtonValues);
 }
 
 void RKEditorViewController::zoomToActualSize()
 {
     finishEditing();
-    if (!documentReady())
+    const auto document = engine()->getActiveDocument();
+    const QSizeF canvas = engine()->getCanvasBounds().size();
+    if (!document || canvas.isEmpty())
         return;
-    mZoomButtonValues = 6;
-    mIsZoomedByUser = true;
-    if (mImageScaleFactor != 100.0)
+    if (document->isLoaded()) {
+        if (mImageScaleFactor == 100.0)
+            return;
+        mZoomButtonValues = kActualSizeStep;
         setImageScaleFactor(100.0);
+        if (mEditorView)
+            mEditorView->setCanvas(QRectF(QPointF(), canvas));
+        changeFrameIfNeeded();
+    }
+    showStep(kActualSizeStep);
+    mIsZoomedByUser = true;
+    document->setCustomZoomed(false);
+}
+
+double RKEditorViewController::fitPercentage(QSizeF canvas, QSizeF fit) const
+{
+    // A percentage counts device pixels: a high-density window fits twice the percentage.
+    const double density = isContentViewInRetina() ? 200.0 : 100.0;
+    const double scale = mEditorView ? mEditorView->scale() : 1.0;
+    return density * std::min(fit.width() / canvas.width(), fit.height() / canvas.height()) * scale;
 }
 
 void RKEditorViewController::zoomToFit()
 {
     finishEditing();
     mIsZoomedByUser = false;
+    isFrameChangedFlag = true;
+    const QSizeF fit = visibleSize();
+    if (mEditorView)
+        mEditorView->resize(fit.toSize());
+    const auto document = engine()->getActiveDocument();
+    if (!document)
+        return;
+    document->setCustomZoomed(false);
     if (!documentReady())
         return;
-    const QSizeF canvas = RKEngine::sharedEngine()->getCanvasBounds().size();
-    const QSizeF fit = visibleSize();
+    const QSizeF canvas = engine()->getCanvasBounds().size();
     if (fit.width() > canvas.width() && fit.height() > canvas.height()) {
-        const double factor = std::min(fit.width() / canvas.width(), fit.height() / canvas.height());
+        const double factor = std::min(fit.width() / canvas.width(), fit.height() / canvas.height()) *
+                              (mEditorView ? mEditorView->scale() : 1.0);
         if (100.0 * factor > kMaximumZoomPercentage) {
-            setZoomRatio(double(zoomValues().size() - 1));
-            mIsZoomedByUser = false;
+            const int last = int(zoomValues().size()) - 1;
+            setZoomRatio(last);
+            showStep(last);
             return;
         }
-        mZoomButtonValues = -1;
-        setImageScaleFactor(100.0 * factor);
-        return;
+        setFittedScaleFactor(fitPercentage(canvas, fit));
+    } else {
+        magnifySize(canvas, fit);
     }
-    magnifySize(canvas, fit);
+    if (mEditorView) {
+        mEditorView->setCanvas(QRectF(QPointF(), canvas));
+        mEditorView->update();
+    }
+}
+
+void RKEditorViewController::setFittedScaleFactor(double percentage)
+{
+    mZoomButtonValues = -1;
+    setImageScaleFactor(percentage);
+    showCustomZoom(percentage);
 }
 
 void RKEditorViewController::magnifySize(QSizeF canvas, QSizeF fit)
 {
-    if (canvas.width() < fit.width() && canvas.height() < fit.height())
+    if (canvas.isEmpty())
         return;
-    const double factor = std::min(fit.width() / canvas.width(), fit.height() / canvas.height());
-    mZoomButtonValues = -1;
-    setImageScaleFactor(100.0 * factor);
+    const QSizeF inUnits = isContentViewInRetina() ? canvas / 2.0 : canvas;
+    if (inUnits.width() < fit.width() && inUnits.height() < fit.height())
+        return;
+    setFittedScaleFactor(fitPercentage(canvas, fit));
+    if (mEditorView)
+        mEditorView->update();
 }
 
 void RKEditorViewController::changeZoomTo(double percentage)
@@ -130,37 +226,146 @@ void RKEditorViewController::changeZoomTo(double percentage)
     finishEditing();
     for (int i = 0; i < int(zoomValues().size()); ++i) {
         if (double(zoomValues()[size_t(i)]) == percentage) {
-            setZoomRatio(i);
+            // The pop-up selects the step's item and applies its tag; without one the step is taken here.
+            if (mMainUIController)
+                mMainUIController->changeZoom(QString::asprintf("%f", percentage));
+            else
+                setZoomRatio(i);
             return;
         }
     }
-    if (percentage < kMinimumZoomPercentage || !RKEngine::sharedEngine()->getActiveDocument())
+    const auto document = engine()->getActiveDocument();
+    if (!document || percentage < kMinimumZoomPercentage)
         return;
-    mZoomButtonValues = setZoomButtonValueMoreThanValue(percentage);
-    mIsZoomedByUser = true;
+    // The frame changes below must not overwrite the centre stored before them.
+    const bool wasLocked = document->zoomLocked();
+    if (!wasLocked) {
+        updateScrollPointRatioOfActiveDocument();
+        document->setZoomLocked(true);
+    }
     setImageScaleFactor(percentage);
+    if (mEditorView)
+        mEditorView->setCanvas(QRectF(QPointF(), engine()->getCanvasBounds().size()));
+    changeFrameIfNeeded();
+    mZoomButtonValues = setZoomButtonValueMoreThanValue(percentage);
+    showCustomZoom(percentage);
+    if (mMainUIController)
+        mMainUIController->setZoomToFitButtonState(false);
+    mIsZoomedByUser = true;
+    document->setCustomZoomed(true);
+    setExtraOffset();
+    if (!wasLocked)
+        document->setZoomLocked(false);
+    loadScrollPointFromActiveDocument();
+    if (mEditorView)
+        mEditorView->update();
 }
 
 void RKEditorViewController::setZoomRatio(double index)
 {
-    if (!documentReady())
-        return;
-    mZoomButtonValues = int(index);
-    mIsZoomedByUser = true;
-    if (mZoomButtonValues == -1) {
-        zoomToFit();
-        return;
+    const auto document = engine()->getActiveDocument();
+    if (documentReady()) {
+        mZoomButtonValues = int(index);
+        mIsZoomedByUser = true;
+        document->setCustomZoomed(false);
+        if (mZoomButtonValues == -1) {
+            zoomToFit();
+        } else {
+            mZoomButtonValues = std::clamp(mZoomButtonValues, 0, int(zoomValues().size()) - 1);
+            const bool wasLocked = document->zoomLocked();
+            if (!wasLocked) {
+                updateScrollPointRatioOfActiveDocument();
+                document->setZoomLocked(true);
+            }
+            setImageScaleFactor(double(zoomValues()[size_t(mZoomButtonValues)]));
+            if (mEditorView)
+                mEditorView->setCanvas(QRectF(QPointF(), engine()->getCanvasBounds().size()));
+            changeFrameIfNeeded();
+            // The margin first, so the centre comes back on the frame it is shown in.
+            setExtraOffset();
+            if (!wasLocked)
+                document->setZoomLocked(false);
+            loadScrollPointFromActiveDocument();
+        }
     }
-    mZoomButtonValues = std::clamp(mZoomButtonValues, 0, int(zoomValues().size()) - 1);
-    setImageScaleFactor(double(zoomValues()[size_t(mZoomButtonValues)]));
+    if (document) {
+        if (mEditorView)
+            mEditorView->update();
+        setExtraOffset();
+    }
+}
+
+void RKEditorViewController::zoomViewForLoadedDocument(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document || !document->isLoaded() || !mEditorView)
+        return;
+    mEditorView->resize(visibleSize().toSize());
+    const QSizeF canvas = document->getCanvasRect().size();
+    magnifySize(canvas, visibleSize());
+    mEditorView->setCanvas(QRectF(QPointF(), canvas));
+}
+
+void RKEditorViewController::changeFrameIfNeeded()
+{
+    if (!mEditorView)
+        return;
+    const QSizeF zoomed = mEditorView->canvas().size() * viewScaleFactor();
+    const QSize frame = mEditorView->size();
+    const QSizeF clip = scrollArea() ? QSizeF(scrollArea()->viewport()->size()) : QSizeF(frame);
+    isFrameChangedFlag = false;
+    // Each dimension: the zoomed canvas when it is larger than the clip view, else the clip view.
+    const auto target = [](double zoomedLength, double clipLength) -> std::optional<int> {
+        if (zoomedLength > clipLength)
+            return int(std::ceil(zoomedLength));
+        if (clipLength > zoomedLength)
+            return int(std::ceil(clipLength));
+        return std::nullopt;
+    };
+    QSize size = frame;
+    for (const bool horizontal : {true, false}) {
+        const std::optional<int> wanted =
+            horizontal ? target(zoomed.width(), clip.width()) : target(zoomed.height(), clip.height());
+        const int current = horizontal ? frame.width() : frame.height();
+        if (wanted && *wanted != current) {
+            (horizontal ? size.rwidth() : size.rheight()) = *wanted;
+            isFrameChangedFlag = true;
+        } else {
+            mIsZoomedByUser = true;
+        }
+    }
+    if (isFrameChangedFlag)
+        mEditorView->resize(size);
+    mEditorView->update();
+    updateScrollPointRatioOfActiveDocument();
+}
+
+void RKEditorViewController::setExtraOffset()
+{
+    const auto document = engine()->getActiveDocument();
+    if (!document || !mEditorView)
+        return;
+    const QSizeF canvas = document->getCanvasRect().size();
+    if (canvas.isEmpty())
+        return;
+    // Beyond the fit the canvas gets room around it; the next image transform restores the canvas itself.
+    if (mImageScaleFactor > fitPercentage(canvas, visibleSize())) {
+        mEditorView->setCanvas(QRectF(0, 0, canvas.width() + 10, canvas.height() + 10));
+        changeFrameIfNeeded();
+    }
 }
 
 bool RKEditorViewController::isZoomInEnabled() const
 {
-    return documentReady() && mImageScaleFactor < kMaximumZoomPercentage;
+    if ((mMainUIController && mMainUIController->currentWindowLayout() == 47) ||
+        !engine()->getActiveDocument())
+        return false;
+    return mZoomButtonValues != int(zoomValues().size()) - 1;
 }
 
 bool RKEditorViewController::isZoomOutEnabled() const
 {
-    return documentReady() && mImageScaleFactor > kMinimumZoomPercentage;
+    if ((mMainUIController && mMainUIController->currentWindowLayout() == 47) ||
+        !engine()->getActiveDocument())
+        return false;
+    return mZoomButtonValues != 0;
 }

@@ -1,5 +1,6 @@
 #include "UI/Editor/RKEditorView.h"
 #include "Document/RKImageDocument.h"
+#include "EditorViewFixture.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
@@ -17,60 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A 400 x 300 white document with a red box in its top-right corner (y up: high y is the top).
-std::shared_ptr<RKImageDocument> documentWithRedBox(std::shared_ptr<RKShapeObject> *box)
-{
-    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::white);
-    auto document = std::make_shared<RKImageDocument>();
-    document->initializeDocumentMembersWithImage(picture);
-    auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
-    shape->setCurrentUndoManager(document->undoManager());
-    shape->moveToLocation({350, 250});
-    shape->setSize({60, 40});
-    shape->setProperties(
-        {{kFillStyleKey, 2},
-         {kStyleKey, 1},
-         {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(1, 0, 0, 1))},
-         {kStrokeKey, 0}});
-    document->annotationContainer()->addObject(shape);
-    document->undoManager()->removeAllActions();
-    *box = shape;
-    return document;
-}
-
-class RKEditorViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        engine = RKEngine::sharedEngine();
-        engine->getEventManager()->cleanup();
-        document = documentWithRedBox(&box);
-        engine->setActiveDocument(document);
-        view = std::make_unique<RKEditorView>(&controller);
-        view->resize(600, 400);
-    }
-    void TearDown() override
-    {
-        engine->setActiveDocument(nullptr);
-        engine->getEventManager()->cleanup();
-        view.reset();
-    }
-    void send(QEvent::Type type, QPointF widgetPoint, Qt::MouseButtons buttons)
-    {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, widgetPoint, view->mapToGlobal(widgetPoint), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &event);
-        QCoreApplication::processEvents();
-    }
-
-    RKEngine *engine = nullptr;
-    std::shared_ptr<RKImageDocument> document;
-    std::shared_ptr<RKShapeObject> box;
-    RKEditorViewController controller;
-    std::unique_ptr<RKEditorView> view;
-};
 
 TEST_F(RKEditorViewTest, TheCanvasIsCentredAndPixelsMapToImagePoints)
 {
@@ -201,7 +148,8 @@ TEST_F(RKEditorViewTest, FitShrinksALargeCanvasAndAnArbitraryPercentageFindsItsS
     view.reset(inside);
     area.show();
     QCoreApplication::processEvents();
-    const QSizeF visible = area.viewport()->size();
+    // The fit is for the area without scroll bars, which a fitted canvas no longer needs.
+    const QSizeF visible = area.maximumViewportSize();
     controller.zoomToFit();
     EXPECT_EQ(controller.zoomButtonValue(), -1);
     EXPECT_DOUBLE_EQ(controller.imageScaleFactor(),

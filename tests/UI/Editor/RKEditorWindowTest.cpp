@@ -53,8 +53,8 @@ int showTheEditorAndCompare()
         area.resize(1000, 700);
         auto *view = new RKEditorView(&controller);
         area.setWidget(view);
-        controller.setImageScaleFactor(percent);
         area.show();
+        controller.changeZoomTo(percent);
         if (!testsupport::spinUntil(
                 [&] { return area.windowHandle() && area.windowHandle()->isExposed(); })) {
             std::printf("%g %%: the window was never exposed\n", percent);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the editor asks of the main window's controller: the zoom pop-up, the editor controls, the library
+// browser's selection and the window's state. The main window's controller adopts it and hands itself to
+// the editor's controller; without one the editor answers as a window with no controls would.
+class RKMainUIControllerProtocol {
+public:
+    virtual ~RKMainUIControllerProtocol() = default;
+
+    // The zoom pop-up: shows a percentage as the item with the tag (-1: a percentage that is no step, put
+    // at the index); selects the item matching a percentage text and applies its tag; ticks the fit item.
+    virtual void addMenuItemWithTitle(const QString &, int /*index*/, int /*tag*/) {}
+    virtual void changeZoom(const QString &) {}
+    virtual void setZoomToFitButtonState(bool) {}
+
+    // The editor controls of the window and its properties button.
+    virtual void setControlState(bool) {}
+    virtual void setEnabledPropertiesButton(bool) {}
+    virtual void validatePropertyBar() {}
+
+    // The library browser.
+    virtual int selectedDocumentListCount() const { return 0; }
+    virtual int selectedDocumentListInTheDocumentTrayCount() const { return 0; }
+    virtual void deselectOtherDocumentsExceptActiveDocument() {}
+    // Copies the documents selected in the library (the canvas itself is selected in the editor).
+    virtual void copySelectedCanvasItem() {}
+
+    // The palette's active tool id, empty without one; the palette type shown (0 organizer, 1 tools,
+    // 2 effects); lights the selection tool in the palette.
+    virtual QString getActiveToolId() const { return {}; }
+    virtual int selectedPalletteType() const { return 1; }
+    virtual void indicateOnStateForSelectionTool() {}
+
+    // The window: its layout (47 library only, 49 camera, 50 in-app browser), full screen, the window.
+    virtual int currentWindowLayout() const { return 0; }
+    virtual bool isApplicationRunningInFullScreen() const { return false; }
+    virtual QWidget *applicationWindow() const { return nullptr; }
+};

@@ -1,0 +1,178 @@
+// The editor's part of a window: the property bar, the loading pictures, the contextual menus and the
+// window's title after a save.
+#include "EditorViewFixture.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Engine/RKEvent.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "support/TestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+
+namespace {
+
+class RKEditorContentTest : public RKEditorViewTest {
+protected:
+    void SetUp() override
+    {
+        RKEditorViewTest::SetUp();
+        // The window's editor: the controller's own content view with its canvas.
+        view.reset();
+        editor = std::make_unique<RKEditorViewController>();
+        editor->setMainUIController(&shell);
+        window.resize(700, 500);
+        content = editor->contentView();
+        content->setParent(&window);
+        content->setGeometry(window.rect());
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        qunsetenv("RAVIK_OS_PRODUCT_VERSION");
+        RKEditorViewTest::TearDown();
+    }
+    bool barSettled()
+    {
+        return testsupport::spinUntil([&] { return !content->isPropertyBarAnimating(); });
+    }
+    QMenu *menuAt(QPointF imagePoint)
+    {
+        RKEditorView *canvas = editor->editorView();
+        const QPointF viewPoint = canvas->imageTransform()->map(imagePoint);
+        return editor->menuForEvent(RKEvent(RKEvent::Type::RightMouseDown, viewPoint, 0, 1));
+    }
+
+    QWidget window;
+    RecordingShell shell;
+    std::unique_ptr<RKEditorViewController> editor;
+    RKEditorContentView *content = nullptr;
+};
+
+TEST_F(RKEditorContentTest, ThePropertyBarComesWithADocumentAndStaysForALibrarySelection)
+{
+    EXPECT_EQ(content->propertyBar()->geometry(), content->propertyBarHiddenRect());
+    editor->loadDocument(document, 0);
+    EXPECT_TRUE(shell.controls);
+    ASSERT_TRUE(barSettled());
+    EXPECT_EQ(content->propertyBar()->geometry(), content->propertyBarShownRect());
+    EXPECT_EQ(content->propertyBar()->geometry().bottom(), content->rect().bottom());
+    EXPECT_TRUE(content->propertiesView()->isAncestorOf(editor->propertiesView()) ||
+                content->propertiesView() == editor->propertiesView());
+
+    // Unloading with documents still selected in the library keeps the bar; without, it leaves.
+    shell.selectedInLibrary = 2;
+    editor->unload();
+    ASSERT_TRUE(barSettled());
+    EXPECT_EQ(content->propertyBar()->geometry(), content->propertyBarShownRect());
+    EXPECT_TRUE(editor->isLoaded());
+    shell.selectedInLibrary = 0;
+    editor->unload();
+    ASSERT_TRUE(barSettled());
+    EXPECT_EQ(content->propertyBar()->geometry(), content->propertyBarHiddenRect());
+    EXPECT_FALSE(editor->isLoaded());
+}
+
+TEST_F(RKEditorContentTest, ALoadingOrUnreadableDocumentShowsItsPictureInPlaceOfTheCanvas)
+{
+    editor->loadDocument(document, 0);
+    for (const int code : {1, 2}) {
+        shell.controls = true;
+        editor->loadDocument(document, code);
+        EXPECT_FALSE(shell.controls) << code;
+        EXPECT_TRUE(content->loadingImageView()->isVisible()) << code;
+        EXPECT_EQ(content->loadingImageView()->geometry().center(), content->rect().center()) << code;
+        EXPECT_EQ(editor->currentDocument(), nullptr) << code;
+        EXPECT_EQ(editor->imageScaleFactor(), 100.0) << code;
+    }
+    editor->loadDocument(document, 0);
+    EXPECT_FALSE(content->loadingImageView()->isVisible());
+    EXPECT_EQ(editor->currentDocument(), document);
+}
+
+TEST_F(RKEditorContentTest, TheContextualMenuFollowsWhatTheRightClickSelects)
+{
+    editor->loadDocument(document, 0);
+    engine->executeAction(QStringLiteral("3001"));
+    struct Case {
+        const char *what;
+        QPointF imagePoint;
+        QMenu *expected;
+    };
+    const Case cases[] = {
+        {"on the box", {350, 250}, editor->singleAnnotationMenu()},
+        {"on the canvas beside it", {100, 100}, editor->canvasMenu()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(menuAt(c.imagePoint), c.expected) << c.what;
+    // A right click on one of two selected annotations keeps both.
+    engine->setSelection(box);
+    editor->duplicateSelectedItems();
+    engine->addToSelection(box);
+    ASSERT_EQ(engine->getSelectedAnnotationsExcludeCanvas().size(), 2);
+    EXPECT_EQ(menuAt({350, 250}), editor->multipleAnnotationMenu());
+}
+
+TEST_F(RKEditorContentTest, TheWorkbenchMenuLosesItsNewerSystemsItemForGoodOnOlderSystems)
+{
+    editor->loadDocument(document, 0);
+    engine->executeAction(QStringLiteral("3001"));
+    engine->setSelection(nullptr);
+    const auto hasNewerItem = [&] {
+        const QList<QAction *> actions = editor->workbenchMenu()->actions();
+        return std::any_of(actions.begin(), actions.end(),
+                           [](QAction *a) { return a->data().toInt() == -2; });
+    };
+    // Beside the canvas nothing is selected: the workbench menu, whole on this system.
+    const auto besideTheCanvas = RKEvent(RKEvent::Type::RightMouseDown, {-50, -50}, 0, 1);
+    EXPECT_EQ(editor->menuForEvent(besideTheCanvas), editor->workbenchMenu());
+    EXPECT_TRUE(hasNewerItem());
+    qputenv("RAVIK_OS_PRODUCT_VERSION", "10.10.2");
+    EXPECT_EQ(editor->menuForEvent(besideTheCanvas), editor->workbenchMenu());
+    EXPECT_FALSE(hasNewerItem());
+    qputenv("RAVIK_OS_PRODUCT_VERSION", "10.10.3");
+    editor->menuForEvent(besideTheCanvas);
+    EXPECT_FALSE(hasNewerItem());
+}
+
+TEST_F(RKEditorContentTest, ACreationToolHasNoContextualMenu)
+{
+    editor->loadDocument(document, 0);
+    RKEditorView *canvas = editor->editorView();
+    const auto rightClick = [&] {
+        const QPoint at(canvas->width() / 2, canvas->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &event);
+        QCoreApplication::processEvents();
+        const QList<QMenu *> menus{editor->singleAnnotationMenu(), editor->multipleAnnotationMenu(),
+                                   editor->canvasMenu(), editor->workbenchMenu()};
+        const bool shown = std::any_of(menus.begin(), menus.end(), [](QMenu *m) { return m->isVisible(); });
+        for (QMenu *menu : menus)
+            menu->hide();
+        return shown;
+    };
+    engine->executeAction(QStringLiteral("1001"));
+    EXPECT_FALSE(rightClick());
+    engine->executeAction(QStringLiteral("3001"));
+    EXPECT_TRUE(rightClick());
+}
+
+TEST_F(RKEditorContentTest, OnlyTheActiveDocumentsSaveNamesTheWindow)
+{
+    editor->loadDocument(document, 0);
+    document->setDocumentName(QStringLiteral("Shown"));
+    auto other = std::make_shared<RKImageDocument>();
+    other->setDocumentName(QStringLiteral("Elsewhere"));
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(KDocumentIsSavedNotification, other.get());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.windowTitle().isEmpty());
+    center.post(KDocumentIsSavedNotification, document.get());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return window.windowTitle() == QStringLiteral("Shown"); }));
+}
+
+} // namespace
