@@ -37,4 +37,36 @@ bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysy
     return found;
 }
 
+namespace {
+
+// Sends one fake input event and waits until the server has handled it.
+bool fakeInput(const QString &displayName, uint8_t type, uint8_t detail, QPoint root)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME,
+                        type == XCB_MOTION_NOTIFY ? rootWindow : XCB_NONE, int16_t(root.x()),
+                        int16_t(root.y()), 0);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return true;
+}
+
+} // namespace
+
+bool movePointerTo(const QString &displayName, QPoint rootPoint)
+{
+    return fakeInput(displayName, XCB_MOTION_NOTIFY, 0, rootPoint);
+}
+
+bool pressPointerButton(const QString &displayName, int button, bool press)
+{
+    return fakeInput(displayName, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button), QPoint());
+}
+
 } // namespace testsupport

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
 
-// Key presses sent into an X server through XTest, as a person at its keyboard would make them.
+// Key presses and pointer input sent into an X server through XTest, as a person at its keyboard would make
+// them.
 namespace testsupport {
 
 // Presses the keys (X keysyms) in order and releases them in reverse; answers whether every key exists.
 bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms);
+
+// Moves the pointer to a point of the root window, and presses or releases a pointer button (1 is the
+// left one); each answers whether the server could be reached.
+bool movePointerTo(const QString &displayName, QPoint rootPoint);
+bool pressPointerButton(const QString &displayName, int button, bool press);
 
 } // namespace testsupport

@@ -50,7 +50,9 @@ int showTheEditorAndCompare()
         RKEditorViewController controller;
         QScrollArea area;
         area.setFrameShape(QFrame::NoFrame);
-        area.resize(1000, 700);
+        // The same device pixels on either screen, within the X server's 1280 x 800.
+        const double ratio = qApp->devicePixelRatio();
+        area.resize(int(1000 / ratio), int(700 / ratio));
         auto *view = new RKEditorView(&controller);
         area.setWidget(view);
         area.show();
@@ -68,10 +70,21 @@ int showTheEditorAndCompare()
             std::printf("%g %%: no screenshot, render or image transform\n", percent);
             return 1;
         }
+        // At 100 % one image pixel covers one device pixel, also on a high-density screen.
+        const double density = shot.devicePixelRatio();
+        const double across = (view->widgetPointFromView(transform->map(QPointF(110, 10))) -
+                               view->widgetPointFromView(transform->map(QPointF(10, 10))))
+                                  .x() *
+                              density;
+        if (std::abs(across - percent) > 1.0 || controller.isContentViewInRetina() != (density >= 2.0)) {
+            std::printf("%g %%: 100 image pixels cover %g device pixels at a ratio of %g\n", percent, across,
+                        density);
+            ++failures;
+        }
         // Image points: the box's centre, the canvas beside it, a point near the bottom-left corner.
         for (const QPointF point : {QPointF(300, 220), QPointF(100, 100), QPointF(10, 10)}) {
             const QPoint widget = view->widgetPointFromView(transform->map(point)).toPoint();
-            const QPoint inWindow = view->mapTo(&area, widget);
+            const QPoint inWindow = (QPointF(view->mapTo(&area, widget)) * density).toPoint();
             const QColor seen = shot.pixelColor(inWindow);
             // The render is a picture: its first row is the top of the canvas.
             const QColor expected = render.pixelColor(int(point.x()), render.height() - 1 - int(point.y()));
@@ -95,15 +108,19 @@ TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
 {
     auto server = testsupport::XvfbServer::start();
     ASSERT_TRUE(server);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                testsupport::childProcessArguments(QStringLiteral("editor-window")));
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    // A standard screen, and one of twice the density.
+    for (const char *scale : {"1", "2"}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), server->displayName());
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    testsupport::childProcessArguments(QStringLiteral("editor-window")));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << "scale " << scale << ": " << output.toStdString();
+    }
 }
