@@ -1,6 +1,7 @@
 #include "UI/RKErrorHandler.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
@@ -19,10 +20,14 @@ int RKErrorHandler::runAlert(const Alert &alert)
 {
     QMessageBox box(alert.window);
     box.setIcon(QMessageBox::Warning);
-    // Messages are built from file names and other outside text: never read as markup.
-    box.setTextFormat(Qt::PlainText);
     box.setText(alert.title);
     box.setInformativeText(alert.message);
+    // Messages are built from file names and other outside text: never read as markup. The box's own
+    // setting reaches only the title's label, so the message's label is set by itself.
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        if (label->text() == alert.message)
+            label->setTextFormat(Qt::PlainText);
     box.setWindowTitle(alert.title);
     if (alert.window)
         box.setWindowModality(Qt::WindowModal);

@@ -1,10 +1,13 @@
 #include "Application Controller/RKAppController.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorHandler.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,4 +137,66 @@ TEST_F(QuitDecision, ASignalOrTheSessionsEndQuitsWithoutAskingAndKeepsTheWindowF
         EXPECT_FALSE(defaults.objectForKey(kHelperWarningMessageShown).isValid());
         EXPECT_TRUE(defaults.stringForKey(kRavikWindowFrame).startsWith(QLatin1String("{{")));
     }
+}
+
+namespace {
+
+class LibraryLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mRuntime.isValid());
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", mRuntime.path().toUtf8());
+        qputenv("RAVIK_HELPER_PATH", "/bin/true");
+        RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
+            alerts.append(alert.title);
+            return RKErrorHandler::kDefaultReturn;
+        });
+        auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+        link->reset();
+        link->setConnectDelays(0, 0);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->reset();
+        RKErrorHandler::sharedErrorHandler()->setPresenter(nullptr);
+        qunsetenv("RAVIK_HELPER_PATH");
+        qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+    }
+    bool ownerNameServed() const
+    {
+        return QFileInfo::exists(mRuntime.filePath(QStringLiteral("ravik/") + kRavikOwnerConnectionName));
+    }
+
+    QTemporaryDir mRuntime;
+    QByteArray mSavedRuntime;
+    QStringList alerts;
+    std::unique_ptr<RKAppController> controller;
+};
+
+} // namespace
+
+TEST_F(LibraryLoad, ALibraryThatCouldNotBeOpenedEvenAfterARebuildIsReportedAndTheHelperKeepsItsCaptures)
+{
+    for (const auto result :
+         {RKDatabaseBuilder::LoadResult::Failed, RKDatabaseBuilder::LoadResult::NewerVersion}) {
+        alerts.clear();
+        controller = std::make_unique<RKAppController>(nullptr);
+        controller->awakeFromNib();
+        controller->dataDidLoad(result);
+        EXPECT_EQ(controller->appLaunchStage(), RKAppController::kStageReady);
+        EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("Database open error title"))});
+        EXPECT_FALSE(ownerNameServed()) << "no link to a helper that would hand over captures";
+    }
+}
+
+TEST_F(LibraryLoad, ALibraryThatLoadedStartsTheHelperWithoutAnAlert)
+{
+    controller = std::make_unique<RKAppController>(nullptr);
+    controller->awakeFromNib();
+    controller->dataDidLoad(RKDatabaseBuilder::LoadResult::Rebuilt);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(ownerNameServed());
 }
