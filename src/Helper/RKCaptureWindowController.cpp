@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace {
@@ -102,8 +103,12 @@ void RKCaptureWindowController::orderOut()
         mActiveWindow->selectionView()->setMEventHandlingDelgate(nullptr);
     mActiveWindow = nullptr;
     mViewLayer.reset();
+    const bool wasShown = mShown || !mScreenWindowList.empty();
     mScreenWindowList.clear();
     mShown = false;
+    // Off the screen before the caller goes on: a capture grabs the screen right after.
+    if (wasShown)
+        QGuiApplication::sync();
 }
 
 void RKCaptureWindowController::grabInput()
@@ -112,10 +117,16 @@ void RKCaptureWindowController::grabInput()
     if (!mActiveWindow)
         return;
     RKWindow *window = mActiveWindow->captureWindow();
-    // X grants a grab only for a window that is mapped.
+    // X grants a grab only for a window that is mapped; no window manager stands between an
+    // override-redirect window and its mapping, so once the server has handled the map it is.
+    QGuiApplication::sync();
+    mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
+    if (mInputGrab->isHeld())
+        return;
+    // A server slow to map it: wait for the window to show, then try once more.
     const QDeadlineTimer deadline(2000);
     while (!(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
 }
 

@@ -57,7 +57,10 @@ uint64_t modifierFlags(uint32_t state)
 
 RKGlobalEventHandler::RKGlobalEventHandler() = default;
 
-RKGlobalEventHandler::~RKGlobalEventHandler() = default;
+RKGlobalEventHandler::~RKGlobalEventHandler()
+{
+    removeObserver();
+}
 
 std::optional<RKEvent> RKGlobalEventHandler::eventForInput(const InputEvent &input, double mainDisplayHeight)
 {
@@ -108,7 +111,13 @@ void RKGlobalEventHandler::addObserver(RKCaptureWindowDelegate *observer, uint64
         qCWarning(lcGlobalEvents) << "no input monitor: the capture hears only its own windows";
         return;
     }
-    mMonitor->setHandler([this, observer, eventMask](const InputEvent &input) {
+    mDelivering = std::make_shared<bool>(true);
+    const std::weak_ptr<bool> delivering = mDelivering;
+    mMonitor->setHandler([this, observer, eventMask, delivering](const InputEvent &input) {
+        // An observer that ended the monitoring (or a handler gone) while events of the same batch wait:
+        // none of them is delivered.
+        if (delivering.expired())
+            return;
         const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
         std::optional<RKEvent> event = eventForInput(input, server ? server->geometry().mainHeight() : 0.0);
         if (event)
@@ -143,7 +152,11 @@ void RKGlobalEventHandler::removeObserver(RKCaptureWindowDelegate *observer, uin
 {
     (void)observer;
     (void)eventMask;
-    mMonitor.reset();
+    // The observer often ends the monitoring from inside a delivery (a capture that ends on a key): the
+    // monitor goes once that delivery has returned.
+    mDelivering.reset();
+    if (mMonitor)
+        mMonitor.release()->deleteLater();
 }
 
 void RKGlobalEventHandler::handleEvent(const RKEvent &event, RKCaptureWindowDelegate *observer) const

@@ -48,6 +48,7 @@ private:
     RKEvent withClickCount(const RKEvent &event, const platform::InputEvent &input);
 
     std::unique_ptr<platform::InputMonitor> mMonitor;
+    std::shared_ptr<bool> mDelivering; // alive while the monitor may deliver
     int mClickCount = 0;
     int mClickButton = 0;
     uint32_t mClickTime = 0;
