@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 
@@ -39,8 +38,11 @@ protected:
 } // namespace
 
 RKEditorContentView::RKEditorContentView(RKEditorViewController *controller, QWidget *parent)
-    : QWidget(parent)
+    : RKRoundCorneredView(parent)
 {
+    setBackgroundColor(platform::Color::colorWithDeviceRed(38 / 255.0, 38 / 255.0, 38 / 255.0, 1.0));
+    setRoundCorners(kBottomLeftCorner | kBottomRightCorner, 4.0);
+    setFillRect(bounds().adjusted(1, 1, -1, -1));
     mScrollView = new QScrollArea(this);
     mScrollView->setFrameShape(QFrame::NoFrame);
     mScrollView->setAlignment(Qt::AlignCenter);
@@ -119,22 +121,4 @@ void RKEditorContentView::resizeEvent(QResizeEvent *)
     mBarAnimation->stop();
     mPropertybar->setGeometry(mBarShown ? propertyBarShownRect() : propertyBarHiddenRect());
     layOut();
-}
-
-void RKEditorContentView::paintEvent(QPaintEvent *)
-{
-    // Grey with rounded bottom corners, filled inside a one-pixel inset.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF fill = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = 4.0;
-    QPainterPath path;
-    path.moveTo(fill.topLeft());
-    path.lineTo(fill.topRight());
-    path.lineTo(fill.right(), fill.bottom() - radius);
-    path.quadTo(fill.bottomRight(), QPointF(fill.right() - radius, fill.bottom()));
-    path.lineTo(fill.left() + radius, fill.bottom());
-    path.quadTo(fill.bottomLeft(), QPointF(fill.left(), fill.bottom() - radius));
-    path.closeSubpath();
-    painter.fillPath(path, RKEditorView::backgroundColor());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UI/RKRoundCorneredView.h"
+
 #include <QImage>
-#include <QWidget>
 
 class QLabel;
 class QPropertyAnimation;
@@ -9,9 +10,10 @@ class QScrollArea;
 class RKEditorView;
 class RKEditorViewController;
 
-// The rounded grey container of the editor: the scroll area with the canvas, the picture shown while a
-// document loads or cannot be read, and the property bar that slides in along the bottom edge.
-class RKEditorContentView : public QWidget {
+// The rounded grey container of the editor (rounded bottom corners): the scroll area with the canvas, the
+// picture shown while a document loads or cannot be read, and the property bar that slides in along the
+// bottom edge.
+class RKEditorContentView : public RKRoundCorneredView {
     Q_OBJECT
 
 public:
@@ -36,7 +38,6 @@ public:
     void showLoadingImage(const QImage &image);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineKeys.h"
 #include "Engine/RKEvent.h"
 #include "Global Declarations/QuartzUtilities.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -52,6 +53,18 @@ void RKEditorViewController::observeNotifications()
                         documentIsSaved(active.get());
                 },
                 Qt::QueuedConnection);
+        },
+        this);
+    // The main window announces modifier changes (and keeps them from its views); the canvas forwards
+    // them itself only where no such window takes them first.
+    center.addObserver(
+        kFlagsDidSetEventNotification, nullptr,
+        [this](const platform::Notification &notification) {
+            if (!notification.object || notification.object != mainWindow())
+                return;
+            const QVariant event = notification.userInfo.value(kEvent);
+            if (event.canConvert<RKEvent>())
+                flagsChanged(event.value<RKEvent>());
         },
         this);
     center.addObserver(

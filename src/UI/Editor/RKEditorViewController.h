@@ -134,6 +134,27 @@ public:
     bool shouldInvertHighlightEnabled() const;
     void selectAllAnnotations();
 
+    // The Edit and zoom menu commands the editor answers for.
+    enum class Command {
+        Copy,
+        Cut,
+        Paste,
+        Delete,
+        Duplicate,
+        InvertSelection,
+        SelectAll,
+        ZoomIn,
+        ZoomOut,
+        ZoomToActualSize,
+        ZoomToFit,
+        Other
+    };
+    // Whether the menu item of the command is enabled: never while the program is switched off, the main
+    // window is not active or shows a sheet; the zoom items not for a movie, in the camera or in-app browser
+    // layouts, in the library-only layout or without a document, zoom in not at the last step, zoom out not
+    // at the first; the edit items by their tests.
+    bool validateMenuItem(Command command) const;
+
     // The contextual menu for a right click (the press and release first reach the engine, so what lies
     // under the pointer is selected); none without an active document.
     QMenu *menuForEvent(const RKEvent &event);

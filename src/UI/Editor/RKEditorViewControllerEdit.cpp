@@ -8,6 +8,9 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKToolListKeys.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/PolishedWindow.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -110,4 +113,45 @@ void RKEditorViewController::selectAllAnnotations()
     if (mMainUIController)
         mMainUIController->indicateOnStateForSelectionTool();
     RKEngine::sharedEngine()->executeAction(kAllAnnotationsSelectionHandlerActionID);
+}
+
+bool RKEditorViewController::validateMenuItem(Command command) const
+{
+    if (!PolishedWindow::isApplicationEnabled())
+        return false;
+    QWidget *window = mainWindow();
+    if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
+        return false;
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
+    switch (command) {
+    case Command::ZoomIn:
+    case Command::ZoomOut:
+    case Command::ZoomToActualSize:
+    case Command::ZoomToFit:
+        if (!document || document->documentMediaType() == 1 || layout == 47 || layout == 49 || layout == 50)
+            return false;
+        if (command == Command::ZoomIn)
+            return mZoomButtonValues != int(zoomValues().size()) - 1;
+        if (command == Command::ZoomOut)
+            return mZoomButtonValues != 0;
+        return true;
+    case Command::Copy:
+        return shouldCopyEnabled();
+    case Command::Cut:
+        return shouldCutEnabled();
+    case Command::Paste:
+        return shouldPasteEnabled();
+    case Command::Delete:
+        return shouldDeleteEnabled();
+    // No in-place text box is ever open here, which would disable these two.
+    case Command::Duplicate:
+        return shouldDuplicateEnabled();
+    case Command::InvertSelection:
+        return shouldInvertHighlightEnabled();
+    case Command::SelectAll:
+    case Command::Other:
+        break;
+    }
+    return true;
 }

@@ -96,6 +96,7 @@ public:
     int selectedDocumentListCount() const override { return selectedInLibrary; }
     QString getActiveToolId() const override { return activeTool; }
     bool isApplicationRunningInFullScreen() const override { return fullScreen; }
+    int currentWindowLayout() const override { return layout; }
 
     RKEditorViewController *editor = nullptr;
     QStringList calls;
@@ -103,4 +104,5 @@ public:
     int selectedInLibrary = 0;
     QString activeTool;
     bool fullScreen = false;
+    int layout = 0;
 };

@@ -4,7 +4,9 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEvent.h"
+#include "Engine/RKEventHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/PolishedWindow.h"
 #include "support/TestSupport.h"
 
 #include <QContextMenuEvent>
@@ -173,6 +175,93 @@ TEST_F(RKEditorContentTest, OnlyTheActiveDocumentsSaveNamesTheWindow)
     EXPECT_TRUE(window.windowTitle().isEmpty());
     center.post(KDocumentIsSavedNotification, document.get());
     EXPECT_TRUE(testsupport::spinUntil([&] { return window.windowTitle() == QStringLiteral("Shown"); }));
+}
+
+TEST_F(RKEditorContentTest, MenuItemsAreEnabledByWhatTheyWouldDo)
+{
+    using Command = RKEditorViewController::Command;
+    editor->loadDocument(document, 0);
+    engine->executeAction(QStringLiteral("3001"));
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return window.isActiveWindow(); }));
+    editor->setZoomRatio(6);
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;
+        Command command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"copy with nothing selected", [&] { engine->setSelection(nullptr); }, Command::Copy, false},
+        {"copy with the box selected", [&] { engine->setSelection(box); }, Command::Copy, true},
+        {"zoom in at 100 %", [] {}, Command::ZoomIn, true},
+        {"zoom in at the last step", [&] { editor->setZoomRatio(12); }, Command::ZoomIn, false},
+        {"zoom out at the first step", [&] { editor->setZoomRatio(0); }, Command::ZoomOut, false},
+        {"zoom to fit in the library-only layout", [&] { shell.layout = 47; }, Command::ZoomToFit, false},
+        {"actual size in the in-app browser", [&] { shell.layout = 50; }, Command::ZoomToActualSize, false},
+        {"anything while the program is switched off",
+         [&] {
+             shell.layout = 0;
+             qApp->setProperty("enabled", false);
+         },
+         Command::Other, false},
+    };
+    for (const Case &c : cases) {
+        c.setUp();
+        EXPECT_EQ(editor->validateMenuItem(c.command), c.enabled) << c.what;
+    }
+    qApp->setProperty("enabled", QVariant());
+    EXPECT_TRUE(editor->validateMenuItem(Command::Other));
+}
+
+// Writes down the modifier changes and keys that reach the top of the engine's stack.
+class RecordingHandler : public RKEventHandler {
+public:
+    QString className() const override { return QStringLiteral("RecordingHandler"); }
+    void executeActionWithInfo(const QVariantMap &) override {}
+    void flagsChanged(const RKEvent &event) override { flags.append(event.modifierFlags()); }
+    void keyDown(const RKEvent &event) override { keys.append(event.keyCode()); }
+    QList<uint64_t> flags;
+    QList<uint16_t> keys;
+};
+
+TEST_F(RKEditorContentTest, ModifierChangesReachTheEngineOnceInsideTheMainWindowAndOutside)
+{
+    editor->loadDocument(document, 0);
+    auto recorder = std::make_shared<RecordingHandler>();
+    engine->getEventManager()->pushEventHandler(recorder);
+    const auto pressShift = [&] {
+        QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QApplication::sendEvent(editor->editorView(), &shift);
+    };
+    // A plain window: the canvas forwards the change itself.
+    pressShift();
+    EXPECT_EQ(recorder->flags.size(), 1);
+    // The main window keeps the key from its views and announces it; the editor hands it on once.
+    PolishedWindow main;
+    content->setParent(&main);
+    main.setCentralWidget(content);
+    pressShift();
+    EXPECT_EQ(recorder->flags.size(), 2);
+    EXPECT_EQ(recorder->flags.last(), 0x20000u);
+    content->setParent(nullptr);
+    engine->getEventManager()->cleanup();
+}
+
+TEST_F(RKEditorContentTest, EscapeInFullScreenAlsoReachesTheWindow)
+{
+    editor->loadDocument(document, 0);
+    auto recorder = std::make_shared<RecordingHandler>();
+    engine->getEventManager()->pushEventHandler(recorder);
+    for (const bool fullScreen : {false, true}) {
+        shell.fullScreen = fullScreen;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor->editorView(), &escape);
+        EXPECT_EQ(recorder->keys.size(), fullScreen ? 2 : 1);
+        // Passed on (not accepted) only in full screen.
+        EXPECT_EQ(escape.isAccepted(), !fullScreen);
+    }
+    engine->getEventManager()->cleanup();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UI/Editor/RKWindowPool.h"
 
+#include "UI/PolishedWindow.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-// Stands in for the main window's class, which the pool recognises by name.
-class PolishedWindow : public QMainWindow {
-    Q_OBJECT
-};
 
 namespace {
 
@@ -172,5 +168,3 @@ TEST_F(WindowPoolTest, HelperNeverMovesWindows)
 }
 
 } // namespace
-
-#include "RKWindowPoolTest.moc"
