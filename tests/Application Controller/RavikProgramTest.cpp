@@ -21,8 +21,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdio>
@@ -178,6 +181,42 @@ protected:
             if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
                 return true;
         return false;
+    }
+
+    // The main window's X id, as the window manager's tree lists it; 0 when it is not there.
+    uint32_t ravikWindowId() const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!info.waitForFinished(10000))
+            return 0;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
+                return line.trimmed().section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16);
+        return 0;
+    }
+
+    // What the window manager sends when the user clicks the window's close button.
+    void askWindowToClose(uint32_t window) const
+    {
+        xcb_connection_t *c = mServer->connection();
+        const auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
     }
 
     QStringList imagePackages() const
@@ -342,4 +381,35 @@ TEST_F(RavikProgram, WhileTheHelperHoldsItSwitchedOffNoKeyReachesItAndItsDeathSw
         30000));
     EXPECT_EQ(ravik->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
+}
+
+TEST_F(RavikProgram, ClosingTheMainWindowQuitsByTheSameRoadAndLeavesTheHelperRunningWhenAskedTo)
+{
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(true, QStringLiteral("HelperWarningMessageShown"));
+        defaults.setObject(true, QStringLiteral("RunHelperAfterRavikQuit"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    uint32_t window = 0;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (window = ravikWindowId()) != 0; }, 60000));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("RavikHelper")).size() == 1; }, 60000));
+    const qint64 helper = sessionProcesses(QStringLiteral("RavikHelper")).first().processId;
+    // Once the helper serves its name, the close button quits.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] {
+            return QFileInfo::exists(path("run") + QStringLiteral("/ravik/") + kRavikClientConnectionName);
+        },
+        30000));
+    askWindowToClose(window);
+    ASSERT_TRUE(ravik->waitForFinished(60000));
+    EXPECT_EQ(ravik->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
+    // The helper stays for the hot keys: the same process, still running a while later.
+    QThread::msleep(500);
+    const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(helpers.first().processId, helper);
 }
