@@ -158,12 +158,13 @@ protected:
     }
 
     QProcess *start(const QString &program, const QStringList &arguments,
-                    const QProcessEnvironment &environment)
+                    const QProcessEnvironment &environment,
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto *process = new QProcess;
         mProcesses.push_back(process);
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
@@ -269,7 +270,9 @@ protected:
 
 TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySignalWithEverythingSaved)
 {
-    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    // Its log shows what it was handed (this build does not import files yet).
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
     EXPECT_TRUE(testsupport::spinUntil(
         [this] { return QFileInfo::exists(RKDatabaseBuilder::databasePath(mLibrary)); }, 60000));
@@ -284,6 +287,14 @@ TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySign
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(ravik->state(), QProcess::Running);
     EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+    QByteArray log;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            log += ravik->readAllStandardError();
+            return log.contains("not imported: QList(\"" + path("home").toUtf8() + "\")");
+        },
+        30000))
+        << log.right(2000).data();
 
     // SIGTERM takes the quit path: the library is saved with its backup copy, the window frame is kept
     // and the helper, not asked to stay, ends with it.
