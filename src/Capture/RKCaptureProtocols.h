@@ -25,6 +25,8 @@ inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
 // The user default that copies every new capture to the clipboard (1).
 inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
+// The setting that scales captures down from pixels to points when they are exported or copied.
+inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");
 
 // The eleven hot-key actions in their fixed order: the position is the action's index in the helper.
 inline const QStringList kHotKeyActionTitles = {QStringLiteral("Show Ravik"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/RKCaptureProtocols.h"
 #include "Document/RKImageNameGenerator.h"
 #include "Document/RKImageQuicklookDocument.h"
 
@@ -176,4 +177,3 @@ private:
 
 inline const QString kTextFinishedEdit = QStringLiteral("kTextFinishedEdit");
 inline const QString kFlattenDidEndNotification = QStringLiteral("FlattenDidEndNotification");
-inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");

@@ -6,6 +6,7 @@
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureControllerInterface.h"
+#include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/DelayedPerform.h"
@@ -97,6 +98,7 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
 
 CaptureAppDelegate::~CaptureAppDelegate()
 {
+    endStandAloneSaving();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (RKCPropertiesHandler::sharedPropertyHandler()->mDelegate() == this)
         RKCPropertiesHandler::sharedPropertyHandler()->setMDelegate(nullptr);
@@ -141,8 +143,7 @@ void CaptureAppDelegate::doInitialization()
     platform::NotificationCenter::defaultCenter().addObserver(
         kAppStatusChangeNotification, nullptr,
         [this](const platform::Notification &n) { appStatusDidChange(n); }, this);
-    prepareStandAloneSaving();
-    mDocumentsNameList = mDefaults.objectForKey(kSavedDocumentsNameList).toStringList();
+    prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
 }
 
 void CaptureAppDelegate::savePreferences()
@@ -171,6 +172,8 @@ void CaptureAppDelegate::applicationWillTerminate()
         return;
     mTerminating = true;
     savePreferences();
+    // The key counters of rows written while the main application was away are kept.
+    endStandAloneSaving();
     if (m_Proxy)
         callOwner(O::processWillTerminate);
     // Released without being invalidated: the main application notices when it next calls.
@@ -375,8 +378,7 @@ void CaptureAppDelegate::parentAppWillTerminate()
         mDefaults.synchronize();
     }
     clearConnection();
-    prepareStandAloneSaving();
-    mDocumentsNameList = list;
+    prepareStandAloneSaving(list);
 }
 
 void CaptureAppDelegate::invokePendingActions()
@@ -459,6 +461,11 @@ void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap
         captureId = int32_t(mDefaults.integerForKey(kPreviousSelectedShape));
     }
     RKCPropertiesHandler::sharedPropertyHandler()->setProperties(captureInfo);
+    if (mDocumentSaveHandler) {
+        mDocumentSaveHandler->setCopyToClipBoard(mCaptureProperties.value(kCopyCaptureToClipBoard).toBool());
+        mDocumentSaveHandler->setShouldDownscaleImageWhileExporting(
+            mCaptureProperties.value(kScaleDownImage).toBool());
+    }
     if (!mCaptureController) {
         qCWarning(lcHelper) << "capture" << captureId << "asked for, but this build has no capture modes";
         captureDidCancelled();
@@ -482,12 +489,26 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
             return;
         qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
     }
-    if (mCaptureProperties.value(kShowRavikAfterCapture).toLongLong() == 0)
-        qCWarning(lcHelper) << "saving captures without the main application is not part of this build; the "
-                               "capture waits for the main application instead";
-    // Kept for the main application, which is started to take it.
-    const QVariantList arguments{QVariant(results)};
-    addAction(O::captureDidEndWithInfo, &arguments);
+    QVariantList waiting = results;
+    if (mCaptureProperties.value(kShowRavikAfterCapture).toLongLong() == 0) {
+        if (mDocumentSaveHandler) {
+            waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
+            if (waiting.isEmpty())
+                return;
+            qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
+                                          << " captures could not be saved into the library; they are kept "
+                                             "for the main application, which is started to take them";
+        } else {
+            qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
+                                   "main application, which is started to take it";
+        }
+    }
+    queueForMainApplication(O::captureDidEndWithInfo, {QVariant(waiting)});
+}
+
+void CaptureAppDelegate::queueForMainApplication(const QString &selector, const QVariantList &arguments)
+{
+    addAction(selector, &arguments);
     launchParentProcess();
 }
 
@@ -502,14 +523,20 @@ void CaptureAppDelegate::showAllWindow()
     callOwner(O::showAllWindow);
 }
 
-void CaptureAppDelegate::prepareStandAloneSaving()
+void CaptureAppDelegate::prepareStandAloneSaving(const QStringList &names)
 {
-    mStandAloneSaving = true;
+    if (mDocumentSaveHandler)
+        mDocumentSaveHandler->endSaving();
+    mDocumentSaveHandler = std::make_unique<RKDocumentSaveHandler>(mDefaults);
+    mDocumentSaveHandler->prepareForSaving();
+    mDocumentSaveHandler->setDocumentsNameList(names);
 }
 
 void CaptureAppDelegate::endStandAloneSaving()
 {
-    mStandAloneSaving = false;
+    if (mDocumentSaveHandler)
+        mDocumentSaveHandler->endSaving();
+    mDocumentSaveHandler.reset();
 }
 
 // ---- Settings

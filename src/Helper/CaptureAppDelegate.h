@@ -16,6 +16,7 @@
 
 class QTimer;
 class RKCaptureControllerInterface;
+class RKDocumentSaveHandler;
 class RKHelperHotkeyHandler;
 
 namespace platform {
@@ -79,6 +80,7 @@ public:
     void captureDidCancelled() override;
     void showAllWindow() override;
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
+    RKDocumentSaveHandler *documentSaveHandler() const { return mDocumentSaveHandler.get(); }
 
     // Settings.
     static QVariantMap capturePropertiesFromUserDefaultsDictionary(const QVariant &stored);
@@ -142,8 +144,10 @@ private:
     QVariant callOwner(const QString &operation, const QVariantList &arguments = {});
     bool ownerResponds(const QString &operation) const;
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
-    void prepareStandAloneSaving();
+    void prepareStandAloneSaving(const QStringList &names);
     void endStandAloneSaving();
+    // Keeps results for the main application, which is started to take them.
+    void queueForMainApplication(const QString &selector, const QVariantList &arguments);
 
     platform::UserDefaults &mDefaults;
     QString mMainApplicationPath;
@@ -164,9 +168,8 @@ private:
     bool mHasQuitKeyEquivalent = false;
     qint64 quitKeyModifier = 0;
     qint64 mLaunchType = 0;
-    // Whether captures may have to be saved by the helper itself (the main application is away).
-    bool mStandAloneSaving = false;
-    QStringList mDocumentsNameList;
+    // Present while captures may have to be saved by the helper itself (the main application is away).
+    std::unique_ptr<RKDocumentSaveHandler> mDocumentSaveHandler;
 
     RKLinkMenu mStatusMenu;
     RKLinkMenu mRecordStatusMenu;

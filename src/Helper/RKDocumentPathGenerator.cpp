@@ -1,6 +1,7 @@
 #include "Helper/RKDocumentPathGenerator.h"
 
 #include "Helper/HelperLogging.h"
+#include "Helper/RKHelperFiles.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -70,11 +71,9 @@ QString RKDocumentPathGenerator::generateUniqueNameForDocumentGivenName(const QS
 QString RKDocumentPathGenerator::documentPathForMediaType(int mediaType, const QDateTime &date)
 {
     const QString library = libraryLocation();
-    if (!QDir().mkpath(library)) {
-        qCWarning(lcHelper) << "cannot make the library folder" << library;
+    // The library and any folder above it that the helper makes are the user's alone.
+    if (!RKHelperFiles::createFolder(library))
         return {};
-    }
-    QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString name = documentNameForDocumentWithCreationDate(date);
     const QString path =
         QStringLiteral("%1/%2/%3.ravik").arg(library, mediaType == 1 ? kVideosFolder : kImagesFolder, name);

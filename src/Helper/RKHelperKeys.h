@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+// The record keys of "LastSavedDocumentDetails" are the library database's.
+#include "Library/RKDatabaseKeys.h"
 
 #include <QString>
 
@@ -12,8 +14,6 @@ inline const QString kPrefixFormat = QStringLiteral("PrefixFormat");
 inline const QString kDocumentNameType = QStringLiteral("DocumentNameType");
 inline const QString kSavedDocumentsNameList = QStringLiteral("SavedDocumentsNameList");
 inline const QString kLastSavedDocumentDetails = QStringLiteral("LastSavedDocumentDetails");
-inline const QString kDocumentKey = QStringLiteral("DocumentKey");
-inline const QString kDocumentMediaType = QStringLiteral("DocumentMediaType");
 inline const QString kHelperVersion = QStringLiteral("HelperVersion");
 inline const QString kLaunchRavikHelperAtLogin = QStringLiteral("LaunchRavikHelperAtLogin");
 inline const QString kMagnifierEnabledState = QStringLiteral("MagnifierEnabledState");
@@ -32,7 +32,6 @@ inline const QString kHotKeysValues = QStringLiteral("HotKeysValues");
 inline const QString kCaptureMousePointer = QStringLiteral("CaptureMousePointer");
 inline const QString kDisplayZoomedArea = QStringLiteral("DisplayZoomedArea");
 inline const QString kZoomBttnDefaultValue = QStringLiteral("ZoomBttnDefaultValue");
-inline const QString kScaleDownImage = QStringLiteral("ScaleDownImage");
 inline const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
 inline const QString kStatusMenuRequiredAfterRecording = QStringLiteral("StatusMenuRequiredAfterRecording");
 inline const QString kRavikRecordingAssistantValues = QStringLiteral("RavikRecordingAssistantValues");

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every link test gets a runtime folder of its own, so that tests running at the same time (and the
-// user's real session) never see each other's names.
+// user's real session) never see each other's names, and a home folder of its own inside it, so that a
+// helper saving captures by itself never finds the user's real library.
 class IpcTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -16,6 +18,10 @@ protected:
         mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
         mHadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", mRuntime.path().toUtf8());
+        mSavedHome = qgetenv("HOME");
+        const QString home = mRuntime.path() + QStringLiteral("/home");
+        ASSERT_TRUE(QDir().mkpath(home));
+        qputenv("HOME", home.toUtf8());
     }
 
     void TearDown() override
@@ -27,6 +33,7 @@ protected:
             }
             delete process;
         }
+        qputenv("HOME", mSavedHome);
         if (mHadRuntime)
             qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
         else
@@ -70,5 +77,6 @@ protected:
 
 private:
     QByteArray mSavedRuntime;
+    QByteArray mSavedHome;
     bool mHadRuntime = false;
 };

@@ -727,14 +727,14 @@ void RKDrawableObject::serializeWithObject(RKXmlWriter &writer, QDomElement &ele
 }
 
 void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                              RKXmlWriter &writer) const
+                                              RKXmlWriter &writer)
 {
     writeBezierpathElement(path, parent, writer, kBezierPath, kPathElements);
 }
 
 void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
                                               RKXmlWriter &writer, const QString &elementKey,
-                                              const QString &pathElementKey) const
+                                              const QString &pathElementKey)
 {
     const QVariantMap dictionary = RKBezierPathConvertor::getPathInDictionary(path);
     const QVariantList elements = dictionary.value(kPathElements).toList();

@@ -168,10 +168,13 @@ public:
 
     // XML writing.
     virtual void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const;
-    void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                RKXmlWriter &writer) const;
-    void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent, RKXmlWriter &writer,
-                                const QString &elementKey, const QString &pathElementKey) const;
+    // The path as an element of its own (the element count and one child per path element) under parent;
+    // also what the helper writes into the packages it makes.
+    static void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
+                                       RKXmlWriter &writer);
+    static void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
+                                       RKXmlWriter &writer, const QString &elementKey,
+                                       const QString &pathElementKey);
     void writeTextData(const QString &text, QDomElement &parent, RKXmlWriter &writer) const;
 
     // XML reading: the object is the parser's delegate from startParsing to the end of its

@@ -1,0 +1,168 @@
+#include "Helper/RKCapturedDocument.h"
+
+#include "Document/GeometryStrings.h"
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKXmlWriter.h"
+#include "Document/StringConvertor.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Helper/HelperLogging.h"
+#include "Helper/RKHelperFiles.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Imaging/PngEncoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+const QString kCanvasClassName = QStringLiteral("RKCanvasObject");
+const QString kImageClassName = QStringLiteral("RKImageObject");
+
+} // namespace
+
+std::shared_ptr<RKCapturedDocument> RKCapturedDocument::initWithImage(const QImage &image)
+{
+    if (image.isNull())
+        return nullptr;
+    std::shared_ptr<RKCapturedDocument> document(new RKCapturedDocument);
+    document->mDocumentImage = image;
+    document->mImageSize = image.size();
+    return document;
+}
+
+std::shared_ptr<RKCapturedDocument> RKCapturedDocument::initWithPNGData(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        return nullptr;
+    std::shared_ptr<RKCapturedDocument> document(new RKCapturedDocument);
+    document->mPNGData = data;
+    document->mImageSize = size;
+    return document;
+}
+
+QImage RKCapturedDocument::documentImage() const
+{
+    if (mDocumentImage.isNull() && !mPNGData.isEmpty())
+        mDocumentImage = QImage::fromData(mPNGData, "PNG");
+    return mDocumentImage;
+}
+
+QByteArray RKCapturedDocument::pngData() const
+{
+    if (mPNGData.isEmpty() && !mDocumentImage.isNull())
+        mPNGData = platform::PngEncoder().encode(mDocumentImage);
+    return mPNGData;
+}
+
+bool RKCapturedDocument::saveDocument()
+{
+    const QString package = mDocumentPath;
+    if (!RKHelperFiles::createFolder(package))
+        return false;
+    if (!saveDocumentProperties(package))
+        qCWarning(lcHelper) << "the document properties of" << package << "were not written; saving goes on";
+    if (!writeInfoAt(package))
+        return false;
+    return writeDataToXml(package + kRavikXmlFile);
+}
+
+bool RKCapturedDocument::saveDocumentProperties(const QString &packagePath)
+{
+    const QVariantMap properties{{kImageScale, double(mImageScaleFactor)}};
+    return RKHelperFiles::writePropertyList(properties,
+                                            packagePath + QLatin1Char('/') + kDocumentPropertiesFileName);
+}
+
+bool RKCapturedDocument::writeInfoAt(const QString &packagePath)
+{
+    QVariantMap summary;
+    summary.insert(kDocName, mDocumentName);
+    if (mDocumentCreationDate.isValid())
+        summary.insert(kDocCreationDate, mDocumentCreationDate);
+    summary.insert(kDocType, mDocumentType);
+    if (!mDocumentTitle.isEmpty())
+        summary.insert(kDocTitle, mDocumentTitle);
+    summary.insert(kDocMediaType, mDocumentMediaType);
+    return RKHelperFiles::writePropertyList(summary, packagePath + kSummaryPlist);
+}
+
+bool RKCapturedDocument::writeDataToXml(const QString &xmlPath)
+{
+    RKXmlWriter writer;
+    return serializeWithObject(writer, xmlPath);
+}
+
+bool RKCapturedDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
+{
+    QDomElement root = RKHelperFiles::documentRoot(writer);
+    QDomElement container = writer.createElement(kAnnotationContainerElement);
+    writer.setParentElement(container, root);
+    if (!serializeAnnotationContainer(writer, container))
+        return false;
+    return RKHelperFiles::restrict(writer.writeToFile(root, xmlPath), xmlPath);
+}
+
+bool RKCapturedDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &rootElement)
+{
+    const platform::BezierPath unitSquare =
+        platform::BezierPath::bezierPathWithRect(QRectF(-0.5, -0.5, 1.0, 1.0));
+
+    QDomElement canvas = writer.createElement(kAnnotationElement);
+    writer.setStringAttribute(kClassName, kCanvasClassName, canvas);
+    writer.setStringAttribute(kToolIdKey, QString(), canvas);
+    writer.setParentElement(canvas, rootElement);
+    QDomElement canvasProperty = writer.createElement(kAnnotationProperty);
+    writer.setStringAttribute(
+        kBgColorKey, StringConvertor::stringValue(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0)),
+        canvasProperty);
+    RKDrawableObject::writeBezierpathElement(unitSquare, canvasProperty, writer);
+    saveBasicProperties(canvasProperty, writer);
+    writer.setParentElement(canvasProperty, rootElement);
+
+    QDomElement image = writer.createElement(kAnnotationElement);
+    writer.setStringAttribute(kClassName, kImageClassName, image);
+    writer.setStringAttribute(kToolIdKey, QString(), image);
+    writer.setParentElement(image, rootElement);
+    QDomElement imageProperty = writer.createElement(kAnnotationProperty);
+    const QString imageFile = QStringLiteral("%1.png").arg(mDocumentName);
+    writer.setStringAttribute(kImageFileName, imageFile, imageProperty);
+    writer.setStringAttribute(kImageTypeKey, QStringLiteral("0"), imageProperty);
+    RKDrawableObject::writeBezierpathElement(unitSquare, imageProperty, writer);
+    saveBasicProperties(imageProperty, writer);
+    writer.setParentElement(imageProperty, rootElement);
+
+    // A package that names a picture it does not hold would open empty: a failed picture stops the save.
+    const QString original = mDocumentPath + QLatin1Char('/') + kOriginalImageFolder;
+    if (!RKHelperFiles::createFolder(original))
+        return false;
+    return writeImage(original + QLatin1Char('/') + imageFile);
+}
+
+void RKCapturedDocument::saveBasicProperties(QDomElement &element, RKXmlWriter &writer) const
+{
+    const QRectF extent(QPointF(0.0, 0.0), QSizeF(mImageSize));
+    const QPointF centre(extent.x() + extent.width() * 0.5, extent.y() + extent.height() * 0.5);
+    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(centre), element);
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(extent.size()), element);
+    writer.setStringAttribute(kShape_RotationAngle, QStringLiteral("0"), element);
+    writer.setStringAttribute(kLockState, QStringLiteral("0"), element);
+}
+
+bool RKCapturedDocument::writeImage(const QString &filePath)
+{
+    // Bytes that already are a PNG picture are written as they came.
+    const QByteArray data = pngData();
+    if (data.isEmpty()) {
+        qCWarning(lcHelper) << "the captured picture could not be encoded for" << filePath;
+        return false;
+    }
+    return RKHelperFiles::writeFile(data, filePath);
+}

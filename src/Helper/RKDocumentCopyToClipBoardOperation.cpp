@@ -1,0 +1,71 @@
+#include "Helper/RKDocumentCopyToClipBoardOperation.h"
+
+#include "Helper/HelperLogging.h"
+#include "Helper/RKCapturedDocument.h"
+#include "Helper/RKHelperFiles.h"
+#include "Platform/Imaging/PngEncoder.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cmath>
+
+RKDocumentCopyToClipBoardOperation::RKDocumentCopyToClipBoardOperation(
+    QList<std::shared_ptr<RKCapturedDocument>> documents, QString fileExtension)
+    : mDocuments(std::move(documents)), mFileExtension(std::move(fileExtension))
+{
+}
+
+QImage RKDocumentCopyToClipBoardOperation::scaleDown(const QImage &image, qint64 scaleFactor)
+{
+    if (image.isNull() || scaleFactor <= 0)
+        return image;
+    const float scale = 1.0f / float(scaleFactor);
+    // The scaled extent covers every scaled pixel, as a transformed picture's extent does.
+    const QSize size(std::max(1, int(std::ceil(float(image.width()) * scale))),
+                     std::max(1, int(std::ceil(float(image.height()) * scale))));
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QStringList RKDocumentCopyToClipBoardOperation::main()
+{
+    if (mCancelled)
+        return {};
+    QStringList paths;
+    QByteArray lastPicture;
+    for (const std::shared_ptr<RKCapturedDocument> &document : std::as_const(mDocuments)) {
+        if (!document)
+            continue;
+        const QString path =
+            QStringLiteral("%1/%2.%3").arg(QDir::tempPath(), document->documentName(), mFileExtension);
+        const bool scaled = mImageScaleDownIsRequired && document->imageScaleFactor() > 1;
+        const QByteArray data = scaled ? platform::PngEncoder().encode(scaleDown(
+                                             document->documentImage(), document->imageScaleFactor()))
+                                       : document->pngData();
+        if (!RKHelperFiles::writeFile(data, path)) {
+            qCWarning(lcHelper) << "the capture could not be exported to" << path << "for the clipboard";
+            continue;
+        }
+        paths.append(path);
+        lastPicture = data;
+    }
+    if (paths.isEmpty())
+        return paths;
+    auto *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        qCWarning(lcHelper) << "no clipboard to copy the capture to";
+        return {};
+    }
+    // Only what is there is offered: the files written, and the picture of the last one as it is.
+    auto *mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : std::as_const(paths))
+        urls.append(QUrl::fromLocalFile(path));
+    mime->setUrls(urls);
+    mime->setData(QStringLiteral("image/png"), lastPicture);
+    clipboard->setMimeData(mime);
+    return paths;
+}

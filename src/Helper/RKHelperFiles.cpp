@@ -1,0 +1,56 @@
+#include "Helper/RKHelperFiles.h"
+
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKPackageFiles.h"
+#include "Document/RKXmlWriter.h"
+#include "Helper/HelperLogging.h"
+#include "Platform/Foundation/FileSystem.h"
+#include "Platform/Foundation/PropertyList.h"
+
+namespace RKHelperFiles {
+
+bool createFolder(const QString &path)
+{
+    platform::Error error;
+    if (!platform::createFolderPath(path, 0700, 0700, &error)) {
+        qCWarning(lcHelper) << "cannot make the folder" << path << error.localizedDescription();
+        return false;
+    }
+    return true;
+}
+
+bool writePropertyList(const QVariant &value, const QString &path)
+{
+    platform::Error error;
+    if (!platform::PropertyList::writeFile(value, path, &error)) {
+        qCWarning(lcHelper) << "cannot write" << path << error.localizedDescription();
+        return false;
+    }
+    return restrict(true, path);
+}
+
+bool writeFile(const QByteArray &data, const QString &path)
+{
+    return !data.isEmpty() &&restrict(RKPackageFiles::writeFileAtomically(data, path), path);
+}
+
+QDomElement documentRoot(RKXmlWriter &writer)
+{
+    QDomElement root = writer.createElement(kRavikDocumentName);
+    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion, root);
+    return root;
+}
+
+bool restrict(bool written, const QString &path)
+{
+    if (!written)
+        return false;
+    platform::Error error;
+    if (!platform::setPathMode(path, 0600, &error)) {
+        qCWarning(lcHelper) << "cannot make" << path << "the user's alone:" << error.localizedDescription();
+        return false;
+    }
+    return true;
+}
+
+} // namespace RKHelperFiles

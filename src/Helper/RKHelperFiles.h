@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDomElement>
+#include <QString>
+#include <QVariant>
+
+class RKXmlWriter;
+
+// Files and folders the helper makes in the library: every one of them is the user's alone (folders 0700,
+// files 0600), whatever the process's umask.
+namespace RKHelperFiles {
+
+// The folder and its missing parents; true when it is a folder afterwards. Failures are logged.
+bool createFolder(const QString &path);
+// The property list written atomically, then narrowed to the user.
+bool writePropertyList(const QVariant &value, const QString &path);
+// The bytes written atomically, then narrowed to the user.
+bool writeFile(const QByteArray &data, const QString &path);
+// The root element of a document XML, with the format version the main application reads.
+QDomElement documentRoot(RKXmlWriter &writer);
+// Narrows a file just written (written true) to the user; answers whether both succeeded.
+bool restrict(bool written, const QString &path);
+
+} // namespace RKHelperFiles

@@ -1,0 +1,379 @@
+// Captures saved by the helper while the main application is away, driven as the capture controller
+// drives them (a result arriving in the helper's delegate) and read back as the main application reads
+// the library: through its database builder and organizer.
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Helper/CaptureAppDelegate.h"
+#include "Helper/RKDocumentSaveHandler.h"
+#include "Helper/RKHelperKeys.h"
+#include "Library/RKDatabaseBuilder.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Imaging/CIImage.h"
+#include "support/LinkTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <functional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace O = RKCaptureProcessOwner;
+
+// A small picture whose corners differ, so a flipped or shifted read shows.
+QImage picture(int width = 6, int height = 4)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30));
+    image.setPixelColor(0, 0, QColor(255, 0, 0));
+    image.setPixelColor(width - 1, height - 1, QColor(0, 0, 255));
+    return image;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+int mode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+class HelperSaving : public IpcTest {
+protected:
+    void SetUp() override
+    {
+        IpcTest::SetUp();
+        library = mRuntime.path() + QStringLiteral("/home/Pictures/Ravik/RavikLibrary.libRavik");
+        defaults = std::make_unique<platform::UserDefaults>(
+            QStringLiteral("com.brightfold.RavikCapture.saving%1").arg(++sCount));
+        defaults->setObject(library, kPackageLoaction);
+        defaults->setObject(QStringLiteral("Ravik_Capture "), kPrefixFormat);
+        defaults->setObject(0, kDocumentNameType);
+        launchMark = mRuntime.path() + QStringLiteral("/launched");
+        launcher = mRuntime.path() + QStringLiteral("/Ravik");
+        QFile script(launcher);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho x >> '%1'\n").arg(launchMark).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The main application's settings name the same library.
+        platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    }
+
+    void TearDown() override
+    {
+        helper.reset();
+        database()->closeDatabase();
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+        IpcTest::TearDown();
+    }
+
+    static std::shared_ptr<RKDatabaseInterface> database()
+    {
+        return RKDatabaseInterface::sharedDatabaseInterface();
+    }
+    QString databasePath() const { return library + QStringLiteral("/Database/RavikDatabase.db"); }
+
+    // A library as the main application leaves it when it quits: the package and its database, closed.
+    void createLibraryWithDatabase()
+    {
+        ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
+        ASSERT_EQ(database()->createDatabaseAtPath(databasePath()), 1);
+        database()->closeDatabase();
+    }
+
+    // The helper as it starts on its own, told not to bring the main application up after a capture.
+    void startHelper(const QVariantMap &captureSettings = {})
+    {
+        helper = std::make_unique<CaptureAppDelegate>(*defaults, launcher);
+        helper->setTerminationHandler([] {});
+        helper->setHotKeyDisplay(QStringLiteral(":999999"));
+        helper->applicationDidFinishLaunching();
+        QVariantMap settings{{kShowRavikAfterCapture, 0}};
+        for (auto it = captureSettings.begin(); it != captureSettings.end(); ++it)
+            settings.insert(it.key(), it.value());
+        helper->setCaptureProperties(settings);
+        // The settings reach the save handler at the start of the capture.
+        helper->startCaptureWithId(1, {});
+    }
+
+    // The main application starting afterwards: its database opened again, its organizer fresh.
+    void mainApplicationOpensTheLibrary()
+    {
+        helper.reset();
+        ASSERT_TRUE(database()->openDatabaseAtPath(databasePath()));
+        ASSERT_TRUE(database()->prepareDatabaseForReadAndWrite());
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    }
+
+    QStringList packages(const QString &folder = QStringLiteral("Images")) const
+    {
+        return QDir(library + u'/' + folder)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    int launches() const
+    {
+        QFile mark(launchMark);
+        return mark.open(QIODevice::ReadOnly) ? int(mark.readAll().count('x')) : 0;
+    }
+
+    static inline int sCount = 0;
+    QString library;
+    QString launcher;
+    QString launchMark;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<CaptureAppDelegate> helper;
+};
+
+} // namespace
+
+TEST_F(HelperSaving, ACaptureBecomesAPackageAndARowThatTheMainApplicationOpensWithItsPixels)
+{
+    createLibraryWithDatabase();
+    startHelper();
+    const QImage captured = picture();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, png(captured)}, {kImageScale, 2.0f}}});
+    EXPECT_TRUE(helper->pendingActions().isEmpty()) << "saved, so nothing waits for the main application";
+
+    const QString package = library + QStringLiteral("/Images/Ravik_Capture .ravik");
+    ASSERT_TRUE(QFileInfo(package).isDir()) << packages().join(u',').toStdString();
+    EXPECT_EQ(QDir(package).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("Original"), QStringLiteral("RavikDocument.xml"),
+                           QStringLiteral("Summary.plist"), QStringLiteral("documentProperties.plist")}))
+        << "an image package has no Thumbnail folder";
+    for (const QString &member :
+         {QStringLiteral("/Summary.plist"), QStringLiteral("/documentProperties.plist"),
+          QStringLiteral("/RavikDocument.xml"), QStringLiteral("/Original/Ravik_Capture .png")})
+        EXPECT_EQ(mode(package + member), 0600) << member.toStdString();
+    for (const QString &folder :
+         {package, package + QStringLiteral("/Original"), library + QStringLiteral("/Images")})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+
+    const QVariantMap summary =
+        platform::PropertyList::readFile(package + QStringLiteral("/Summary.plist")).toMap();
+    EXPECT_EQ(summary.keys(),
+              (QStringList{QStringLiteral("DocumentCreationDate"), QStringLiteral("DocumentMediaType"),
+                           QStringLiteral("DocumentName"), QStringLiteral("DocumentType")}));
+    EXPECT_EQ(summary.value(kDocName).toString(), QStringLiteral("Ravik_Capture "));
+    EXPECT_EQ(summary.value(kDocType).toInt(), 0);
+    const QVariant scale =
+        platform::PropertyList::readFile(package + QStringLiteral("/documentProperties.plist"))
+            .toMap()
+            .value(kImageScale);
+    EXPECT_EQ(scale.typeId(), QMetaType::Double);
+    EXPECT_EQ(scale.toDouble(), 2.0);
+
+    // The XML: a canvas and the picture, each Annotation followed by its AnnotationProperty.
+    QFile xmlFile(package + QStringLiteral("/RavikDocument.xml"));
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(&xmlFile));
+    const QDomElement root = xml.documentElement();
+    EXPECT_EQ(root.tagName(), QStringLiteral("RavikDocument"));
+    EXPECT_EQ(root.attribute(QStringLiteral("DocumentVersionKey")), QStringLiteral("3.0"));
+    const QDomElement container = root.firstChildElement();
+    EXPECT_EQ(container.tagName(), QStringLiteral("AnnotationContainer"));
+    QList<QDomElement> children;
+    for (QDomElement e = container.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children.append(e);
+    ASSERT_EQ(children.size(), 4);
+    EXPECT_EQ(children[0].attribute(QStringLiteral("ClassName")), QStringLiteral("RKCanvasObject"));
+    EXPECT_TRUE(children[0].hasAttribute(QStringLiteral("ToolId")));
+    EXPECT_EQ(children[2].attribute(QStringLiteral("ClassName")), QStringLiteral("RKImageObject"));
+    const QDomElement canvas = children[1];
+    const QDomElement image = children[3];
+    EXPECT_EQ(canvas.tagName(), QStringLiteral("AnnotationProperty"));
+    EXPECT_EQ(canvas.attribute(QStringLiteral("BgColor")), QStringLiteral("0.67 0.67 0.67 0"));
+    EXPECT_EQ(image.attribute(QStringLiteral("ImageFileName")), QStringLiteral("Ravik_Capture .png"));
+    EXPECT_EQ(image.attribute(QStringLiteral("ImageTypeKey")), QStringLiteral("0"));
+    for (const QDomElement &property : {canvas, image}) {
+        // Pixels, not points: the extent of a picture taken at scale 2.
+        EXPECT_EQ(property.attribute(QStringLiteral("Shape_Location")), QStringLiteral("{3, 2}"));
+        EXPECT_EQ(property.attribute(QStringLiteral("Shape_Size")), QStringLiteral("{6, 4}"));
+        EXPECT_EQ(property.attribute(QStringLiteral("Shape_RotationAngle")), QStringLiteral("0"));
+        EXPECT_EQ(property.attribute(QStringLiteral("LockState")), QStringLiteral("0"));
+        const QDomElement path = property.firstChildElement(QStringLiteral("BezierPath"));
+        EXPECT_EQ(path.attribute(QStringLiteral("kElementCount")), QStringLiteral("5"));
+        EXPECT_EQ(path.elementsByTagName(QStringLiteral("kPathElements")).size(), 5);
+    }
+
+    // The row, and the note that makes the main application select it.
+    const QVariantMap last = defaults->objectForKey(kLastSavedDocumentDetails).toMap();
+    const QString key = last.value(kDocumentKey).toString();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(last.value(kDocumentMediaType).toInt(), 0);
+
+    mainApplicationOpensTheLibrary();
+    QVariantMap row;
+    ASSERT_TRUE(database()->readDocumentInfo(row, key));
+    EXPECT_EQ(row.value(kDocumentName).toString(), QStringLiteral("Ravik_Capture "));
+    EXPECT_EQ(row.value(kDocumentType).toInt(), 0);
+    EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 0);
+    EXPECT_FALSE(row.value(kDocumentIsAnnotated).toBool());
+    EXPECT_FALSE(row.value(kDocumentState).toBool());
+    EXPECT_LE(qAbs(row.value(kDocumentCreationDate).toDateTime().secsTo(QDateTime::currentDateTime())), 60);
+
+    auto document = std::dynamic_pointer_cast<RKImageDocument>(
+        RKOrganizerHandler::sharedOrganizerHandler()->documentForKey(key));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentPath(), package);
+    RKOrganizerHandler::sharedOrganizerHandler()->loadDocument(document);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return document->isLoaded(); }, 15000));
+    const auto base = document->getbaseImage();
+    ASSERT_TRUE(base);
+    const platform::CIImage pixels = base->image();
+    ASSERT_EQ(pixels.extent().size(), QSizeF(captured.size()));
+    const QImage read = pixels.render(pixels.extent().toRect());
+    ASSERT_EQ(read.size(), captured.size());
+    EXPECT_EQ(read.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(read.pixelColor(5, 3), QColor(0, 0, 255));
+    EXPECT_EQ(read.pixelColor(2, 2), QColor(10, 20, 30));
+    EXPECT_DOUBLE_EQ(document->documentScaleFactor(), 2.0);
+}
+
+TEST_F(HelperSaving, WithoutADatabaseOnlyThePackageIsWrittenAndTheMainApplicationBuildsItsRow)
+{
+    startHelper();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, picture()}}});
+    EXPECT_TRUE(helper->pendingActions().isEmpty());
+    EXPECT_EQ(packages(), QStringList{QStringLiteral("Ravik_Capture .ravik")});
+    EXPECT_FALSE(QFileInfo::exists(databasePath())) << "the helper never creates the database";
+    EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid())
+        << "no row, so no document to select";
+    EXPECT_EQ(mode(library), 0700);
+
+    helper.reset();
+    RKDatabaseBuilder builder(mRuntime.path() + QStringLiteral("/home"));
+    EXPECT_EQ(builder.loadLibraryAtPath(library), RKDatabaseBuilder::LoadResult::Rebuilt);
+    const QString key = database()->documentKeyForDocumentWithName(QStringLiteral("Ravik_Capture "));
+    ASSERT_FALSE(key.isEmpty());
+    QVariantMap row;
+    ASSERT_TRUE(database()->readDocumentInfo(row, key));
+    EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 0);
+}
+
+TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAndLeavesNothingBehind)
+{
+    const auto sql = [this](const char *statement) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> breakLibrary;
+    } cases[] = {
+        {"the database refuses the row",
+         [&] {
+             createLibraryWithDatabase();
+             sql("CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, 'full'); END");
+         }},
+        {"the database is of a newer version",
+         [&] {
+             createLibraryWithDatabase();
+             sql("UPDATE RavikInfo SET DatabaseVersion = '9.0'");
+         }},
+        {"only the database's backup is left",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
+             QFile backup(library + QStringLiteral("/Database/.~RavikDatabase.db"));
+             ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+         }},
+        {"the Images folder cannot be made",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(library));
+             QFile blocker(library + QStringLiteral("/Images"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+        {"the library cannot be made", [&] {
+             QFile blocker(mRuntime.path() + QStringLiteral("/file"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             library = blocker.fileName() + QStringLiteral("/RavikLibrary.libRavik");
+             defaults->setObject(library, kPackageLoaction);
+         }}};
+    const QString originalLibrary = library;
+    int expectedLaunches = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        library = originalLibrary;
+        defaults->setObject(library, kPackageLoaction);
+        QDir(mRuntime.path() + QStringLiteral("/home/Pictures")).removeRecursively();
+        c.breakLibrary();
+        startHelper();
+        helper->captureDidEndWithInfo(
+            {QVariantMap{{kCapturedImage, png(picture())}, {kCaptureTitle, QString::fromUtf8(c.what)}}});
+
+        ASSERT_EQ(helper->pendingActions().size(), 1) << "the capture waits for the main application";
+        const QVariantMap queued = helper->pendingActions().at(0).toMap();
+        EXPECT_EQ(queued.value(kSelectorNameKey).toString(), O::captureDidEndWithInfo);
+        const QVariantList kept = queued.value(kArgumentListKey).toList().at(0).toList();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.at(0).toMap().value(kCaptureTitle).toString(), QString::fromUtf8(c.what));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return launches() == expectedLaunches + 1; }))
+            << "and the main application is started to take it";
+        expectedLaunches = launches();
+        const QStringList left =
+            QFileInfo(library + QStringLiteral("/Images")).isDir() ? packages() : QStringList();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+        EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid());
+        helper.reset();
+        database()->closeDatabase();
+    }
+}
+
+TEST_F(HelperSaving, SeveralCapturesAtOnceGetAPackageAndARowEachAndOnlyTheLastGoesToTheClipboard)
+{
+    createLibraryWithDatabase();
+    startHelper({{kCopyCaptureToClipBoard, true}, {kScaleDownImage, true}});
+    QGuiApplication::clipboard()->clear();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, picture(8, 6)}, {kImageScale, 2}},
+                                   QVariantMap{{kCapturedImage, png(picture(10, 8))}, {kImageScale, 2}}});
+    EXPECT_EQ(packages(),
+              (QStringList{QStringLiteral("Ravik_Capture .ravik"), QStringLiteral("Ravik_Capture 2.ravik")}));
+    const QString key =
+        defaults->objectForKey(kLastSavedDocumentDetails).toMap().value(kDocumentKey).toString();
+    mainApplicationOpensTheLibrary();
+    QVariantMap row;
+    ASSERT_TRUE(database()->readDocumentInfo(row, key));
+    EXPECT_EQ(row.value(kDocumentName).toString(), QStringLiteral("Ravik_Capture 2"))
+        << "the last one is selected";
+    EXPECT_FALSE(database()->documentKeyForDocumentWithName(QStringLiteral("Ravik_Capture ")).isEmpty());
+
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->urls().size(), 1);
+    const QString file = clip->urls().at(0).toLocalFile();
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Ravik_Capture 2.png"));
+    EXPECT_EQ(mode(file), 0600);
+    // Scaled down from pixels to points.
+    EXPECT_EQ(QImage(file).size(), QSize(5, 4));
+    EXPECT_EQ(QImage::fromData(clip->data(QStringLiteral("image/png"))).size(), QSize(5, 4));
+    EXPECT_FALSE(clip->hasFormat(QStringLiteral("image/tiff"))) << "no type is offered without its data";
+    QFile::remove(file);
+}
