@@ -3,6 +3,7 @@
 // the library: through its database builder and organizer.
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Helper/RKDocumentSaveHandler.h"
@@ -14,7 +15,9 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/CIImage.h"
+#include "UI/Editor/RKMovie.h"
 #include "support/LinkTestSupport.h"
+#include "support/Media/TestMovies.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -376,4 +379,62 @@ TEST_F(HelperSaving, SeveralCapturesAtOnceGetAPackageAndARowEachAndOnlyTheLastGo
     EXPECT_EQ(QImage::fromData(clip->data(QStringLiteral("image/png"))).size(), QSize(5, 4));
     EXPECT_FALSE(clip->hasFormat(QStringLiteral("image/tiff"))) << "no type is offered without its data";
     QFile::remove(file);
+}
+
+TEST_F(HelperSaving, ARecordingWrittenIntoItsPackageIsCompletedAroundItsMovieAndGetsItsRow)
+{
+    createLibraryWithDatabase();
+    RKDocumentSaveHandler handler(*defaults);
+    handler.prepareForSaving();
+    const QString package = handler.generateMovieDocumentPath();
+    EXPECT_EQ(package, library + QStringLiteral("/Videos/Ravik_Capture .ravik"));
+    const QString movie = RKDocumentSaveHandler::generateMoviepathFromDocumentPath(package);
+    EXPECT_EQ(movie, package + QStringLiteral("/Original/Ravik_Capture .mov"));
+    EXPECT_FALSE(handler.saveMovieDoumentWithInfo({{kRecordDocumentPath, package}}))
+        << "no movie was recorded: nothing to save";
+
+    // What the recording leaves: the movie in the package's Original folder.
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+    testmovies::MovieRecipe recipe;
+    recipe.container = QStringLiteral("mov");
+    recipe.seconds = 1.0;
+    QString error;
+    ASSERT_TRUE(testmovies::makeMovie(movie, recipe, &error)) << error.toStdString();
+    ASSERT_TRUE(handler.saveMovieDoumentWithInfo({{kRecordDocumentPath, package}}));
+
+    const QVariantMap summary =
+        platform::PropertyList::readFile(package + QStringLiteral("/Summary.plist")).toMap();
+    EXPECT_EQ(summary, (QVariantMap{{kDocName, QStringLiteral("Ravik_Capture ")},
+                                    {kMovieName, QStringLiteral("Ravik_Capture .mov")},
+                                    {kDocType, 4},
+                                    {kDocMediaType, 1}}))
+        << "no creation date in the summary: the row has it";
+    EXPECT_TRUE(QImage(package + QStringLiteral("/Thumbnail/Thumbnail.png")).size() == recipe.size);
+    QFile xmlFile(package + QStringLiteral("/RavikDocument.xml"));
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(&xmlFile));
+    EXPECT_EQ(xml.documentElement().attribute(QStringLiteral("DocumentVersionKey")), QStringLiteral("3.0"));
+    EXPECT_EQ(xml.documentElement()
+                  .firstChildElement(QStringLiteral("Movie"))
+                  .attribute(QStringLiteral("MovieName")),
+              QStringLiteral("Ravik_Capture .mov"));
+
+    const QVariantMap last = defaults->objectForKey(kLastSavedDocumentDetails).toMap();
+    EXPECT_EQ(last.value(kDocumentMediaType).toInt(), 1);
+    handler.endSaving();
+    mainApplicationOpensTheLibrary();
+    const QString key = last.value(kDocumentKey).toString();
+    QVariantMap row;
+    ASSERT_TRUE(database()->readDocumentInfo(row, key));
+    EXPECT_EQ(row.value(kDocumentType).toInt(), 4);
+    EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 1);
+    EXPECT_EQ(row.value(kMovieName).toString(), QStringLiteral("Ravik_Capture .mov"));
+    auto document = std::dynamic_pointer_cast<RKMovieDocument>(
+        RKOrganizerHandler::sharedOrganizerHandler()->documentForKey(key));
+    ASSERT_TRUE(document);
+    RKOrganizerHandler::sharedOrganizerHandler()->loadDocument(document);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return document->isLoaded(); }, 15000));
+    ASSERT_TRUE(document->getMovie());
+    EXPECT_EQ(document->getMovie()->moviePath(), movie);
 }
