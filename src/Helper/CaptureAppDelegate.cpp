@@ -490,7 +490,8 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
         qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
     }
     QVariantList waiting = results;
-    if (mCaptureProperties.value(kShowRavikAfterCapture).toLongLong() == 0) {
+    // A helper that was never given its settings behaves as the registered default says: show Ravik.
+    if (mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
         if (mDocumentSaveHandler) {
             waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
             if (waiting.isEmpty())

@@ -126,6 +126,8 @@ protected:
         mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         mEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
         mEnvironment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), path("settings"));
+        // A helper saving by itself defaults to the home folder's pictures: never the user's real ones.
+        mEnvironment.insert(QStringLiteral("HOME"), path("home"));
         mEnvironment.remove(QStringLiteral("DESKTOP_AUTOSTART_ID"));
     }
 

@@ -438,3 +438,16 @@ TEST_F(HelperSaving, ARecordingWrittenIntoItsPackageIsCompletedAroundItsMovieAnd
     ASSERT_TRUE(document->getMovie());
     EXPECT_EQ(document->getMovie()->moviePath(), movie);
 }
+
+TEST_F(HelperSaving, AHelperNeverGivenItsSettingsBringsTheMainApplicationUpAsTheDefaultSays)
+{
+    createLibraryWithDatabase();
+    helper = std::make_unique<CaptureAppDelegate>(*defaults, launcher);
+    helper->setTerminationHandler([] {});
+    helper->setHotKeyDisplay(QStringLiteral(":999999"));
+    helper->applicationDidFinishLaunching();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, png(picture())}}});
+    EXPECT_EQ(helper->pendingActions().size(), 1);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return launches() == 1; }));
+    EXPECT_TRUE(packages().isEmpty());
+}
