@@ -1,11 +1,18 @@
 // A 3840 x 2160 full-screen capture to a PNG file on disk: grab, encode and write, on a noise-like and on
-// a desktop-like picture, against Qt's own PNG writer on the same picture.
+// a desktop-like picture, against Qt's own PNG writer on the same picture; and the same grab saved by the
+// helper as a complete library package with its row.
+#include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKDocumentSaveHandler.h"
+#include "Helper/RKHelperKeys.h"
 #include "Helper/RKMultipleScreenCapture.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "Platform/Imaging/PngEncoder.h"
 #include "support/XvfbServer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -138,3 +145,42 @@ void BM_EncodeOnlyDesktop(benchmark::State &state)
 } // namespace
 BENCHMARK(BM_EncodeOnlyNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnlyDesktop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// A full-screen grab handed to the helper's own saving as a capture result, as the helper does when the
+// main application is away: the complete package in the library and its database row.
+void BM_FullScreenToLibraryPackageNoise(benchmark::State &state)
+{
+    const QImage picture = noisePicture();
+    Screen screen = showing(picture);
+    if (!screen.server) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    const RKMultipleScreenCapture grabber(screen.server);
+    const uint32_t display = screen.server->mainDisplay().displayID;
+    QTemporaryDir folder;
+    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+    QDir().mkpath(library + QStringLiteral("/Database"));
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    if (database->createDatabaseAtPath(library + QStringLiteral("/Database/RavikDatabase.db")) != 1) {
+        state.SkipWithError("no database");
+        return;
+    }
+    database->closeDatabase();
+    platform::UserDefaults defaults(QStringLiteral("com.brightfold.RavikCapture.bench"));
+    defaults.setObject(library, kPackageLoaction);
+    defaults.setObject(QStringLiteral("Bench"), kPrefixFormat);
+    defaults.setObject(0, kDocumentNameType);
+    RKDocumentSaveHandler handler(defaults);
+    handler.prepareForSaving();
+    for (auto _ : state) {
+        const QImage captured = grabber.getNSImageForDisplay(display, QRectF(0, 0, kWidth, kHeight), false);
+        if (!handler.saveCapturedImageInfo({QVariantMap{{kCapturedImage, captured}, {kImageScale, 1}}})
+                 .isEmpty())
+            state.SkipWithError("not saved");
+    }
+    handler.endSaving();
+}
+} // namespace
+BENCHMARK(BM_FullScreenToLibraryPackageNoise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

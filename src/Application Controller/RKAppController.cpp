@@ -6,6 +6,7 @@
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKSingleInstance.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureClipBoardHandler.h"
 #include "Document/GeometryStrings.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
@@ -182,6 +183,8 @@ void RKAppController::awakeFromNib()
     mIsAppInFullScreen = false;
     mPreferenceWindowWasOpen = false;
     RKEngine::sharedEngine()->setView(mMainUIController->editorView());
+    // New captures go to the clipboards when the user asked for it.
+    RKCaptureClipBoardHandler::installInEngine(*RKEngine::sharedEngine());
     RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->setMDelegate(this);
 
     if (mApplication) {

@@ -1,6 +1,41 @@
 #include "Preferences/RKPreferenceUtility.h"
 
+#include "Platform/Imaging/ImageTypes.h"
+
+#include <array>
+
 QString RKPreferenceUtility::codecForCompressionType(qint64 compressionType)
 {
     return compressionType == 0 ? kVideoCodecH264 : kVideoCodecJPEG;
+}
+
+namespace {
+struct ExportFormat {
+    const char *extension;
+    const QString &type;
+};
+const std::array<ExportFormat, 6> &exportFormats()
+{
+    static const std::array<ExportFormat, 6> formats{{{"png", platform::kImageTypePNG},
+                                                      {"jpg", platform::kImageTypeJPEG},
+                                                      {"tiff", platform::kImageTypeTIFF},
+                                                      {"pdf", platform::kImageTypePDF},
+                                                      {"gif", platform::kImageTypeGIF},
+                                                      {"bmp", platform::kImageTypeBMP}}};
+    return formats;
+}
+const QString kPackageFormat = QStringLiteral("ravik");
+} // namespace
+
+QString RKPreferenceUtility::getFileExtensionForType(qint64 format)
+{
+    return format >= 0 && format < qint64(exportFormats().size())
+               ? QString::fromLatin1(exportFormats()[size_t(format)].extension)
+               : kPackageFormat;
+}
+
+QString RKPreferenceUtility::getFileFormatForType(qint64 format)
+{
+    return format >= 0 && format < qint64(exportFormats().size()) ? exportFormats()[size_t(format)].type
+                                                                  : kPackageFormat;
 }

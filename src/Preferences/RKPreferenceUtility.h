@@ -8,6 +8,10 @@ public:
     // The movie codec of the recording codec setting: 0 H.264, anything else Photo JPEG (the movie
     // framework's four-character codec names).
     static QString codecForCompressionType(qint64 compressionType);
+    // The save and export format setting: 0 PNG, 1 JPEG, 2 TIFF, 3 PDF, 4 GIF, 5 BMP; any other value is the
+    // document package itself ("ravik").
+    static QString getFileExtensionForType(qint64 format);
+    static QString getFileFormatForType(qint64 format);
 };
 
 inline const QString kVideoCodecH264 = QStringLiteral("avc1");
