@@ -9,6 +9,7 @@
 #include "Engine/RKUndoManager.h"
 #include "Platform/Graphics/Color.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -226,6 +227,21 @@ TEST_F(RKEditorDropTest, AnImageFileLandsAtTheDropPoint)
     // Widget (200, 250) is image (100, 100).
     EXPECT_EQ(document->annotationContainer()->lastObject()->location(), QPointF(100, 100));
     EXPECT_FALSE(view->isHighlighted());
+}
+
+TEST_F(RKEditorDropTest, ADocumentPackageFromTheFileManagerLandsAsItsPicture)
+{
+    const QString package = testsupport::fixturePath(QStringLiteral("documents/HelperCapture.ravik"));
+    const QImage own(package + QStringLiteral("/Original/HelperCapture.png"));
+    ASSERT_FALSE(own.isNull());
+    const qsizetype before = document->annotationContainer()->count();
+    EXPECT_TRUE(drop({package}, {200, 250}));
+    ASSERT_EQ(document->annotationContainer()->count(), before + 1);
+    const auto added = document->annotationContainer()->lastObject();
+    EXPECT_EQ(added->location(), QPointF(100, 100));
+    EXPECT_EQ(added->size(), QSizeF(own.size()));
+    const QImage render = document->getImageWithType(1);
+    EXPECT_EQ(QColor(render.pixel(100, render.height() - 1 - 100)), QColor(own.pixel(16, 12)));
 }
 
 TEST_F(RKEditorDropTest, RefusedDragsTable)
