@@ -339,6 +339,10 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
     if (!usable)
         displayLibraryLoadError(result);
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    organizer->setAlertPresenter([this](const QString &title, const QString &message, const QString &button) {
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(title, message, button, {}, {},
+                                                                              mAppWindow);
+    });
     if (!mTempImportArray.isEmpty()) {
         const QStringList files = mTempImportArray;
         mTempImportArray.clear();
@@ -373,10 +377,16 @@ void RKAppController::openFiles(const QStringList &files)
         mTempImportArray.append(files);
         return;
     }
-    if (mImporter)
+    if (mImporter) {
         mImporter(files);
-    else
-        qCWarning(lcAppController) << "importing files is not part of this build; not imported:" << files;
+        return;
+    }
+    // The library imports them on its worker, as a drop on the browser would.
+    QVariantList entries;
+    for (const QString &file : files)
+        entries.append(file);
+    RKOrganizerHandler::sharedOrganizerHandler()->importDocumentsAtPath(entries,
+                                                                        RKOrganizerHandler::kImportBatch);
 }
 
 void RKAppController::displayUnableToLocateLibraryPackageError()

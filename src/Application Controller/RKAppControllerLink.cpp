@@ -136,6 +136,10 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
     if (operation == O::setAppEnabled) {
         if (mApplication)
             mApplication->setEnabled(arguments.value(0).toBool());
+    } else if (operation == O::captureImage) {
+        // The helper's hot keys and menu items: the item's tag is the capture id.
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->captureWithId(
+            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
     } else if (operation == O::ShowRavik) {
         showRavik();
     } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {

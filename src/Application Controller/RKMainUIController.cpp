@@ -4,22 +4,18 @@
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
+#include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 
-#include <QScrollArea>
-
 RKMainUIController::RKMainUIController(PolishedWindow *window)
     : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>())
 {
-    mEditorScrollArea = new QScrollArea(window);
-    mEditorScrollArea->setObjectName(QStringLiteral("EditorScrollArea"));
-    mEditorScrollArea->setFrameShape(QFrame::NoFrame);
-    mEditorScrollArea->setAlignment(Qt::AlignCenter);
-    mEditorView = new RKEditorView(mEditorViewController.get());
-    mEditorScrollArea->setWidget(mEditorView);
-    window->setCentralWidget(mEditorScrollArea);
+    mEditorViewController->setMainUIController(this);
+    RKEditorContentView *content = mEditorViewController->contentView();
+    mEditorView = content->editorView();
+    window->setCentralWidget(content);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
@@ -33,6 +29,12 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
 RKMainUIController::~RKMainUIController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    mEditorViewController->setMainUIController(nullptr);
+}
+
+QWidget *RKMainUIController::applicationWindow() const
+{
+    return mWindow;
 }
 
 void RKMainUIController::activeDocumentIsReady(const platform::Notification &notification)

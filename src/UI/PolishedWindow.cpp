@@ -4,6 +4,7 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEvent.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKTextView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,16 @@ bool isModifierKey(int key)
 PolishedWindow::PolishedWindow(QWidget *parent) : QMainWindow(parent)
 {
     watch(this);
+}
+
+QWidget *PolishedWindow::fieldEditor(bool createFlag, const QObject *forObject)
+{
+    (void)createFlag;
+    if (forObject && QByteArray(forObject->metaObject()->className()).contains("TokenField"))
+        return nullptr;
+    if (!mFieldEditor)
+        mFieldEditor = RKTextView::fieldEditor();
+    return mFieldEditor;
 }
 
 bool PolishedWindow::isApplicationEnabled()

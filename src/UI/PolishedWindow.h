@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class RKTextView;
 
 // The main application's main window. Every view in it receives mouse-moved events without asking, every
 // change of the modifier keys is announced (with the event under "Event"), it refuses to zoom on small
@@ -19,6 +20,10 @@ public:
     static constexpr double kMinimumZoomHeight = 651;
 
     explicit PolishedWindow(QWidget *parent = nullptr);
+
+    // The editor a text field of this window edits with: one shared editor for every field (made on the
+    // first request, whatever it asks), none for a token field, which keeps its own.
+    QWidget *fieldEditor(bool createFlag, const QObject *forObject);
 
     // Zooms (maximises, or back) only when the screens' union is larger than the minimum.
     void zoom();
@@ -41,6 +46,7 @@ private:
     void watch(QObject *object);
     bool flagsChanged(QEvent *event);
 
+    RKTextView *mFieldEditor = nullptr;
     std::function<void()> mCloseRequestHandler;
     bool mZooming = false;
 };

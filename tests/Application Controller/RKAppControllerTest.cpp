@@ -147,6 +147,7 @@ protected:
     {
         ASSERT_TRUE(mRuntime.isValid());
         mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        mHadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", mRuntime.path().toUtf8());
         qputenv("RAVIK_HELPER_PATH", "/bin/true");
         RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
@@ -163,7 +164,10 @@ protected:
         RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->reset();
         RKErrorHandler::sharedErrorHandler()->setPresenter(nullptr);
         qunsetenv("RAVIK_HELPER_PATH");
-        qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        if (mHadRuntime)
+            qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
     }
     bool ownerNameServed() const
     {
@@ -172,6 +176,7 @@ protected:
 
     QTemporaryDir mRuntime;
     QByteArray mSavedRuntime;
+    bool mHadRuntime = false;
     QStringList alerts;
     std::unique_ptr<RKAppController> controller;
 };

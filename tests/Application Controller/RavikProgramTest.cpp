@@ -114,6 +114,7 @@ protected:
 
         mSavedDefaultsFolder = qgetenv("RAVIK_DEFAULTS_DIR");
         mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        mHadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("RAVIK_DEFAULTS_DIR", path("settings").toUtf8());
         // The library goes into the test's folder, never the user's pictures.
         platform::UserDefaults defaults(kRavikId);
@@ -142,7 +143,10 @@ protected:
             delete process;
         }
         qputenv("RAVIK_DEFAULTS_DIR", mSavedDefaultsFolder);
-        qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        if (mHadRuntime)
+            qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     }
 
@@ -266,15 +270,14 @@ protected:
     std::vector<QProcess *> mProcesses;
     QByteArray mSavedDefaultsFolder;
     QByteArray mSavedRuntime;
+    bool mHadRuntime = false;
 };
 
 } // namespace
 
 TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySignalWithEverythingSaved)
 {
-    // Its log shows what it was handed (this build does not import files yet).
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
     ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
     EXPECT_TRUE(testsupport::spinUntil(
         [this] { return QFileInfo::exists(RKDatabaseBuilder::databasePath(mLibrary)); }, 60000));
@@ -282,21 +285,16 @@ TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySign
     ASSERT_TRUE(testsupport::spinUntil(
         [this] { return sessionProcesses(QStringLiteral("RavikHelper")).size() == 1; }, 60000));
 
-    // A second launch hands its files to the running one and ends; the first one goes on.
-    QProcess *second = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {path("home")}, mEnvironment);
+    // A second launch hands its files to the running one and ends; the first one goes on and imports them.
+    const QString handed = path("handed.png");
+    ASSERT_TRUE(capturedPicture().save(handed));
+    QProcess *second = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {handed}, mEnvironment);
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(ravik->state(), QProcess::Running);
     EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
-    QByteArray log;
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] {
-            log += ravik->readAllStandardError();
-            return log.contains("not imported: QList(\"" + path("home").toUtf8() + "\")");
-        },
-        30000))
-        << log.right(2000).data();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000));
 
     // SIGTERM takes the quit path: the library is saved with its backup copy, the window frame is kept
     // and the helper, not asked to stay, ends with it.
@@ -309,6 +307,11 @@ TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySign
     EXPECT_TRUE(defaults.stringForKey(QStringLiteral("ravikWindow")).startsWith(QLatin1String("{{")));
     EXPECT_TRUE(testsupport::spinUntil(
         [this] { return sessionProcesses(QStringLiteral("RavikHelper")).isEmpty(); }, 30000));
+    // The imported picture is in the library when it is opened again.
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
 }
 
 TEST_F(RavikProgram, ACaptureTheHelperQueuedBecomesTheDocumentOnScreenAndStaysInTheLibraryAfterTheQuit)

@@ -90,3 +90,24 @@ TEST(PolishedWindow, ClosingAsksTheApplicationInsteadOfClosing)
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
 }
+
+namespace {
+// A field that keeps an editor of its own.
+class RKTokenField : public QLineEdit {
+    Q_OBJECT
+};
+} // namespace
+
+TEST(PolishedWindow, EveryTextFieldSharesOneEditorButATokenFieldKeepsItsOwn)
+{
+    PolishedWindow window;
+    QLineEdit first;
+    QLineEdit second;
+    RKTokenField tokens;
+    QWidget *editor = window.fieldEditor(false, &first);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(window.fieldEditor(true, &second), editor);
+    EXPECT_EQ(window.fieldEditor(false, &tokens), nullptr);
+}
+
+#include "PolishedWindowTest.moc"
