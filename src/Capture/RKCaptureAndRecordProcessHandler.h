@@ -124,4 +124,3 @@ inline const QString PreferenceWindowDidHideNotification =
 inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindowDidUnHideNotification");
 inline const QString MainWindowDidUnHideNotificationForPreference =
     QStringLiteral("MainWindowDidUnHideNotificationForPreference");
-inline const QString kRavikBrowserWindowNumber = QStringLiteral("RavikBrowserWindowNumber");

@@ -23,6 +23,8 @@ inline const QString kImageScale = QStringLiteral("ImageScale");
 inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 // The capture setting that names the program in front when the capture was asked for.
 inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
+// The capture setting that names the main application's browser window, which a capture never takes.
+inline const QString kRavikBrowserWindowNumber = QStringLiteral("RavikBrowserWindowNumber");
 // The user default that copies every new capture to the clipboard (1).
 inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
 // The setting that scales captures down from pixels to points when they are exported or copied.

@@ -1,5 +1,7 @@
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKFullScreenCapture.h"
+#include "Helper/RKMenuCapture.h"
+#include "Helper/RKSelectCaptureController.h"
 
 #include <QMap>
 
@@ -17,6 +19,8 @@ const QMap<QString, RKCaptureController::ToolFactory> &toolClasses()
 {
     static const QMap<QString, RKCaptureController::ToolFactory> classes = {
         {QStringLiteral("RKFullScreenCapture"), toolOf<RKFullScreenCapture>()},
+        {QStringLiteral("RKSelectCaptureController"), toolOf<RKSelectCaptureController>()},
+        {QStringLiteral("RKMenuCapture"), toolOf<RKMenuCapture>()},
     };
     return classes;
 }

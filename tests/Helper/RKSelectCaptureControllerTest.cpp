@@ -1,0 +1,357 @@
+// The area and window capture tool as the helper runs it: a child program with its widgets on an X server
+// of the test's own (with a window manager) takes its requests through the capture controller, while the
+// test moves the pointer and presses buttons and keys through XTest, as a user would.
+#include "Helper/RKSelectCaptureController.h"
+#include "Capture/RKCaptureShapeObject.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Helper/RKCPropertiesHandler.h"
+#include "Helper/RKCaptureController.h"
+#include "Helper/RKCaptureWindowController.h"
+#include "Helper/RKHelperKeys.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowServer/WindowServer.h"
+#include "support/KeyboardPresser.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kReturnKeysym = 0xff0d;
+constexpr uint32_t kEscapeKeysym = 0xff1b;
+
+// The child: the helper's capture side on the test's X server, told what to do one line at a time.
+class ChildShell : public RKCaptureControllerDelegate {
+public:
+    void captureDidEndWithInfo(const QVariantList &results) override
+    {
+        QStringList line{QStringLiteral("RESULT"), QString::number(results.size())};
+        for (const QVariant &entry : results) {
+            const QVariantMap info = entry.toMap();
+            const QString path = QDir(qEnvironmentVariable("CAPTURE_OUT"))
+                                     .filePath(QStringLiteral("capture%1.png").arg(mCount++));
+            QBuffer data;
+            data.setData(info.value(kCapturedImage).toByteArray());
+            QImageReader reader(&data);
+            reader.read().save(path);
+            line << path << info.value(kCaptureTitle).toString().replace(QLatin1Char(' '), QLatin1Char('_'));
+        }
+        say(line.join(QLatin1Char(' ')));
+    }
+    void captureDidCancelled() override { say(QStringLiteral("CANCELLED")); }
+    void showAllWindow() override {}
+
+    static void say(const QString &line)
+    {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+
+private:
+    int mCount = 0;
+};
+
+RKSelectCaptureController *areaTool()
+{
+    return dynamic_cast<RKSelectCaptureController *>(
+        RKCaptureController::sharedController()->activeCaptureController());
+}
+
+int runAreaCaptureChild()
+{
+    RKCPropertiesHandler *settings = RKCPropertiesHandler::sharedPropertyHandler();
+    for (const QString &key : {kCaptureMousePointer, kShowFlashLight, kPlayClickSound, kShowKeyBoardTips})
+        settings->setInteger(0, key);
+    settings->setInteger(1, kCaptureShadow);
+    ChildShell shell;
+    RKCaptureController *controller = RKCaptureController::sharedController();
+    controller->setDelegate(&shell);
+    bool done = false;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            done = true;
+            return;
+        }
+        pending.append(buffer, got);
+        while (pending.contains('\n')) {
+            const qsizetype end = pending.indexOf('\n');
+            const QStringList command = QString::fromUtf8(pending.left(end)).split(QLatin1Char(' '));
+            pending.remove(0, end + 1);
+            if (command.value(0) == QLatin1String("start")) {
+                controller->captureWithId(command.value(1).toInt());
+                RKCaptureWindowController *overlay = controller->mActiveWindowController();
+                testsupport::spinUntil([&] { return overlay && overlay->holdsInput(); }, 10000);
+                ChildShell::say(QStringLiteral("STARTED %1").arg(overlay && overlay->holdsInput() ? 1 : 0));
+            } else if (command.value(0) == QLatin1String("remember")) {
+                settings->setInteger(command.value(1).toInt(), kRememberLastSelection);
+                ChildShell::say(QStringLiteral("OK"));
+            } else if (command.value(0) == QLatin1String("report")) {
+                RKSelectCaptureController *tool = areaTool();
+                ChildShell::say(
+                    QStringLiteral("REPORT %1 %2 %3")
+                        .arg(tool ? tool->objectContainer().size() : -1)
+                        .arg(platform::UserDefaults::standardUserDefaults()
+                                     .objectForKey(kPreviousSelectedShapeInfo)
+                                     .isValid()
+                                 ? 1
+                                 : 0)
+                        .arg(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus));
+            } else if (command.value(0) == QLatin1String("quit")) {
+                done = true;
+            }
+        }
+    });
+    ChildShell::say(QStringLiteral("READY"));
+    testsupport::spinUntil([&] { return done; }, 240000);
+    controller->setDelegate(nullptr);
+    return 0;
+}
+
+const bool kAreaCaptureChildRegistered =
+    testsupport::registerChildProcess(QStringLiteral("area-capture"), runAreaCaptureChild);
+
+class RKSelectCaptureControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mX = testsupport::XvfbServer::start({QSize(1280, 800), true});
+        ASSERT_TRUE(mX);
+        ASSERT_TRUE(mX->startWindowManager());
+        ASSERT_TRUE(mOut.isValid());
+    }
+    void TearDown() override
+    {
+        if (mChild.state() != QProcess::NotRunning) {
+            mChild.write("quit\n");
+            if (!mChild.waitForFinished(10000))
+                mChild.kill();
+        }
+    }
+    void startChild()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), mX->displayName());
+        environment.insert(QStringLiteral("CAPTURE_OUT"), mOut.path());
+        mChild.setProcessEnvironment(environment);
+        mChild.setProcessChannelMode(QProcess::SeparateChannels);
+        mChild.start(QCoreApplication::applicationFilePath(),
+                     testsupport::childProcessArguments(QStringLiteral("area-capture")));
+        ASSERT_TRUE(mChild.waitForStarted(10000));
+        ASSERT_TRUE(line(QStringLiteral("READY")).has_value());
+    }
+    // The child's next line that starts with the word; none when it does not come.
+    std::optional<QStringList> line(const QString &word, int timeoutMs = 30000)
+    {
+        std::optional<QStringList> found;
+        testsupport::spinUntil(
+            [&] {
+                while (mChild.canReadLine()) {
+                    const QStringList words =
+                        QString::fromUtf8(mChild.readLine()).trimmed().split(QLatin1Char(' '));
+                    if (words.value(0) == word) {
+                        found = words;
+                        return true;
+                    }
+                }
+                return mChild.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        if (!found)
+            ADD_FAILURE() << "no " << word.toStdString()
+                          << " from the child: " << mChild.readAllStandardError().toStdString();
+        return found;
+    }
+    void command(const QString &text) { mChild.write((text + QLatin1Char('\n')).toUtf8()); }
+    bool start(int captureId)
+    {
+        command(QStringLiteral("start %1").arg(captureId));
+        const auto started = line(QStringLiteral("STARTED"));
+        return started && started->value(1) == QLatin1String("1");
+    }
+    QStringList report()
+    {
+        command(QStringLiteral("report"));
+        return line(QStringLiteral("REPORT")).value_or(QStringList());
+    }
+    // A pointer path with the button held, in steps, as a hand would drag.
+    void drag(QPoint from, QPoint to)
+    {
+        mX->movePointer(from);
+        pause();
+        mX->pressButton(1, true);
+        pause();
+        for (int step = 1; step <= 8; ++step) {
+            mX->movePointer(from + (to - from) * step / 8);
+            pause();
+        }
+        mX->pressButton(1, false);
+        pause();
+    }
+    void click(QPoint at)
+    {
+        mX->movePointer(at);
+        pause();
+        mX->pressButton(1, true);
+        mX->pressButton(1, false);
+        pause();
+    }
+    void key(uint32_t keysym)
+    {
+        ASSERT_TRUE(testsupport::pressKeys(mX->displayName(), {keysym}));
+        pause();
+    }
+    // Lets the child see what the server sent it.
+    void pause()
+    {
+        mX->sync();
+        QElapsedTimer clock;
+        clock.start();
+        testsupport::spinUntil([&] { return clock.elapsed() > 60; }, 1000);
+    }
+    // Whether another client can take the keyboard and the pointer: nothing of the tool holds them.
+    bool inputIsFree()
+    {
+        bool free = false;
+        testsupport::spinUntil([&] {
+            const bool keyboard = mX->grabKeyboard();
+            const bool pointer = mX->grabPointer();
+            if (keyboard)
+                mX->ungrabKeyboard();
+            if (pointer)
+                mX->ungrabPointer();
+            free = keyboard && pointer;
+            return free;
+        });
+        return free;
+    }
+    uint32_t patternWindow(QRect rect, int seed, const QString &title = {})
+    {
+        testsupport::XvfbServer::Window window;
+        window.rect = rect;
+        window.pixel = [seed](int x, int y) { return testsupport::patternPixel(x, y, seed); };
+        window.title = title;
+        window.overrideRedirect = true; // placed exactly where asked, with no frame
+        return mX->createWindow(window);
+    }
+
+    std::unique_ptr<testsupport::XvfbServer> mX;
+    QTemporaryDir mOut;
+    QProcess mChild;
+};
+
+} // namespace
+
+TEST_F(RKSelectCaptureControllerTest, ARectangleDraggedOutGivesExactlyThosePixelsAndLetsTheInputGo)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 3);
+    startChild();
+    ASSERT_TRUE(start(1));
+    drag(QPoint(100, 120), QPoint(300, 270));
+    EXPECT_EQ(report().value(1), QStringLiteral("1"));
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("1"));
+    const QImage picture(result->value(2));
+    ASSERT_EQ(picture.size(), QSize(200, 150));
+    for (const QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(57, 91)})
+        EXPECT_EQ(picture.pixel(p), testsupport::patternPixel(100 + p.x(), 120 + p.y(), 3))
+            << p.x() << "," << p.y();
+    EXPECT_TRUE(inputIsFree());
+    EXPECT_EQ(report().value(3), QStringLiteral("0")); // the capture state ended
+}
+
+TEST_F(RKSelectCaptureControllerTest, AnEllipsesCornersAreTransparentAndEscapeMidPolygonCancels)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 4);
+    startChild();
+    ASSERT_TRUE(start(2));
+    drag(QPoint(400, 300), QPoint(600, 400));
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    const QImage ellipse(result->value(2));
+    ASSERT_EQ(ellipse.size(), QSize(200, 100));
+    EXPECT_EQ(qAlpha(ellipse.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(ellipse.pixel(198, 98)), 0);
+    EXPECT_EQ(ellipse.pixel(100, 50), testsupport::patternPixel(500, 350, 4));
+    EXPECT_TRUE(inputIsFree());
+
+    ASSERT_TRUE(start(4));
+    click(QPoint(200, 200));
+    click(QPoint(400, 220));
+    click(QPoint(300, 400));
+    key(kEscapeKeysym);
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+    EXPECT_TRUE(inputIsFree());
+    EXPECT_EQ(report().value(3), QStringLiteral("0"));
+}
+
+TEST_F(RKSelectCaptureControllerTest, AWindowIsCapturedWithItsOwnPixelsEvenWhereItIsCovered)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 1);
+    const uint32_t target = patternWindow(QRect(200, 150, 300, 200), 5, QStringLiteral("Target"));
+    patternWindow(QRect(420, 300, 200, 200), 6); // covers the target's bottom-right corner
+    ASSERT_NE(target, 0u);
+    startChild();
+    ASSERT_TRUE(start(3));
+    mX->movePointer(QPoint(260, 200));
+    pause();
+    click(QPoint(261, 201));
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("1"));
+    EXPECT_EQ(result->value(3), QStringLiteral("Target"));
+    const QImage window(result->value(2));
+    ASSERT_EQ(window.size(), QSize(300, 200));
+    EXPECT_EQ(window.pixel(10, 10), testsupport::patternPixel(10, 10, 5));
+    // Under the covering window the target's own pixels.
+    EXPECT_EQ(window.pixel(290, 190), testsupport::patternPixel(290, 190, 5));
+    EXPECT_TRUE(inputIsFree());
+}
+
+TEST_F(RKSelectCaptureControllerTest, TheLastAreaIsRecalledOnlyIntoASessionOfTheSameShape)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 2);
+    startChild();
+    command(QStringLiteral("remember 1"));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    ASSERT_TRUE(start(1));
+    drag(QPoint(100, 100), QPoint(250, 200));
+    key(kEscapeKeysym);
+    ASSERT_TRUE(line(QStringLiteral("CANCELLED")));
+    EXPECT_EQ(report().value(2), QStringLiteral("1")); // remembered
+
+    ASSERT_TRUE(start(1));
+    EXPECT_EQ(report().value(1), QStringLiteral("1")); // the rectangle is back
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    const QImage recalled(result->value(2));
+    EXPECT_EQ(recalled.size(), QSize(150, 100));
+    EXPECT_EQ(recalled.pixel(0, 0), testsupport::patternPixel(100, 100, 2));
+
+    ASSERT_TRUE(start(2)); // an ellipse session forgets the rectangle
+    const QStringList ellipse = report();
+    EXPECT_EQ(ellipse.value(1), QStringLiteral("0"));
+    EXPECT_EQ(ellipse.value(2), QStringLiteral("0"));
+    key(kEscapeKeysym);
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+    EXPECT_TRUE(inputIsFree());
+}
