@@ -111,15 +111,17 @@ void RKMenuCapture::captureMenu()
         return;
     }
     // X has no menu bar whose highlighted title could join the picture: only the menu windows are taken.
-    doInitialSettings();
+    // The picture is frozen before the overlay comes up, which X would otherwise photograph.
     mBackgroundImage = getbackgroundImageOfSize(mMultipleScreenUtility.unionRectInGlobalCoordinates());
-    redisplay();
-    // A menu of our own (the status menu) closes at once; another program's menu keeps its input until the
-    // first click, which the overlay hears through the global monitor all the same.
+    // A menu of our own (the status menu) closes at once, so the overlay can take the input; another
+    // program's menu keeps its grab until the first click, which the overlay hears through the global
+    // monitor all the same.
     while (QWidget *popup = QApplication::activePopupWidget()) {
         if (!popup->close())
             break;
     }
+    doInitialSettings();
+    redisplay();
     platform::BezierPath outline;
     for (const QRectF &rect : mMenuDict) {
         const platform::BezierPath piece = platform::BezierPath::bezierPathWithRect(rect);

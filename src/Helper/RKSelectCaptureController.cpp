@@ -116,6 +116,13 @@ int32_t RKSelectCaptureController::captureModeForShapeType(int32_t shapeType)
 
 void RKSelectCaptureController::performCaptureForMode(int32_t mode)
 {
+    if (!mMultipleScreenUtility.windowServer()) {
+        // Nothing could be shown or grabbed: the request ends as cancelled rather than waiting for ever.
+        qCWarning(lcHelper) << "no window server: the area and window capture is cancelled";
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kStillCaptureStatus);
+        mController->captureDidCancelled();
+        return;
+    }
     isAppHidden = false;
     mCaptureSelectionType = mode == 3 ? kWindowSelection : kAreaSelection;
     RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kStillCaptureStatus);

@@ -115,6 +115,8 @@ public:
     bool shoulEnableCrossHairLines() const;
     void crossHairlinesOptimization();
     bool isCaptureSessionWindow(uint32_t windowNumber) const;
+    // The on-screen windows above a window, front to back, desktop elements left out.
+    QList<platform::WindowInfo> windowListAboveTheCurrentWindow(uint32_t windowNumber) const;
     QRectF previousHorizontalRect() const { return mPrevHorizontalRect; }
     QRectF previousVerticalRect() const { return mPrevVerticalRect; }
 
@@ -243,4 +245,8 @@ private:
     bool isObjectCaptureInfoDisplayed = false;
     bool isAppHidden = false;
     bool mMouseEventsDisabled = false;
+    // During a drawing pass: the window list and the session's own windows, taken once.
+    std::optional<QList<platform::WindowInfo>> mPassWindows;
+    QList<uint32_t> mPassExcludedWindows;
+    QRectF mPassMainDisplayFrame;
 };

@@ -32,7 +32,9 @@ QByteArray encodedShapeInfo(const QVariantMap &info)
             plain.insert(it.key(), QVariantMap{{kPathForm, RKBezierPathConvertor::getPathInDictionary(
                                                                value.value<platform::BezierPath>())}});
         else if (value.userType() == qMetaTypeId<platform::Color>())
-            plain.insert(it.key(), QVariantMap{{kColorForm, StringConvertor::stringValue(value.value<platform::Color>())}});
+            plain.insert(
+                it.key(),
+                QVariantMap{{kColorForm, StringConvertor::stringValue(value.value<platform::Color>())}});
         else
             plain.insert(it.key(), value);
     }
@@ -59,7 +61,8 @@ std::optional<QVariantMap> decodedShapeInfo(const QByteArray &data)
             RKBezierPathConvertor::loadPathWithDictionary(path, wrapped.value(kPathForm).toMap());
             it.value() = QVariant::fromValue(path);
         } else if (wrapped.contains(kColorForm)) {
-            it.value() = QVariant::fromValue(StringConvertor::colorWithString(wrapped.value(kColorForm).toString()));
+            it.value() =
+                QVariant::fromValue(StringConvertor::colorWithString(wrapped.value(kColorForm).toString()));
         }
     }
     if (info.value(kBezierPath).userType() != qMetaTypeId<platform::BezierPath>())

@@ -3,7 +3,6 @@
 #include "Capture/RKCaptureShapeObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/RKCreatorProtocol.h"
-#include "Engine/Tools/QuartzExtension.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureViewLayer.h"
@@ -14,6 +13,8 @@
 #include "Helper/RKWindowShapeObjectCreator.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <cmath>
 
@@ -67,7 +68,13 @@ bool RKSelectCaptureController::isCaptureSessionWindow(uint32_t windowNumber) co
 void RKSelectCaptureController::drawObjects(const QRectF &rect, RKSelectionView *view,
                                             platform::GraphicsContext &context)
 {
-    // The overlay's views redraw whole at every change, so the chosen objects are drawn every time.
+    // The overlay's views redraw whole at every change, so the chosen objects are drawn every time. One
+    // listing of the windows serves every chosen window of the pass.
+    if (const auto &server = mMultipleScreenUtility.windowServer())
+        mPassWindows = server->windowList(platform::kWindowListOptionOnScreenOnly |
+                                          platform::kWindowListExcludeDesktopElements);
+    mPassExcludedWindows = excludedWindowNumbers();
+    mPassMainDisplayFrame = mMultipleScreenUtility.mainDisplayFrame();
     drawWindowObjectsInDirtyRect(rect, view, context);
     drawSelectedAreaObjectsInDirtyRect(rect, view, context);
     for (const auto &object : objectContainer()) {
@@ -75,6 +82,26 @@ void RKSelectCaptureController::drawObjects(const QRectF &rect, RKSelectionView 
             shape->drawSelectedState(context);
     }
     strokeCrosshairLines(context);
+    mPassWindows.reset();
+}
+
+QList<platform::WindowInfo>
+RKSelectCaptureController::windowListAboveTheCurrentWindow(uint32_t windowNumber) const
+{
+    const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
+    if (!mPassWindows)
+        return server ? server->windowList(platform::kWindowListOptionOnScreenAboveWindow |
+                                               platform::kWindowListExcludeDesktopElements,
+                                           windowNumber)
+                      : QList<platform::WindowInfo>();
+    // Front to back: the windows above are the ones before it.
+    QList<platform::WindowInfo> above;
+    for (const platform::WindowInfo &window : *mPassWindows) {
+        if (window.windowNumber == windowNumber)
+            return above;
+        above.append(window);
+    }
+    return {};
 }
 
 void RKSelectCaptureController::drawCaptureObject(const std::shared_ptr<RKDrawableObject> &object,
@@ -110,18 +137,28 @@ void RKSelectCaptureController::drawWindowObject(const std::shared_ptr<RKCapture
     const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
     const uint32_t windowID = object->getInfo().value(kWindowIDKey).toUInt();
     if (server && windowID != 0) {
-        const double mainHeight = mMultipleScreenUtility.mainDisplayFrame().height();
-        const QRectF menuBar(0, 0, mMultipleScreenUtility.mainDisplayFrame().width(), 22.0);
-        // The windows above keep their darkening: the highlight matches what the grab will hold.
-        for (const platform::WindowInfo &above : server->windowList(
-                 platform::kWindowListOptionOnScreenAboveWindow | platform::kWindowListExcludeDesktopElements,
-                 windowID)) {
-            if (isCaptureSessionWindow(above.windowNumber) || isIgnoredAboveWindow(above, menuBar))
+        const QRectF main = mPassWindows ? mPassMainDisplayFrame : mMultipleScreenUtility.mainDisplayFrame();
+        const double mainHeight = main.height();
+        const QRectF menuBar(0, 0, main.width(), 22.0);
+        // The windows above keep their darkening: the highlight matches what the grab will hold. The
+        // rectangles are cut out of one region, which clips as one (a clip per window would cost a mask
+        // of the whole screen each).
+        QRegion visible(
+            mMultipleScreenUtility.unionDisplayRect().toAlignedRect().united(bounds.toAlignedRect()));
+        bool covered = false;
+        for (const platform::WindowInfo &above : windowListAboveTheCurrentWindow(windowID)) {
+            if (mPassExcludedWindows.contains(above.windowNumber) || isIgnoredAboveWindow(above, menuBar))
                 continue;
             const QRectF r = above.bounds;
             const QRectF onOverlay(r.x(), mainHeight - r.y() - r.height(), r.width(), r.height());
-            if (onOverlay.intersects(bounds))
-                QuartzExtension::sumInverseClip(platform::BezierPath::bezierPathWithRect(onOverlay), context);
+            if (onOverlay.intersects(bounds)) {
+                visible -= QRegion(onOverlay.toAlignedRect());
+                covered = true;
+            }
+        }
+        if (covered) {
+            QPainter *painter = context.painter();
+            painter->setClipRegion(visible, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         }
     }
     if (bounds.intersects(rect) || rect.isEmpty())

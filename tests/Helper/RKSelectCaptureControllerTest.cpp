@@ -19,9 +19,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QMenu>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +79,7 @@ int runAreaCaptureChild()
     RKCaptureController *controller = RKCaptureController::sharedController();
     controller->setDelegate(&shell);
     bool done = false;
+    std::unique_ptr<QMenu> menu;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -102,14 +105,36 @@ int runAreaCaptureChild()
             } else if (command.value(0) == QLatin1String("report")) {
                 RKSelectCaptureController *tool = areaTool();
                 ChildShell::say(
-                    QStringLiteral("REPORT %1 %2 %3")
+                    QStringLiteral("REPORT %1 %2 %3 %4")
                         .arg(tool ? tool->objectContainer().size() : -1)
                         .arg(platform::UserDefaults::standardUserDefaults()
                                      .objectForKey(kPreviousSelectedShapeInfo)
                                      .isValid()
                                  ? 1
                                  : 0)
-                        .arg(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus));
+                        .arg(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus)
+                        .arg(tool ? tool->captureSelectionType() : 0));
+            } else if (command.value(0) == QLatin1String("menu")) {
+                // An open menu of this program, then the menu-capture hot key's request.
+                menu = std::make_unique<QMenu>();
+                for (const char *title : {"Open Recent", "Duplicate", "Move to Trash"})
+                    menu->addAction(QString::fromLatin1(title));
+                menu->popup(QPoint(500, 300));
+                testsupport::spinUntil(
+                    [&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
+                QElapsedTimer settle;
+                settle.start();
+                testsupport::spinUntil([&] { return settle.elapsed() > 300; });
+                const QString reference =
+                    QDir(qEnvironmentVariable("CAPTURE_OUT")).filePath(QStringLiteral("menu.png"));
+                menu->grab().toImage().save(reference);
+                controller->captureWithId(-1);
+                RKCaptureWindowController *overlay = controller->mActiveWindowController();
+                testsupport::spinUntil([&] { return overlay && overlay->holdsInput(); }, 10000);
+                ChildShell::say(QStringLiteral("MENU %1 %2 %3")
+                                    .arg(reference)
+                                    .arg(overlay && overlay->holdsInput() ? 1 : 0)
+                                    .arg(menu->isVisible() ? 1 : 0));
             } else if (command.value(0) == QLatin1String("quit")) {
                 done = true;
             }
@@ -353,5 +378,77 @@ TEST_F(RKSelectCaptureControllerTest, TheLastAreaIsRecalledOnlyIntoASessionOfThe
     EXPECT_EQ(ellipse.value(2), QStringLiteral("0"));
     key(kEscapeKeysym);
     EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+    EXPECT_TRUE(inputIsFree());
+}
+
+TEST_F(RKSelectCaptureControllerTest, AnOpenMenuIsCapturedWithItsOwnPixels)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 7);
+    startChild();
+    command(QStringLiteral("menu"));
+    const auto shown = line(QStringLiteral("MENU"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->value(2), QStringLiteral("1")); // our own menu closed, the overlay holds the input
+    EXPECT_EQ(shown->value(3), QStringLiteral("0"));
+    const QImage reference(shown->value(1));
+    ASSERT_FALSE(reference.isNull());
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("1"));
+    const QImage picture(result->value(2));
+    ASSERT_EQ(picture.size(), reference.size());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            differing += picture.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(inputIsFree());
+    EXPECT_EQ(report().value(3), QStringLiteral("0"));
+}
+
+// X keycodes of the standard keyboard map.
+constexpr int kAltKeycode = 64;
+constexpr int kShiftKeycode = 50;
+
+TEST_F(RKSelectCaptureControllerTest, OptionAloneSwitchesToWindowPickingUntilItIsReleased)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 1);
+    patternWindow(QRect(600, 400, 300, 200), 8, QStringLiteral("Picked"));
+    startChild();
+    ASSERT_TRUE(start(1));
+    drag(QPoint(100, 100), QPoint(200, 180));
+
+    mX->pressKey(kShiftKeycode, true);
+    mX->pressKey(kAltKeycode, true);
+    pause();
+    EXPECT_EQ(report().value(4), QStringLiteral("2")); // with Shift: still drawing areas
+    mX->pressKey(kAltKeycode, false);
+    mX->pressKey(kShiftKeycode, false);
+    pause();
+
+    mX->pressKey(kAltKeycode, true);
+    pause();
+    EXPECT_EQ(report().value(4), QStringLiteral("1"));
+    mX->movePointer(QPoint(700, 450));
+    pause();
+    click(QPoint(701, 451));
+    mX->pressKey(kAltKeycode, false);
+    pause();
+    const QStringList back = report();
+    EXPECT_EQ(back.value(4), QStringLiteral("2"));
+    EXPECT_EQ(back.value(1), QStringLiteral("2")); // the area and the window
+
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("2"));
+    // In the order chosen: the area, then the window.
+    EXPECT_EQ(QImage(result->value(2)).size(), QSize(100, 80));
+    EXPECT_EQ(result->value(5), QStringLiteral("Picked"));
+    const QImage window(result->value(4));
+    ASSERT_EQ(window.size(), QSize(300, 200));
+    EXPECT_EQ(window.pixel(5, 5), testsupport::patternPixel(5, 5, 8));
     EXPECT_TRUE(inputIsFree());
 }
