@@ -67,7 +67,11 @@ void BM_AreaAndWindowOverlayPass3840x2160With50Windows(benchmark::State &state)
         shape->appendOutline(platform::BezierPath::bezierPathWithRect(RKDrawableObject::unitRectAtOrigin()));
         shape->initializeShapeWithRect(
             QRectF(frame.x(), height - frame.y() - frame.height(), frame.width(), frame.height()));
+        // As the window creator makes them: no knobs, the close box inside.
         shape->setIsWindowObject(true);
+        shape->setDrawKnobOutside(false);
+        shape->setResizableWithKnobs(0);
+        shape->setRotatebleWithKnobs(0);
         shape->setProperties({{kFillStyleKey, 2}, {kStyleKey, 1}, {kFillComposite, true}});
         shape->setInfo({{kWindowIDKey, number}, {kListOption, 8}, {kImageOption, 0}});
         tool->addObject(shape);

@@ -2,6 +2,7 @@
 
 #include "Capture/RKCaptureShapeCreator.h"
 #include "Capture/RKCaptureShapeObject.h"
+#include "Engine/Layer/RKBaseLayer.h"
 #include "Engine/RKCreatorProtocol.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKSelectionView.h"
@@ -48,11 +49,40 @@ bool isWindowShape(const std::shared_ptr<RKDrawableObject> &object)
     return shape && shape->isWindowObject();
 }
 
+// The layer the tool's objects draw on: whatever overlay is up at the time of the call. The objects may
+// outlive one overlay (a remembered area, the undo manager's) and must never hold on to its layer.
+class OverlayLayer : public RKBaseLayer {
+public:
+    explicit OverlayLayer(RKCaptureController *controller) : mController(controller) {}
+    void invalidateRect(const QRectF &rect) override
+    {
+        if (RKBaseLayer *layer = current())
+            layer->invalidateRect(rect);
+    }
+    bool isDirty() const override { return current() && current()->isDirty(); }
+    QRectF dirtyRect() const override { return current() ? current()->dirtyRect() : QRectF(); }
+    void validate() override
+    {
+        if (RKBaseLayer *layer = current())
+            layer->validate();
+    }
+    QRectF bounds() const override { return current() ? current()->bounds() : QRectF(); }
+
+private:
+    RKBaseLayer *current() const
+    {
+        RKCaptureWindowController *overlay = mController->mActiveWindowController();
+        return overlay ? overlay->viewLayer() : nullptr;
+    }
+    RKCaptureController *mController;
+};
+
 } // namespace
 
 RKSelectCaptureController::RKSelectCaptureController(RKCaptureController *controller)
     : mController(controller), mEventManager(std::make_unique<RKEventManager>()),
-      mCursorManager(std::make_unique<RKCursorController>(this))
+      mCursorManager(std::make_unique<RKCursorController>(this)),
+      mOverlayLayer(std::make_shared<OverlayLayer>(controller))
 {
     mCaptureSelectionType = kAreaSelection;
 }
@@ -124,6 +154,7 @@ void RKSelectCaptureController::performCaptureForMode(int32_t mode)
         return;
     }
     isAppHidden = false;
+    mWindowListTaken.invalidate();
     mCaptureSelectionType = mode == 3 ? kWindowSelection : kAreaSelection;
     RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kStillCaptureStatus);
     setActiveApp();
@@ -689,11 +720,7 @@ QWidget *RKSelectCaptureController::getView() const
 
 std::shared_ptr<RKBaseLayer> RKSelectCaptureController::layerForKey(const QString &)
 {
-    RKCaptureWindowController *overlay = mController->mActiveWindowController();
-    if (!overlay || !overlay->viewLayer())
-        return nullptr;
-    // The overlay owns its layer; the objects get a view of it that owns nothing.
-    return std::shared_ptr<RKBaseLayer>(std::shared_ptr<RKBaseLayer>(), overlay->viewLayer());
+    return mOverlayLayer;
 }
 
 // Ending a session

@@ -11,6 +11,7 @@
 #include "Helper/RKCaptureObjectDataSource.h"
 #include "Helper/RKCaptureProtocol.h"
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -232,6 +233,7 @@ private:
     std::shared_ptr<RKEventHandler> mActiveEventHandler;
     std::unique_ptr<RKEventManager> mEventManager;
     std::unique_ptr<RKCursorController> mCursorManager;
+    std::shared_ptr<RKBaseLayer> mOverlayLayer;
     RKMultipleScreenCaptureUtility mMultipleScreenUtility;
     QPointF mMousePoint;
     QRectF mPrevHorizontalRect{0, 0, 0, 0};
@@ -248,5 +250,7 @@ private:
     // During a drawing pass: the window list and the session's own windows, taken once.
     std::optional<QList<platform::WindowInfo>> mPassWindows;
     QList<uint32_t> mPassExcludedWindows;
+    QList<platform::WindowInfo> mPassWindowList;
+    QElapsedTimer mWindowListTaken;
     QRectF mPassMainDisplayFrame;
 };

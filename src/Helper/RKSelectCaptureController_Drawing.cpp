@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +46,8 @@ bool isIgnoredAboveWindow(const platform::WindowInfo &window, const QRectF &menu
     return owner == QLatin1String("Shades");
 }
 
+constexpr qint64 kWindowListReuseMilliseconds = 250;
+
 } // namespace
 
 void RKSelectCaptureController::blackoutScreen(bool blackout)
@@ -70,10 +73,22 @@ void RKSelectCaptureController::drawObjects(const QRectF &rect, RKSelectionView 
 {
     // The overlay's views redraw whole at every change, so the chosen objects are drawn every time. One
     // listing of the windows serves every chosen window of the pass.
-    if (const auto &server = mMultipleScreenUtility.windowServer())
-        mPassWindows = server->windowList(platform::kWindowListOptionOnScreenOnly |
-                                          platform::kWindowListExcludeDesktopElements);
-    mPassExcludedWindows = excludedWindowNumbers();
+    // A pass made while the crosshair follows the pointer reuses a listing made a moment ago: listing
+    // every window takes longer than a frame at 120 Hz, and the overlay holds the input meanwhile.
+    const bool hasWindows =
+        std::any_of(objectContainer().cbegin(), objectContainer().cend(), [](const auto &object) {
+            const auto shape = asCaptureShape(object);
+            return shape && shape->isWindowObject();
+        });
+    const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
+    if (server && (hasWindows || mWindowObjectCreator) &&
+        (!mWindowListTaken.isValid() || mWindowListTaken.elapsed() > kWindowListReuseMilliseconds)) {
+        mPassWindowList = server->windowList(platform::kWindowListOptionOnScreenOnly |
+                                             platform::kWindowListExcludeDesktopElements);
+        mPassExcludedWindows = excludedWindowNumbers();
+        mWindowListTaken.start();
+    }
+    mPassWindows = mPassWindowList;
     mPassMainDisplayFrame = mMultipleScreenUtility.mainDisplayFrame();
     drawWindowObjectsInDirtyRect(rect, view, context);
     drawSelectedAreaObjectsInDirtyRect(rect, view, context);

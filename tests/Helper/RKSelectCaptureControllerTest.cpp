@@ -3,6 +3,8 @@
 // test moves the pointer and presses buttons and keys through XTest, as a user would.
 #include "Helper/RKSelectCaptureController.h"
 #include "Capture/RKCaptureShapeObject.h"
+#include "Engine/RKEventHandler.h"
+#include "Engine/RKEventManager.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
@@ -24,6 +26,8 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -135,6 +139,18 @@ int runAreaCaptureChild()
                                     .arg(reference)
                                     .arg(overlay && overlay->holdsInput() ? 1 : 0)
                                     .arg(menu->isVisible() ? 1 : 0));
+            } else if (command.value(0) == QLatin1String("state")) {
+                // What the tool has handled so far: where the pointer was and whether a shape is on its way.
+                RKSelectCaptureController *tool = areaTool();
+                const auto current = tool && tool->getEventManager()
+                                         ? tool->getEventManager()->currentEventHandler()
+                                         : nullptr;
+                ChildShell::say(QStringLiteral("STATE %1 %2 %3 %4 %5")
+                                    .arg(tool ? tool->mouseLocation().x() : -1)
+                                    .arg(tool ? tool->mouseLocation().y() : -1)
+                                    .arg(current && current->pendingObject() ? 1 : 0)
+                                    .arg(tool ? tool->objectContainer().size() : -1)
+                                    .arg(tool ? tool->captureSelectionType() : 0));
             } else if (command.value(0) == QLatin1String("quit")) {
                 done = true;
             }
@@ -217,23 +233,46 @@ protected:
     void drag(QPoint from, QPoint to)
     {
         mX->movePointer(from);
-        pause();
+        waitForPointer(from);
         mX->pressButton(1, true);
-        pause();
+        waitForState([](const QStringList &state) { return state.value(3) == QLatin1String("1"); });
         for (int step = 1; step <= 8; ++step) {
-            mX->movePointer(from + (to - from) * step / 8);
-            pause();
+            const QPoint at = from + (to - from) * step / 8;
+            mX->movePointer(at);
+            waitForPointer(at);
         }
         mX->pressButton(1, false);
-        pause();
+        waitForState([](const QStringList &state) { return state.value(3) == QLatin1String("0"); });
     }
     void click(QPoint at)
     {
         mX->movePointer(at);
-        pause();
+        waitForPointer(at);
         mX->pressButton(1, true);
         mX->pressButton(1, false);
         pause();
+    }
+    // The tool handles the server's events as they come; a loaded machine may let several pile up, so
+    // each step waits until the tool has seen it, as a user's next move would come after it.
+    void waitForState(const std::function<bool(const QStringList &)> &holds)
+    {
+        bool reached = false;
+        for (int attempt = 0; attempt < 200 && !reached; ++attempt) {
+            command(QStringLiteral("state"));
+            const auto state = line(QStringLiteral("STATE"));
+            reached = state && holds(*state);
+            if (!reached)
+                pause();
+        }
+        EXPECT_TRUE(reached);
+    }
+    void waitForPointer(QPoint root)
+    {
+        // Screen space: y up from the bottom of the 800-pixel-high display.
+        waitForState([root](const QStringList &state) {
+            return std::abs(state.value(1).toDouble() - root.x()) <= 1.0 &&
+                   std::abs(state.value(2).toDouble() - (800 - root.y())) <= 1.0;
+        });
     }
     void key(uint32_t keysym)
     {
@@ -338,6 +377,7 @@ TEST_F(RKSelectCaptureControllerTest, AWindowIsCapturedWithItsOwnPixelsEvenWhere
     mX->movePointer(QPoint(260, 200));
     pause();
     click(QPoint(261, 201));
+    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("1"); });
     key(kReturnKeysym);
     const auto result = line(QStringLiteral("RESULT"));
     ASSERT_TRUE(result);
@@ -422,20 +462,21 @@ TEST_F(RKSelectCaptureControllerTest, OptionAloneSwitchesToWindowPickingUntilItI
 
     mX->pressKey(kShiftKeycode, true);
     mX->pressKey(kAltKeycode, true);
-    pause();
+    for (int i = 0; i < 5; ++i)
+        pause();
     EXPECT_EQ(report().value(4), QStringLiteral("2")); // with Shift: still drawing areas
     mX->pressKey(kAltKeycode, false);
     mX->pressKey(kShiftKeycode, false);
     pause();
 
     mX->pressKey(kAltKeycode, true);
-    pause();
-    EXPECT_EQ(report().value(4), QStringLiteral("1"));
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("1"); });
     mX->movePointer(QPoint(700, 450));
     pause();
     click(QPoint(701, 451));
+    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("2"); });
     mX->pressKey(kAltKeycode, false);
-    pause();
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("2"); });
     const QStringList back = report();
     EXPECT_EQ(back.value(4), QStringLiteral("2"));
     EXPECT_EQ(back.value(1), QStringLiteral("2")); // the area and the window
