@@ -230,26 +230,33 @@ void RKBaseCreator::switchToCrosshairCursor() const
         cursors->switchToCrosshairCursor();
 }
 
+// The helper draws capture areas without guide lines: its build leaves every guide-line call out.
 void RKBaseCreator::markFirstResizeDrag()
 {
+#ifndef RAVIK_HELPER_BUILD
     if (RKGuideLines *guides = RKGuideLines::shared())
         guides->isFirstResizeDrag(true);
+#endif
 }
 
 void RKBaseCreator::createGuidelinesForPendingObject()
 {
+#ifndef RAVIK_HELPER_BUILD
     if (mPendingObject && guideLinesNeeded())
         createGuidelinesForSelectedObjects({mPendingObject}, 0);
+#endif
 }
 
 void RKBaseCreator::clearGuidelines()
 {
+#ifndef RAVIK_HELPER_BUILD
     RKGuideLines *guides = RKGuideLines::shared();
     if (!guides || !guideLinesNeeded())
         return;
     guides->cleanAllLines();
     setNeedsDisplayInRect(guides->refreshBounds());
     guides->resetRefreshBounds();
+#endif
 }
 
 void RKBaseCreator::addToDataSource(const std::shared_ptr<RKDrawableObject> &object)

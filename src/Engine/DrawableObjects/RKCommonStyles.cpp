@@ -204,7 +204,10 @@ void RKCommonStyles::fillBasicProperties(QVariantMap &properties) const
     properties.insert(kStrokeWidthKey, float(mWidth));
     properties.insert(kStrokeStyleKey, qint64(mStrokeStyle));
     properties.insert(kShadowKey, mIsShadowSet);
+#ifndef RAVIK_HELPER_BUILD
+    // The helper's capture areas have no shadow to keep, only its switch.
     fillShadowProperties(properties);
+#endif
 }
 
 void RKCommonStyles::fillShadowProperties(QVariantMap &properties) const
@@ -220,7 +223,9 @@ void RKCommonStyles::fillShadowProperties(QVariantMap &properties) const
 void RKCommonStyles::addBasicProperties(const QVariantMap &properties)
 {
     RKDrawableObject::addBasicProperties(properties);
+#ifndef RAVIK_HELPER_BUILD
     setShadowProperties(properties);
+#endif
 }
 
 void RKCommonStyles::setShadowProperties(const QVariantMap &properties)

@@ -650,8 +650,11 @@ void RKDrawableObject::fillDimensionProperties(QVariantMap &properties) const
     properties.insert(kShape_Size, GeometryStrings::stringFromSize(size()));
     properties.insert(kShape_Location, GeometryStrings::stringFromPoint(location()));
     properties.insert(kShape_RotationAngle, float(angle()));
+#ifndef RAVIK_HELPER_BUILD
+    // The helper's capture areas belong to no tool.
     if (!mToolId.isEmpty())
         properties.insert(kToolId, mToolId);
+#endif
     properties.insert(kZoomFactor, float(zoomFactor()));
 }
 
