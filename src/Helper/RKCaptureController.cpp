@@ -6,6 +6,7 @@
 #include "Helper/RKCaptureOptionsPanel.h"
 #include "Helper/RKCaptureWindow.h"
 #include "Helper/RKCaptureWindowController.h"
+#include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKWindow.h"
 #include "Platform/Foundation/Bundle.h"
@@ -260,6 +261,16 @@ void RKCaptureController::invalidateAnimationTimer()
         mAnimationTimer->stop();
         mAnimationTimer.release()->deleteLater();
     }
+}
+
+void RKCaptureController::setKeyboardTips(const QString &tips, double width, double height)
+{
+    if (!panelHandler)
+        panelHandler = std::make_shared<RKCapture_PanelHandler>();
+    panelHandler->setToolTipWithString(QString());
+    const QRectF old = panelHandler->toolTipPanelFrame();
+    panelHandler->setToolTipPanelFrame(QRectF(old.x(), old.y() + old.height() - height, width, height));
+    panelHandler->setToolTipWithString(tips);
 }
 
 QFont RKCaptureController::font()

@@ -78,6 +78,8 @@ public:
     {
         panelHandler = std::move(handler);
     }
+    // The tips text of the capture in progress, in a tips panel of that size (its top edge stays put).
+    void setKeyboardTips(const QString &tips, double width, double height);
 
     // Starting and ending captures.
     void captureWithId(int id) override;

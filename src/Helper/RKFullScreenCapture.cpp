@@ -7,11 +7,14 @@
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureWindow.h"
 #include "Helper/RKCaptureWindowController.h"
+#include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKMultipleScreenCapture.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
@@ -73,8 +76,52 @@ void RKFullScreenCapture::performCaptureForMode(int32_t mode)
         performMainDisplayCapture();
         return;
     }
+    doInitialSettings();
     performMultipleDisplayCapture();
     triggerMouseMovedEvent();
+}
+
+void RKFullScreenCapture::doInitialSettings()
+{
+    constexpr double kWidthOffset = 20.0;
+    constexpr double kHeightOffset = 20.0;
+    const QString tips = platform::localized(QStringLiteral("FULLSCREEN_CAPTURE_TOOLTIP"));
+    const QSizeF size = QFontMetricsF(RKCaptureController::font()).size(0, tips);
+    mController->setKeyboardTips(tips, size.width() + kWidthOffset, size.height() + kHeightOffset);
+    if (const auto &panels = mController->getPanelHandler()) {
+        panels->setImageToToolTipWindow(QString());
+        panels->setImageToToolTipWindow(platform::localized(QStringLiteral("PIXELVIEWER_IMAGE_SMALL")));
+    }
+}
+
+void RKFullScreenCapture::performCapture()
+{
+    // The click reaches both the panel and the overlay's monitor: the first to act captures.
+    RKCaptureWindowController *overlay = mController->mActiveWindowController();
+    if (overlay && overlay->isVisible() && !mDisplayIndexesToCapture.isEmpty())
+        capture();
+}
+
+void RKFullScreenCapture::showInfoPanelAtLocation(QPointF location)
+{
+    const auto &panels = mController->getPanelHandler();
+    if (!panels)
+        return;
+    panels->setKeyboardTooltipLocation(1);
+    panels->setToolTipForCaptureAtLocation(location);
+    panels->showToolTipPanel();
+}
+
+void RKFullScreenCapture::resetPoistionRelativeTo(uint32_t displayID)
+{
+    if (!mCaptureCommandPanel) {
+        mCaptureCommandPanel = std::make_unique<RKCaptureCommandPanel>();
+        mCaptureCommandPanel->setCommandPanelType(0);
+        mCaptureCommandPanel->setDelegate(this);
+        mCaptureCommandPanel->setDatasource(this);
+        mCaptureCommandPanel->setScreenUtility(&mMultipleScreenUtility);
+    }
+    mCaptureCommandPanel->showOnDisplay(displayID, true);
 }
 
 void RKFullScreenCapture::performMainDisplayCapture()
@@ -134,8 +181,10 @@ void RKFullScreenCapture::mouseMoved(const RKEvent &event)
         return;
     const uint32_t display = mMultipleScreenUtility.getDisplayIDAtPoint(p);
     if (int64_t(display) == mCurrentDisplayId) {
-        if (mPendingObject)
+        if (mPendingObject) {
             showCameraCursor();
+            showInfoPanelAtLocation(q);
+        }
         return;
     }
     mCurrentDisplayId = display;
@@ -151,29 +200,41 @@ void RKFullScreenCapture::mouseMoved(const RKEvent &event)
         for (auto shape = mCaptureScreens.begin(); shape != mCaptureScreens.end(); ++shape)
             shape->closed = inside && shape.key() == QString::number(display);
         if (inside) {
+            resetPoistionRelativeTo(display);
             redraw();
             return;
         }
     }
     createShapeObjectForScreenWithID(display);
     showCameraCursor();
+    showInfoPanelAtLocation(q);
+    if (mCaptureCommandPanel)
+        mCaptureCommandPanel->closeAnimated(true);
     redraw();
 }
 
 void RKFullScreenCapture::mouseDragged(const RKEvent &event)
 {
-    (void)event;
-    if (mPendingObject)
+    if (mPendingObject) {
         showCameraCursor();
+        showInfoPanelAtLocation(mouseLocation(event));
+    }
 }
 
 void RKFullScreenCapture::mouseUp(const RKEvent &event)
 {
     const QPointF q = mouseLocation(event);
+    // The overlay holds the pointer, so a click on the command panel may reach only the overlay.
+    if (mCaptureCommandPanel && mCaptureCommandPanel->isVisible() && mCaptureCommandPanel->containsPoint(q)) {
+        performCapture();
+        return;
+    }
     for (uint32_t display : mDisplayIndexesToCapture) {
         const DisplayShape shape = mCaptureScreens.value(QString::number(display));
         if (shape.closed && shape.hitTest(q) == 10) {
             removeScreenWithID(display);
+            if (mCaptureCommandPanel)
+                mCaptureCommandPanel->closeAnimated(false);
             redraw();
             return;
         }
@@ -188,6 +249,7 @@ void RKFullScreenCapture::mouseUp(const RKEvent &event)
         return;
     }
     closeInfoPanelAndResetCursor();
+    resetPoistionRelativeTo(mOnlineDisplayList[0]);
     const QString key = QString::number(mOnlineDisplayList[0]);
     if (mCaptureScreens.contains(key))
         mCaptureScreens[key].closed = true;
@@ -230,6 +292,10 @@ void RKFullScreenCapture::removeScreenWithID(uint32_t displayID)
     if (mDisplayIndexesToCapture.isEmpty())
         return;
     mCurrentDisplayId = -1;
+    if (mCaptureCommandPanel &&
+        mCaptureScreens.value(QString::number(displayID)).hitTest(RKSelectionView::globalMouseLocation()) ==
+            4)
+        mCaptureCommandPanel->closeAnimated(false);
     mCaptureScreens.remove(QString::number(displayID));
     mController->getActiveUndoManager()->registerUndo(
         this, [this, displayID] { createAndAddScreenWithID(displayID); });
@@ -242,8 +308,10 @@ void RKFullScreenCapture::createAndAddScreenWithID(uint32_t displayID)
     addScreen(displayID);
     closeInfoPanelAndResetCursor();
     const QString key = QString::number(displayID);
-    if (mCaptureScreens.value(key).hitTest(RKSelectionView::globalMouseLocation()) == 4)
+    if (mCaptureScreens.value(key).hitTest(RKSelectionView::globalMouseLocation()) == 4) {
         mCaptureScreens[key].closed = true;
+        resetPoistionRelativeTo(displayID);
+    }
 }
 
 bool RKFullScreenCapture::hitTestOnSelectedArea(QPointF point) const
@@ -287,6 +355,8 @@ void RKFullScreenCapture::closeInfoPanelAndResetCursor()
 {
     mCursorController.resetCursorToNormalState();
     mCursorController.updateCursor();
+    if (const auto &panels = mController->getPanelHandler())
+        panels->closeToolTipPanel();
 }
 
 void RKFullScreenCapture::showAppWindow()
@@ -404,6 +474,10 @@ void RKFullScreenCapture::resetCaptureProcess()
     RKCaptureWindowController *overlay = mController->mActiveWindowController();
     if (!overlay || !overlay->isVisible())
         return;
+    if (mCaptureCommandPanel) {
+        mCaptureCommandPanel->closeAnimated(true);
+        mCaptureCommandPanel->closeAnimated(false);
+    }
     mPendingObject.reset();
     mCurrentDisplayId = -1;
     closeInfoPanelAndResetCursor();

@@ -2,6 +2,7 @@
 
 #include "Capture/RKMultipleScreenCaptureUtility.h"
 #include "Engine/RKCursorController.h"
+#include "Helper/RKCaptureCommandPanel.h"
 #include "Helper/RKCaptureModeBase.h"
 #include "Helper/RKCaptureProtocol.h"
 
@@ -10,6 +11,7 @@
 #include <QRectF>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class RKCaptureController;
@@ -20,7 +22,9 @@ class RKCaptureController;
 // chosen displays into one picture laid out as the displays are arranged, transparent in the gaps.
 class RKFullScreenCapture : public RKCaptureProtocol,
                             public RKCaptureModeBase,
-                            public RKCursorControllerOwner {
+                            public RKCursorControllerOwner,
+                            public RKCaptureCommandPanelDatasource,
+                            public RKCaptureCommandPanelDelegte {
 public:
     // The highlight of one display on the overlay (screen space), with its close box while it shows one.
     struct DisplayShape {
@@ -67,6 +71,15 @@ public:
     void createShapeObjectForScreenWithID(uint32_t displayID);
     // Whether a point of the overlay (screen space) lies on a chosen display.
     bool hitTestOnSelectedArea(QPointF point) const;
+    void doInitialSettings();
+    void showInfoPanelAtLocation(QPointF location);
+    // The command panel, centred on the display.
+    void resetPoistionRelativeTo(uint32_t displayID);
+    RKCaptureCommandPanel *captureCommandPanel() const { return mCaptureCommandPanel.get(); }
+    // As the command panel's data source and delegate.
+    qsizetype objectContainerCount() const override { return mDisplayIndexesToCapture.size(); }
+    void performCapture() override;
+    void performTimedCapture() override {}
     void showCameraCursor();
     void closeInfoPanelAndResetCursor();
     void showAppWindow();
@@ -100,4 +113,5 @@ private:
     QRectF mUnionRect;
     RKCursorController mCursorController;
     RKMultipleScreenCaptureUtility mMultipleScreenUtility;
+    std::unique_ptr<RKCaptureCommandPanel> mCaptureCommandPanel;
 };

@@ -180,6 +180,30 @@ TEST_F(FullScreenCaptureProgram, OneChosenDisplayIsCapturedAlone)
     EXPECT_EQ(picture.pixel(1275, 595), kSecondColour);
 }
 
+// The command panel stands centred on a chosen display; its click captures although the overlay holds the
+// pointer.
+TEST_F(FullScreenCaptureProgram, TheCommandPanelCapturesTheChosenDisplays)
+{
+    startTwoMonitors();
+    linkHelper();
+    requestFullScreenCapture();
+    ASSERT_TRUE(overlayIsUp(QPoint(1900, 300), kSecondColour));
+    ASSERT_TRUE(pointAt(QPoint(1900, 300), kSecondColour));
+    ASSERT_TRUE(pointAt(QPoint(200, 200), kMainColour));
+    click();
+    // The panel appears over the display's middle.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return screenPixel(QPoint(640, 400)) != kMainColour; }, 10000));
+    mX->movePointer(QPoint(640, 400));
+    testsupport::spinUntil([] { return false; }, 600); // no double click with the first
+    click();
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); }, 20000));
+    const QVariantList results = owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(decoded(results.first().toMap().value(kCapturedImage)).size(), QSize(1280, 800));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return othersCanGrab(); }));
+}
+
 // Every way a capture ends without a picture gives the keyboard and the pointer back: Escape (with the
 // cancel callback) and a new request that abandons it (here one without a tool, which is refused).
 TEST_F(FullScreenCaptureProgram, TheOverlaysGrabsAreGivenBackOnEveryWayOut)
