@@ -35,9 +35,12 @@ static void BM_RepaintWhileDragging(benchmark::State &state)
     area.resize(1280, 800);
     auto *view = new RKEditorView(&controller);
     area.setWidget(view);
-    controller.setImageScaleFactor(percent);
     area.show();
+    // As the zoom pop-up sets it: the canvas view takes the zoomed canvas's size.
+    controller.changeZoomTo(percent);
     QCoreApplication::processEvents();
+    if (view->width() < int(5120 * percent / 100.0))
+        state.SkipWithError("the canvas view did not take the zoomed size");
     const auto dragged = document->annotationContainer()->objectAtIndex(2);
     QImage frame(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     int step = 0;

@@ -191,9 +191,11 @@ void RKEditorView::paintEvent(QPaintEvent *event)
             }
         }
         context.restoreGraphicsState();
-    } else if (mEditorController && mEditorController->isFirstLaunch()) {
-        drawFirstLaunchHint(painter);
     }
+    // The hint and the highlight are drawn in widget pixels, outside the canvas's flip and zoom.
+    painter.resetTransform();
+    if (!imageTransform() && mEditorController && mEditorController->isFirstLaunch())
+        drawFirstLaunchHint(painter);
     if (highlighted) {
         QPen focus(palette().color(QPalette::Highlight));
         focus.setWidth(4);

@@ -248,6 +248,36 @@ TEST_F(RKEditorContentTest, ModifierChangesReachTheEngineOnceInsideTheMainWindow
     engine->getEventManager()->cleanup();
 }
 
+TEST_F(RKEditorContentTest, LeavingTheWindowTellsTheHandlersNoModifierIsDown)
+{
+    editor->loadDocument(document, 0);
+    auto recorder = std::make_shared<RecordingHandler>();
+    engine->getEventManager()->pushEventHandler(recorder);
+    window.hide();
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(editor->editorView(), &deactivated);
+    ASSERT_EQ(recorder->flags.size(), 1);
+    EXPECT_EQ(recorder->flags.first(), 0u);
+    engine->getEventManager()->cleanup();
+}
+
+TEST_F(RKEditorContentTest, AnEmptyCanvasAtFirstLaunchShowsTheDropHint)
+{
+    engine->setActiveDocument(nullptr);
+    RKEditorView *canvas = editor->editorView();
+    const auto centre = [&] {
+        const QImage shot = canvas->grab().toImage();
+        return QColor(shot.pixel(shot.width() / 2, shot.height() / 2));
+    };
+    EXPECT_EQ(centre(), RKEditorView::backgroundColor());
+    editor->setFirstLaunch(true);
+    EXPECT_NE(centre(), RKEditorView::backgroundColor());
+    // Showing a document ends the first launch.
+    engine->setActiveDocument(document);
+    editor->loadDocument(document, 0);
+    EXPECT_FALSE(editor->isFirstLaunch());
+}
+
 TEST_F(RKEditorContentTest, EscapeInFullScreenAlsoReachesTheWindow)
 {
     editor->loadDocument(document, 0);

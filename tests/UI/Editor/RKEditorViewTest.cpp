@@ -244,6 +244,24 @@ TEST_F(RKEditorDropTest, ADocumentPackageFromTheFileManagerLandsAsItsPicture)
     EXPECT_EQ(QColor(render.pixel(100, render.height() - 1 - 100)), QColor(own.pixel(16, 12)));
 }
 
+TEST_F(RKEditorDropTest, TheDropHighlightFramesWhatIsVisibleAtAnyZoom)
+{
+    view->show();
+    QCoreApplication::processEvents();
+    for (const double percent : {100.0, 200.0, 50.0}) {
+        controller.setImageScaleFactor(percent);
+        view->setHighlighted(true);
+        const QImage shot = view->grab().toImage();
+        const QColor frame = view->palette().color(QPalette::Highlight);
+        // Four device pixels wide along every edge of the view.
+        for (const QPoint at : {QPoint(2, 200), QPoint(597, 200), QPoint(300, 2), QPoint(300, 397)})
+            EXPECT_EQ(QColor(shot.pixel(at)), frame) << percent << " % at " << at.x() << "," << at.y();
+        EXPECT_NE(QColor(shot.pixel(300, 200)), frame) << percent;
+        view->setHighlighted(false);
+    }
+    controller.setImageScaleFactor(100);
+}
+
 TEST_F(RKEditorDropTest, RefusedDragsTable)
 {
     QDir(folder.path()).mkdir(QStringLiteral("folder"));
