@@ -220,6 +220,7 @@ private:
                            RKSelectionView *view, platform::GraphicsContext &context);
     void strokeCrosshairLines(platform::GraphicsContext &context);
     QLineF horizontalCrosshair() const;
+    QRectF passUnionDisplayRect() const;
     QLineF verticalCrosshair() const;
 
     RKCaptureController *mController; // not owned: it owns the tool
@@ -253,4 +254,5 @@ private:
     QList<platform::WindowInfo> mPassWindowList;
     QElapsedTimer mWindowListTaken;
     QRectF mPassMainDisplayFrame;
+    QRectF mPassUnionDisplayRect;
 };

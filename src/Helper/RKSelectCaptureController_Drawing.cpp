@@ -89,6 +89,7 @@ void RKSelectCaptureController::drawObjects(const QRectF &rect, RKSelectionView 
         mWindowListTaken.start();
     }
     mPassWindows = mPassWindowList;
+    mPassUnionDisplayRect = mMultipleScreenUtility.unionDisplayRect();
     mPassMainDisplayFrame = mMultipleScreenUtility.mainDisplayFrame();
     drawWindowObjectsInDirtyRect(rect, view, context);
     drawSelectedAreaObjectsInDirtyRect(rect, view, context);
@@ -158,8 +159,7 @@ void RKSelectCaptureController::drawWindowObject(const std::shared_ptr<RKCapture
         // The windows above keep their darkening: the highlight matches what the grab will hold. The
         // rectangles are cut out of one region, which clips as one (a clip per window would cost a mask
         // of the whole screen each).
-        QRegion visible(
-            mMultipleScreenUtility.unionDisplayRect().toAlignedRect().united(bounds.toAlignedRect()));
+        QRegion visible(passUnionDisplayRect().toAlignedRect().united(bounds.toAlignedRect()));
         bool covered = false;
         for (const platform::WindowInfo &above : windowListAboveTheCurrentWindow(windowID)) {
             if (mPassExcludedWindows.contains(above.windowNumber) || isIgnoredAboveWindow(above, menuBar))
@@ -210,13 +210,13 @@ bool RKSelectCaptureController::shoulEnableCrossHairLines() const
 
 QLineF RKSelectCaptureController::verticalCrosshair() const
 {
-    const QRectF u = mMultipleScreenUtility.unionDisplayRect();
+    const QRectF u = passUnionDisplayRect();
     return QLineF(mMousePoint.x(), u.height(), mMousePoint.x(), u.y());
 }
 
 QLineF RKSelectCaptureController::horizontalCrosshair() const
 {
-    const QRectF u = mMultipleScreenUtility.unionDisplayRect();
+    const QRectF u = passUnionDisplayRect();
     return QLineF(u.width(), mMousePoint.y() - 1.0, u.x(), mMousePoint.y() - 1.0);
 }
 
@@ -275,4 +275,10 @@ void RKSelectCaptureController::crossHairlinesOptimization()
     if (layer)
         layer->invalidateRect(band);
     mPrevVerticalRect = vn;
+}
+
+QRectF RKSelectCaptureController::passUnionDisplayRect() const
+{
+    // The displays are read afresh on each question; a drawing pass asks once.
+    return mPassWindows ? mPassUnionDisplayRect : mMultipleScreenUtility.unionDisplayRect();
 }

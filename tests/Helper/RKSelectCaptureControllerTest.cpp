@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint32_t kReturnKeysym = 0xff0d;
 constexpr uint32_t kEscapeKeysym = 0xff1b;
+constexpr uint32_t kControlKeysym = 0xffe3;
 
 // The child: the helper's capture side on the test's X server, told what to do one line at a time.
 class ChildShell : public RKCaptureControllerDelegate {
@@ -139,6 +140,14 @@ int runAreaCaptureChild()
                                     .arg(reference)
                                     .arg(overlay && overlay->holdsInput() ? 1 : 0)
                                     .arg(menu->isVisible() ? 1 : 0));
+            } else if (command.value(0) == QLatin1String("nomenu")) {
+                // The menu-capture hot key with no menu open.
+                controller->captureWithId(-1);
+                RKCaptureWindowController *overlay = controller->mActiveWindowController();
+                ChildShell::say(
+                    QStringLiteral("NOMENU %1 %2")
+                        .arg(overlay && overlay->isVisible() ? 1 : 0)
+                        .arg(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus));
             } else if (command.value(0) == QLatin1String("state")) {
                 // What the tool has handled so far: where the pointer was and whether a shape is on its way.
                 RKSelectCaptureController *tool = areaTool();
@@ -287,6 +296,16 @@ protected:
         clock.start();
         testsupport::spinUntil([&] { return clock.elapsed() > 60; }, 1000);
     }
+    // Whether the child's capture state ends (it may still be finishing the capture when asked first).
+    bool captureStateEnds()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (report().value(3) == QLatin1String("0"))
+                return true;
+            pause();
+        }
+        return false;
+    }
     // Whether another client can take the keyboard and the pointer: nothing of the tool holds them.
     bool inputIsFree()
     {
@@ -337,7 +356,7 @@ TEST_F(RKSelectCaptureControllerTest, ARectangleDraggedOutGivesExactlyThosePixel
         EXPECT_EQ(picture.pixel(p), testsupport::patternPixel(100 + p.x(), 120 + p.y(), 3))
             << p.x() << "," << p.y();
     EXPECT_TRUE(inputIsFree());
-    EXPECT_EQ(report().value(3), QStringLiteral("0")); // the capture state ended
+    EXPECT_TRUE(captureStateEnds());
 }
 
 TEST_F(RKSelectCaptureControllerTest, AnEllipsesCornersAreTransparentAndEscapeMidPolygonCancels)
@@ -363,7 +382,7 @@ TEST_F(RKSelectCaptureControllerTest, AnEllipsesCornersAreTransparentAndEscapeMi
     key(kEscapeKeysym);
     EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
     EXPECT_TRUE(inputIsFree());
-    EXPECT_EQ(report().value(3), QStringLiteral("0"));
+    EXPECT_TRUE(captureStateEnds());
 }
 
 TEST_F(RKSelectCaptureControllerTest, AWindowIsCapturedWithItsOwnPixelsEvenWhereItIsCovered)
@@ -445,7 +464,7 @@ TEST_F(RKSelectCaptureControllerTest, AnOpenMenuIsCapturedWithItsOwnPixels)
     }
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(inputIsFree());
-    EXPECT_EQ(report().value(3), QStringLiteral("0"));
+    EXPECT_TRUE(captureStateEnds());
 }
 
 // X keycodes of the standard keyboard map.
@@ -491,5 +510,34 @@ TEST_F(RKSelectCaptureControllerTest, OptionAloneSwitchesToWindowPickingUntilItI
     const QImage window(result->value(4));
     ASSERT_EQ(window.size(), QSize(300, 200));
     EXPECT_EQ(window.pixel(5, 5), testsupport::patternPixel(5, 5, 8));
+    EXPECT_TRUE(inputIsFree());
+}
+
+TEST_F(RKSelectCaptureControllerTest, TheCloseBoxRemovesTheActiveAreaAndCommandZBringsItBack)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 9);
+    startChild();
+    ASSERT_TRUE(start(1));
+    drag(QPoint(100, 120), QPoint(300, 270));
+    // The new area is the active one, its close box half a box in from its top-left corner.
+    click(QPoint(112, 132));
+    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("0"); });
+    ASSERT_TRUE(testsupport::pressKeys(mX->displayName(), {kControlKeysym, 'z'}));
+    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("1"); });
+    key(kReturnKeysym);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(QImage(result->value(2)).size(), QSize(200, 150));
+    EXPECT_TRUE(inputIsFree());
+}
+
+TEST_F(RKSelectCaptureControllerTest, TheMenuHotKeyWithNoMenuOpenShowsNothingAndEndsTheCaptureState)
+{
+    startChild();
+    command(QStringLiteral("nomenu"));
+    const auto shown = line(QStringLiteral("NOMENU"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->value(1), QStringLiteral("0"));
+    EXPECT_EQ(shown->value(2), QStringLiteral("0"));
     EXPECT_TRUE(inputIsFree());
 }
