@@ -207,6 +207,8 @@ void RKCaptureAndRecordProcessHandler::registerConnectionWithInfo(bool helperWas
         registerHotkeysInHelperWithUIState(false);
     else
         registerHotkeysInHelper();
+    if (isLinkValid())
+        qCInfo(lcCapture) << "linked to the helper, which now takes the hot keys";
 }
 
 void RKCaptureAndRecordProcessHandler::registerConnection()

@@ -7,6 +7,7 @@
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
+#include "Engine/RKEngineKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKDatabaseInterface.h"
@@ -62,6 +63,10 @@ RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_share
     mDocumentLoadQueue.setMaxThreadCount(1);
     mOperationQueue.setMaxThreadCount(2);
     mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
+    // The engine announces each new active document (null for none) before it takes it.
+    center().addObserver(
+        kActiveDocumentChangedNotification, nullptr,
+        [this](const platform::Notification &notification) { mActiveDocument = notification.object; }, this);
     for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadError}) {
         center().addObserver(
             name, nullptr,
@@ -70,6 +75,11 @@ RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_share
             },
             this);
     }
+}
+
+bool RKOrganizerHandler::isActiveDocument(const RKDocument *document) const
+{
+    return document && document == mActiveDocument.load();
 }
 
 RKOrganizerHandler::~RKOrganizerHandler()

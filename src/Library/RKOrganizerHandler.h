@@ -117,6 +117,8 @@ public:
     // Inserts the document's row on the main thread (the caller waits) and caches the document; answers
     // 101 when added (the document then carries its new key), any other value on failure.
     int addDocument(const std::shared_ptr<RKDocument> &document) override;
+    // The editor's document, as the engine last announced it; asked from workers too.
+    bool isActiveDocument(const RKDocument *document) const override;
     void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
     void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document) override;
     // Duplicate, rename, export and save.
@@ -328,6 +330,7 @@ private:
     std::shared_ptr<RKUndoManager> mOrganizerUndoManager;
     std::atomic<int> mCountOfImports{0};
     std::atomic<int> mDocumentAddingErrorState{kResultDone};
+    std::atomic<const void *> mActiveDocument{nullptr};
     std::shared_ptr<RKDocument> mLastImportedDocument;
     std::atomic<int> mImportError{0};
     std::atomic<bool> importCancelled{false};

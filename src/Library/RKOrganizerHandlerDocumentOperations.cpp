@@ -336,8 +336,12 @@ void RKOrganizerHandler::saveDocument(const std::shared_ptr<RKDocument> &documen
         return;
     document->saveDocument();
     // A saved document that is not being edited gives its contents back until it is shown again.
+    // Asked again on the main thread: the document may have become the editor's while it was written.
     if (document->documentSaveState() && !isActiveDocument(document.get()))
-        platform::onMainThread([document] { document->unloadDocument(); });
+        platform::onMainThread([this, document] {
+            if (!isActiveDocument(document.get()))
+                document->unloadDocument();
+        });
 }
 
 void RKOrganizerHandler::documentPaths(QStringList &paths, const QStringList &documentKeys)

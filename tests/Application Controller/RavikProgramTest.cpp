@@ -429,3 +429,61 @@ TEST_F(RavikProgram, ClosingTheMainWindowQuitsByTheSameRoadAndLeavesTheHelperRun
     ASSERT_EQ(helpers.size(), 1);
     EXPECT_EQ(helpers.first().processId, helper);
 }
+
+TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnScreenAndInTheLibrary)
+{
+    constexpr uint32_t kShiftKey = 0xffe1;
+    constexpr uint32_t kSuperKey = 0xffeb;
+    {
+        platform::UserDefaults defaults(kRavikId);
+        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
+            defaults.setObject(0, QString::fromLatin1(key));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    // What the screen shows when the capture is taken: the picture's colours over part of it.
+    testsupport::XvfbServer::Window pattern;
+    pattern.rect = QRect(0, 0, 640, 400);
+    pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
+    pattern.overrideRedirect = true;
+    const uint32_t patternWindow = mServer->createWindow(pattern);
+    ASSERT_NE(patternWindow, 0u);
+
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            log += ravik->readAllStandardError();
+            return log.contains("linked to the helper");
+        },
+        60000))
+        << log.right(3000).data();
+    ASSERT_EQ(sessionProcesses(QStringLiteral("RavikHelper")).size(), 1);
+
+    // Shift-Super-3, as a person presses it; the helper owns the key and the application asks for the
+    // capture.
+    bool captured = false;
+    for (int attempt = 0; attempt < 3 && !captured; ++attempt) {
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, '3'}));
+        captured = testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 20000);
+    }
+    ASSERT_TRUE(captured) << (log + ravik->readAllStandardError()).right(3000).data();
+
+    // With the pattern gone from the screen, its colours can come only from the editor showing the capture.
+    mServer->destroyWindow(patternWindow);
+    std::pair<int, int> colours;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            colours = capturedColoursOnScreen();
+            return colours.first > 2000 && colours.second > 2000;
+        },
+        30000))
+        << colours.first << " red and " << colours.second << " blue points\n"
+        << (log + ravik->readAllStandardError()).right(3000).data();
+
+    ASSERT_TRUE(terminateRavik(60000));
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    EXPECT_GE(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+}

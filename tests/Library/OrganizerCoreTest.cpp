@@ -5,6 +5,7 @@
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
+#include "Engine/RKEngineKeys.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -227,6 +228,35 @@ TEST_F(OrganizerCore, OnlyLoadedDocumentsAreSavedAndThenUnloaded)
     saved->setDocumentSaveState(true);
     mOrganizer->saveDocumentInSecondaryThread(saved);
     EXPECT_TRUE(testsupport::spinUntil([&] { return !saved->isLoaded(); }));
+}
+
+TEST_F(OrganizerCore, TheEditorsDocumentKeepsItsContentsAfterItsSave)
+{
+    // A capture as the engine makes it: an image document in memory, not written yet.
+    auto active = std::make_shared<RKImageDocument>();
+    active->setDocumentName(QStringLiteral("Being edited"));
+    mOrganizer->setDocumentPath(active);
+    QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    active->initializeDocumentMembersWithImage(picture);
+    ASSERT_TRUE(active->isLoaded());
+    // As the engine announces the document it takes.
+    platform::NotificationCenter::defaultCenter().post(kActiveDocumentChangedNotification, active.get());
+    EXPECT_TRUE(mOrganizer->isActiveDocument(active.get()));
+    mOrganizer->saveDocumentInSecondaryThread(active);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return QFileInfo::exists(active->documentPath() + QStringLiteral("/Summary.plist")); }));
+    // Saved: a document not being edited would give its contents back now.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return active->documentSaveState(); }));
+    testsupport::spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(active->isLoaded());
+
+    // Once another document is the editor's, the next save gives the contents back.
+    platform::NotificationCenter::defaultCenter().post(kActiveDocumentChangedNotification, nullptr);
+    EXPECT_FALSE(mOrganizer->isActiveDocument(active.get()));
+    active->setDocumentSaveState(true);
+    mOrganizer->saveDocumentInSecondaryThread(active);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !active->isLoaded(); }));
 }
 
 TEST_F(OrganizerCore, MovieNameAndDurationTextTravelWithTheRecord)
