@@ -98,6 +98,12 @@ const bool registered =
                                       queueACaptureAndLaunchTheApplication) &&
     testsupport::registerChildProcess(QStringLiteral("switching-helper"), switchTheApplicationOff);
 
+// QProcess answers false for a process whose end it has already seen while the event loop ran.
+bool hasFinished(QProcess *process, int milliseconds)
+{
+    return process->state() == QProcess::NotRunning || process->waitForFinished(milliseconds);
+}
+
 class RavikProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -289,7 +295,7 @@ TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySign
     const QString handed = path("handed.png");
     ASSERT_TRUE(capturedPicture().save(handed));
     QProcess *second = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {handed}, mEnvironment);
-    ASSERT_TRUE(second->waitForFinished(30000));
+    ASSERT_TRUE(hasFinished(second, 30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(ravik->state(), QProcess::Running);
@@ -299,7 +305,7 @@ TEST_F(RavikProgram, StartsTheHelperShowsItsWindowTakesOneInstanceAndQuitsBySign
     // SIGTERM takes the quit path: the library is saved with its backup copy, the window frame is kept
     // and the helper, not asked to stay, ends with it.
     ravik->terminate();
-    ASSERT_TRUE(ravik->waitForFinished(60000));
+    ASSERT_TRUE(hasFinished(ravik, 60000));
     EXPECT_EQ(ravik->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ravik->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
@@ -337,7 +343,7 @@ TEST_F(RavikProgram, ACaptureTheHelperQueuedBecomesTheDocumentOnScreenAndStaysIn
 
     ASSERT_TRUE(terminateRavik(60000));
     // Told to quit, the helper lets go too.
-    ASSERT_TRUE(helper->waitForFinished(30000));
+    ASSERT_TRUE(hasFinished(helper, 30000));
     EXPECT_EQ(helper->exitCode(), 0);
 
     // Opened again, the library lists the capture, and its package holds the picture.
@@ -383,16 +389,16 @@ TEST_F(RavikProgram, WhileTheHelperHoldsItSwitchedOffNoKeyReachesItAndItsDeathSw
 
     // Switched off, the quit key does nothing.
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kControlKey, kLetterQ}));
-    EXPECT_FALSE(ravik->waitForFinished(2000));
+    EXPECT_FALSE(hasFinished(ravik, 2000));
     EXPECT_EQ(ravik->state(), QProcess::Running);
 
     // The helper dies in the middle of its alert: the application is on again and the same key quits it.
     helper->kill();
-    ASSERT_TRUE(helper->waitForFinished(10000));
+    ASSERT_TRUE(hasFinished(helper, 10000));
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             testsupport::pressKeys(mServer->displayName(), {kControlKey, kLetterQ});
-            return ravik->waitForFinished(500);
+            return hasFinished(ravik, 500);
         },
         30000));
     EXPECT_EQ(ravik->exitCode(), 0);
@@ -420,7 +426,7 @@ TEST_F(RavikProgram, ClosingTheMainWindowQuitsByTheSameRoadAndLeavesTheHelperRun
         },
         30000));
     askWindowToClose(window);
-    ASSERT_TRUE(ravik->waitForFinished(60000));
+    ASSERT_TRUE(hasFinished(ravik, 60000));
     EXPECT_EQ(ravik->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
     // The helper stays for the hot keys: the same process, still running a while later.

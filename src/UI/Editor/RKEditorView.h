@@ -138,7 +138,7 @@ private:
     double _scale = 1.0;
     int mZoomEventOccurenceCounter = 0;
     QImage _image;
-    QPointer<QScrollArea> mWatchedScrollArea;
+    QPointer<QObject> mWatchedScrollArea; // as a QObject: it may be half destroyed when we go
 };
 
 // The drag type of library documents.

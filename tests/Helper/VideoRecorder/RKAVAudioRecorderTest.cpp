@@ -6,6 +6,9 @@
 #include "support/TestSupport.h"
 
 #include <mutex>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace platform::audio;
 
@@ -105,6 +108,9 @@ TEST_F(AudioRecorderTest, ARecordingThatNeverStoppedHasItsDefaultRestoredByTheNe
     auto *crashed = new std::shared_ptr<RKAVAudioRecorder>(
         RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("RavikDevice"), true, 0));
     ASSERT_TRUE(*crashed);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(crashed); // abandoned on purpose, as a crash would
+#endif
     EXPECT_EQ(defaultSink(), QStringLiteral("RavikDevice"));
     auto next = RKAVAudioRecorder::initWithDeviceUId(microphone() ? QStringLiteral("Microphone") : QString(),
                                                      false, microphone());

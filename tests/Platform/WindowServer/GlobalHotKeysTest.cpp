@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::GlobalHotKeys;
@@ -59,7 +60,8 @@ protected:
         testsupport::spinUntil([&] { return mPressed.size() >= ids.size(); }, 3000);
         // A moment more, for a second delivery that must not come.
         testsupport::spinUntil([] { return false; }, 100);
-        return mPressed == ids;
+        // Element by element: Qt's own list comparison hands memcmp a null pointer for an empty list.
+        return std::ranges::equal(mPressed, ids);
     }
 
     std::unique_ptr<testsupport::XvfbServer> mX;
