@@ -36,6 +36,9 @@ std::shared_ptr<RKCapturedDocument> RKCapturedDocument::initWithImage(const QIma
 
 std::shared_ptr<RKCapturedDocument> RKCapturedDocument::initWithPNGData(const QByteArray &data)
 {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!data.startsWith(signature))
+        return nullptr;
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer, "png");
