@@ -1,0 +1,141 @@
+// The headline figure of the helper on its own: from the full-screen hot key pressed on a 3840 x 2160
+// noise-like screen to the complete capture package in the library (with its row), measured end to end on
+// the real helper program.
+#include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKHelperKeys.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKUserPreferences.h"
+#include "support/KeyboardPresser.h"
+#include "support/XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+constexpr uint32_t kShift = 0xffe1, kSuper = 0xffeb;
+
+QRgb noise(int x, int y)
+{
+    quint32 state = quint32(y) * 2654435761u ^ quint32(x) * 40503u;
+    state = state * 1664525u + 1013904223u;
+    return 0xff000000u | (state >> 8);
+}
+
+qsizetype packagesIn(const QString &images)
+{
+    return QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Waits, polling every millisecond, until the library holds more than count packages.
+bool waitForPackage(const QString &images, qsizetype count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (packagesIn(images) <= count) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::usleep(1000);
+    }
+    return true;
+}
+
+void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
+{
+    auto x = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
+    if (!x) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, kWidth, kHeight);
+    window.pixel = noise;
+    window.overrideRedirect = true;
+    x->createWindow(window);
+
+    QTemporaryDir folder;
+    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+    const QString images = library + QStringLiteral("/Images");
+    QDir().mkpath(library + QStringLiteral("/Database"));
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    if (database->createDatabaseAtPath(library + QStringLiteral("/Database/RavikDatabase.db")) != 1) {
+        state.SkipWithError("no database");
+        return;
+    }
+    database->closeDatabase();
+    platform::UserDefaults scratch(QStringLiteral("com.brightfold.Ravik.hotkeybench"));
+    const QVariantMap settings{
+        {kHelperCaptureProperties,
+         QVariantMap{{kShowRavikAfterCapture, 0},
+                     {kShowFlashLight, 0},
+                     {kPlayClickSound, 0},
+                     {kCaptureMousePointer, 0},
+                     {kHotKeysValues, RKUserPreferences::fillDefaultHotKeysAndReturnDictionary(scratch)}}},
+        {kPackageLoaction, library},
+        {kPrefixFormat, QStringLiteral("Bench")},
+        {kDocumentNameType, 0}};
+    const QString settingsFolder = folder.filePath(QStringLiteral("settings"));
+    const QString settingsFile =
+        settingsFolder + QStringLiteral("/%1/%1.plist").arg(kRavikHelperBundleIdentifier);
+    QDir().mkpath(QFileInfo(settingsFile).path());
+    platform::PropertyList::writeFile(settings, settingsFile);
+    const QString runtime = folder.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), settingsFolder);
+    environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), x->displayName());
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
+    if (!helper.waitForStarted(10000)) {
+        state.SkipWithError("the helper did not start");
+        return;
+    }
+    // The first capture, outside the measurement, also waits for the helper to hold its hot keys.
+    bool first = false;
+    for (int attempt = 0; attempt < 100 && !first; ++attempt) {
+        testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
+        first = waitForPackage(images, 0, 300);
+    }
+    if (!first) {
+        state.SkipWithError("the hot key made no package");
+        helper.kill();
+        helper.waitForFinished(5000);
+        return;
+    }
+    for (auto _ : state) {
+        const qsizetype before = packagesIn(images);
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
+        if (!waitForPackage(images, before, 30000)) {
+            state.SkipWithError("no package");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    helper.kill();
+    helper.waitForFinished(5000);
+}
+
+} // namespace
+
+BENCHMARK(BM_HotKeyToLibraryPackageNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
