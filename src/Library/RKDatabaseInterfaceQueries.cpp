@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+
 bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values)
 {
     std::lock_guard guard(mLock);
@@ -34,20 +37,18 @@ bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql
 
 namespace {
 
-constexpr char kSelectQueryColumns[] =
-    "SELECT rowid, DocumentKey, DocumentType, DocumentIsInTrash, DocumentIsAnnotated, DocumentIsTagged, "
-    "DocumentMediaType, IFNULL(DocumentName, ''), IFNULL(DocumentURL, ''), IFNULL(DocumentDescription, ''), "
-    "IFNULL(DocumentTitle, ''), date(DocumentCreationDate), DocumentName, DocumentCreationDate, "
-    "DocumentType, "
-    "DocumentMediaType, DocumentTitle, DocumentSize, DocumentDuration, DocumentIsAnnotated, "
-    "DocumentDescription, DocumentURL, DocumentKey FROM Documents";
-constexpr char kSelectQueryColumnsOfKey[] =
-    "SELECT rowid, DocumentKey, DocumentType, DocumentIsInTrash, DocumentIsAnnotated, DocumentIsTagged, "
-    "DocumentMediaType, IFNULL(DocumentName, ''), IFNULL(DocumentURL, ''), IFNULL(DocumentDescription, ''), "
-    "IFNULL(DocumentTitle, ''), date(DocumentCreationDate), DocumentName, DocumentCreationDate, "
-    "DocumentType, "
-    "DocumentMediaType, DocumentTitle, DocumentSize, DocumentDuration, DocumentIsAnnotated, "
-    "DocumentDescription, DocumentURL, DocumentKey FROM Documents WHERE DocumentKey = ?";
+// Each column once: the rules' texts (NULL as empty) and numbers are taken from the stored values the sorts
+// need anyway.
+#define RK_QUERY_COLUMNS                                                                                     \
+    "SELECT rowid, DocumentKey, DocumentType, DocumentIsInTrash, DocumentIsAnnotated, DocumentIsTagged, "    \
+    "DocumentMediaType, DocumentName, DocumentURL, DocumentDescription, DocumentTitle, "                     \
+    "date(DocumentCreationDate), DocumentCreationDate, DocumentSize, DocumentDuration FROM Documents"
+constexpr char kSelectQueryColumns[] = RK_QUERY_COLUMNS;
+constexpr char kSelectQueryColumnsOfKey[] = RK_QUERY_COLUMNS " WHERE DocumentKey = ?";
+#undef RK_QUERY_COLUMNS
+// Where each sort column is in that statement, in the order of RKQueryColumns::sortColumns().
+constexpr std::array<int, 11> kSortColumnIndexes{7, 12, 2, 6, 10, 13, 14, 4, 9, 8, 1};
+constexpr char kCountDocuments[] = "SELECT count(*) FROM Documents";
 constexpr char kSelectTagRows[] = "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL";
 constexpr char kSelectTagRowsOfKey[] =
     "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL AND DocumentKey = ?";
@@ -57,13 +58,13 @@ constexpr char kDataVersion[] = "PRAGMA data_version";
 // More changed documents than this are read again all at once.
 constexpr qsizetype kMostRefreshedOneByOne = 2000;
 
-std::optional<double> numberColumn(sqlite3_stmt *row, int column)
+QByteArrayView textView(sqlite3_stmt *row, int column)
 {
-    if (sqlite3_column_type(row, column) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_double(row, column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(row, column) : 0);
 }
 
+// Valid until the statement steps on.
 RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column)
 {
     RKQueryColumns::Value value;
@@ -77,11 +78,26 @@ RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column)
         break;
     default:
         value.kind = RKQueryColumns::Value::Text;
-        value.text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
-                                sqlite3_column_bytes(row, column));
+        value.text = textView(row, column);
         break;
     }
     return value;
+}
+
+// The column as a number, as the rules compare it (NULL stays NULL).
+std::optional<double> numberOf(sqlite3_stmt *row, int column, const RKQueryColumns::Value &value)
+{
+    if (value.kind == RKQueryColumns::Value::Null)
+        return std::nullopt;
+    return value.kind == RKQueryColumns::Value::Number ? value.number : sqlite3_column_double(row, column);
+}
+
+// The column as text, as the rules read it: NULL as empty text, a number in SQLite's own text form.
+QByteArrayView textOf(sqlite3_stmt *row, int column, const RKQueryColumns::Value &value)
+{
+    if (value.kind == RKQueryColumns::Value::Null)
+        return QByteArrayView("", 0);
+    return value.kind == RKQueryColumns::Value::Text ? value.text : textView(row, column);
 }
 
 } // namespace
@@ -97,37 +113,59 @@ void RKDatabaseInterface::readQueryColumns(const QString &key)
 {
     const bool one = !key.isNull();
     QHash<QString, QStringList> tags;
-    QHash<QString, QSet<int>> shares;
+    QHash<QString, QList<int>> shares;
     const QVariantList values = one ? QVariantList{key} : QVariantList{};
     readRows(cachedStatement(one ? kSelectTagRowsOfKey : kSelectTagRows), values, [&](sqlite3_stmt *row) {
         tags[readTextColumn(row, 0)].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
     });
-    readRows(cachedStatement(one ? kSelectShareRowsOfKey : kSelectShareRows), values,
-             [&](sqlite3_stmt *row) { shares[readTextColumn(row, 0)].insert(sqlite3_column_int(row, 1)); });
+    readRows(cachedStatement(one ? kSelectShareRowsOfKey : kSelectShareRows), values, [&](sqlite3_stmt *row) {
+        QList<int> &codes = shares[readTextColumn(row, 0)];
+        const int code = sqlite3_column_int(row, 1);
+        if (!codes.contains(code))
+            codes.append(code);
+    });
     bool found = false;
+    if (!one) {
+        readRows(cachedStatement(kCountDocuments), {},
+                 [&](sqlite3_stmt *row) { mQueryColumns.reserve(sqlite3_column_int64(row, 0)); });
+    }
+    // Held once for the whole read, so that the many column reads below only re-enter it.
+    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
+    sqlite3_mutex_enter(connectionMutex);
     readRows(cachedStatement(one ? kSelectQueryColumnsOfKey : kSelectQueryColumns), values,
              [&](sqlite3_stmt *row) {
                  RKQueryColumns::Row entry;
+                 // Types first: a column read as text afterwards is no longer known by its type.
+                 for (size_t index = 0; index < kSortColumnIndexes.size(); ++index)
+                     entry.sortValues[index] = valueColumn(row, kSortColumnIndexes[index]);
+                 const auto value = [&](int column) {
+                     return entry.sortValues[size_t(
+                         std::find(kSortColumnIndexes.begin(), kSortColumnIndexes.end(), column) -
+                         kSortColumnIndexes.begin())];
+                 };
+                 const RKQueryColumns::Value inTrash = valueColumn(row, 3);
+                 const RKQueryColumns::Value tagged = valueColumn(row, 5);
                  entry.rowid = sqlite3_column_int64(row, 0);
                  entry.key = readTextColumn(row, 1);
-                 entry.type = numberColumn(row, 2);
-                 entry.inTrash = numberColumn(row, 3);
-                 entry.annotated = numberColumn(row, 4);
-                 entry.tagged = numberColumn(row, 5);
-                 entry.mediaType = numberColumn(row, 6);
-                 entry.name = RKQueryColumns::asciiLower(readTextColumn(row, 7));
-                 entry.url = RKQueryColumns::asciiLower(readTextColumn(row, 8));
-                 entry.notes = RKQueryColumns::asciiLower(readTextColumn(row, 9));
-                 entry.title = RKQueryColumns::asciiLower(readTextColumn(row, 10));
+                 entry.type = numberOf(row, 2, value(2));
+                 entry.inTrash = numberOf(row, 3, inTrash);
+                 entry.annotated = numberOf(row, 4, value(4));
+                 entry.tagged = numberOf(row, 5, tagged);
+                 entry.mediaType = numberOf(row, 6, value(6));
+                 entry.name = textOf(row, 7, value(7));
+                 entry.url = textOf(row, 8, value(8));
+                 entry.notes = textOf(row, 9, value(9));
+                 entry.title = textOf(row, 10, value(10));
                  if (sqlite3_column_type(row, 11) != SQLITE_NULL)
-                     entry.creationDay = readTextColumn(row, 11);
-                 for (int column = 0; column < int(entry.sortValues.size()); ++column)
-                     entry.sortValues[size_t(column)] = valueColumn(row, 12 + column);
-                 entry.tags = tags.value(entry.key);
-                 entry.shareCodes = shares.value(entry.key);
+                     entry.creationDay = textView(row, 11);
+                 if (!tags.isEmpty())
+                     entry.tags = tags.value(entry.key);
+                 if (!shares.isEmpty())
+                     entry.shareCodes = shares.value(entry.key);
                  found = true;
-                 mQueryColumns.put(std::move(entry));
+                 mQueryColumns.put(entry);
              });
+    sqlite3_mutex_leave(connectionMutex);
     if (one && !found)
         mQueryColumns.remove(key);
 }

@@ -4,6 +4,9 @@
 #include "Library/RKSmartRulesQuery.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -17,27 +20,18 @@ char16_t foldAscii(char16_t c)
 }
 
 // One character of the text at index (a surrogate pair counts as one), as LIKE's '_' sees it.
-qsizetype characterLength(const QString &text, qsizetype index)
+qsizetype characterLength(QStringView text, qsizetype index)
 {
     return text.at(index).isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()
                ? 2
                : 1;
 }
 
-int compareValues(const RKQueryColumns::Value &a, const RKQueryColumns::Value &b)
+enum NumberColumn { kType, kInTrash, kAnnotated, kTagged, kMediaType };
+
+double numberOrNull(const std::optional<double> &value)
 {
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.kind == RKQueryColumns::Value::Number)
-        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    if (a.kind == RKQueryColumns::Value::Text) {
-        const int order = std::memcmp(a.text.constData(), b.text.constData(),
-                                      size_t(std::min(a.text.size(), b.text.size())));
-        if (order != 0)
-            return order;
-        return a.text.size() < b.text.size() ? -1 : (a.text.size() > b.text.size() ? 1 : 0);
-    }
-    return 0;
+    return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -51,21 +45,222 @@ const std::array<const char *, 11> &RKQueryColumns::sortColumns()
     return columns;
 }
 
+template <typename T> void RKQueryColumns::Runs<T>::clear()
+{
+    mItems.clear();
+    mStarts.clear();
+    mLengths.clear();
+    mUnused = 0;
+}
+
+template <typename T> void RKQueryColumns::Runs<T>::reserve(size_t documents, size_t items)
+{
+    mStarts.reserve(documents);
+    mLengths.reserve(documents);
+    mItems.reserve(items);
+}
+
+template <typename T>
+void RKQueryColumns::Runs<T>::set(size_t position, const T *items, size_t count, bool null)
+{
+    const quint32 old = mLengths[position];
+    const size_t oldCount = old == kNone ? 0 : old;
+    if (count <= oldCount) {
+        std::copy(items, items + count, mItems.begin() + mStarts[position]);
+        mUnused += oldCount - count;
+    } else {
+        mUnused += oldCount;
+        mStarts[position] = quint32(mItems.size());
+        mItems.insert(mItems.end(), items, items + count);
+    }
+    mLengths[position] = null ? kNone : quint32(count);
+    if (mUnused > 4096 && mUnused > mItems.size() / 2)
+        pack();
+}
+
+template <typename T> void RKQueryColumns::Runs<T>::append(const T *items, size_t count, bool null)
+{
+    mStarts.push_back(quint32(mItems.size()));
+    mItems.insert(mItems.end(), items, items + count);
+    mLengths.push_back(null ? kNone : quint32(count));
+}
+
+template <typename T> void RKQueryColumns::Runs<T>::moveLastTo(size_t position)
+{
+    mUnused += at(position).size();
+    mStarts[position] = mStarts.back();
+    mLengths[position] = mLengths.back();
+    mStarts.pop_back();
+    mLengths.pop_back();
+    if (mUnused > 4096 && mUnused > mItems.size() / 2)
+        pack();
+}
+
+template <typename T> void RKQueryColumns::Runs<T>::pack()
+{
+    std::vector<T> packed;
+    packed.reserve(mItems.size() - mUnused);
+    for (size_t position = 0; position < mStarts.size(); ++position) {
+        const auto run = at(position);
+        mStarts[position] = quint32(packed.size());
+        packed.insert(packed.end(), run.begin(), run.end());
+    }
+    mItems = std::move(packed);
+    mUnused = 0;
+}
+
 void RKQueryColumns::clear()
 {
-    mRows.clear();
+    mKeys.clear();
+    mRowIds.clear();
+    for (auto &numbers : mNumbers)
+        numbers.clear();
+    for (Runs<char16_t> *texts : {&mName, &mUrl, &mNotes, &mTitle, &mCreationDay})
+        texts->clear();
+    mTags.clear();
+    mShareCodes.clear();
+    for (SortColumn &column : mSortColumns) {
+        column.kinds.clear();
+        column.numbers.clear();
+        column.texts.clear();
+        column.ranks.clear();
+        column.ranked = false;
+        column.unranked = 0;
+    }
+    mTagIds.clear();
     mPositions.clear();
     mLoaded = false;
 }
 
-void RKQueryColumns::put(Row row)
+void RKQueryColumns::reserve(qsizetype documents)
+{
+    const size_t count = size_t(documents);
+    mKeys.reserve(count);
+    mRowIds.reserve(count);
+    for (auto &numbers : mNumbers)
+        numbers.reserve(count);
+    for (Runs<char16_t> *texts : {&mName, &mUrl, &mNotes, &mTitle})
+        texts->reserve(count, count * 24);
+    mCreationDay.reserve(count, count * 10);
+    mTags.reserve(count, 0);
+    mShareCodes.reserve(count, 0);
+    for (SortColumn &column : mSortColumns) {
+        column.kinds.reserve(count);
+        column.numbers.reserve(count);
+        column.texts.reserve(count, count * 8);
+    }
+    mPositions.reserve(documents);
+}
+
+void RKQueryColumns::putText(Runs<char16_t> &column, size_t position, QByteArrayView utf8, bool lower,
+                             bool null, bool appended)
+{
+    // Most texts are ASCII: widened (and lowered) straight into the scratch buffer, no string made.
+    thread_local std::vector<char16_t> scratch;
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii) {
+        scratch.resize(size_t(utf8.size()));
+        std::transform(utf8.begin(), utf8.end(), scratch.begin(), [lower](char c) {
+            return lower ? foldAscii(char16_t(uchar(c))) : char16_t(uchar(c));
+        });
+    } else {
+        const QString text = QString::fromUtf8(utf8);
+        scratch.assign(text.utf16(), text.utf16() + text.size());
+        if (lower)
+            std::transform(scratch.begin(), scratch.end(), scratch.begin(), foldAscii);
+    }
+    if (appended)
+        column.append(scratch.data(), scratch.size(), null);
+    else
+        column.set(position, scratch.data(), scratch.size(), null);
+}
+
+int RKQueryColumns::tagId(const QString &lowered)
+{
+    const auto found = mTagIds.constFind(lowered);
+    if (found != mTagIds.constEnd())
+        return found.value();
+    const int id = int(mTagIds.size());
+    mTagIds.insert(lowered, id);
+    return id;
+}
+
+void RKQueryColumns::setRow(size_t position, const Row &row, bool appended)
+{
+    const bool moved = !appended && mRowIds[position] != row.rowid;
+    if (appended) {
+        mKeys.push_back(row.key);
+        mRowIds.push_back(row.rowid);
+    } else {
+        mRowIds[position] = row.rowid;
+    }
+    const std::array<double, 5> numbers{numberOrNull(row.type), numberOrNull(row.inTrash),
+                                        numberOrNull(row.annotated), numberOrNull(row.tagged),
+                                        numberOrNull(row.mediaType)};
+    for (size_t column = 0; column < numbers.size(); ++column) {
+        if (appended)
+            mNumbers[column].push_back(numbers[column]);
+        else
+            mNumbers[column][position] = numbers[column];
+    }
+    putText(mName, position, row.name, true, false, appended);
+    putText(mUrl, position, row.url, true, false, appended);
+    putText(mNotes, position, row.notes, true, false, appended);
+    putText(mTitle, position, row.title, true, false, appended);
+    putText(mCreationDay, position, row.creationDay.value_or(QByteArrayView()), false, !row.creationDay,
+            appended);
+
+    std::vector<int> tags;
+    for (const QString &tag : row.tags)
+        tags.push_back(tagId(tag));
+    const std::vector<int> codes(row.shareCodes.begin(), row.shareCodes.end());
+    if (appended) {
+        mTags.append(tags.data(), tags.size());
+        mShareCodes.append(codes.data(), codes.size());
+    } else {
+        mTags.set(position, tags.data(), tags.size());
+        mShareCodes.set(position, codes.data(), codes.size());
+    }
+
+    for (size_t index = 0; index < mSortColumns.size(); ++index) {
+        SortColumn &column = mSortColumns[index];
+        const Value &value = row.sortValues[index];
+        const quint8 kind = quint8(value.kind);
+        const double number = value.kind == Value::Number ? value.number : 0;
+        const QByteArrayView text = value.kind == Value::Text ? value.text : QByteArrayView();
+        if (appended) {
+            column.kinds.push_back(kind);
+            column.numbers.push_back(number);
+            column.texts.append(text.data(), size_t(text.size()));
+            if (column.ranked) {
+                column.ranks.push_back(kNone);
+                ++column.unranked;
+            }
+            continue;
+        }
+        const bool same = column.kinds[position] == kind && column.numbers[position] == number &&
+                          column.texts.at(position) == std::string_view(text.data(), size_t(text.size()));
+        if (same && !moved)
+            continue;
+        column.kinds[position] = kind;
+        column.numbers[position] = number;
+        column.texts.set(position, text.data(), size_t(text.size()));
+        // Its old rank no longer says where it goes; it is compared by value until the next ranking.
+        if (column.ranked && column.ranks[position] != kNone) {
+            column.ranks[position] = kNone;
+            ++column.unranked;
+        }
+    }
+}
+
+void RKQueryColumns::put(const Row &row)
 {
     if (const auto found = mPositions.constFind(row.key); found != mPositions.constEnd()) {
-        mRows[found.value()] = std::move(row);
+        setRow(found.value(), row, false);
         return;
     }
-    mPositions.insert(row.key, mRows.size());
-    mRows.push_back(std::move(row));
+    mPositions.insert(row.key, mKeys.size());
+    setRow(mKeys.size(), row, true);
 }
 
 void RKQueryColumns::remove(const QString &key)
@@ -75,11 +270,32 @@ void RKQueryColumns::remove(const QString &key)
         return;
     const size_t position = found.value();
     mPositions.erase(found);
-    if (position + 1 != mRows.size()) {
-        mRows[position] = std::move(mRows.back());
-        mPositions[mRows[position].key] = position;
+    const size_t last = mKeys.size() - 1;
+    // The last document takes the removed one's place in every column.
+    const auto moveLast = [&](auto &values) {
+        values[position] = std::move(values[last]);
+        values.pop_back();
+    };
+    moveLast(mKeys);
+    moveLast(mRowIds);
+    for (auto &numbers : mNumbers)
+        moveLast(numbers);
+    for (Runs<char16_t> *texts : {&mName, &mUrl, &mNotes, &mTitle, &mCreationDay})
+        texts->moveLastTo(position);
+    mTags.moveLastTo(position);
+    mShareCodes.moveLastTo(position);
+    for (SortColumn &column : mSortColumns) {
+        moveLast(column.kinds);
+        moveLast(column.numbers);
+        column.texts.moveLastTo(position);
+        if (column.ranked) {
+            if (column.ranks[position] == kNone)
+                --column.unranked;
+            moveLast(column.ranks);
+        }
     }
-    mRows.pop_back();
+    if (position != last)
+        mPositions[mKeys[position]] = position;
 }
 
 QString RKQueryColumns::asciiLower(const QString &text)
@@ -90,7 +306,7 @@ QString RKQueryColumns::asciiLower(const QString &text)
     return lowered;
 }
 
-bool RKQueryColumns::like(const QString &text, const QString &pattern)
+bool RKQueryColumns::like(QStringView text, QStringView pattern)
 {
     // SQLite's LIKE: '%' any run, '_' one character, ASCII letters without regard to case.
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
@@ -131,37 +347,41 @@ QStringList RKQueryColumns::dateValues(const QVariantMap &rules)
 }
 
 std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int option, const QString &value,
-                                                                       QString Row::*column, bool negated)
+                                                                       const Runs<char16_t> &column,
+                                                                       bool negated) const
 {
     // The columns are kept with ASCII letters lowered, as LIKE and NOCASE compare them; the common
     // patterns are plain searches for a part, a start or an end.
+    const Runs<char16_t> *texts = &column;
     const auto matchLike = [=](const QString &pattern) -> Condition {
         const QString lowered = asciiLower(pattern);
         const auto plain = [](QStringView part) { return !part.contains(u'%') && !part.contains(u'_'); };
         const auto truth = [negated](bool holds) { return holds != negated ? Truth::True : Truth::False; };
         const qsizetype size = lowered.size();
+        const auto view = [](const QString &text, qsizetype from, qsizetype length) {
+            return std::u16string(reinterpret_cast<const char16_t *>(text.constData()) + from,
+                                  size_t(length));
+        };
         if (size >= 2 && lowered.startsWith(u'%') && lowered.endsWith(u'%') &&
             plain(QStringView(lowered).mid(1, size - 2))) {
-            const std::u16string part(reinterpret_cast<const char16_t *>(lowered.constData()) + 1,
-                                      size_t(size - 2));
-            return [=](const Row &row) {
-                const QString &text = row.*column;
-                const std::u16string_view view(reinterpret_cast<const char16_t *>(text.constData()),
-                                               size_t(text.size()));
-                return truth(view.find(part) != std::u16string_view::npos);
-            };
+            const std::u16string part = view(lowered, 1, size - 2);
+            return [=](size_t row) { return truth(texts->at(row).find(part) != std::u16string_view::npos); };
         }
         if (size >= 1 && lowered.startsWith(u'%') && plain(QStringView(lowered).mid(1))) {
-            const QString end = lowered.mid(1);
-            return [=](const Row &row) { return truth((row.*column).endsWith(end)); };
+            const std::u16string end = view(lowered, 1, size - 1);
+            return [=](size_t row) { return truth(texts->at(row).ends_with(end)); };
         }
         if (size >= 1 && lowered.endsWith(u'%') && plain(QStringView(lowered).left(size - 1))) {
-            const QString start = lowered.left(size - 1);
-            return [=](const Row &row) { return truth((row.*column).startsWith(start)); };
+            const std::u16string start = view(lowered, 0, size - 1);
+            return [=](size_t row) { return truth(texts->at(row).starts_with(start)); };
         }
+        const std::u16string whole = view(lowered, 0, size);
         if (plain(lowered))
-            return [=](const Row &row) { return truth(row.*column == lowered); };
-        return [=](const Row &row) { return truth(like(row.*column, lowered)); };
+            return [=](size_t row) { return truth(texts->at(row) == whole); };
+        return [=](size_t row) {
+            const std::u16string_view text = texts->at(row);
+            return truth(like(QStringView(text.data(), qsizetype(text.size())), lowered));
+        };
     };
     switch (option) {
     case 0:
@@ -174,107 +394,135 @@ std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int optio
     case 3: {
         const bool equal = (option == 2) != negated;
         const QString lowered = asciiLower(value);
+        const std::u16string whole(reinterpret_cast<const char16_t *>(lowered.constData()),
+                                   size_t(lowered.size()));
         return Condition(
-            [=](const Row &row) { return (row.*column == lowered) == equal ? Truth::True : Truth::False; });
+            [=](size_t row) { return (texts->at(row) == whole) == equal ? Truth::True : Truth::False; });
     }
     default:
         return std::nullopt;
     }
 }
 
-std::optional<RKQueryColumns::Condition> RKQueryColumns::conditionForRule(const QVariantMap &rule,
-                                                                          bool negated, const Days &days)
+std::optional<RKQueryColumns::Condition>
+RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Days &days) const
 {
     const int field = rule.value(kSmartFilter, -1).toInt();
     const int option = rule.value(kSmartOption, 0).toInt();
     const QString value = rule.value(kSmartValue).toString();
     // A comparison with a NULL column is unknown, whichever way it is asked.
-    const auto compare = [](std::optional<double> Row::*column, double number, bool equal) -> Condition {
-        return [=](const Row &row) {
-            const auto stored = row.*column;
-            if (!stored)
+    const auto compare = [this](NumberColumn column, double number, bool equal) -> Condition {
+        const std::vector<double> *numbers = &mNumbers[column];
+        return [=](size_t row) {
+            const double stored = (*numbers)[row];
+            if (std::isnan(stored))
                 return Truth::Unknown;
-            return (*stored == number) == equal ? Truth::True : Truth::False;
+            return (stored == number) == equal ? Truth::True : Truth::False;
         };
     };
     switch (field) {
     case Q::kFieldName:
-        return textCondition(option, value, &Row::name, negated);
+        return textCondition(option, value, mName, negated);
     case Q::kFieldSourceAddress:
-        return textCondition(option, value, &Row::url, negated);
+        return textCondition(option, value, mUrl, negated);
     case Q::kFieldNotes:
-        return textCondition(option, value, &Row::notes, negated);
+        return textCondition(option, value, mNotes, negated);
     case Q::kFieldTitle:
-        return textCondition(option, value, &Row::title, negated);
+        return textCondition(option, value, mTitle, negated);
     case Q::kFieldType:
-        return compare(&Row::type, option, !negated);
+        return compare(kType, option, !negated);
     case Q::kFieldMediaType:
-        return compare(&Row::mediaType, option, !negated);
+        return compare(kMediaType, option, !negated);
     case Q::kFieldUntagged:
-        return compare(&Row::tagged, 0, !negated);
+        return compare(kTagged, 0, !negated);
     case Q::kFieldAnnotated:
-        return compare(&Row::annotated, 1, !negated);
+        return compare(kAnnotated, 1, !negated);
     case Q::kFieldNotAnnotated:
-        return compare(&Row::annotated, 0, !negated);
+        return compare(kAnnotated, 0, !negated);
     case Q::kFieldInTrash:
-        return compare(&Row::inTrash, 1, !negated);
+        return compare(kInTrash, 1, !negated);
     case Q::kFieldNotInTrash:
-        return compare(&Row::inTrash, 0, !negated);
-    case Q::kFieldSharedBy:
-        return Condition([=](const Row &row) {
-            return row.shareCodes.contains(option) != negated ? Truth::True : Truth::False;
+        return compare(kInTrash, 0, !negated);
+    case Q::kFieldSharedBy: {
+        const Runs<int> *codes = &mShareCodes;
+        return Condition([=](size_t row) {
+            const auto shared = codes->at(row);
+            const bool holds = std::find(shared.begin(), shared.end(), option) != shared.end();
+            return holds != negated ? Truth::True : Truth::False;
         });
+    }
     case Q::kFieldTag: {
-        const QString lowered = asciiLower(value);
-        return Condition([=](const Row &row) {
-            return row.tags.contains(lowered) != negated ? Truth::True : Truth::False;
+        // A tag no document has is held by none.
+        const int id = mTagIds.value(asciiLower(value), -1);
+        const Runs<int> *tags = &mTags;
+        return Condition([=](size_t row) {
+            const auto held = tags->at(row);
+            const bool holds = std::find(held.begin(), held.end(), id) != held.end();
+            return holds != negated ? Truth::True : Truth::False;
         });
     }
     case Q::kFieldCreationDate: {
         // Days are texts "YYYY-MM-DD": their order is the order of the days.
-        const auto against = [&](const std::optional<QString> &day, const char *op) -> Condition {
-            const QString comparison = QString::fromLatin1(op);
-            return [=](const Row &row) {
-                if (!row.creationDay || !day)
+        enum Comparison { AtLeast, After, Before, AtMost, Equal, NotEqual };
+        const Runs<char16_t> *created = &mCreationDay;
+        const auto text = [](const std::optional<QString> &day) {
+            return day ? std::optional<std::u16string>(std::u16string(
+                             reinterpret_cast<const char16_t *>(day->constData()), size_t(day->size())))
+                       : std::nullopt;
+        };
+        const auto against = [&](const std::optional<QString> &day, Comparison comparison) -> Condition {
+            const auto other = text(day);
+            return [=](size_t row) {
+                if (created->isNull(row) || !other)
                     return Truth::Unknown;
-                const int order = QString::compare(*row.creationDay, *day);
+                const int order = created->at(row).compare(*other);
                 bool holds = false;
-                if (comparison == u">=")
+                switch (comparison) {
+                case AtLeast:
                     holds = order >= 0;
-                else if (comparison == u">")
+                    break;
+                case After:
                     holds = order > 0;
-                else if (comparison == u"<")
+                    break;
+                case Before:
                     holds = order < 0;
-                else if (comparison == u"<=")
+                    break;
+                case AtMost:
                     holds = order <= 0;
-                else if (comparison == u"=")
+                    break;
+                case Equal:
                     holds = order == 0;
-                else
+                    break;
+                case NotEqual:
                     holds = order != 0;
+                    break;
+                }
                 return holds ? Truth::True : Truth::False;
             };
         };
         const auto between = [&](const std::optional<QString> &from) -> Condition {
-            const auto to = days.today;
-            return [=](const Row &row) {
-                if (!row.creationDay || !from || !to)
+            const auto first = text(from);
+            const auto last = text(days.today);
+            return [=](size_t row) {
+                if (created->isNull(row) || !first || !last)
                     return Truth::Unknown;
-                const bool inside = *row.creationDay >= *from && *row.creationDay <= *to;
+                const std::u16string_view day = created->at(row);
+                const bool inside = day >= *first && day <= *last;
                 return inside != negated ? Truth::True : Truth::False;
             };
         };
         const std::optional<QString> ruleDay = days.values.value(value);
         switch (option) {
         case 0:
-            return against(ruleDay, negated ? "<" : ">=");
+            return against(ruleDay, negated ? Before : AtLeast);
         case 1:
-            return against(ruleDay, negated ? "<=" : ">");
+            return against(ruleDay, negated ? AtMost : After);
         case 2:
-            return against(ruleDay, negated ? ">=" : "<");
+            return against(ruleDay, negated ? AtLeast : Before);
         case 3:
-            return against(ruleDay, negated ? ">" : "<=");
+            return against(ruleDay, negated ? After : AtMost);
         case 4:
-            return against(days.today, negated ? "!=" : "=");
+            return against(days.today, negated ? NotEqual : Equal);
         case 5:
             return between(days.twoDaysAgo);
         case 6:
@@ -304,7 +552,9 @@ RKQueryColumns::joined(const QList<std::optional<Condition>> &conditions, int se
     std::vector<Condition> parts;
     for (const auto &condition : conditions)
         parts.push_back(*condition);
-    return Condition([parts, any](const Row &row) {
+    if (parts.size() == 1)
+        return parts.front();
+    return Condition([parts, any](size_t row) {
         Truth result = any ? Truth::False : Truth::True;
         for (const Condition &part : parts) {
             const Truth truth = part(row);
@@ -324,32 +574,71 @@ RKQueryColumns::joined(const QList<std::optional<Condition>> &conditions, int se
     });
 }
 
+int RKQueryColumns::compareSortValues(const SortColumn &column, size_t a, size_t b) const
+{
+    // SQLite's order: NULL, numbers, text by its bytes; the row order breaks ties.
+    int order = 0;
+    if (column.kinds[a] != column.kinds[b])
+        order = column.kinds[a] < column.kinds[b] ? -1 : 1;
+    else if (column.kinds[a] == Value::Number)
+        order = column.numbers[a] < column.numbers[b] ? -1 : (column.numbers[a] > column.numbers[b] ? 1 : 0);
+    else if (column.kinds[a] == Value::Text)
+        order = column.texts.at(a).compare(column.texts.at(b));
+    if (order == 0)
+        order = mRowIds[a] < mRowIds[b] ? -1 : (mRowIds[a] > mRowIds[b] ? 1 : 0);
+    return order;
+}
+
+void RKQueryColumns::rank(const SortColumn &column) const
+{
+    std::vector<quint32> order(mKeys.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::sort(order.begin(), order.end(),
+              [&](quint32 a, quint32 b) { return compareSortValues(column, a, b) < 0; });
+    column.ranks.assign(order.size(), 0);
+    for (size_t place = 0; place < order.size(); ++place)
+        column.ranks[order[place]] = quint32(place);
+    column.ranked = true;
+    column.unranked = 0;
+}
+
 QStringList RKQueryColumns::listed(const Condition &condition, const QVariantMap &sortCriteria) const
 {
     bool ascending = false;
-    const QString column = Q::sortColumnForCriteria(sortCriteria, &ascending);
+    const QString columnName = Q::sortColumnForCriteria(sortCriteria, &ascending);
     const auto &columns = sortColumns();
     const size_t sortIndex =
         size_t(std::find_if(columns.begin(), columns.end(),
-                            [&](const char *name) { return column == QLatin1String(name); }) -
+                            [&](const char *name) { return columnName == QLatin1String(name); }) -
                columns.begin());
-    std::vector<const Row *> matching;
-    for (const Row &row : mRows) {
+    std::vector<quint32> matching;
+    for (size_t row = 0; row < mKeys.size(); ++row) {
         if (condition(row) == Truth::True)
-            matching.push_back(&row);
+            matching.push_back(quint32(row));
     }
-    std::sort(matching.begin(), matching.end(), [&](const Row *a, const Row *b) {
-        int order = sortIndex < columns.size()
-                        ? compareValues(a->sortValues[sortIndex], b->sortValues[sortIndex])
-                        : 0;
-        if (order == 0)
-            order = a->rowid < b->rowid ? -1 : (a->rowid > b->rowid ? 1 : 0);
-        return ascending ? order < 0 : order > 0;
-    });
+    if (sortIndex < columns.size()) {
+        const SortColumn &column = mSortColumns[sortIndex];
+        // Ranked again once many documents changed since; until then those few are compared by value,
+        // which agrees with the ranks of the others.
+        if (!column.ranked || column.unranked > std::max<size_t>(1024, mKeys.size() / 16))
+            rank(column);
+        std::sort(matching.begin(), matching.end(), [&](quint32 a, quint32 b) {
+            const quint32 first = column.ranks[a], second = column.ranks[b];
+            if (first != kNone && second != kNone)
+                return first < second;
+            return compareSortValues(column, a, b) < 0;
+        });
+    } else {
+        std::sort(matching.begin(), matching.end(),
+                  [&](quint32 a, quint32 b) { return mRowIds[a] < mRowIds[b]; });
+    }
+    // The order is total (the row breaks ties), so descending is ascending read backwards.
+    if (!ascending)
+        std::reverse(matching.begin(), matching.end());
     QStringList keys;
     keys.reserve(qsizetype(matching.size()));
-    for (const Row *row : matching)
-        keys.append(row->key);
+    for (const quint32 row : matching)
+        keys.append(mKeys[row]);
     return keys;
 }
 
@@ -371,12 +660,13 @@ std::optional<QStringList> RKQueryColumns::smartRules(const QVariantMap &rules,
     if (speaksOfTrash)
         return listed(*condition, sortCriteria);
     const Condition rulesHold = *condition;
+    const std::vector<double> *inTrash = &mNumbers[kInTrash];
     return listed(
-        [rulesHold](const Row &row) {
-            const Truth truth = rulesHold(row);
-            if (truth == Truth::False || !row.inTrash || *row.inTrash != 0)
+        [rulesHold, inTrash](size_t row) {
+            const double trashed = (*inTrash)[row];
+            if (std::isnan(trashed) || trashed != 0)
                 return Truth::False;
-            return truth;
+            return rulesHold(row);
         },
         sortCriteria);
 }
@@ -399,9 +689,11 @@ std::optional<QStringList> RKQueryColumns::librarySearch(const QVariantMap &crit
     if (!condition)
         return std::nullopt;
     const Condition criteriaHold = *condition;
+    const std::vector<double> *inTrash = &mNumbers[kInTrash];
     return listed(
-        [criteriaHold](const Row &row) {
-            if (!row.inTrash || *row.inTrash != 0)
+        [criteriaHold, inTrash](size_t row) {
+            const double trashed = (*inTrash)[row];
+            if (std::isnan(trashed) || trashed != 0)
                 return Truth::False;
             return criteriaHold(row);
         },

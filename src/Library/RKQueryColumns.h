@@ -1,41 +1,49 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantMap>
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The columns smart rules and sorts look at, for every document, kept in memory so that smart collections
 // and the library's search are answered without a scan of the database. It answers exactly what the SQL
 // of the rules answers (SQL's three-valued logic, LIKE and NOCASE as SQLite has them, days as SQLite's
 // date() gives them), so the SQL stays the reference.
+//
+// Each column is held by itself, its texts one after another in one buffer, so that a rule reads one
+// stretch of memory rather than a hundred thousand scattered objects; each sort keeps the documents'
+// ranks, so a list is put in order by comparing numbers.
 class RKQueryColumns {
 public:
-    // A stored value as SQLite orders it: NULL, then numbers, then text by its UTF-8 bytes.
+    // A stored value as SQLite orders it: NULL, then numbers, then text by its UTF-8 bytes. The text is
+    // only looked at while the row is put.
     struct Value {
         enum Kind { Null, Number, Text } kind = Null;
         double number = 0;
-        QByteArray text;
+        QByteArrayView text;
     };
     // The columns a sort may name, in this order.
     static const std::array<const char *, 11> &sortColumns();
 
+    // One document's columns as read; the texts (UTF-8) are only looked at while the row is put.
     struct Row {
         qint64 rowid = 0;
         QString key;
         std::optional<double> type, inTrash, annotated, tagged, mediaType;
-        // Text columns as the rules read them: NULL as empty text, ASCII letters lowered.
-        QString name, url, notes, title;
-        std::optional<QString> creationDay;
+        // Text columns as the rules read them, NULL read as empty text; ASCII letters are lowered when put.
+        QByteArrayView name, url, notes, title;
+        std::optional<QByteArrayView> creationDay;
         QStringList tags; // ASCII letters lowered
-        QSet<int> shareCodes;
+        QList<int> shareCodes;
         std::array<Value, 11> sortValues;
     };
 
@@ -48,9 +56,11 @@ public:
     void clear();
     bool isLoaded() const { return mLoaded; }
     void setLoaded(bool loaded) { mLoaded = loaded; }
-    void put(Row row);
+    // Room for this many documents, before a whole library is put.
+    void reserve(qsizetype documents);
+    void put(const Row &row);
     void remove(const QString &key);
-    qsizetype size() const { return qsizetype(mRows.size()); }
+    qsizetype size() const { return qsizetype(mKeys.size()); }
 
     // The rule values whose day a rule set compares (field 5, options 0 to 3).
     static QStringList dateValues(const QVariantMap &rules);
@@ -62,19 +72,71 @@ public:
     std::optional<QStringList> librarySearch(const QVariantMap &criteria,
                                              const QVariantMap &sortCriteria) const;
 
-    static bool like(const QString &text, const QString &pattern);
+    static bool like(QStringView text, QStringView pattern);
     static QString asciiLower(const QString &text);
 
 private:
     enum class Truth { False, True, Unknown };
-    using Condition = std::function<Truth(const Row &)>;
-    static std::optional<Condition> conditionForRule(const QVariantMap &rule, bool negated, const Days &days);
-    static std::optional<Condition> textCondition(int option, const QString &value, QString Row::*column,
-                                                  bool negated);
+    using Condition = std::function<Truth(size_t)>;
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+
+    // Every document's run of items, one run after another in one buffer; a run that grows moves to the
+    // end, and the buffer is packed again when more than half of it is left behind.
+    template <typename T> class Runs {
+    public:
+        void clear();
+        void reserve(size_t documents, size_t items);
+        // A null run (std::nullopt) is kept apart from an empty one.
+        void set(size_t position, const T *items, size_t count, bool null = false);
+        void append(const T *items, size_t count, bool null = false);
+        void moveLastTo(size_t position);
+        bool isNull(size_t position) const { return mLengths[position] == kNone; }
+        std::basic_string_view<T> at(size_t position) const
+        {
+            const quint32 length = mLengths[position];
+            return {mItems.data() + mStarts[position], length == kNone ? 0 : size_t(length)};
+        }
+        // Where a run of count items starts, written by the caller (then set or append it with null items).
+        T *reserveRun(size_t count);
+
+    private:
+        void pack();
+        std::vector<T> mItems;
+        std::vector<quint32> mStarts, mLengths;
+        size_t mUnused = 0;
+    };
+
+    // One sort column: the values, and each document's rank in ascending order (kNone for documents put
+    // since the ranks were made; they are compared by value).
+    struct SortColumn {
+        std::vector<quint8> kinds;
+        std::vector<double> numbers;
+        Runs<char> texts;
+        mutable std::vector<quint32> ranks;
+        mutable bool ranked = false;
+        mutable size_t unranked = 0;
+    };
+
+    std::optional<Condition> conditionForRule(const QVariantMap &rule, bool negated, const Days &days) const;
+    std::optional<Condition> textCondition(int option, const QString &value, const Runs<char16_t> &column,
+                                           bool negated) const;
     static std::optional<Condition> joined(const QList<std::optional<Condition>> &conditions, int selection);
     QStringList listed(const Condition &condition, const QVariantMap &sortCriteria) const;
+    int compareSortValues(const SortColumn &column, size_t a, size_t b) const;
+    void rank(const SortColumn &column) const;
+    void setRow(size_t position, const Row &row, bool appended);
+    int tagId(const QString &lowered);
+    static void putText(Runs<char16_t> &column, size_t position, QByteArrayView utf8, bool lower, bool null,
+                        bool appended);
 
-    std::vector<Row> mRows;
+    std::vector<QString> mKeys;
+    std::vector<qint64> mRowIds;
+    // Numbers with NaN for NULL (SQLite stores no NaN).
+    std::array<std::vector<double>, 5> mNumbers; // type, in trash, annotated, tagged, media type
+    Runs<char16_t> mName, mUrl, mNotes, mTitle, mCreationDay;
+    Runs<int> mTags, mShareCodes;
+    std::array<SortColumn, 11> mSortColumns;
+    QHash<QString, int> mTagIds;
     QHash<QString, size_t> mPositions;
     bool mLoaded = false;
 };

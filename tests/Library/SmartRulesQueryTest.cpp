@@ -374,6 +374,30 @@ TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
     ASSERT_EQ(mDatabase->addDocumentWithInfo(added), 101);
     ASSERT_EQ(mDatabase->deleteDocumentForKey(mKeys["10 done"]), 101);
     bothWays("after this process wrote");
+    // Every sort both ways once documents were renamed, added and removed after the sorts were first made
+    // (those are placed by value among the others), and once a long text was written and shortened again.
+    const auto everySortBothWays = [&](const char *when) {
+        for (int field = 0; field <= 6; ++field) {
+            for (const int order : {25, 26}) {
+                const QVariantMap sort{{"SortField", field == 6 ? 77 : field}, {"SortOrder", order}};
+                for (const QVariantMap &ruleSet : {rules(1, {rule(11)}), rules(1, {rule(0, 0, "a")})}) {
+                    QStringList fromSql;
+                    QStringList fromMemory;
+                    mDatabase->setUsesQueryColumns(false);
+                    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(fromSql, ruleSet, sort));
+                    mDatabase->setUsesQueryColumns(true);
+                    ASSERT_TRUE(mDatabase->documentKeysForSmartRules(fromMemory, ruleSet, sort));
+                    EXPECT_EQ(fromSql, fromMemory) << when << " sort " << field << "/" << order;
+                }
+            }
+        }
+    };
+    everySortBothWays("after renames, an addition and a removal");
+    ASSERT_EQ(mDatabase->updateDocumentName(QString(5000, u'a'), mKeys["axb"]), 101);
+    everySortBothWays("after a long name");
+    ASSERT_EQ(mDatabase->updateDocumentName(QStringLiteral("Ab"), mKeys["axb"]), 101);
+    ASSERT_EQ(mDatabase->deleteDocumentForKey(added.value(kDocumentKey).toString()), 101);
+    everySortBothWays("after the long name was shortened and the new document removed");
     ASSERT_EQ(sqlite3_exec(raw(),
                            "UPDATE Documents SET DocumentName = 'b' WHERE DocumentKey = 'Odd3';"
                            "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) VALUES "
