@@ -1,9 +1,11 @@
 #include "Document/GeometryStrings.h"
 
 #include <QList>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <string>
 
 namespace GeometryStrings {
 
@@ -31,31 +33,134 @@ QString stringFromSize(QSizeF size)
     return QStringLiteral("{%1, %2}").arg(numberString(size.width()), numberString(size.height()));
 }
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A letter, digit or underscore of ASCII: what ends a word for "inf" and "nan".
+bool isWordCharacter(QChar c)
+{
+    return isDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+qsizetype digitsFrom(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - at;
+}
+
+// The end of a decimal number starting at at ("12", "1.", "1.5", ".5", each with an optional exponent), or
+// at when there is none.
+qsizetype decimalEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    const qsizetype whole = digitsFrom(text, end);
+    if (whole > 0) {
+        end += whole;
+        if (end < text.size() && text[end] == u'.')
+            end += 1 + digitsFrom(text, end + 1);
+    } else if (end + 1 < text.size() && text[end] == u'.' && isDigit(text[end + 1])) {
+        end += 1 + digitsFrom(text, end + 1);
+    } else {
+        return at;
+    }
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-'))
+            ++exponent;
+        const qsizetype digits = digitsFrom(text, exponent);
+        if (digits > 0)
+            end = exponent + digits;
+    }
+    return end;
+}
+
+bool startsWithWord(QStringView text, qsizetype at, QLatin1StringView word)
+{
+    if (at + word.size() > text.size() || text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    return at + word.size() == text.size() || !isWordCharacter(text[at + word.size()]);
+}
+
+double decimalValue(QStringView number)
+{
+    // Only ASCII digits, signs, points and exponents come here.
+    char buffer[64];
+    std::string longer;
+    char *digits = buffer;
+    if (number.size() >= qsizetype(sizeof buffer)) {
+        longer.resize(size_t(number.size()));
+        digits = longer.data();
+    }
+    qsizetype length = 0;
+    for (const QChar c : number) {
+        if (length == 0 && c == u'+')
+            continue; // from_chars takes no plus sign
+        digits[length++] = char(c.unicode());
+    }
+    double value = 0;
+    const auto result = std::from_chars(digits, digits + length, value, std::chars_format::general);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+} // namespace
+
+qsizetype scanNumbers(QStringView text, double *numbers, qsizetype maxCount)
+{
+    // Leftmost numbers in order: an optional sign, then a decimal number or "inf"/"nan" (any case) that
+    // ends a word; anything else is passed over.
+    qsizetype count = 0;
+    qsizetype at = 0;
+    while (at < text.size() && count < maxCount) {
+        const bool signed_ = text[at] == u'+' || text[at] == u'-';
+        const qsizetype start = at + (signed_ ? 1 : 0);
+        const qsizetype end = decimalEnd(text, start);
+        if (end > start) {
+            numbers[count++] = decimalValue(text.mid(at, end - at));
+            at = end;
+            continue;
+        }
+        const bool negative = signed_ && text[at] == u'-';
+        if (startsWithWord(text, start, QLatin1StringView("inf"))) {
+            numbers[count++] =
+                negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            at = start + 3;
+            continue;
+        }
+        if (startsWithWord(text, start, QLatin1StringView("nan"))) {
+            numbers[count++] = std::numeric_limits<double>::quiet_NaN();
+            at = start + 3;
+            continue;
+        }
+        ++at;
+    }
+    return count;
+}
+
 QList<double> scanNumbers(const QString &text, qsizetype maxCount)
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|[-+]?(?:inf|nan)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QList<double> numbers;
-    auto it = number.globalMatch(text);
-    while (it.hasNext() && numbers.size() < maxCount) {
-        bool ok = false;
-        const double value = it.next().captured(0).toDouble(&ok);
-        numbers.append(ok ? value : 0.0);
-    }
+    QList<double> numbers(std::min<qsizetype>(maxCount, text.size()));
+    numbers.resize(scanNumbers(QStringView(text), numbers.data(), numbers.size()));
     return numbers;
 }
 
 QPointF pointFromString(const QString &text)
 {
-    const QList<double> n = scanNumbers(text, 2);
-    return QPointF(n.value(0, 0.0), n.value(1, 0.0));
+    double n[2] = {0, 0};
+    scanNumbers(text, n, 2);
+    return QPointF(n[0], n[1]);
 }
 
 QSizeF sizeFromString(const QString &text)
 {
-    const QList<double> n = scanNumbers(text, 2);
-    return QSizeF(n.value(0, 0.0), n.value(1, 0.0));
+    double n[2] = {0, 0};
+    scanNumbers(text, n, 2);
+    return QSizeF(n[0], n[1]);
 }
 
 } // namespace GeometryStrings

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringView>
 
 // Text forms of points and sizes as stored in documents: "{x, y}" and "{width, height}", each number with
 // 17 significant digits so that it reads back as the same double (0.1 is written 0.10000000000000001).
@@ -18,7 +20,9 @@ QSizeF sizeFromString(const QString &text);
 QString numberString(double value);
 // printf's "%g" form of a number with the given significant digits, independent of the locale.
 QString generalFormat(double value, int precision);
-// Every decimal number of the text in order ("1", "-0.5", "2e-3", ...), at most maxCount of them.
+// Every decimal number of the text in order ("1", "-0.5", "2e-3", "inf", ...), at most maxCount of them.
 QList<double> scanNumbers(const QString &text, qsizetype maxCount);
+// The same into numbers (room for maxCount); answers how many were found.
+qsizetype scanNumbers(QStringView text, double *numbers, qsizetype maxCount);
 
 } // namespace GeometryStrings

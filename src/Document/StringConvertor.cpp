@@ -19,9 +19,9 @@ QString stringValue(const platform::Color &color)
 
 platform::Color colorWithString(const QString &string)
 {
-    const QList<double> n = GeometryStrings::scanNumbers(string, 4);
-    return platform::Color::colorWithCalibratedRed(n.value(0, 0.0), n.value(1, 0.0), n.value(2, 0.0),
-                                                   n.value(3, 1.0));
+    double n[4] = {0, 0, 0, 1};
+    GeometryStrings::scanNumbers(string, n, 4);
+    return platform::Color::colorWithCalibratedRed(n[0], n[1], n[2], n[3]);
 }
 
 } // namespace StringConvertor

@@ -6,6 +6,7 @@
 
 #include <QVariantList>
 
+#include <cmath>
 #include <limits>
 
 using platform::BezierPath;
@@ -56,6 +57,31 @@ TEST(GeometryStringsTest, ReadingTakesTheFirstTwoNumbersAndDefaultsToZero)
     const QPointF infinite = GeometryStrings::pointFromString(
         GeometryStrings::stringFromPoint({std::numeric_limits<double>::infinity(), 1}));
     EXPECT_EQ(infinite.x(), std::numeric_limits<double>::infinity());
+}
+
+TEST(GeometryStringsTest, ScanningTakesEachLeftmostNumberAndPassesOverTheRest)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *text;
+        QList<double> expected;
+    } cases[] = {
+        {"1.5.3", {1.5, 0.3}},          // a second point starts the next number
+        {"+-5", {-5}},                  // a sign without digits is passed over
+        {"5.e3 .5e-1", {5000, 0.05}},   // a bare point before the exponent
+        {"1e+ 7", {1, 7}},              // an exponent without digits is not part of the number
+        {"a1b22c", {1, 22}},            // numbers inside words
+        {"xinf -INF", {inf, -inf}},     // "inf" inside a word, in any case
+        {"infinity 2", {2}},            // but only where it ends a word
+        {"{1, 2, 3, 4, 5}", {1, 2, 3}}, // at most the number asked for
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GeometryStrings::scanNumbers(QString::fromLatin1(c.text), 3), c.expected) << c.text;
+    // Letters outside ASCII end a word too.
+    const QList<double> nan = GeometryStrings::scanNumbers(QString::fromUtf8("\u00e9nan\u00e9 7"), 3);
+    ASSERT_EQ(nan.size(), 2);
+    EXPECT_TRUE(std::isnan(nan[0]));
+    EXPECT_EQ(nan[1], 7);
 }
 
 TEST(StringConvertorTest, ColourStringUsesGeneralFormat)
