@@ -738,8 +738,9 @@ QImage RKDocument::thumbnailImageForFile(const QString &path) const
     std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
     if (!source)
         return {};
-    // The pixels stay as stored: the thumbnail file carries the orientation tag beside them.
-    return source->image(platform::ImageSource::Reading::AsStored);
+    // The pixels stay as stored: the thumbnail file carries the orientation tag beside them. Decoded at
+    // the thumbnail's size, as every other thumbnail is: a full-size copy would be written back whole.
+    return source->imageWithin(kThumbnailBox.toSize(), platform::ImageSource::Reading::AsStored);
 }
 
 bool RKDocument::createFolderAndWriteImage(const QImage &image, const QString &folderPath,

@@ -37,6 +37,9 @@ class XmlParser;
 // unloaded, so none of these ever overlap.
 class RKDocument : public platform::XmlParserDelegate, public std::enable_shared_from_this<RKDocument> {
 public:
+    // Thumbnails fit within this box.
+    static constexpr QSizeF kThumbnailBox{640, 480};
+
     RKDocument();
     // A document that will import the file.
     explicit RKDocument(const QString &importFilePath);

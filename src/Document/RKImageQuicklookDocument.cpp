@@ -26,7 +26,6 @@ Q_LOGGING_CATEGORY(lcImageDocument, "ravik.document.image")
 
 namespace {
 const QString kEffectsElement = QStringLiteral("Effect");
-constexpr QSizeF kThumbnailBox(640, 480);
 } // namespace
 
 RKImageQuicklookDocument::RKImageQuicklookDocument() = default;

@@ -500,6 +500,37 @@ TEST_F(RKDocumentPackageTest, ThumbnailIsMadeFromTheOriginalWhenThePackageHasNon
     EXPECT_EQ(gone->imageRepresentationType(), RKDocument::RepresentationType::Image);
 }
 
+TEST_F(RKDocumentPackageTest, AThumbnailMadeFromALargeOriginalFitsTheThumbnailBox)
+{
+    const struct {
+        QSize original;
+        QSize thumbnail;
+    } cases[] = {
+        {{1280, 960}, {640, 480}}, // halved
+        {{2000, 500}, {640, 160}}, // the wider side decides
+        {{300, 1200}, {120, 480}}, // and the taller
+        {{300, 200}, {300, 200}},  // never enlarged
+    };
+    for (const auto &c : cases) {
+        const QString package = path(QStringLiteral("Large.ravik"));
+        ASSERT_TRUE(copyTree(testsupport::fixturePath(kFixture), package));
+        QDir(package + QStringLiteral("/Thumbnail")).removeRecursively();
+        QImage original(c.original, QImage::Format_RGB32);
+        original.fill(QColor(0, 0, 255));
+        const QString originals = package + QStringLiteral("/Original");
+        for (const QString &entry : QDir(originals).entryList(QDir::Files))
+            QFile::remove(originals + u'/' + entry);
+        ASSERT_TRUE(original.save(originals + QStringLiteral("/HandWritten.png")));
+        auto document = std::make_shared<ItemDocument>();
+        document->readSummary(package);
+        const QImage image = document->getThumbnailFromThumbnailManager(true);
+        EXPECT_EQ(image.size(), c.thumbnail) << c.original.width() << "x" << c.original.height();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0, 0, 255));
+        EXPECT_EQ(QImage(package + QStringLiteral("/Thumbnail/Thumbnail.png")).size(), c.thumbnail);
+        QDir(package).removeRecursively();
+    }
+}
+
 TEST_F(RKDocumentPackageTest, ExportCompletionReachesTheMainThread)
 {
     auto document = std::make_shared<ItemDocument>();

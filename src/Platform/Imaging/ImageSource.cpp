@@ -169,6 +169,18 @@ QVariantMap ImageSource::properties() const
 
 QImage ImageSource::image(Reading reading, Error *error) const
 {
+    return decode(reading, QSize(), error);
+}
+
+QImage ImageSource::imageWithin(QSize box, Reading reading, Error *error) const
+{
+    const bool larger = mPixelSize.width() > box.width() || mPixelSize.height() > box.height();
+    const QSize scaled = mPixelSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return decode(reading, larger && !box.isEmpty() ? scaled : QSize(), error);
+}
+
+QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) const
+{
     const QByteArray format = qtFormatForType(mType);
     if (format.isEmpty()) {
         if (error)
@@ -181,6 +193,8 @@ QImage ImageSource::image(Reading reading, Error *error) const
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
+    if (scaledSize.isValid() && !scaledSize.isEmpty())
+        reader.setScaledSize(scaledSize);
     QImage image;
     if (!isComplete(mData, mType) || !reader.read(&image) || image.isNull()) {
         const QString reason = reader.error() == QImageReader::UnknownError || image.isNull()

@@ -44,9 +44,13 @@ public:
 
     // The first image, ARGB32 premultiplied; null with the error filled in when it cannot be decoded.
     QImage image(Reading reading = Reading::Upright, Error *error = nullptr) const;
+    // The same, made no larger than box (the stored pixels' box, aspect kept) while it is decoded: formats
+    // that can, decode at the smaller size, and no full-size copy is made past the decoder.
+    QImage imageWithin(QSize box, Reading reading = Reading::Upright, Error *error = nullptr) const;
 
 private:
     ImageSource() = default;
+    QImage decode(Reading reading, QSize scaledSize, Error *error) const;
 
     QByteArray mData;
     QString mPath;
