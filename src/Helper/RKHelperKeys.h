@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Helper/VideoRecorder/RKRecordingKeys.h"
 // The record keys of "LastSavedDocumentDetails" are the library database's.
 #include "Library/RKDatabaseKeys.h"
 
@@ -35,15 +36,11 @@ inline const QString kZoomBttnDefaultValue = QStringLiteral("ZoomBttnDefaultValu
 inline const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
 inline const QString kStatusMenuRequiredAfterRecording = QStringLiteral("StatusMenuRequiredAfterRecording");
 inline const QString kRavikRecordingAssistantValues = QStringLiteral("RavikRecordingAssistantValues");
-inline const QString kRecordFPS = QStringLiteral("kRecordFPS");
 inline const QString kRecordDocumentPath = QStringLiteral("RecordDocumentPath");
 inline const QString kRecordFilePath = QStringLiteral("RecordFilePath");
 inline const QString kRecordingCodecForLion = QStringLiteral("RecordingCodecForLion");
 inline const QString kRecordAudio = QStringLiteral("RecordAudio");
 inline const QString kRecordSystemAudio = QStringLiteral("RecordSystemAudio");
-inline const QString kCaptureMouseCursor = QStringLiteral("CaptureMouseCursor");
-inline const QString kHeighlightMouseCursor = QStringLiteral("HeighlightMouseCursor");
-inline const QString kRemoveDuplicateFrame = QStringLiteral("RemoveDuplicateFrame");
 
 // Posted in the helper by the menu capture that finds no open menu; "ResetAppStatus" holds the bits the
 // main application clears in turn.

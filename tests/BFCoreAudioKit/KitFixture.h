@@ -46,9 +46,11 @@ protected:
 class TonePlayer {
 public:
     TonePlayer(std::shared_ptr<platform::audio::SoundServer> server, const QString &sink,
-               double amplitude = 0.5)
+               double amplitude = 0.5, double frequency = 0)
     {
         mTone.amplitude = amplitude;
+        if (frequency > 0)
+            mTone.frequency = frequency;
         mStream = platform::audio::AudioStream::create(
             std::move(server), {platform::audio::AudioStream::Kind::Playback, sink, 2, 48000, 2048, {}}, play,
             this);

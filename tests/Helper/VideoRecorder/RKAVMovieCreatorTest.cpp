@@ -3,6 +3,7 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Media/MovieFile.h"
 
+#include "support/MovieTracks.h"
 #include "support/Tone.h"
 
 #include <gtest/gtest.h>
@@ -63,25 +64,6 @@ void showFrames(FakeReader &reader, qint64 from, int count, QColor colour = Qt::
         reader.mCreator->didCaptureVideoFrame({image, from + qint64(i) * kSecond / 30});
 }
 
-double trackFrequency(const QString &path, int track, double *seconds)
-{
-    auto file = platform::audio::AudioFile::openForReading(path, nullptr, track);
-    if (!file)
-        return 0;
-    std::vector<float> samples, block(4096);
-    for (;;) {
-        platform::audio::AudioBufferList data;
-        data.numberBuffers = 1;
-        data.buffers[0] = {1, 4096 * sizeof(float), block.data()};
-        const qint64 read = file->read(data, 4096);
-        if (read <= 0)
-            break;
-        samples.insert(samples.end(), block.begin(), block.begin() + read);
-    }
-    *seconds = double(samples.size()) / file->info().sampleRate;
-    return testsupport::frequencyOf(samples, file->info().sampleRate);
-}
-
 TEST(RKAVMovieCreator, WritesVideoAndOneAudioTrackPerSourceInOrder)
 {
     QTemporaryDir folder;
@@ -108,9 +90,9 @@ TEST(RKAVMovieCreator, WritesVideoAndOneAudioTrackPerSourceInOrder)
     EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240)); // fractional points truncated
     EXPECT_NEAR(movie->duration().seconds(), 2.0, 0.05);
     double seconds = 0;
-    EXPECT_NEAR(trackFrequency(path, 0, &seconds), 440.0, 2.0);
+    EXPECT_NEAR(testsupport::trackFrequency(path, 0, &seconds), 440.0, 2.0);
     EXPECT_NEAR(seconds, 2.0, 0.05);
-    EXPECT_NEAR(trackFrequency(path, 1, &seconds), 1000.0, 2.0);
+    EXPECT_NEAR(testsupport::trackFrequency(path, 1, &seconds), 1000.0, 2.0);
 }
 
 TEST(RKAVMovieCreator, WithoutAudioSourcesOnlyTheVideoTrack)

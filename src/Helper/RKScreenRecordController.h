@@ -1,0 +1,156 @@
+#pragma once
+
+#include "Platform/WindowServer/WindowServerTypes.h"
+
+#include <QElapsedTimer>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class RKAVAudioRecorder;
+class RKAVMovieCreator;
+class RKAVScreenReader;
+class RKSystemActivity;
+
+inline const QString kRecordingDuration = QStringLiteral("RecordingDuration");
+inline const QString kSelectedAudioDeviceUID = QStringLiteral("SelectedAudioDeviceUID");
+inline const QString kRecordAudioDeviceList = QStringLiteral("RecordAudioDeviceList");
+inline const QString kSystemAudioDeviceUId = QStringLiteral("SystemAudioDeviceUId");
+inline const QString kSystemAudioDeviceId = QStringLiteral("SystemAudioDeviceId");
+inline const QString kMovieError = QStringLiteral("MovieError");
+inline const QString kSavedInTempLocation = QStringLiteral("savedInTempLocation");
+inline const QString kUpdateStatusIconNotification = QStringLiteral("UpdateStatusIconNotification");
+inline const QString kRecordingSessionCancelled = QStringLiteral("RecordingSessionCancelled");
+
+// What the record controller tells the helper shell; every operation may be left as it is.
+class RKVideoDelegate {
+public:
+    virtual ~RKVideoDelegate() = default;
+    virtual void recordingDidEnterBlockingMode() {}
+    virtual void recordingDidBegin() {}
+    virtual void recordingDidEndWithInfo(const QVariantMap &info) { (void)info; }
+    virtual void recordingDidEndwithError(const QVariantMap &error) { (void)error; }
+    virtual void recordDidCancelled() {}
+    virtual bool isAPPStoreBuild() { return false; }
+};
+
+// One screen-recording session of the helper, from the request of a record type to the finished or
+// discarded movie: the area chosen, the free-space guard, the timed stop, pause and resume, the screen
+// reader, one audio recorder per source and the movie writer, and every outcome told to the delegate.
+// Main thread only.
+class RKScreenRecordController {
+public:
+    static constexpr double kMinimumSpaceForRecording = 67108864.0;  // 64 MiB
+    static constexpr double kCriticalSpaceForRecording = 50331648.0; // 48 MiB
+    static constexpr int kSpaceCheckIntervalMs = 3000;
+    static constexpr int kPauseRecording = 1;
+    static constexpr int kResumeRecording = 2;
+
+    // Free bytes of the volume holding a path; nothing when it cannot be read. Tests replace it.
+    using FreeSpaceSource = std::function<std::optional<qint64>(const QString &path)>;
+    // Answers a space question while recording: the user's choice of stopping, deleting or continuing.
+    enum class SpaceAnswer { Stop, Delete, Continue };
+    using SpaceQuestion = std::function<SpaceAnswer()>;
+    using SpaceNotice = std::function<void()>;
+
+    RKScreenRecordController(int recordType, RKVideoDelegate *delegate, const QVariantMap &settings);
+    ~RKScreenRecordController();
+    RKScreenRecordController(const RKScreenRecordController &) = delete;
+    RKScreenRecordController &operator=(const RKScreenRecordController &) = delete;
+
+    int recordingType() const { return mRecordingType; }
+
+    // The area to record, as the selection stage leaves it: in display space (points, y down from the main
+    // display's top-left corner) on the display it was bound to. A full-screen recording records the chosen
+    // display whole.
+    void setRecordingArea(const QRectF &area, platform::DisplayID displayID);
+    void setFullscreenDisplayId(platform::DisplayID displayID) { mFullscreenDisplayId = displayID; }
+    // The reader info for the area and options: which display, the area in display space
+    // ("RecordingArea") and as the reader records it ("RecordAreaInView").
+    QVariantMap readerInfoWithOptions(const QVariantMap &options) const;
+
+    void startRecordingWithInfo(const QVariantMap &options);
+    void stopRecording();
+    void cancelRecording();
+    void pauseOrResumeRecording(int state);
+    void endRecordingSession();
+    void updateMousePoint(QPointF areaTopLeftInDisplay);
+
+    bool isRecording() const { return mMovieCreator != nullptr; }
+    bool isPaused() const { return mPaused; }
+    QString documentPath() const { return mDocumentPath; }
+    RKAVScreenReader *videoRecorder() const { return mVideoRecorder.get(); }
+    const std::vector<std::shared_ptr<RKAVAudioRecorder>> &audioRecorders() const
+    {
+        return mLionAudioRecorderList;
+    }
+
+    // Where the default library keeps recordings until the main application takes them.
+    static QString defaultTempFolder();
+    // Whether the loopback device the computer audio is recorded from exists (asked of the sound server).
+    static bool isLoopbackDeviceInstalled();
+
+    void setFreeSpaceSource(FreeSpaceSource source) { mFreeSpaceSource = std::move(source); }
+    void setSpaceQuestion(SpaceQuestion question) { mSpaceQuestion = std::move(question); }
+    void setSpaceNotice(SpaceNotice notice) { mSpaceNotice = std::move(notice); }
+    // Runs one periodic free-space check now (the timer's work).
+    void validateAvailableSpace();
+    bool isSpaceValidatorRunning() const;
+
+private:
+    std::optional<qint64> freeSpace(const QString &path) const;
+    void startSpaceValidator();
+    void stopSpaceValidator();
+    void startTerminateRecordTimer(double seconds);
+    void pauseTerminateRecordTimer();
+    void resumeTerminateRecordTimer();
+    void stopTerminateRecordTimer();
+    bool createMovieDirectory(const QString &packagePath);
+    void createAudioRecorders(const QVariantMap &options);
+    void stopParts();
+    void finishRecording();
+    void readerDidFail();
+    void releaseSleepActivity();
+
+    int mRecordingType = 0;
+    RKVideoDelegate *mVideoRecorderDelegate = nullptr;
+    QVariantMap mSettings;
+    QRectF mArea;
+    platform::DisplayID mDisplayID = 0;
+    platform::DisplayID mFullscreenDisplayId = 0;
+    bool mShouldApplyConstraint = false;
+    QString mDocumentPath;
+    std::unique_ptr<RKAVScreenReader> mVideoRecorder;
+    std::shared_ptr<RKAVMovieCreator> mMovieCreator;
+    std::vector<std::shared_ptr<RKAVAudioRecorder>> mLionAudioRecorderList;
+    std::shared_ptr<RKSystemActivity> sleepActivity;
+    QTimer *mSpaceValidator = nullptr;
+    QTimer *mStopRecordTimer = nullptr;
+    qint64 mStopRecordRemainingMs = 0;
+    QElapsedTimer mStopRecordRunning;
+    bool mPaused = false;
+    bool mStopping = false;
+    int mPackageLock = -1;
+    FreeSpaceSource mFreeSpaceSource;
+    SpaceQuestion mSpaceQuestion;
+    SpaceNotice mSpaceNotice;
+};
+
+// The one factory through which the helper shell obtains a controller.
+class RKVideoRecorderCreator {
+public:
+    static RKVideoRecorderCreator *sharedRecorderCreator();
+    // Types 8 (full screen), 9 (area), 10 and 11 (areas following the pointer); null for any other.
+    std::unique_ptr<RKScreenRecordController> recorderForType(int type, RKVideoDelegate *delegate,
+                                                              const QVariantMap &settings) const;
+
+private:
+    RKVideoRecorderCreator() = default;
+};

@@ -1,0 +1,301 @@
+#include "Helper/VideoRecorder/RKAVScreenReader.h"
+
+#include "Platform/Audio/AudioTypes.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/SerialQueue.h"
+#include "Platform/WindowServer/InputMonitor.h"
+#include "Platform/WindowServer/WindowServer.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <chrono>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcScreenReader, "ravik.helper.screenreader")
+
+namespace {
+
+constexpr qint64 kNanosecondsPerSecond = 1000000000;
+// How long a click ring stays after the button came up.
+constexpr qint64 kClickRingTime = kNanosecondsPerSecond / 3;
+// Grabs that may fail in a row (the server busy with a mode change) before the display counts as gone.
+constexpr int kFailedGrabLimit = 10;
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    const qsizetype rowBytes = qsizetype(a.width()) * 4;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(rowBytes)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<RKAVScreenReader> RKAVScreenReader::initWithInfo(const QVariantMap &info)
+{
+    const int fps = info.value(kRecordFPS).toInt();
+    if (fps <= 0) {
+        qCWarning(lcScreenReader) << "no recording at" << fps << "frames per second";
+        return nullptr;
+    }
+    const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
+    if (!server)
+        return nullptr;
+    std::unique_ptr<RKAVScreenReader> reader(new RKAVScreenReader);
+    reader->mCaptureRect = info.value(kRecordAreaInView).toRectF();
+    reader->mDisplay = platform::DisplayID(info.value(kReaderDisplayID).toLongLong());
+    const platform::DisplayInfo display =
+        reader->mDisplay ? server->display(reader->mDisplay) : server->mainDisplay();
+    if (!display.displayID) {
+        qCWarning(lcScreenReader) << "no display" << reader->mDisplay << "to record";
+        return nullptr;
+    }
+    reader->mDisplay = display.displayID;
+    reader->mDisplayBounds = display.bounds;
+    reader->mDisplayName = server->displayName();
+    reader->mFollowMouseCursor = info.value(kFollowMouseCursor).toBool();
+    reader->mCaptureMouseCursor = info.value(kCaptureMouseCursor).toBool();
+    reader->mHighlightClicks = info.value(kHeighlightMouseCursor).toBool();
+    reader->mRemoveDuplicateFrame = info.value(kRemoveDuplicateFrame).toBool();
+    reader->mFrameRate = fps;
+    reader->mPixelRatio = server->devicePixelRatio();
+    reader->mScaleFactor = reader->mPixelRatio >= 2.0 ? 2.0 : 1.0;
+    reader->mVideoQueue =
+        std::make_unique<platform::SerialQueue>(QStringLiteral("com.brightfold.subsystem.video"));
+    if (reader->mHighlightClicks) {
+        reader->mClickMonitor = platform::InputMonitor::create(server, server->displayName());
+        if (reader->mClickMonitor) {
+            RKAVScreenReader *self = reader.get();
+            reader->mClickMonitor->setHandler([self](const platform::InputEvent &event) {
+                if (event.button != 1)
+                    return;
+                std::lock_guard<std::mutex> guard(self->mClickLock);
+                if (event.type == platform::InputEvent::Type::MouseDown) {
+                    self->mClicks.push_back({event.location, qint64(platform::audio::hostTimeNow()), true});
+                } else if (event.type == platform::InputEvent::Type::MouseUp) {
+                    for (Click &click : self->mClicks)
+                        if (click.held) {
+                            click.held = false;
+                            click.time = qint64(platform::audio::hostTimeNow());
+                        }
+                }
+            });
+        } else {
+            qCWarning(lcScreenReader) << "no input monitor: clicks are not shown";
+        }
+    }
+    return reader;
+}
+
+RKAVScreenReader::~RKAVScreenReader()
+{
+    *mAlive = false;
+    stop();
+    mClickMonitor.reset();
+    mVideoQueue.reset(); // runs what is queued: to nobody, the creator is cleared
+}
+
+void RKAVScreenReader::start()
+{
+    if (mRunning)
+        return;
+    mStopping = false;
+    mRunning = true;
+    mGrabThread = std::thread([this] { grabLoop(); });
+}
+
+void RKAVScreenReader::stop()
+{
+    if (mGrabThread.joinable()) {
+        mStopping = true;
+        mFlow.notify_all();
+        mGrabThread.join();
+    }
+    mRunning = false;
+    // Frames already queued go to nobody, and none is being delivered once this returns.
+    setCreator(nullptr);
+    if (mVideoQueue)
+        mVideoQueue->sync([] {});
+}
+
+void RKAVScreenReader::setCreator(RKVideoCreator *creator)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mCreator = creator;
+}
+
+RKVideoCreator *RKAVScreenReader::creator() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mCreator;
+}
+
+void RKAVScreenReader::pauseOrResumeRecording(int state)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mRecordingState = state;
+    // Cut from the last delivered frame to the last one seen while paused; the delivered time is already
+    // re-timed, so the cut accumulates over pauses.
+    if (state == 2)
+        durationBitweenPauseAndResumeTimeStamp = totalRecordedTimeStamp - actualTimestamp;
+}
+
+int RKAVScreenReader::recordingState() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mRecordingState;
+}
+
+QRectF RKAVScreenReader::captureRect() const
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    return mCaptureRect;
+}
+
+void RKAVScreenReader::updateMouseToPoint(QPointF point)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mCaptureRect.moveTo(point);
+}
+
+QRectF RKAVScreenReader::grabRectInDisplaySpace() const
+{
+    if (mFollowMouseCursor)
+        return mDisplayBounds;
+    // The area is measured from the display's lower-left corner; display space runs down from its top.
+    const QRectF area = captureRect();
+    return QRectF(mDisplayBounds.x() + area.x(), mDisplayBounds.bottom() - area.y() - area.height(),
+                  area.width(), area.height());
+}
+
+void RKAVScreenReader::drawClickRings(QImage &image, const QRectF &grabbed)
+{
+    const double ratio = mPixelRatio;
+    const qint64 now = qint64(platform::audio::hostTimeNow());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 200, 0, 220), 3.0 * ratio));
+    painter.setBrush(QColor(255, 200, 0, 70));
+    std::lock_guard<std::mutex> guard(mClickLock);
+    while (!mClicks.empty() && !mClicks.front().held && now - mClicks.front().time > kClickRingTime)
+        mClicks.pop_front();
+    for (const Click &click : mClicks)
+        painter.drawEllipse((click.location - grabbed.topLeft()) * ratio, 18.0 * ratio, 18.0 * ratio);
+}
+
+void RKAVScreenReader::grabLoop()
+{
+    // The grabs run over a connection of this thread's own: the program's shared one belongs to the main
+    // thread.
+    const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::connect(mDisplayName);
+    if (!server) {
+        reportFailure();
+        return;
+    }
+    server->setDevicePixelRatio(mPixelRatio);
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::nanoseconds(kNanosecondsPerSecond / mFrameRate);
+    auto next = Clock::now();
+    int failures = 0;
+    QImage previous;
+    while (!mStopping) {
+        {
+            std::unique_lock<std::mutex> lock(mFlowLock);
+            if (mFlow.wait_until(lock, next, [this] { return mStopping.load(); }))
+                break;
+        }
+        next += interval;
+        const QRectF area = grabRectInDisplaySpace();
+        const qint64 time = qint64(platform::audio::hostTimeNow());
+        QImage image = server->displayImage(area);
+        if (image.isNull() || !server->display(mDisplay).displayID) {
+            // A display that went away ends the recording; a grab that fails now and then is skipped.
+            if (!server->display(mDisplay).displayID || ++failures >= kFailedGrabLimit) {
+                qCWarning(lcScreenReader) << "display" << mDisplay << "can no longer be recorded";
+                reportFailure();
+                return;
+            }
+            continue;
+        }
+        failures = 0;
+        ++mGrabbed;
+        // Drawn in device pixels, as the cursor's picture comes.
+        image.setDevicePixelRatio(1.0);
+        if (mHighlightClicks)
+            drawClickRings(image, area);
+        if (mCaptureMouseCursor) {
+            const platform::CursorImage cursor = server->cursorImage();
+            if (!cursor.isNull()) {
+                QPainter painter(&image);
+                painter.drawImage((cursor.location - area.topLeft()) * mPixelRatio - QPointF(cursor.hotSpot),
+                                  cursor.image);
+            }
+        }
+        if (mRemoveDuplicateFrame) {
+            if (!previous.isNull() && samePixels(previous, image))
+                continue;
+            previous = image.copy(); // the grabbed picture's memory goes back to the grab
+        }
+        {
+            // Back-pressure: wait while the creator still has frames to take.
+            std::unique_lock<std::mutex> lock(mFlowLock);
+            mFlow.wait(lock, [this] { return mStopping || mQueuedFrames < kQueuedFrameLimit; });
+            if (mStopping)
+                break;
+            ++mQueuedFrames;
+        }
+        image.setDevicePixelRatio(mPixelRatio);
+        mVideoQueue->async([this, frame = RKVideoSample{std::move(image), time}]() mutable {
+            captureOutput(std::move(frame));
+            {
+                std::lock_guard<std::mutex> lock(mFlowLock);
+                --mQueuedFrames;
+            }
+            mFlow.notify_all();
+        });
+        // A grab slower than the frame rate does not make up the frames it missed.
+        if (next < Clock::now())
+            next = Clock::now();
+    }
+}
+
+void RKAVScreenReader::captureOutput(RKVideoSample frame)
+{
+    RKVideoCreator *creator = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        totalRecordedTimeStamp = frame.presentationTime;
+        if (mRecordingState == 1)
+            return; // paused
+        actualTimestamp = totalRecordedTimeStamp;
+        if (mRecordingState == 2)
+            actualTimestamp = totalRecordedTimeStamp - durationBitweenPauseAndResumeTimeStamp;
+        frame.presentationTime = actualTimestamp;
+        creator = mCreator;
+    }
+    if (!creator)
+        return;
+    ++mDelivered;
+    // Stop clears the creator and then waits for this queue, so a creator seen here outlives the call.
+    if (mFollowMouseCursor)
+        creator->didCaptureVideoFrameWithFollowMouseCursor(frame);
+    else
+        creator->didCaptureVideoFrame(frame);
+}
+
+void RKAVScreenReader::reportFailure()
+{
+    std::weak_ptr<std::atomic<bool>> alive = mAlive;
+    platform::onMainThread([this, alive] {
+        const auto flag = alive.lock();
+        if (!flag || !*flag || !mFailureHandler)
+            return;
+        const std::function<void()> handler = std::move(mFailureHandler);
+        mFailureHandler = nullptr;
+        handler();
+    });
+}

@@ -1,0 +1,408 @@
+#include "Helper/RKScreenRecordController.h"
+
+#include "Helper/RKHelperKeys.h"
+#include "Helper/VideoRecorder/RKAVAudioRecorder.h"
+#include "Helper/VideoRecorder/RKAVScreenReader.h"
+
+#include "Global Declarations/RKAppStatus.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Media/MovieFile.h"
+#include "Platform/WindowServer/WindowServer.h"
+
+#include "BFCoreAudioKit/KitFixture.h"
+#include "support/MovieTracks.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace platform::audio;
+
+namespace {
+
+constexpr int kFps = 20;
+
+class RecordingDelegate : public RKVideoDelegate {
+public:
+    void recordingDidEnterBlockingMode() override { ++blocking; }
+    void recordingDidBegin() override { ++begun; }
+    void recordingDidEndWithInfo(const QVariantMap &info) override { result = info; }
+    void recordingDidEndwithError(const QVariantMap &info) override { error = info; }
+    void recordDidCancelled() override { ++cancelled; }
+
+    int blocking = 0;
+    int begun = 0;
+    int cancelled = 0;
+    QVariantMap result;
+    QVariantMap error;
+};
+
+class RecordControllerTest : public KitFixture {
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        ASSERT_TRUE(mServer->setDefaultSink(QStringLiteral("Speakers")));
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=MicSink rate=48000")),
+                  kNoIndex);
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-remap-source"),
+                                      QStringLiteral("master=MicSink.monitor source_name=Microphone")),
+                  kNoIndex);
+        mX = testsupport::XvfbServer::start({QSize(640, 480), true});
+        ASSERT_TRUE(mX);
+        mWindowServer = platform::WindowServer::connect(mX->displayName());
+        ASSERT_TRUE(mWindowServer);
+        platform::WindowServer::setShared(mWindowServer);
+        mX->movePointer(QPoint(630, 470));
+        ASSERT_TRUE(mFolder.isValid());
+        mPackage = mFolder.filePath(QStringLiteral("Library/Temp/TEMP.ravik"));
+        mSettings = {{kPackageLoaction, mFolder.filePath(QStringLiteral("Library"))},
+                     {kRecordFPS, kFps},
+                     {kRecordDocumentPath, mPackage},
+                     {kRecordFilePath, mPackage + QStringLiteral("/Original/TEMP.mov")},
+                     {kRecordingCodecForLion, QStringLiteral("avc1")}};
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingMask);
+    }
+    void TearDown() override
+    {
+        platform::WindowServer::setShared(nullptr);
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingMask);
+    }
+
+    std::unique_ptr<RKScreenRecordController> controller(int type = 9)
+    {
+        auto made =
+            RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(type, &mDelegate, mSettings);
+        if (made) {
+            made->setRecordingArea(QRectF(0, 80, 640, 150), mWindowServer->mainDisplay().displayID);
+            made->setFreeSpaceSource([this](const QString &) { return mFreeSpace; });
+        }
+        return made;
+    }
+    QVariantMap bothSources() const
+    {
+        return {{kRecordAudio, 1},
+                {kSelectedAudioDeviceUID, QStringLiteral("Microphone")},
+                {kRecordAudioDeviceList, 4242},
+                {kRecordSystemAudio, 1},
+                {kSystemAudioDeviceUId, QStringLiteral("RavikDevice")},
+                {kSystemAudioDeviceId, 0},
+                {kCaptureMouseCursor, 0}};
+    }
+    QString moviePath() const { return mSettings.value(kRecordFilePath).toString(); }
+    void spin(int ms)
+    {
+        testsupport::spinUntil([] { return false; }, ms);
+    }
+    bool spinUntilFrames(RKScreenRecordController &recording, qint64 frames)
+    {
+        return testsupport::spinUntil(
+            [&] {
+                return recording.videoRecorder() &&
+                       recording.videoRecorder()->deliveredFrameCount() >= frames;
+            },
+            20000);
+    }
+
+    std::unique_ptr<testsupport::XvfbServer> mX;
+    std::shared_ptr<platform::WindowServer> mWindowServer;
+    QTemporaryDir mFolder;
+    QString mPackage;
+    QVariantMap mSettings;
+    RecordingDelegate mDelegate;
+    std::optional<qint64> mFreeSpace = qint64(1) << 40;
+};
+
+// A white window over a black band that moves one pixel to the right every 12 ms, starting again at the
+// left every 600 pixels (7.2 s): where it is in a frame tells the time the frame was taken.
+class MovingPattern {
+public:
+    static constexpr int kMsPerPixel = 12;
+    static constexpr int kLap = 600;
+
+    MovingPattern(testsupport::XvfbServer &x) : mX(x)
+    {
+        testsupport::XvfbServer::Window band;
+        band.rect = QRect(0, 80, 640, 150);
+        band.pixel = [](int, int) { return qRgb(0, 0, 0); };
+        band.overrideRedirect = true;
+        mX.createWindow(band);
+        testsupport::XvfbServer::Window window;
+        window.rect = QRect(0, 100, 40, 100);
+        window.pixel = [](int, int) { return qRgb(255, 255, 255); };
+        window.overrideRedirect = true;
+        mWindow = mX.createWindow(window);
+        mClock.start();
+        mTimer.setInterval(5);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            mX.moveWindow(mWindow, QPoint(int(mClock.elapsed() / kMsPerPixel) % kLap, 100));
+            mX.sync();
+        });
+        mTimer.start();
+    }
+    // Where the white window's left edge is in a frame of the band; -1 when it is not there.
+    static int placeShown(const QImage &frame)
+    {
+        for (int x = 0; x < frame.width(); ++x)
+            if (qRed(frame.pixel(x, 60)) > 200)
+                return x;
+        return -1;
+    }
+
+private:
+    testsupport::XvfbServer &mX;
+    uint32_t mWindow = 0;
+    QElapsedTimer mClock;
+    QTimer mTimer;
+};
+
+TEST_F(RecordControllerTest, OnlyTheRecordTypesMakeAController)
+{
+    for (const int type : {7, 12, 0, -1})
+        EXPECT_FALSE(
+            RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(type, &mDelegate, mSettings))
+            << type;
+    for (const int type : {8, 9, 10, 11})
+        EXPECT_TRUE(
+            RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(type, &mDelegate, mSettings))
+            << type;
+}
+
+TEST_F(RecordControllerTest, AnAreaWithBothSourcesBecomesAMovieOfThatArea)
+{
+    TonePlayer voice(mServer, QStringLiteral("MicSink"), 0.5, 440);
+    TonePlayer computer(mServer, QStringLiteral("RavikDevice"), 0.5, 1000);
+    auto recording = controller();
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(mDelegate.blocking, 1);
+    EXPECT_TRUE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingSetUpStatus);
+    QVariantMap options = bothSources();
+    options.insert(kRecordingDuration, 9); // stops itself one second after the duration: at 10 s
+    mX->sync();
+    MovingPattern pattern(*mX);
+    // The sound server settles the new tones' latency first.
+    spin(3000);
+    recording->startRecordingWithInfo(options);
+    ASSERT_TRUE(mDelegate.error.isEmpty()) << mDelegate.error.value(kMovieError).toInt();
+    ASSERT_TRUE(recording->isRecording());
+    EXPECT_EQ(mDelegate.begun, 1);
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask,
+              RKAppStatus::kRecordingStatus);
+    ASSERT_EQ(recording->audioRecorders().size(), 2u);
+    EXPECT_EQ(mServer->defaultSinkName(), QStringLiteral("RavikDevice"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mDelegate.result.isEmpty(); }, 30000));
+    EXPECT_EQ(mDelegate.result.value(kRecordDocumentPath).toString(), mPackage);
+    EXPECT_FALSE(mDelegate.result.value(kSavedInTempLocation).toBool()); // not the default library
+    EXPECT_EQ(mServer->defaultSinkName(), QStringLiteral("Speakers"));
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+
+    auto movie = platform::MovieFile::open(moviePath());
+    ASSERT_TRUE(movie);
+    ASSERT_TRUE(movie->isPlayable());
+    ASSERT_EQ(movie->tracks().size(), 3);
+    EXPECT_EQ(movie->tracks()[0].kind, platform::MediaTrack::Kind::Video);
+    EXPECT_EQ(movie->tracks()[0].size, QSize(640, 150));
+    EXPECT_NEAR(movie->duration().seconds(), 10.0, 1.0 / kFps + 0.05);
+    double seconds = 0;
+    EXPECT_NEAR(testsupport::trackFrequency(moviePath(), 0, &seconds), 440.0, 3.0); // the microphone first
+    EXPECT_NEAR(testsupport::trackFrequency(moviePath(), 1, &seconds), 1000.0, 3.0);
+    // The frames at 2 s and 8 s show the pattern where it was 6 s apart: 500 pixels on, within a frame
+    // interval and the pattern's own step.
+    const QImage at2 = movie->frameAtTime(2.0);
+    const QImage at8 = movie->frameAtTime(8.0);
+    ASSERT_FALSE(at2.isNull());
+    ASSERT_FALSE(at8.isNull());
+    const int shown2 = MovingPattern::placeShown(at2);
+    const int shown8 = MovingPattern::placeShown(at8);
+    ASSERT_GE(shown2, 0);
+    ASSERT_GE(shown8, 0);
+    const int moved = (shown8 - shown2 + MovingPattern::kLap) % MovingPattern::kLap;
+    EXPECT_NEAR(moved, 6000 / MovingPattern::kMsPerPixel, 1000.0 / kFps / MovingPattern::kMsPerPixel + 3);
+}
+
+TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)
+{
+    auto recording = controller();
+    ASSERT_TRUE(recording);
+    recording->startRecordingWithInfo({{kCaptureMouseCursor, 0}});
+    ASSERT_TRUE(recording->isRecording());
+    ASSERT_TRUE(spinUntilFrames(*recording, 20));
+    recording->pauseOrResumeRecording(1);
+    EXPECT_TRUE(recording->isPaused());
+    EXPECT_FALSE(recording->isSpaceValidatorRunning());
+    QElapsedTimer paused;
+    paused.start();
+    spin(5000);
+    recording->pauseOrResumeRecording(2);
+    EXPECT_TRUE(recording->isSpaceValidatorRunning());
+    const qint64 before = recording->videoRecorder()->deliveredFrameCount();
+    ASSERT_TRUE(spinUntilFrames(*recording, before + 20));
+    recording->stopRecording();
+    ASSERT_FALSE(mDelegate.result.isEmpty());
+    auto movie = platform::MovieFile::open(moviePath());
+    ASSERT_TRUE(movie);
+    // About two seconds of frames were recorded (40 at 20 per second); the pause adds one interval at
+    // most, never its five seconds.
+    EXPECT_LT(movie->duration().seconds(), 4.0);
+}
+
+TEST_F(RecordControllerTest, TheStartNeedsSixtyFourMebibytesFree)
+{
+    struct Case {
+        std::optional<qint64> free;
+        bool starts;
+    };
+    for (const Case &c :
+         {Case{qint64(67108864), true}, Case{qint64(67108863), false}, Case{std::nullopt, true}}) {
+        mDelegate = RecordingDelegate();
+        mFreeSpace = c.free;
+        auto recording = controller();
+        recording->startRecordingWithInfo({});
+        EXPECT_EQ(recording->isRecording(), c.starts) << c.free.value_or(-1);
+        if (c.starts) {
+            EXPECT_EQ(mDelegate.begun, 1);
+            recording->cancelRecording();
+        } else {
+            EXPECT_EQ(mDelegate.error.value(kMovieError).toInt(), -34);
+            EXPECT_EQ(mDelegate.begun, 0);
+            EXPECT_FALSE(recording->isSpaceValidatorRunning());
+        }
+    }
+}
+
+TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
+{
+    using Answer = RKScreenRecordController::SpaceAnswer;
+    struct Case {
+        qint64 free;
+        std::optional<Answer> answer; // nothing: no question is asked
+        bool recording;               // afterwards
+        bool paused;
+        bool kept;  // a movie was delivered
+        bool asked; // the user was told it stopped
+    };
+    const qint64 MiB = 1024 * 1024;
+    for (const Case &c : {Case{64 * MiB, std::nullopt, true, false, false, false},
+                          Case{64 * MiB - 1, Answer::Continue, true, false, false, false},
+                          Case{48 * MiB, Answer::Stop, false, false, true, false},
+                          Case{48 * MiB, Answer::Delete, false, false, false, false},
+                          Case{48 * MiB - 1, std::nullopt, false, false, true, true}}) {
+        mDelegate = RecordingDelegate();
+        auto recording = controller();
+        bool questioned = false;
+        bool noticed = false;
+        recording->setSpaceQuestion([&] {
+            questioned = true;
+            EXPECT_TRUE(recording->isPaused());
+            return c.answer.value_or(Answer::Stop);
+        });
+        recording->setSpaceNotice([&] { noticed = true; });
+        recording->startRecordingWithInfo({});
+        ASSERT_TRUE(recording->isRecording());
+        ASSERT_TRUE(spinUntilFrames(*recording, 3));
+        mFreeSpace = c.free;
+        recording->validateAvailableSpace();
+        mFreeSpace = qint64(1) << 40;
+        EXPECT_EQ(questioned, c.answer.has_value()) << c.free;
+        EXPECT_EQ(recording->isRecording(), c.recording) << c.free;
+        EXPECT_EQ(recording->isPaused(), c.paused) << c.free;
+        EXPECT_EQ(!mDelegate.result.isEmpty(), c.kept) << c.free;
+        EXPECT_EQ(noticed, c.asked) << c.free;
+        if (c.answer == Answer::Delete) {
+            EXPECT_EQ(mDelegate.cancelled, 1);
+            EXPECT_FALSE(QFileInfo::exists(mPackage));
+        }
+        if (c.kept) {
+            EXPECT_TRUE(platform::MovieFile::open(moviePath()));
+        }
+        if (recording->isRecording())
+            recording->cancelRecording();
+        QDir(mPackage).removeRecursively();
+    }
+}
+
+TEST_F(RecordControllerTest, AWriterThatCannotStartStopsTheRecordersAndRestoresTheOutput)
+{
+    // The movie's folder is a file: the writer cannot create the movie.
+    mSettings.insert(kRecordFilePath, mFolder.filePath(QStringLiteral("blocked/TEMP.mov")));
+    QFile blocker(mFolder.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    auto recording = controller();
+    recording->startRecordingWithInfo(bothSources());
+    EXPECT_FALSE(recording->isRecording());
+    EXPECT_EQ(mDelegate.error.value(kMovieError).toInt(), -1);
+    EXPECT_TRUE(recording->audioRecorders().empty());
+    EXPECT_EQ(mServer->defaultSinkName(), QStringLiteral("Speakers"));
+    EXPECT_FALSE(recording->isSpaceValidatorRunning());
+}
+
+TEST_F(RecordControllerTest, CancelDiscardsThePackageAndStopsIgnoreWhatFollows)
+{
+    auto recording = controller();
+    recording->startRecordingWithInfo({});
+    ASSERT_TRUE(spinUntilFrames(*recording, 3));
+    recording->cancelRecording();
+    EXPECT_EQ(mDelegate.cancelled, 1);
+    EXPECT_FALSE(QFileInfo::exists(mPackage));
+    EXPECT_FALSE(recording->isRecording());
+    // Late requests do nothing.
+    recording->stopRecording();
+    recording->pauseOrResumeRecording(1);
+    EXPECT_TRUE(mDelegate.result.isEmpty());
+    EXPECT_TRUE(mDelegate.error.isEmpty());
+}
+
+TEST_F(RecordControllerTest, AMovieLeftByADeadRecordingMakesWayButALiveOneDoesNot)
+{
+    // What a killed recording leaves: a half movie in the package, which nobody holds any more.
+    ASSERT_TRUE(QDir().mkpath(mPackage + QStringLiteral("/Original")));
+    QFile stale(moviePath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("half a movie");
+    stale.close();
+    auto first = controller();
+    first->startRecordingWithInfo({});
+    ASSERT_TRUE(first->isRecording());
+    // A second recording into the same package while the first runs is refused; the first is untouched.
+    RecordingDelegate other;
+    auto second = RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(9, &other, mSettings);
+    second->setRecordingArea(QRectF(0, 80, 640, 150), mWindowServer->mainDisplay().displayID);
+    second->startRecordingWithInfo({});
+    EXPECT_EQ(other.error.value(kMovieError).toInt(), -1);
+    ASSERT_TRUE(spinUntilFrames(*first, 5));
+    first->stopRecording();
+    ASSERT_FALSE(mDelegate.result.isEmpty());
+    EXPECT_TRUE(platform::MovieFile::open(moviePath()));
+}
+
+TEST_F(RecordControllerTest, TheReaderInfoMeasuresTheAreaFromTheDisplaysLowerLeftCorner)
+{
+    struct Case {
+        int type;
+        QRectF area; // display space
+        QRectF inView;
+        bool followMouse;
+    };
+    for (const Case &c : {Case{9, QRectF(100.6, 80.2, 200, 150), QRectF(100, 250, 200, 150), false},
+                          Case{9, QRectF(600, 400, 100, 100), QRectF(600, 0, 40, 80), false},
+                          Case{10, QRectF(100, 80, 200, 150), QRectF(100, 230, 200, 150), true},
+                          Case{8, QRectF(100, 80, 200, 150), QRectF(0, 0, 640, 480), false}}) {
+        auto recording = controller(c.type);
+        recording->setRecordingArea(c.area, mWindowServer->mainDisplay().displayID);
+        const QVariantMap info = recording->readerInfoWithOptions({{kCaptureMouseCursor, 1}});
+        EXPECT_EQ(info.value(kRecordAreaInView).toRectF(), c.inView) << c.type;
+        EXPECT_EQ(info.value(kFollowMouseCursor).toBool(), c.followMouse);
+        EXPECT_EQ(info.value(kReaderDisplayID).toLongLong(), qint64(mWindowServer->mainDisplay().displayID));
+        EXPECT_EQ(info.value(kRecordFPS).toInt(), kFps);
+        EXPECT_TRUE(info.value(kCaptureMouseCursor).toBool());
+    }
+}
+
+} // namespace
