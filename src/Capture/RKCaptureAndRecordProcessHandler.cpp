@@ -373,7 +373,7 @@ QVariantMap RKCaptureAndRecordProcessHandler::recordingPropertiesFromUserdefault
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     if (!organizer->isSessionClosed()) {
         const QString package = organizer->newDocumentPath(false);
-        result.insert(QStringLiteral("RecordDocumentPath"), package);
+        result.insert(kRecordDocumentPath, package);
         result.insert(QStringLiteral("RecordFilePath"), RKOrganizerHandler::movieDocumentPath(package));
     }
     if (RKSystem::isOSGreaterThanOrEqual(kOSVersion10_7))
@@ -690,6 +690,26 @@ std::shared_ptr<const platform::IpcExportedObject> RKCaptureAndRecordProcessHand
     add(O::statusMenu, [](const QVariantList &) { return QVariant(); });
     add(O::appWindow, [](const QVariantList &) { return QVariant(); });
     add(O::validateMenuItem, [](const QVariantList &) { return QVariant(true); });
+    add(O::recordingDidEnterBlockingMode, [this](const QVariantList &) {
+        recordingDidEnterBlockingMode();
+        return QVariant();
+    });
+    add(O::recordingDidBegin, [this](const QVariantList &) {
+        recordingDidBegin();
+        return QVariant();
+    });
+    add(O::recordingDidEndWithInfo, [this](const QVariantList &a) {
+        recordingDidEndWithInfo(a.at(0).toMap());
+        return QVariant();
+    });
+    add(O::recordingDidEndwithError, [this](const QVariantList &a) {
+        recordingDidEndwithError(a.at(0).toMap());
+        return QVariant();
+    });
+    add(O::recordDidCancelled, [this](const QVariantList &) {
+        recordDidCancelled();
+        return QVariant();
+    });
     add(O::externalDeviceRecordDuration, [](const QVariantList &) { return QVariant(qint64(0)); });
     for (const QString &operation : O::operations) {
         if (!object->respondsTo(operation))

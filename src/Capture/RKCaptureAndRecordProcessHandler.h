@@ -64,6 +64,23 @@ public:
     void handleEvent(qint64 keyCode);
     void setOptionkeyIsPressed(bool pressed) { mOtionKeyIsPressed = pressed; }
 
+    // Recording requests and their results.
+    void initiateRecordingForType(int32_t recordType, RKCaptureProcessHandlerDelegate *delegate);
+    void stopRecording();
+    void cancelRecording();
+    void pauseOrResumeRecordingTemp(int32_t state);
+    void stopAfterInitiatingTermination();
+    void setVideoRecordingDelegate(RKCaptureProcessHandlerDelegate *delegate)
+    {
+        mVideoRecorderDelegate = delegate;
+    }
+    void recordingDidEnterBlockingMode();
+    void recordingDidBegin();
+    void recordingDidEndWithInfo(const QVariantMap &info);
+    void recordingDidEndwithError(const QVariantMap &error);
+    void recordDidCancelled();
+    bool isTerminationInitiated() const { return mTerminationInitiated; }
+
     // Hot keys in the helper.
     void registerHotkeysInHelper();
     void registerHotkeysInHelperWithUIState(bool showUI);
@@ -92,6 +109,7 @@ private:
     platform::UserDefaults &defaults() const;
     QVariant callHelper(const QString &operation, const QVariantList &arguments = {});
     void clearStillCaptureStatus();
+    void showWindowsAfterRecording();
     void launchHelper();
 
     std::shared_ptr<platform::IpcConnection> mConnection;
@@ -103,6 +121,7 @@ private:
     bool mOtionKeyIsPressed = false;
     bool mIsTerminateActionIntiatedfromHelper = false;
     bool mTerminationInitiated = false;
+    RKCaptureProcessHandlerDelegate *mVideoRecorderDelegate = nullptr;
     std::shared_ptr<platform::IpcExportedObject> mExported;
     double mConnectDelay = 2.0;
     double mReconnectDelay = 1.0;
@@ -124,3 +143,5 @@ inline const QString PreferenceWindowDidHideNotification =
 inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindowDidUnHideNotification");
 inline const QString MainWindowDidUnHideNotificationForPreference =
     QStringLiteral("MainWindowDidUnHideNotificationForPreference");
+inline const QString kMovieCreationErrorNotification = QStringLiteral("MovieCreationErrorNotification");
+inline const QString kUnPinDocumentNotification = QStringLiteral("UnPinDocumentNotification");

@@ -27,6 +27,8 @@ public:
     virtual void updateRecordingUIForState(int state) { (void)state; }
     // The link to the helper went away (the helper quit or died).
     virtual void helperLinkDidDie() {}
+    // The recording has ended: the application leaves its recording interface.
+    virtual void endRecordingSession() {}
     // The modal alert of a capture that brought no picture.
     virtual void reportCaptureFailure() {}
     // One new image document per capture result; false leaves it to the link's own document creation.

@@ -25,6 +25,12 @@ inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
 // The capture setting that names the main application's browser window, which a capture never takes.
 inline const QString kRavikBrowserWindowNumber = QStringLiteral("RavikBrowserWindowNumber");
+// Keys of a recording's result and error, and the notifications both programs post about a recording.
+inline const QString kRecordDocumentPath = QStringLiteral("RecordDocumentPath");
+inline const QString kSavedInTempLocation = QStringLiteral("savedInTempLocation");
+inline const QString kMovieError = QStringLiteral("MovieError");
+inline const QString kUpdateStatusIconNotification = QStringLiteral("UpdateStatusIconNotification");
+inline const QString kRecordingSessionCancelled = QStringLiteral("RecordingSessionCancelled");
 // The user default that copies every new capture to the clipboard (1).
 inline const QString kCopyCaptureToClipBoard = QStringLiteral("CopyCaptureToClipBoard");
 // The setting that scales captures down from pixels to points when they are exported or copied.

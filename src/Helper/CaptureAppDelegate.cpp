@@ -10,6 +10,7 @@
 #include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -35,9 +36,6 @@ namespace {
 constexpr qint64 kCommandModifier = 0x100000;
 // How often a relaunch looks whether the main application has gone.
 constexpr int kRelaunchPollMs = 200;
-
-const QString kRecordingUnavailable =
-    QStringLiteral("Screen recording is not part of this build of the helper yet.");
 
 bool hasKey(const QVariantMap &map, const QString &key)
 {
@@ -474,10 +472,127 @@ void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap
     mCaptureController->captureWithId(captureId);
 }
 
-QString CaptureAppDelegate::startRecordingWithId(int32_t recordType, const QVariantMap &)
+QString CaptureAppDelegate::startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo)
 {
-    qCWarning(lcHelper) << "recording" << recordType << "asked for:" << kRecordingUnavailable;
-    return kRecordingUnavailable;
+    mDefaults.setObject(recordingInfo.value(kScaleDownVideoRecording).toBool(), kScaleDownVideoRecording);
+    if (recordingInfo.contains(kMagnifierEnabledState))
+        mDefaults.setObject(recordingInfo.value(kMagnifierEnabledState).toBool(), kMagnifierEnabledState);
+    RKCPropertiesHandler *store = RKCPropertiesHandler::sharedPropertyHandler();
+    store->setProperties(recordingInfo);
+    releaseRecordController();
+    // The controller reports its blocking mode as it comes up, which goes on to the main application.
+    mRecordController =
+        RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(recordType, this, store->property());
+    if (!mRecordController) {
+        qCWarning(lcHelper) << "no recording of type" << recordType;
+        return QStringLiteral("No recording of type %1.").arg(recordType);
+    }
+    return {};
+}
+
+void CaptureAppDelegate::releaseRecordController()
+{
+    // Released after the call that ends it has returned: its reports arrive from inside that call.
+    if (mRecordController) {
+        auto *controller = mRecordController.release();
+        platform::performAfterDelay(0, [controller] { delete controller; });
+    }
+}
+
+void CaptureAppDelegate::stopAndSaveRecording()
+{
+    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    if (!mRecordController)
+        return;
+    mRecordController->stopRecording();
+    releaseRecordController();
+}
+
+void CaptureAppDelegate::cancelRecording()
+{
+    if (!mRecordController)
+        return;
+    mRecordController->cancelRecording();
+    releaseRecordController();
+}
+
+void CaptureAppDelegate::showRecordMenuItem(int32_t tag)
+{
+    for (RKLinkMenuItem &item : mRecordStatusMenu.items)
+        if (item.tag == 1 || item.tag == 2)
+            item.hidden = item.tag != tag;
+    menusChanged();
+}
+
+void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
+{
+    if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus) || !mRecordController)
+        return;
+    // The item shown decides: Pause while recording, Resume while paused.
+    const bool paused = recordingState() == 1;
+    state = paused ? 2 : 1;
+    showRecordMenuItem(paused ? 1 : 2);
+    mRecordController->pauseOrResumeRecording(state);
+}
+
+int CaptureAppDelegate::recordingState() const
+{
+    for (const RKLinkMenuItem &item : mRecordStatusMenu.items)
+        if (item.tag == 1)
+            return item.hidden ? 1 : 0;
+    return 0;
+}
+
+void CaptureAppDelegate::recordingDidEnterBlockingMode()
+{
+    callOwner(O::recordingDidEnterBlockingMode);
+}
+
+void CaptureAppDelegate::recordingDidBegin()
+{
+    showRecordMenuItem(1);
+    callOwner(O::recordingDidBegin);
+}
+
+void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
+{
+    showRecordMenuItem(1);
+    if (isLinked()) {
+        const platform::IpcReply reply = m_Proxy->call(O::recordingDidEndWithInfo, {info});
+        if (reply.ok)
+            return;
+        qCWarning(lcHelper) << "the recording did not reach the main application:" << reply.error;
+    }
+    // Kept for the main application, which is started to take it.
+    const QVariantList arguments{info};
+    addAction(O::recordingDidEndWithInfo, &arguments);
+    launchParentProcess();
+}
+
+void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
+{
+    showRecordMenuItem(1);
+    if (isLinked()) {
+        callOwner(O::recordingDidEndwithError, {error});
+        return;
+    }
+    const int code = error.value(kMovieError).toInt();
+    const bool diskFull = error.contains(kMovieError) && code == -34;
+    qCWarning(lcHelper).noquote() << platform::localized(diskFull ? QStringLiteral("MovieDiskFullErrorTitle")
+                                                                  : QStringLiteral("MovieErrorTitle"))
+                                  << platform::localized(diskFull
+                                                             ? QStringLiteral("MovieDiskFullErrorMessage")
+                                                             : QStringLiteral("MovieErrorMessage"))
+                                  << code;
+    // The failed recording is discarded once its report has returned.
+    platform::performAfterDelay(0, [this] { cancelRecording(); });
+}
+
+void CaptureAppDelegate::recordDidCancelled()
+{
+    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    showRecordMenuItem(1);
+    callOwner(O::recordDidCancelled);
 }
 
 void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
@@ -864,8 +979,12 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             return;
         if (linked)
             callOwner(command, {sender});
+        else if (command == O::stopRecording)
+            stopAndSaveRecording();
+        else if (command == O::cancelRecording)
+            cancelRecording();
         else
-            qCWarning(lcHelper) << command << "while away:" << kRecordingUnavailable;
+            pauseOrResumeRecordingTemp(item ? int32_t(item->tag) : 0);
     } else {
         qCWarning(lcHelper) << "unknown menu command" << command;
     }
@@ -940,19 +1059,19 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
             return QVariant();
         };
     };
-    const auto recordingFails = [](const QVariantList &) {
-        return platform::IpcExportedObject::failure(kRecordingUnavailable);
-    };
     object->addOperation(P::startCaptureWithId, 2, nothing([this](const QVariantList &a) {
                              startCaptureWithId(int32_t(a.at(0).toLongLong()), a.at(1).toMap());
                          }));
     object->addOperation(P::startRecordingWithId, 2, [this](const QVariantList &a) {
-        return platform::IpcExportedObject::failure(
-            startRecordingWithId(int32_t(a.at(0).toLongLong()), a.at(1).toMap()));
+        const QString failure = startRecordingWithId(int32_t(a.at(0).toLongLong()), a.at(1).toMap());
+        return failure.isEmpty() ? QVariant() : platform::IpcExportedObject::failure(failure);
     });
-    object->addOperation(P::stopAndSaveRecording, 0, recordingFails);
-    object->addOperation(P::cancelRecording, 0, recordingFails);
-    object->addOperation(P::pauseOrResumeRecordingTemp, 1, recordingFails);
+    object->addOperation(P::stopAndSaveRecording, 0,
+                         nothing([this](const QVariantList &) { stopAndSaveRecording(); }));
+    object->addOperation(P::cancelRecording, 0, nothing([this](const QVariantList &) { cancelRecording(); }));
+    object->addOperation(P::pauseOrResumeRecordingTemp, 1, nothing([this](const QVariantList &a) {
+                             pauseOrResumeRecordingTemp(int32_t(a.at(0).toLongLong()));
+                         }));
     // The link to the main application is cleared while it waits (it serves the menu hand-back); the
     // vended side ends after the reply has gone.
     object->addOperation(P::stopConnection, 0, nothing([this](const QVariantList &) {
@@ -1010,7 +1129,8 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
                          nothing([this](const QVariantList &) { parentAppWillTerminate(); }));
     object->addOperation(P::setHotkeyEditingMode, 1,
                          nothing([this](const QVariantList &a) { setHotkeyEditingMode(a.at(0).toBool()); }));
-    object->addOperation(P::recordingState, 0, [](const QVariantList &) { return QVariant(qint64(0)); });
+    object->addOperation(P::recordingState, 0,
+                         [this](const QVariantList &) { return QVariant(qint64(recordingState())); });
     object->addOperation(P::changePackageLocation, 1, nothing([this](const QVariantList &a) {
                              changePackageLocation(a.at(0).toString());
                          }));

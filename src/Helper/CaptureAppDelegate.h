@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKCaptureControllerDelegate.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
+#include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -32,7 +33,8 @@ class UserDefaults;
 // Main thread only.
 class CaptureAppDelegate : public RKUserDefaultsDelegate,
                            public RKHotkeyHelperDelegate,
-                           public RKCaptureControllerDelegate {
+                           public RKCaptureControllerDelegate,
+                           public RKVideoDelegate {
 public:
     // The helper's own settings domain, and the program that is the main application.
     CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath);
@@ -75,10 +77,22 @@ public:
 
     // Capture and recording requests and results.
     void startCaptureWithId(int32_t captureId, const QVariantMap &captureInfo);
+    // Empty when the recording's selection stage is up; else why there is none.
     QString startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo);
     void captureDidEndWithInfo(const QVariantList &results) override;
     void captureDidCancelled() override;
     void showAllWindow() override;
+    void stopAndSaveRecording();
+    void cancelRecording();
+    void pauseOrResumeRecordingTemp(int32_t state);
+    int recordingState() const;
+    RKScreenRecordController *recordController() const { return mRecordController.get(); }
+    // The record controller's reports.
+    void recordingDidEnterBlockingMode() override;
+    void recordingDidBegin() override;
+    void recordingDidEndWithInfo(const QVariantMap &info) override;
+    void recordingDidEndwithError(const QVariantMap &error) override;
+    void recordDidCancelled() override;
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
     RKDocumentSaveHandler *documentSaveHandler() const { return mDocumentSaveHandler.get(); }
 
@@ -184,6 +198,9 @@ private:
     void releaseHotKeys();
 
     RKCaptureControllerInterface *mCaptureController = nullptr;
+    std::unique_ptr<RKScreenRecordController> mRecordController;
+    void releaseRecordController();
+    void showRecordMenuItem(int32_t tag);
     std::shared_ptr<platform::IpcExportedObject> mExported;
     QTimer *mRelaunchWatch = nullptr;
     qint64 mParentProcessId = 0;

@@ -36,7 +36,6 @@ inline const QString kZoomBttnDefaultValue = QStringLiteral("ZoomBttnDefaultValu
 inline const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
 inline const QString kStatusMenuRequiredAfterRecording = QStringLiteral("StatusMenuRequiredAfterRecording");
 inline const QString kRavikRecordingAssistantValues = QStringLiteral("RavikRecordingAssistantValues");
-inline const QString kRecordDocumentPath = QStringLiteral("RecordDocumentPath");
 inline const QString kRecordFilePath = QStringLiteral("RecordFilePath");
 inline const QString kRecordingCodecForLion = QStringLiteral("RecordingCodecForLion");
 inline const QString kRecordAudio = QStringLiteral("RecordAudio");

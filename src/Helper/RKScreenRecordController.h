@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/RKCaptureProtocols.h"
 #include "Platform/WindowServer/WindowServerTypes.h"
 
 #include <QElapsedTimer>
@@ -24,10 +25,6 @@ inline const QString kSelectedAudioDeviceUID = QStringLiteral("SelectedAudioDevi
 inline const QString kRecordAudioDeviceList = QStringLiteral("RecordAudioDeviceList");
 inline const QString kSystemAudioDeviceUId = QStringLiteral("SystemAudioDeviceUId");
 inline const QString kSystemAudioDeviceId = QStringLiteral("SystemAudioDeviceId");
-inline const QString kMovieError = QStringLiteral("MovieError");
-inline const QString kSavedInTempLocation = QStringLiteral("savedInTempLocation");
-inline const QString kUpdateStatusIconNotification = QStringLiteral("UpdateStatusIconNotification");
-inline const QString kRecordingSessionCancelled = QStringLiteral("RecordingSessionCancelled");
 
 // What the record controller tells the helper shell; every operation may be left as it is.
 class RKVideoDelegate {

@@ -66,11 +66,13 @@ TEST_F(HelperProgram, EveryOperationRoundTripsAndTheSettingsLandInTheHelpersOwnF
         {P::externalDeviceRecordingDidBegin, {}, true, {}},
         {P::externalDeviceRecordingDidEnd, {}, true, {}},
         {P::startCaptureWithId, {6, capture}, true, {}},
-        // Screen recording comes with its own part of the helper; until then these are refused clearly.
-        {P::startRecordingWithId, {8, recording}, false, {}},
-        {P::stopAndSaveRecording, {}, false, {}},
-        {P::cancelRecording, {}, false, {}},
-        {P::pauseOrResumeRecordingTemp, {1}, false, {}},
+        // A recording's selection stage comes up; stopped before it recorded, nothing is kept.
+        {P::startRecordingWithId, {8, recording}, true, {}},
+        {P::pauseOrResumeRecordingTemp, {1}, true, {}},
+        {P::stopAndSaveRecording, {}, true, {}},
+        {P::cancelRecording, {}, true, {}},
+        // Only the four record types are recordings.
+        {P::startRecordingWithId, {12, recording}, false, {}},
     };
     for (const auto &c : cases) {
         const platform::IpcReply reply = helper->call(c.operation, c.arguments);
@@ -85,6 +87,8 @@ TEST_F(HelperProgram, EveryOperationRoundTripsAndTheSettingsLandInTheHelpersOwnF
     ASSERT_TRUE(
         testsupport::spinUntil([this] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); }));
     EXPECT_EQ(owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList(), QVariantList());
+    EXPECT_EQ(owner.callsOf(O::recordingDidEnterBlockingMode).size(), 1);
+    EXPECT_TRUE(owner.callsOf(O::recordingDidEndWithInfo).empty());
 
     // The library moved: the helper keeps the new place in its settings and its recording properties.
     ASSERT_TRUE(helper->call(P::changePackageLocation, {QStringLiteral("/data/Moved.libRavik")}).ok);

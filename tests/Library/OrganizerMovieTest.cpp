@@ -29,11 +29,9 @@ protected:
     void SetUp() override
     {
         OrganizerFixture::SetUp();
-        // As at start-up: the loaded library is what documents write through.
-        QVariantMap library{{kCollectionName, QStringLiteral("Library")},
-                            {kCollectionType, RKCollection::kLibrary}};
-        ASSERT_EQ(mOrganizer->createCollectionWithInfo(library), 101);
-        ASSERT_TRUE(mOrganizer->loadData());
+        loadLibraryCollection();
+        if (HasFatalFailure())
+            return;
         platform::NotificationCenter::defaultCenter().addObserver(
             kDocumentLoadError, nullptr, [this](const platform::Notification &) { ++mLoadErrors; }, this);
     }

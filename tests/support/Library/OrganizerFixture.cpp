@@ -1,5 +1,8 @@
 #include "support/Library/OrganizerFixture.h"
 
+#include "Library/RKCollection.h"
+#include "Library/RKDatabaseKeys.h"
+
 #include <QDir>
 
 void OrganizerFixture::SetUp()
@@ -23,4 +26,12 @@ void OrganizerFixture::TearDown()
     mOrganizer->resetLibraryState();
     for (const QString &key : {kPackageLocationKey, kPrefixFormatKey, kDocumentNameTypeKey})
         defaults().removeObjectForKey(key);
+}
+
+void OrganizerFixture::loadLibraryCollection()
+{
+    QVariantMap library{{kCollectionName, QStringLiteral("Library")},
+                        {kCollectionType, RKCollection::kLibrary}};
+    ASSERT_EQ(mOrganizer->createCollectionWithInfo(library), 101);
+    ASSERT_TRUE(mOrganizer->loadData());
 }

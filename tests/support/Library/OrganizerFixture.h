@@ -17,6 +17,8 @@ protected:
     void TearDown() override;
 
     static platform::UserDefaults &defaults() { return platform::UserDefaults::standardUserDefaults(); }
+    // As at start-up: the library collection made and loaded, which new documents are added to.
+    void loadLibraryCollection();
     QString databasePath() const { return mLibrary + QStringLiteral("/Database/RavikDatabase.db"); }
     QString backupPath() const { return mLibrary + QStringLiteral("/Database/.~RavikDatabase.db"); }
 

@@ -1,0 +1,174 @@
+// The main application's screen recordings: requests to the helper and what becomes of their results.
+#include "Capture/CaptureLogging.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Engine/RKEngine.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/IPC/IpcConnection.h"
+#include "UI/Editor/RKWindowPool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace P = RKCaptureAndRecordProtocol;
+
+namespace {
+
+constexpr int32_t kScreenRecordingDocumentType = 4;
+const QString kShowRavikAfterCapture = QStringLiteral("ShowRavikAfterCapture");
+const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
+const QString kOriginal = QStringLiteral("Original");
+const QString kTemporaryMovieName = QStringLiteral("TEMP");
+
+void clearRecordingStatus()
+{
+    RKAppStatus *status = RKAppStatus::appStatus();
+    for (const int32_t bit : {RKAppStatus::kRecordingStatus, RKAppStatus::kRecordingSetUpStatus})
+        if (status->getAppStatus() & bit)
+            status->resetAppStatus(bit);
+}
+
+bool moveChecked(const QString &from, const QString &to)
+{
+    if (QFile::rename(from, to) || QDir().rename(from, to))
+        return true;
+    qCWarning(lcCapture) << "the recording could not be moved from" << from << "to" << to;
+    return false;
+}
+
+} // namespace
+
+void RKCaptureAndRecordProcessHandler::initiateRecordingForType(int32_t recordType,
+                                                                RKCaptureProcessHandlerDelegate *delegate)
+{
+    if (!isLinkValid())
+        verifyConnection();
+    setVideoRecordingDelegate(delegate);
+    // Option held keeps the windows on screen, as does a full-screen application.
+    const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    const bool fullScreen = delegate && delegate->isApplicationRunningInFullScreen();
+    if (!optionHeld && !fullScreen && !mOtionKeyIsPressed) {
+        RKWindowPool::sharedWindowPool()->hideAllWindows();
+        auto &center = platform::NotificationCenter::defaultCenter();
+        center.post(MainWindowDidHideNotification, this);
+        center.post(PreferenceWindowDidHideNotification, this);
+    }
+    mOtionKeyIsPressed = false;
+    QVariantMap settings = recordingPropertiesFromUserdefaults();
+    settings.insert(kIsApplicationRunningInFullScreen,
+                    QString::number(mDelegate && mDelegate->isApplicationRunningInFullScreen() ? 1 : 0));
+    if (isLinkValid())
+        callHelper(P::startRecordingWithId, {recordType, settings});
+}
+
+void RKCaptureAndRecordProcessHandler::stopRecording()
+{
+    callHelper(P::stopAndSaveRecording);
+}
+
+void RKCaptureAndRecordProcessHandler::cancelRecording()
+{
+    callHelper(P::cancelRecording);
+}
+
+void RKCaptureAndRecordProcessHandler::pauseOrResumeRecordingTemp(int32_t state)
+{
+    callHelper(P::pauseOrResumeRecordingTemp, {state});
+}
+
+void RKCaptureAndRecordProcessHandler::stopAfterInitiatingTermination()
+{
+    mTerminationInitiated = true;
+    callHelper(P::stopAndSaveRecording);
+}
+
+void RKCaptureAndRecordProcessHandler::showWindowsAfterRecording()
+{
+    if (defaults().integerForKey(kShowRavikAfterCapture) != 1)
+        return;
+    if (mDelegate)
+        mDelegate->activateApplication();
+    RKWindowPool::sharedWindowPool()->unHideAllWindows();
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(MainWindowDidUnHideNotification, this);
+    center.post(MainWindowDidUnHideNotificationForPreference, this);
+}
+
+void RKCaptureAndRecordProcessHandler::recordingDidEnterBlockingMode()
+{
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingSetUpStatus);
+}
+
+void RKCaptureAndRecordProcessHandler::recordingDidBegin()
+{
+    RKAppStatus *status = RKAppStatus::appStatus();
+    if (status->getAppStatus() & RKAppStatus::kRecordingSetUpStatus)
+        status->resetAppStatus(RKAppStatus::kRecordingSetUpStatus);
+    status->setAppStatus(RKAppStatus::kRecordingStatus);
+    platform::NotificationCenter::defaultCenter().post(kUpdateStatusIconNotification, this);
+}
+
+void RKCaptureAndRecordProcessHandler::recordingDidEndWithInfo(const QVariantMap &info)
+{
+    if (mDelegate)
+        mDelegate->endRecordingSession();
+    QString path = info.value(kRecordDocumentPath).toString();
+    if (info.value(kSavedInTempLocation).toBool()) {
+        // The temporary package goes into the library under a fresh name, its movie named after it.
+        RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        const QString newPackage = organizer->newDocumentPath(false);
+        const QString newMovie = RKOrganizerHandler::movieDocumentPath(newPackage);
+        const QString temporaryMovie =
+            QStringLiteral("%1/%2/%3.mov").arg(path, kOriginal, kTemporaryMovieName);
+        const QString renamedMovie =
+            QStringLiteral("%1/%2/%3").arg(path, kOriginal, QFileInfo(newMovie).fileName());
+        QDir().mkpath(QFileInfo(newPackage).absolutePath());
+        if (moveChecked(temporaryMovie, renamedMovie)) {
+            if (moveChecked(path, newPackage))
+                path = newPackage;
+            else
+                moveChecked(renamedMovie, temporaryMovie);
+        }
+    }
+    // A document is made only of what is there: a package whose move failed stays where it was.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        qCWarning(lcCapture) << "the recording's package" << path << "is not there; no document is made";
+        clearRecordingStatus();
+        platform::NotificationCenter::defaultCenter().post(kMovieCreationErrorNotification, this,
+                                                           {{kMovieError, -1}});
+        return;
+    }
+    RKEngine *engine = RKEngine::sharedEngine();
+    if (mTerminationInitiated) {
+        engine->createMovieDocumentQuicklyFromFilePath(path, kScreenRecordingDocumentType);
+        return;
+    }
+    engine->createMovieDocumentFromPath(path, kScreenRecordingDocumentType);
+    clearRecordingStatus();
+    if (mTerminationInitiated)
+        return;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.post(kUnPinDocumentNotification, this);
+    showWindowsAfterRecording();
+    center.post(kWindowDisplayedOnCapture, this);
+    center.post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
+    center.post(kRefreshBrowser, this);
+}
+
+void RKCaptureAndRecordProcessHandler::recordingDidEndwithError(const QVariantMap &error)
+{
+    platform::NotificationCenter::defaultCenter().post(kMovieCreationErrorNotification, this, error);
+}
+
+void RKCaptureAndRecordProcessHandler::recordDidCancelled()
+{
+    clearRecordingStatus();
+    auto &center = platform::NotificationCenter::defaultCenter();
+    showWindowsAfterRecording();
+    center.post(kRecordingSessionCancelled, this);
+}

@@ -1,0 +1,142 @@
+// Recording results as the helper reports them, turned into movie documents of the library.
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Document/RKDocument.h"
+#include "Engine/RKEngine.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Library/RKCollection.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "support/Library/OrganizerFixture.h"
+#include "support/Media/TestMovies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class RecordingShell : public RKCaptureProcessHandlerDelegate {
+public:
+    void endRecordingSession() override { ++ended; }
+    int ended = 0;
+};
+
+class RecordingResults : public OrganizerFixture {
+protected:
+    void SetUp() override
+    {
+        OrganizerFixture::SetUp();
+        loadLibraryCollection();
+        if (HasFatalFailure())
+            return;
+        handler = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+        handler->reset();
+        handler->setMDelegate(&shell);
+        auto &center = platform::NotificationCenter::defaultCenter();
+        for (const QString &name : {kMovieCreationErrorNotification, WindowLayoutChanged, kRefreshBrowser,
+                                    kRecordingSessionCancelled, kUpdateStatusIconNotification})
+            center.addObserver(
+                name, nullptr,
+                [this, name](const platform::Notification &n) {
+                    posted.append({name, n.userInfo});
+                },
+                this);
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingMask);
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        handler->setMDelegate(nullptr);
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingMask);
+        OrganizerFixture::TearDown();
+    }
+    // The package the helper leaves in the library's temporary folder, with its movie "TEMP.mov".
+    QString temporaryPackage()
+    {
+        const QString package = mLibrary + QStringLiteral("/Temp/TEMP.ravik");
+        EXPECT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+        testmovies::MovieRecipe recipe;
+        recipe.container = QStringLiteral("mov");
+        recipe.seconds = 1.0;
+        QString error;
+        EXPECT_TRUE(testmovies::makeMovie(package + QStringLiteral("/Original/TEMP.mov"), recipe, &error))
+            << error.toStdString();
+        return package;
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const auto &entry : posted)
+            list.append(entry.first);
+        return list;
+    }
+
+    RKCaptureAndRecordProcessHandler *handler = nullptr;
+    RecordingShell shell;
+    QList<QPair<QString, QVariantMap>> posted;
+};
+
+} // namespace
+
+TEST_F(RecordingResults, TheStartAndBeginSetTheStatusBitsInTurn)
+{
+    handler->recordingDidEnterBlockingMode();
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask,
+              RKAppStatus::kRecordingSetUpStatus);
+    handler->recordingDidBegin();
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask,
+              RKAppStatus::kRecordingStatus);
+    EXPECT_EQ(names(), QStringList{kUpdateStatusIconNotification});
+    handler->recordDidCancelled();
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+    EXPECT_EQ(names().last(), kRecordingSessionCancelled);
+}
+
+TEST_F(RecordingResults, ATemporaryRecordingMovesIntoTheLibraryUnderAFreshName)
+{
+    const QString temporary = temporaryPackage();
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+    const size_t before = mOrganizer->documentCount();
+    handler->recordingDidEndWithInfo({{kRecordDocumentPath, temporary}, {kSavedInTempLocation, true}});
+    EXPECT_EQ(shell.ended, 1);
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    const QStringList videos =
+        QDir(mLibrary + QStringLiteral("/Videos")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(videos.size(), 1);
+    const QString name = QFileInfo(videos.first()).completeBaseName();
+    EXPECT_NE(name, QStringLiteral("TEMP"));
+    EXPECT_TRUE(QFileInfo::exists(
+        QStringLiteral("%1/Videos/%2/Original/%3.mov").arg(mLibrary, videos.first(), name)));
+    EXPECT_EQ(mOrganizer->documentCount(), before + 1);
+    const auto active = RKEngine::sharedEngine()->getActiveDocument();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->documentName(), name);
+    EXPECT_EQ(active->documentType(), 4);
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+    EXPECT_TRUE(names().contains(kRefreshBrowser));
+    EXPECT_FALSE(names().contains(kMovieCreationErrorNotification));
+}
+
+TEST_F(RecordingResults, APackageThatIsNotThereMakesNoDocument)
+{
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+    const size_t before = mOrganizer->documentCount();
+    for (const bool temporary : {true, false}) {
+        posted.clear();
+        handler->recordingDidEndWithInfo(
+            {{kRecordDocumentPath, mLibrary + QStringLiteral("/Temp/Gone.ravik")},
+             {kSavedInTempLocation, temporary}});
+        EXPECT_EQ(mOrganizer->documentCount(), before) << temporary;
+        EXPECT_EQ(names(), QStringList{kMovieCreationErrorNotification}) << temporary;
+    }
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+}
+
+TEST_F(RecordingResults, AnErrorIsPassedOnWithItsCode)
+{
+    handler->recordingDidEndwithError({{kMovieError, -34}});
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted.first().first, kMovieCreationErrorNotification);
+    EXPECT_EQ(posted.first().second.value(kMovieError).toInt(), -34);
+}
