@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKRecordingAssistant.h"
+#include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
 #include "Platform/WindowServer/WindowServerTypes.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <vector>
 
 class QTimer;
+class RKCaptureWindowController;
 class RKAVAudioRecorder;
 class RKAVMovieCreator;
 class RKAVScreenReader;
@@ -42,7 +45,7 @@ public:
 // discarded movie: the area chosen, the free-space guard, the timed stop, pause and resume, the screen
 // reader, one audio recorder per source and the movie writer, and every outcome told to the delegate.
 // Main thread only.
-class RKScreenRecordController {
+class RKScreenRecordController : public RKCaptureWindowDelegate, public RKRecordingPanelDelegate {
 public:
     static constexpr double kMinimumSpaceForRecording = 67108864.0;  // 64 MiB
     static constexpr double kCriticalSpaceForRecording = 50331648.0; // 48 MiB
@@ -58,7 +61,7 @@ public:
     using SpaceNotice = std::function<void()>;
 
     RKScreenRecordController(int recordType, RKVideoDelegate *delegate, const QVariantMap &settings);
-    ~RKScreenRecordController();
+    ~RKScreenRecordController() override;
     RKScreenRecordController(const RKScreenRecordController &) = delete;
     RKScreenRecordController &operator=(const RKScreenRecordController &) = delete;
 
@@ -73,11 +76,27 @@ public:
     // ("RecordingArea") and as the reader records it ("RecordAreaInView").
     QVariantMap readerInfoWithOptions(const QVariantMap &options) const;
 
-    void startRecordingWithInfo(const QVariantMap &options);
+    void startRecordingWithInfo(const QVariantMap &options) override;
     void stopRecording();
     void cancelRecording();
     void pauseOrResumeRecording(int state);
-    void endRecordingSession();
+    void endRecordingSession() override;
+
+    // The selection stage: the dimmed overlay on every screen, the area drawn with the mouse (types 9 to
+    // 11) or the display under the pointer (type 8), the assistant beside it; Return starts, Escape ends.
+    void putupRecordLayer();
+    void removeRecordLayer();
+    void stopCreation() override;
+    void removeStroke() override;
+    RKRecordingAssistant *recordingAssistant() const { return mRecordingAssistant.get(); }
+    RKCaptureWindowController *captureWindowController() const { return mCaptureWindowController.get(); }
+    bool hasArea() const { return mHasArea; }
+    QRectF recordingArea() const { return mArea; }
+    void mouseDown(const RKEvent &event) override;
+    void mouseDragged(const RKEvent &event) override;
+    void mouseUp(const RKEvent &event) override;
+    void keyDown(const RKEvent &event) override;
+    void drawRect(const QRectF &rect, RKSelectionView *view, platform::GraphicsContext &context) override;
     void updateMousePoint(QPointF areaTopLeftInDisplay);
 
     bool isRecording() const { return mMovieCreator != nullptr; }
@@ -115,6 +134,11 @@ private:
     void finishRecording();
     void readerDidFail();
     void releaseSleepActivity();
+    void doInitialSettings();
+    void putupRecordingAssistant();
+    void redraw();
+    platform::DisplayID displayAtScreenPoint(QPointF point) const;
+    QRectF screenBoundsOfDisplay(platform::DisplayID display) const;
 
     int mRecordingType = 0;
     RKVideoDelegate *mVideoRecorderDelegate = nullptr;
@@ -135,6 +159,12 @@ private:
     bool mPaused = false;
     bool mStopping = false;
     int mPackageLock = -1;
+    std::unique_ptr<RKRecordingAssistant> mRecordingAssistant;
+    std::unique_ptr<RKCaptureWindowController> mCaptureWindowController;
+    bool mHasArea = false;
+    bool mDragging = false;
+    QPointF mDragStart;
+    QRectF mPendingArea; // screen space, while it is drawn
     FreeSpaceSource mFreeSpaceSource;
     SpaceQuestion mSpaceQuestion;
     SpaceNotice mSpaceNotice;

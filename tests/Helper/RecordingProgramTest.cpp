@@ -1,0 +1,129 @@
+// A recording made with the real helper program on a desktop and a sound server of the test's own, driven
+// the way the main application and the user drive it: the request over the link, the area dragged out
+// with the mouse, Return, and the stop over the link.
+#include "Helper/HelperProgramFixture.h"
+
+#include "Platform/Media/MovieFile.h"
+
+#include "support/PulseDaemon.h"
+#include "support/XvfbServer.h"
+
+#include <QFileInfo>
+
+namespace O = RKCaptureProcessOwner;
+
+namespace {
+
+constexpr int kReturnKey = 36; // X key codes of the evdev keyboard
+constexpr int kEscapeKey = 9;
+
+class RecordingProgram : public HelperProgram {
+protected:
+    void SetUp() override
+    {
+        // The sound server first: it points this process's runtime folder at its own, which the link's
+        // fixture then replaces by the folder of the test's names.
+        ASSERT_TRUE(
+            mDaemon.start({{QStringLiteral("RavikDevice"), QStringLiteral("RavikDevice"), 48000, 2},
+                           {QStringLiteral("Speakers"), QStringLiteral("Built-in Output"), 44100, 2}}))
+            << mDaemon.error().toStdString();
+        ASSERT_FALSE(
+            mDaemon.pactl({QStringLiteral("set-default-sink"), QStringLiteral("Speakers")}).isNull());
+        mX = testsupport::XvfbServer::start({QSize(800, 600), true});
+        ASSERT_TRUE(mX);
+        HelperProgram::SetUp();
+        ASSERT_TRUE(mFolder.isValid());
+        const QString package = mFolder.filePath(QStringLiteral("Library/Temp/TEMP.ravik"));
+        mRecording = {{QStringLiteral("PackageLoaction "), mFolder.filePath(QStringLiteral("Library"))},
+                      {QStringLiteral("kRecordFPS"), 20},
+                      {QStringLiteral("RecordDocumentPath"), package},
+                      {QStringLiteral("RecordFilePath"), package + QStringLiteral("/Original/TEMP.mov")},
+                      {QStringLiteral("RecordingCodecForLion"), QStringLiteral("avc1")},
+                      {QStringLiteral("RavikRecordingAssistantValues"),
+                       QVariantMap{{QStringLiteral("RecordAudio"), 1},
+                                   {QStringLiteral("RecordSystemAudio"), 1},
+                                   {QStringLiteral("CaptureMouseCursor"), 1}}}};
+        mHelper = startHelper(mX->displayName());
+        mLink = connectToHelper();
+        ASSERT_TRUE(mLink);
+        // The helper connects back to the main application, as at its start.
+        ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
+    }
+    void dragArea(QPoint from, QPoint to)
+    {
+        // Raw input events carry no place: the helper reads the pointer's place as it handles each one, so
+        // the hand rests a moment after pressing and before letting go.
+        mX->movePointer(from);
+        mX->sync();
+        testsupport::spinUntil([] { return false; }, 200);
+        mX->pressButton(1, true);
+        mX->sync();
+        testsupport::spinUntil([] { return false; }, 200);
+        for (int step = 1; step <= 10; ++step) {
+            mX->movePointer(from + (to - from) * step / 10);
+            testsupport::spinUntil([] { return false; }, 20);
+        }
+        testsupport::spinUntil([] { return false; }, 200);
+        mX->pressButton(1, false);
+        mX->sync();
+    }
+    void press(int key)
+    {
+        mX->pressKey(key, true);
+        mX->pressKey(key, false);
+        mX->sync();
+    }
+    bool ownerHeard(const QString &operation, int timeoutMs = 20000)
+    {
+        return testsupport::spinUntil([&] { return !owner.callsOf(operation).isEmpty(); }, timeoutMs);
+    }
+
+    testsupport::PulseDaemon mDaemon;
+    std::unique_ptr<testsupport::XvfbServer> mX;
+    QTemporaryDir mFolder;
+    QVariantMap mRecording;
+    QProcess *mHelper = nullptr;
+    std::shared_ptr<platform::IpcConnection> mLink;
+};
+
+} // namespace
+
+TEST_F(RecordingProgram, AnAreaDraggedOutAndStartedWithReturnBecomesAMovieWithBothSources)
+{
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    // The overlay holds the pointer once it is up; the area is dragged out on it.
+    testsupport::spinUntil([] { return false; }, 500);
+    dragArea(QPoint(100, 100), QPoint(420, 340));
+    testsupport::spinUntil([] { return false; }, 300);
+    press(kReturnKey);
+    // The countdown and the flight into the tray come first.
+    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    testsupport::spinUntil([] { return false; }, 2000);
+    ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+    const QVariantMap result = owner.callsOf(O::recordingDidEndWithInfo).first().arguments.value(0).toMap();
+    EXPECT_EQ(result.value(QStringLiteral("RecordDocumentPath")).toString(),
+              mRecording.value(QStringLiteral("RecordDocumentPath")).toString());
+    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->isPlayable());
+    ASSERT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
+    EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240));
+    EXPECT_GT(movie->duration().seconds(), 1.5);
+    // The default output is back on the speakers.
+    EXPECT_TRUE(mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed() == QStringLiteral("Speakers"));
+}
+
+TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
+{
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    testsupport::spinUntil([] { return false; }, 500);
+    dragArea(QPoint(100, 100), QPoint(300, 200));
+    testsupport::spinUntil([] { return false; }, 300);
+    press(kEscapeKey);
+    ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
+    EXPECT_TRUE(owner.callsOf(O::recordingDidBegin).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(mRecording.value(QStringLiteral("RecordFilePath")).toString()));
+}
