@@ -6,6 +6,7 @@
 #include "Helper/RKHelperKeys.h"
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 #include "Helper/VideoRecorder/RKAVScreenReader.h"
+#include "Helper/VideoRecorder/RKGlobalEventHandler.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKAVMovieCreator.h"
 
 #include "Capture/RKMultipleScreenCaptureUtility.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -218,6 +220,12 @@ void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options
     startSpaceValidator();
     if (options.contains(kRecordingDuration))
         startTerminateRecordTimer(options.value(kRecordingDuration).toFloat());
+    if (isFollowMouseType(mRecordingType)) {
+        mFollowArea = QRectF(readerInfo.value(kRecordingArea).toRectF());
+        mEventMonitor = std::make_unique<RKGlobalEventHandler>();
+        mEventMonitor->addObserver(this, RKGlobalEventHandler::kMouseMovedMask |
+                                             RKGlobalEventHandler::kLeftMouseDraggedMask);
+    }
 }
 
 void RKScreenRecordController::createAudioRecorders(const QVariantMap &options)
@@ -284,6 +292,7 @@ void RKScreenRecordController::releaseSleepActivity()
 
 void RKScreenRecordController::stopParts()
 {
+    mEventMonitor.reset();
     stopSpaceValidator();
     stopTerminateRecordTimer();
     // Every track ends now: taking the recorders down (the play-through, the default output) takes a while,
@@ -653,8 +662,52 @@ void RKScreenRecordController::mouseDown(const RKEvent &event)
     redraw();
 }
 
+void RKScreenRecordController::mouseMoved(const RKEvent &event)
+{
+    if (isRecording())
+        followMouseEvent(event);
+}
+
+void RKScreenRecordController::followMouseEvent(const RKEvent &event)
+{
+    if (!isRecording() || !isFollowMouseType(mRecordingType) || mFollowArea.isEmpty())
+        return;
+    const auto server = platform::WindowServer::shared();
+    if (!server)
+        return;
+    const QRectF display = server->display(mDisplayID).bounds;
+    const QPointF pointer = RKMultipleScreenCaptureUtility::flipTransform().map(event.locationInWindow());
+    if (!display.contains(pointer))
+        return;
+    QRectF area = mFollowArea;
+    if (mRecordingType == 11) {
+        area.moveCenter(pointer);
+    } else if (!area.contains(pointer)) {
+        // Relaxed: only as far as it takes to bring the pointer back inside.
+        if (pointer.x() < area.left())
+            area.moveLeft(pointer.x());
+        else if (pointer.x() > area.right())
+            area.moveRight(pointer.x());
+        if (pointer.y() < area.top())
+            area.moveTop(pointer.y());
+        else if (pointer.y() > area.bottom())
+            area.moveBottom(pointer.y());
+    }
+    // Kept whole on its display.
+    area.moveLeft(
+        std::clamp(area.left(), display.left(), std::max(display.left(), display.right() - area.width())));
+    area.moveTop(
+        std::clamp(area.top(), display.top(), std::max(display.top(), display.bottom() - area.height())));
+    mFollowArea = area;
+    updateMousePoint(area.topLeft());
+}
+
 void RKScreenRecordController::mouseDragged(const RKEvent &event)
 {
+    if (isRecording()) {
+        followMouseEvent(event);
+        return;
+    }
     if (!mDragging)
         return;
     mPendingArea = QRectF(mDragStart, event.locationInWindow())

@@ -18,6 +18,7 @@
 
 class QTimer;
 class RKCaptureWindowController;
+class RKGlobalEventHandler;
 class RKAVAudioRecorder;
 class RKAVMovieCreator;
 class RKAVScreenReader;
@@ -94,6 +95,11 @@ public:
     QRectF recordingArea() const { return mArea; }
     void mouseDown(const RKEvent &event) override;
     void mouseDragged(const RKEvent &event) override;
+    void mouseMoved(const RKEvent &event) override;
+    // Follow-mouse recordings: the area goes with the pointer (centred on it for type 11, moved only when
+    // the pointer leaves it for type 10), kept on its display.
+    void followMouseEvent(const RKEvent &event);
+    QRectF followedArea() const { return mFollowArea; }
     void mouseUp(const RKEvent &event) override;
     void keyDown(const RKEvent &event) override;
     void drawRect(const QRectF &rect, RKSelectionView *view, platform::GraphicsContext &context) override;
@@ -165,6 +171,8 @@ private:
     bool mDragging = false;
     QPointF mDragStart;
     QRectF mPendingArea; // screen space, while it is drawn
+    QRectF mFollowArea;  // display space, while a follow-mouse recording runs
+    std::unique_ptr<RKGlobalEventHandler> mEventMonitor;
     FreeSpaceSource mFreeSpaceSource;
     SpaceQuestion mSpaceQuestion;
     SpaceNotice mSpaceNotice;

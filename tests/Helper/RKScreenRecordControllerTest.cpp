@@ -382,6 +382,36 @@ TEST_F(RecordControllerTest, AMovieLeftByADeadRecordingMakesWayButALiveOneDoesNo
     EXPECT_TRUE(platform::MovieFile::open(moviePath()));
 }
 
+TEST_F(RecordControllerTest, AFollowMouseAreaGoesWithThePointerAndStaysOnItsDisplay)
+{
+    struct Case {
+        int type;
+        QPoint pointer;  // root pixels
+        QRectF expected; // the area afterwards, display space
+    };
+    // The area starts at (0, 80) 200 x 150 on the 640 x 480 display.
+    for (const Case &c : {Case{11, QPoint(300, 300), QRectF(200, 225, 200, 150)},
+                          Case{11, QPoint(630, 470), QRectF(440, 330, 200, 150)},
+                          Case{10, QPoint(100, 100), QRectF(0, 80, 200, 150)},
+                          Case{10, QPoint(350, 100), QRectF(150, 80, 200, 150)}}) {
+        mX->movePointer(QPoint(50, 100));
+        mX->sync();
+        auto recording = controller(c.type);
+        recording->setRecordingArea(QRectF(0, 80, 200, 150), mWindowServer->mainDisplay().displayID);
+        recording->startRecordingWithInfo({});
+        ASSERT_TRUE(recording->isRecording());
+        ASSERT_TRUE(spinUntilFrames(*recording, 2));
+        mX->movePointer(c.pointer);
+        mX->sync();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return recording->followedArea() == c.expected; }, 5000))
+            << c.type << " " << c.pointer.x() << "," << c.pointer.y();
+        // The reader's area in the form the writer crops by: y is the bottom edge measured down.
+        EXPECT_EQ(recording->videoRecorder()->captureRect(),
+                  QRectF(c.expected.left(), c.expected.bottom(), c.expected.width(), c.expected.height()));
+        recording->cancelRecording();
+    }
+}
+
 TEST_F(RecordControllerTest, TheReaderInfoMeasuresTheAreaFromTheDisplaysLowerLeftCorner)
 {
     struct Case {
