@@ -273,6 +273,7 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
     }
     if (!mAnnotations)
         return;
+    settleReadAnnotation(parser, -1);
     if (name == kAnnotationElement) {
         const QString className = attributes.value(kClassName);
         std::shared_ptr<RKDrawableObject> object = RKAnnotationRegistry::createObject(
@@ -295,6 +296,9 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
             image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
         if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(object))
             canvas->setAnnotationProvider(mAnnotations);
+        mReadingAnnotation = object;
+        mReadingAnnotationClass = className;
+        mReadingAnnotationStart = parser.tokenStart();
         object->startParsing(parser, this);
         if (attributes.contains(kImageFileName))
             setImageName(attributes.value(kImageFileName));
@@ -320,10 +324,33 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
     });
 }
 
-void RKImageQuicklookDocument::didEndElement(platform::XmlParser &, const QString &name)
+void RKImageQuicklookDocument::didEndElement(platform::XmlParser &parser, const QString &name)
 {
     if (!mOpenElements.isEmpty() && mOpenElements.last() == name)
         mOpenElements.removeLast();
+    settleReadAnnotation(parser, name == kAnnotationElement ? parser.tokenEnd() : -1);
+}
+
+void RKImageQuicklookDocument::settleReadAnnotation(platform::XmlParser &parser, qsizetype end)
+{
+    if (!mReadingAnnotation || mReadingAnnotation->isReading())
+        return;
+    const std::shared_ptr<RKDrawableObject> object = std::move(mReadingAnnotation);
+    mReadingAnnotation.reset();
+    const qsizetype index = mAnnotations ? mAnnotations->indexOfObject(object) : -1;
+    if (end < 0)
+        end = object->readEnd();
+    if (!object->readFailed() || index < 0 || end <= mReadingAnnotationStart)
+        return;
+    // A kind this build knows, in a form it cannot read: kept as read, in its place, rather than saved
+    // back as the little that could be read of it.
+    qCWarning(lcImageDocument) << "Keeping an annotation of the class" << mReadingAnnotationClass
+                               << "that could not be read";
+    auto kept = std::make_shared<RKPreservedAnnotation>(mReadingAnnotationClass);
+    kept->setToolId(object->toolId());
+    kept->setMarkup(parser.documentText().mid(mReadingAnnotationStart, end - mReadingAnnotationStart));
+    mAnnotations->removeObjectAtIndex(index);
+    mAnnotations->insertObject(kept, index);
 }
 
 void RKImageQuicklookDocument::refreshUI()

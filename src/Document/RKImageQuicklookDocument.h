@@ -101,4 +101,12 @@ private:
     // The base picture's name as far as a torn file gave it.
     QString mStoredBaseName;
     RKMarkupCapture mCapture;
+    // The known annotation being read and where its element starts in the document's text, so that an
+    // element it could not read is kept as the file holds it.
+    std::shared_ptr<RKDrawableObject> mReadingAnnotation;
+    QString mReadingAnnotationClass;
+    // Once the annotation being read has given the parser back: keeps its element as read when it could not
+    // be read; end is where the element ends, or -1 for where the object's reading ended.
+    void settleReadAnnotation(platform::XmlParser &parser, qsizetype end);
+    qsizetype mReadingAnnotationStart = 0;
 };

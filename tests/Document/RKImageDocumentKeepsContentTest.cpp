@@ -102,6 +102,48 @@ TEST_F(RKImageDocumentKeepsContentTest, AnUnknownAnnotationAndEffectComeBackByte
     EXPECT_EQ(readAll(package + kRavikXmlFile), saved);
 }
 
+TEST_F(RKImageDocumentKeepsContentTest, AKnownAnnotationThatCannotBeReadComesBackAsTheFileHeldIt)
+{
+    // Kinds this build makes, in forms it cannot read: no property element at all, a path that announces
+    // more elements than it holds, and an annotation whose property never follows it.
+    const QByteArray cases[] = {
+        "<Annotation ToolId=\"502\" ClassName=\"RKShapeText\"><Shape_Note>only "
+        "this</Shape_Note></Annotation>",
+        "<Annotation ToolId=\"503\" ClassName=\"RKShapeText\"><AnnotationProperty Shape_Size=\"{30, 20}\" "
+        "Shape_Location=\"{40, 20}\"><BezierPath ElementCount=\"5\"><PathElements Type=\"0\" "
+        "Points=\"{0, 0}\"/></BezierPath></AnnotationProperty></Annotation>",
+        // The helper's form puts the property right after the annotation; here the next annotation comes.
+        "<Annotation ToolId=\"504\" ClassName=\"RKShapeText\"/>",
+    };
+    for (const QByteArray &damaged : cases) {
+        const QString package = savedPackage(QStringLiteral("Damaged"));
+        QByteArray xml = readAll(package + kRavikXmlFile);
+        const qsizetype shapeAt = xml.indexOf("<Annotation ClassName=\"RKShapeText\"");
+        ASSERT_GT(shapeAt, 0);
+        xml.insert(shapeAt, damaged);
+        ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
+
+        auto document = loaded(package);
+        ASSERT_TRUE(document->isLoaded()) << damaged.data();
+        const RKAnnotationList objects = document->annotationContainer()->annotations();
+        ASSERT_EQ(objects.size(), 4) << damaged.data();
+        EXPECT_EQ(objects[2]->className(), QStringLiteral("RKPreservedAnnotation")) << damaged.data();
+        // The whole annotation after it is still read as itself.
+        EXPECT_EQ(objects[3]->className(), QStringLiteral("RKShapeText")) << damaged.data();
+        EXPECT_EQ(objects[3]->toolId(), QStringLiteral("101")) << damaged.data();
+        document->setDocumentSaveState(false);
+        document->saveDocument();
+
+        const QByteArray saved = readAll(package + kRavikXmlFile);
+        EXPECT_TRUE(wellFormed(saved));
+        EXPECT_EQ(saved.count(damaged), 1) << damaged.data();
+        const qsizetype keptAt = saved.indexOf(damaged);
+        EXPECT_LT(keptAt, saved.indexOf("<Annotation ClassName=\"RKShapeText\" ToolId=\"101\""))
+            << saved.data();
+        QDir(package).removeRecursively();
+    }
+}
+
 // Files that once gave a second canvas over what was parsed, a half-read object before the fallback's
 // canvas, leaked objects, or XML that the next load could not read.
 struct HostileDocument {

@@ -762,13 +762,33 @@ void RKDrawableObject::writeTextData(const QString &text, QDomElement &parent, R
 void RKDrawableObject::startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent)
 {
     mParserDelegaate = parent;
+    mReadFailed = false;
+    mPropertyRead = false;
+    mReadEnd = -1;
     parser.setDelegate(this);
 }
 
-void RKDrawableObject::didStartElement(platform::XmlParser &, const QString &name,
+void RKDrawableObject::giveUpReading(platform::XmlParser &parser)
+{
+    mReadFailed = true;
+    platform::XmlParserDelegate *parent = mParserDelegaate;
+    mParserDelegaate = nullptr;
+    parser.setDelegate(parent);
+}
+
+void RKDrawableObject::didStartElement(platform::XmlParser &parser, const QString &name,
                                        const platform::XmlAttributes &attributes)
 {
+    // The property element comes inside the annotation, or (in the helper's packages) right after it; the
+    // next annotation starting first means it never came.
+    if (name == kAnnotationElement && !mPropertyRead && mParserDelegaate) {
+        platform::XmlParserDelegate *parent = mParserDelegaate;
+        giveUpReading(parser);
+        parent->didStartElement(parser, name, attributes);
+        return;
+    }
     if (name == kAnnotationProperty) {
+        mPropertyRead = true;
         setAttributes(attributes);
     } else if (name == kBezierPath) {
         if (!mPathDict)
@@ -807,9 +827,20 @@ void RKDrawableObject::foundCharacters(platform::XmlParser &, const QString &cha
 void RKDrawableObject::didEndElement(platform::XmlParser &parser, const QString &name)
 {
     if (name == kAnnotationProperty) {
+        // A path announced with more elements than it holds never became the object's path.
+        if (mPathDict)
+            mReadFailed = true;
+        mReadEnd = parser.tokenEnd();
         platform::XmlParserDelegate *parent = mParserDelegaate;
         mParserDelegaate = nullptr;
         parser.setDelegate(parent);
+    } else if (name == kAnnotationElement) {
+        mReadEnd = parser.tokenEnd();
+    } else if (name == kAnnotationContainerElement && !mPropertyRead && mParserDelegaate) {
+        // The annotations end and this one never had its property element.
+        platform::XmlParserDelegate *parent = mParserDelegaate;
+        giveUpReading(parser);
+        parent->didEndElement(parser, name);
     } else if (name == kTextElement) {
         if (mParsedTextCache)
             setTextData(*mParsedTextCache);

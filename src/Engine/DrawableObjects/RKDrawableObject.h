@@ -180,6 +180,13 @@ public:
     // XML reading: the object is the parser's delegate from startParsing to the end of its
     // AnnotationProperty element, then hands the parser back to the parent.
     virtual void startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent);
+    // After its element was read: whether the element could not be read as this class writes it (no
+    // property element before the next annotation or the container's end, or a path that never got the
+    // elements it announced). The document then keeps the element as the file holds it instead of the object.
+    bool readFailed() const { return mReadFailed; }
+    // Whether the object still holds the parser; where in the document's text its reading ended.
+    bool isReading() const { return mParserDelegaate != nullptr; }
+    qsizetype readEnd() const { return mReadEnd; }
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
     void foundCharacters(platform::XmlParser &parser, const QString &characters) override;
@@ -210,6 +217,8 @@ protected:
     void invalidate(const QRectF &rect);
 
 private:
+    // Gives the parser back to the document after an element that could not be read.
+    void giveUpReading(platform::XmlParser &parser);
     void setKnobImage(const QImage &image);
     int64_t lastKnobCode() const;
     bool knobsTakePart() const;
@@ -225,6 +234,9 @@ private:
     platform::XmlParserDelegate *mParserDelegaate = nullptr;
     std::optional<QVariantMap> mPathDict;
     std::optional<QVariantList> mPathElements;
+    bool mReadFailed = false;
+    bool mPropertyRead = false;
+    qsizetype mReadEnd = -1;
     // The document owns its undo manager; the manager's actions own objects, so a strong reference back would
     // keep every document's annotations and history alive for ever.
     std::weak_ptr<platform::UndoManager> mUndoManager;
