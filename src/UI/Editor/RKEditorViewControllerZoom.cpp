@@ -227,9 +227,7 @@ void RKEditorViewController::changeZoomTo(double percentage)
     for (int i = 0; i < int(zoomValues().size()); ++i) {
         if (double(zoomValues()[size_t(i)]) == percentage) {
             // The pop-up selects the step's item and applies its tag; without one the step is taken here.
-            if (mMainUIController)
-                mMainUIController->changeZoom(QString::asprintf("%f", percentage));
-            else
+            if (!mMainUIController || !mMainUIController->changeZoom(QString::asprintf("%f", percentage)))
                 setZoomRatio(i);
             return;
         }

@@ -12,9 +12,11 @@ public:
     virtual ~RKMainUIControllerProtocol() = default;
 
     // The zoom pop-up: shows a percentage as the item with the tag (-1: a percentage that is no step, put
-    // at the index); selects the item matching a percentage text and applies its tag; ticks the fit item.
+    // at the index); selects the item matching a percentage text and applies its tag through the editor's
+    // setZoomRatio, answering whether it did (without a pop-up the editor selects the step itself); ticks
+    // the fit item.
     virtual void addMenuItemWithTitle(const QString &, int /*index*/, int /*tag*/) {}
-    virtual void changeZoom(const QString &) {}
+    virtual bool changeZoom(const QString &) { return false; }
     virtual void setZoomToFitButtonState(bool) {}
 
     // The editor controls of the window and its properties button.

@@ -78,8 +78,9 @@ public:
     {
         calls.append(QStringLiteral("item %1 %2 %3").arg(title).arg(index).arg(tag));
     }
-    // Selects the step shown with the same text and applies it, as the pop-up does.
-    void changeZoom(const QString &text) override
+    // Selects the step shown with the same text and applies it, as the pop-up does; answers whether it
+    // has a pop-up.
+    bool changeZoom(const QString &text) override
     {
         calls.append(QStringLiteral("changeZoom ") + text);
         const auto &steps = RKEditorViewController::zoomValues();
@@ -87,6 +88,7 @@ public:
             if (QString::asprintf("%.1f", double(steps[i])) == QString::asprintf("%.1f", text.toDouble()))
                 editor->setZoomRatio(double(i));
         }
+        return editor != nullptr;
     }
     void setZoomToFitButtonState(bool state) override
     {

@@ -82,6 +82,14 @@ TEST_F(RKEditorZoomTest, EachZoomChangeShowsItsPercentageInThePopUp)
          {QStringLiteral("item 100.0% 6 6")},
          false},
         {"below the smallest step nothing", [&] { controller.changeZoomTo(10.0); }, 100.0, {}, false},
+        {"a step with a main window that has no pop-up",
+         [&] {
+             shell.editor = nullptr;
+             controller.changeZoomTo(400.0);
+         },
+         400.0,
+         {QStringLiteral("changeZoom 400.000000")},
+         false},
     };
     for (const Step &step : steps) {
         shell.calls.clear();
