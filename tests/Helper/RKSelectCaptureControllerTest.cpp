@@ -9,7 +9,9 @@
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureWindowController.h"
+#include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/KeyboardPresser.h"
@@ -140,6 +142,17 @@ int runAreaCaptureChild()
                                     .arg(reference)
                                     .arg(overlay && overlay->holdsInput() ? 1 : 0)
                                     .arg(menu->isVisible() ? 1 : 0));
+            } else if (command.value(0) == QLatin1String("tips")) {
+                // The keyboard tips and the coordinates panel's text, one line each (line breaks as "|").
+                RKSelectCaptureController *tool = areaTool();
+                ChildShell::say(
+                    QStringLiteral("TIPS ") +
+                    (tool ? tool->tooltipString().replace(QLatin1Char('\n'), QLatin1Char('|')) : QString()));
+                ChildShell::say(
+                    QStringLiteral("COORDINATES ") +
+                    (tool && tool->panelHandler() && tool->panelHandler()->isCoordinatesPanelVisible()
+                         ? tool->panelHandler()->coordinatesText().replace(QLatin1Char(' '), QLatin1Char('_'))
+                         : QStringLiteral("none")));
             } else if (command.value(0) == QLatin1String("nomenu")) {
                 // The menu-capture hot key with no menu open.
                 controller->captureWithId(-1);
@@ -540,4 +553,47 @@ TEST_F(RKSelectCaptureControllerTest, TheMenuHotKeyWithNoMenuOpenShowsNothingAnd
     EXPECT_EQ(shown->value(1), QStringLiteral("0"));
     EXPECT_EQ(shown->value(2), QStringLiteral("0"));
     EXPECT_TRUE(inputIsFree());
+}
+
+TEST_F(RKSelectCaptureControllerTest,
+       TheTipsNameTheShapeAndWhatMWouldDoAndTheCoordinatesShowTheSizeBeingDrawn)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 10);
+    startChild();
+    command(QStringLiteral("remember 0"));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    ASSERT_TRUE(start(1));
+    const auto tips = [this] {
+        command(QStringLiteral("tips"));
+        const QString text =
+            line(QStringLiteral("TIPS")).value_or(QStringList()).mid(1).join(QLatin1Char(' '));
+        const QString coordinates = line(QStringLiteral("COORDINATES")).value_or(QStringList()).value(1);
+        return std::make_pair(text, coordinates);
+    };
+    const QString rectangle = platform::localized(QStringLiteral("RECTANGLE_CAPTURE_TOOLTIP"));
+    QString magnifier = platform::localized(QStringLiteral("MAGNIFIER_TOOPTIP"));
+    const QString off =
+        QString(magnifier).replace(QStringLiteral("%@"), platform::localized(QStringLiteral("OFF")));
+    const QString on =
+        QString(magnifier).replace(QStringLiteral("%@"), platform::localized(QStringLiteral("ON")));
+    const bool magnifierWasOn = tips().first.endsWith(off);
+    EXPECT_EQ(tips().first, rectangle + QLatin1Char('|') + (magnifierWasOn ? off : on));
+    key('m');
+    EXPECT_EQ(tips().first, rectangle + QLatin1Char('|') + (magnifierWasOn ? on : off));
+
+    // While the area is dragged out the coordinates panel shows its size, four blanks apart.
+    mX->movePointer(QPoint(100, 100));
+    waitForPointer(QPoint(100, 100));
+    mX->pressButton(1, true);
+    waitForState([](const QStringList &state) { return state.value(3) == QLatin1String("1"); });
+    mX->movePointer(QPoint(340, 190));
+    waitForPointer(QPoint(340, 190));
+    EXPECT_EQ(tips().second, QStringLiteral("W:_240____H:_90"));
+    mX->pressButton(1, false);
+    waitForState([](const QStringList &state) { return state.value(3) == QLatin1String("0"); });
+
+    key('c'); // an ellipse has no magnifier line
+    EXPECT_EQ(tips().first, platform::localized(QStringLiteral("CIRCLE_CAPTURE_TOOLTIP")));
+    key(kEscapeKeysym);
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
 }
