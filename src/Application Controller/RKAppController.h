@@ -125,6 +125,7 @@ public:
 
     // The helper link's questions and commands.
     bool isApplicationWindowVisible() const override;
+    QWidget *mainWindowForSheets() const override { return mAppWindow; }
     void orderOutApplicationWindow() override;
     void showRavik() override;
     void updateFirstResponder() override;

@@ -15,6 +15,7 @@
 #include "Platform/IPC/IpcServer.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
+#include "Preferences/RKUserPreferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,6 @@ const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationR
 const QString kShowRavikAfterCapture = QStringLiteral("ShowRavikAfterCapture");
 const QString kPackageLoaction = QStringLiteral("PackageLoaction ");
 const QString kLaunchRavikHelperAtLogin = QStringLiteral("LaunchRavikHelperAtLogin");
-const QString kHotKeyAltered = QStringLiteral("HotKeyAltered");
 
 QString canonical(const QString &path)
 {
@@ -395,6 +395,12 @@ void RKCaptureAndRecordProcessHandler::clearStillCaptureStatus()
         RKAppStatus::appStatus()->resetAppStatus(kStillCapture);
 }
 
+void RKCaptureAndRecordProcessHandler::showShortcutPreference()
+{
+    if (mDelegate)
+        mDelegate->showShortcutPreference();
+}
+
 void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
 {
     if (!isLinkValid())
@@ -411,10 +417,9 @@ void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
     RKAppStatus::appStatus()->setAppStatus(kStillCapture);
     if (captureId == 7) {
         RKAppStatus::appStatus()->resetAppStatus(kStillCapture);
-        const QVariantMap menuKey =
-            defaults().dictionaryForKey(kHotKeysValues).value(QStringLiteral("Menu Capture")).toMap();
-        if (menuKey.value(QStringLiteral("ShortCut"), -1).toLongLong() < 0) {
-            qCWarning(lcCapture) << "menu capture needs a shortcut for \"Menu Capture\"";
+        if (!RKUserPreferences::checkIfMenuPreferenceIsSet(defaults())) {
+            RKHotKeyErrorHandler::sharedErrorHandler()->informMenuPreferenceNotSet(
+                this, mDelegate ? mDelegate->mainWindowForSheets() : nullptr);
             mOtionKeyIsPressed = false;
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Preferences/RKHotKeyErrorHandler.h"
 
 #include <QString>
 #include <QVariantList>
@@ -22,13 +23,15 @@ class UserDefaults;
 // another version), vends the owner interface to it, connects to it, relaunches it when a request finds the
 // link dead, sends it capture requests and turns their results into documents, and at quit stops it or
 // leaves it running. Main thread only.
-class RKCaptureAndRecordProcessHandler {
+class RKCaptureAndRecordProcessHandler : public RKHotKeyErrorHandlerDelegate {
 public:
     static RKCaptureAndRecordProcessHandler *captureRecordProcessHandler();
     RKCaptureAndRecordProcessHandler(const RKCaptureAndRecordProcessHandler &) = delete;
     RKCaptureAndRecordProcessHandler &operator=(const RKCaptureAndRecordProcessHandler &) = delete;
 
     void setMDelegate(RKCaptureProcessHandlerDelegate *delegate) { mDelegate = delegate; }
+    // The menu-capture alert's default button: the shortcut pane of the preferences.
+    void showShortcutPreference() override;
     RKCaptureProcessHandlerDelegate *delegate() const { return mDelegate; }
 
     // The helper program this application starts: RAVIK_HELPER_PATH, else RavikHelper beside this program.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+class QWidget;
+
 // What the helper link asks of the application shell: its window, its state and the commands that
 // belong to it. Every answer has a neutral default, so the link works before the shell provides one.
 class RKCaptureProcessHandlerDelegate {
@@ -23,6 +25,10 @@ public:
     virtual bool isPreferenceWindowVisible() const { return false; }
     virtual void hidePreferenceWindow() {}
     virtual void unhidePreferenceWindow() {}
+    // The main window, which carries the link's sheets (null: they show as windows of their own).
+    virtual QWidget *mainWindowForSheets() const { return nullptr; }
+    // Opens the shortcut pane of the preferences.
+    virtual void showShortcutPreference() {}
     virtual int ravikBrowserWindowNumber() const { return 0; }
     virtual void updateRecordingUIForState(int state) { (void)state; }
     // The link to the helper went away (the helper quit or died).

@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QWidget>
 
 #include <csignal>
 
@@ -32,9 +36,13 @@ public:
         windowVisible = true;
         ++shown;
     }
+    QWidget *mainWindowForSheets() const override { return window; }
+    void showShortcutPreference() override { ++shortcutPreferenceShown; }
     bool windowVisible = true;
     int orderedOut = 0;
     int shown = 0;
+    int shortcutPreferenceShown = 0;
+    QWidget *window = nullptr;
 };
 
 class HelperProcess : public IpcTest {
@@ -201,4 +209,56 @@ TEST_F(HelperProcess, ARequestThatFindsTheHelperDeadRelaunchesItAndGivesTheScree
     shell.shown = 0;
     handler->captureWithId(6);
     EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
+}
+
+TEST_F(HelperProcess, MenuCaptureWithoutShortcutAsksForOneOnTheMainWindowAndCapturesNothing)
+{
+    handler->launchProcess();
+    ASSERT_TRUE(linked());
+    QWidget mainWindow;
+    shell.window = &mainWindow;
+    QVariantMap table;
+    table.insert(QStringLiteral("Menu Capture"),
+                 QVariantMap{{QStringLiteral("ShortCut"), -1},
+                             {QStringLiteral("ShortcutString"), QStringLiteral("---")}});
+    defaults->setObject(table, QStringLiteral("HotKeysValues"));
+
+    const struct {
+        const char *button;
+        int shortcutPaneOpened;
+    } cases[] = {{"GoToPreference", 1}, {"Cancel", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        shell.shortcutPreferenceShown = 0;
+        handler->captureWithId(7);
+        QMessageBox *alert = RKHotKeyErrorHandler::sharedErrorHandler()->alert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->parentWidget(), &mainWindow);
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text(), platform::localized(QStringLiteral("MenuAlertTitle")));
+        EXPECT_EQ(alert->informativeText(), platform::localized(QStringLiteral("MenuAlertBody")));
+        // Nothing of a capture happened: the window stays, no request went out, no status bit is left.
+        EXPECT_EQ(shell.orderedOut, 0);
+        EXPECT_EQ(handler->lastCaptureMode(), -2);
+        EXPECT_FALSE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
+
+        // A second request while the alert is up shows no second one.
+        handler->captureWithId(7);
+        EXPECT_EQ(RKHotKeyErrorHandler::sharedErrorHandler()->alert(), alert);
+        EXPECT_EQ(mainWindow.findChildren<QMessageBox *>().size(), 1);
+
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *b : alert->buttons())
+            if (b->text() == platform::localized(QString::fromLatin1(c.button)))
+                chosen = b;
+        ASSERT_NE(chosen, nullptr);
+        chosen->click();
+        EXPECT_EQ(shell.shortcutPreferenceShown, c.shortcutPaneOpened);
+        EXPECT_EQ(RKHotKeyErrorHandler::sharedErrorHandler()->alert(), nullptr);
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return mainWindow.findChildren<QMessageBox *>().isEmpty(); }));
+    }
+    shell.window = nullptr;
+    handler->terminateProcess(true, {});
+    EXPECT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); }, 10000));
 }
