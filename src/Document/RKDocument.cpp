@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKImageExporter.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
 #include "Global Declarations/QuartzUtilities.h"
@@ -751,14 +752,12 @@ bool RKDocument::createFolderAndWriteImage(const QImage &image, const QString &f
         qCWarning(lcDocument) << "Cannot create" << folder;
         return false;
     }
-    platform::ImageWriteOptions options;
-    options.orientation = mThumbnailOrientation;
-    platform::Error error;
-    if (!platform::ImageDestination::writeImage(image,
-                                                joined(folder, kThumbnailName + QStringLiteral(".png")),
-                                                platform::kImageTypePNG, options, &error)) {
-        qCWarning(lcDocument) << "Cannot write the thumbnail in" << folder << ":"
-                              << error.localizedDescription();
+    // The orientation travels with this export alone, so concurrent saves never mix theirs up.
+    if (!RKImageExporter::exportWithType(
+            image, platform::kImageTypePNG,
+            QUrl::fromLocalFile(joined(folder, kThumbnailName + QStringLiteral(".png"))),
+            mThumbnailOrientation)) {
+        qCWarning(lcDocument) << "Cannot write the thumbnail in" << folder;
         return false;
     }
     return true;

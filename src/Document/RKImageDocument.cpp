@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKImageExporter.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
 #include "Document/RKXmlWriter.h"
@@ -959,11 +960,9 @@ bool RKImageDocument::ensureLoadedForExport()
 
 bool RKImageDocument::writeExport(const QImage &picture, const QUrl &url, const QString &fileType)
 {
-    platform::Error error;
-    if (picture.isNull() ||
-        !platform::ImageDestination::writeImage(picture, url.toLocalFile(), fileType, {}, &error)) {
-        qCWarning(lcImageDocumentOutput) << "Cannot export" << documentPath() << "to" << url.toLocalFile()
-                                         << ":" << error.localizedDescription();
+    // Drawn upright already: no orientation goes with it.
+    if (picture.isNull() || !RKImageExporter::exportWithType(picture, fileType, url, 0)) {
+        qCWarning(lcImageDocumentOutput) << "Cannot export" << documentPath() << "to" << url.toLocalFile();
         return false;
     }
     return true;

@@ -39,3 +39,13 @@ QString RKPreferenceUtility::getFileFormatForType(qint64 format)
     return format >= 0 && format < qint64(exportFormats().size()) ? exportFormats()[size_t(format)].type
                                                                   : kPackageFormat;
 }
+
+QString RKPreferenceUtility::defaultFileExtensionForExportTarget(qint64)
+{
+    return getFileExtensionForType(0);
+}
+
+QString RKPreferenceUtility::defaultFileTypeForTarget(qint64)
+{
+    return getFileFormatForType(0);
+}

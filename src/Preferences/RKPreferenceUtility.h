@@ -12,7 +12,12 @@ public:
     // document package itself ("ravik").
     static QString getFileExtensionForType(qint64 format);
     static QString getFileFormatForType(qint64 format);
+    // The format of an export target (0 clipboard, 1 default, 2 publish) where none is chosen: PNG.
+    static QString defaultFileExtensionForExportTarget(qint64 target);
+    static QString defaultFileTypeForTarget(qint64 target);
 };
+
+inline const QString kDefaultClipboardExportFormat = QStringLiteral("DefaultClipboardExportFormat");
 
 inline const QString kVideoCodecH264 = QStringLiteral("avc1");
 inline const QString kVideoCodecJPEG = QStringLiteral("jpeg");

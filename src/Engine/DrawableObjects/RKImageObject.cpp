@@ -2,6 +2,7 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKBezierPathConvertor.h"
+#include "Document/RKImageExporter.h"
 #include "Document/RKImageQuicklookDocument.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKImageFiles.h"
@@ -309,8 +310,7 @@ bool RKImageObject::writeImage(const QString &path) const
     const QImage bitmap = renderImage(mImageType == kBaseImageType ? transformedImage() : mImage);
     if (bitmap.isNull())
         return false;
-    platform::Error error;
-    if (!platform::ImageDestination::writeImage(bitmap, path, platform::kImageTypePNG, {}, &error)) {
+    if (!RKImageExporter::exportWithType(bitmap, platform::kImageTypePNG, QUrl::fromLocalFile(path), 0)) {
         qCWarning(lcImageObject) << "cannot write the picture" << path;
         return false;
     }
