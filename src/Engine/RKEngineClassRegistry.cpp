@@ -2,6 +2,7 @@
 
 #include "Engine/Actions/RKAlignmentAction.h"
 #include "Engine/Actions/RKAnnotationOperationHandler.h"
+#include "Engine/Actions/RKClipboardImportHandler.h"
 #include "Engine/Actions/RKColorChangeAction.h"
 #include "Engine/Actions/RKFlattenAction.h"
 #include "Engine/Actions/RKFlipActions.h"
@@ -70,6 +71,7 @@ Registry &registry()
         add<RKSelectionHandler>(*made, QStringLiteral("RKSelectionHandler"));
         add<RKDummyHandler>(*made, QStringLiteral("RKDummyHandler"));
         add<RKAnnotationOperationHandler>(*made, QStringLiteral("RKAnnotationOperationHandler"));
+        add<RKClipboardImportHandler>(*made, QStringLiteral("RKClipboardImportHandler"));
         // The layer engines' handlers, which their handler tables name.
         add<RKBaseSelectionHandler>(*made, QStringLiteral("RKBaseSelectionHandler"));
         add<RKDragger>(*made, QStringLiteral("RKDragger"));

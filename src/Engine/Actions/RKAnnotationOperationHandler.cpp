@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKSystemClipboard.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngine.h"
@@ -163,8 +164,7 @@ void RKAnnotationOperationHandler::copySelectedObjectsToSystemClipboard()
     if (!document || selection.isEmpty())
         return;
     const QImage picture = document->createImageOfAnnotations(selection);
-    if (!picture.isNull())
-        QGuiApplication::clipboard()->setImage(picture);
+    RKSystemClipboard::copyImageToClipboard(picture);
 }
 
 void RKAnnotationOperationHandler::copySelectedItems(const QVariantMap &info)
