@@ -57,9 +57,16 @@ protected:
         ASSERT_TRUE(mOrganizer->loadData());
         mSource = mFolder.filePath(QStringLiteral("outside"));
         ASSERT_TRUE(QDir().mkpath(mSource));
+        // A runtime folder of this test's own: tests running at once never empty each other's copies.
+        mRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = mFolder.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
     void TearDown() override
     {
+        qputenv("XDG_RUNTIME_DIR", mRuntime);
         defaults().removeObjectForKey(kDefaultClipboardExportFormat);
         OrganizerFixture::TearDown();
     }
@@ -115,6 +122,7 @@ protected:
     }
 
     QString mSource;
+    QByteArray mRuntime;
 };
 
 } // namespace
