@@ -110,8 +110,11 @@ void RKAppController::saveDatABeforeTermination()
         mMainUIController->stopTitleEditing();
     }
     RKEngine::sharedEngine()->finishEditing();
-    saveData();
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    // Files being imported (handed over by a second launch, dropped, pasted) already have their package
+    // written: let their rows go in before the library closes, or the packages would be strays.
+    organizer->waitForImports();
+    saveData();
     if (!organizer->isSessionClosed())
         organizer->saveData();
     if (mDatabaseBuilder)
