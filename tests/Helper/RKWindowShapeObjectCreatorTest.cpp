@@ -49,12 +49,12 @@ protected:
 TEST_F(RKWindowShapeObjectCreatorTest, TheWindowUnderThePointerIsHighlightedAndAClickChoosesItOnce)
 {
     start();
-    testsupport::XvfbServer::Window spec;
-    spec.rect = QRect(100, 100, 400, 300);
-    spec.pixel = [](int x, int y) { return testsupport::patternPixel(x, y, 1); };
-    spec.title = QStringLiteral("Notes");
-    spec.wmClass = QStringLiteral("notes");
-    const uint32_t window = mX->createWindow(spec);
+    testsupport::XvfbServer::Window notes;
+    notes.rect = QRect(100, 100, 400, 300);
+    notes.pixel = [](int x, int y) { return testsupport::patternPixel(x, y, 1); };
+    notes.title = QStringLiteral("Notes");
+    notes.wmClass = QStringLiteral("notes");
+    const uint32_t window = mX->createWindow(notes);
     const uint32_t overlay = solidWindow(QRect(0, 0, 1280, 800), qRgb(0, 0, 0));
     ChosenWindows tool;
     RKWindowShapeObjectCreator creator(&tool);
