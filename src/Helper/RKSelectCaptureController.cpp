@@ -258,6 +258,12 @@ std::shared_ptr<RKEventHandler> RKSelectCaptureController::currentHandler() cons
     return mEventManager->currentEventHandler();
 }
 
+std::shared_ptr<RKEventHandler> RKSelectCaptureController::keyEventReceiver() const
+{
+    // While the selection handler is active, keys go to whatever it has pushed (a mover, a resizer).
+    return mActiveEventHandler == mSelectionHandler ? currentHandler() : mActiveEventHandler;
+}
+
 bool RKSelectCaptureController::isCreator(const std::shared_ptr<RKEventHandler> &handler) const
 {
     return handler && dynamic_cast<RKCreatorProtocol *>(handler.get()) != nullptr;
@@ -485,24 +491,16 @@ void RKSelectCaptureController::keyDown(const RKEvent &event)
     default:
         break;
     }
-    if (mActiveEventHandler == mSelectionHandler) {
-        if (const auto current = currentHandler())
-            current->keyDown(event);
-    } else if (mActiveEventHandler) {
-        mActiveEventHandler->keyDown(event);
-    }
+    if (const auto receiver = keyEventReceiver())
+        receiver->keyDown(event);
 }
 
 void RKSelectCaptureController::keyUp(const RKEvent &event)
 {
     if (!mObjectContainer || isAppHidden)
         return;
-    if (mActiveEventHandler == mSelectionHandler) {
-        if (const auto current = currentHandler())
-            current->keyUp(event);
-    } else if (mActiveEventHandler) {
-        mActiveEventHandler->keyUp(event);
-    }
+    if (const auto receiver = keyEventReceiver())
+        receiver->keyUp(event);
 }
 
 void RKSelectCaptureController::flagsChanged(const RKEvent &event)

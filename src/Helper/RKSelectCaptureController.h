@@ -203,6 +203,7 @@ private:
     void handleMarchingAntsAnimation();
     bool checkIfWindowWithIdIsSelected(uint32_t windowID) const;
     std::shared_ptr<RKEventHandler> currentHandler() const;
+    std::shared_ptr<RKEventHandler> keyEventReceiver() const;
     bool isCreator(const std::shared_ptr<RKEventHandler> &handler) const;
     std::shared_ptr<RKDrawableObject> pendingObjectOf(const std::shared_ptr<RKEventHandler> &handler) const;
     QPointF locationForEvent(const RKEvent &event) const;
