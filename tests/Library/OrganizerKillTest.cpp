@@ -125,6 +125,10 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
     ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 
+    // Later rounds may rename or delete what earlier ones made, so what the children did is gathered round by
+    // round.
+    bool sawRenamed = false;
+    bool sawCopy = false;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE(testing::Message() << "trial " << trial);
         QProcess child;
@@ -150,6 +154,9 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
         ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
         const QStringList names = rowNames();
         const QStringList packages = packagesIn(library);
+        const QString listed = packages.join(u'|');
+        sawRenamed = sawRenamed || listed.contains(QStringLiteral("Renamed"));
+        sawCopy = sawCopy || listed.contains(QStringLiteral(" copy"));
         const QSet<QString> packageSet(packages.begin(), packages.end());
         for (const QString &name : names)
             EXPECT_TRUE(packageSet.contains(name + QStringLiteral(".ravik"))) << name.toStdString();
@@ -167,10 +174,8 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
         EXPECT_EQ(rowNames().size(), packages.size());
         RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
     }
-    // The children really changed the library: copies and renamed documents stand in it.
-    const QString all = packagesIn(library).join(u'|');
-    EXPECT_TRUE(all.contains(QStringLiteral("Renamed")) && all.contains(QStringLiteral(" copy")))
-        << all.toStdString();
+    // The children really changed the library: copies and renamed documents stood in it.
+    EXPECT_TRUE(sawRenamed && sawCopy) << packagesIn(library).join(u'|').toStdString();
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     defaults().removeObjectForKey(kPackageLocationKey);
 }
