@@ -28,6 +28,9 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
+
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
 
@@ -57,6 +60,14 @@ struct SettingsRebuild {
             result.insert(key, stored.value(key));
     }
 };
+
+RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
+{
+    for (RKLinkMenuItem &item : menu.items)
+        if (item.tag == tag)
+            return &item;
+    return nullptr;
+}
 
 } // namespace
 
@@ -96,6 +107,7 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
 
 CaptureAppDelegate::~CaptureAppDelegate()
 {
+    stopDurationTimer();
     endStandAloneSaving();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (RKCPropertiesHandler::sharedPropertyHandler()->mDelegate() == this)
@@ -141,6 +153,7 @@ void CaptureAppDelegate::doInitialization()
     platform::NotificationCenter::defaultCenter().addObserver(
         kAppStatusChangeNotification, nullptr,
         [this](const platform::Notification &n) { appStatusDidChange(n); }, this);
+    initializeRecordingDurationSupport();
     prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
 }
 
@@ -526,13 +539,100 @@ void CaptureAppDelegate::showRecordMenuItem(int32_t tag)
 
 void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
 {
-    if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus) || !mRecordController)
+    if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus))
         return;
     // The item shown decides: Pause while recording, Resume while paused.
     const bool paused = recordingState() == 1;
     state = paused ? 2 : 1;
+    if (state == 1) {
+        mRecordingPauseDate = durationNow();
+        stopDurationTimer();
+        updateRecordingDuration();
+        if (RKLinkMenuItem *resume = recordMenuItem(2))
+            resume->title = platform::localized(QStringLiteral("RESUME RECORDING TITLE"));
+    } else {
+        mRecordingStartDate += durationNow() - mRecordingPauseDate;
+        if (RKLinkMenuItem *pause = recordMenuItem(1))
+            pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
+    }
     showRecordMenuItem(paused ? 1 : 2);
-    mRecordController->pauseOrResumeRecording(state);
+    if (mRecordController)
+        mRecordController->pauseOrResumeRecording(state);
+}
+
+RKLinkMenuItem *CaptureAppDelegate::recordMenuItem(qint64 tag)
+{
+    return itemWithTag(mRecordStatusMenu, tag);
+}
+
+// ---- The elapsed time in the record menu
+
+void CaptureAppDelegate::initializeRecordingDurationSupport()
+{
+    // The record menu's first item is the disabled, untitled duration item.
+    if (mRecordStatusMenu.items.isEmpty() || mRecordStatusMenu.items.first().tag != 0 ||
+        !mRecordStatusMenu.items.first().title.isEmpty())
+        mRecordStatusMenu.items.prepend(RKLinkMenuItem{0, QString(), QString(), 0, false});
+    mRecordingDurationCaption = platform::localized(QStringLiteral("Recorded_Duration"));
+}
+
+qint64 CaptureAppDelegate::durationNow() const
+{
+    if (mDurationClock)
+        return mDurationClock();
+    // A steady clock: setting the wall clock mid-recording does not change the time recorded.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CaptureAppDelegate::startDurationTimer()
+{
+    updateRecordingDuration();
+    if (!mRecordingDurationTimer) {
+        mRecordingDurationTimer = new QTimer(QCoreApplication::instance());
+        mRecordingDurationTimer->setInterval(1000);
+        QObject::connect(mRecordingDurationTimer, &QTimer::timeout, mRecordingDurationTimer,
+                         [this] { updateRecordingDuration(); });
+    }
+    mRecordingDurationTimer->start();
+}
+
+void CaptureAppDelegate::stopDurationTimer()
+{
+    if (mRecordingDurationTimer) {
+        mRecordingDurationTimer->stop();
+        mRecordingDurationTimer->deleteLater();
+        mRecordingDurationTimer = nullptr;
+    }
+}
+
+bool CaptureAppDelegate::isDurationTimerRunning() const
+{
+    return mRecordingDurationTimer && mRecordingDurationTimer->isActive();
+}
+
+qint64 CaptureAppDelegate::recordedSeconds() const
+{
+    const qint64 now = recordingState() == 1 ? mRecordingPauseDate : durationNow();
+    return std::max<qint64>(0, (now - mRecordingStartDate) / 1000);
+}
+
+QString CaptureAppDelegate::recordingDurationTitle(const QString &caption, qint64 seconds)
+{
+    if (seconds >= 3600)
+        return QString::asprintf("%s%lld:%02lld:%02lld", qUtf8Printable(caption), seconds / 3600,
+                                 seconds / 60 % 60, seconds % 60);
+    return QString::asprintf("%s%02lld:%02lld", qUtf8Printable(caption), seconds / 60, seconds % 60);
+}
+
+void CaptureAppDelegate::updateRecordingDuration()
+{
+    if (mRecordStatusMenu.items.isEmpty())
+        return;
+    mRecordStatusMenu.items.first().title =
+        recordingDurationTitle(mRecordingDurationCaption, recordedSeconds());
+    menusChanged();
 }
 
 int CaptureAppDelegate::recordingState() const
@@ -550,12 +650,17 @@ void CaptureAppDelegate::recordingDidEnterBlockingMode()
 
 void CaptureAppDelegate::recordingDidBegin()
 {
+    if (RKLinkMenuItem *pause = recordMenuItem(1))
+        pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
     callOwner(O::recordingDidBegin);
+    mRecordingStartDate = durationNow();
+    mRecordingPauseDate = mRecordingStartDate;
 }
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 {
+    stopDurationTimer();
     showRecordMenuItem(1);
     if (isLinked()) {
         const platform::IpcReply reply = m_Proxy->call(O::recordingDidEndWithInfo, {info});
@@ -571,6 +676,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 {
+    stopDurationTimer();
     showRecordMenuItem(1);
     if (isLinked()) {
         callOwner(O::recordingDidEndwithError, {error});
@@ -591,6 +697,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 void CaptureAppDelegate::recordDidCancelled()
 {
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    stopDurationTimer();
     showRecordMenuItem(1);
     callOwner(O::recordDidCancelled);
 }
@@ -923,11 +1030,7 @@ void CaptureAppDelegate::menusChanged()
 
 RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
 {
-    for (RKLinkMenuItem &item : mStatusMenu.items) {
-        if (item.tag == tag)
-            return &item;
-    }
-    return nullptr;
+    return itemWithTag(mStatusMenu, tag);
 }
 
 void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuItem *item)
@@ -942,8 +1045,7 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             callOwner(O::setOptionkeyIsPressed, {false});
             callOwner(command, {sender});
         } else if (command == O::captureImage) {
-            mCaptureProperties.insert(kRKNSApplicationBundleIdentifier,
-                                      QCoreApplication::applicationName());
+            mCaptureProperties.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
             startCaptureWithId(int32_t(tag), mCaptureProperties);
         } else {
             startRecordingWithId(int32_t(tag), mRecordingProperties);

@@ -93,6 +93,26 @@ public:
     void recordingDidEndWithInfo(const QVariantMap &info) override;
     void recordingDidEndwithError(const QVariantMap &error) override;
     void recordDidCancelled() override;
+
+    // The elapsed time of the recording, shown as the title of the record menu's first item. The status
+    // item starts the timer when the record menu opens while not paused and stops it when the menu closes;
+    // a pause and the end of the recording stop it too. While it runs the title is refreshed every second.
+    void initializeRecordingDurationSupport();
+    void startDurationTimer();
+    void stopDurationTimer();
+    bool isDurationTimerRunning() const;
+    void updateRecordingDuration();
+    // Whole seconds recorded so far, pauses left out; it stands still while paused.
+    qint64 recordedSeconds() const;
+    // The caption followed by "mm:ss", or "h:mm:ss" from an hour on.
+    static QString recordingDurationTitle(const QString &caption, qint64 seconds);
+    // The start moves forward by every completed pause; the pause date is the start of the current pause.
+    // Milliseconds on the duration clock.
+    void setRecordingStartDate(qint64 milliseconds) { mRecordingStartDate = milliseconds; }
+    void setRecordingPauseDate(qint64 milliseconds) { mRecordingPauseDate = milliseconds; }
+    // A steady clock unless set (tests set their own); milliseconds.
+    void setDurationClock(std::function<qint64()> clock) { mDurationClock = std::move(clock); }
+
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
     RKDocumentSaveHandler *documentSaveHandler() const { return mDocumentSaveHandler.get(); }
 
@@ -201,6 +221,13 @@ private:
     std::unique_ptr<RKScreenRecordController> mRecordController;
     void releaseRecordController();
     void showRecordMenuItem(int32_t tag);
+    qint64 durationNow() const;
+    RKLinkMenuItem *recordMenuItem(qint64 tag);
+    QString mRecordingDurationCaption;
+    QTimer *mRecordingDurationTimer = nullptr;
+    qint64 mRecordingStartDate = 0;
+    qint64 mRecordingPauseDate = 0;
+    std::function<qint64()> mDurationClock;
     std::shared_ptr<platform::IpcExportedObject> mExported;
     QTimer *mRelaunchWatch = nullptr;
     qint64 mParentProcessId = 0;

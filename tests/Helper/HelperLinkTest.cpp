@@ -1,5 +1,6 @@
 // The helper's end of the link, driven as the main application drives it: over the real sockets, with
 // this test in the main application's place.
+#include "Global Declarations/RKAppStatus.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -268,4 +269,78 @@ TEST_F(HelperLink, FilesGivenWhileTheMainApplicationIsAwayAreImportedAfterItConn
     ASSERT_EQ(bookmarks.size(), 1);
     EXPECT_EQ(QUrl::fromEncoded(bookmarks.first().toByteArray()).toLocalFile(), picture);
     EXPECT_FALSE(helper->importItems({files.filePath(QStringLiteral("notes.txt"))}));
+}
+
+TEST(RecordingDuration, TitleShowsMinutesAndSecondsThenHoursFromTheFirstHourOn)
+{
+    const struct {
+        qint64 seconds;
+        const char *title;
+    } cases[] = {{0, "Recorded 00:00"},       {59, "Recorded 00:59"},     {61, "Recorded 01:01"},
+                 {3599, "Recorded 59:59"},    {3600, "Recorded 1:00:00"}, {3661, "Recorded 1:01:01"},
+                 {90061, "Recorded 25:01:01"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CaptureAppDelegate::recordingDurationTitle(QStringLiteral("Recorded "), c.seconds),
+                  QString::fromLatin1(c.title))
+            << c.seconds;
+}
+
+TEST_F(HelperLink, RecordMenuShowsTheTimeRecordedWithoutThePausesAndTheItemToChooseNext)
+{
+    qint64 now = 5000;
+    helper->setDurationClock([&now] { return now; });
+    const auto title = [this](qint64 tag) {
+        for (const RKLinkMenuItem &item : helper->recordStatusMenu().items)
+            if (item.tag == tag)
+                return item.hidden ? QStringLiteral("(hidden)") : item.title;
+        return QStringLiteral("(none)");
+    };
+    const auto choose = [this](qint64 tag) {
+        for (const RKLinkMenuItem &item : helper->recordStatusMenu().items)
+            if (item.tag == tag && !item.hidden) {
+                const RKLinkMenuItem chosen = item;
+                helper->menuCommand(O::pauseOrResumeRecording, &chosen);
+                return;
+            }
+        ADD_FAILURE() << "no visible item " << tag;
+    };
+    ASSERT_EQ(helper->recordStatusMenu().items.first().tag, 0);
+
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+    helper->recordingDidBegin();
+    EXPECT_EQ(title(1), QStringLiteral("Pause Recording"));
+    EXPECT_EQ(title(2), QStringLiteral("(hidden)"));
+
+    // Paused at 00:10 for 30 s; the menu opened a second after the resume shows 00:11.
+    now += 10400;
+    choose(1);
+    EXPECT_EQ(helper->recordingState(), 1);
+    EXPECT_EQ(title(0), QStringLiteral("Recorded 00:10"));
+    EXPECT_EQ(title(1), QStringLiteral("(hidden)"));
+    EXPECT_EQ(title(2), QStringLiteral("Resume Recording"));
+    now += 30000;
+    EXPECT_EQ(helper->recordedSeconds(), 10);
+    choose(2);
+    EXPECT_EQ(helper->recordingState(), 0);
+    EXPECT_EQ(title(1), QStringLiteral("Pause Recording"));
+    now += 1000;
+    helper->startDurationTimer();
+    EXPECT_EQ(title(0), QStringLiteral("Recorded 00:11"));
+
+    // While the menu is open the title follows the clock.
+    now += 2000;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return title(0) == QStringLiteral("Recorded 00:13"); }, 30000));
+    EXPECT_TRUE(helper->isDurationTimerRunning());
+
+    // A pause stops the refreshing: the title keeps the time of the pause.
+    choose(1);
+    EXPECT_FALSE(helper->isDurationTimerRunning());
+    now += 5000;
+    EXPECT_EQ(helper->recordedSeconds(), 13);
+
+    choose(2);
+    helper->startDurationTimer();
+    helper->recordingDidEndWithInfo({{kRecordDocumentPath, QStringLiteral("/nowhere/a.ravik")}});
+    EXPECT_FALSE(helper->isDurationTimerRunning());
+    RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingStatus);
 }
