@@ -110,8 +110,8 @@ TEST_F(RKImageDocumentKeepsContentTest, AKnownAnnotationThatCannotBeReadComesBac
         "<Annotation ToolId=\"502\" ClassName=\"RKShapeText\"><Shape_Note>only "
         "this</Shape_Note></Annotation>",
         "<Annotation ToolId=\"503\" ClassName=\"RKShapeText\"><AnnotationProperty Shape_Size=\"{30, 20}\" "
-        "Shape_Location=\"{40, 20}\"><BezierPath ElementCount=\"5\"><PathElements Type=\"0\" "
-        "Points=\"{0, 0}\"/></BezierPath></AnnotationProperty></Annotation>",
+        "Shape_Location=\"{40, 20}\"><BezierPath kElementCount=\"5\"><kPathElements kElementType=\"0\" "
+        "kPoint1=\"{0, 0}\"/></BezierPath></AnnotationProperty></Annotation>",
         // The helper's form puts the property right after the annotation; here the next annotation comes.
         "<Annotation ToolId=\"504\" ClassName=\"RKShapeText\"/>",
     };
@@ -142,6 +142,28 @@ TEST_F(RKImageDocumentKeepsContentTest, AKnownAnnotationThatCannotBeReadComesBac
             << saved.data();
         QDir(package).removeRecursively();
     }
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, AShapeStoredWithAnEmptyPathIsReadBackAsItself)
+{
+    // A polygon before its first point stores a path of no elements; that is a path, not a damaged one.
+    const QString package = dir.filePath(QStringLiteral("Empty.ravik"));
+    auto document = newDocument(package, filled(64, 48, Qt::white));
+    auto polygon = RKShapeKinds::shapeOfType(kShapePolygon, nullptr, nullptr);
+    polygon->moveToLocation(QPointF(20, 20));
+    polygon->setSize(QSizeF(10, 10));
+    polygon->setToolId(QStringLiteral("105"));
+    document->addAnnotation(polygon);
+    document->saveDocument();
+    ASSERT_GT(readAll(package + kRavikXmlFile).indexOf("<BezierPath kElementCount=\"0\"/>"), 0);
+
+    auto again = loaded(package);
+    ASSERT_TRUE(again->isLoaded());
+    const RKAnnotationList objects = again->annotationContainer()->annotations();
+    ASSERT_EQ(objects.size(), 3);
+    EXPECT_EQ(objects[2]->className(), QStringLiteral("RKShapeText"));
+    EXPECT_EQ(objects[2]->toolId(), QStringLiteral("105"));
+    EXPECT_EQ(objects[2]->location(), QPointF(20, 20));
 }
 
 // Files that once gave a second canvas over what was parsed, a half-read object before the fallback's

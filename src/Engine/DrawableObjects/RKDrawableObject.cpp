@@ -583,6 +583,9 @@ void RKDrawableObject::invalidate(const QRectF &rect)
 
 void RKDrawableObject::updateDirtyRect()
 {
+    // While its element is read the object is not drawn yet; it is updated once when the reading ends.
+    if (isReading())
+        return;
     invalidate(bounds());
 }
 
@@ -773,6 +776,7 @@ void RKDrawableObject::giveUpReading(platform::XmlParser &parser)
     mReadFailed = true;
     platform::XmlParserDelegate *parent = mParserDelegaate;
     mParserDelegaate = nullptr;
+    updateDirtyRect();
     parser.setDelegate(parent);
 }
 
@@ -827,12 +831,14 @@ void RKDrawableObject::foundCharacters(platform::XmlParser &, const QString &cha
 void RKDrawableObject::didEndElement(platform::XmlParser &parser, const QString &name)
 {
     if (name == kAnnotationProperty) {
-        // A path announced with more elements than it holds never became the object's path.
-        if (mPathDict)
+        // A path announced with more elements than it holds never became the object's path; one announced
+        // empty is a stored empty path, which simply leaves the object's own.
+        if (mPathDict && mPathDict->value(kElementCount).toString().toInt() > 0)
             mReadFailed = true;
         mReadEnd = parser.tokenEnd();
         platform::XmlParserDelegate *parent = mParserDelegaate;
         mParserDelegaate = nullptr;
+        updateDirtyRect();
         parser.setDelegate(parent);
     } else if (name == kAnnotationElement) {
         mReadEnd = parser.tokenEnd();

@@ -286,6 +286,10 @@ void RKTextAttributes::resetProperties()
 
 void RKTextAttributes::settDefaultsValuesifNil()
 {
+    // The defaults live in the user's settings; a stored text that names every value needs none of them.
+    if (mStrokeColorValue && mStrikeColorValue && mUnderLineColorValue &&
+        mShadowProperties.contains(kTextShadowColorKey))
+        return;
     const QVariantMap defaults = defaultTextProperties();
     if (!mStrokeColorValue)
         mStrokeColorValue = colorValue(defaults.value(kTextStrokeColorKey));

@@ -76,6 +76,13 @@ std::unique_ptr<XmlParser> XmlParser::parserWithContentsOfFile(const QString &pa
     return std::make_unique<XmlParser>(data);
 }
 
+qsizetype XmlParser::tokenStart() const
+{
+    // The reader has read a tag through its ">"; text ends where the next tag's "<" was read, and no
+    // "<" occurs inside a tag, so the tag starts at the last "<" before its end. Found only when asked.
+    return mTokenIsTag ? mText.lastIndexOf(QLatin1Char('<'), mTokenEnd - 1) : mTokenEnd;
+}
+
 bool XmlParser::parse()
 {
     if (mParsing)
@@ -83,7 +90,8 @@ bool XmlParser::parse()
     mParsing = true;
     mAborted = false;
     mError = Error();
-    mTokenStart = mTokenEnd = 0;
+    mTokenEnd = 0;
+    mTokenIsTag = false;
     // Ends the parse with an error at the given place; the delegate hears of it once.
     auto fail = [this](qint64 code, qint64 line, qint64 column, const QString &description) {
         mLine = line;
@@ -116,13 +124,8 @@ bool XmlParser::parse()
     bool started = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        // The reader has read a tag through its ">"; text ends where the next tag's "<" was read, and no
-        // "<" occurs inside a tag, so the tag starts at the last "<" before its end.
         mTokenEnd = qsizetype(reader.characterOffset());
-        if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::EndElement)
-            mTokenStart = mText.lastIndexOf(QLatin1Char('<'), mTokenEnd - 1);
-        else
-            mTokenStart = mTokenEnd;
+        mTokenIsTag = token == QXmlStreamReader::StartElement || token == QXmlStreamReader::EndElement;
         mLine = reader.lineNumber();
         mColumn = reader.columnNumber();
         // The delegate is looked up for every event: a hook may have handed the parser on.
@@ -144,7 +147,8 @@ bool XmlParser::parse()
             }
             if (delegate) {
                 XmlAttributes attributes;
-                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                const QXmlStreamAttributes read = reader.attributes();
+                for (const QXmlStreamAttribute &attribute : read)
                     attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
                 delegate->didStartElement(*this, reader.qualifiedName().toString(), attributes);
             }

@@ -39,14 +39,14 @@ public:
     // that tag starts and ends in it: a reader that keeps an element it cannot interpret takes its
     // text from here, exactly as it stands in the file.
     const QString &documentText() const { return mText; }
-    qsizetype tokenStart() const { return mTokenStart; }
+    qsizetype tokenStart() const;
     qsizetype tokenEnd() const { return mTokenEnd; }
 
 private:
     QByteArray mData;
     QString mText;
-    qsizetype mTokenStart = 0;
     qsizetype mTokenEnd = 0;
+    bool mTokenIsTag = false;
     XmlParserDelegate *mDelegate = nullptr;
     bool mAborted = false;
     bool mParsing = false;

@@ -325,7 +325,7 @@ void RKStraightArrow::drawSelectedState(platform::GraphicsContext &context)
 
 void RKStraightArrow::updateDirtyRect()
 {
-    if (mArrowBody)
+    if (mArrowBody && !isReading())
         mArrowBody->updateDirtyRect();
 }
 
