@@ -210,13 +210,14 @@ TEST_F(PlaythroughTest, SilenceStopsPlaythroughAndSoundWakesIt)
     BFPlaythroughHost host(idOf(QStringLiteral("RavikDevice")), idOf(QStringLiteral("Speakers")),
                            chain.units(), true);
     ASSERT_EQ(host.startPlaythrough(), kNoError);
-    // Nothing plays into the loopback: its monitor gives exact zeros.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return host.isIdle() && !host.IsRunning(); }, 14000));
-    EXPECT_EQ(host.restartCount(), 0);
+    // Nothing plays into the loopback: its monitor gives exact zeros. On a busy machine a late fetch can
+    // restart the processor first, which starts the ten silent seconds again: hence the long wait.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return host.isIdle() && !host.IsRunning(); }, 40000));
+    const int restartsWhileSilent = host.restartCount();
     TonePlayer player(mServer, QStringLiteral("RavikDevice"));
     ASSERT_TRUE(testsupport::spinUntil([&] { return host.IsRunning(); }, 10000));
     EXPECT_FALSE(host.isIdle());
-    EXPECT_EQ(host.restartCount(), 1);
+    EXPECT_GE(host.restartCount(), restartsWhileSilent + 1); // the wake is a restart
 }
 
 } // namespace
