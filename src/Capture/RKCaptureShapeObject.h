@@ -39,7 +39,7 @@ public:
 
     // Shows (a fresh) close box or takes it away.
     void setIsClosed(bool closed);
-    bool isClosed() const { return mCloseButtonKnob != nullptr; }
+    bool isClosed() const override { return mCloseButtonKnob != nullptr; }
     QSizeF closeButtonSize() const;
     void setDrawKnobOutside(bool outside) { mDrawKnobOutside = outside; }
     bool drawKnobOutside() const { return mDrawKnobOutside; }

@@ -144,7 +144,7 @@ public:
     RKAnnotationList getSelectedAnnotationsExcludeCanvasBlurAndLockedObjects() const;
     void addObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void addObject(const std::shared_ptr<RKDrawableObject> &object, const QVariantMap &info) override;
-    void removeObject(const std::shared_ptr<RKDrawableObject> &object);
+    void removeObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void deleteSelectedObject() override;
     void wipeAnnotations();
     void frontAnnotations(const RKAnnotationList &annotations);

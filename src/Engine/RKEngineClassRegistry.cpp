@@ -18,6 +18,7 @@
 #include "Engine/DrawableObjects/RKShapeObjectCreator.h"
 #include "Engine/RKAreaSelectionCreator.h"
 #include "Engine/RKBaseSelectionHandler.h"
+#include "Engine/RKCloseKnobHandler.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKDummyHandler.h"
 #include "Engine/RKMouseFollower.h"
@@ -81,6 +82,7 @@ Registry &registry()
         add<RKRelaxedMouseFollower>(*made, QStringLiteral("RKRelaxedMouseFollower"));
         add<RKAspectRatioHandler>(*made, QStringLiteral("RKAspectRatioHandler"));
         add<RKSpaceDragger>(*made, QStringLiteral("RKSpaceDragger"));
+        add<RKCloseKnobHandler>(*made, QStringLiteral("RKCloseKnobHandler"));
         add<RKShapeObjectCreator>(*made, QStringLiteral("RKShapeObjectCreator"));
         add<RKLineCreator>(*made, QStringLiteral("RKLineCreator"));
         add<RKArrowCreator>(*made, QStringLiteral("RKArrowCreator"));

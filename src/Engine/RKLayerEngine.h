@@ -99,7 +99,7 @@ public:
     {
         addObject(object);
     }
-    virtual void removeObject(const std::shared_ptr<RKDrawableObject> &object);
+    void removeObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void removeAllObjects();
     void deleteSelectedObject() override;
     bool isBaseSelectionDataSource() const override { return true; }

@@ -45,6 +45,7 @@ public:
     {
         addObject(object);
     }
+    virtual void removeObject(const std::shared_ptr<RKDrawableObject> &) {}
 
     // Limits on where annotations may go; "AnnotationBoundaryConstraint" holds a rectangle when there is
     // a boundary.

@@ -160,7 +160,7 @@ public:
     {
         addObject(object);
     }
-    void removeObject(const std::shared_ptr<RKDrawableObject> &object);
+    void removeObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void setSelection(const std::shared_ptr<RKDrawableObject> &object) override;
     void addToSelection(const std::shared_ptr<RKDrawableObject> &object) override;
     bool isBaseSelectionDataSource() const override { return true; }

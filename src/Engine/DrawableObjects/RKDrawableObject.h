@@ -153,6 +153,8 @@ public:
     virtual double textXRadius() const { return 0.0; }
     virtual double textYRadius() const { return 0.0; }
     virtual double blurIntensity() const { return 0.0; }
+    // Whether the object shows a close box (capture shapes).
+    virtual bool isClosed() const { return false; }
 
     // The kind of image an image annotation holds (0 the document's base image); none for annotations
     // that hold no image.
