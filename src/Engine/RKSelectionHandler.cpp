@@ -41,6 +41,14 @@ RKEngine *RKSelectionHandler::engine() const
     return dynamic_cast<RKEngine *>(dataSource());
 }
 
+QRectF RKSelectionHandler::hitWalkReach(const RKDrawableObject &annotation)
+{
+    // Far from an annotation, its knobs and its rotation zones nothing can hit.
+    const double zoom = std::max(annotation.zoomFactor(), 0.01);
+    const double margin = (kHitMargin + 2 * kRotationOffset) / zoom;
+    return annotation.hitReach().adjusted(-margin, -margin, margin, margin);
+}
+
 RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
 {
     RKSelectionInfo info;
@@ -52,14 +60,7 @@ RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
     const RKAnnotationList annotations = source->getAnnotations();
     for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
         const std::shared_ptr<RKDrawableObject> &annotation = *it;
-        // Far from an annotation, its knobs and its rotation zones nothing can hit: skip the exact test.
-        const double zoom = std::max(annotation->zoomFactor(), 0.01);
-        const double margin = (kHitMargin + 2 * kRotationOffset) / zoom;
-        const QRectF reach = annotation->bounds()
-                                 .united(annotation->knobBounds())
-                                 .united(annotation->transformedPath().bounds())
-                                 .adjusted(-margin, -margin, margin, margin);
-        if (!reach.contains(point))
+        if (!hitWalkReach(*annotation).contains(point))
             continue;
         int32_t code = annotation->hitTest(point);
         if ((code == 6 || code == 7) && event.clickCount() == 1)

@@ -41,6 +41,8 @@ public:
     void executeActionWithInfo(const QVariantMap &) override {}
     bool respondsToUpdateAction() const override { return false; }
 
+    // Outside this rectangle the annotation's hit test answers nothing: the walk skips it there.
+    static QRectF hitWalkReach(const RKDrawableObject &annotation);
     // The hit walk for a point; the candidate has no handler when nothing was hit.
     RKSelectionInfo hitTest(QPointF point, const RKEvent &event);
     void selectHandler(const std::shared_ptr<RKEventHandler> &handler,

@@ -2,6 +2,7 @@
 #include "Engine/Actions/RKAnnotationOperationHandler.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKEvent.h"
@@ -102,6 +103,64 @@ TEST_F(RKSelectionHandlerTest, HitCodesOverTheAnnotationKinds)
     EXPECT_EQ(partCodeAt(plain->knobPoint(1)), 2) << "resize knob";
     EXPECT_EQ(partCodeAt({50, 40}), 4) << "body of the selected rectangle";
     EXPECT_EQ(partCodeAt({500, 500}), 0) << "beside the canvas";
+}
+
+// The walk tests an annotation only where its reach says a hit is possible; a shape's reach is built from
+// its frame rather than its curves, so it must still hold everything the general rule holds and every
+// point its hit test answers for.
+TEST(RKSelectionHandlerReach, EveryHitLiesInsideTheReachTheWalkTests)
+{
+    struct State {
+        const char *what;
+        double angle;
+        QSizeF size;
+        double strokeWidth;
+        int knobKind;
+        double zoom;
+    };
+    const State states[] = {
+        {"plain", 0, {60, 40}, 2, 0, 1},
+        {"turned with rotation knobs", 30, {60, 40}, 2, 1, 1},
+        {"flipped and thick", 0, {-60, 40}, 20, 0, 1},
+        {"turned, corner knobs, zoomed in", 60, {80, 30}, 6, 2, 2},
+        {"zoomed out", 15, {40, 70}, 2, 0, 0.5},
+    };
+    QList<std::shared_ptr<RKCommonStyles>> kinds;
+    for (int32_t type = 0; type < 8; ++type) {
+        if (auto shape = RKShapeKinds::shapeOfType(type, nullptr, nullptr))
+            kinds.append(shape);
+    }
+    ASSERT_GE(kinds.size(), 6);
+    kinds.append(RKStraightLine::initLineInLayer(nullptr, nullptr));
+    kinds.append(RKStraightArrow::initStraightArrowWithLayer(nullptr, nullptr));
+    for (const State &state : states) {
+        for (const auto &object : kinds) {
+            object->moveToLocation({200, 150});
+            object->setSize(state.size);
+            object->rotateByAngle(state.angle);
+            object->setStyle(1);
+            object->setStrokeCheck(true);
+            object->setStrokeWidth(state.strokeWidth);
+            object->setZoomFactor(state.zoom);
+            object->changeSelectionKnobTo(state.knobKind);
+            object->setSelectionState(true);
+            const QString what =
+                QStringLiteral("%1, %2").arg(object->className(), QString::fromUtf8(state.what));
+
+            const QRectF general =
+                object->bounds().united(object->knobBounds()).united(object->transformedPath().bounds());
+            EXPECT_TRUE(object->hitReach().contains(general)) << qPrintable(what);
+
+            const QRectF reach = RKSelectionHandler::hitWalkReach(*object);
+            for (double x = reach.left() - 48; x <= reach.right() + 48; x += 3) {
+                for (double y = reach.top() - 48; y <= reach.bottom() + 48; y += 3) {
+                    if (reach.contains(QPointF(x, y)))
+                        continue;
+                    EXPECT_EQ(object->hitTest({x, y}), 0) << qPrintable(what) << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RKSelectionHandlerTest, FrontBodyWinsButASelectedKnobBehindItWinsMore)

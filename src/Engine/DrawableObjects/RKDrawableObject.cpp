@@ -266,9 +266,14 @@ int32_t RKDrawableObject::knobTypeForPartCode(int64_t) const
     return 0;
 }
 
+QRectF RKDrawableObject::canonicalBounds() const
+{
+    return bezierPath().bounds();
+}
+
 QPointF RKDrawableObject::canonicalCornerPoint(int64_t code) const
 {
-    const QRectF b = bezierPath().bounds();
+    const QRectF b = canonicalBounds();
     const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
     switch (code) {
     case kPartBottomLeft:
@@ -392,6 +397,15 @@ double RKDrawableObject::angleOfKnob(int64_t code) const
     const float dy = float(knob.y() - mLocation.y());
     const float dx = float(knob.x() - mLocation.x());
     return qRadiansToDegrees(double(std::atan2(dy, dx)));
+}
+
+QRectF RKDrawableObject::hitReach() const
+{
+    // The rotation zones stand off the frame's corners, which an outline need not reach.
+    return bounds()
+        .united(knobBounds())
+        .united(transformedPath().bounds())
+        .united(transform().mapRect(unitRectAtOrigin()));
 }
 
 int32_t RKDrawableObject::hitTest(QPointF point) const

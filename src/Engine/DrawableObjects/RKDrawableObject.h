@@ -109,11 +109,16 @@ public:
     QRectF getABSKnobRect(int64_t code) const;
     virtual QRectF knobBounds() const;
     virtual QPointF canonicalCornerPoint(int64_t code) const;
+    // The bounds of the untransformed outline, which the knobs stand on.
+    virtual QRectF canonicalBounds() const;
     virtual int64_t partcodeOppositeKnob(int64_t code) const;
     virtual int64_t knobAtPoint(QPointF point) const;
     virtual int64_t knobAtCursorPoint(QPointF point) const;
     double angleOfKnob(int64_t code) const;
     virtual int32_t hitTest(QPointF point) const;
+    // Covers every point where hitTest can answer a hit, apart from the knobs' own hit margin and the
+    // rotation zones beyond the corners; a walk over many objects tests this first.
+    virtual QRectF hitReach() const;
 
     // Cursors.
     virtual QCursor cursorAtPoint(QPointF point) const;

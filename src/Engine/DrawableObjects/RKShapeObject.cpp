@@ -55,12 +55,14 @@ void RKShapeObject::initializeStyles()
 void RKShapeObject::appendOutline(const platform::BezierPath &outline)
 {
     mShapePath.appendBezierPath(outline);
+    mShapePathBounds = mShapePath.bounds();
 }
 
 bool RKShapeObject::setPath(const platform::BezierPath &path)
 {
     updateDirtyRect();
     mShapePath = path;
+    mShapePathBounds = mShapePath.bounds();
     updateDirtyRect();
     return true;
 }
@@ -260,6 +262,15 @@ QRectF RKShapeObject::boundsWithoutSelection() const
         return QRectF(0, 0, 0, 0);
     platform::BezierPath path = transformedPath();
     return addExtraShadowSpaceOccupiedForBounds(mDrawStyle->addExtraSpaceOccupiedForPath(path));
+}
+
+QRectF RKShapeObject::hitReach() const
+{
+    // The bounds hold the knobs; the outline lies inside its transformed bounding box, whose corners are
+    // cheap next to the curves' extremes; the frame holds the rotation zones.
+    if (mShapePath.isEmpty())
+        return RKCommonStyles::hitReach();
+    return bounds().united(transform().mapRect(mShapePathBounds.united(unitRectAtOrigin())));
 }
 
 QRectF RKShapeObject::bounds() const

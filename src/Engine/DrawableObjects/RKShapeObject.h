@@ -40,6 +40,7 @@ public:
     void appendOutline(const platform::BezierPath &outline);
 
     platform::BezierPath bezierPath() const override { return mShapePath; }
+    QRectF canonicalBounds() const override { return mShapePathBounds; }
     bool setPath(const platform::BezierPath &path) override;
     int32_t shapeType() const { return mShapeType; }
     void setShapeType(int32_t shapeType);
@@ -67,6 +68,7 @@ public:
                     platform::GraphicsContext &context) override;
     void drawContentForHitBitmap(platform::GraphicsContext &context) const override;
     QRectF bounds() const override;
+    QRectF hitReach() const override;
     QRectF boundsWithoutSelection() const override;
     virtual QSizeF extraSpaceForTextShadow() const { return {0, 0}; }
 
@@ -86,6 +88,8 @@ private:
     void drawShape(platform::GraphicsContext &context, const QTransform *transformation);
 
     platform::BezierPath mShapePath;
+    // Kept with the outline: every knob and bounds question needs it.
+    QRectF mShapePathBounds;
     int32_t mShapeType = kShapeRectangle;
     std::shared_ptr<RKStyle> mDrawStyle;
     bool mShouldFillComposite = false;

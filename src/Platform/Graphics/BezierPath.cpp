@@ -3,6 +3,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -60,15 +61,22 @@ bool withinOfLine(QPointF p, QPointF a, QPointF b, double tolerance)
 }
 
 // Parameters in (0, 1) where one coordinate of a cubic has a zero derivative.
-void cubicExtrema(double p0, double p1, double p2, double p3, QList<double> &ts)
+// The parameters in (0, 1) where one coordinate of the curve turns; at most two per coordinate. Kept in
+// place: bounds run on every hit test and redraw.
+struct Extrema {
+    std::array<double, 4> ts{};
+    int count = 0;
+};
+
+void cubicExtrema(double p0, double p1, double p2, double p3, Extrema &extrema)
 {
     // Derivative / 3: a t^2 + b t + c.
     const double a = -p0 + 3 * p1 - 3 * p2 + p3;
     const double b = 2 * (p0 - 2 * p1 + p2);
     const double c = p1 - p0;
-    auto add = [&ts](double t) {
+    auto add = [&extrema](double t) {
         if (t > 0.0 && t < 1.0)
-            ts.append(t);
+            extrema.ts[size_t(extrema.count++)] = t;
     };
     if (std::abs(a) < 1e-12) {
         if (std::abs(b) > 1e-12)
@@ -390,11 +398,11 @@ QRectF BezierPath::bounds() const
             break;
         case PathElementType::CurveTo: {
             const QPointF p0 = current, p1 = e.points[0], p2 = e.points[1], p3 = e.points[2];
-            QList<double> ts;
-            cubicExtrema(p0.x(), p1.x(), p2.x(), p3.x(), ts);
-            cubicExtrema(p0.y(), p1.y(), p2.y(), p3.y(), ts);
-            for (double t : ts)
-                includePoint(cubicPoint(p0, p1, p2, p3, t), minX, minY, maxX, maxY);
+            Extrema extrema;
+            cubicExtrema(p0.x(), p1.x(), p2.x(), p3.x(), extrema);
+            cubicExtrema(p0.y(), p1.y(), p2.y(), p3.y(), extrema);
+            for (int i = 0; i < extrema.count; ++i)
+                includePoint(cubicPoint(p0, p1, p2, p3, extrema.ts[size_t(i)]), minX, minY, maxX, maxY);
             includePoint(p3, minX, minY, maxX, maxY);
             current = p3;
             break;
