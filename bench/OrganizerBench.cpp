@@ -89,6 +89,7 @@ void BM_SmartCollectionQuery(benchmark::State &state)
     qsizetype found = 0;
     // 0: the rules' SQL; 1: the query columns in memory (loaded before the timing starts).
     database->setUsesQueryColumns(state.range(0) == 1);
+    database->waitForQueryColumns();
     {
         QStringList warm;
         database->documentKeysForSmartRules(warm, rules, sort);
@@ -137,6 +138,7 @@ void BM_SearchInLibrary(benchmark::State &state)
                                {QStringLiteral("ParentCollectionType"), 1}};
     qsizetype found = 0;
     database->setUsesQueryColumns(state.range(0) == 1);
+    database->waitForQueryColumns();
     {
         QStringList warm;
         database->documentKeysForSearchCriteria(warm, criteria, organizer->sortCriteriaInfo());
@@ -167,6 +169,24 @@ void BM_OpenLibrary(benchmark::State &state)
     state.counters["documents in the library"] = double(found);
 }
 BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond);
+
+// Opening as above until the query columns, loaded on their own thread meanwhile, answer the lists.
+void BM_OpenLibraryUntilColumnsAnswer(benchmark::State &state)
+{
+    makeLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    for (auto _ : state) {
+        openLibrary();
+        organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey());
+        if (!database->waitForQueryColumns())
+            state.SkipWithError("the query columns could not be read");
+        state.PauseTiming();
+        database->closeDatabase();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenLibraryUntilColumnsAnswer)->Unit(benchmark::kMillisecond);
 
 // Emptying a trash of 1,000 documents, each with its package, in the library of 100,000.
 void BM_EmptyTrash(benchmark::State &state)

@@ -223,6 +223,7 @@ void RKDatabaseInterface::finalizeStatements()
 bool RKDatabaseInterface::closeDatabase()
 {
     std::lock_guard guard(mLock);
+    stopLoadingQueryColumns();
     finalizeStatements();
     const int code = sqlite3_close(mDataBaseConnection);
     if (code != SQLITE_OK) {
@@ -233,7 +234,9 @@ bool RKDatabaseInterface::closeDatabase()
     mIsDatabaseClosed = true;
     mQueryColumns.clear();
     mChangedDocuments.clear();
-    mQueryColumnsStale = true;
+    markQueryColumnsStale();
+    mQueryColumnsLoadFailed = false;
+    mListedSorts.clear();
     return true;
 }
 
@@ -347,7 +350,7 @@ bool RKDatabaseInterface::executeSQLQuery(const QString &query)
         logFailure(SQLITE_MISUSE);
         return false;
     }
-    mQueryColumnsStale = true;
+    markQueryColumnsStale();
     // A busy file is waited for by the connection's busy timeout, so a failure here is final.
     const int code = sqlite3_exec(mDataBaseConnection, query.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
@@ -469,19 +472,34 @@ int RKDatabaseInterface::runStatement(sqlite3_stmt *statement, const QVariantLis
     return code;
 }
 
+int RKDatabaseInterface::stepRows(sqlite3_stmt *statement, const QVariantList &values,
+                                  const std::function<void(sqlite3_stmt *)> &row,
+                                  const std::atomic<bool> *stop)
+{
+    if (!statement)
+        return SQLITE_MISUSE;
+    bindValues(statement, values);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            code = SQLITE_INTERRUPT;
+            break;
+        }
+        row(statement);
+    }
+    sqlite3_reset(statement);
+    return code;
+}
+
 bool RKDatabaseInterface::readRows(sqlite3_stmt *statement, const QVariantList &values,
                                    const std::function<void(sqlite3_stmt *)> &row)
 {
     std::lock_guard guard(mLock);
     if (!statement)
         return false;
-    bindValues(statement, values);
-    int code;
-    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
-        row(statement);
+    const int code = stepRows(statement, values, row);
     if (code != SQLITE_DONE)
         logFailure(code);
-    sqlite3_reset(statement);
     return code == SQLITE_DONE;
 }
 
@@ -490,7 +508,7 @@ int RKDatabaseInterface::executeRaw(const char *sql)
     return runStatement(cachedStatement(sql), {});
 }
 
-QString RKDatabaseInterface::readTextColumn(sqlite3_stmt *statement, int column) const
+QString RKDatabaseInterface::readTextColumn(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return QString();

@@ -3,6 +3,7 @@
 #include "Library/RKKeyGenerator.h"
 #include "Library/RKQueryColumns.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 struct sqlite3;
@@ -150,6 +152,13 @@ public:
     // Smart collections and the library's search are answered from the query columns in memory (on by
     // default); off, they run their SQL, the reference the columns are tried against.
     void setUsesQueryColumns(bool uses) { mUsesQueryColumns = uses; }
+    // The columns are read on a thread of their own with a connection of its own, so that opening a large
+    // library is not held up; the lists answer by SQL until they are in. This waits until they answer
+    // (loading them if they must be); false when they cannot be read or are not used.
+    bool waitForQueryColumns();
+    // Run on the loading thread once it has read the file and let go of it, before the columns are handed
+    // over; lets a test write while a load is under way.
+    void setQueryColumnsLoadedHook(std::function<void()> hook);
     // Raises the key counters past every document and collection key stored, so a key is never handed out
     // twice even when the counters were saved before the rows they counted (older versions, the helper).
     void raiseKeyCountsAboveStoredKeys();
@@ -184,15 +193,51 @@ private:
     int executeRaw(const char *sql);
     bool readRows(sqlite3_stmt *statement, const QVariantList &values,
                   const std::function<void(sqlite3_stmt *)> &row);
+    // Steps the statement through its rows; answers the last step's code (SQLITE_DONE when every row was
+    // read, SQLITE_INTERRUPT when stopped). Takes no lock: also used on a connection of another thread.
+    static int stepRows(sqlite3_stmt *statement, const QVariantList &values,
+                        const std::function<void(sqlite3_stmt *)> &row,
+                        const std::atomic<bool> *stop = nullptr);
+    // The query columns of every document (key null) or of one, read through the connection's
+    // statements; answers the first failing code, or SQLITE_DONE.
+    static int readQueryColumnRows(sqlite3 *connection,
+                                   const std::function<sqlite3_stmt *(const char *)> &statementFor,
+                                   RKQueryColumns &columns, const QString &key,
+                                   const std::atomic<bool> *stop);
     bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
     // The columns of one Documents row; answers whether the row is marked tagged.
     bool fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const;
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     // The query columns as the file holds them now: reloaded after another process wrote, refreshed for
-    // the documents this process changed. False when they cannot be read.
-    bool freshQueryColumns();
+    // the documents this process changed. False when they cannot answer now (not read yet, or failing);
+    // with wait, a load under way is waited for.
+    bool freshQueryColumns(bool wait = false);
     void readQueryColumns(const QString &key);
     void queryColumnsChanged(const QString &key);
+    void markQueryColumnsStale();
+    void listedSort(const QVariantMap &sortCriteria);
+    qint64 dataVersion();
+    // A whole load on a thread of its own; false when the file cannot be opened twice (a database in
+    // memory) or an earlier load there failed.
+    bool startLoadingQueryColumns(qint64 version);
+    // Takes the loaded columns as of the data version from before the load began: this process's writes
+    // since are refreshed one by one, another process's have them loaded again.
+    void adoptLoadedQueryColumns();
+    void stopLoadingQueryColumns();
+    struct QueryColumnsLoad {
+        QByteArray path;
+        int busyTimeoutMs = 0;
+        qint64 dataVersion = -1; // this connection's, taken before the load began
+        quint64 generation = 0;
+        std::function<void()> loadedHook;
+        QList<QVariantMap> sorts; // ranked before the columns are handed over
+        RKQueryColumns columns;
+        bool succeeded = false;
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> done{false};
+        std::thread thread;
+        void run();
+    };
     std::optional<QString> dayOf(const QString &expression, const QVariant &value);
     int writeSmartRules(const QVariantList &filterList, const QString &key);
     // Inside a write transaction: the next key from the stored counter, which is raised at once.
@@ -201,7 +246,7 @@ private:
     int storeRaisedCounters(int64_t storedCollections, int64_t storedDocuments, bool hasRow);
     void logFailure(int code) const;
     void bumpPersistentId() { ++mPersistentId; }
-    QString readTextColumn(sqlite3_stmt *statement, int column) const;
+    static QString readTextColumn(sqlite3_stmt *statement, int column);
     QString versionColumn(const char *column);
 
     std::recursive_mutex mLock;
@@ -253,4 +298,11 @@ private:
     bool mQueryColumnsStale = true;
     qint64 mDataVersion = -1;
     bool mUsesQueryColumns = true;
+    std::unique_ptr<QueryColumnsLoad> mQueryColumnsLoad;
+    // Raised by every change the documents' refresh cannot follow, so a load that began before is dropped.
+    quint64 mQueryColumnsGeneration = 0;
+    bool mQueryColumnsLoadFailed = false;
+    // The sorts the lists asked for since the file was opened.
+    QList<QVariantMap> mListedSorts;
+    std::function<void()> mQueryColumnsLoadedHook;
 };

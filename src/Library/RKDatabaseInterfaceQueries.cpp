@@ -102,102 +102,270 @@ QByteArrayView textOf(sqlite3_stmt *row, int column, const RKQueryColumns::Value
 
 } // namespace
 
-void RKDatabaseInterface::queryColumnsChanged(const QString &key)
-{
-    std::lock_guard guard(mLock);
-    if (mQueryColumns.isLoaded())
-        mChangedDocuments.insert(key);
-}
-
-void RKDatabaseInterface::readQueryColumns(const QString &key)
+int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
+                                             const std::function<sqlite3_stmt *(const char *)> &statementFor,
+                                             RKQueryColumns &columns, const QString &key,
+                                             const std::atomic<bool> *stop)
 {
     const bool one = !key.isNull();
     QHash<QString, QStringList> tags;
     QHash<QString, QList<int>> shares;
     const QVariantList values = one ? QVariantList{key} : QVariantList{};
-    readRows(cachedStatement(one ? kSelectTagRowsOfKey : kSelectTagRows), values, [&](sqlite3_stmt *row) {
-        tags[readTextColumn(row, 0)].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
-    });
-    readRows(cachedStatement(one ? kSelectShareRowsOfKey : kSelectShareRows), values, [&](sqlite3_stmt *row) {
-        QList<int> &codes = shares[readTextColumn(row, 0)];
-        const int code = sqlite3_column_int(row, 1);
-        if (!codes.contains(code))
-            codes.append(code);
-    });
-    bool found = false;
+    int code = stepRows(
+        statementFor(one ? kSelectTagRowsOfKey : kSelectTagRows), values,
+        [&](sqlite3_stmt *row) {
+            tags[readTextColumn(row, 0)].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
+        },
+        stop);
+    if (code != SQLITE_DONE)
+        return code;
+    code = stepRows(
+        statementFor(one ? kSelectShareRowsOfKey : kSelectShareRows), values,
+        [&](sqlite3_stmt *row) {
+            QList<int> &codes = shares[readTextColumn(row, 0)];
+            const int share = sqlite3_column_int(row, 1);
+            if (!codes.contains(share))
+                codes.append(share);
+        },
+        stop);
+    if (code != SQLITE_DONE)
+        return code;
     if (!one) {
-        readRows(cachedStatement(kCountDocuments), {},
-                 [&](sqlite3_stmt *row) { mQueryColumns.reserve(sqlite3_column_int64(row, 0)); });
+        code = stepRows(statementFor(kCountDocuments), {},
+                        [&](sqlite3_stmt *row) { columns.reserve(sqlite3_column_int64(row, 0)); });
+        if (code != SQLITE_DONE)
+            return code;
     }
+    bool found = false;
     // Held once for the whole read, so that the many column reads below only re-enter it.
-    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
+    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(connection);
     sqlite3_mutex_enter(connectionMutex);
-    readRows(cachedStatement(one ? kSelectQueryColumnsOfKey : kSelectQueryColumns), values,
-             [&](sqlite3_stmt *row) {
-                 RKQueryColumns::Row entry;
-                 // Types first: a column read as text afterwards is no longer known by its type.
-                 for (size_t index = 0; index < kSortColumnIndexes.size(); ++index)
-                     entry.sortValues[index] = valueColumn(row, kSortColumnIndexes[index]);
-                 const auto value = [&](int column) {
-                     return entry.sortValues[size_t(
-                         std::find(kSortColumnIndexes.begin(), kSortColumnIndexes.end(), column) -
-                         kSortColumnIndexes.begin())];
-                 };
-                 const RKQueryColumns::Value inTrash = valueColumn(row, 3);
-                 const RKQueryColumns::Value tagged = valueColumn(row, 5);
-                 entry.rowid = sqlite3_column_int64(row, 0);
-                 entry.key = readTextColumn(row, 1);
-                 entry.type = numberOf(row, 2, value(2));
-                 entry.inTrash = numberOf(row, 3, inTrash);
-                 entry.annotated = numberOf(row, 4, value(4));
-                 entry.tagged = numberOf(row, 5, tagged);
-                 entry.mediaType = numberOf(row, 6, value(6));
-                 entry.name = textOf(row, 7, value(7));
-                 entry.url = textOf(row, 8, value(8));
-                 entry.notes = textOf(row, 9, value(9));
-                 entry.title = textOf(row, 10, value(10));
-                 if (sqlite3_column_type(row, 11) != SQLITE_NULL)
-                     entry.creationDay = textView(row, 11);
-                 if (!tags.isEmpty())
-                     entry.tags = tags.value(entry.key);
-                 if (!shares.isEmpty())
-                     entry.shareCodes = shares.value(entry.key);
-                 found = true;
-                 mQueryColumns.put(entry);
-             });
+    code = stepRows(
+        statementFor(one ? kSelectQueryColumnsOfKey : kSelectQueryColumns), values,
+        [&](sqlite3_stmt *row) {
+            RKQueryColumns::Row entry;
+            // Types first: a column read as text afterwards is no longer known by its type.
+            for (size_t index = 0; index < kSortColumnIndexes.size(); ++index)
+                entry.sortValues[index] = valueColumn(row, kSortColumnIndexes[index]);
+            const auto value = [&](int column) {
+                return entry.sortValues[size_t(
+                    std::find(kSortColumnIndexes.begin(), kSortColumnIndexes.end(), column) -
+                    kSortColumnIndexes.begin())];
+            };
+            const RKQueryColumns::Value inTrash = valueColumn(row, 3);
+            const RKQueryColumns::Value tagged = valueColumn(row, 5);
+            entry.rowid = sqlite3_column_int64(row, 0);
+            entry.key = readTextColumn(row, 1);
+            entry.type = numberOf(row, 2, value(2));
+            entry.inTrash = numberOf(row, 3, inTrash);
+            entry.annotated = numberOf(row, 4, value(4));
+            entry.tagged = numberOf(row, 5, tagged);
+            entry.mediaType = numberOf(row, 6, value(6));
+            entry.name = textOf(row, 7, value(7));
+            entry.url = textOf(row, 8, value(8));
+            entry.notes = textOf(row, 9, value(9));
+            entry.title = textOf(row, 10, value(10));
+            if (sqlite3_column_type(row, 11) != SQLITE_NULL)
+                entry.creationDay = textView(row, 11);
+            if (!tags.isEmpty())
+                entry.tags = tags.value(entry.key);
+            if (!shares.isEmpty())
+                entry.shareCodes = shares.value(entry.key);
+            found = true;
+            columns.put(entry);
+        },
+        stop);
     sqlite3_mutex_leave(connectionMutex);
-    if (one && !found)
-        mQueryColumns.remove(key);
+    if (code == SQLITE_DONE && one && !found)
+        columns.remove(key);
+    return code;
 }
 
-bool RKDatabaseInterface::freshQueryColumns()
+void RKDatabaseInterface::queryColumnsChanged(const QString &key)
+{
+    std::lock_guard guard(mLock);
+    // Also while a load is under way: it may have read the document before this write.
+    if (mQueryColumns.isLoaded() || mQueryColumnsLoad)
+        mChangedDocuments.insert(key);
+}
+
+void RKDatabaseInterface::listedSort(const QVariantMap &sortCriteria)
+{
+    if (!mListedSorts.contains(sortCriteria))
+        mListedSorts.append(sortCriteria);
+}
+
+void RKDatabaseInterface::markQueryColumnsStale()
+{
+    std::lock_guard guard(mLock);
+    mQueryColumnsStale = true;
+    ++mQueryColumnsGeneration;
+}
+
+void RKDatabaseInterface::readQueryColumns(const QString &key)
+{
+    const int code = readQueryColumnRows(
+        mDataBaseConnection, [this](const char *sql) { return cachedStatement(sql); }, mQueryColumns, key,
+        nullptr);
+    if (code != SQLITE_DONE)
+        logFailure(code);
+}
+
+qint64 RKDatabaseInterface::dataVersion()
+{
+    qint64 version = -1;
+    readRows(cachedStatement(kDataVersion), {},
+             [&](sqlite3_stmt *row) { version = sqlite3_column_int64(row, 0); });
+    return version;
+}
+
+void RKDatabaseInterface::QueryColumnsLoad::run()
+{
+    sqlite3 *connection = nullptr;
+    int code =
+        sqlite3_open_v2(path.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, busyTimeoutMs);
+        std::unordered_map<const char *, sqlite3_stmt *> statements;
+        const auto statementFor = [&](const char *sql) -> sqlite3_stmt * {
+            if (const auto found = statements.find(sql); found != statements.end())
+                return found->second;
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK)
+                return nullptr;
+            statements.emplace(sql, statement);
+            return statement;
+        };
+        // One read transaction: the columns, tags and share codes of one moment of the file.
+        code = sqlite3_exec(connection, "BEGIN DEFERRED TRANSACTION", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK)
+            code = readQueryColumnRows(connection, statementFor, columns, QString(), &cancelled);
+        for (auto &[sql, statement] : statements)
+            sqlite3_finalize(statement);
+        sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, nullptr);
+        succeeded = code == SQLITE_DONE;
+        if (!succeeded && code != SQLITE_INTERRUPT)
+            qCWarning(lcLibraryDatabase, "Database Error--->%d (%s, reading the query columns)", code,
+                      sqlite3_errmsg(connection));
+    } else {
+        qCWarning(lcLibraryDatabase, "Database Error--->%d (opening %s to read the query columns)", code,
+                  path.constData());
+    }
+    sqlite3_close(connection);
+    // The sorts the lists use are ranked here rather than by the first list after the load.
+    if (succeeded && !cancelled.load())
+        columns.rankSorts(sorts);
+    if (loadedHook)
+        loadedHook();
+    done.store(true, std::memory_order_release);
+}
+
+bool RKDatabaseInterface::startLoadingQueryColumns(qint64 version)
+{
+    const char *file = sqlite3_db_filename(mDataBaseConnection, "main");
+    if (mQueryColumnsLoadFailed || !file || !*file)
+        return false;
+    // What this process writes from now on is refreshed once the load is in.
+    mQueryColumns.clear();
+    mChangedDocuments.clear();
+    auto load = std::make_unique<QueryColumnsLoad>();
+    load->path = QByteArray(file);
+    load->busyTimeoutMs = mBusyTimeoutMs;
+    load->dataVersion = version;
+    load->generation = mQueryColumnsGeneration;
+    load->loadedHook = mQueryColumnsLoadedHook;
+    load->sorts = mListedSorts;
+    QueryColumnsLoad *running = load.get();
+    load->thread = std::thread([running] { running->run(); });
+    mQueryColumnsLoad = std::move(load);
+    return true;
+}
+
+void RKDatabaseInterface::adoptLoadedQueryColumns()
+{
+    std::unique_ptr<QueryColumnsLoad> load = std::move(mQueryColumnsLoad);
+    load->thread.join();
+    if (!load->succeeded) {
+        mQueryColumnsLoadFailed = true;
+        return;
+    }
+    // A change the refresh cannot follow dropped it. The version is the one from before the load began,
+    // so a write by another process since then (which the load may have missed) has it loaded again.
+    if (load->generation != mQueryColumnsGeneration)
+        return;
+    mQueryColumns = std::move(load->columns);
+    mQueryColumns.setLoaded(true);
+    mQueryColumnsStale = false;
+    mDataVersion = load->dataVersion;
+}
+
+void RKDatabaseInterface::stopLoadingQueryColumns()
+{
+    if (!mQueryColumnsLoad)
+        return;
+    mQueryColumnsLoad->cancelled.store(true);
+    mQueryColumnsLoad->thread.join();
+    mQueryColumnsLoad.reset();
+}
+
+void RKDatabaseInterface::setQueryColumnsLoadedHook(std::function<void()> hook)
+{
+    std::lock_guard guard(mLock);
+    mQueryColumnsLoadedHook = std::move(hook);
+}
+
+bool RKDatabaseInterface::waitForQueryColumns()
+{
+    std::lock_guard guard(mLock);
+    return mUsesQueryColumns && freshQueryColumns(true);
+}
+
+bool RKDatabaseInterface::freshQueryColumns(bool wait)
 {
     std::lock_guard guard(mLock);
     if (!mDataBaseConnection)
         return false;
-    // Another process (the helper) writing the file shows in its data version; then everything is read again.
-    qint64 version = -1;
-    readRows(cachedStatement(kDataVersion), {},
-             [&](sqlite3_stmt *row) { version = sqlite3_column_int64(row, 0); });
-    if (version != mDataVersion)
-        mQueryColumnsStale = true;
-    if (!mQueryColumnsStale && mChangedDocuments.size() > kMostRefreshedOneByOne)
-        mQueryColumnsStale = true;
-    const bool ownTransaction = sqlite3_get_autocommit(mDataBaseConnection) != 0 &&
-                                isSuccess(executeRaw("BEGIN DEFERRED TRANSACTION"));
-    if (mQueryColumnsStale) {
+    for (int attempt = 0;; ++attempt) {
+        if (mQueryColumnsLoad) {
+            if (!wait && !mQueryColumnsLoad->done.load(std::memory_order_acquire))
+                return false;
+            adoptLoadedQueryColumns();
+        }
+        // Another process (the helper) writing the file shows in its data version; then everything is
+        // read again.
+        const qint64 version = dataVersion();
+        if (version != mDataVersion)
+            mQueryColumnsStale = true;
+        if (!mQueryColumnsStale && mChangedDocuments.size() > kMostRefreshedOneByOne)
+            mQueryColumnsStale = true;
+        if (!mQueryColumnsStale)
+            break;
+        // Inside a transaction of this connection only it sees its own writes; a file that keeps
+        // changing under the loads is read here too.
+        const bool inTransaction = sqlite3_get_autocommit(mDataBaseConnection) == 0;
+        if (!inTransaction && attempt < 3 && startLoadingQueryColumns(version)) {
+            if (!wait)
+                return false;
+            continue;
+        }
+        const bool ownTransaction = !inTransaction && isSuccess(executeRaw("BEGIN DEFERRED TRANSACTION"));
         mQueryColumns.clear();
+        mChangedDocuments.clear();
         readQueryColumns(QString());
+        if (ownTransaction)
+            executeRaw("END TRANSACTION");
         mQueryColumns.setLoaded(true);
         mQueryColumnsStale = false;
-    } else {
-        for (const QString &key : std::as_const(mChangedDocuments))
-            readQueryColumns(key);
+        mDataVersion = version;
+        return true;
     }
+    const bool ownTransaction = sqlite3_get_autocommit(mDataBaseConnection) != 0 &&
+                                isSuccess(executeRaw("BEGIN DEFERRED TRANSACTION"));
+    for (const QString &key : std::as_const(mChangedDocuments))
+        readQueryColumns(key);
     mChangedDocuments.clear();
     if (ownTransaction)
         executeRaw("END TRANSACTION");
-    mDataVersion = version;
     return true;
 }
 
@@ -222,6 +390,7 @@ bool RKDatabaseInterface::documentKeysForSmartRules(QStringList &keys, const QVa
                                                     const QVariantMap &sortCriteria)
 {
     std::lock_guard guard(mLock);
+    listedSort(sortCriteria);
     if (mUsesQueryColumns && freshQueryColumns()) {
         // The days the rules compare are SQLite's own, so both ways agree on every stored text.
         RKQueryColumns::Days days;
@@ -251,6 +420,8 @@ bool RKDatabaseInterface::documentKeysForSearchCriteria(QStringList &keys, const
     const RKSmartRulesQuery::Condition condition = RKSmartRulesQuery::createQueryForSearchCriteria(criteria);
     std::lock_guard guard(mLock);
     const int parentType = criteria.value(QStringLiteral("ParentCollectionType")).toInt();
+    if (parentType == 1)
+        listedSort(sortCriteria);
     if (parentType == 1 && mUsesQueryColumns && freshQueryColumns()) {
         const std::optional<QStringList> found = mQueryColumns.librarySearch(criteria, sortCriteria);
         if (!found) {

@@ -602,22 +602,36 @@ void RKQueryColumns::rank(const SortColumn &column) const
     column.unranked = 0;
 }
 
+size_t RKQueryColumns::sortIndex(const QVariantMap &sortCriteria, bool *ascending)
+{
+    const QString columnName = Q::sortColumnForCriteria(sortCriteria, ascending);
+    const auto &columns = sortColumns();
+    return size_t(std::find_if(columns.begin(), columns.end(),
+                               [&](const char *name) { return columnName == QLatin1String(name); }) -
+                  columns.begin());
+}
+
+void RKQueryColumns::rankSorts(const QList<QVariantMap> &sortCriteria) const
+{
+    for (const QVariantMap &criteria : sortCriteria) {
+        bool ascending = false;
+        const size_t index = sortIndex(criteria, &ascending);
+        if (index < mSortColumns.size() && !mSortColumns[index].ranked)
+            rank(mSortColumns[index]);
+    }
+}
+
 QStringList RKQueryColumns::listed(const Condition &condition, const QVariantMap &sortCriteria) const
 {
     bool ascending = false;
-    const QString columnName = Q::sortColumnForCriteria(sortCriteria, &ascending);
-    const auto &columns = sortColumns();
-    const size_t sortIndex =
-        size_t(std::find_if(columns.begin(), columns.end(),
-                            [&](const char *name) { return columnName == QLatin1String(name); }) -
-               columns.begin());
+    const size_t sortColumn = sortIndex(sortCriteria, &ascending);
     std::vector<quint32> matching;
     for (size_t row = 0; row < mKeys.size(); ++row) {
         if (condition(row) == Truth::True)
             matching.push_back(quint32(row));
     }
-    if (sortIndex < columns.size()) {
-        const SortColumn &column = mSortColumns[sortIndex];
+    if (sortColumn < mSortColumns.size()) {
+        const SortColumn &column = mSortColumns[sortColumn];
         // Ranked again once many documents changed since; until then those few are compared by value,
         // which agrees with the ranks of the others.
         if (!column.ranked || column.unranked > std::max<size_t>(1024, mKeys.size() / 16))

@@ -60,6 +60,9 @@ public:
     void reserve(qsizetype documents);
     void put(const Row &row);
     void remove(const QString &key);
+    // Makes the ranks of the columns these sorts use now, so that no list has to (done where the columns
+    // are loaded).
+    void rankSorts(const QList<QVariantMap> &sortCriteria) const;
     qsizetype size() const { return qsizetype(mKeys.size()); }
 
     // The rule values whose day a rule set compares (field 5, options 0 to 3).
@@ -122,6 +125,8 @@ private:
                                            bool negated) const;
     static std::optional<Condition> joined(const QList<std::optional<Condition>> &conditions, int selection);
     QStringList listed(const Condition &condition, const QVariantMap &sortCriteria) const;
+    // The sort column the criteria name (the rows' order when none: sortColumns().size()), and the order.
+    static size_t sortIndex(const QVariantMap &sortCriteria, bool *ascending);
     int compareSortValues(const SortColumn &column, size_t a, size_t b) const;
     void rank(const SortColumn &column) const;
     void setRow(size_t position, const Row &row, bool appended);

@@ -285,6 +285,7 @@ TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAn
     const auto sql = [this](const char *statement) {
         sqlite3 *raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, RKDatabaseInterface::kBusyTimeoutMs);
         ASSERT_EQ(sqlite3_exec(raw, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
         sqlite3_close(raw);
     };

@@ -62,6 +62,8 @@ void execute(const QString &path, const QByteArray &sql)
 {
     sqlite3 *connection = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &connection), SQLITE_OK);
+    // Another program waits while the library reads the file.
+    sqlite3_busy_timeout(connection, RKDatabaseInterface::kBusyTimeoutMs);
     char *message = nullptr;
     EXPECT_EQ(sqlite3_exec(connection, sql.constData(), nullptr, nullptr, &message), SQLITE_OK) << message;
     sqlite3_free(message);

@@ -143,14 +143,9 @@ TEST_F(OrganizerCore, ComputedCollectionsQueryAgainOnlyAfterADocumentWrite)
     addedDocument(QStringLiteral("One"));
     EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 1);
     // A row written behind the interface's back does not move the change counter: no new query.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) "
-                           "VALUES ('Document500', 'Behind', 0)",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(executeAsAnotherProgram("INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) "
+                                      "VALUES ('Document500', 'Behind', 0)"),
               SQLITE_OK);
-    sqlite3_close(raw);
     EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 1);
     addedDocument(QStringLiteral("Two"));
     EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 3);

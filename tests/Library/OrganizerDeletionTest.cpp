@@ -230,13 +230,10 @@ TEST_F(OrganizerDeletion, AFailureIsReportedAndOnlyWhatMovedIsUndone)
     const QStringList keys = documents({"a", "b", "c"});
     ASSERT_EQ(listed(mLibraryKey).size(), 3);
     // The middle document's row refuses the change.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
     const QByteArray trigger = "CREATE TRIGGER refuse BEFORE UPDATE OF DocumentIsInTrash ON Documents WHEN "
                                "old.DocumentKey = '" +
                                keys[1].toUtf8() + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    ASSERT_EQ(sqlite3_exec(raw, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(executeAsAnotherProgram(trigger.constData()), SQLITE_OK);
 
     const int code = mOrganizer->optionDeleteDocumentAtIndices({0, 1, 2}, mLibraryKey);
     EXPECT_NE(code, 101);

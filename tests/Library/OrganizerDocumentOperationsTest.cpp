@@ -104,14 +104,9 @@ TEST_F(OrganizerDocumentOperations, DuplicatesGetTheirOwnPackageRowAndName)
     EXPECT_TRUE(mProgress.last().value(kStatus).toBool());
 
     // A refused insert leaves neither a row nor the copied package, and frees the name.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw,
-                     "CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, 'no'); END",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(executeAsAnotherProgram(
+                  "CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, 'no'); END"),
+              SQLITE_OK);
     mHistory.clear();
     mOrganizer->createDuplicateDocumentFromIndexes({0}, mPlainKey);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !mHistory.isEmpty(); }));
@@ -146,14 +141,10 @@ TEST_F(OrganizerDocumentOperations, RenameCodesAndWhatEachChanges)
     EXPECT_FALSE(mOrganizer->documentNameDictionary().contains(QStringLiteral("Shot")));
 
     // A database that refuses the new name gets the package moved back.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "CREATE TRIGGER refuse BEFORE UPDATE OF DocumentName ON Documents BEGIN SELECT "
-                           "RAISE(ABORT, 'no'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(
+        executeAsAnotherProgram("CREATE TRIGGER refuse BEFORE UPDATE OF DocumentName ON Documents BEGIN "
+                                "SELECT RAISE(ABORT, 'no'); END"),
+        SQLITE_OK);
     EXPECT_EQ(mOrganizer->renameDocument(shot, QStringLiteral("Third")), RKOrganizerHandler::kRenameFailed);
     EXPECT_EQ(rowName(key), QStringLiteral("Renamed "));
     EXPECT_EQ(shot->documentName(), QStringLiteral("Renamed "));

@@ -4,7 +4,10 @@
 #include "Library/RKSmartRulesQuery.h"
 
 #include <QSet>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace {
@@ -341,6 +344,7 @@ TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
                 mDatabase->setUsesQueryColumns(false);
                 const bool sqlRead = mDatabase->documentKeysForSmartRules(fromSql, ruleSets[index], sort);
                 mDatabase->setUsesQueryColumns(true);
+                ASSERT_TRUE(mDatabase->waitForQueryColumns());
                 const bool memoryRead =
                     mDatabase->documentKeysForSmartRules(fromMemory, ruleSets[index], sort);
                 EXPECT_EQ(sqlRead, memoryRead) << "rule set " << index << " sort " << field << "/" << order;
@@ -360,6 +364,7 @@ TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
         QStringList smartSql;
         ASSERT_TRUE(mDatabase->documentKeysForSmartRules(smartSql, rules(1, {rule(0, 0, "a")}), {}));
         mDatabase->setUsesQueryColumns(true);
+        ASSERT_TRUE(mDatabase->waitForQueryColumns());
         ASSERT_TRUE(mDatabase->documentKeysForSearchCriteria(fromMemory, criteria, {}));
         QStringList smartMemory;
         ASSERT_TRUE(mDatabase->documentKeysForSmartRules(smartMemory, rules(1, {rule(0, 0, "a")}), {}));
@@ -386,6 +391,7 @@ TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
                     mDatabase->setUsesQueryColumns(false);
                     ASSERT_TRUE(mDatabase->documentKeysForSmartRules(fromSql, ruleSet, sort));
                     mDatabase->setUsesQueryColumns(true);
+                    ASSERT_TRUE(mDatabase->waitForQueryColumns());
                     ASSERT_TRUE(mDatabase->documentKeysForSmartRules(fromMemory, ruleSet, sort));
                     EXPECT_EQ(fromSql, fromMemory) << when << " sort " << field << "/" << order;
                 }
@@ -408,4 +414,99 @@ TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
     QStringList afterHelper;
     ASSERT_TRUE(mDatabase->documentKeysForSmartRules(afterHelper, rules(1, {rule(0, 0, "helper")}), {}));
     EXPECT_EQ(afterHelper, QStringList{QStringLiteral("Helper1")});
+}
+
+// Holds the loads of the query columns once they have read the file, until it is opened.
+class LoadGate {
+public:
+    void arrive()
+    {
+        std::unique_lock lock(mMutex);
+        ++mReached;
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mOpen; });
+    }
+    bool waitUntilReached(int loads)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(60), [&] { return mReached >= loads; });
+    }
+    void setOpen(bool open)
+    {
+        std::lock_guard lock(mMutex);
+        mOpen = open;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    int mReached = 0;
+    bool mOpen = false;
+};
+
+TEST_F(SmartRulesQuery, WritesMadeWhileTheColumnsLoadAreInTheirAnswers)
+{
+    LoadGate gate;
+    mDatabase->setQueryColumnsLoadedHook([&] { gate.arrive(); });
+    const QList<QVariantMap> ruleSets{rules(1, {rule(11)}), rules(1, {rule(0, 0, "a")}),
+                                      rules(1, {rule(6, -1, "work")})};
+    const QVariantMap byName{{"SortField", 0}, {"SortOrder", 25}};
+    const auto sqlAnswers = [&] {
+        mDatabase->setUsesQueryColumns(false);
+        QList<QStringList> answers;
+        for (const QVariantMap &ruleSet : ruleSets) {
+            QStringList keys;
+            EXPECT_TRUE(mDatabase->documentKeysForSmartRules(keys, ruleSet, byName));
+            answers.append(keys);
+        }
+        mDatabase->setUsesQueryColumns(true);
+        return answers;
+    };
+    const auto listed = [&] {
+        QList<QStringList> answers;
+        for (const QVariantMap &ruleSet : ruleSets) {
+            QStringList keys;
+            EXPECT_TRUE(mDatabase->documentKeysForSmartRules(keys, ruleSet, byName));
+            answers.append(keys);
+        }
+        return answers;
+    };
+
+    // The first list starts the load and is answered by SQL; this process writes while the load, which
+    // has already read the file, is held.
+    const QList<QStringList> before = sqlAnswers();
+    EXPECT_EQ(listed(), before);
+    ASSERT_TRUE(gate.waitUntilReached(1));
+    ASSERT_EQ(mDatabase->updateDocumentName(QStringLiteral("b renamed"), mKeys["Alpha shot"]), 101);
+    ASSERT_EQ(mDatabase->writeDocumentState(true, mKeys["a_b"]), 101);
+    ASSERT_EQ(mDatabase->updateDocumentTags({QStringLiteral("Work")}, mKeys["axb"]), 101);
+    QVariantMap added{{kDocumentName, QStringLiteral("another a")}};
+    ASSERT_EQ(mDatabase->addDocumentWithInfo(added), 101);
+    ASSERT_EQ(mDatabase->deleteDocumentForKey(mKeys["10 done"]), 101);
+    const QList<QStringList> afterOwnWrites = sqlAnswers();
+    ASSERT_NE(afterOwnWrites, before);
+    EXPECT_EQ(listed(), afterOwnWrites) << "while the load is held";
+    gate.setOpen(true);
+    ASSERT_TRUE(mDatabase->waitForQueryColumns());
+    EXPECT_EQ(listed(), afterOwnWrites) << "from the loaded columns";
+
+    // Another connection writes, which starts a new load; it writes again once that load read the file.
+    gate.setOpen(false);
+    ASSERT_EQ(sqlite3_exec(raw(), "UPDATE Documents SET DocumentName = 'a first' WHERE DocumentName = 'axb'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(listed(), sqlAnswers());
+    ASSERT_TRUE(gate.waitUntilReached(2));
+    ASSERT_EQ(sqlite3_exec(raw(),
+                           "INSERT INTO Documents (DocumentKey, DocumentName, DocumentIsInTrash) VALUES "
+                           "('Helper2', 'a late one', 0)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    gate.setOpen(true);
+    ASSERT_TRUE(mDatabase->waitForQueryColumns());
+    const QList<QStringList> afterOtherWrites = listed();
+    EXPECT_EQ(afterOtherWrites, sqlAnswers());
+    EXPECT_TRUE(afterOtherWrites[1].contains(QStringLiteral("Helper2")));
+    mDatabase->setQueryColumnsLoadedHook({});
 }

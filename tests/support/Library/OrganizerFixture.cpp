@@ -4,6 +4,8 @@
 #include "Library/RKDatabaseKeys.h"
 
 #include <QDir>
+#include <QFile>
+#include <sqlite3.h>
 
 void OrganizerFixture::SetUp()
 {
@@ -34,4 +36,16 @@ void OrganizerFixture::loadLibraryCollection()
                         {kCollectionType, RKCollection::kLibrary}};
     ASSERT_EQ(mOrganizer->createCollectionWithInfo(library), 101);
     ASSERT_TRUE(mOrganizer->loadData());
+}
+
+int OrganizerFixture::executeAsAnotherProgram(const char *sql) const
+{
+    sqlite3 *connection = nullptr;
+    int code = sqlite3_open(QFile::encodeName(databasePath()).constData(), &connection);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, RKDatabaseInterface::kBusyTimeoutMs);
+        code = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(connection);
+    return code;
 }

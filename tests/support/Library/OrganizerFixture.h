@@ -20,6 +20,9 @@ protected:
     // As at start-up: the library collection made and loaded, which new documents are added to.
     void loadLibraryCollection();
     QString databasePath() const { return mLibrary + QStringLiteral("/Database/RavikDatabase.db"); }
+    // Runs the statements through a connection of its own, as another program (the helper) would: it waits
+    // while the library reads the file. Answers SQLite's code.
+    int executeAsAnotherProgram(const char *sql) const;
     QString backupPath() const { return mLibrary + QStringLiteral("/Database/.~RavikDatabase.db"); }
 
     bool mCreateDatabase = true;
