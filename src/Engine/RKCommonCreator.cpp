@@ -97,6 +97,9 @@ void RKCommonCreator::forgetLayerEngineUndo()
 
 void RKCommonCreator::stopExecution()
 {
+    // The fill picture belongs to this session's areas only.
+    if (RKPropertiesHandler *panel = propertiesHandler())
+        panel->removePropertyForKey(kFillImageKey);
     if (mCursorController) {
         mCursorController->setCurrentCursor(cursor());
         mCursorController->updateCursor();
@@ -111,6 +114,8 @@ void RKCommonCreator::stopExecution()
 
 void RKCommonCreator::resignEventHandler()
 {
+    if (RKPropertiesHandler *panel = propertiesHandler())
+        panel->removePropertyForKey(kFillImageKey);
     if (mDocumentObserver) {
         platform::NotificationCenter::defaultCenter().removeObserver(*mDocumentObserver);
         mDocumentObserver.reset();

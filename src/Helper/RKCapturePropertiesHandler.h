@@ -21,6 +21,7 @@ public:
     int32_t shapeType() const { return mShapeType; }
 
     QVariantMap propertiesDict() const override { return mShapePropertiesDict; }
+    void removePropertyForKey(const QString &key) override { mShapePropertiesDict.remove(key); }
     QWidget *propertiesView() override { return nullptr; }
     QVariantMap shadowPropDictionary() const override { return {}; }
     // No panel: the rest of the panel contract does nothing.

@@ -27,6 +27,7 @@ public:
     void setProperties() override { ++resets; }
     void updateView() override { ++updates; }
     QVariantMap propertiesDict() const override { return values; }
+    void removePropertyForKey(const QString &key) override { values.remove(key); }
     QWidget *propertiesView() override { return nullptr; }
     QWidget *commonPropertiesView() override { return nullptr; }
     void updateCommonPropertyView() override {}

@@ -40,6 +40,8 @@ class StyleTool : public RKCommonCreator {
 public:
     using RKCommonCreator::RKCommonCreator;
     TestPanel *panel = nullptr;
+    // Whether a start puts a fill picture into the panel, as the spotlight does with the flat image.
+    bool putsFillImage = false;
     RKLayerEngine::ToolTable getTools() override
     {
         auto shapes = std::make_shared<RKShapeObjectCreator>(layerEngine());
@@ -55,6 +57,11 @@ public:
     {
         layerEngine()->executeToolWithInfo({{kStyleObjectActionId, kStyleTool}});
         layerEngine()->executeToolWithInfo({{kActionID, kAreaTool}});
+        if (putsFillImage && panel) {
+            QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::red);
+            panel->values.insert(kFillImageKey, picture);
+        }
     }
 };
 
@@ -128,6 +135,26 @@ TEST_F(RKCommonCreatorTest, RestartAndEndDropOnlyTheLayerEnginesUndo)
     undo->undo();
     EXPECT_TRUE(earlierUndone);
     EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(RKCommonCreatorTest, RestartAndEndTakeTheFillPictureOutOfThePanel)
+{
+    tool->putsFillImage = true;
+    engine->getEventManager()->pushEventHandler(tool);
+    tool->beginEventHandler();
+    ASSERT_TRUE(panel.values.contains(kFillImageKey));
+
+    // A restart takes it out before the new start, which may put it back.
+    tool->putsFillImage = false;
+    engine->keyDown(RKEvent::keyEvent(Type::KeyDown, kEscapeKeyCode));
+    EXPECT_FALSE(panel.values.contains(kFillImageKey));
+    tool->putsFillImage = true;
+    engine->keyDown(RKEvent::keyEvent(Type::KeyDown, kEscapeKeyCode));
+    EXPECT_TRUE(panel.values.contains(kFillImageKey));
+
+    tool->resignEventHandler();
+    EXPECT_FALSE(panel.values.contains(kFillImageKey));
+    EXPECT_EQ(panel.values.value(kShapeTypeKey), kShapeRectangle) << "the rest of the style stays";
 }
 
 TEST_F(RKCommonCreatorTest, WithoutADocumentNothingStarts)
