@@ -12,6 +12,53 @@ namespace {
 constexpr QSizeF kCloseButtonSize{24.0, 24.0};
 constexpr std::array<int64_t, 4> kCornerKnobs{kPartBottomLeft, kPartBottomRight, kPartTopLeft, kPartTopRight};
 
+// Whether the path is an upright rectangle (a window, an unturned area): its four corners and a close.
+bool isUprightRectangle(const platform::BezierPath &path, const QRectF &bounds)
+{
+    const QList<platform::PathElement> &elements = path.elements();
+    if (elements.size() < 4 || elements.size() > 6 ||
+        elements.first().type != platform::PathElementType::MoveTo)
+        return false;
+    for (const platform::PathElement &element : elements) {
+        if (element.type == platform::PathElementType::CurveTo)
+            return false;
+        if (element.type == platform::PathElementType::ClosePath)
+            continue;
+        const QPointF p = element.points[0];
+        if ((p.x() != bounds.left() && p.x() != bounds.right()) ||
+            (p.y() != bounds.top() && p.y() != bounds.bottom()))
+            return false;
+    }
+    return true;
+}
+
+// The border to stroke for a part of an upright rectangle: only its sides whose stroke reaches the part,
+// each with square ends, which together cover exactly what the closed outline would. Stroking the whole
+// outline to repaint a strip of it costs as much as a whole screen's strip of pixels.
+platform::BezierPath borderReaching(const platform::BezierPath &outline, const QRectF &part, double width)
+{
+    const QRectF b = outline.bounds();
+    if (part.isEmpty() || !isUprightRectangle(outline, b))
+        return outline;
+    const QPointF corners[4] = {b.bottomLeft(), b.bottomRight(), b.topRight(), b.topLeft()};
+    const double reach = width / 2.0 + 1.0; // one more pixel for anti-aliasing
+    platform::BezierPath sides;
+    int taken = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = corners[i], z = corners[(i + 1) % 4];
+        const QRectF stroke = QRectF(a, z).normalized().adjusted(-reach, -reach, reach, reach);
+        if (!stroke.intersects(part))
+            continue;
+        sides.moveToPoint(a);
+        sides.lineToPoint(z);
+        ++taken;
+    }
+    if (taken == 4)
+        return outline;
+    sides.setLineCapStyle(platform::LineCapStyle::Square);
+    return sides;
+}
+
 } // namespace
 
 RKCaptureShapeObject::RKCaptureShapeObject()
@@ -62,7 +109,7 @@ void RKCaptureShapeObject::setProperties(const QVariantMap &properties)
     mIsFlipped = properties.value(kIsFlipped).toBool();
 }
 
-void RKCaptureShapeObject::drawInRect(const QRectF &, platform::GraphicsContext &context)
+void RKCaptureShapeObject::drawInRect(const QRectF &rect, platform::GraphicsContext &context)
 {
     platform::BezierPath path = transformedPath();
     context.saveGraphicsState();
@@ -71,7 +118,9 @@ void RKCaptureShapeObject::drawInRect(const QRectF &, platform::GraphicsContext 
         border.setLineWidth(3.0);
         if (!selectionState() || mIsWindowObject) {
             context.setStrokeColor(platform::Color::colorWithCalibratedRed(0.0, 0.0, 0.0, 0.5));
-            context.strokePath(border);
+            platform::BezierPath reaching = borderReaching(path, rect, 3.0);
+            reaching.setLineWidth(3.0);
+            context.strokePath(reaching);
         } else {
             context.setStrokeColor(platform::Color::colorWithCalibratedRed(0.33, 0.33, 0.33, 0.5));
             context.strokePath(border);
@@ -117,6 +166,9 @@ QRectF RKCaptureShapeObject::bounds() const
 
 void RKCaptureShapeObject::setIsClosed(bool closed)
 {
+    // Where the box was is repainted too: half of it may lie outside the area.
+    if (mCloseButtonKnob)
+        updateDirtyRect();
     mCloseButtonKnob.reset();
     if (closed) {
         mCloseButtonKnob =

@@ -36,22 +36,39 @@ QRect RKSelectionView::widgetRect(const QRectF &viewRect) const
         .toAlignedRect();
 }
 
+QRect RKSelectionView::widgetRectForScreenRect(const QRectF &rect) const
+{
+    const QRectF inView = usesTranslation() ? rect.translated(-mTranslation) : rect;
+    return widgetRect(inView).adjusted(-1, -1, 1, 1);
+}
+
 void RKSelectionView::paintEvent(QPaintEvent *event)
 {
     if (!mViewDelegate)
         return;
     QPainter painter(this);
     platform::GraphicsContext context(&painter, height());
-    const QRect dirty = event->rect();
-    const QRectF viewDirty(dirty.x(), height() - dirty.y() - dirty.height(), dirty.width(), dirty.height());
-    context.saveGraphicsState();
-    QRectF rect = viewDirty;
-    if (usesTranslation()) {
-        context.translate(-mTranslation.x(), -mTranslation.y());
-        rect = QRectF(mTranslation, viewDirty.size());
+    // A few separate parts (the crosshair's two strips, a highlight's old and new frame) are drawn one by
+    // one: their bounding rectangle would often be the whole screen.
+    constexpr int kMostPartsDrawnApart = 8;
+    const QRegion region = event->region();
+    const bool apart = region.rectCount() > 1 && region.rectCount() <= kMostPartsDrawnApart;
+    const QList<QRect> parts =
+        apart ? QList<QRect>(region.begin(), region.end()) : QList<QRect>{event->rect()};
+    for (const QRect &dirty : parts) {
+        const QRectF viewDirty(dirty.x(), height() - dirty.y() - dirty.height(), dirty.width(),
+                               dirty.height());
+        context.saveGraphicsState();
+        if (apart)
+            context.clipToRect(viewDirty);
+        QRectF rect = viewDirty;
+        if (usesTranslation()) {
+            context.translate(-mTranslation.x(), -mTranslation.y());
+            rect = viewDirty.translated(mTranslation);
+        }
+        mViewDelegate->drawRect(rect, this, context);
+        context.restoreGraphicsState();
     }
-    mViewDelegate->drawRect(rect, this, context);
-    context.restoreGraphicsState();
 }
 
 void RKSelectionView::setNeedsDisplayInRect(const QRectF &rect)

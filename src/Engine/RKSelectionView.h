@@ -50,6 +50,9 @@ public:
 
     // Marks the rectangle (view coordinates), and with a translation the same rectangle moved back by it.
     void setNeedsDisplayInRect(const QRectF &rect);
+    // Where a rectangle of the delegate's space lies in the widget (top-down, rounded outwards, one pixel
+    // more each way for what anti-aliasing spills past a shape's edge).
+    QRect widgetRectForScreenRect(const QRectF &rect) const;
     // Without a view, the current mouse location in global screen coordinates once the view has a
     // translation; else the point in the view, as given.
     QPointF convertPointFromView(QPointF point, const QWidget *view) const;

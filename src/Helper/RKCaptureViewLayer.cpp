@@ -22,17 +22,27 @@ QList<RKSelectionView *> RKCaptureViewLayer::viewList() const
     return views;
 }
 
-void RKCaptureViewLayer::markAll()
+void RKCaptureViewLayer::mark(RKSelectionView *view, const QRect &widgetRect)
 {
-    for (RKSelectionView *view : viewList()) {
-        view->update();
-        mNeedingDisplay.insert(view);
-    }
+    view->update(widgetRect);
+    mNeedingDisplay.insert(view);
 }
 
-void RKCaptureViewLayer::invalidateRect(const QRectF &)
+void RKCaptureViewLayer::markAll()
 {
-    markAll();
+    for (RKSelectionView *view : viewList())
+        mark(view, view->rect());
+}
+
+void RKCaptureViewLayer::invalidateRect(const QRectF &rect)
+{
+    if (rect.isEmpty())
+        return;
+    for (RKSelectionView *view : viewList()) {
+        const QRect part = view->widgetRectForScreenRect(rect).intersected(view->rect());
+        if (!part.isEmpty())
+            mark(view, part);
+    }
 }
 
 bool RKCaptureViewLayer::isDirty() const

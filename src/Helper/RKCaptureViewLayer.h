@@ -8,8 +8,9 @@
 
 class RKSelectionView;
 
-// The overlay views of all screens as one drawing layer: whatever part the drawing code invalidates,
-// every view redraws whole, since each view draws the same screen-space scene shifted to its screen.
+// The overlay views of all screens as one drawing layer. The drawing code invalidates in screen space;
+// each view redraws the part of that rectangle that lies on its screen, so the crosshair following the
+// pointer repaints two thin strips rather than every screen whole.
 class RKCaptureViewLayer : public RKViewLayer {
 public:
     explicit RKCaptureViewLayer(const QList<RKSelectionView *> &viewList);
@@ -28,6 +29,7 @@ protected:
 
 private:
     void markAll();
+    void mark(RKSelectionView *view, const QRect &widgetRect);
 
     QList<QPointer<RKSelectionView>> mViewList;
     QSet<QObject *> mNeedingDisplay; // the views asked to redraw that have not painted yet

@@ -98,16 +98,49 @@ void RKCaptureWindow::setFrame(const QRectF &frame)
     mCaptureWindow->update();
 }
 
+namespace {
+
+// The part of a picture lying under a rectangle, when the picture covers the frame (both y up), sharing
+// the picture's pixels; null when nothing of it lies there.
+QImage pictureUnder(const QImage &picture, const QRectF &frame, const QRectF &part, QRectF *placed)
+{
+    const double ratio = picture.width() / frame.width();
+    const QRectF inFrame = part.intersected(frame);
+    // Whole pixels of the picture, measured from its top row.
+    const QRect pixels = QRectF((inFrame.x() - frame.x()) * ratio,
+                                (frame.y() + frame.height() - inFrame.y() - inFrame.height()) * ratio,
+                                inFrame.width() * ratio, inFrame.height() * ratio)
+                             .toAlignedRect()
+                             .intersected(picture.rect());
+    if (pixels.isEmpty())
+        return QImage();
+    *placed = QRectF(frame.x() + pixels.x() / ratio,
+                     frame.y() + frame.height() - (pixels.y() + pixels.height()) / ratio,
+                     pixels.width() / ratio, pixels.height() / ratio);
+    if (picture.depth() != 32)
+        return picture.copy(pixels);
+    return QImage(picture.constBits() + pixels.y() * picture.bytesPerLine() + pixels.x() * 4, pixels.width(),
+                  pixels.height(), picture.bytesPerLine(), picture.format());
+}
+
+} // namespace
+
 void revealDesktop(platform::GraphicsContext &context, RKSelectionView *view,
-                   const platform::BezierPath &area)
+                   const platform::BezierPath &area, const QRectF &within)
 {
     const auto *window = view ? dynamic_cast<const RKWindow *>(view->window()) : nullptr;
     context.saveGraphicsState();
     context.clipToPath(area);
     if (window && !window->desktopBelow().isNull()) {
-        // The picture covers the window, whose bottom-left corner is the view's translation.
+        // The picture covers the window, whose bottom-left corner is the view's translation. Only what
+        // lies under the part being repainted is drawn: the picture is a whole screen.
+        const QImage &desktop = window->desktopBelow();
+        const QRectF frame(view->translation(), QSizeF(window->size()));
+        QRectF placed;
+        const QImage part = pictureUnder(desktop, frame, within.isNull() ? frame : within, &placed);
         context.setBlendMode(platform::BlendMode::Copy);
-        context.drawImage(window->desktopBelow(), QRectF(view->translation(), QSizeF(window->size())));
+        if (!part.isNull())
+            context.drawImage(part, placed);
     } else {
         context.setBlendMode(platform::BlendMode::Clear);
         context.fillPath(area);

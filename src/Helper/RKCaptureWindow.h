@@ -53,5 +53,6 @@ private:
 // Shows the desktop itself, untinted, inside the area (screen space) of an overlay view: a chosen display
 // or area is clear of the dimming. With a compositing manager the area becomes transparent; without one
 // the picture of the desktop taken when the window appeared is drawn there.
+// A rectangle (screen space) limits the work to the part being repainted.
 void revealDesktop(platform::GraphicsContext &context, RKSelectionView *view,
-                   const platform::BezierPath &area);
+                   const platform::BezierPath &area, const QRectF &within = QRectF());

@@ -6,6 +6,7 @@
 #include "Helper/RKWindow.h"
 #include "Helper/VideoRecorder/RKGlobalEventHandler.h"
 #include "Platform/WindowServer/InputGrab.h"
+#include "Platform/WindowServer/WindowServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -84,6 +85,8 @@ void RKCaptureWindowController::makeKeyAndOrderFront()
     }
     mGlobalEventHandler->addObserver(windowDelegate, kOverlayEventMask);
     mMouseMovedEventHandler->addObserver(this, RKGlobalEventHandler::kMouseMovedMask);
+    if (const auto &server = mMultipleScreenCaptureUtility.windowServer(); server && !mDisplaysHold)
+        mDisplaysHold = server->holdDisplays();
     mShown = true;
     if (mActiveWindow)
         mActiveWindow->makeKeyWindow();
@@ -93,6 +96,7 @@ void RKCaptureWindowController::makeKeyAndOrderFront()
 void RKCaptureWindowController::orderOut()
 {
     releaseInput();
+    mDisplaysHold.reset();
     for (auto &[number, window] : mScreenWindowList) {
         (void)number;
         window->orderOut();

@@ -78,5 +78,7 @@ private:
     std::unique_ptr<RKCaptureViewLayer> mViewLayer;
     RKCaptureWindow *mActiveWindow = nullptr;
     std::unique_ptr<platform::InputGrab> mInputGrab;
+    // While shown the overlay, its owner and their panels see the displays it was laid out for.
+    std::shared_ptr<void> mDisplaysHold;
     bool mShown = false;
 };

@@ -291,6 +291,9 @@ void RKSelectCaptureController::updateCaptureMode(int32_t mode)
 
 void RKSelectCaptureController::switchCaptureSelectionType(uint32_t type, bool enable)
 {
+    // The highlight of the window under the pointer comes or goes with the window creator.
+    if (const auto layer = layerForKey(kAnnotationLayer))
+        layer->invalidateRect(mMultipleScreenUtility.unionDisplayRect());
     if (enable) {
         mCaptureSelectionType = type;
         createEventHandlers();

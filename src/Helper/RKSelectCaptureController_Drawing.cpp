@@ -128,7 +128,7 @@ void RKSelectCaptureController::drawCaptureObject(const std::shared_ptr<RKDrawab
     // What the object punched clear shows the desktop (a picture of it without a compositing manager).
     const auto shape = asCaptureShape(object);
     if (shape && shape->fillComposite() && shape->fillStyle() == kSolidFill)
-        revealDesktop(context, view, shape->transformedPath());
+        revealDesktop(context, view, shape->transformedPath(), rect);
 }
 
 void RKSelectCaptureController::drawWindowObjectsInDirtyRect(const QRectF &rect, RKSelectionView *view,
@@ -148,19 +148,21 @@ void RKSelectCaptureController::drawWindowObject(const std::shared_ptr<RKCapture
                                                  const QRectF &rect, RKSelectionView *view,
                                                  platform::GraphicsContext &context)
 {
-    context.saveGraphicsState();
     const QRectF bounds = object->bounds();
+    if (!bounds.intersects(rect) && !rect.isEmpty())
+        return;
+    const QRectF drawn = rect.isEmpty() ? bounds : bounds.intersected(rect);
+    // The windows above keep their darkening: the highlight matches what the grab will hold. Only the part
+    // being repainted counts, and what is left of it is drawn rectangle by rectangle: under a clip of any
+    // other shape each fill and stroke works over the object's whole size.
+    QRegion visible(drawn.toAlignedRect());
+    bool covered = false;
     const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
     const uint32_t windowID = object->getInfo().value(kWindowIDKey).toUInt();
     if (server && windowID != 0) {
         const QRectF main = mPassWindows ? mPassMainDisplayFrame : mMultipleScreenUtility.mainDisplayFrame();
         const double mainHeight = main.height();
         const QRectF menuBar(0, 0, main.width(), 22.0);
-        // The windows above keep their darkening: the highlight matches what the grab will hold. The
-        // rectangles are cut out of one region, which clips as one (a clip per window would cost a mask
-        // of the whole screen each).
-        QRegion visible(passUnionDisplayRect().toAlignedRect().united(bounds.toAlignedRect()));
-        bool covered = false;
         for (const platform::WindowInfo &above : windowListAboveTheCurrentWindow(windowID)) {
             if (mPassExcludedWindows.contains(above.windowNumber) || isIgnoredAboveWindow(above, menuBar))
                 continue;
@@ -171,14 +173,19 @@ void RKSelectCaptureController::drawWindowObject(const std::shared_ptr<RKCapture
                 covered = true;
             }
         }
-        if (covered) {
-            QPainter *painter = context.painter();
-            painter->setClipRegion(visible, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        }
     }
-    if (bounds.intersects(rect) || rect.isEmpty())
-        drawCaptureObject(object, bounds.intersected(rect), view, context);
-    context.restoreGraphicsState();
+    if (!covered) {
+        context.saveGraphicsState();
+        drawCaptureObject(object, drawn, view, context);
+        context.restoreGraphicsState();
+        return;
+    }
+    for (const QRect &part : visible) {
+        context.saveGraphicsState();
+        context.clipToRect(QRectF(part));
+        drawCaptureObject(object, QRectF(part), view, context);
+        context.restoreGraphicsState();
+    }
 }
 
 void RKSelectCaptureController::drawSelectedAreaObjectsInDirtyRect(const QRectF &rect, RKSelectionView *view,

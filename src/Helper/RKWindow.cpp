@@ -29,6 +29,8 @@ RKWindow::~RKWindow() = default;
 
 void RKWindow::setBackgroundColor(const QColor &colour)
 {
+    if (colour != mBackgroundColor)
+        mTintedDesktop = QImage();
     mBackgroundColor = colour;
     update();
 }
@@ -71,6 +73,7 @@ void RKWindow::orderFrontAndFlush()
 void RKWindow::showEvent(QShowEvent *event)
 {
     mDesktopBelow = platform::desktopBelowClearWindow(geometry());
+    mTintedDesktop = QImage();
     QWidget::showEvent(event);
 }
 
@@ -79,10 +82,25 @@ void RKWindow::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!mDesktopBelow.isNull())
-        painter.drawImage(rect(), mDesktopBelow);
-    else
-        painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(rect(), mBackgroundColor);
+    if (mDesktopBelow.isNull()) {
+        painter.fillRect(rect(), mBackgroundColor);
+        return;
+    }
+    // The overlay repaints small parts at every pointer move: the tint is laid over the desktop once.
+    if (mTintedDesktop.isNull()) {
+        mTintedDesktop = mDesktopBelow.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&mTintedDesktop);
+        tint.fillRect(QRectF(QPointF(0, 0), mTintedDesktop.deviceIndependentSize()), mBackgroundColor);
+    }
+    // Part by part, with no clip: a clipped draw of the whole screen's picture costs milliseconds.
+    painter.setClipping(false);
+    const double ratio = mTintedDesktop.width() / double(width());
+    for (const QRect &part : event->region()) {
+        if (ratio == 1.0)
+            painter.drawImage(part.topLeft(), mTintedDesktop, part);
+        else
+            painter.drawImage(
+                QRectF(part), mTintedDesktop,
+                QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+    }
 }

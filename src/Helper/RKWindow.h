@@ -50,4 +50,5 @@ private:
     bool mIgnoresMouseEvents = false;
     bool mAcceptsMouseMovedEvents = false;
     QImage mDesktopBelow;
+    QImage mTintedDesktop; // the desktop below with the tint, made once for every repaint of a part
 };

@@ -99,14 +99,15 @@ void RKWindowShapeObjectCreator::detectAndHighlightWindowAtPoint(QPointF point)
     shape->setInfo(info);
     origin.ry() += height * -0.5;
 
-    shape->updateRect(shape->boundsWithoutSelection());
+    // The old and the new frame are repainted with the border drawn across their edges.
+    shape->updateRect(shape->bounds());
     shape->moveToLocation(origin);
     shape->setSize(QSizeF(width, height));
 
     if (!mCaptureDataSource || mCaptureDataSource->canCreateObject(shape)) {
         if (mCaptureDataSource) {
             if (const auto layer = mCaptureDataSource->viewLayer())
-                layer->invalidateRect(shape->transformedPath().bounds());
+                layer->invalidateRect(shape->bounds());
         }
         info.insert(kWindowTitle, target.title);
         info.insert(kAppName, target.owner);

@@ -8,9 +8,11 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
+#include "Helper/RKCaptureViewLayer.h"
 #include "Helper/RKCaptureWindowController.h"
 #include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKWindow.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowServer/WindowServer.h"
@@ -18,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QProcess>
+#include <QRegion>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -69,6 +73,19 @@ public:
 private:
     int mCount = 0;
 };
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
 
 RKSelectCaptureController *areaTool()
 {
@@ -129,19 +146,24 @@ int runAreaCaptureChild()
                 menu->popup(QPoint(500, 300));
                 testsupport::spinUntil(
                     [&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
-                QElapsedTimer settle;
-                settle.start();
-                testsupport::spinUntil([&] { return settle.elapsed() > 300; });
+                // The hot key photographs the screen: it comes once the server shows what Qt drew, which
+                // a loaded machine may delay well past the menu's exposure.
+                const QImage drawn = menu->grab().toImage();
+                const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
+                const bool onScreen = testsupport::spinUntil(
+                    [&] { return server && samePixels(server->displayImage(menu->geometry()), drawn); },
+                    20000);
                 const QString reference =
                     QDir(qEnvironmentVariable("CAPTURE_OUT")).filePath(QStringLiteral("menu.png"));
-                menu->grab().toImage().save(reference);
+                drawn.save(reference);
                 controller->captureWithId(-1);
                 RKCaptureWindowController *overlay = controller->mActiveWindowController();
                 testsupport::spinUntil([&] { return overlay && overlay->holdsInput(); }, 10000);
-                ChildShell::say(QStringLiteral("MENU %1 %2 %3")
+                ChildShell::say(QStringLiteral("MENU %1 %2 %3 %4")
                                     .arg(reference)
                                     .arg(overlay && overlay->holdsInput() ? 1 : 0)
-                                    .arg(menu->isVisible() ? 1 : 0));
+                                    .arg(menu->isVisible() ? 1 : 0)
+                                    .arg(onScreen ? 1 : 0));
             } else if (command.value(0) == QLatin1String("tips")) {
                 // The keyboard tips and the coordinates panel's text, one line each (line breaks as "|").
                 RKSelectCaptureController *tool = areaTool();
@@ -173,6 +195,39 @@ int runAreaCaptureChild()
                                     .arg(current && current->pendingObject() ? 1 : 0)
                                     .arg(tool ? tool->objectContainer().size() : -1)
                                     .arg(tool ? tool->captureSelectionType() : 0));
+            } else if (command.value(0) == QLatin1String("compare")) {
+                // What the screen shows after the overlay repainted only what each step changed, against
+                // the overlay drawn afresh whole; the panels above it are left out.
+                RKCaptureWindowController *overlay = controller->mActiveWindowController();
+                RKCaptureViewLayer *layer = overlay ? overlay->viewLayer() : nullptr;
+                testsupport::spinUntil([&] { return layer && !layer->isDirty(); }, 10000);
+                QGuiApplication::sync();
+                const QImage screen = platform::WindowServer::shared()->displayImage(QRectF(0, 0, 1280, 800));
+                const QList<RKWindow *> windows =
+                    overlay ? overlay->selectionWindowList() : QList<RKWindow *>();
+                QRegion panels;
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (widget->isVisible() && !windows.contains(widget))
+                        panels += widget->frameGeometry().adjusted(-1, -1, 1, 1);
+                }
+                int differing = 0, compared = 0;
+                for (RKWindow *window : windows) {
+                    const QImage whole = window->grab().toImage();
+                    const QPoint origin = window->geometry().topLeft();
+                    for (int y = 0; y < whole.height(); ++y) {
+                        for (int x = 0; x < whole.width(); ++x) {
+                            const QPoint at = origin + QPoint(x, y);
+                            if (panels.contains(at) || !screen.rect().contains(at))
+                                continue;
+                            ++compared;
+                            differing += (screen.pixel(at) & 0xffffff) != (whole.pixel(x, y) & 0xffffff);
+                        }
+                    }
+                }
+                const QString path =
+                    QDir(qEnvironmentVariable("CAPTURE_OUT")).filePath(QStringLiteral("screen.png"));
+                screen.save(path);
+                ChildShell::say(QStringLiteral("COMPARE %1 %2 %3").arg(differing).arg(compared).arg(path));
             } else if (command.value(0) == QLatin1String("quit")) {
                 done = true;
             }
@@ -462,6 +517,7 @@ TEST_F(RKSelectCaptureControllerTest, AnOpenMenuIsCapturedWithItsOwnPixels)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->value(2), QStringLiteral("1")); // our own menu closed, the overlay holds the input
     EXPECT_EQ(shown->value(3), QStringLiteral("0"));
+    ASSERT_EQ(shown->value(4), QStringLiteral("1")); // the menu was on the screen as drawn
     const QImage reference(shown->value(1));
     ASSERT_FALSE(reference.isNull());
     key(kReturnKeysym);
@@ -594,6 +650,56 @@ TEST_F(RKSelectCaptureControllerTest,
 
     key('c'); // an ellipse has no magnifier line
     EXPECT_EQ(tips().first, platform::localized(QStringLiteral("CIRCLE_CAPTURE_TOOLTIP")));
+    key(kEscapeKeysym);
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+}
+
+TEST_F(RKSelectCaptureControllerTest, RepaintingOnlyWhatChangedLeavesTheSamePixelsAsAWholeRepaint)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 11);
+    const uint32_t chosen = patternWindow(QRect(200, 150, 360, 240), 12, QStringLiteral("Chosen"));
+    patternWindow(QRect(480, 300, 300, 220), 13, QStringLiteral("Above")); // covers the chosen one's corner
+    ASSERT_NE(chosen, 0u);
+    startChild();
+    command(QStringLiteral("remember 0"));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    ASSERT_TRUE(start(1));
+    const auto moveTo = [this](QPoint at) {
+        mX->movePointer(at);
+        waitForPointer(at);
+    };
+    // Option held: the highlight follows the pointer from window to window; a click chooses one.
+    mX->pressKey(kAltKeycode, true);
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("1"); });
+    for (const QPoint at : {QPoint(900, 650), QPoint(600, 400), QPoint(300, 200), QPoint(301, 201)})
+        moveTo(at);
+    mX->pressButton(1, true);
+    mX->pressButton(1, false);
+    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("1"); });
+    moveTo(QPoint(650, 450));
+    moveTo(QPoint(1000, 100));
+    mX->pressKey(kAltKeycode, false);
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("2"); });
+    // Areas again: the crosshair crosses the chosen window, which becomes the active one with its close
+    // box and command panel, and leaves it.
+    for (const QPoint at : {QPoint(990, 110), QPoint(700, 260), QPoint(420, 300), QPoint(430, 310),
+                            QPoint(250, 500), QPoint(100, 700), QPoint(560, 160)})
+        moveTo(at);
+    command(QStringLiteral("compare"));
+    const auto compared = line(QStringLiteral("COMPARE"));
+    ASSERT_TRUE(compared);
+    EXPECT_GT(compared->value(2).toInt(), 1280 * 800 / 2);
+    EXPECT_EQ(compared->value(1), QStringLiteral("0"));
+
+    // The chosen window shows clear where nothing lies above it; the window above keeps its darkening.
+    const QImage screen(compared->value(3));
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.pixel(260, 340) & 0xffffff, testsupport::patternPixel(60, 190, 12) & 0xffffff);
+    const QRgb above = testsupport::patternPixel(40, 40, 13);
+    const QRgb shown = screen.pixel(520, 340);
+    EXPECT_NE(shown & 0xffffff, above & 0xffffff);
+    EXPECT_NEAR(qRed(shown), qRed(above) / 2, 2);
+    EXPECT_NEAR(qGreen(shown), qGreen(above) / 2, 2);
     key(kEscapeKeysym);
     EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
 }

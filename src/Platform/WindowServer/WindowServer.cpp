@@ -6,7 +6,10 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QSet>
+#include <QThread>
+#include <array>
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -142,7 +145,47 @@ QList<Monitor> readMonitors(const XcbConnection &connection)
 
 } // namespace
 
+namespace {
+
+// The screens as Qt last heard of them from the server; empty off the main thread or without Qt on X.
+QList<QRect> qtScreenGeometries()
+{
+    QList<QRect> screens;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!qobject_cast<const QGuiApplication *>(app) || QThread::currentThread() != app->thread() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    return screens;
+}
+
+} // namespace
+
+std::shared_ptr<void> WindowServer::holdDisplays()
+{
+    if (mDisplayHolds++ == 0)
+        mHeldDisplaysRead = false;
+    return std::shared_ptr<void>(nullptr, [this](void *) {
+        if (--mDisplayHolds == 0)
+            mHeldDisplays.clear();
+    });
+}
+
 QList<DisplayInfo> WindowServer::displays() const
+{
+    if (mDisplayHolds == 0)
+        return readDisplays();
+    const QList<QRect> screens = qtScreenGeometries();
+    if (!mHeldDisplaysRead || screens.isEmpty() || screens != mHeldScreens) {
+        mHeldDisplays = readDisplays();
+        mHeldScreens = screens;
+        mHeldDisplaysRead = !screens.isEmpty();
+    }
+    return mHeldDisplays;
+}
+
+QList<DisplayInfo> WindowServer::readDisplays() const
 {
     QList<Monitor> monitors = readMonitors(*mConnection);
     // The main display first: the primary monitor, else the first one listed.
@@ -279,7 +322,11 @@ static QList<WindowInfo> allWindows(const XcbConnection &connection, const Displ
         geometryCookies.push_back(xcb_get_geometry(c, children[i]));
     }
     const WindowAtoms atoms(connection);
-    QList<WindowInfo> windows;
+    struct Listed {
+        WindowInfo info;
+        xcb_window_t frame;
+    };
+    std::vector<Listed> listed;
     for (int i = 0; i < count; ++i) {
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, attributeCookies[size_t(i)], nullptr));
@@ -299,17 +346,48 @@ static QList<WindowInfo> allWindows(const XcbConnection &connection, const Displ
         const xcb_window_t client =
             info.isOverrideRedirect ? children[i] : findClient(connection, children[i], atoms.wmState, 2);
         info.windowNumber = client ? client : children[i];
-        const xcb_window_t named = info.windowNumber;
-        const QByteArray netName = connection.property(named, atoms.netWmName, atoms.utf8String);
-        info.name = !netName.isEmpty() ? QString::fromUtf8(netName)
-                                       : QString::fromUtf8(connection.property(named, XCB_ATOM_WM_NAME));
-        const QList<QByteArray> wmClass = connection.property(named, atoms.wmClass).split('\0');
+        listed.push_back({info, children[i]});
+    }
+
+    // The properties of every window in one round trip: asked one by one, a desktop of fifty windows
+    // takes hundreds of round trips, far longer than a frame.
+    enum Property {
+        kNetName,
+        kName,
+        kClass,
+        kTypes,
+        kStates,
+        kTransientFor,
+        kFrameOpacity,
+        kOpacity,
+        kCount
+    };
+    std::vector<std::array<xcb_get_property_cookie_t, kCount>> cookies(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const xcb_window_t named = listed[i].info.windowNumber;
+        cookies[i] = {connection.requestProperty(named, atoms.netWmName, atoms.utf8String),
+                      connection.requestProperty(named, XCB_ATOM_WM_NAME),
+                      connection.requestProperty(named, atoms.wmClass),
+                      connection.requestProperty(named, atoms.windowType, XCB_ATOM_ATOM),
+                      connection.requestProperty(named, atoms.windowState, XCB_ATOM_ATOM),
+                      connection.requestProperty(named, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW),
+                      connection.requestProperty(listed[i].frame, atoms.opacity, XCB_ATOM_CARDINAL),
+                      connection.requestProperty(named, atoms.opacity, XCB_ATOM_CARDINAL)};
+    }
+    QList<WindowInfo> windows;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        std::array<QByteArray, kCount> value;
+        for (int p = 0; p < kCount; ++p)
+            value[size_t(p)] = connection.propertyReply(cookies[i][size_t(p)]);
+        WindowInfo &info = listed[i].info;
+        info.name =
+            !value[kNetName].isEmpty() ? QString::fromUtf8(value[kNetName]) : QString::fromUtf8(value[kName]);
+        const QList<QByteArray> wmClass = value[kClass].split('\0');
         if (wmClass.size() >= 2)
             info.ownerName = QString::fromUtf8(wmClass.at(1));
 
-        const QList<xcb_atom_t> types = atomList(connection.property(named, atoms.windowType, XCB_ATOM_ATOM));
-        const QList<xcb_atom_t> states =
-            atomList(connection.property(named, atoms.windowState, XCB_ATOM_ATOM));
+        const QList<xcb_atom_t> types = atomList(value[kTypes]);
+        const QList<xcb_atom_t> states = atomList(value[kStates]);
         const bool menuType = types.contains(atoms.typeMenu) || types.contains(atoms.typeDropdownMenu) ||
                               types.contains(atoms.typePopupMenu);
         // Qt's popup menus say NORMAL: an override-redirect window that belongs to another one (transient
@@ -317,7 +395,7 @@ static QList<WindowInfo> allWindows(const XcbConnection &connection, const Displ
         // type of their own.
         const bool untypedPopup =
             (types.isEmpty() || (types.size() == 1 && types.first() == atoms.typeNormal)) &&
-            !connection.property(named, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).isEmpty();
+            !value[kTransientFor].isEmpty();
         info.isMenu = info.isOverrideRedirect && (menuType || untypedPopup);
         if (types.contains(atoms.typeDesktop))
             info.layer = kDesktopWindowLevel;
@@ -332,9 +410,7 @@ static QList<WindowInfo> allWindows(const XcbConnection &connection, const Displ
         if (states.contains(atoms.stateHidden))
             info.isOnScreen = false;
 
-        QByteArray opacity = connection.property(children[i], atoms.opacity, XCB_ATOM_CARDINAL);
-        if (opacity.size() < 4)
-            opacity = connection.property(named, atoms.opacity, XCB_ATOM_CARDINAL);
+        const QByteArray &opacity = value[kFrameOpacity].size() >= 4 ? value[kFrameOpacity] : value[kOpacity];
         if (opacity.size() >= 4)
             info.alpha = *reinterpret_cast<const uint32_t *>(opacity.constData()) / double(0xffffffffu);
         windows.prepend(info);

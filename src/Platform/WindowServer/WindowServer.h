@@ -42,8 +42,12 @@ public:
     double devicePixelRatio() const;
     void setDevicePixelRatio(double ratio);
 
-    // Displays, the main display first; read afresh on each call (monitors come and go).
+    // Displays, the main display first; read afresh on each call (monitors come and go), except while held.
     QList<DisplayInfo> displays() const;
+    // While the answer is kept, the displays are read once and again only when Qt's screens change: a
+    // capture overlay asks for them several times at every pointer move, and each reading takes round
+    // trips to the server. Dropping the answer ends the hold.
+    std::shared_ptr<void> holdDisplays();
     DisplayInfo mainDisplay() const;
     DisplayInfo display(DisplayID displayID) const; // displayID 0 when unknown
     DisplayGeometry geometry() const;
@@ -80,11 +84,16 @@ private:
     explicit WindowServer(std::unique_ptr<XcbConnection> connection);
 
     std::shared_ptr<SegmentCache> segmentCache() const;
+    QList<DisplayInfo> readDisplays() const;
 
     std::unique_ptr<XcbConnection> mConnection;
     QString mDisplayName;
     double mDevicePixelRatio = 1.0;
     mutable std::shared_ptr<SegmentCache> mSegmentCache;
+    int mDisplayHolds = 0;
+    mutable bool mHeldDisplaysRead = false;
+    mutable QList<DisplayInfo> mHeldDisplays;
+    mutable QList<QRect> mHeldScreens;
 
     static std::mutex sSharedLock;
     static std::shared_ptr<WindowServer> sShared;

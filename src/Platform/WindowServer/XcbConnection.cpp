@@ -68,9 +68,16 @@ XcbConnection::~XcbConnection()
 
 xcb_atom_t XcbConnection::atom(const char *name) const
 {
+    const std::lock_guard<std::mutex> guard(mAtomsLock);
+    const auto known = mAtoms.find(name);
+    if (known != mAtoms.end())
+        return known->second;
     XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         mConnection, xcb_intern_atom(mConnection, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    mAtoms.emplace(name, reply->atom);
+    return reply->atom;
 }
 
 QString XcbConnection::atomName(xcb_atom_t atom) const
@@ -84,8 +91,18 @@ QString XcbConnection::atomName(xcb_atom_t atom) const
 
 QByteArray XcbConnection::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
 {
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        mConnection, xcb_get_property(mConnection, 0, window, property, type, 0, 1 << 20), nullptr));
+    return propertyReply(requestProperty(window, property, type));
+}
+
+xcb_get_property_cookie_t XcbConnection::requestProperty(xcb_window_t window, xcb_atom_t property,
+                                                         xcb_atom_t type) const
+{
+    return xcb_get_property(mConnection, 0, window, property, type, 0, 1 << 20);
+}
+
+QByteArray XcbConnection::propertyReply(xcb_get_property_cookie_t cookie) const
+{
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(mConnection, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return QByteArray();
     const int length = xcb_get_property_value_length(reply.get());

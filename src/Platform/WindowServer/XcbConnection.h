@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -32,10 +35,15 @@ public:
     bool hasXfixes() const { return mHasXfixes; }
     bool hasComposite() const { return mHasComposite; }
 
+    // Interned once per connection: atoms never change while it lasts.
     xcb_atom_t atom(const char *name) const;
     QString atomName(xcb_atom_t atom) const;
     // A property's bytes (up to a few megabytes); empty when it is not set.
     QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY) const;
+    // The same in two halves, so that many requests share one round trip to the server.
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type = XCB_ATOM_ANY) const;
+    QByteArray propertyReply(xcb_get_property_cookie_t cookie) const;
     // Whether the request failed, logging the error.
     bool failed(xcb_void_cookie_t cookie, const char *what) const;
 
@@ -49,6 +57,8 @@ private:
     bool mHasRandrMonitors = false;
     bool mHasXfixes = false;
     bool mHasComposite = false;
+    mutable std::mutex mAtomsLock;
+    mutable std::map<std::string, xcb_atom_t> mAtoms;
 };
 
 } // namespace platform
