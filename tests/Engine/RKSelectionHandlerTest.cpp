@@ -2,6 +2,7 @@
 #include "Engine/Actions/RKAnnotationOperationHandler.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKCorneredLine.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/RKDragger.h"
@@ -103,6 +104,75 @@ TEST_F(RKSelectionHandlerTest, HitCodesOverTheAnnotationKinds)
     EXPECT_EQ(partCodeAt(plain->knobPoint(1)), 2) << "resize knob";
     EXPECT_EQ(partCodeAt({50, 40}), 4) << "body of the selected rectangle";
     EXPECT_EQ(partCodeAt({500, 500}), 0) << "beside the canvas";
+}
+
+// The walk's answer at points over each kind the palette draws: body, stroke, knob, control point,
+// rotation zone of a turned object, and beside them.
+TEST_F(RKSelectionHandlerTest, HitCodesAtPointsOverEveryDrawnKind)
+{
+    auto filled = box(QRectF(20, 20, 60, 40));
+    auto ring = RKShapeKinds::shapeOfType(kShapeEllipse, nullptr, nullptr);
+    ring->moveToLocation({150, 40});
+    ring->setSize({60, 40});
+    ring->setProperties({{kStrokeKey, 1}, {kStrokeWidthKey, 4.0}, {kStyleKey, 0}, {kFillStyleKey, 4}});
+    document->annotationContainer()->addObject(ring);
+    auto turned = box(QRectF(250, 20, 80, 30), 30);
+
+    // Lines and arrows are drawn from one end to the other, as their creators do.
+    const auto drawn = [this](const auto &object, QPointF from, QPointF to) {
+        object->moveToLocation(from);
+        object->initialLineCreation();
+        object->moveToLocation(to);
+        object->continueLineCreation();
+        document->annotationContainer()->addObject(object);
+    };
+    auto line = RKStraightLine::initLineInLayer(nullptr, nullptr);
+    line->setProperties({{kLineTypeKey, kStraightLineType}, {kStrokeWidthKey, 3.0}});
+    drawn(line, {20, 150}, {120, 150});
+
+    auto corner = RKCorneredLine::initSharpCorneredLineInLayer(nullptr, nullptr);
+    corner->setProperties({{kLineTypeKey, kSharpCorneredLineType}, {kStrokeWidthKey, 3.0}});
+    platform::BezierPath polyline;
+    polyline.appendBezierPathWithPoints({{150, 120}, {250, 120}, {250, 170}});
+    corner->setAsCanonicalPath(polyline);
+    document->annotationContainer()->addObject(corner);
+
+    auto arrow = RKStraightArrow::initStraightArrowWithLayer(nullptr, nullptr);
+    arrow->setProperties({{kArrowKey, kStraightArrowType}, {kStrokeWidthKey, 3.0}});
+    drawn(arrow, {20, 230}, {140, 230});
+
+    struct Case {
+        const char *what;
+        std::shared_ptr<RKDrawableObject> selected; // selected before the point is tested
+        int knobKind;
+        QPointF point;
+        int code;
+    };
+    const QPointF turnedCorner = turned->knobPoint(kPartRotateTopRight);
+    const Case cases[] = {
+        {"inside the filled box", nullptr, 0, {50, 40}, 4},
+        // A shape's whole inside takes a press, filled or not.
+        {"inside the unfilled ellipse", nullptr, 0, {150, 40}, 4},
+        {"on the unfilled ellipse's stroke, away from its knobs", nullptr, 0, {165, 57.3}, 4},
+        // The hit test does not ask whether the knobs show, so an unselected object's knob point is one.
+        {"the unselected ellipse's left knob", nullptr, 0, {120, 40}, 2},
+        {"on the line", nullptr, 0, {70, 150}, 4},
+        {"beside the line", nullptr, 0, {70, 160}, 8},
+        {"on the cornered line", nullptr, 0, {200, 120}, 4},
+        {"on the arrow's shaft", nullptr, 0, {60, 230}, 4},
+        {"beside the arrow", nullptr, 0, {60, 245}, 8},
+        {"the box's corner knob", filled, 0, filled->knobPoint(kPartTopRight), 2},
+        {"the line's end knob", line, 0, {120, 150}, 2},
+        {"the cornered line's corner", corner, 0, {250, 120}, 3},
+        {"the turned box's rotation zone", turned, 1, turnedCorner, 5},
+        {"beside the canvas", nullptr, 0, {500, 500}, 0},
+    };
+    for (const Case &c : cases) {
+        engine->setSelection(c.selected);
+        if (c.selected)
+            c.selected->changeSelectionKnobTo(c.knobKind);
+        EXPECT_EQ(partCodeAt(c.point), c.code) << c.what;
+    }
 }
 
 // The walk tests an annotation only where its reach says a hit is possible; a shape's reach is built from
