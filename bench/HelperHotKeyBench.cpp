@@ -1,6 +1,6 @@
 // The headline figure of the helper on its own: from the full-screen hot key pressed on a 3840 x 2160
 // noise-like screen to the complete capture package in the library (with its row), measured end to end on
-// the real helper program.
+// the real helper program; beside it scrot saving the same screen to a PNG file, as a yardstick.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKHelperKeys.h"
 #include "Library/RKDatabaseInterface.h"
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -51,18 +52,30 @@ bool waitForPackage(const QString &images, qsizetype count, int timeoutMs)
     return true;
 }
 
+// The noise-like screen, shared by both cases of the run.
+testsupport::XvfbServer *noiseScreen()
+{
+    static const std::unique_ptr<testsupport::XvfbServer> x = [] {
+        auto server = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
+        if (server) {
+            testsupport::XvfbServer::Window window;
+            window.rect = QRect(0, 0, kWidth, kHeight);
+            window.pixel = noise;
+            window.overrideRedirect = true;
+            server->createWindow(window);
+        }
+        return server;
+    }();
+    return x.get();
+}
+
 void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
 {
-    auto x = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
+    testsupport::XvfbServer *x = noiseScreen();
     if (!x) {
         state.SkipWithError("no Xvfb");
         return;
     }
-    testsupport::XvfbServer::Window window;
-    window.rect = QRect(0, 0, kWidth, kHeight);
-    window.pixel = noise;
-    window.overrideRedirect = true;
-    x->createWindow(window);
 
     QTemporaryDir folder;
     const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
@@ -132,10 +145,56 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    const QStringList saved = QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!saved.isEmpty()) {
+        const QString name = QFileInfo(saved.first()).completeBaseName();
+        state.counters["MB"] =
+            double(
+                QFileInfo(QStringLiteral("%1/%2/Original/%3.png").arg(images, saved.first(), name)).size()) /
+            1e6;
+    }
     helper.kill();
     helper.waitForFinished(5000);
+}
+
+// scrot saving the same screen to a PNG file: from its start to its end, the file written.
+void BM_ScrotFullScreenNoise(benchmark::State &state)
+{
+    const QString scrot = QStandardPaths::findExecutable(QStringLiteral("scrot"));
+    if (scrot.isEmpty()) {
+        state.SkipWithError("scrot is not installed (scripts/install-deps installs it): no yardstick figure");
+        return;
+    }
+    testsupport::XvfbServer *x = noiseScreen();
+    if (!x) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("scrot.png"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), x->displayName());
+    for (auto _ : state) {
+        QFile::remove(path);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        const auto start = std::chrono::steady_clock::now();
+        process.start(scrot, {QStringLiteral("--overwrite"), path});
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0 || !QFileInfo(path).isFile()) {
+            state.SkipWithError("scrot did not save the screen");
+            process.kill();
+            process.waitForFinished(5000);
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
 } // namespace
 
 BENCHMARK(BM_HotKeyToLibraryPackageNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_ScrotFullScreenNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);

@@ -5,6 +5,7 @@
 #include "Global Declarations/RKUtilities.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
+#include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureControllerInterface.h"
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperHotkeyHandler.h"
@@ -706,27 +707,40 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
 {
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     if (isLinked()) {
-        const platform::IpcReply reply = m_Proxy->call(O::captureDidEndWithInfo, {QVariant(results)});
+        QVariantList encoded = results;
+        RKCaptureController::encodeCapturedPictures(encoded);
+        const platform::IpcReply reply = m_Proxy->call(O::captureDidEndWithInfo, {QVariant(encoded)});
         if (reply.ok)
             return;
         qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
     }
     QVariantList waiting = results;
-    // A helper that was never given its settings behaves as the registered default says: show Ravik.
-    if (mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
-        if (mDocumentSaveHandler) {
-            waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
-            if (waiting.isEmpty())
-                return;
-            qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
-                                          << " captures could not be saved into the library; they are kept "
-                                             "for the main application, which is started to take them";
-        } else {
-            qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
-                                   "main application, which is started to take it";
-        }
+    if (savesCapturesInLibrary()) {
+        waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
+        if (waiting.isEmpty())
+            return;
+        qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
+                                      << " captures could not be saved into the library; they are kept for "
+                                         "the main application, which is started to take them";
+    } else if (mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
+        qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
+                               "main application, which is started to take it";
     }
+    // Whatever waits for the main application crosses the link later, encoded.
+    RKCaptureController::encodeCapturedPictures(waiting);
     queueForMainApplication(O::captureDidEndWithInfo, {QVariant(waiting)});
+}
+
+bool CaptureAppDelegate::savesCapturesInLibrary() const
+{
+    // A helper that was never given its settings behaves as the registered default says: show Ravik.
+    return !isLinked() && mDocumentSaveHandler &&
+           mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0;
+}
+
+bool CaptureAppDelegate::takesPicturesUnencoded() const
+{
+    return savesCapturesInLibrary();
 }
 
 void CaptureAppDelegate::queueForMainApplication(const QString &selector, const QVariantList &arguments)

@@ -80,6 +80,7 @@ public:
     // Empty when the recording's selection stage is up; else why there is none.
     QString startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo);
     void captureDidEndWithInfo(const QVariantList &results) override;
+    bool takesPicturesUnencoded() const override;
     void captureDidCancelled() override;
     void showAllWindow() override;
     void stopAndSaveRecording();
@@ -178,6 +179,8 @@ private:
     QVariant callOwner(const QString &operation, const QVariantList &arguments = {});
     bool ownerResponds(const QString &operation) const;
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
+    // Unlinked, with a save handler, and told not to show Ravik after a capture.
+    bool savesCapturesInLibrary() const;
     void prepareStandAloneSaving(const QStringList &names);
     void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.

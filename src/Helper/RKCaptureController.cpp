@@ -135,26 +135,34 @@ void RKCaptureController::exitPendingCaptureProcess()
 
 void RKCaptureController::getCapturedImageList(QVariantList &results)
 {
-    QVariantList delivered;
+    // A picture the helper saves itself would only be decoded again: it is handed over as grabbed.
+    if (!mDelegate || !mDelegate->takesPicturesUnencoded())
+        encodeCapturedPictures(results);
+    if (mDelegate)
+        mDelegate->captureDidEndWithInfo(results);
+}
+
+void RKCaptureController::encodeCapturedPictures(QVariantList &results)
+{
     for (QVariant &entry : results) {
         QVariantMap info = entry.toMap();
         const QVariant picture = info.value(kCapturedImage);
         QByteArray data;
-        if (picture.canConvert<RKCapturedBitmap>() && picture.userType() == qMetaTypeId<RKCapturedBitmap>())
+        if (picture.userType() == qMetaTypeId<RKCapturedBitmap>())
             data = platform::ImageDestination::encodedImage(picture.value<RKCapturedBitmap>().image,
                                                             platform::kImageTypePNG);
         else if (picture.typeId() == QMetaType::QImage)
             data =
                 platform::ImageDestination::encodedImage(picture.value<QImage>(), platform::kImageTypeTIFF);
-        if (!data.isEmpty())
-            info.insert(kCapturedImage, data);
         else
+            continue;
+        if (data.isEmpty()) {
             qCWarning(lcHelper) << "a captured picture could not be encoded; it goes as it is";
+            continue;
+        }
+        info.insert(kCapturedImage, data);
         entry = info;
-        delivered.append(info);
     }
-    if (mDelegate)
-        mDelegate->captureDidEndWithInfo(delivered);
 }
 
 void RKCaptureController::captureDidCancelled()

@@ -86,8 +86,12 @@ public:
     void selectCaptureTypeForID(const QString &actionId, int32_t mode);
     void exitCaptureProcess();
     void exitPendingCaptureProcess();
-    // Encodes the pictures of the results (in place) and hands them to the delegate.
+    // Encodes the pictures of the results (in place) and hands them to the delegate; a delegate that
+    // saves them itself gets them as grabbed.
     void getCapturedImageList(QVariantList &results);
+    // Window pictures as PNG, other pictures as TIFF; entries already encoded, or whose picture cannot be
+    // encoded, stay as they are.
+    static void encodeCapturedPictures(QVariantList &results);
     void captureDidCancelled();
     void showAllWindow();
     // Drops the capture in progress after its tool failed: the overlay goes (and with it the grabs), the

@@ -6,8 +6,11 @@
 class RKCaptureControllerDelegate {
 public:
     virtual ~RKCaptureControllerDelegate() = default;
-    // One dictionary per captured image, its picture encoded.
+    // One dictionary per captured image, its picture encoded unless the delegate takes it unencoded.
     virtual void captureDidEndWithInfo(const QVariantList &results) = 0;
+    // True when the delegate saves the pictures itself and wants them as grabbed, not encoded; it then
+    // encodes whatever it sends on.
+    virtual bool takesPicturesUnencoded() const { return false; }
     virtual void captureDidCancelled() = 0;
     virtual void showAllWindow() = 0;
 };

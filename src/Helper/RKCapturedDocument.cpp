@@ -162,10 +162,22 @@ void RKCapturedDocument::saveBasicProperties(QDomElement &element, RKXmlWriter &
 bool RKCapturedDocument::writeImage(const QString &filePath)
 {
     // Bytes that already are a PNG picture are written as they came.
-    const QByteArray data = pngData();
-    if (data.isEmpty()) {
+    if (!mPNGData.isEmpty())
+        return RKHelperFiles::writeFile(mPNGData, filePath);
+    // A picture goes to the file while it is being encoded; the bytes are kept for the clipboard.
+    QByteArray data;
+    const bool written = RKHelperFiles::writeFileFrom(
+        [&](const RKHelperFiles::ByteSink &sink) {
+            return platform::PngEncoder().encode(mDocumentImage, [&](const char *bytes, qsizetype size) {
+                data.append(bytes, size);
+                return sink(bytes, size);
+            });
+        },
+        filePath);
+    if (!written) {
         qCWarning(lcHelper) << "the captured picture could not be encoded for" << filePath;
         return false;
     }
-    return RKHelperFiles::writeFile(data, filePath);
+    mPNGData = data;
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Helper/HelperLogging.h"
+#include "Helper/RKCaptureController.h"
 #include "Helper/RKCapturedDocument.h"
 #include "Helper/RKDocumentCopyToClipBoardOperation.h"
 #include "Helper/RKDummyMovieDocument.h"
@@ -92,6 +93,8 @@ RKDocumentSaveHandler::getCapturedDocumentWithInfo(const QVariantMap &info) cons
     std::shared_ptr<RKCapturedDocument> document;
     if (value.typeId() == QMetaType::QImage) {
         document = RKCapturedDocument::initWithImage(value.value<QImage>());
+    } else if (value.userType() == qMetaTypeId<RKCapturedBitmap>()) {
+        document = RKCapturedDocument::initWithImage(value.value<RKCapturedBitmap>().image);
     } else if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray data = value.toByteArray();
         document = RKCapturedDocument::initWithPNGData(data);

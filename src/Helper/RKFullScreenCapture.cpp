@@ -436,11 +436,15 @@ void RKFullScreenCapture::capture()
         mUnionRect = mMultipleScreenUtility.mainDisplayFrame();
 
     const double ratio = server ? server->devicePixelRatio() : 1.0;
-    QImage picture((mUnionRect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent); // the gaps between displays stay clear
     const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
-    {
+    QImage picture;
+    // One display that is the whole picture: its grab is the picture, without a copy into another one.
+    if (displays.size() == 1 && server && server->display(displays.first()).bounds == mUnionRect)
+        picture = grabber.getNSImageForDisplay(displays.first(), mUnionRect, withCursor);
+    if (picture.isNull()) {
+        picture = QImage((mUnionRect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent); // the gaps between displays stay clear
         QPainter painter(&picture);
         painter.translate(-mUnionRect.topLeft());
         for (uint32_t display : displays) {

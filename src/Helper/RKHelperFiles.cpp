@@ -7,6 +7,8 @@
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/PropertyList.h"
 
+#include <QSaveFile>
+
 namespace RKHelperFiles {
 
 bool createFolder(const QString &path)
@@ -32,6 +34,21 @@ bool writePropertyList(const QVariant &value, const QString &path)
 bool writeFile(const QByteArray &data, const QString &path)
 {
     return !data.isEmpty() &&restrict(RKPackageFiles::writeFileAtomically(data, path), path);
+}
+
+bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, const QString &path)
+{
+    QSaveFile file(path);
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        produce([&file](const char *data, qsizetype size) { return file.write(data, size) == size; }) &&
+        file.commit();
+    if (!written) {
+        qCWarning(lcHelper) << "cannot write" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return restrict(true, path);
 }
 
 QDomElement documentRoot(RKXmlWriter &writer)

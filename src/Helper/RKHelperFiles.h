@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class RKXmlWriter;
 
 // Files and folders the helper makes in the library: every one of them is the user's alone (folders 0700,
@@ -17,6 +19,9 @@ bool createFolder(const QString &path);
 bool writePropertyList(const QVariant &value, const QString &path);
 // The bytes written atomically, then narrowed to the user.
 bool writeFile(const QByteArray &data, const QString &path);
+// The bytes a producer hands to its sink, written atomically as they come, then narrowed to the user.
+using ByteSink = std::function<bool(const char *data, qsizetype size)>;
+bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, const QString &path);
 // The root element of a document XML, with the format version the main application reads.
 QDomElement documentRoot(RKXmlWriter &writer);
 // Narrows a file just written (written true) to the user; answers whether both succeeded.

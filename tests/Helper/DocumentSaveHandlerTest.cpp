@@ -6,6 +6,7 @@
 #include "Document/RKMovieDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Helper/CaptureAppDelegate.h"
+#include "Helper/RKCaptureController.h"
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Library/RKDatabaseBuilder.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -257,6 +259,72 @@ TEST_F(HelperSaving, ACaptureBecomesAPackageAndARowThatTheMainApplicationOpensWi
     EXPECT_EQ(read.pixelColor(5, 3), QColor(0, 0, 255));
     EXPECT_EQ(read.pixelColor(2, 2), QColor(10, 20, 30));
     EXPECT_DOUBLE_EQ(document->documentScaleFactor(), 2.0);
+}
+
+// Pictures handed over by the capture controller as grabbed (an area picture and a window picture with a
+// translucent shadow) become packages with exactly their pixels; those the library refuses wait for the
+// main application encoded (TIFF and PNG), as they will cross the link.
+TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded)
+{
+    createLibraryWithDatabase();
+    startHelper();
+    RKCaptureController *controller = RKCaptureController::sharedController();
+    controller->setDelegate(helper.get());
+    QImage area = picture(7, 5).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage window = picture(5, 3).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    window.setPixel(4, 0, qPremultiply(qRgba(0, 200, 0, 100)));
+    const auto grabbed = [&] {
+        return QVariantList{QVariantMap{{kCapturedImage, area}, {kImageScale, 1.0f}},
+                            QVariantMap{{kCapturedImage, QVariant::fromValue(RKCapturedBitmap{window})},
+                                        {kImageScale, 1.0f}}};
+    };
+    QVariantList results = grabbed();
+    controller->getCapturedImageList(results);
+    EXPECT_TRUE(helper->pendingActions().isEmpty());
+    const struct {
+        QString package;
+        QImage expected;
+    } saved[] = {{QStringLiteral("Ravik_Capture "), area}, {QStringLiteral("Ravik_Capture 2"), window}};
+    for (const auto &s : saved) {
+        const QImage read(library + QStringLiteral("/Images/%1.ravik/Original/%1.png").arg(s.package));
+        ASSERT_EQ(read.size(), s.expected.size()) << s.package.toStdString();
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32),
+                  s.expected.convertToFormat(QImage::Format_ARGB32))
+            << s.package.toStdString();
+    }
+
+    // The database now refuses rows: both pictures wait, encoded.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  raw,
+                  "CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN SELECT RAISE(ABORT, 'full'); END",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    results = grabbed();
+    controller->getCapturedImageList(results);
+    controller->setDelegate(nullptr);
+    ASSERT_EQ(helper->pendingActions().size(), 1);
+    const QVariantList kept =
+        helper->pendingActions().at(0).toMap().value(kArgumentListKey).toList().at(0).toList();
+    ASSERT_EQ(kept.size(), 2);
+    const struct {
+        QByteArray format;
+        QImage expected;
+    } waiting[] = {{"tiff", area}, {"png", window}};
+    for (int i = 0; i < 2; ++i) {
+        const QVariant value = kept.at(i).toMap().value(kCapturedImage);
+        ASSERT_EQ(value.typeId(), QMetaType::QByteArray) << i;
+        QByteArray data = value.toByteArray();
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        EXPECT_EQ(reader.format(), waiting[i].format) << i;
+        EXPECT_EQ(reader.read().convertToFormat(QImage::Format_ARGB32),
+                  waiting[i].expected.convertToFormat(QImage::Format_ARGB32))
+            << i;
+    }
+    EXPECT_EQ(packages().size(), 2) << "nothing of the refused captures stays in the library";
 }
 
 TEST_F(HelperSaving, WithoutADatabaseOnlyThePackageIsWrittenAndTheMainApplicationBuildsItsRow)

@@ -3,7 +3,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -45,7 +48,8 @@ bool rowIsOpaque(const QRgb *line, int width)
     return (all & 0xff000000u) == 0xff000000u;
 }
 
-// One row as PNG samples (RGB or RGBA, straight alpha) from a 32-bit ARGB row.
+// One row as PNG samples (RGB or RGBA, straight alpha) from a 32-bit ARGB row; RGB samples may come
+// from a premultiplied row of opaque pixels, which is the same.
 void rowSamples(const QRgb *line, int width, bool alpha, uint8_t *out)
 {
     if (alpha) {
@@ -87,7 +91,6 @@ struct Block {
     QByteArray compressed;         // the block's whole IDAT chunk
     uLong adler = 1;
     bool ok = false;
-    bool opaque = true;
 };
 
 } // namespace
@@ -98,14 +101,29 @@ PngEncoder::PngEncoder(int level, int threads)
 {
 }
 
-QByteArray PngEncoder::encode(const QImage &source) const
+QByteArray PngEncoder::encode(const QImage &image) const
+{
+    QByteArray png;
+    if (!encode(image, [&png](const char *data, qsizetype size) {
+            png.append(data, size);
+            return true;
+        }))
+        return {};
+    return png;
+}
+
+bool PngEncoder::encode(const QImage &source, const Sink &sink) const
 {
     if (source.isNull())
-        return {};
-    const QImage image =
-        (source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32)
-            ? source
-            : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        return false;
+    // Screen grabs come premultiplied and opaque: their rows are read as they are (an opaque pixel is the
+    // same either way), sparing a conversion of the whole picture; a translucent one is converted below.
+    const QImage::Format format = source.format();
+    const bool direct = format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+                        format == QImage::Format_ARGB32_Premultiplied;
+    QImage image = direct ? source
+                          : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                            : QImage::Format_RGB32);
     const int width = image.width();
     const int height = image.height();
 
@@ -115,7 +133,7 @@ QByteArray PngEncoder::encode(const QImage &source) const
     const int rowsPerBlock = int((size_t(height) + blockCount - 1) / blockCount);
     std::vector<Block> blocks;
     for (int row = 0; row < height; row += rowsPerBlock)
-        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, {}, 1, false, true});
+        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, {}, 1, false});
     const auto runAll = [&](const auto &work) {
         std::vector<std::thread> workers;
         const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
@@ -131,34 +149,69 @@ QByteArray PngEncoder::encode(const QImage &source) const
             worker.join();
     };
 
-    // An opaque picture (every screen grab) is written without its alpha.
-    if (image.hasAlphaChannel()) {
+    // Filtering first (a block's dictionary is the previous block's filtered bytes), then deflating. Rows
+    // are filtered as RGB while each block checks that its pixels are opaque (every screen grab is); a
+    // picture with a translucent pixel is filtered again with its alpha.
+    std::atomic<bool> translucent{false};
+    const auto filterAll = [&](bool alpha, bool checkOpacity) {
+        const size_t bytesPerPixel = alpha ? 4 : 3;
+        const size_t rowBytes = size_t(width) * bytesPerPixel;
         runAll([&](size_t i) {
-            for (int y = blocks[i].firstRow; y < blocks[i].firstRow + blocks[i].rowCount && blocks[i].opaque;
-                 ++y)
-                blocks[i].opaque = rowIsOpaque(reinterpret_cast<const QRgb *>(image.constScanLine(y)), width);
+            Block &block = blocks[i];
+            block.filtered.resize(size_t(block.rowCount) * (rowBytes + 1));
+            std::vector<uint8_t> samples(rowBytes);
+            for (int r = 0; r < block.rowCount; ++r) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(block.firstRow + r));
+                if (checkOpacity && (translucent || !rowIsOpaque(line, width))) {
+                    translucent = true;
+                    return;
+                }
+                rowSamples(line, width, alpha, samples.data());
+                subFilter(samples.data(), rowBytes, bytesPerPixel,
+                          block.filtered.data() + size_t(r) * (rowBytes + 1));
+            }
+            block.adler = adler32(1L, block.filtered.data(), uInt(block.filtered.size()));
         });
+    };
+    filterAll(false, image.hasAlphaChannel());
+    const bool alpha = translucent;
+    if (alpha) {
+        if (image.format() == QImage::Format_ARGB32_Premultiplied)
+            image = image.convertToFormat(QImage::Format_ARGB32);
+        filterAll(true, false);
     }
-    const bool alpha =
-        std::any_of(blocks.begin(), blocks.end(), [](const Block &block) { return !block.opaque; });
-    const size_t bytesPerPixel = alpha ? 4 : 3;
-    const size_t rowBytes = size_t(width) * bytesPerPixel;
+    // The header can go before any block is deflated: the colour type and the stream's checksum are known.
+    uLong adler = 1;
+    for (const Block &block : blocks)
+        adler = adler32_combine(adler, block.adler, z_off_t(block.filtered.size()));
+    QByteArray opening("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header = bigEndian32(quint32(width)) + bigEndian32(quint32(height));
+    header.append(char(8));             // bits per sample
+    header.append(char(alpha ? 6 : 2)); // RGBA or RGB
+    header.append(char(0));             // deflate
+    header.append(char(0));             // adaptive filtering
+    header.append(char(0));             // not interlaced
+    appendChunk(opening, "IHDR", header);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray physical =
+            bigEndian32(quint32(image.dotsPerMeterX())) + bigEndian32(quint32(image.dotsPerMeterY()));
+        physical.append(char(1)); // metres
+        appendChunk(opening, "pHYs", physical);
+    }
+    for (const QString &key : image.textKeys()) {
+        const QByteArray name = key.toLatin1().left(79);
+        if (!name.isEmpty())
+            appendChunk(opening, "tEXt", name + '\0' + image.text(key).toLatin1());
+    }
 
-    // Filtering first (a block's dictionary is the previous block's filtered bytes), then deflating; each
-    // block becomes an IDAT chunk of its own, its CRC worked out on its thread.
-    runAll([&](size_t i) {
-        Block &block = blocks[i];
-        block.filtered.resize(size_t(block.rowCount) * (rowBytes + 1));
-        std::vector<uint8_t> samples(rowBytes);
-        for (int r = 0; r < block.rowCount; ++r) {
-            rowSamples(reinterpret_cast<const QRgb *>(image.constScanLine(block.firstRow + r)), width, alpha,
-                       samples.data());
-            subFilter(samples.data(), rowBytes, bytesPerPixel,
-                      block.filtered.data() + size_t(r) * (rowBytes + 1));
-        }
-        block.adler = adler32(1L, block.filtered.data(), uInt(block.filtered.size()));
-    });
-    runAll([&](size_t index) {
+    // Workers deflate the blocks in order of need; this thread hands each one out as soon as it and
+    // every block before it are done.
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(blocks.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto deflateBlock = [&](size_t index) {
         Block &block = blocks[index];
         z_stream stream{};
         if (deflateInit2(&stream, mLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -197,43 +250,38 @@ QByteArray PngEncoder::encode(const QImage &source) const
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(out + 4), uInt(dataLength + 4));
         qToBigEndian<quint32>(quint32(crc), out + 8 + dataLength);
         block.compressed.resize(8 + dataLength + 4);
-    });
-
-    uLong adler = 1;
-    qsizetype size = 8 + 25 + 64 + 16 + 12;
-    for (const Block &block : blocks) {
-        if (!block.ok)
-            return {};
-        adler = adler32_combine(adler, block.adler, z_off_t(block.filtered.size()));
-        size += block.compressed.size();
+    };
+    std::vector<std::thread> workers;
+    const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
+    for (size_t t = 0; t < threadCount; ++t) {
+        workers.emplace_back([&] {
+            for (size_t index = next++; index < blocks.size() && !stop; index = next++) {
+                deflateBlock(index);
+                const std::lock_guard<std::mutex> lock(mutex);
+                done[index] = 1;
+                finished.notify_all();
+            }
+        });
     }
-
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.reserve(size);
-    QByteArray header = bigEndian32(quint32(width)) + bigEndian32(quint32(height));
-    header.append(char(8));             // bits per sample
-    header.append(char(alpha ? 6 : 2)); // RGBA or RGB
-    header.append(char(0));             // deflate
-    header.append(char(0));             // adaptive filtering
-    header.append(char(0));             // not interlaced
-    appendChunk(png, "IHDR", header);
-    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-        QByteArray physical =
-            bigEndian32(quint32(image.dotsPerMeterX())) + bigEndian32(quint32(image.dotsPerMeterY()));
-        physical.append(char(1)); // metres
-        appendChunk(png, "pHYs", physical);
+    bool ok = sink(opening.constData(), opening.size());
+    for (size_t index = 0; index < blocks.size() && ok; ++index) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return done[index] != 0; });
+        }
+        ok = blocks[index].ok && sink(blocks[index].compressed.constData(), blocks[index].compressed.size());
+        blocks[index].compressed = QByteArray();
     }
-    for (const QString &key : image.textKeys()) {
-        const QByteArray name = key.toLatin1().left(79);
-        if (!name.isEmpty())
-            appendChunk(png, "tEXt", name + '\0' + image.text(key).toLatin1());
-    }
-    for (const Block &block : blocks)
-        png.append(block.compressed);
+    stop = !ok;
+    for (std::thread &worker : workers)
+        worker.join();
+    if (!ok)
+        return false;
     // The stream's checksum closes it, in an IDAT chunk of its own.
-    appendChunk(png, "IDAT", bigEndian32(quint32(adler)));
-    appendChunk(png, "IEND", QByteArray());
-    return png;
+    QByteArray end;
+    appendChunk(end, "IDAT", bigEndian32(quint32(adler)));
+    appendChunk(end, "IEND", QByteArray());
+    return sink(end.constData(), end.size());
 }
 
 } // namespace platform

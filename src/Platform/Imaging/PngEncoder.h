@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+
 namespace platform {
 
 // The program's PNG writer. Rows are filtered and deflated in blocks on all cores and joined into one
@@ -15,9 +17,16 @@ public:
     // per cent of the default level's at a tenth of the time.
     static constexpr int kDefaultLevel = 1;
 
+    // Takes the next bytes of the file; false stops the encoding.
+    using Sink = std::function<bool(const char *data, qsizetype size)>;
+
     explicit PngEncoder(int level = kDefaultLevel, int threads = 0); // threads 0: one per core
     // Empty when the picture is null.
     QByteArray encode(const QImage &image) const;
+    // The same bytes, handed out as they are made: each deflated block goes out while the later ones are
+    // still being deflated, so writing the file overlaps the encoding. False for a null picture, a
+    // failed deflate or a sink that refused; the sink may then have had part of the file.
+    bool encode(const QImage &image, const Sink &sink) const;
 
 private:
     int mLevel;

@@ -66,13 +66,18 @@ TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
         QSize size;
         bool transparent;
         int threads;
+        // One translucent pixel in an otherwise opaque picture: its last row, where the other blocks
+        // have long been filtered without alpha.
+        bool lastPixelTranslucent = false;
     };
     const Case cases[] = {
         {{1, 1}, false, 4},     {{3, 2}, true, 4},        {{1001, 777}, false, 8},
-        {{640, 1200}, true, 3}, {{2000, 1500}, false, 1},
+        {{640, 1200}, true, 3}, {{2000, 1500}, false, 1}, {{1500, 1100}, true, 8, true},
     };
     for (const Case &c : cases) {
-        const QImage image = noise(c.size.width(), c.size.height(), c.transparent);
+        QImage image = noise(c.size.width(), c.size.height(), c.transparent && !c.lastPixelTranslucent);
+        if (c.lastPixelTranslucent)
+            image.setPixel(c.size.width() - 1, c.size.height() - 1, qPremultiply(qRgba(200, 100, 50, 128)));
         const QByteArray png = PngEncoder(PngEncoder::kDefaultLevel, c.threads).encode(image);
         ASSERT_FALSE(png.isEmpty());
         bool crcsGood = false;
@@ -89,6 +94,34 @@ TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
         EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
             << c.size.width() << "x" << c.size.height();
     }
+}
+
+// The file handed out piece by piece is the same file as the one made whole; a sink
+// that refuses stops the encoding with false.
+TEST(PngEncoderTest, TheFileGoesToTheSinkInPiecesAndARefusalStopsIt)
+{
+    const QImage image = noise(1800, 1400, false);
+    const PngEncoder encoder(PngEncoder::kDefaultLevel, 6);
+    QByteArray streamed;
+    int pieces = 0;
+    ASSERT_TRUE(encoder.encode(image, [&](const char *data, qsizetype size) {
+        streamed.append(data, size);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(streamed, encoder.encode(image));
+    EXPECT_GT(pieces, 3);
+
+    for (const qsizetype limit : {qsizetype(0), qsizetype(100), streamed.size() / 2, streamed.size() - 1}) {
+        qsizetype taken = 0;
+        EXPECT_FALSE(encoder.encode(image, [&](const char *, qsizetype size) {
+            if (taken + size > limit)
+                return false;
+            taken += size;
+            return true;
+        })) << limit;
+    }
+    EXPECT_FALSE(encoder.encode(QImage(), [](const char *, qsizetype) { return true; }));
 }
 
 TEST(PngEncoderTest, ResolutionAndTextKeysAreKept)
