@@ -669,10 +669,13 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
             return;
         qCWarning(lcHelper) << "the recording did not reach the main application:" << reply.error;
     }
-    // Kept for the main application, which is started to take it.
-    const QVariantList arguments{info};
-    addAction(O::recordingDidEndWithInfo, &arguments);
-    launchParentProcess();
+    if (savesCapturesInLibrary()) {
+        if (mDocumentSaveHandler->saveMovieDoumentWithInfo(info))
+            return;
+        qCWarning(lcHelper) << "the recording could not be saved into the library; it is kept for the main "
+                               "application, which is started to take it";
+    }
+    queueForMainApplication(O::recordingDidEndWithInfo, {info});
 }
 
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
@@ -1062,6 +1065,17 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             mCaptureProperties.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
             startCaptureWithId(int32_t(tag), mCaptureProperties);
         } else {
+            if (mDocumentSaveHandler) {
+                // The recording writes its movie straight into a new package of the library; without a
+                // new name it goes to the library's temporary place, never into an earlier recording's.
+                const QString document = mDocumentSaveHandler->generateMovieDocumentPath();
+                mRecordingProperties.insert(kRecordDocumentPath,
+                                            document.isEmpty() ? recordDocumentPath() : document);
+                mRecordingProperties.insert(
+                    kRecordFilePath,
+                    document.isEmpty() ? recordFilePath()
+                                       : RKDocumentSaveHandler::generateMoviepathFromDocumentPath(document));
+            }
             startRecordingWithId(int32_t(tag), mRecordingProperties);
         }
     } else if (command == O::ShowRavik) {

@@ -225,6 +225,13 @@ bool RKDocumentSaveHandler::saveMovieDoumentWithInfo(const QVariantMap &info)
     }
     if (mLibraryState != LibraryState::WithDatabase && mLibraryState != LibraryState::PackagesOnly)
         return false;
+    // A package left elsewhere (the temporary place of a recording started without a new name) would get
+    // a row the library never finds; the main application moves it into the library instead.
+    if (QDir(QFileInfo(path).absolutePath()).absolutePath() !=
+        QDir(mPathGenerator.libraryLocation() + QLatin1Char('/') + kLibraryVideosFolder).absolutePath()) {
+        qCWarning(lcHelper) << "the recording" << path << "lies outside the library's Videos folder";
+        return false;
+    }
     RKDummyMovieDocument document(path);
     // The package is completed before its row: a listed movie always has its summary and XML.
     if (!document.saveDocument()) {

@@ -469,6 +469,14 @@ TEST_F(HelperSaving, ARecordingWrittenIntoItsPackageIsCompletedAroundItsMovieAnd
     recipe.seconds = 1.0;
     QString error;
     ASSERT_TRUE(testmovies::makeMovie(movie, recipe, &error)) << error.toStdString();
+    // A recording left in the library's temporary place would get a row the library never finds there.
+    const QString temporary = library + QStringLiteral("/Temp/TEMP.ravik");
+    ASSERT_TRUE(QDir().mkpath(temporary + QStringLiteral("/Original")));
+    ASSERT_TRUE(QFile::copy(movie, temporary + QStringLiteral("/Original/TEMP.mov")));
+    EXPECT_FALSE(
+        handler.saveMovieDoumentWithInfo({{kRecordDocumentPath, temporary}, {kSavedInTempLocation, true}}));
+    EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid());
+    EXPECT_FALSE(QFileInfo::exists(temporary + QStringLiteral("/Summary.plist")));
     ASSERT_TRUE(handler.saveMovieDoumentWithInfo({{kRecordDocumentPath, package}}));
 
     const QVariantMap summary =

@@ -1,17 +1,19 @@
 // The helper on its own, as a person uses it while the main application is not running: its full-screen
 // hot key pressed through the X server, and the capture read back from the library as the main
-// application reads it.
+// application reads it; a recording started and stopped with its hot keys, saved as a movie document.
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Helper/HelperProgramFixture.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/VideoRecorder/RKRecordingKeys.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/CIImage.h"
+#include "Platform/Media/MovieFile.h"
 #include "Preferences/RKUserPreferences.h"
 #include "support/KeyboardPresser.h"
 #include "support/XvfbServer.h"
@@ -20,10 +22,58 @@
 
 namespace {
 
-constexpr uint32_t kShift = 0xffe1, kSuper = 0xffeb;
+constexpr uint32_t kShift = 0xffe1, kAlt = 0xffe9, kSuper = 0xffeb, kEscape = 0xff1b;
+constexpr int kReturnKey = 36; // X key code of the evdev keyboard
 const QRgb kDesktop = qRgb(30, 160, 90);
 
-class HelperAloneCapture : public HelperProgram {};
+class HelperAloneCapture : public HelperProgram {
+protected:
+    QString library() const
+    {
+        return mRuntime.path() + QStringLiteral("/home/Pictures/Ravik/RavikLibrary.libRavik");
+    }
+    QString databasePath() const { return library() + QStringLiteral("/Database/RavikDatabase.db"); }
+
+    // A library the main application made earlier, and the helper's settings as it last pushed them.
+    void prepareLibraryAndSettings(const QVariantMap &recording = {})
+    {
+        ASSERT_TRUE(QDir().mkpath(library() + QStringLiteral("/Database")));
+        auto database = RKDatabaseInterface::sharedDatabaseInterface();
+        ASSERT_EQ(database->createDatabaseAtPath(databasePath()), 1);
+        database->closeDatabase();
+        platform::UserDefaults scratch(QStringLiteral("com.brightfold.Ravik.alone"));
+        const QVariantMap hotKeys = RKUserPreferences::fillDefaultHotKeysAndReturnDictionary(scratch);
+        QVariantMap settings{{kHelperCaptureProperties, QVariantMap{{kShowRavikAfterCapture, 0},
+                                                                    {kShowFlashLight, 0},
+                                                                    {kPlayClickSound, 0},
+                                                                    {kCaptureMousePointer, 0},
+                                                                    {kHotKeysValues, hotKeys}}},
+                             {kPackageLoaction, library()},
+                             {kPrefixFormat, QStringLiteral("Ravik_Capture ")},
+                             {kDocumentNameType, 1}};
+        if (!recording.isEmpty())
+            settings.insert(kHelperRecordingProperties, recording);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(helperSettingsFile()).path()));
+        ASSERT_TRUE(platform::PropertyList::writeFile(settings, helperSettingsFile()));
+    }
+
+    // The key and media type of the document the helper saved last, once its row is in.
+    QVariantMap lastSaved(int mediaType, int timeoutMs)
+    {
+        QVariantMap last;
+        testsupport::spinUntil(
+            [&] {
+                last = platform::PropertyList::readFile(helperSettingsFile())
+                           .toMap()
+                           .value(kLastSavedDocumentDetails)
+                           .toMap();
+                return !last.value(kDocumentKey).toString().isEmpty() &&
+                       last.value(kDocumentMediaType).toInt() == mediaType;
+            },
+            timeoutMs);
+        return last;
+    }
+};
 
 } // namespace
 
@@ -37,25 +87,10 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     window.overrideRedirect = true;
     ASSERT_NE(x->createWindow(window), 0u);
 
-    // A library the main application made earlier, and the helper's settings as it last pushed them.
-    const QString library = mRuntime.path() + QStringLiteral("/home/Pictures/Ravik/RavikLibrary.libRavik");
-    const QString databasePath = library + QStringLiteral("/Database/RavikDatabase.db");
-    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
+    prepareLibraryAndSettings();
+    const QString library = this->library();
+    const QString databasePath = this->databasePath();
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    ASSERT_EQ(database->createDatabaseAtPath(databasePath), 1);
-    database->closeDatabase();
-    platform::UserDefaults scratch(QStringLiteral("com.brightfold.Ravik.alone"));
-    const QVariantMap hotKeys = RKUserPreferences::fillDefaultHotKeysAndReturnDictionary(scratch);
-    const QVariantMap settings{{kHelperCaptureProperties, QVariantMap{{kShowRavikAfterCapture, 0},
-                                                                      {kShowFlashLight, 0},
-                                                                      {kPlayClickSound, 0},
-                                                                      {kCaptureMousePointer, 0},
-                                                                      {kHotKeysValues, hotKeys}}},
-                               {kPackageLoaction, library},
-                               {kPrefixFormat, QStringLiteral("Ravik_Capture ")},
-                               {kDocumentNameType, 1}};
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(helperSettingsFile()).path()));
-    ASSERT_TRUE(platform::PropertyList::writeFile(settings, helperSettingsFile()));
 
     startHelper(x->displayName());
     // Pressed until the helper has its hot keys (it registers them once it has started).
@@ -68,18 +103,8 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
         },
         30000));
     // The row is written right after the package moves in; the helper notes it in its settings.
-    QString key;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            key = platform::PropertyList::readFile(helperSettingsFile())
-                      .toMap()
-                      .value(kLastSavedDocumentDetails)
-                      .toMap()
-                      .value(kDocumentKey)
-                      .toString();
-            return !key.isEmpty();
-        },
-        10000));
+    const QString key = lastSaved(0, 10000).value(kDocumentKey).toString();
+    ASSERT_FALSE(key.isEmpty());
     const QStringList packages = QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(packages.size(), 1) << "one press, one capture";
     EXPECT_TRUE(packages.first().startsWith(QStringLiteral("Ravik_Capture 20")));
@@ -110,4 +135,95 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     database->closeDatabase();
     organizer->resetLibraryState();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}
+
+TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovieDocumentAndARow)
+{
+    auto x = testsupport::XvfbServer::start({QSize(800, 600), true});
+    ASSERT_TRUE(x);
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, 800, 600);
+    window.pixel = [](int px, int py) { return qRgb(px % 256, py % 256, 90); };
+    window.overrideRedirect = true;
+    ASSERT_NE(x->createWindow(window), 0u);
+    prepareLibraryAndSettings(
+        {{kRecordFPS, 20},
+         {kRecordingCodecForLion, QStringLiteral("avc1")},
+         {kRavikRecordingAssistantValues,
+          QVariantMap{{kRecordAudio, 0}, {kRecordSystemAudio, 0}, {kCaptureMouseCursor, 0}}}});
+    startHelper(x->displayName());
+
+    // The area recording's hot key, pressed until its overlay holds the pointer.
+    const auto overlayIsUp = [&] {
+        if (x->grabPointer()) {
+            x->ungrabPointer();
+            return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (overlayIsUp())
+                return true;
+            testsupport::pressKeys(x->displayName(), {kAlt, kSuper, '4'});
+            return testsupport::spinUntil(overlayIsUp, 500);
+        },
+        30000));
+    dragArea(*x, QPoint(100, 100), QPoint(420, 340));
+    testsupport::spinUntil([] { return false; }, 300);
+    x->pressKey(kReturnKey, true);
+    x->pressKey(kReturnKey, false);
+    x->sync();
+
+    // The movie is written straight into a new package of the library's Videos folder.
+    const QString videos = library() + QStringLiteral("/Videos");
+    QString package;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const QStringList found = QDir(videos).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (found.size() == 1)
+                package = videos + u'/' + found.first();
+            return !package.isEmpty();
+        },
+        30000));
+    const QString name = QFileInfo(package).completeBaseName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Ravik_Capture 20"))) << name.toStdString();
+    const QString movie = QStringLiteral("%1/Original/%2.mov").arg(package, name);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(movie).size() > 0; }, 30000));
+    testsupport::spinUntil([] { return false; }, 1500);
+    QVariantMap last;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::pressKeys(x->displayName(), {kShift, kSuper, kEscape});
+            last = lastSaved(1, 2000);
+            return !last.isEmpty() && last.value(kDocumentMediaType).toInt() == 1;
+        },
+        30000))
+        << "the stop hot key saves the recording";
+
+    // The package completed around its movie, and its row, as the main application reads them.
+    auto file = platform::MovieFile::open(movie);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->isPlayable());
+    ASSERT_FALSE(file->tracks().empty());
+    EXPECT_EQ(file->tracks()[0].size, QSize(320, 240));
+    const QVariantMap summary =
+        platform::PropertyList::readFile(package + QStringLiteral("/Summary.plist")).toMap();
+    EXPECT_EQ(summary.value(kDocName).toString(), name);
+    EXPECT_EQ(summary.value(kDocType).toInt(), 4);
+    EXPECT_EQ(summary.value(kDocMediaType).toInt(), 1);
+    EXPECT_EQ(QImage(package + QStringLiteral("/Thumbnail/Thumbnail.png")).size(), QSize(320, 240));
+    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/RavikDocument.xml")).isFile());
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    ASSERT_TRUE(database->openDatabaseAtPath(databasePath()));
+    ASSERT_TRUE(database->prepareDatabaseForReadAndWrite());
+    QVariantMap row;
+    ASSERT_TRUE(database->readDocumentInfo(row, last.value(kDocumentKey).toString()));
+    EXPECT_EQ(row.value(kDocumentName).toString(), name);
+    EXPECT_EQ(row.value(kDocumentType).toInt(), 4);
+    EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 1);
+    EXPECT_EQ(row.value(kMovieName).toString(), name + QStringLiteral(".mov"));
+    database->closeDatabase();
+    EXPECT_FALSE(QFileInfo::exists(library() + QStringLiteral("/Temp/TEMP.ravik")))
+        << "nothing went to the temporary place";
 }

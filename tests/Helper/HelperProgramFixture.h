@@ -6,6 +6,7 @@
 #include "support/FakeOwner.h"
 #include "support/LinkTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -58,6 +59,25 @@ protected:
         if (connection)
             connection->setProtocol(P::operations);
         return connection;
+    }
+
+    // An area dragged out with the mouse. Raw input events carry no place: the helper reads the pointer's
+    // place as it handles each one, so the hand rests a moment after pressing and before letting go.
+    static void dragArea(testsupport::XvfbServer &x, QPoint from, QPoint to)
+    {
+        x.movePointer(from);
+        x.sync();
+        testsupport::spinUntil([] { return false; }, 200);
+        x.pressButton(1, true);
+        x.sync();
+        testsupport::spinUntil([] { return false; }, 200);
+        for (int step = 1; step <= 10; ++step) {
+            x.movePointer(from + (to - from) * step / 10);
+            testsupport::spinUntil([] { return false; }, 20);
+        }
+        testsupport::spinUntil([] { return false; }, 200);
+        x.pressButton(1, false);
+        x.sync();
     }
 
     QString helperSettingsFile() const

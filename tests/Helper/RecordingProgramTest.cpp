@@ -49,24 +49,7 @@ protected:
         // The helper connects back to the main application, as at its start.
         ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
     }
-    void dragArea(QPoint from, QPoint to)
-    {
-        // Raw input events carry no place: the helper reads the pointer's place as it handles each one, so
-        // the hand rests a moment after pressing and before letting go.
-        mX->movePointer(from);
-        mX->sync();
-        testsupport::spinUntil([] { return false; }, 200);
-        mX->pressButton(1, true);
-        mX->sync();
-        testsupport::spinUntil([] { return false; }, 200);
-        for (int step = 1; step <= 10; ++step) {
-            mX->movePointer(from + (to - from) * step / 10);
-            testsupport::spinUntil([] { return false; }, 20);
-        }
-        testsupport::spinUntil([] { return false; }, 200);
-        mX->pressButton(1, false);
-        mX->sync();
-    }
+    void dragArea(QPoint from, QPoint to) { HelperProgram::dragArea(*mX, from, to); }
     void press(int key)
     {
         mX->pressKey(key, true);
