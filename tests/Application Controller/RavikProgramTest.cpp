@@ -488,8 +488,12 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
         << (log + ravik->readAllStandardError()).right(3000).data();
 
     ASSERT_TRUE(terminateRavik(60000));
+    // Opened again, the library lists every capture that has a package, and no other.
     RKDatabaseBuilder builder(path("home"));
     ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
-    EXPECT_GE(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+    const QStringList packages = imagePackages();
+    EXPECT_GE(packages.size(), 1);
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()),
+              packages.size());
 }
