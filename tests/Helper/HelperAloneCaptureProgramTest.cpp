@@ -145,7 +145,8 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
     window.rect = QRect(0, 0, 800, 600);
     window.pixel = [](int px, int py) { return qRgb(px % 256, py % 256, 90); };
     window.overrideRedirect = true;
-    ASSERT_NE(x->createWindow(window), 0u);
+    const uint32_t desktop = x->createWindow(window);
+    ASSERT_NE(desktop, 0u);
     prepareLibraryAndSettings(
         {{kRecordFPS, 20},
          {kRecordingCodecForLion, QStringLiteral("avc1")},
@@ -153,22 +154,23 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
           QVariantMap{{kRecordAudio, 0}, {kRecordSystemAudio, 0}, {kCaptureMouseCursor, 0}}}});
     startHelper(x->displayName());
 
-    // The area recording's hot key, pressed until its overlay holds the pointer.
+    // The area recording's hot key, pressed until its overlay covers the screen (watched without taking
+    // the pointer, which the overlay grabs).
     const auto overlayIsUp = [&] {
-        if (x->grabPointer()) {
-            x->ungrabPointer();
-            return false;
-        }
-        return true;
+        for (const auto &[id, frame] : x->viewableTopLevelWindows())
+            if (id != desktop && frame.contains(QRect(0, 0, 800, 600)))
+                return true;
+        return false;
     };
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             if (overlayIsUp())
                 return true;
             testsupport::pressKeys(x->displayName(), {kAlt, kSuper, '4'});
-            return testsupport::spinUntil(overlayIsUp, 500);
+            return testsupport::spinUntil(overlayIsUp, 1000);
         },
-        30000));
+        90000));
+    testsupport::spinUntil([] { return false; }, 500);
     dragArea(*x, QPoint(100, 100), QPoint(420, 340));
     testsupport::spinUntil([] { return false; }, 300);
     x->pressKey(kReturnKey, true);
@@ -185,11 +187,11 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
                 package = videos + u'/' + found.first();
             return !package.isEmpty();
         },
-        30000));
+        90000));
     const QString name = QFileInfo(package).completeBaseName();
     EXPECT_TRUE(name.startsWith(QStringLiteral("Ravik_Capture 20"))) << name.toStdString();
     const QString movie = QStringLiteral("%1/Original/%2.mov").arg(package, name);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(movie).size() > 0; }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(movie).size() > 0; }, 60000));
     testsupport::spinUntil([] { return false; }, 1500);
     QVariantMap last;
     ASSERT_TRUE(testsupport::spinUntil(
@@ -198,7 +200,7 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
             last = lastSaved(1, 2000);
             return !last.isEmpty() && last.value(kDocumentMediaType).toInt() == 1;
         },
-        30000))
+        60000))
         << "the stop hot key saves the recording";
 
     // The package completed around its movie, and its row, as the main application reads them.

@@ -289,6 +289,32 @@ uint32_t XvfbServer::createWindow(const Window &window)
     return id;
 }
 
+QList<std::pair<uint32_t, QRect>> XvfbServer::viewableTopLevelWindows() const
+{
+    QList<std::pair<uint32_t, QRect>> windows;
+    xcb_connection_t *c = mConnection;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable)
+            continue;
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (geometry)
+            windows.append({children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height)});
+        free(geometry);
+    }
+    free(tree);
+    return windows;
+}
+
 void XvfbServer::raiseWindow(uint32_t window)
 {
     const uint32_t above = XCB_STACK_MODE_ABOVE;

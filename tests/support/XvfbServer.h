@@ -55,6 +55,9 @@ public:
     void raiseWindow(uint32_t window);
     void moveWindow(uint32_t window, QPoint topLeft);
     void destroyWindow(uint32_t window);
+    // The viewable children of the root window, bottom to top, with their frames in root pixels: what
+    // other clients show, seen without taking anything from them.
+    QList<std::pair<uint32_t, QRect>> viewableTopLevelWindows() const;
     void movePointer(QPoint rootPoint);
     // Synthetic input through XTest, as a user's would arrive.
     void pressButton(int button, bool press);
