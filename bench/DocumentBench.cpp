@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -272,3 +273,16 @@ static void BM_ImageDocumentRenderForExport(benchmark::State &state)
         benchmark::DoNotOptimize(document->getImageWithType(1));
 }
 BENCHMARK(BM_ImageDocumentRenderForExport)->Unit(benchmark::kMillisecond);
+
+// The export a user asks for: the whole picture rendered and written as PNG.
+static void BM_ImageDocumentExportPng500Shapes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    const QUrl target = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Export.png")));
+    for (auto _ : state) {
+        if (!document->exportImageToURL(target, platform::kImageTypePNG))
+            state.SkipWithError("export failed");
+    }
+}
+BENCHMARK(BM_ImageDocumentExportPng500Shapes)->Unit(benchmark::kMillisecond);

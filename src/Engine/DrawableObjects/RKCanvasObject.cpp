@@ -199,12 +199,17 @@ QCursor RKCanvasObject::cursorAtPoint(QPointF point) const
 void RKCanvasObject::drawInRect(const QRectF &, platform::GraphicsContext &context)
 {
     context.saveGraphicsState();
-    context.beginTransparencyLayer();
+    // One fill needs no layer of its own where the layer would be composited unchanged; for a large
+    // capture that layer is the size of the whole picture.
+    const bool layered = !context.compositesPlainly();
+    if (layered)
+        context.beginTransparencyLayer();
     if (mCanvasColor) {
         context.setFillColor(*mCanvasColor);
         context.fillRect(getCanvasRect());
     }
-    context.endTransparencyLayer();
+    if (layered)
+        context.endTransparencyLayer();
     context.restoreGraphicsState();
 }
 

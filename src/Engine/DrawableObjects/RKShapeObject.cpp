@@ -231,18 +231,32 @@ void RKShapeObject::drawInRect(const QRectF &, const QTransform &transformation,
     drawShape(context, &transformation);
 }
 
+bool RKShapeObject::hasOpaqueColors() const
+{
+    for (const std::optional<platform::Color> &color : {fillColor(), startColor(), endColor(), strokeColor()}) {
+        if (color && color->alphaComponent() < 1.0)
+            return false;
+    }
+    return true;
+}
+
 void RKShapeObject::drawShape(platform::GraphicsContext &context, const QTransform *transformation)
 {
     const platform::BezierPath path = transformedPath();
     context.saveGraphicsState();
     drawShadowToPath(context);
     context.clipToRect(bounds());
-    context.beginTransparencyLayer(bounds());
+    // Opaque fill and stroke of normal blending look the same drawn straight in a plainly compositing
+    // context as through a layer of their own.
+    const bool layered = !(context.compositesPlainly() && hasOpaqueColors());
+    if (layered)
+        context.beginTransparencyLayer(bounds());
     if (transformation)
         mDrawStyle->drawPath(path, *transformation, context);
     else
         mDrawStyle->drawPath(path, context);
-    context.endTransparencyLayer();
+    if (layered)
+        context.endTransparencyLayer();
     context.restoreGraphicsState();
 }
 

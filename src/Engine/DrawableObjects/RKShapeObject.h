@@ -86,6 +86,8 @@ protected:
 private:
     static const RKPropertyTable<RKShapeObject> &styleProperties();
     void drawShape(platform::GraphicsContext &context, const QTransform *transformation);
+    // Every colour the fill and stroke can draw with is unset or fully opaque.
+    bool hasOpaqueColors() const;
 
     platform::BezierPath mShapePath;
     // Kept with the outline: every knob and bounds question needs it.

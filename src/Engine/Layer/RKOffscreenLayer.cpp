@@ -27,11 +27,16 @@ std::shared_ptr<RKOffscreenLayer> RKOffscreenLayer::layerWithRect(const QRectF &
 
 bool RKOffscreenLayer::setupBitmap()
 {
-    // Sizes are cut towards zero, not rounded.
+    // Sizes are cut towards zero, not rounded. Colour is drawn in the layout its images are answered in,
+    // so answering the content costs no conversion.
     const QSize size(static_cast<int>(mRect.width()), static_cast<int>(mRect.height()));
     mBitmapContext = BitmapContext::create(
-        size, mColorScale == 0 ? BitmapContext::Layout::Grey8 : BitmapContext::Layout::RGBA8Premultiplied);
-    return mBitmapContext != nullptr;
+        size, mColorScale == 0 ? BitmapContext::Layout::Grey8 : BitmapContext::Layout::ARGB32Premultiplied);
+    if (!mBitmapContext)
+        return false;
+    if (!isGrey())
+        mBitmapContext->image().setColorSpace(CreateSystemColorSpace());
+    return true;
 }
 
 qsizetype RKOffscreenLayer::bytesPerRow() const
@@ -75,11 +80,11 @@ QImage RKOffscreenLayer::cgImage() const
 {
     if (!mBitmapContext)
         return {};
-    if (isGrey())
+    // While drawing goes on the content is copied; otherwise the buffer is shared, and drawing later
+    // copies it before it changes.
+    if (mFocusContext)
         return mBitmapContext->copyImage();
-    QImage image = mBitmapContext->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    image.setColorSpace(CreateSystemColorSpace());
-    return image;
+    return mBitmapContext->sharedImage();
 }
 
 platform::CIImage RKOffscreenLayer::image() const

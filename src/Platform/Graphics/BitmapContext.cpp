@@ -1,9 +1,26 @@
 #include "Platform/Graphics/BitmapContext.h"
 
+#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace platform {
+
+namespace {
+
+QImage::Format imageFormat(BitmapContext::Layout layout)
+{
+    switch (layout) {
+    case BitmapContext::Layout::Grey8:
+        return QImage::Format_Grayscale8;
+    case BitmapContext::Layout::ARGB32Premultiplied:
+        return QImage::Format_ARGB32_Premultiplied;
+    case BitmapContext::Layout::RGBA8Premultiplied:
+        break;
+    }
+    return QImage::Format_RGBA8888_Premultiplied;
+}
+
+} // namespace
 
 qsizetype BitmapContext::bytesPerRowForWidth(int width, Layout layout)
 {
@@ -22,20 +39,20 @@ std::shared_ptr<BitmapContext> BitmapContext::create(QSize size, Layout layout)
         bytesPerRow > std::numeric_limits<int>::max() / size.height())
         return nullptr;
 
-    std::shared_ptr<BitmapContext> bitmap(new BitmapContext);
-    try {
-        bitmap->mData.assign(size_t(bytesPerRow) * size_t(size.height()), 0);
-    } catch (const std::bad_alloc &) {
+    // A zeroed allocation of a large bitmap costs no pass over its bytes; the image owns the buffer, so
+    // images shared from it stay valid after the bitmap is gone.
+    auto *buffer = static_cast<uchar *>(std::calloc(size_t(bytesPerRow) * size_t(size.height()), 1));
+    if (!buffer)
         return nullptr;
-    }
+    std::shared_ptr<BitmapContext> bitmap(new BitmapContext);
     bitmap->mSize = size;
     bitmap->mLayout = layout;
     bitmap->mBytesPerRow = bytesPerRow;
-    bitmap->mImage =
-        QImage(bitmap->mData.data(), size.width(), size.height(), bytesPerRow,
-               layout == Layout::Grey8 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied);
-    if (bitmap->mImage.isNull())
+    bitmap->mImage = QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout), std::free, buffer);
+    if (bitmap->mImage.isNull()) {
+        std::free(buffer);
         return nullptr;
+    }
     return bitmap;
 }
 

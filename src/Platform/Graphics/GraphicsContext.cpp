@@ -540,6 +540,12 @@ void GraphicsContext::drawShading(const Shading &shading)
     });
 }
 
+bool GraphicsContext::compositesPlainly() const
+{
+    const State &current = state();
+    return current.alpha >= 1.0 && current.blendMode == BlendMode::Normal && !current.shadow;
+}
+
 void GraphicsContext::beginTransparencyLayer()
 {
     beginLayer(std::nullopt);

@@ -145,6 +145,9 @@ public:
     void beginTransparencyLayer();
     void beginTransparencyLayer(const QRectF &modelBounds);
     void endTransparencyLayer();
+    // Whether a layer begun now would be composited unchanged (normal blending, full alpha, no shadow), so
+    // that drawing of normal blending looks the same straight in the context.
+    bool compositesPlainly() const;
 
 private:
     struct State {

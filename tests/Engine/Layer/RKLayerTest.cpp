@@ -79,6 +79,30 @@ TEST(RKOffscreenLayerTest, SetBoundsKeepsContentOnlyForTheSameRectangle)
     EXPECT_EQ(layer->cgImage().pixelColor(4, 4).alpha(), 0);
 }
 
+TEST(RKOffscreenLayerTest, AnAnsweredImageKeepsItsPixelsWhateverTheLayerDoesNext)
+{
+    QImage answered, whileDrawing;
+    {
+        auto layer = RKOffscreenLayer::layerWithRect(QRectF(0, 0, 8, 8));
+        fillModelRect(*layer, QRectF(0, 0, 8, 8), Color::colorWithDeviceRed(1, 0, 0));
+        answered = layer->cgImage();
+        EXPECT_EQ(answered.format(), QImage::Format_ARGB32_Premultiplied);
+        fillModelRect(*layer, QRectF(0, 0, 8, 8), Color::colorWithDeviceRed(0, 0, 1));
+        EXPECT_EQ(layer->cgImage().pixelColor(4, 4), QColor(0, 0, 255));
+
+        layer->lockFocus();
+        layer->graphicsContext()->setFillColor(Color::colorWithDeviceRed(0, 1, 0));
+        layer->graphicsContext()->fillRect(QRectF(0, 0, 8, 8));
+        whileDrawing = layer->cgImage();
+        layer->graphicsContext()->setFillColor(Color::whiteColor());
+        layer->graphicsContext()->fillRect(QRectF(0, 0, 8, 8));
+        layer->unlockFocus();
+    }
+    // The layer is gone; what it answered is the caller's.
+    EXPECT_EQ(answered.pixelColor(4, 4), QColor(255, 0, 0));
+    EXPECT_EQ(whileDrawing.pixelColor(4, 4), QColor(0, 255, 0));
+}
+
 TEST(RKOffscreenLayerTest, GreyLayerStartsBlackAndTakesDrawing)
 {
     auto layer = RKOffscreenLayer::layerWithRect(QRectF(0, 0, 10, 4), 0);
