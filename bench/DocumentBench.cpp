@@ -211,6 +211,7 @@ static std::shared_ptr<RKImageDocument> imageDocument(const QString &package)
                               {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(
                                                    0.2, 0.4, (i % 10) / 10.0, 1))},
                               {kStrokeKey, 1},
+                              {kStrokeColorKey, QVariant::fromValue(platform::Color::blackColor())},
                               {kStrokeWidthKey, 3.0}});
         shape->moveToLocation(QPointF((i * 97) % 5000 + 60, (i * 53) % 2800 + 40));
         shape->setSize(QSizeF(120, 80));

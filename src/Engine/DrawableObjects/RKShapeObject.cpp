@@ -95,8 +95,8 @@ void RKShapeObject::loadProperties(const QVariantMap &properties)
         setFillStyle(properties.value(kFillStyleKey).toLongLong());
         if (fillStyle() == kImageFill && properties.contains(kFillImageKey))
             setImage(properties.value(kFillImageKey).value<QImage>());
-        if (properties.contains(kSolidColorKey))
-            setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
+        // A key left out is a value of nothing (no colour, width 0, style 0), not the shape's current one.
+        setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
         if (properties.contains(kFirstColorKey)) {
             setStartColor(colorFromVariant(properties.value(kFirstColorKey)));
             setEndColor(colorFromVariant(properties.value(kSecondColorKey)));
@@ -106,12 +106,9 @@ void RKShapeObject::loadProperties(const QVariantMap &properties)
     if (properties.contains(kStrokeKey)) {
         mDrawStyle->addStyleToList(std::make_shared<RKStroke>(this));
         setStrokeCheck(properties.value(kStrokeKey).toInt() != 0);
-        if (properties.contains(kStrokeColorKey))
-            setStrokeColor(colorFromVariant(properties.value(kStrokeColorKey)));
-        if (properties.contains(kStrokeWidthKey))
-            setStrokeWidth(properties.value(kStrokeWidthKey).toDouble());
-        if (properties.contains(kStrokeStyleKey))
-            setStrokeStyle(properties.value(kStrokeStyleKey).toLongLong());
+        setStrokeColor(colorFromVariant(properties.value(kStrokeColorKey)));
+        setStrokeWidth(properties.value(kStrokeWidthKey).toDouble());
+        setStrokeStyle(properties.value(kStrokeStyleKey).toLongLong());
     }
     if (properties.contains(kFillComposite))
         shouldFillComposite(properties.value(kFillComposite).toBool());

@@ -112,8 +112,12 @@ TEST(RKAnnotationXml, EveryKindReadsBackUnchanged)
     auto plain = std::make_shared<RKShapeObject>(nullptr, nullptr);
     plain->appendOutline(
         platform::BezierPath::bezierPathWithOvalInRect(RKDrawableObject::unitRectAtOrigin()));
-    plain->setProperties(
-        {{kShapeTypeKey, kShapeEllipse}, {kFillStyleKey, 3}, {kStyleKey, 0}, {kStrokeKey, 0}});
+    plain->setProperties({{kShapeTypeKey, kShapeEllipse},
+                          {kFillStyleKey, 3},
+                          {kStyleKey, 0},
+                          {kSolidColorKey, QVariant::fromValue(Color::colorWithCalibratedRed(1, 1, 1, 1))},
+                          {kStrokeKey, 0},
+                          {kStrokeWidthKey, 2.0}});
     plain->moveToLocation({3, 4});
     plain->setSize({30, -40});
     // Colour strings are RGB, and an unset colour is stored as transparent black: give the plain shape

@@ -23,7 +23,12 @@ std::shared_ptr<RKShapeObject> rectangle(QPointF location, QSizeF size, double a
     shape->moveToLocation(location);
     shape->setSize(size);
     shape->rotateByAngle(angle);
-    QVariantMap style{{kFillStyleKey, 2}, {kStyleKey, 1}, {kStrokeKey, 1}};
+    QVariantMap style{{kFillStyleKey, 2},
+                      {kStyleKey, 1},
+                      {kSolidColorKey, QVariant::fromValue(platform::Color::whiteColor())},
+                      {kStrokeKey, 1},
+                      {kStrokeColorKey, QVariant::fromValue(platform::Color::blackColor())},
+                      {kStrokeWidthKey, 2.0}};
     shape->setProperties(style);
     return shape;
 }

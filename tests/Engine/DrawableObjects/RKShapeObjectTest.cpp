@@ -130,6 +130,59 @@ TEST(RKShapeObject, PropertiesWithoutFillOrStrokeLeaveTheStyleEmpty)
     EXPECT_TRUE(image->getImage().isNull());
 }
 
+TEST(RKShapeObject, KeysLeftOutOfTheStyleReadAsNothingNotAsTheShapesOldValues)
+{
+    const Color red = Color::colorWithDeviceRed(1, 0, 0);
+    const Color blue = Color::colorWithDeviceRed(0, 0, 1);
+    struct Expected {
+        std::optional<Color> fill;
+        std::optional<Color> stroke;
+        double width;
+        int64_t strokeStyle;
+        int32_t shapeType;
+        bool shadow;
+    };
+    struct Case {
+        const char *name;
+        QVariantMap properties;
+        Expected expected;
+    };
+    const Case cases[] = {
+        // Without fill or stroke keys the old colours and widths stay: those steps are not taken.
+        {"nothing", {}, {red, blue, 5, 2, kShapeRectangle, false}},
+        {"fill without colour", {{kFillStyleKey, 2}}, {std::nullopt, blue, 5, 2, kShapeRectangle, false}},
+        {"stroke without colour, width or style", {{kStrokeKey, 1}}, {red, std::nullopt, 0, 0, kShapeRectangle, false}},
+        {"stroke with a width only",
+         {{kStrokeKey, 1}, {kStrokeWidthKey, 3.0}},
+         {red, std::nullopt, 3, 0, kShapeRectangle, false}},
+        {"everything given",
+         {{kShapeTypeKey, kShapeEllipse},
+          {kFillStyleKey, 2},
+          {kSolidColorKey, QVariant::fromValue(blue)},
+          {kStrokeKey, 1},
+          {kStrokeColorKey, QVariant::fromValue(red)},
+          {kStrokeWidthKey, 7.0},
+          {kStrokeStyleKey, 1},
+          {kShadowKey, true}},
+         {blue, red, 7, 1, kShapeEllipse, true}},
+    };
+    for (const Case &c : cases) {
+        auto shape = RKShapeKinds::shapeOfType(kShapeEllipse, nullptr, nullptr);
+        shape->setFillColor(red);
+        shape->setStrokeColor(blue);
+        shape->setStrokeWidth(5);
+        shape->setStrokeStyle(2);
+        shape->setShadowCheck(true);
+        shape->setProperties(c.properties);
+        EXPECT_EQ(shape->fillColor(), c.expected.fill) << c.name;
+        EXPECT_EQ(shape->strokeColor(), c.expected.stroke) << c.name;
+        EXPECT_EQ(shape->strokeWidth(), c.expected.width) << c.name;
+        EXPECT_EQ(shape->strokeStyle(), c.expected.strokeStyle) << c.name;
+        EXPECT_EQ(shape->shapeType(), c.expected.shapeType) << c.name;
+        EXPECT_EQ(shape->shadowCheck(), c.expected.shadow) << c.name;
+    }
+}
+
 TEST(RKShapeObject, FillCompositePunchesAHoleAndOutlinesIt)
 {
     auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
