@@ -3,7 +3,6 @@
 #include "Document/GeometryStrings.h"
 #include "Engine/Tools/PathWalker.h"
 
-#include <QRegularExpression>
 #include <QVariantList>
 
 #include <algorithm>
@@ -23,9 +22,19 @@ qint64 integerValue(const QVariant &value)
     if (!value.isValid())
         return 0;
     if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
-        static const QRegularExpression leading(QStringLiteral(R"(^\s*([-+]?\d+))"));
-        const QRegularExpressionMatch match = leading.match(value.toString());
-        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        // Blanks, an optional sign and at least one digit, scanned by hand: this runs for every stored
+        // path element.
+        const QString text = value.toString();
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        qsizetype end = start;
+        if (end < text.size() && (text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')))
+            ++end;
+        const qsizetype digits = end;
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        return end > digits ? QStringView(text).sliced(start, end - start).toLongLong() : 0;
     }
     bool ok = false;
     const qint64 n = value.toLongLong(&ok);

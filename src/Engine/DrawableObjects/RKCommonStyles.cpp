@@ -6,6 +6,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 
 #include <QLoggingCategory>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -18,10 +19,39 @@ QString fixedString(double value)
     return QString::asprintf("%f", value);
 }
 
+// What QString::toFloat reads. The shadow values are stored as plain decimals ("%f"), which are read
+// here without the locale machinery; anything else goes through toFloat.
+float storedFloat(const QString &text)
+{
+    constexpr qsizetype kLongest = 24;
+    const qsizetype length = text.size();
+    if (length > 0 && length <= kLongest) {
+        char ascii[kLongest];
+        bool plain = true, point = false, digit = false;
+        for (qsizetype i = 0; i < length && plain; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c >= u'0' && c <= u'9')
+                digit = true;
+            else if (c == u'.' && !point)
+                point = true;
+            else if (!(c == u'-' && i == 0))
+                plain = false;
+            ascii[i] = char(c);
+        }
+        double value = 0.0;
+        if (plain && digit) {
+            const auto [end, error] = std::from_chars(ascii, ascii + length, value);
+            if (error == std::errc() && end == ascii + length)
+                return float(value);
+        }
+    }
+    return text.toFloat();
+}
+
 double numberValue(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString)
-        return double(value.toString().trimmed().toFloat());
+        return double(storedFloat(value.toString().trimmed()));
     return double(value.toFloat());
 }
 
@@ -483,11 +513,11 @@ void RKCommonStyles::setShadowAttributes(const platform::XmlAttributes &attribut
     QVariantMap properties;
     properties.insert(kShadowColorKey,
                       QVariant::fromValue(colorFromAttribute(attributes, kCommonStyle_Shadow_Color)));
-    properties.insert(kShadowBlurkey, attributes.value(kCommonStyle_Shadow_BlurRadius).toFloat());
+    properties.insert(kShadowBlurkey, storedFloat(attributes.value(kCommonStyle_Shadow_BlurRadius)));
     properties.insert(kShadowHorizontalOffsetKey,
-                      attributes.value(kCommonStyle_Shadow_HorizontalOffset).toFloat());
+                      storedFloat(attributes.value(kCommonStyle_Shadow_HorizontalOffset)));
     properties.insert(kShadowVerticalOffsetKey,
-                      attributes.value(kCommonStyle_Shadow_VerticalOffset).toFloat());
-    properties.insert(kShadowOpacityKey, attributes.value(kCommonStyle_Shadow_Opacity).toFloat());
+                      storedFloat(attributes.value(kCommonStyle_Shadow_VerticalOffset)));
+    properties.insert(kShadowOpacityKey, storedFloat(attributes.value(kCommonStyle_Shadow_Opacity)));
     setShadowProperties(properties);
 }

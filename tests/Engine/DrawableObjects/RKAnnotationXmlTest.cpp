@@ -148,6 +148,26 @@ TEST(RKAnnotationXml, EveryKindReadsBackUnchanged)
     EXPECT_EQ(documentXml(read), written);
 }
 
+TEST(RKAnnotationXml, ShadowValuesReadAsTheirTextsNumberInSinglePrecision)
+{
+    // The stored forms ("%f"), and texts that are not plain decimals, which read as Qt reads them.
+    const QString texts[] = {"0.000000", "-2.000000", "3.141593", "0.1", "1.", ".5", "-.5", "007",
+                             "16777217", "0.30000001192092896", "3.4e2", " 2", "2 ", "abc", "1.2.3",
+                             "-", ".", "--1", "1-", "", "123456789012345678901234.5"};
+    for (const QString &text : texts) {
+        auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+        shape->setShadowAttributes({{"CommonStyle_Shadow_BlurRadius", text},
+                                    {"CommonStyle_Shadow_HorizontalOffset", text},
+                                    {"CommonStyle_Shadow_VerticalOffset", text},
+                                    {"CommonStyle_Shadow_Opacity", text}});
+        const double expected = double(text.toFloat());
+        EXPECT_EQ(shape->shadowBlurRadius(), expected) << text.toStdString();
+        EXPECT_EQ(shape->horizontalOffset(), expected) << text.toStdString();
+        EXPECT_EQ(shape->verticalOffset(), expected) << text.toStdString();
+        EXPECT_EQ(shape->shadowOpacity(), expected) << text.toStdString();
+    }
+}
+
 TEST(RKAnnotationXml, ShapeElementAndAttributeNames)
 {
     const QByteArray xml = documentXml({styledShape(kShapeEllipse)});
