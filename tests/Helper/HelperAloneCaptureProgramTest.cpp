@@ -121,6 +121,8 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     EXPECT_EQ(row.value(kDocumentType).toInt(), 0);
     EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 0);
     EXPECT_FALSE(row.value(kDocumentIsAnnotated).toBool());
+    EXPECT_FALSE(row.value(kDocumentState).toBool());
+    EXPECT_LE(qAbs(row.value(kDocumentCreationDate).toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     auto document = std::dynamic_pointer_cast<RKImageDocument>(organizer->documentForKey(key));
     ASSERT_TRUE(document);
     organizer->loadDocument(document);
