@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class RKDocument;
+class RKImageDocument;
 
 // What documents and their metadata records ask of the library organizer and the editing engine. The
 // application installs the object that answers (the organizer); every call of the document classes into
@@ -66,4 +68,8 @@ public:
     {
         return kLibraryUnavailable;
     }
+    // Places the image files into the image document, the last one at the point.
+    virtual void addImages(const QStringList &, const std::shared_ptr<RKImageDocument> &, QPointF) {}
+    // Writes the document to the destination in the type (a type identifier).
+    virtual void exportDocument(const std::shared_ptr<RKDocument> &, const QString &, const QString &) {}
 };

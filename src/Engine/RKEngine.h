@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/IRKEngine.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -31,14 +32,12 @@ class GraphicsContext;
 struct Notification;
 } // namespace platform
 
-using RKToolTable = QMap<QString, std::shared_ptr<RKTool>>;
-
 // The one editing engine of the editor: it takes the canvas's events and passes each to the handler on
 // top of the shared handler stack, holds the active document (whose annotation container keeps the
 // selection), binds selected annotations to their tools' panels, turns tool and action ids into
 // handlers and actions, and makes new documents from captures. Handlers, creators and actions reach the
 // view, layers, undo manager and cursor controller through it. Main thread only.
-class RKEngine : public RKObjectCreatorDataSource, public RKCursorControllerOwner {
+class RKEngine : public RKObjectCreatorDataSource, public RKCursorControllerOwner, public IRKEngine {
 public:
     // Made on first use. The engine is reachable here from the moment it is allocated, so the tools its
     // own start makes can ask for it.
@@ -86,10 +85,10 @@ public:
     RKEventManager *eventManager() const { return mEventManager; }
     std::shared_ptr<RKEventHandler> getActiveEventHandler() const;
     std::shared_ptr<IAction> getActionHandlerWithId(const QString &actionId) const;
-    const RKToolTable &getTools() const;
+    const RKToolTable &getTools() const override;
     const RKToolTable &getEffects() const;
-    void executeAction(const std::optional<QString> &actionId, const QVariantMap &info = {});
-    void updateAction(const std::optional<QString> &actionId, const QVariantMap &info);
+    void executeAction(const std::optional<QString> &actionId, const QVariantMap &info = {}) override;
+    void updateAction(const std::optional<QString> &actionId, const QVariantMap &info) override;
 
     // The view.
     QWidget *getView() const override { return mEditorView; }
@@ -97,7 +96,7 @@ public:
     double zoomFactor() const override { return mZoomFactor; }
     std::shared_ptr<RKBaseLayer> layerForKey(const QString &key) override;
     void setNeedsDisplayInRect(const QRectF &rect) override;
-    void setUpdate();
+    void setUpdate() override;
     QWidget *getTextBoxWithRect(const QRectF &rect);
     void finishEditing();
     void setRubberbandSelectionRect(const QRectF &rect) override;
@@ -120,19 +119,19 @@ public:
     bool isInSelectionMode() const;
 
     // The selection, kept by the active document's annotation container.
-    RKAnnotationList selectedObjects() const;
+    RKAnnotationList selectedObjects() const override;
     RKAnnotationList getSelectedObjects() const override { return selectedObjects(); }
     void setSelection(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void addToSelection(const std::shared_ptr<RKDrawableObject> &annotation) override;
-    void removeSelection(const std::shared_ptr<RKDrawableObject> &annotation);
+    void removeSelection(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void removeAllSelections();
-    void deSelectAnnotations(const RKAnnotationList &annotations);
+    void deSelectAnnotations(const RKAnnotationList &annotations) override;
     void didSelectAnnotations();
     void invertSelection(bool flag);
     void bindObject(RKBindable *object);
     void unbindObject(RKBindable *object);
-    bool isSelectedAnnotationAtTop() const;
-    bool isSelectedAnnotationAtBottom() const;
+    bool isSelectedAnnotationAtTop() const override;
+    bool isSelectedAnnotationAtBottom() const override;
 
     // Annotations of the active document.
     RKAnnotationList getAnnotations() const override;
@@ -146,19 +145,25 @@ public:
     void addObject(const std::shared_ptr<RKDrawableObject> &object, const QVariantMap &info) override;
     void removeObject(const std::shared_ptr<RKDrawableObject> &object) override;
     void deleteSelectedObject() override;
-    void wipeAnnotations();
-    void frontAnnotations(const RKAnnotationList &annotations);
-    void backAnnotations(const RKAnnotationList &annotations);
+    void wipeAnnotations() override;
+    void frontAnnotations(const RKAnnotationList &annotations) override;
+    void backAnnotations(const RKAnnotationList &annotations) override;
 
     // Documents.
-    std::shared_ptr<RKDocument> getActiveDocument() const { return mActiveDocument; }
+    std::shared_ptr<RKDocument> getActiveDocument() const override { return mActiveDocument; }
     std::shared_ptr<RKImageDocument> activeImageDocument() const;
-    void setActiveDocument(const std::shared_ptr<RKDocument> &document);
+    void setActiveDocument(const std::shared_ptr<RKDocument> &document) override;
     void setDocumentPinned(bool pinned) { mIsDocumentPinned = pinned; }
     bool documentPinned() const { return mIsDocumentPinned; }
     bool shouldAcceptDrop() const;
     std::shared_ptr<RKImageObject> activeDocumentBaseImage() const;
     QRectF getCanvasBounds() const;
+    // Dropped image files become annotations of the active image document through the library, the last
+    // one at the point; nothing without an active document.
+    void addImagesToActiveDocument(const QStringList &paths, QPointF point);
+    // Passed unchanged to the library's export (destination path, type identifier).
+    void exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
+                        const QString &fileType);
     void createDocumentWithInfo(const QVariantList &captures, int creationType);
     std::shared_ptr<RKImageDocument> createDocumentFromCIImage(const QImage &image, int creationType,
                                                                const QString &name);

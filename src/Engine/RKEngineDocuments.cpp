@@ -161,6 +161,19 @@ void RKEngine::createMovieDocumentQuicklyFromFilePath(const QString &path, int c
     }
 }
 
+void RKEngine::addImagesToActiveDocument(const QStringList &paths, QPointF point)
+{
+    if (mActiveDocument && library())
+        library()->addImages(paths, std::dynamic_pointer_cast<RKImageDocument>(mActiveDocument), point);
+}
+
+void RKEngine::exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
+                              const QString &fileType)
+{
+    if (library())
+        library()->exportDocument(document, destPath, fileType);
+}
+
 void RKEngine::renameDocument(const std::shared_ptr<RKDocument> &document)
 {
     if (!document || !library())

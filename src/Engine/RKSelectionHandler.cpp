@@ -3,14 +3,15 @@
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/IRKEngine.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKDeselectHandler.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKEditor.h"
-#include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKGuideLines.h"
+#include "Engine/RKObjectCreatorDataSource.h"
 #include "Engine/RKResizer.h"
 #include "Engine/RKRotator.h"
 #include "Engine/RKRubberbandSelector.h"
@@ -36,9 +37,9 @@ RKSelectionHandler::RKSelectionHandler(RKObjectCreatorDataSource *dataSource)
 
 RKSelectionHandler::~RKSelectionHandler() = default;
 
-RKEngine *RKSelectionHandler::engine() const
+IRKEngine *RKSelectionHandler::engine() const
 {
-    return dynamic_cast<RKEngine *>(dataSource());
+    return dynamic_cast<IRKEngine *>(dataSource());
 }
 
 QRectF RKSelectionHandler::hitWalkReach(const RKDrawableObject &annotation)
@@ -52,12 +53,12 @@ QRectF RKSelectionHandler::hitWalkReach(const RKDrawableObject &annotation)
 RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
 {
     RKSelectionInfo info;
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     if (!source)
         return info;
     const bool command = event.hasModifier(kCommandKeyMask);
     bool found = false;
-    const RKAnnotationList annotations = source->getAnnotations();
+    const RKAnnotationList annotations = dataSource()->getAnnotations();
     for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
         const std::shared_ptr<RKDrawableObject> &annotation = *it;
         if (!hitWalkReach(*annotation).contains(point))
@@ -134,11 +135,12 @@ RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
 void RKSelectionHandler::mouseDown(const RKEvent &event)
 {
     RKBaseEventHandler::mouseDown(event);
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     if (!source)
         return;
-    const RKSelectionInfo info = hitTest(source->convertPointFromWindow(event.locationInWindow()), event);
-    RKEventManager *stack = owningStack() ? owningStack() : source->getEventManager();
+    const RKSelectionInfo info =
+        hitTest(dataSource()->convertPointFromWindow(event.locationInWindow()), event);
+    RKEventManager *stack = owningStack() ? owningStack() : dataSource()->getEventManager();
     if (info.sEventHandler) {
         selectHandler(info.sEventHandler, info.sAnnotation, event);
         const auto top = stack->currentEventHandler();
@@ -154,7 +156,7 @@ void RKSelectionHandler::mouseDown(const RKEvent &event)
 
 void RKSelectionHandler::pushAndForward(const std::shared_ptr<RKEventHandler> &handler, const RKEvent &event)
 {
-    RKEventManager *stack = owningStack() ? owningStack() : engine()->getEventManager();
+    RKEventManager *stack = owningStack() ? owningStack() : dataSource()->getEventManager();
     stack->pushEventHandler(handler);
     handler->mouseDown(event);
 }
@@ -163,13 +165,13 @@ void RKSelectionHandler::selectHandler(const std::shared_ptr<RKEventHandler> &ha
                                        const std::shared_ptr<RKDrawableObject> &annotation,
                                        const RKEvent &event)
 {
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     if (!annotation->selectionState())
         selectAnnotation(annotation, event);
     // Knob gestures work on a single selection only.
     if (handler != mDragger && handler != mDeselectHandler && source->selectedObjects().size() > 1)
         return;
-    RKEventManager *stack = owningStack() ? owningStack() : source->getEventManager();
+    RKEventManager *stack = owningStack() ? owningStack() : dataSource()->getEventManager();
     if (handler == stack->currentEventHandler() || handler.get() == this)
         return;
     if (annotation->isLocked() && handler != mDeselectHandler)
@@ -180,7 +182,7 @@ void RKSelectionHandler::selectHandler(const std::shared_ptr<RKEventHandler> &ha
 void RKSelectionHandler::selectAnnotation(const std::shared_ptr<RKDrawableObject> &annotation,
                                           const RKEvent &event)
 {
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     const bool shift = event.hasModifier(kShiftKeyMask);
     const bool command = event.hasModifier(kCommandKeyMask);
     if (!shift && !command) {
@@ -193,7 +195,7 @@ void RKSelectionHandler::selectAnnotation(const std::shared_ptr<RKDrawableObject
             annotation->changeSelectionKnobTo(1);
         } else if (selection.size() == 1) {
             selection.first()->changeSelectionKnobTo(0);
-            const auto document = source->activeImageDocument();
+            const auto document = std::dynamic_pointer_cast<RKImageDocument>(source->getActiveDocument());
             if (document && document->annotationContainer()->isCanvas(selection.first()))
                 annotation->changeSelectionKnobTo(1);
         }
@@ -203,7 +205,7 @@ void RKSelectionHandler::selectAnnotation(const std::shared_ptr<RKDrawableObject
 
 void RKSelectionHandler::keyDown(const RKEvent &event)
 {
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     if (!source)
         return;
     switch (event.keyCode()) {
@@ -253,7 +255,7 @@ void RKSelectionHandler::cleanUpDanglingObject()
 
 void RKSelectionHandler::flagsChanged(const RKEvent &event)
 {
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     if (!source)
         return;
     const RKAnnotationList selection = source->selectedObjects();
@@ -267,13 +269,14 @@ void RKSelectionHandler::mouseMoved(const RKEvent &event)
 {
     RKBaseEventHandler::mouseMoved(event);
     mLastMousePoint = event.locationInWindow();
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     RKCursorController *cursors = source ? source->cursorManager() : nullptr;
     if (!cursors)
         return;
     const RKAnnotationList selection = source->selectedObjects();
     if (!selection.isEmpty() && !selection.last()->isLocked()) {
-        cursors->setResizeCursorAtPoint(source->convertPointFromWindow(event.locationInWindow()), &event);
+        cursors->setResizeCursorAtPoint(dataSource()->convertPointFromWindow(event.locationInWindow()),
+                                        &event);
     } else {
         cursors->resetCursorToNormalState();
         cursors->updateCursor();
@@ -287,7 +290,7 @@ void RKSelectionHandler::beginEventHandler()
 
 QRectF RKSelectionHandler::activeCursorRectangle() const
 {
-    RKEngine *source = engine();
+    IRKEngine *source = engine();
     QWidget *view = source ? source->getView() : nullptr;
     return view ? QRectF(view->visibleRegion().boundingRect()) : QRectF();
 }

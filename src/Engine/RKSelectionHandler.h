@@ -5,7 +5,7 @@
 class RKDeselectHandler;
 class RKDragger;
 class RKEditor;
-class RKEngine;
+class IRKEngine;
 class RKResizer;
 class RKRotator;
 class RKRubberbandSelector;
@@ -53,7 +53,7 @@ public:
     std::shared_ptr<RKRubberbandSelector> rubberbandSelector() const { return mRubberbandSelector; }
 
 private:
-    RKEngine *engine() const;
+    IRKEngine *engine() const;
     void pushAndForward(const std::shared_ptr<RKEventHandler> &handler, const RKEvent &event);
     void clearGuides();
 

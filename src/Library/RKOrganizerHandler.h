@@ -142,7 +142,7 @@ public:
     int renameDocument(const std::shared_ptr<RKDocument> &document, const QString &name) override;
     void notifyRenameWithInfo(const QVariantMap &info);
     void exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
-                        const QString &fileType);
+                        const QString &fileType) override;
     // Writes a loaded document's package on a worker thread, then unloads it unless it is being edited.
     void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document) override;
     void saveDocument(const std::shared_ptr<RKDocument> &document);
@@ -266,7 +266,7 @@ public:
     // Places image files (or the pictures of packages) into the open image document, the last path at the
     // point and each one before it 10 to the right and 10 lower; the last placed becomes the selection.
     void addImages(const QStringList &paths, const std::shared_ptr<RKImageDocument> &activeDocument,
-                   QPointF point);
+                   QPointF point) override;
     // Copies the packages of an older library folder into the library's Images folder.
     void copyImagesFromPath(const QString &oldFolder, const QString &libraryFolder,
                             RKDatabaseBuilderDelegate *delegate);

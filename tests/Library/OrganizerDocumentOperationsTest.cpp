@@ -50,20 +50,7 @@ protected:
         OrganizerFixture::TearDown();
     }
 
-    // An image document with a picture, added to the library and saved into its package.
-    std::shared_ptr<RKImageDocument> picture(const QString &name)
-    {
-        auto document = std::make_shared<RKImageDocument>();
-        document->setDocumentName(name);
-        QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::red);
-        document->initializeDocumentMembersWithImage(image);
-        EXPECT_EQ(mOrganizer->addDocument(document), 101);
-        document->setDocumentSaveState(false);
-        document->saveDocument();
-        EXPECT_TRUE(QFileInfo(document->documentPath()).isDir());
-        return document;
-    }
+    std::shared_ptr<RKImageDocument> picture(const QString &name) { return addSavedPicture(name); }
 
     QString rowName(const QString &key)
     {

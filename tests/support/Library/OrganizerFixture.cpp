@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 void OrganizerFixture::SetUp()
@@ -48,4 +49,18 @@ int OrganizerFixture::executeAsAnotherProgram(const char *sql) const
     }
     sqlite3_close(connection);
     return code;
+}
+
+std::shared_ptr<RKImageDocument> OrganizerFixture::addSavedPicture(const QString &name, QSize size)
+{
+    auto document = std::make_shared<RKImageDocument>();
+    document->setDocumentName(name);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    document->initializeDocumentMembersWithImage(image);
+    EXPECT_EQ(mOrganizer->addDocument(document), 101);
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_TRUE(QFileInfo(document->documentPath()).isDir());
+    return document;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Document/RKImageDocument.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ protected:
     // Runs the statements through a connection of its own, as another program (the helper) would: it waits
     // while the library reads the file. Answers SQLite's code.
     int executeAsAnotherProgram(const char *sql) const;
+    // An image document with a red picture of the size, added to the library and saved into its package.
+    std::shared_ptr<RKImageDocument> addSavedPicture(const QString &name, QSize size = QSize(40, 20));
     QString backupPath() const { return mLibrary + QStringLiteral("/Database/.~RavikDatabase.db"); }
 
     bool mCreateDatabase = true;
