@@ -79,6 +79,11 @@ template <class T>
 void RKCommonStyles::change(T &field, const T &value, void (RKCommonStyles::*setter)(T), bool canShrink,
                             const QString &key)
 {
+    // The value it already has records no step (an undo that changes nothing), but still redraws.
+    if (field == value) {
+        updateDirtyRect();
+        return;
+    }
     const T old = field;
     registerUndo([this, setter, old] { (this->*setter)(old); });
     if (canShrink)
@@ -383,7 +388,9 @@ void RKCommonStyles::setValueForKey(const QVariant &value, const QString &key)
     disableUndoRegistration();
     setStyleValue(value, key);
     enableUndoRegistration();
-    registerUndo([this, before] { restoreStyle(before); });
+    // A panel writing back the value shown records no step.
+    if (styleValues() != before)
+        registerUndo([this, before] { restoreStyle(before); });
 }
 
 // Shadow

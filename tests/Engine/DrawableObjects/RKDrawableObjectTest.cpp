@@ -397,6 +397,54 @@ TEST(RKDrawableObjectUndo, SameColourRecordsNothingAndLockAlwaysRecords)
     EXPECT_TRUE(undo->canUndo());
 }
 
+// Setting a style value the annotation already has, directly or as a panel does by key, is no undo step;
+// a changed value still is one, and undoing it puts the old value back.
+TEST(RKDrawableObjectUndo, SameStyleValueRecordsNothing)
+{
+    auto undo = std::make_shared<RKUndoManager>();
+    undo->setGroupsByEvent(false);
+    auto shape = rectangle({0, 0}, {10, 10});
+    shape->setCurrentUndoManager(undo);
+    const auto recordsStep = [&](const std::function<void()> &change) {
+        undo->removeAllActions();
+        undo->beginUndoGrouping();
+        change();
+        undo->endUndoGrouping();
+        return undo->canUndo();
+    };
+    const struct {
+        const char *setter;
+        std::function<void()> sameAgain;
+    } setters[] = {
+        {"style", [&] { shape->setStyle(shape->style()); }},
+        {"fill style", [&] { shape->setFillStyle(shape->fillStyle()); }},
+        {"colour stop", [&] { shape->setColorStopValue(shape->colorStopValue()); }},
+        {"stroke", [&] { shape->setStrokeCheck(shape->strokeCheck()); }},
+        {"stroke width", [&] { shape->setStrokeWidth(shape->strokeWidth()); }},
+        {"stroke style", [&] { shape->setStrokeStyle(shape->strokeStyle()); }},
+        {"shadow", [&] { shape->setShadowCheck(shape->shadowCheck()); }},
+        {"shadow opacity", [&] { shape->setShadowOpacity(shape->shadowOpacity()); }},
+        {"shadow blur", [&] { shape->setShadowBlurRadius(shape->shadowBlurRadius()); }},
+        {"horizontal offset", [&] { shape->setHorizontalOffset(shape->horizontalOffset()); }},
+        {"vertical offset", [&] { shape->setVerticalOffset(shape->verticalOffset()); }},
+    };
+    for (const auto &entry : setters)
+        EXPECT_FALSE(recordsStep(entry.sameAgain)) << entry.setter;
+    const QStringList keys = shape->styleValues().keys();
+    ASSERT_TRUE(keys.contains(QStringLiteral("strokeWidth")));
+    for (const QString &key : keys)
+        EXPECT_FALSE(recordsStep([&] { shape->setValueForKey(shape->valueForKey(key), key); }))
+            << key.toStdString();
+
+    const double width = shape->strokeWidth();
+    EXPECT_TRUE(recordsStep([&] { shape->setStrokeWidth(width + 2); }));
+    undo->undo();
+    EXPECT_EQ(shape->strokeWidth(), width);
+    EXPECT_TRUE(recordsStep([&] { shape->setValueForKey(width + 3, QStringLiteral("strokeWidth")); }));
+    undo->undo();
+    EXPECT_EQ(shape->strokeWidth(), width);
+}
+
 TEST(RKDrawableObjectUndo, CreationRegistersNothing)
 {
     auto undo = std::make_shared<RKUndoManager>();
