@@ -142,9 +142,18 @@ void BM_EncodeOnlyDesktop(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::PngEncoder().encode(picture).size());
 }
+// The same encoder on one thread: the yardstick for what the blocks deflated on all cores give.
+void BM_EncodeOnlyNoiseOneThread(benchmark::State &state)
+{
+    const QImage picture = noisePicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            platform::PngEncoder(platform::PngEncoder::kDefaultLevel, 1).encode(picture).size());
+}
 } // namespace
 BENCHMARK(BM_EncodeOnlyNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnlyDesktop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeOnlyNoiseOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 // A full-screen grab handed to the helper's own saving as a capture result, as the helper does when the

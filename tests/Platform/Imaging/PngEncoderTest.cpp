@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <vector>
+
 using platform::PngEncoder;
 
 namespace {
@@ -56,11 +59,97 @@ QList<QByteArray> chunkTypes(const QByteArray &png, bool *crcsGood)
     return types;
 }
 
+// A reader of our own, beside libpng: the IDAT chunks joined must be exactly one zlib stream (its
+// header, the deflated data and one Adler-32 over all the filtered rows, nothing after it) that inflates
+// to exactly the rows the header announces; every filter type is undone. Null on any fault.
+QImage decodedByZlib(const QByteArray &png)
+{
+    if (!png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return {};
+    quint32 width = 0, height = 0;
+    int colourType = -1;
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        const QByteArray data = png.mid(at + 8, length);
+        if (type == "IHDR" && data.size() == 13) {
+            width = qFromBigEndian<quint32>(data.constData());
+            height = qFromBigEndian<quint32>(data.constData() + 4);
+            if (data.at(8) != 8 || data.at(10) != 0 || data.at(11) != 0 || data.at(12) != 0)
+                return {};
+            colourType = data.at(9);
+        } else if (type == "IDAT") {
+            stream.append(data);
+        }
+        at += 12 + qsizetype(length);
+    }
+    if (width == 0 || height == 0 || (colourType != 2 && colourType != 6))
+        return {};
+    const size_t bytesPerPixel = colourType == 6 ? 4 : 3;
+    const size_t rowBytes = width * bytesPerPixel;
+    std::vector<uint8_t> rows((rowBytes + 1) * height + 1); // one byte more, to see a stream too long
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef *>(stream.data());
+    z.avail_in = uInt(stream.size());
+    z.next_out = rows.data();
+    z.avail_out = uInt(rows.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.total_out == rows.size() - 1;
+    inflateEnd(&z);
+    if (!whole)
+        return {};
+
+    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    std::vector<uint8_t> previous(rowBytes, 0), current(rowBytes);
+    for (quint32 y = 0; y < height; ++y) {
+        const uint8_t *in = rows.data() + y * (rowBytes + 1);
+        const int filter = in[0];
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bytesPerPixel ? current[i - bytesPerPixel] : 0;
+            const int b = previous[i];
+            const int c = i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
+            int predictor = 0;
+            switch (filter) {
+            case 0:
+                break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default:
+                return {};
+            }
+            current[i] = uint8_t(in[1 + i] + predictor);
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uint8_t *pixel = current.data() + x * bytesPerPixel;
+            line[x] = qRgba(pixel[0], pixel[1], pixel[2], bytesPerPixel == 4 ? pixel[3] : 255);
+        }
+        std::swap(previous, current);
+    }
+    return image;
+}
+
 } // namespace
 
 // Pictures of many blocks (the stream is joined from blocks deflated apart) and of one, opaque and
-// translucent, odd sizes: Qt's reader (libpng) gives back exactly the pixels.
-TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
+// translucent, odd sizes: Qt's reader (libpng) and a reader of our own on plain zlib give back exactly
+// the pixels, and the file handed out in pieces is the same file.
+TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpngAndThroughZlibAlone)
 {
     struct Case {
         QSize size;
@@ -71,8 +160,25 @@ TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
         bool lastPixelTranslucent = false;
     };
     const Case cases[] = {
-        {{1, 1}, false, 4},     {{3, 2}, true, 4},        {{1001, 777}, false, 8},
-        {{640, 1200}, true, 3}, {{2000, 1500}, false, 1}, {{1500, 1100}, true, 8, true},
+        {{1, 1}, false, 4},
+        {{3, 2}, true, 4},
+        {{1001, 777}, false, 8},
+        {{640, 1200}, true, 3},
+        {{2000, 1500}, false, 1},
+        {{1500, 1100}, true, 8, true},
+        // Around the size of a block (256 KB of rows, counted as 4 bytes a pixel): just under one,
+        // just under two, exactly two, two of unequal rows.
+        {{255, 256}, false, 4},
+        {{255, 513}, true, 4},
+        {{255, 514}, false, 4},
+        {{255, 515}, true, 4},
+        // Very wide: 13 rows in four blocks, the last of them one row; one row larger than a block.
+        {{20200, 13}, false, 2},
+        {{20200, 13}, true, 2},
+        {{70000, 1}, true, 8},
+        {{3000, 1}, false, 8},
+        // Very tall and one pixel wide: many rows a block, more blocks than threads.
+        {{1, 300000}, false, 2},
     };
     for (const Case &c : cases) {
         QImage image = noise(c.size.width(), c.size.height(), c.transparent && !c.lastPixelTranslucent);
@@ -91,8 +197,18 @@ TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpng)
         const QImage back = decoded(png);
         ASSERT_EQ(back.size(), image.size());
         EXPECT_EQ(back.hasAlphaChannel(), c.transparent);
-        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
+        const QImage expected = image.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), expected)
             << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(decodedByZlib(png), expected) << c.size.width() << "x" << c.size.height();
+
+        QByteArray streamed;
+        EXPECT_TRUE(PngEncoder(PngEncoder::kDefaultLevel, c.threads)
+                        .encode(image, [&](const char *data, qsizetype size) {
+                            streamed.append(data, size);
+                            return true;
+                        }));
+        EXPECT_EQ(streamed, png) << c.size.width() << "x" << c.size.height();
     }
 }
 
