@@ -4,11 +4,11 @@
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKPasteboard.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceUtility.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +18,7 @@
 
 namespace {
 const QString kFileFormat = QStringLiteral("FileFormat");
+const QString kCaptureFolderName = QStringLiteral("RavikCapture");
 } // namespace
 
 void RKCaptureClipBoardHandler::setCaptureClipBoardForDocument(std::shared_ptr<RKDocument> document)
@@ -33,9 +34,19 @@ bool RKCaptureClipBoardHandler::setUpCaptureClipBoard()
     const qint64 format = platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat);
     const QString extension = RKPreferenceUtility::getFileExtensionForType(format);
     const QString fileType = RKPreferenceUtility::getFileFormatForType(format);
-    const QString path = QStringLiteral("%1/%2.%3").arg(QDir::tempPath(), image->documentName(), extension);
-    if (!image->exportImageToURL(QUrl::fromLocalFile(path), fileType) || !QFileInfo::exists(path)) {
+    // A name of its own in this user's private folder: nothing another user planted is ever written
+    // through, and the capture before keeps its file until this one is on the clipboard.
+    platform::Error error;
+    const QString path =
+        platform::createPrivateTemporaryFile(kCaptureFolderName, image->documentName(), extension, &error);
+    if (path.isEmpty()) {
+        qCWarning(lcCapture) << "no file for the new capture on the clipboard:"
+                             << error.localizedDescription();
+        return false;
+    }
+    if (!image->exportImageToURL(QUrl::fromLocalFile(path), fileType) || QFileInfo(path).size() == 0) {
         qCWarning(lcCapture) << "the new capture could not be exported to" << path << "for the clipboard";
+        QFile::remove(path);
         return false;
     }
 
@@ -54,6 +65,9 @@ bool RKCaptureClipBoardHandler::setUpCaptureClipBoard()
     RKPasteboard &pasteboard = RKPasteboard::pasteboard();
     pasteboard.declareTypes({kRavikImageAnnotationType}, this);
     pasteboard.setPropertyList({path}, kRavikImageAnnotationType);
+    if (!mExportedPath.isEmpty() && mExportedPath != path)
+        QFile::remove(mExportedPath);
+    mExportedPath = path;
     return true;
 }
 

@@ -27,4 +27,5 @@ public:
 
 private:
     std::shared_ptr<RKDocument> mDocumentToPaste;
+    QString mExportedPath; // the file the clipboards name now
 };

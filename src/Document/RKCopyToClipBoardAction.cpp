@@ -100,20 +100,26 @@ void RKCopyToClipBoardAction::performRequest()
         document->saveDocument();
         // Every file is named after its document and made unique: two documents of one name keep
         // their own copies, and no name from the library leads out of the folder.
-        const QString packageCopy =
-            platform::uniqueFilePath(folder, document->documentName(), kDocumentExtension);
         if (document->documentMediaType() == kDocumentMediaTypeImage) {
-            imageFlag = true;
             // Reserved now, so the next document's name cannot take them. Exported as a package, the
             // export is the package copy itself.
-            platform::createFileWithMode(packageCopy, 0600);
+            const QString packageCopy =
+                platform::createUniqueFile(folder, document->documentName(), kDocumentExtension);
             const QString exportPath =
                 extension == kDocumentExtension
                     ? packageCopy
-                    : platform::uniqueFilePath(folder, document->documentName(), extension);
-            platform::createFileWithMode(exportPath, 0600);
+                    : platform::createUniqueFile(folder, document->documentName(), extension);
+            if (packageCopy.isEmpty() || exportPath.isEmpty()) {
+                // A copy missing one document is no copy: the clipboards keep what they held.
+                qCWarning(lcCopyToClipboard) << "No file for the copy of" << document->documentName();
+                complete(false);
+                return;
+            }
+            imageFlag = true;
             exports.append({document, exportPath, packageCopy});
         } else if (auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document)) {
+            const QString packageCopy =
+                platform::uniqueFilePath(folder, document->documentName(), kDocumentExtension);
             videoFlag = true;
             moviefilePaths.append(movie->moviePath());
             if (!RKPackageFiles::replaceItemWithCopy(document->documentPath(), packageCopy))

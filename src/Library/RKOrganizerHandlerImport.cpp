@@ -542,13 +542,15 @@ void RKOrganizerHandler::addImages(const QStringList &paths,
                 // A package is placed as its picture, rendered into a private temporary file.
                 auto package =
                     std::dynamic_pointer_cast<RKImageDocument>(makeDocument(kDocumentMediaTypeImage));
-                const QString folder = platform::privateTemporaryFolder(QStringLiteral("RavikPlacedImages"));
-                if (package && !folder.isEmpty()) {
+                if (package) {
                     package->readSummary(file);
-                    rendered =
-                        platform::uniqueFilePath(folder, package->documentName(), QStringLiteral("png"));
-                    if (!package->exportImageToURL(QUrl::fromLocalFile(rendered), platform::kImageTypePNG))
+                    rendered = platform::createPrivateTemporaryFile(
+                        QStringLiteral("RavikPlacedImages"), package->documentName(), QStringLiteral("png"));
+                    if (!rendered.isEmpty() &&
+                        !package->exportImageToURL(QUrl::fromLocalFile(rendered), platform::kImageTypePNG)) {
+                        QFile::remove(rendered);
                         rendered.clear();
+                    }
                     package->unloadDocument();
                 }
                 file = rendered;

@@ -8,6 +8,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKPasteboard.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/Library/OrganizerFixture.h"
 #include "support/TestSupport.h"
@@ -48,19 +49,30 @@ protected:
     {
         OrganizerFixture::SetUp();
         ASSERT_TRUE(mTemp.isValid());
+        // The shared temporary folder, where another user could plant links, and a runtime folder of
+        // this test's own for the private copies.
         mSavedTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", mTemp.path().toUtf8());
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = mFolder.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(platform::createFolderPath(runtime, 0700, 0700));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        mPrivate = platform::privateTemporaryFolder(QStringLiteral("RavikCapture"));
+        ASSERT_FALSE(mPrivate.isEmpty());
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override
     {
         qputenv("TMPDIR", mSavedTemp);
+        qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
         defaults().removeObjectForKey(kFileFormat);
         defaults().removeObjectForKey(kCopyCaptureToClipBoard);
         OrganizerFixture::TearDown();
     }
     QTemporaryDir mTemp;
     QByteArray mSavedTemp;
+    QByteArray mSavedRuntime;
+    QString mPrivate;
 };
 
 } // namespace
@@ -81,7 +93,7 @@ TEST_F(CaptureClipBoard, TheExportedFileAndItsBytesUnderTheirOwnTypeAndThePathFo
         RKCaptureClipBoardHandler handler;
         handler.setCaptureClipBoardForDocument(imageDocument(QStringLiteral("Shot")));
         ASSERT_TRUE(handler.setUpCaptureClipBoard());
-        const QString path = mTemp.filePath(QStringLiteral("Shot.%1").arg(QLatin1String(c.extension)));
+        const QString path = mPrivate + QStringLiteral("/Shot.%1").arg(QLatin1String(c.extension));
         const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
@@ -106,13 +118,54 @@ TEST_F(CaptureClipBoard, AFailedExportNamesNoFileAndLeavesBothClipboardsAsTheyWe
     ASSERT_TRUE(handler.setUpCaptureClipBoard());
     const QList<QUrl> before = QGuiApplication::clipboard()->mimeData()->urls();
 
-    // A folder stands where the export would write its file.
-    ASSERT_TRUE(QDir().mkpath(mTemp.filePath(QStringLiteral("After.png"))));
-    handler.setCaptureClipBoardForDocument(imageDocument(QStringLiteral("After")));
+    // A document with no picture and no package has nothing to export.
+    auto empty = std::dynamic_pointer_cast<RKImageDocument>(
+        RKDocumentCreator::sharedDocumentCreator().documentForType(0));
+    empty->setDocumentName(QStringLiteral("After"));
+    handler.setCaptureClipBoardForDocument(empty);
     EXPECT_FALSE(handler.setUpCaptureClipBoard());
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls(), before);
     EXPECT_EQ(RKPasteboard::pasteboard().propertyListForType(kRavikImageAnnotationType),
               std::optional<QVariantList>(QVariantList{before.at(0).toLocalFile()}));
+    EXPECT_TRUE(QFileInfo(before.at(0).toLocalFile()).size() > 0) << "the named file is still there";
+    EXPECT_EQ(QDir(mPrivate).entryList(QDir::Files), QStringList{QStringLiteral("Before.png")})
+        << "the failed export leaves no empty file behind";
+}
+
+TEST_F(CaptureClipBoard, ALinkPlantedAtTheSharedTemporaryNameIsNeverWrittenThrough)
+{
+    // Another user's links where a fixed name in the shared folder would be: to a file of the victim's,
+    // and to a place where a new file would appear.
+    const QString victim = mFolder.filePath(QStringLiteral("victim.png"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QString created = mFolder.filePath(QStringLiteral("created.png"));
+    ASSERT_TRUE(QFile::link(victim, mTemp.filePath(QStringLiteral("Shot.png"))));
+    ASSERT_TRUE(QFile::link(created, mTemp.filePath(QStringLiteral("Second.png"))));
+    // A dangling link in the private folder itself takes no write either: the name is passed over.
+    ASSERT_TRUE(QFile::link(created, mPrivate + QStringLiteral("/Second.png")));
+
+    RKCaptureClipBoardHandler handler;
+    for (const QString &name : {QStringLiteral("Shot"), QStringLiteral("Second")}) {
+        SCOPED_TRACE(name.toStdString());
+        handler.setCaptureClipBoardForDocument(imageDocument(name));
+        ASSERT_TRUE(handler.setUpCaptureClipBoard());
+        const QString named = QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile();
+        EXPECT_EQ(QFileInfo(named).absolutePath(), mPrivate);
+        EXPECT_FALSE(QFileInfo(named).isSymLink());
+        EXPECT_EQ(QImage(named).size(), QSize(24, 16));
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->urls().value(0).toLocalFile(),
+              mPrivate + QStringLiteral("/Second 2.png"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(created));
+    EXPECT_FALSE(QFileInfo::exists(mPrivate + QStringLiteral("/Shot.png")))
+        << "the capture before goes once the next one is on the clipboard";
 }
 
 TEST_F(CaptureClipBoard, TheEngineCopiesTheLastCaptureOfABatchThroughTheHandler)

@@ -145,17 +145,63 @@ bool clearFolder(const QString &path, Error *error)
     return cleared;
 }
 
+namespace {
+
+// The file name a unique path tries at number (1 is the name itself), and the name made safe and short
+// enough for the extension and a number.
+struct UniqueNames {
+    UniqueNames(const QString &folder, const QString &name, const QString &extension)
+        : folder(folder), suffix(extension.isEmpty() ? QString() : u'.' + extension),
+          base(safeFileName(name, QFile::encodeName(suffix).size() + 12))
+    {
+        if (base.isEmpty())
+            base = QStringLiteral("Untitled");
+    }
+    QString at(int number) const
+    {
+        return number <= 1 ? folder + u'/' + base + suffix
+                           : folder + u'/' + base + u' ' + QString::number(number) + suffix;
+    }
+    QString folder;
+    QString suffix;
+    QString base;
+};
+
+} // namespace
+
 QString uniqueFilePath(const QString &folder, const QString &name, const QString &extension)
 {
-    const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
-    // Room for the extension and a number.
-    QString base = safeFileName(name, QFile::encodeName(suffix).size() + 12);
-    if (base.isEmpty())
-        base = QStringLiteral("Untitled");
-    QString candidate = folder + u'/' + base + suffix;
+    const UniqueNames names(folder, name, extension);
+    QString candidate = names.at(1);
     for (int number = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number)
-        candidate = folder + u'/' + base + u' ' + QString::number(number) + suffix;
+        candidate = names.at(number);
     return candidate;
+}
+
+QString createUniqueFile(const QString &folder, const QString &name, const QString &extension, Error *error)
+{
+    const UniqueNames names(folder, name, extension);
+    for (int number = 1;; ++number) {
+        const QString candidate = names.at(number);
+        // Never opens what is there already, a link included: the name is taken, the next one is tried.
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            failed(candidate, error);
+            return {};
+        }
+    }
+}
+
+QString createPrivateTemporaryFile(const QString &folderName, const QString &name, const QString &extension,
+                                   Error *error)
+{
+    const QString folder = privateTemporaryFolder(folderName, error);
+    return folder.isEmpty() ? QString() : createUniqueFile(folder, name, extension, error);
 }
 
 bool createFileWithMode(const QString &path, int mode, Error *error)

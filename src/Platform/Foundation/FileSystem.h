@@ -39,6 +39,13 @@ bool clearFolder(const QString &path, Error *error = nullptr);
 // A path in the folder for a file named after the outside name (made safe) with the extension, with
 // " 2", " 3", ... added when the name is taken, so files of equal names never overwrite each other.
 QString uniqueFilePath(const QString &folder, const QString &name, const QString &extension);
+// Creates an empty file of mode 0600 under the first such name that nothing (not even a dangling link)
+// holds, and answers its path; empty with the error filled in when the folder refuses.
+QString createUniqueFile(const QString &folder, const QString &name, const QString &extension,
+                         Error *error = nullptr);
+// The same in this user's private temporary folder of that name (see privateTemporaryFolder).
+QString createPrivateTemporaryFile(const QString &folderName, const QString &name, const QString &extension,
+                                   Error *error = nullptr);
 // Creates the file when it is missing, with exactly mode as its permission bits, and sets mode on it
 // either way (the process's umask does not narrow it).
 bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);

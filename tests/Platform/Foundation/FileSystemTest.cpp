@@ -159,6 +159,42 @@ TEST_F(FileSystemTest, UniqueFilePathsStayInTheirFolderAndNeverReuseAName)
     EXPECT_TRUE(longPath.endsWith(QStringLiteral(".png")));
 }
 
+TEST_F(FileSystemTest, UniqueFilesAreCreatedPrivateAndPassOverEveryNameThatIsTaken)
+{
+    const QString folder = mFolder.filePath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString outside = path(QStringLiteral("outside"));
+    // Taken in three ways: a file, a link to a file outside, a dangling link whose target would appear.
+    QFile taken(folder + QStringLiteral("/Shot.png"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/Shot 2.png")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("appears")), folder + QStringLiteral("/Shot 3.png")));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const QString created = platform::createUniqueFile(folder, QStringLiteral("Shot"), QStringLiteral("png"));
+    EXPECT_EQ(created, folder + QStringLiteral("/Shot 4.png"));
+    EXPECT_FALSE(QFileInfo(created).isSymLink());
+    EXPECT_EQ(QFileInfo(created).size(), 0);
+    EXPECT_EQ(modeOf(created), 0600);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("appears"))));
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    // A hostile name stays in the folder.
+    EXPECT_EQ(platform::createUniqueFile(folder, QStringLiteral("../x"), QStringLiteral("png")),
+              folder + QStringLiteral("/.._x.png"));
+
+    platform::Error error;
+    EXPECT_TRUE(platform::createUniqueFile(path(QStringLiteral("missing")), QStringLiteral("Shot"),
+                                           QStringLiteral("png"), &error)
+                    .isEmpty());
+    EXPECT_EQ(error.code(), ENOENT);
+}
+
 TEST(ProcessInfoTest, ThisProcessIsListedUnderItsExecutable)
 {
     const qint64 self = QCoreApplication::applicationPid();
