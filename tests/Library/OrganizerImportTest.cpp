@@ -26,8 +26,16 @@ namespace {
 // Counts what the progress view of a batch would see, and whether the organizer told it to stop.
 class ProgressSheet : public RKImportCallback {
 public:
-    void stopImporting(RKOrganizerHandler *) override { ++stops; }
+    void stopImporting(RKOrganizerHandler *) override
+    {
+        ++stops;
+        if (seen)
+            seenAtStop = seen();
+    }
     int stops = 0;
+    // What the test had seen of the batch when the sheet was told to stop.
+    std::function<QPair<qsizetype, qsizetype>()> seen;
+    QPair<qsizetype, qsizetype> seenAtStop{-1, -1};
 };
 
 // Outside files brought into a real library on disk through the organizer's batches, the way the library
@@ -199,6 +207,7 @@ TEST_F(OrganizerImport, AFolderOfMixedFilesBecomesWholeDocumentsAndTheDamagedOne
     // The browser hands over file URLs as often as paths.
     asUrls.append(QUrl::fromLocalFile(writePng(QStringLiteral("url.png"), {4, 4}, Qt::green)));
 
+    mSheet->seen = [this] { return qMakePair(mProgress.size(), mBatchEnds.size()); };
     mOrganizer->importDocumentsAtPath(asUrls, RKOrganizerHandler::kImportBatch);
     ASSERT_TRUE(waitForBatchEnd());
 
@@ -233,9 +242,13 @@ TEST_F(OrganizerImport, AFolderOfMixedFilesBecomesWholeDocumentsAndTheDamagedOne
     EXPECT_EQ(
         mBatchEnds.first().value(kDocumentKey).toString(),
         mDatabase->documentKeyForDocumentWithName(QFileInfo(entries.first().toString()).completeBaseName()));
-    // The sheet is stopped only when the damaged file happens to be the batch's last report; files import
-    // side by side, so either order can come.
+    // The sheet is stopped only when the damaged file happens to be the batch's last report (files import
+    // side by side, so either order can come): then every good file had reported and the batch's end was
+    // still to come.
     EXPECT_LE(mSheet->stops, 1);
+    if (mSheet->stops == 1) {
+        EXPECT_EQ(mSheet->seenAtStop, (QPair<qsizetype, qsizetype>(99, 0)));
+    }
     EXPECT_TRUE(mAlerts.isEmpty());
 
     // Read back: a photo stored sideways (orientation 6) opens upright, 8 wide and 16 high.
