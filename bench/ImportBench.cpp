@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -58,10 +59,12 @@ void BM_Import100Screenshots(benchmark::State &state)
     const QVariantList &files = screenshots();
     RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    std::optional<QTemporaryDir> folder;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir folder;
-        const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+        // The last round's library is removed here, outside the measured time.
+        folder.emplace();
+        const QString library = folder->filePath(QStringLiteral("RavikLibrary.libRavik"));
         for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder, kLibraryDatabaseFolder})
             QDir().mkpath(library + u'/' + sub);
         platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);

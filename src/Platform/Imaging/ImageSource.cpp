@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// 16 megapixels (64 MB decoded): a 5K screen's picture is still decoded whole before it is scaled.
+constexpr qint64 kLargestPictureScaledAfterDecoding = 16 * 1024 * 1024;
+
 QByteArray qtFormatForType(const QString &type)
 {
     if (type == kImageTypePNG)
@@ -193,7 +196,14 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
-    if (scaledSize.isValid() && !scaledSize.isEmpty())
+    const bool smaller = scaledSize.isValid() && !scaledSize.isEmpty() && scaledSize != mPixelSize;
+    // JPEG decodes at the smaller size for less than the whole picture costs; Qt's other readers scale
+    // row by row, which is slower than decoding whole and scaling once, so they do that only for pictures
+    // too big to hold whole a second time.
+    const bool scaleWhileDecoding =
+        smaller && (mType == kImageTypeJPEG ||
+                    qint64(mPixelSize.width()) * mPixelSize.height() > kLargestPictureScaledAfterDecoding);
+    if (scaleWhileDecoding)
         reader.setScaledSize(scaledSize);
     QImage image;
     if (!isComplete(mData, mType) || !reader.read(&image) || image.isNull()) {
@@ -207,6 +217,8 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
         return {};
     }
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (smaller && !scaleWhileDecoding)
+        image = image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (reading == Reading::Upright)
         image = imageWithOrientationApplied(image, mOrientation);
     return image;

@@ -44,8 +44,9 @@ public:
 
     // The first image, ARGB32 premultiplied; null with the error filled in when it cannot be decoded.
     QImage image(Reading reading = Reading::Upright, Error *error = nullptr) const;
-    // The same, made no larger than box (the stored pixels' box, aspect kept) while it is decoded: formats
-    // that can, decode at the smaller size, and no full-size copy is made past the decoder.
+    // The same, made no larger than box (the stored pixels' box, aspect kept): JPEG and very large pictures
+    // are decoded at the smaller size, the others decoded whole and scaled once (faster than Qt's reduced
+    // decode of them).
     QImage imageWithin(QSize box, Reading reading = Reading::Upright, Error *error = nullptr) const;
 
 private:
