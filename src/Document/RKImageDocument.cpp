@@ -235,7 +235,11 @@ void RKImageDocument::backupOriginalImageOnFirstCreation()
     const QString source = QStringLiteral("%1/%2/").arg(package, kOriginalImageFolder) +
                            QFileInfo(package).completeBaseName() + QStringLiteral(".png");
     const QString target = getOriginalImagePath();
-    if (QFileInfo::exists(source) && !QFileInfo::exists(target) && !QFile::copy(source, target))
+    if (!QFileInfo::exists(source) || QFileInfo::exists(target))
+        return;
+    // A second name for the same bytes: every write of a package's picture replaces its file whole
+    // (written aside, then renamed), so the backup keeps the first bytes without a copy of them.
+    if (!platform::linkOrCopyFile(source, target))
         qCWarning(lcImageDocumentOutput) << "Cannot keep the original picture of" << package;
 }
 
@@ -519,7 +523,7 @@ bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
     bool result = QDir().mkpath(folder);
     const QString copy = folder + QFileInfo(package).completeBaseName() + QStringLiteral(".png");
     // The bytes as they are, whatever the source's format; the source always stays.
-    result = result && QFile::copy(importFilePath(), copy);
+    result = result && platform::copyFile(importFilePath(), copy);
     if (result)
         result = !createThumbnailFromFileAtPath(copy).isNull();
     if (!result) {

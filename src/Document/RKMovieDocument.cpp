@@ -4,6 +4,7 @@
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "UI/Editor/RKMovie.h"
@@ -265,7 +266,7 @@ bool RKMovieDocument::importWithOutPostingNotification(bool moveSource)
                                ? QStringLiteral("%1/%2").arg(folder, documentName())
                                : QStringLiteral("%1/%2.%3").arg(folder, documentName(), extension);
     if (result)
-        result = moveSource ? QFile::rename(source, target) : QFile::copy(source, target);
+        result = moveSource ? QFile::rename(source, target) : platform::copyFile(source, target);
     if (result) {
         setMovieName(QFileInfo(target).fileName());
     } else {

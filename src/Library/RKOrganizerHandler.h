@@ -283,6 +283,15 @@ public:
 private:
     RKOrganizerHandler();
     void updateUIAfterImport(int mediaType, int errorState);
+    // A file's import report as it reached the main thread, and its row's result once it has one.
+    struct ImportReport {
+        std::shared_ptr<RKDocument> document;
+        bool status = false;
+        std::optional<int> addingState;
+    };
+    // Takes the reports that came together, storing the rows of their documents in one commit.
+    void takeImportReports();
+    void handleImportReport(const ImportReport &report);
     void importDocument(const QVariantList &arguments);
     std::shared_ptr<RKDocument> createDocument(const QString &path, int type);
     // Copies a package into the library and adds it; null (and no copy left) when that fails.
@@ -343,6 +352,7 @@ private:
     std::shared_ptr<RKImportCallback> mCallback;
     AlertPresenter mAlertPresenter;
     std::atomic<int> mRunningImports{0};
+    QList<ImportReport> mImportReports; // main thread only
 
     mutable std::mutex mSortLock;
     QVariantMap mSortCriteriaInfo;

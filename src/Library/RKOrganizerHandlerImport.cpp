@@ -374,18 +374,69 @@ void RKOrganizerHandler::discardFailedImport(const std::shared_ptr<RKDocument> &
 
 void RKOrganizerHandler::documentIsImported(const platform::Notification &notification)
 {
+    auto *sender = static_cast<RKDocument *>(const_cast<void *>(notification.object));
+    mImportReports.append({sender ? sender->shared_from_this() : nullptr,
+                           notification.userInfo.value(kStatus).toBool(), std::nullopt});
+    // Reports already waiting on the main thread arrive before this runs: their rows go in together.
+    if (mImportReports.size() == 1)
+        platform::onMainThread([this] { takeImportReports(); });
+}
+
+void RKOrganizerHandler::takeImportReports()
+{
+    QList<ImportReport> reports = std::exchange(mImportReports, {});
+    // The good files up to the first failure get their rows in one commit; from a failure on, each report
+    // is taken alone as it comes, since a failure can end the batch for the reports after it.
+    qsizetype batched = 0;
+    while (!importError && batched < reports.size() && reports.at(batched).document &&
+           reports.at(batched).status)
+        ++batched;
+    if (batched > 1) {
+        const int committed = database()->runInTransaction([&] {
+            for (qsizetype index = 0; index < batched; ++index) {
+                ImportReport &report = reports[index];
+                report.document->setDocumentIsAnnotated(false);
+                addDocumentWithoutUIUpdate(report.document);
+                report.addingState = mDocumentAddingErrorState.load();
+            }
+            return int(kResultDone);
+        });
+        if (committed != kResultDone && committed != kResultOK) {
+            // The commit failed: none of these rows is there.
+            qCWarning(lcOrganizer) << "the rows of" << batched
+                                   << "imported documents were not stored:" << committed;
+            for (qsizetype index = 0; index < batched; ++index) {
+                ImportReport &report = reports[index];
+                {
+                    std::lock_guard guard(mLock);
+                    mDocumentList.erase(report.document->documentKey());
+                }
+                report.document->setDocumentKey(QString());
+                report.addingState = committed;
+            }
+        }
+    }
+    for (const ImportReport &report : std::as_const(reports))
+        handleImportReport(report);
+}
+
+void RKOrganizerHandler::handleImportReport(const ImportReport &report)
+{
     // After a failed batch later completions are ignored until the next batch starts.
     if (importError)
         return;
-    auto *sender = static_cast<RKDocument *>(const_cast<void *>(notification.object));
-    const std::shared_ptr<RKDocument> document = sender ? sender->shared_from_this() : nullptr;
+    const std::shared_ptr<RKDocument> &document = report.document;
     if (--mCountOfImports <= 0) {
         mCountOfImports = 0;
         importCancelled = false;
     }
-    if (document && notification.userInfo.value(kStatus).toBool()) {
-        document->setDocumentIsAnnotated(false);
-        addDocumentWithoutUIUpdate(document);
+    if (document && report.status) {
+        if (report.addingState) {
+            mDocumentAddingErrorState = *report.addingState;
+        } else {
+            document->setDocumentIsAnnotated(false);
+            addDocumentWithoutUIUpdate(document);
+        }
         const int state = mDocumentAddingErrorState.load();
         QVariantMap progress{{KProgressType, 0}, {kStatus, true}, {kDatabaseErrorState, state}};
         if (!document->documentKey().isEmpty())
@@ -493,8 +544,10 @@ void RKOrganizerHandler::waitForImports()
     }
     while (!queue.operations().isEmpty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // The last completions are posted to the main thread; let them arrive.
+    // The last completions are posted to the main thread; let them arrive and get their rows.
     QCoreApplication::processEvents();
+    while (!mImportReports.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Single files

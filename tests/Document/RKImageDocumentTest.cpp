@@ -11,6 +11,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/Core/DocumentTestSupport.h"
 #include "support/TestSupport.h"
@@ -357,7 +358,8 @@ TEST_F(RKImageDocumentTest, TheBackupKeepsTheFirstStoredPicture)
     document->saveDocument();
     QImage second(20, 20, QImage::Format_ARGB32_Premultiplied);
     second.fill(Qt::blue);
-    ASSERT_TRUE(second.save(base));
+    // Replaced whole, as every write of a package's picture does.
+    ASSERT_TRUE(platform::ImageDestination::writeImage(second, base, platform::kImageTypePNG));
     document->setDocumentSaveState(false);
     document->saveDocument();
     EXPECT_EQ(QImage(document->getOriginalImagePath()).size(), QSize(10, 10));

@@ -295,6 +295,8 @@ TEST_F(OrganizerCore, LoadingTwiceListensForImportsOnce)
     mOrganizer->setDocumentPath(imported);
     platform::NotificationCenter::defaultCenter().post(kDocumentIsImported, imported.get(),
                                                        {{QStringLiteral("Status"), true}});
+    // Reports get their rows together once the main thread takes them.
+    mOrganizer->waitForImports();
     ASSERT_FALSE(imported->documentKey().isEmpty());
     const QString key = imported->documentKey();
     QVariantMap row;

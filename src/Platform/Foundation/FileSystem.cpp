@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -202,6 +205,96 @@ QString createPrivateTemporaryFile(const QString &folderName, const QString &nam
 {
     const QString folder = privateTemporaryFolder(folderName, error);
     return folder.isEmpty() ? QString() : createUniqueFile(folder, name, extension, error);
+}
+
+namespace {
+
+// The bytes of in written to out: the file system's shared blocks where it has them, else a copy inside
+// the kernel, else through a buffer (a file system that offers neither).
+bool copyContents(int in, int out, off_t size)
+{
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (moved > 0) {
+            left -= moved;
+            continue;
+        }
+        if (moved == 0)
+            return true; // the file got shorter meanwhile: what it holds is copied
+        if (errno == EINTR)
+            continue;
+        if (left != size || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        break;
+    }
+    if (left == 0)
+        return true;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t read = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (read == 0)
+            return true;
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t step = ::write(out, buffer.constData() + written, size_t(read - written));
+            if (step < 0 && errno != EINTR)
+                return false;
+            written += std::max<ssize_t>(step, 0);
+        }
+    }
+}
+
+} // namespace
+
+bool copyFile(const QString &source, const QString &destination, Error *error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failed(source, error);
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (info.st_mode != 0)
+            errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        const bool result = failed(source, error);
+        ::close(in);
+        return result;
+    }
+    const int out =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777);
+    if (out < 0) {
+        const bool result = failed(destination, error);
+        ::close(in);
+        return result;
+    }
+    bool copied = copyContents(in, out, info.st_size) && ::fdatasync(out) == 0;
+    const int code = errno;
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    if (copied)
+        return true;
+    errno = code;
+    failed(destination, error);
+    ::unlink(to.constData());
+    return false;
+}
+
+bool linkOrCopyFile(const QString &source, const QString &destination, Error *error)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0)
+        return true;
+    // Something is there already, which a copy must not replace either.
+    if (errno == EEXIST)
+        return failed(destination, error);
+    return copyFile(source, destination, error);
 }
 
 bool createFileWithMode(const QString &path, int mode, Error *error)

@@ -46,6 +46,13 @@ QString createUniqueFile(const QString &folder, const QString &name, const QStri
 // The same in this user's private temporary folder of that name (see privateTemporaryFolder).
 QString createPrivateTemporaryFile(const QString &folderName, const QString &name, const QString &extension,
                                    Error *error = nullptr);
+// Copies the file's bytes into a new file at destination (nothing may be there, not even a link), sharing
+// the blocks where the file system can and copying inside the kernel otherwise, with the source's
+// permission bits. True once the copy is on the disk; a failed copy leaves nothing at destination.
+bool copyFile(const QString &source, const QString &destination, Error *error = nullptr);
+// A second name for the file (a hard link), or the copy above where the file system cannot link there. Only
+// for files that are always replaced whole, never written in place: both names share their bytes.
+bool linkOrCopyFile(const QString &source, const QString &destination, Error *error = nullptr);
 // Creates the file when it is missing, with exactly mode as its permission bits, and sets mode on it
 // either way (the process's umask does not narrow it).
 bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -193,6 +194,77 @@ TEST_F(FileSystemTest, UniqueFilesAreCreatedPrivateAndPassOverEveryNameThatIsTak
                                            QStringLiteral("png"), &error)
                     .isEmpty());
     EXPECT_EQ(error.code(), ENOENT);
+}
+
+TEST_F(FileSystemTest, ACopyIsWholeAndNeverReplacesOrFollowsWhatIsThere)
+{
+    // Larger than one step of the kernel's copy and of the buffer it falls back to.
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype index = 0; index < bytes.size(); ++index)
+        bytes[index] = char(index * 7 % 251);
+    const QString source = path(QStringLiteral("source.png"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(platform::setPathMode(source, 0640));
+    const QString copy = path(QStringLiteral("copy.png"));
+    ASSERT_TRUE(platform::copyFile(source, copy));
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), bytes);
+    EXPECT_EQ(modeOf(copy), 0640);
+
+    const QString kept = path(QStringLiteral("kept"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("appears")), path(QStringLiteral("dangling"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder"))));
+    const struct {
+        const char *what;
+        QString from;
+        QString to;
+        int code;
+    } refused[] = {
+        {"a file there", source, kept, EEXIST},
+        {"a dangling link there", source, path(QStringLiteral("dangling")), EEXIST},
+        {"no source", path(QStringLiteral("missing")), path(QStringLiteral("new")), ENOENT},
+        {"a folder as source", path(QStringLiteral("folder")), path(QStringLiteral("new")), EISDIR},
+    };
+    for (const auto &test : refused) {
+        SCOPED_TRACE(test.what);
+        platform::Error error;
+        EXPECT_FALSE(platform::copyFile(test.from, test.to, &error));
+        EXPECT_EQ(error.code(), test.code);
+    }
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("appears"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+}
+
+TEST_F(FileSystemTest, ALinkedFileKeepsItsBytesWhenTheOtherNameIsReplacedWhole)
+{
+    const QString original = path(QStringLiteral("picture.png"));
+    const QString backup = path(QStringLiteral("backup.png"));
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QSaveFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    };
+    ASSERT_TRUE(write(original, "first"));
+    ASSERT_TRUE(platform::linkOrCopyFile(original, backup));
+    ASSERT_TRUE(write(original, "second"));
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first"));
+    platform::Error error;
+    EXPECT_FALSE(platform::linkOrCopyFile(original, backup, &error)) << "what is there stays";
+    EXPECT_EQ(error.code(), EEXIST);
 }
 
 TEST(ProcessInfoTest, ThisProcessIsListedUnderItsExecutable)
