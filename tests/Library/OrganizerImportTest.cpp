@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QUrl>
 
+#include <atomic>
+
 namespace {
 
 // Counts what the progress view of a batch would see, and whether the organizer told it to stop.
@@ -276,7 +278,6 @@ TEST_F(OrganizerImport, StoppingMidwayLeavesOnlyWholeDocumentsAndFreesTheNamesOf
     ASSERT_TRUE(testsupport::spinUntil([&] { return mProgress.size() > first; }, 60000));
     mOrganizer->stopImportAction();
     mOrganizer->waitForImports();
-    testsupport::spinUntil([] { return false; }, 200);
 
     const QList<QVariantMap> records = rows();
     EXPECT_LT(records.size(), 40) << "the stop came before the end";
@@ -342,6 +343,33 @@ TEST_F(OrganizerImport, TooLittleFreeSpaceStopsTheBatchBeforeItsFirstFile)
         }
         before = rows().size();
     }
+}
+
+TEST_F(OrganizerImport, ADiskThatFillsMidwayStopsTheBatchAndKeepsWhatCameInWhole)
+{
+    for (int index = 0; index < 10; ++index)
+        writePng(QStringLiteral("shot %1.png").arg(index), {6, 4}, Qt::red);
+    // Room for the first four files; the disk is full when the fifth is to start.
+    std::atomic<int> asked{0};
+    mOrganizer->setFreeSpaceSource(
+        [&](const QString &) -> std::optional<qint64> { return ++asked <= 4 ? 64 * 1024 * 1024 : 1024; });
+    const int refreshes = mRefreshes;
+    mOrganizer->importDocumentsAtPath(entriesOf(mSource), RKOrganizerHandler::kImportBatch);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mRefreshes > refreshes && !mAlerts.isEmpty(); }, 30000));
+    mOrganizer->waitForImports();
+
+    EXPECT_EQ(mAlerts, QStringList{platform::localized(QStringLiteral("Import error title"))});
+    EXPECT_EQ(mSheet->stops, 1);
+    const QList<QVariantMap> records = rows();
+    EXPECT_EQ(records.size(), 4) << "the files started before the disk filled come in";
+    QSet<QString> stored;
+    for (const QVariantMap &record : records)
+        stored.insert(record.value(kDocumentName).toString() + QStringLiteral(".ravik"));
+    const QStringList packages = packagesIn(kLibraryImagesFolder);
+    EXPECT_EQ(QSet<QString>(packages.begin(), packages.end()), stored) << "no package without its row";
+    for (const QString &package : packages)
+        EXPECT_TRUE(isWholePackage(mLibrary + u'/' + kLibraryImagesFolder + u'/' + package, 0))
+            << package.toStdString();
 }
 
 TEST_F(OrganizerImport, OneFailedBatchDoesNotKeepTheNextOutOfTheDatabase)
