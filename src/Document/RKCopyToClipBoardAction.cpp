@@ -141,8 +141,13 @@ void RKCopyToClipBoardAction::performRequest()
     }
     if (imageFlag) {
         imageFlag = false;
-        exportQueue.addOperation(std::make_shared<ExportBatch>(
-            [self = shared_from_this(), exports, fileType] { self->runExports(exports, fileType); }));
+        // The action owns the queue, so the queue's thread must not drop the last reference to it: the
+        // reference goes back to the main thread once the exports are done.
+        exportQueue.addOperation(
+            std::make_shared<ExportBatch>([self = shared_from_this(), exports, fileType]() mutable {
+                self->runExports(exports, fileType);
+                platform::onMainThread([last = std::move(self)] { (void)last; });
+            }));
     }
 }
 
