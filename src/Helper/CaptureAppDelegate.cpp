@@ -3,6 +3,7 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Global Declarations/StringServices.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
@@ -104,6 +105,14 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
                                RKLinkMenuItem{6, QStringLiteral("Stop Recording"), QString(), 0, false},
                                RKLinkMenuItem{1, QStringLiteral("Pause Recording"), QString(), 0, false},
                                RKLinkMenuItem{2, QStringLiteral("Resume Recording"), QString(), 0, true}};
+    // The duration first (shown, not chosen), then saving and cancelling the main application's recording.
+    mExtDeviceRecordMenu.title = QStringLiteral("Device Recording");
+    mExtDeviceRecordMenu.items = {
+        RKLinkMenuItem{0, StringServices::timeFormatFromInterval(0), QString(), 0, false},
+        RKLinkMenuItem{1, QStringLiteral("Save Recording"), QString(), 0, false},
+        RKLinkMenuItem{2, QStringLiteral("Cancel Recording"), QString(), 0, false}};
+    mStatusImage =
+        statusImageForType(0, false, isDarkMenuBar(), RKSystem::isOSGreaterThanOrEqual(kOSVersion10_10));
 }
 
 CaptureAppDelegate::~CaptureAppDelegate()
@@ -549,10 +558,14 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
         mRecordingPauseDate = durationNow();
         stopDurationTimer();
         updateRecordingDuration();
+        stopAnimating();
+        updateStatusBarImage(3);
         if (RKLinkMenuItem *resume = recordMenuItem(2))
             resume->title = platform::localized(QStringLiteral("RESUME RECORDING TITLE"));
     } else {
         mRecordingStartDate += durationNow() - mRecordingPauseDate;
+        updateStatusBarImage(1);
+        startAnimating();
         if (RKLinkMenuItem *pause = recordMenuItem(1))
             pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     }
@@ -651,17 +664,22 @@ void CaptureAppDelegate::recordingDidEnterBlockingMode()
 
 void CaptureAppDelegate::recordingDidBegin()
 {
+    mShownMenu = StatusMenuKind::Record;
+    updateStatusBarImage(1);
+    imageIndex = 0;
     if (RKLinkMenuItem *pause = recordMenuItem(1))
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
     callOwner(O::recordingDidBegin);
     mRecordingStartDate = durationNow();
     mRecordingPauseDate = mRecordingStartDate;
+    startAnimating();
 }
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 {
     stopDurationTimer();
+    restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
     if (isLinked()) {
         const platform::IpcReply reply = m_Proxy->call(O::recordingDidEndWithInfo, {info});
@@ -681,6 +699,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 {
     stopDurationTimer();
+    restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
     if (isLinked()) {
         callOwner(O::recordingDidEndwithError, {error});
@@ -702,6 +721,7 @@ void CaptureAppDelegate::recordDidCancelled()
 {
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();
+    restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
     callOwner(O::recordDidCancelled);
 }
@@ -1014,110 +1034,9 @@ void CaptureAppDelegate::handleEventInParent(int keyCode, qint64 modifiers)
                                                            {QStringLiteral("modifierFlags"), modifiers}}});
 }
 
-// ---- The status item and its commands
-
-void CaptureAppDelegate::activateStatusMenu()
-{
-    mStatusItemShown = true;
-    menusChanged();
-}
-
-void CaptureAppDelegate::removeStatusMenu()
-{
-    mStatusItemShown = false;
-    menusChanged();
-}
-
-void CaptureAppDelegate::hideUnUsedOptions(bool hide)
-{
-    mUnusedOptionsHidden = hide;
-    static const QList<qint64> tags = {20, 21, 50, 101, 102, 51, 104, 103, 55, 56};
-    for (RKLinkMenuItem &item : mStatusMenu.items) {
-        if (tags.contains(item.tag))
-            item.hidden = hide;
-    }
-    menusChanged();
-}
-
-void CaptureAppDelegate::menusChanged()
-{
-    if (mMenusChanged)
-        mMenusChanged();
-}
-
 RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
 {
     return itemWithTag(mStatusMenu, tag);
-}
-
-void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuItem *item)
-{
-    const QVariant sender = item ? QVariant(item->toVariant()) : QVariant();
-    const qint64 tag = item ? item->tag : 0;
-    const bool linked = isLinked();
-    const qint64 status = RKAppStatus::appStatus()->getAppStatus();
-    if (command == O::captureImage || command == O::screenRecord) {
-        if (linked) {
-            // A hot key is no Option-click.
-            callOwner(O::setOptionkeyIsPressed, {false});
-            callOwner(command, {sender});
-        } else if (command == O::captureImage) {
-            mCaptureProperties.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
-            startCaptureWithId(int32_t(tag), mCaptureProperties);
-        } else {
-            if (mDocumentSaveHandler) {
-                // The recording writes its movie straight into a new package of the library; without a
-                // new name it goes to the library's temporary place, never into an earlier recording's.
-                const QString document = mDocumentSaveHandler->generateMovieDocumentPath();
-                mRecordingProperties.insert(kRecordDocumentPath,
-                                            document.isEmpty() ? recordDocumentPath() : document);
-                mRecordingProperties.insert(
-                    kRecordFilePath,
-                    document.isEmpty() ? recordFilePath()
-                                       : RKDocumentSaveHandler::generateMoviepathFromDocumentPath(document));
-            }
-            startRecordingWithId(int32_t(tag), mRecordingProperties);
-        }
-    } else if (command == O::ShowRavik) {
-        if (linked)
-            callOwner(O::ShowRavik, {sender});
-        else
-            launchParentProcess();
-    } else if (command == O::Preferences || command == O::aboutRavik || command == O::manualUpdate) {
-        if (linked) {
-            callOwner(command, {sender});
-        } else {
-            const QVariantList arguments{sender};
-            addAction(command, &arguments);
-            launchParentProcess();
-        }
-    } else if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik) {
-        if (linked) {
-            callOwner(command, {command == O::captureURLFromActiveBrowser ? sender : QVariant()});
-        } else {
-            addAction(command, nullptr);
-            launchParentProcess();
-        }
-    } else if (command == O::quitRavik) {
-        if (linked)
-            callOwner(O::quitRavik, {sender});
-        else if (!(status & RKAppStatus::kRecordingStatus))
-            terminate();
-    } else if (command == O::stopRecording || command == O::cancelRecording ||
-               command == O::pauseOrResumeRecording) {
-        if (command == O::pauseOrResumeRecording && !(status & RKAppStatus::kRecordingStatus))
-            return;
-        if (linked)
-            callOwner(command, {sender});
-        else if (command == O::stopRecording)
-            stopAndSaveRecording();
-        else if (command == O::cancelRecording)
-            cancelRecording();
-        else
-            pauseOrResumeRecordingTemp(item ? int32_t(item->tag) : 0);
-    } else {
-        qCWarning(lcHelper) << "unknown menu command" << command;
-    }
 }
 
 namespace {
@@ -1267,9 +1186,9 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
     object->addOperation(P::setLaunchType, 1,
                          nothing([this](const QVariantList &a) { setLaunchType(a.at(0).toLongLong()); }));
     object->addOperation(P::externalDeviceRecordingDidBegin, 0,
-                         [](const QVariantList &) { return QVariant(); });
+                         nothing([this](const QVariantList &) { externalDeviceRecordingDidBegin(); }));
     object->addOperation(P::externalDeviceRecordingDidEnd, 0,
-                         [](const QVariantList &) { return QVariant(); });
+                         nothing([this](const QVariantList &) { externalDeviceRecordingDidEnd(); }));
     object->addOperation(P::recordingProperties, 0, [this](const QVariantList &) {
         return mHasRecordingProperties ? QVariant(mRecordingProperties) : QVariant();
     });

@@ -142,6 +142,48 @@ public:
     bool unusedOptionsHidden() const { return mUnusedOptionsHidden; }
     const RKLinkMenu &statusMenu() const { return mStatusMenu; }
     const RKLinkMenu &recordStatusMenu() const { return mRecordStatusMenu; }
+    const RKLinkMenu &extDeviceRecordMenu() const { return mExtDeviceRecordMenu; }
+    // The menu the item carries: the status menu, the record menu while a screen recording runs, the
+    // device-record menu while the main application records a camera or device.
+    enum class StatusMenuKind { Status, Record, DeviceRecord };
+    StatusMenuKind shownMenu() const { return mShownMenu; }
+    const RKLinkMenu &menuModel(StatusMenuKind kind) const;
+
+    // The item's picture, by name; a template picture is drawn in the bar's own text colour.
+    struct StatusImage {
+        QString image;
+        QString alternateImage;
+        bool isTemplate = false;
+    };
+    // The picture of an image type (0 idle, 1 recording, 2 recording glow, 3 paused) with the item's button
+    // on or off, on a dark or light bar, with the button of newer systems or the older custom view.
+    static StatusImage statusImageForType(int type, bool buttonOn, bool darkMenuBar, bool buttonStyle);
+    // The bar is dark when the desktop's palette draws light text on a dark window.
+    static bool isDarkMenuBar();
+    void updateStatusBarImage(int type);
+    int statusImageType() const { return mStatusImageType; }
+    // What the item shows now: the alternate picture while its button is on (its menu open).
+    QString shownStatusImage() const;
+    bool shownStatusImageIsTemplate() const { return mStatusImage.isTemplate; }
+    bool isStatusButtonOn() const { return mStatusButtonOn; }
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const;
+    void updateImage();
+
+    // The menus' delegate: before a menu shows, as it opens and after it closes.
+    void menuNeedsUpdate(StatusMenuKind menu);
+    void menuWillOpen(StatusMenuKind menu);
+    void menuDidClose(StatusMenuKind menu);
+    bool validateMenuItem(const RKLinkMenuItem &item);
+
+    // The main application's camera or device recording, shown in the item.
+    void externalDeviceRecordingDidBegin();
+    void externalDeviceRecordingDidEnd();
+    void startExternalDeviceDurationTimer();
+    void stopExternalDeviceRecordTimer();
+    void updateExternalDeviceRecordingDuration();
+    bool isExternalDeviceDurationTimerRunning() const;
     // Told whenever the status item, its menus or their items change.
     void setMenusChangedHandler(std::function<void()> handler) { mMenusChanged = std::move(handler); }
 
@@ -151,8 +193,9 @@ public:
     // Shows the callout under the tray item (the first connection ever).
     void setSpotlightHandler(std::function<void()> handler) { mSpotlight = std::move(handler); }
 
-    // Menu commands; the item is the menu item chosen (nullptr: none, as from a hot key).
-    void menuCommand(const QString &command, const RKLinkMenuItem *item);
+    // Menu commands; the item is the menu item chosen (nullptr: none, as from a hot key). Option-clicked:
+    // chosen by a left click with Option alone held.
+    void menuCommand(const QString &command, const RKLinkMenuItem *item, bool optionClicked = false);
     void quitRavikFromHotKey();
 
     // The hot keys.
@@ -210,6 +253,18 @@ private:
 
     RKLinkMenu mStatusMenu;
     RKLinkMenu mRecordStatusMenu;
+    RKLinkMenu mExtDeviceRecordMenu;
+    StatusMenuKind mShownMenu = StatusMenuKind::Status;
+    int mStatusImageType = 0;
+    StatusImage mStatusImage;
+    bool mStatusButtonOn = false;
+    int imageIndex = 0;
+    std::unique_ptr<QTimer> mAnimationTimer;
+    std::unique_ptr<QTimer> mExtDeviceDurationTimer;
+    // The status menu and the idle picture back after a recording; the item stays only when wanted.
+    void restoreStatusItemAfterRecording();
+    // Restarts the blinking with the picture of the current blink phase.
+    void showRecordingBlink();
     bool mStatusItemShown = false;
     bool mUnusedOptionsHidden = false;
     std::unique_ptr<RKHelperHotkeyHandler> mHotKeyHandler;

@@ -139,7 +139,7 @@ public:
     void ravikIsDeactive() override;
     void handleEvent(qint64 keyCode) override;
     bool mIsRavikStatusMenuOpen() const { return mStatusMenuOpen; }
-    void setMIsRavikStatusMenuOpen(bool open) { mStatusMenuOpen = open; }
+    void setMIsRavikStatusMenuOpen(bool open) override { mStatusMenuOpen = open; }
 
     // The button actions of the capture interface.
     void capture();

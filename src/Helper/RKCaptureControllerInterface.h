@@ -13,4 +13,6 @@ public:
     virtual void ravikIsDeactive() = 0;
     virtual void applicationIsHidden() = 0;
     virtual void applicationIsUnhidden() = 0;
+    // Told while the helper's status menu is open.
+    virtual void setMIsRavikStatusMenuOpen(bool) {}
 };
