@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollArea>
@@ -159,10 +160,20 @@ void RKEditorView::setHighlighted(bool value)
     update();
 }
 
+bool RKEditorView::drawsToScreen(const QPainter &painter)
+{
+    // Printing goes through the PDF engine (a printer or a PDF file); a printout carries the canvas alone.
+    const QPaintDevice *device = painter.device();
+    const QPaintEngine *engine = painter.paintEngine();
+    return !(device && device->devType() == QInternal::Printer) &&
+           !(engine && engine->type() == QPaintEngine::Pdf);
+}
+
 void RKEditorView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), backgroundColor());
+    if (drawsToScreen(painter))
+        painter.fillRect(event->rect(), backgroundColor());
     platform::GraphicsContext context(&painter, height());
     context.scale(zoom(), zoom());
     if (const std::optional<QTransform> transform = imageTransform()) {

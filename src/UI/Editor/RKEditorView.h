@@ -100,6 +100,8 @@ public:
 
     // The grey behind the canvas.
     static QColor backgroundColor() { return QColor(38, 38, 38); }
+    // False while printing: the grey around the canvas is left out of a printout.
+    static bool drawsToScreen(const QPainter &painter);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
