@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,116 @@ int showTheEditorAndCompare()
 const bool kEditorChildRegistered =
     testsupport::registerChildProcess(QStringLiteral("editor-window"), showTheEditorAndCompare);
 
+// The second child: one window, a patterned document, every zoom step in and back out, the fit and a
+// scroll, each screenshot compared with the document's own render at points the window shows. Its answer
+// is the number of differences, or 1 when the window never showed.
+int walkTheZoomSteps()
+{
+    // Each pixel its own colour, so a canvas shown in the wrong place shows the wrong colours.
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 255 / 399, y * 255 / 299, 128));
+    auto document = std::make_shared<RKImageDocument>();
+    document->initializeDocumentMembersWithImage(picture);
+    RKEngine::sharedEngine()->setActiveDocument(document);
+    const QImage render = document->getImageWithType(1);
+
+    RKEditorViewController controller;
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.resize(700, 500);
+    auto *view = new RKEditorView(&controller);
+    area.setWidget(view);
+    area.show();
+    if (!testsupport::spinUntil([&] { return area.windowHandle() && area.windowHandle()->isExposed(); })) {
+        std::printf("the window was never exposed\n");
+        return 1;
+    }
+    controller.loadDocument(document, 0);
+    int failures = 0;
+    const auto compare = [&](const QString &label) {
+        QCoreApplication::processEvents();
+        testsupport::spinUntil([] { return false; }, 200);
+        const QImage shot = area.screen()->grabWindow(area.winId()).toImage();
+        const auto transform = view->imageTransform();
+        if (shot.isNull() || !transform) {
+            std::printf("%s: no screenshot or image transform\n", qPrintable(label));
+            ++failures;
+            return;
+        }
+        // The part of the canvas the window shows, in the view's pixels.
+        const QRectF canvas = QRectF(view->widgetPointFromView(transform->map(QPointF(0, 0))),
+                                     view->widgetPointFromView(transform->map(QPointF(400, 300))))
+                                  .normalized();
+        const QRectF shown = canvas.intersected(QRectF(view->visibleRegion().boundingRect()));
+        if (shown.width() < 4 || shown.height() < 4) {
+            std::printf("%s: no canvas in the window\n", qPrintable(label));
+            ++failures;
+            return;
+        }
+        for (const QPointF fraction : {QPointF(0.5, 0.5), QPointF(0.2, 0.3), QPointF(0.8, 0.7)}) {
+            const QPointF widget(shown.left() + shown.width() * fraction.x(),
+                                 shown.top() + shown.height() * fraction.y());
+            const QPointF image = transform->inverted().map(view->viewPointFromWidget(widget));
+            const QPoint inWindow = view->mapTo(&area, widget.toPoint());
+            const QColor seen = shot.pixelColor(inWindow);
+            const QColor expected = render.pixelColor(
+                std::clamp(int(image.x()), 0, 399), std::clamp(render.height() - 1 - int(image.y()), 0, 299));
+            if (!near(seen, expected)) {
+                std::printf("%s: at %g,%g %s vs %s\n", qPrintable(label), image.x(), image.y(),
+                            qPrintable(seen.name()), qPrintable(expected.name()));
+                ++failures;
+            }
+        }
+    };
+    const auto &steps = RKEditorViewController::zoomValues();
+    const auto expectStep = [&](size_t step) {
+        const QString label = QString::asprintf("step %zu (%g %%)", step, double(steps[step]));
+        if (controller.imageScaleFactor() != double(steps[step])) {
+            std::printf("%s: the zoom is %g %%\n", qPrintable(label), controller.imageScaleFactor());
+            ++failures;
+        }
+        compare(label);
+    };
+    controller.setZoomRatio(0);
+    expectStep(0);
+    for (size_t step = 1; step < steps.size(); ++step) {
+        controller.zoomIn();
+        expectStep(step);
+    }
+    for (size_t step = steps.size() - 1; step-- > 0;) {
+        controller.zoomOut();
+        expectStep(step);
+    }
+    controller.zoomToFit();
+    // 400 x 300 in 700 x 500 fits at its own size or larger.
+    if (controller.imageScaleFactor() < 100.0) {
+        std::printf("fit: %g %%\n", controller.imageScaleFactor());
+        ++failures;
+    }
+    compare(QStringLiteral("fit"));
+    // Zoomed in and scrolled to the far corner and half way back.
+    controller.changeZoomTo(400);
+    for (const double part : {1.0, 0.5}) {
+        QScrollBar *across = area.horizontalScrollBar();
+        QScrollBar *down = area.verticalScrollBar();
+        if (across->maximum() == 0 || down->maximum() == 0) {
+            std::printf("400 %%: nothing to scroll\n");
+            ++failures;
+            break;
+        }
+        across->setValue(int(across->maximum() * part));
+        down->setValue(int(down->maximum() * part));
+        compare(QStringLiteral("scrolled %1").arg(part));
+    }
+    RKEngine::sharedEngine()->setActiveDocument(nullptr);
+    return failures;
+}
+
+const bool kZoomWalkRegistered =
+    testsupport::registerChildProcess(QStringLiteral("editor-zoom-walk"), walkTheZoomSteps);
+
 } // namespace
 
 TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
@@ -123,4 +235,21 @@ TEST(EditorWindow, AScreenshotOfTheEditorShowsTheDocumentAtEveryZoom)
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << "scale " << scale << ": " << output.toStdString();
     }
+}
+
+TEST(EditorWindow, EveryZoomStepInAndOutTheFitAndAScrollShowTheDocumentInPlace)
+{
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                testsupport::childProcessArguments(QStringLiteral("editor-zoom-walk")));
+    ASSERT_TRUE(child.waitForFinished(180000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
