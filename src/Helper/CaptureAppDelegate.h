@@ -166,6 +166,12 @@ public:
     QString shownStatusImage() const;
     bool shownStatusImageIsTemplate() const { return mStatusImage.isTemplate; }
     bool isStatusButtonOn() const { return mStatusButtonOn; }
+    // The item's place on the screen (y up), empty without one; the status item tells where the tray put it.
+    QRectF statusMenuRect() const override;
+    void setStatusItemGeometryHandler(std::function<QRect()> handler)
+    {
+        mStatusItemGeometry = std::move(handler);
+    }
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const;
@@ -261,6 +267,7 @@ private:
     int imageIndex = 0;
     std::unique_ptr<QTimer> mAnimationTimer;
     std::unique_ptr<QTimer> mExtDeviceDurationTimer;
+    std::function<QRect()> mStatusItemGeometry;
     // The status menu and the idle picture back after a recording; the item stays only when wanted.
     void restoreStatusItemAfterRecording();
     // Restarts the blinking with the picture of the current blink phase.

@@ -2,6 +2,7 @@
 // blinking, the device-recording menu and the menu commands.
 #include "Helper/CaptureAppDelegate.h"
 
+#include "Capture/RKMultipleScreenCaptureUtility.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
@@ -139,6 +140,15 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
     } else {
         qCWarning(lcHelper) << "unknown menu command" << command;
     }
+}
+
+QRectF CaptureAppDelegate::statusMenuRect() const
+{
+    const QRect tray = mStatusItemShown && mStatusItemGeometry ? mStatusItemGeometry() : QRect();
+    if (tray.isEmpty())
+        return {};
+    // The tray's geometry is the desktop's (y down); the screen's coordinates grow upwards.
+    return RKMultipleScreenCaptureUtility::flipTransform().mapRect(QRectF(tray));
 }
 
 const RKLinkMenu &CaptureAppDelegate::menuModel(StatusMenuKind kind) const

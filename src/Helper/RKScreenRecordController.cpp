@@ -589,6 +589,13 @@ void RKScreenRecordController::removeRecordLayer()
 void RKScreenRecordController::doInitialSettings()
 {
     mRecordingAssistant = std::make_unique<RKRecordingAssistant>(this, false);
+    // The countdown flies into the status item, wherever the tray put it.
+    mRecordingAssistant->setStatusItemPoint([this]() -> std::optional<QPointF> {
+        const QRectF item = mVideoRecorderDelegate ? mVideoRecorderDelegate->statusMenuRect() : QRectF();
+        if (item.isEmpty())
+            return std::nullopt;
+        return item.topLeft() + QPointF(item.width() / 2, item.height() / 2);
+    });
     if (mRecordingType != 8)
         return; // creation mode: the user draws the area
     // One display whole: the one under the pointer, the assistant on it at once.

@@ -40,6 +40,8 @@ public:
     virtual void recordingDidEndwithError(const QVariantMap &error) { (void)error; }
     virtual void recordDidCancelled() {}
     virtual bool isAPPStoreBuild() { return false; }
+    // The helper's status item on the screen (y up); empty when it has none.
+    virtual QRectF statusMenuRect() const { return {}; }
 };
 
 // One screen-recording session of the helper, from the request of a record type to the finished or

@@ -370,6 +370,11 @@ void RKStatusItem::showSpotlight()
     mSpotlight->showSpotlightAtPoint(QPoint(tray.x(), tray.y() + tray.height() / 2));
 }
 
+QRect RKStatusItem::geometry() const
+{
+    return mTray ? mTray->geometry() : QRect();
+}
+
 bool RKStatusItem::isShown() const
 {
     return mTray != nullptr;

@@ -36,6 +36,9 @@ public:
     bool isShown() const;
     // The picture the item shows (also without a tray to show it in).
     const QPixmap &picture() const { return mPicture; }
+    // Where the tray shows the item (desktop coordinates); empty when it is not shown or the tray does not
+    // say.
+    QRect geometry() const;
 
     // The callout under the item.
     void showSpotlight();

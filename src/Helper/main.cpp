@@ -39,6 +39,7 @@ int main(int argc, char **argv)
     RKStatusItem statusItem(delegate);
     delegate.setMenusChangedHandler([&statusItem] { statusItem.refresh(); });
     delegate.setSpotlightHandler([&statusItem] { statusItem.showSpotlight(); });
+    delegate.setStatusItemGeometryHandler([&statusItem] { return statusItem.geometry(); });
     RKCaptureController *captures = RKCaptureController::sharedController();
     captures->setDelegate(&delegate);
     delegate.setCaptureController(captures);

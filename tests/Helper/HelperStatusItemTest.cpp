@@ -366,3 +366,15 @@ TEST_F(HelperStatusItem, TheMainApplicationValidatesItemsWhileLinked)
     // The main application's hot keys are written into the items before they show.
     EXPECT_EQ(owner->callsOf(O::applyKeCodeToStatusMenu).size(), 1);
 }
+
+TEST_F(HelperStatusItem, TheItemsPlaceIsWhereTheTrayShowsItAndNoneWithoutIt)
+{
+    helper->setStatusItemGeometryHandler([] { return QRect(300, 0, 24, 22); });
+    const QRectF shown = helper->statusMenuRect();
+    EXPECT_EQ(shown.size(), QSizeF(24, 22));
+    helper->removeStatusMenu();
+    EXPECT_TRUE(helper->statusMenuRect().isEmpty());
+    helper->activateStatusMenu();
+    helper->setStatusItemGeometryHandler([] { return QRect(); });
+    EXPECT_TRUE(helper->statusMenuRect().isEmpty());
+}

@@ -35,7 +35,9 @@ public:
     void recordingDidEndWithInfo(const QVariantMap &info) override { result = info; }
     void recordingDidEndwithError(const QVariantMap &info) override { error = info; }
     void recordDidCancelled() override { ++cancelled; }
+    QRectF statusMenuRect() const override { return statusItem; }
 
+    QRectF statusItem;
     int blocking = 0;
     int begun = 0;
     int cancelled = 0;
@@ -436,3 +438,16 @@ TEST_F(RecordControllerTest, TheReaderInfoMeasuresTheAreaFromTheDisplaysLowerLef
 }
 
 } // namespace
+
+TEST_F(RecordControllerTest, TheCountdownFliesIntoTheStatusItemWhereTheTrayPutIt)
+{
+    mDelegate.statusItem = QRectF(100, 400, 24, 20);
+    auto recording = controller();
+    ASSERT_TRUE(recording && recording->recordingAssistant());
+    EXPECT_EQ(recording->recordingAssistant()->statusItemCenter(), QPointF(112, 410));
+    // A tray that does not say where the item is: the top-right corner instead.
+    mDelegate.statusItem = QRectF();
+    const QPointF corner = recording->recordingAssistant()->statusItemCenter();
+    EXPECT_NE(corner, QPointF(112, 410));
+    EXPECT_GT(corner.x(), 600);
+}
