@@ -378,3 +378,16 @@ TEST_F(HelperStatusItem, TheItemsPlaceIsWhereTheTrayShowsItAndNoneWithoutIt)
     helper->setStatusItemGeometryHandler([] { return QRect(); });
     EXPECT_TRUE(helper->statusMenuRect().isEmpty());
 }
+
+TEST_F(HelperStatusItem, QuitWithoutTheMainApplicationWaitsForARecordingToEnd)
+{
+    int quits = 0;
+    helper->setTerminationHandler([&quits] { ++quits; });
+    QAction *quit = item->statusMenu()->actions().last();
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+    quit->trigger();
+    EXPECT_EQ(quits, 0);
+    RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingStatus);
+    quit->trigger();
+    EXPECT_EQ(quits, 1);
+}
