@@ -395,6 +395,8 @@ void RKDocument::sendError(const platform::Error &error)
                       {{KErrorWhileSavingDocumentNotification, QVariant::fromValue(error)}});
         return;
     }
+    // A load can also fail after parsing (a movie that does not play): the package stays as it is.
+    mPackageRefused = true;
     unloadDocument();
     setError(error);
     QVariantMap userInfo;

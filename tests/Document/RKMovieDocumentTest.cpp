@@ -10,9 +10,7 @@
 #include "support/Media/TestMovies.h"
 #include "support/TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -25,20 +23,6 @@ namespace {
 platform::NotificationCenter &center()
 {
     return platform::NotificationCenter::defaultCenter();
-}
-
-// Every file of a folder tree with a digest of its bytes, to show that nothing was written.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
-    }
-    return files;
 }
 
 class RKMovieDocumentTest : public ::testing::Test {
@@ -262,7 +246,7 @@ TEST_F(RKMovieDocumentTest, TheMovieIsTheFileTheDocumentNamesNotTheFirstOneListe
     }
 }
 
-TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWritten)
+TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndTheirPackagesAreNeverWritten)
 {
     MovieRecipe recipe;
     const QString good = makeMovie(mFolder.filePath(QStringLiteral("good.mp4")), recipe);
@@ -283,6 +267,8 @@ TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWri
         {"Truncated", movieXml(QStringLiteral("Clip.mp4")), bytes.left(bytes.size() / 3),
          QStringLiteral("Clip.mp4")},
         {"Noise", movieXml(QStringLiteral("Clip.mp4")), noise, QStringLiteral("Clip.mp4")},
+        // The XML fallback finds the file and marks the document unsaved before the file fails to play.
+        {"DamagedXmlAndMovie", QByteArray("<RavikDocument"), noise, QStringLiteral("Clip.mp4")},
         {"Missing", movieXml(QStringLiteral("Clip.mp4")), QByteArray(), QStringLiteral("Clip.mp4")},
         {"NoMovieElement", QByteArray("<RavikDocument DocumentVersionKey=\"3.0\"></RavikDocument>"), bytes,
          QStringLiteral("Clip.mp4")},
@@ -302,7 +288,7 @@ TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWri
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.content);
         }
-        const auto before = snapshot(mFolder.path());
+        const auto before = testsupport::fileDigests(mFolder.path());
         mLoadError = {};
         auto document = load(package);
         EXPECT_FALSE(document->isLoaded());
@@ -310,9 +296,18 @@ TEST_F(RKMovieDocumentTest, DamagedOrMissingMoviesEndInALoadErrorAndNothingIsWri
         EXPECT_FALSE(mLoadError.isNull());
         EXPECT_FALSE(mLoadError.localizedDescription().isEmpty());
         EXPECT_FALSE(mPosted.contains(kDocumentIsLoadedNotification));
-        // The organizer saves loaded documents only; the failed load itself wrote nothing.
+        EXPECT_TRUE(document->isPackageRefused());
+        // A save asked for anyway reports a failure and writes nothing.
+        int saveErrors = 0;
+        center().addObserver(
+            KErrorWhileSavingDocumentNotification, document.get(),
+            [&saveErrors](const platform::Notification &) { ++saveErrors; }, &saveErrors);
+        document->saveDocument();
+        center().removeObserver(&saveErrors);
+        EXPECT_EQ(saveErrors, 1);
         document->unloadDocument();
-        EXPECT_TRUE(snapshot(mFolder.path()) == before) << "a refused package is never written";
+        EXPECT_TRUE(testsupport::fileDigests(mFolder.path()) == before)
+            << "a refused package is never written";
     }
 }
 

@@ -11,7 +11,9 @@
 #include "support/Media/TestMovies.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 
@@ -103,6 +105,107 @@ TEST_F(OrganizerMovie, AMovieComesInIsSavedLoadsAgainByItsRowAndIsRenamed)
     EXPECT_EQ(rowValue(key, kMovieName), QStringLiteral("Demo.mov"));
     EXPECT_TRUE(QFileInfo(renamed + QStringLiteral("/Original/Demo.mov")).isFile());
     EXPECT_EQ(mLoadErrors, 0);
+}
+
+// A package that did not load stays byte for byte as it was, whichever way the organizer comes to save
+// it: a save of the document, a save on its worker, the paths handed out for a drag, the library's close.
+TEST_F(OrganizerMovie, APackageThatFailedToLoadIsNeverWrittenByTheOrganizer)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &package, const QString &moviePath)> damage;
+    };
+    const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto noise = [](qsizetype size) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 7919 + 13) % 251);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"DamagedMovie", [&](const QString &, const QString &movie) { writeFile(movie, noise(20000)); }},
+        // The unreadable XML sends the load to the file in Original, which marks the document unsaved.
+        {"DamagedXmlAndMovie",
+         [&](const QString &package, const QString &movie) {
+             writeFile(package + kRavikXmlFile, QByteArray("<RavikDocument"));
+             writeFile(movie, noise(20000));
+         }},
+        {"MissingMovie", [](const QString &, const QString &movie) { ASSERT_TRUE(QFile::remove(movie)); }},
+        {"NewerVersion",
+         [&](const QString &package, const QString &movie) {
+             writeFile(package + kRavikXmlFile,
+                       QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><RavikDocument "
+                                      "DocumentVersionKey=\"9.0\"><Movie MovieName=\"%1\"/></RavikDocument>")
+                           .arg(QFileInfo(movie).fileName())
+                           .toUtf8());
+         }},
+    };
+    testmovies::MovieRecipe recipe;
+    recipe.seconds = 1.0;
+    struct Item {
+        QString key;
+        QString package;
+        QMap<QString, QByteArray> before;
+    };
+    QList<Item> items;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = mFolder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mp4"));
+        QString error;
+        ASSERT_TRUE(testmovies::makeMovie(source, recipe, &error)) << error.toStdString();
+        auto movie = std::dynamic_pointer_cast<RKMovieDocument>(
+            RKDocumentCreator::sharedDocumentCreator().documentForType(kDocumentMediaTypeMovie, source));
+        ASSERT_TRUE(movie);
+        movie->setDocumentName(QString::fromLatin1(c.name));
+        mOrganizer->setDocumentPath(movie);
+        ASSERT_TRUE(movie->initializeDocument());
+        ASSERT_EQ(mOrganizer->addDocument(movie), 101);
+        const QString package = movie->documentPath();
+        mOrganizer->loadDocument(movie);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return movie->isLoaded(); }, 10000));
+        mOrganizer->saveDocument(movie);
+        ASSERT_TRUE(QFileInfo(package + kRavikXmlFile).isFile());
+        c.damage(package, package + QStringLiteral("/Original/") + movie->movieName());
+        // Without its view state, as an older version left packages: a rewrite of the same bytes
+        // would not show, a new file does.
+        ASSERT_TRUE(QFile::remove(package + u'/' + kDocumentPropertiesFileName));
+        items.append({movie->documentKey(), package, testsupport::fileDigests(package)});
+    }
+
+    // Fresh objects from the rows, as after a restart, held by the organizer as the library's grid has them.
+    mOrganizer->resetLibraryState();
+    QVariantMap grid{
+        {kCollectionName, QStringLiteral("Library")},
+        {kCollectionType, RKCollection::kLibrary},
+        {kSmartRules, QVariantMap{{kSmartFilterSelection, 1},
+                                  {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, 11}}}}}}};
+    ASSERT_EQ(mOrganizer->createCollectionWithInfo(grid), 101);
+    const QString library = grid.value(kCollectionKey).toString();
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), items.size());
+    for (qsizetype index = 0; index < items.size(); ++index)
+        ASSERT_TRUE(mOrganizer->documentAtIndex(index, library));
+    for (const Item &item : std::as_const(items)) {
+        SCOPED_TRACE(item.package.toStdString());
+        const auto document = mOrganizer->documentForKey(item.key);
+        ASSERT_TRUE(document);
+        const int errorsBefore = mLoadErrors;
+        mOrganizer->loadDocument(document);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return mLoadErrors > errorsBefore; }, 10000));
+        EXPECT_FALSE(document->isLoaded());
+        mOrganizer->saveDocument(document);
+        mOrganizer->saveDocumentInSecondaryThread(document);
+        QStringList paths;
+        mOrganizer->documentPaths(paths, {item.key});
+        EXPECT_EQ(paths, QStringList{item.package});
+    }
+    mOrganizer->saveData();
+    for (const Item &item : std::as_const(items))
+        EXPECT_EQ(testsupport::fileDigests(item.package), item.before)
+            << item.package.toStdString() << ": a refused package is never written";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cstdio>
@@ -21,6 +24,20 @@ std::map<QString, std::function<int()>> &children()
 }
 
 } // namespace
+
+QMap<QString, QByteArray> fileDigests(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(path, file.open(QIODevice::ReadOnly)
+                               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                               : QByteArray("unreadable"));
+    }
+    return files;
+}
 
 bool registerChildProcess(const QString &name, std::function<int()> body)
 {

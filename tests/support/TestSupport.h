@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +14,10 @@ QString fixturePath(const QString &relative);
 
 // Runs the Qt event loop until the predicate holds or the time runs out; answers the predicate.
 bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// Every file under the folder (hidden ones too) with a digest of its bytes: equal maps show that nothing
+// in the tree was written, added or removed.
+QMap<QString, QByteArray> fileDigests(const QString &folder);
 
 // A second process that a test starts from its own program (a writer to kill halfway, a peer): registered
 // under a name when the program starts, it runs instead of the tests when the program is started with
