@@ -6,8 +6,8 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "UI/Editor/RKMovie.h"
 #include "support/Core/DocumentTestSupport.h"
-#include "support/Media/SoundServer.h"
 #include "support/Media/TestMovies.h"
+#include "support/PulseDaemon.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -27,7 +27,12 @@ platform::NotificationCenter &center()
 
 class RKMovieDocumentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sSound = new testmovies::SoundServer; }
+    // The players talk to a sound server of the suite's own, never to a desktop session.
+    static void SetUpTestSuite()
+    {
+        sSound = new testsupport::PulseDaemon;
+        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
+    }
     static void TearDownTestSuite()
     {
         delete sSound;
@@ -103,7 +108,7 @@ protected:
         return document;
     }
 
-    static inline testmovies::SoundServer *sSound = nullptr;
+    static inline testsupport::PulseDaemon *sSound = nullptr;
     QTemporaryDir mFolder;
     QThreadPool mQueue;
     QStringList mPosted;

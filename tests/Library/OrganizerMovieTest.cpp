@@ -7,8 +7,8 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMovie.h"
-#include "support/Media/SoundServer.h"
 #include "support/Media/TestMovies.h"
+#include "support/PulseDaemon.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -21,7 +21,12 @@ namespace {
 // placed and added by the organizer, loaded on its queue, saved on its worker, found again by its row.
 class OrganizerMovie : public OrganizerFixture {
 protected:
-    static void SetUpTestSuite() { sSound = new testmovies::SoundServer; }
+    // The players talk to a sound server of the suite's own, never to a desktop session.
+    static void SetUpTestSuite()
+    {
+        sSound = new testsupport::PulseDaemon;
+        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
+    }
     static void TearDownTestSuite()
     {
         delete sSound;
@@ -50,7 +55,7 @@ protected:
         return record.value(column).toString();
     }
 
-    static inline testmovies::SoundServer *sSound = nullptr;
+    static inline testsupport::PulseDaemon *sSound = nullptr;
     int mLoadErrors = 0;
 };
 

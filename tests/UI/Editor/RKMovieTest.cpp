@@ -1,7 +1,7 @@
 #include "UI/Editor/RKMovie.h"
 #include "Document/RKXmlWriter.h"
-#include "support/Media/SoundServer.h"
 #include "support/Media/TestMovies.h"
+#include "support/PulseDaemon.h"
 #include "support/TestSupport.h"
 
 #include <QAudioOutput>
@@ -21,7 +21,12 @@ namespace {
 
 class RKMovieTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sSound = new testmovies::SoundServer; }
+    // The players talk to a sound server of the suite's own, never to a desktop session.
+    static void SetUpTestSuite()
+    {
+        sSound = new testsupport::PulseDaemon;
+        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
+    }
     static void TearDownTestSuite()
     {
         delete sSound;
@@ -52,7 +57,7 @@ protected:
         return result;
     }
 
-    static inline testmovies::SoundServer *sSound = nullptr;
+    static inline testsupport::PulseDaemon *sSound = nullptr;
     QTemporaryDir mFolder;
 };
 
@@ -131,7 +136,8 @@ TEST_F(RKMovieTest, TheMovieElementCarriesTheName)
 
 TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
 {
-    ASSERT_TRUE(sSound->isRunning()) << "the test's sound server did not start";
+    ASSERT_TRUE(sSound->isRunning()) << "the test's sound server did not start: "
+                                     << sSound->error().toStdString();
     struct Case {
         const char *file;
         const char *container;
