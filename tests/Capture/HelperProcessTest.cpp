@@ -182,9 +182,10 @@ TEST_F(HelperProcess, HelperFromAnotherPlaceOrOfAnotherVersionIsReplaced)
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             const auto now = sessionHelpers();
-            return now.size() == 1 && now.first().processId != before && handler->isLinkValid();
+            return now.size() == 1 && now.first().processId != before;
         },
         15000));
+    ASSERT_TRUE(linked());
     EXPECT_NE(defaults->stringForKey(kRunningCaptureAppVersion), QStringLiteral("2.9.0"));
 }
 
