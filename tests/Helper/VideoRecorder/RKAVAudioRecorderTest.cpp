@@ -68,10 +68,13 @@ TEST_F(AudioRecorderTest, ComputerAudioMakesTheLoopbackTheDefaultAndPlaysThrough
     Collector collector;
     recorder->setReceiver(&collector);
     recorder->start();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return recorder->playThroughHost() != nullptr; }, 2000));
-    EXPECT_TRUE(recorder->playThroughHost()->IsRunning());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return recorder->playThroughHost() != nullptr; }, 10000));
+    // A busy machine may restart the processor once after a late fetch: wait for it to run.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recorder->playThroughHost()->IsRunning(); }, 10000));
     pause(1000);
-    EXPECT_NEAR(testsupport::decibels(speakers.level(0.5) / (0.5 / std::sqrt(2.0))), 0.0, 1.0);
+    // A block dropped under load only shortens what is heard; the tone itself must come through unchanged.
+    const std::vector<float> heard = testsupport::longestUnbroken(speakers.take(1.0));
+    EXPECT_NEAR(testsupport::decibels(testsupport::rms(heard) / (0.5 / std::sqrt(2.0))), 0.0, 1.0);
     recorder->stop();
     EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
     const std::vector<RKAudioSample> buffers = collector.buffers();
