@@ -1,6 +1,6 @@
 // Screen recording of a moving picture at 1080p30 and 2160p30 for 30 s each on an Xvfb of its own: the
 // screen reader's shared-memory grabs into the movie writer's H.264 encoder, with the frames grabbed,
-// the frames written and the process's CPU seconds per 10 s of recording.
+// the frames written and the recording threads' CPU seconds per 10 s of recording.
 #include "Helper/VideoRecorder/RKAVScreenReader.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKAVMovieCreator.h"
 #include "Platform/WindowServer/WindowServer.h"
@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/resource.h>
 
 namespace {
@@ -18,12 +21,18 @@ namespace {
 constexpr int kSeconds = 30;
 constexpr int kFps = 30;
 
-double cpuSeconds()
+double cpuSeconds(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The recording's threads only: the main thread here only moves the picture, which is no part of it.
+double recordingCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD);
 }
 
 void BM_RecordMovingPicture(benchmark::State &state)
@@ -55,20 +64,26 @@ void BM_RecordMovingPicture(benchmark::State &state)
             state.SkipWithError("no recording");
             break;
         }
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = recordingCpuSeconds();
         movie->start();
         reader->start();
         QElapsedTimer clock;
         clock.start();
+        // The picture moves once a frame, as a program on the screen would; moving it as often as the
+        // loop can would keep the server busy and measure this loop instead of the recording.
+        const auto frame = std::chrono::nanoseconds(1000000000 / kFps);
+        auto next = std::chrono::steady_clock::now();
         while (clock.elapsed() < kSeconds * 1000) {
             const qint64 t = clock.elapsed();
             x->moveWindow(window, QPoint(int(t / 5) % (size.width() / 2), int(t / 9) % (size.height() / 2)));
             x->sync();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+            QCoreApplication::processEvents();
+            next += frame;
+            std::this_thread::sleep_until(next);
         }
         reader->stop();
         movie->stop();
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = recordingCpuSeconds() - cpuBefore;
         state.counters["frames_expected"] = double(kSeconds * kFps);
         state.counters["frames_grabbed"] = double(reader->grabbedFrameCount());
         state.counters["frames_written"] = double(reader->deliveredFrameCount());

@@ -211,7 +211,8 @@ void RKAVScreenReader::grabLoop()
         next += interval;
         const QRectF area = grabRectInDisplaySpace();
         const qint64 time = qint64(platform::audio::hostTimeNow());
-        QImage image = server->displayImage(area);
+        // The encoder ignores alpha: the pass that makes every pixel opaque is saved.
+        QImage image = server->displayImage(area, false);
         if (image.isNull() || !server->display(mDisplay).displayID) {
             // A display that went away ends the recording; a grab that fails now and then is skipped.
             if (!server->display(mDisplay).displayID || ++failures >= kFailedGrabLimit) {

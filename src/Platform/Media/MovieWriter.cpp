@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Media/PixelConversion.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,6 +14,10 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <latch>
 
 #include <fcntl.h>
 #include <mutex>
@@ -21,7 +27,12 @@ namespace platform {
 
 namespace {
 constexpr AVRational kVideoTimeBase{1, 90000};
-}
+constexpr int kEncoderThreads = 4;
+constexpr int kConversionBands = 4;
+// A band converts about this many pixels, so that a small frame is not split at all.
+constexpr qint64 kPixelsPerBand = 1 << 20;
+
+} // namespace
 
 struct MovieWriter::Impl {
     struct AudioTrack {
@@ -37,12 +48,14 @@ struct MovieWriter::Impl {
     AVStream *videoStream = nullptr;
     AVCodecContext *video = nullptr;
     SwsContext *scale = nullptr;
+    int scaleWidth = 0, scaleHeight = 0;
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
     qint64 lastVideoPts = -1;
     std::vector<AudioTrack> audio;
     std::mutex mutex;
     bool finished = false;
+    std::unique_ptr<QThreadPool> conversionPool;
 
     ~Impl()
     {
@@ -61,6 +74,59 @@ struct MovieWriter::Impl {
                 avio_closep(&format->pb);
             avformat_free_context(format);
         }
+    }
+
+    // Converts the picture's top-left track-sized part into the frame, the first band on this thread.
+    void convert(const uint8_t *bgra, int bytesPerRow, int width, int height, bool fullRange)
+    {
+        const int pairs = height / 2;
+        const int bands =
+            int(std::clamp<qint64>(qint64(width) * height / kPixelsPerBand, 1, kConversionBands));
+        if (bands > 1 && !conversionPool) {
+            conversionPool = std::make_unique<QThreadPool>();
+            conversionPool->setMaxThreadCount(kConversionBands - 1);
+        }
+        const auto convertRows = [&](int first, int last) {
+            convertBGRAToYUV420(bgra, bytesPerRow, width, first, last, frame->data, frame->linesize,
+                                fullRange);
+        };
+        std::latch done(bands - 1);
+        for (int band = 1; band < bands; ++band) {
+            const int first = 2 * (pairs * band / bands), last = 2 * (pairs * (band + 1) / bands);
+            conversionPool->start([&, first, last] {
+                convertRows(first, last);
+                done.count_down();
+            });
+        }
+        convertRows(0, 2 * (pairs / bands));
+        done.wait();
+    }
+
+    // The scaler for frames of another size than the track's, converting in slices on threads of its own.
+    SwsContext *converterFor(int width, int height)
+    {
+        if (scale && scaleWidth == width && scaleHeight == height)
+            return scale;
+        sws_freeContext(scale);
+        scale = sws_alloc_context();
+        scaleWidth = width;
+        scaleHeight = height;
+        if (!scale)
+            return nullptr;
+        const bool ok = av_opt_set_int(scale, "srcw", width, 0) >= 0 &&
+                        av_opt_set_int(scale, "srch", height, 0) >= 0 &&
+                        av_opt_set_pixel_fmt(scale, "src_format", AV_PIX_FMT_BGRA, 0) >= 0 &&
+                        av_opt_set_int(scale, "dstw", video->width, 0) >= 0 &&
+                        av_opt_set_int(scale, "dsth", video->height, 0) >= 0 &&
+                        av_opt_set_pixel_fmt(scale, "dst_format", video->pix_fmt, 0) >= 0 &&
+                        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0) >= 0 &&
+                        av_opt_set_int(scale, "threads", kConversionBands, 0) >= 0 &&
+                        sws_init_context(scale, nullptr, nullptr) >= 0;
+        if (!ok) {
+            sws_freeContext(scale);
+            scale = nullptr;
+        }
+        return scale;
     }
 
     // Sends a frame (null to flush) and writes what the encoder gives back.
@@ -164,6 +230,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     if (impl.format->oformat->flags & AVFMT_GLOBALHEADER)
         impl.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (!jpeg) {
+        // A few threads: with one per core the encoder spends more on waking its threads than on a frame.
+        impl.video->thread_count = kEncoderThreads;
         av_opt_set(impl.video->priv_data, "preset", "ultrafast", 0);
         av_opt_set(impl.video->priv_data, "tune", "zerolatency", 0);
     }
@@ -220,14 +288,38 @@ bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int wi
     const qint64 pts = av_rescale(timeNs, kVideoTimeBase.den, 1000000000LL);
     if (pts <= impl.lastVideoPts)
         return false;
-    impl.scale = sws_getCachedContext(impl.scale, width, height, AV_PIX_FMT_BGRA, impl.video->width,
-                                      impl.video->height, impl.video->pix_fmt, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-    if (!impl.scale || av_frame_make_writable(impl.frame) < 0)
+    if (av_frame_make_writable(impl.frame) < 0)
         return false;
-    const uint8_t *source[1] = {bgra};
-    const int strides[1] = {bytesPerRow};
-    sws_scale(impl.scale, source, strides, 0, height, impl.frame->data, impl.frame->linesize);
+    // A frame of the track's size (or one pixel more, cut off to make it even) is converted here, in
+    // bands on a few threads; only a frame to be scaled goes through the scaler.
+    const int trackWidth = impl.video->width, trackHeight = impl.video->height;
+    if ((width == trackWidth || width == trackWidth + 1) &&
+        (height == trackHeight || height == trackHeight + 1) && trackWidth % 2 == 0 && trackHeight % 2 == 0 &&
+        (impl.video->pix_fmt == AV_PIX_FMT_YUV420P || impl.video->pix_fmt == AV_PIX_FMT_YUVJ420P)) {
+        impl.convert(bgra, bytesPerRow, trackWidth, trackHeight, impl.video->pix_fmt == AV_PIX_FMT_YUVJ420P);
+        impl.frame->pts = pts;
+        impl.lastVideoPts = pts;
+        return impl.encode(impl.video, impl.videoStream, impl.frame);
+    }
+    SwsContext *converter = impl.converterFor(width, height);
+    if (!converter)
+        return false;
+    // The caller's pixels, lent to the converter for this call only.
+    AVFrame *source = av_frame_alloc();
+    if (!source)
+        return false;
+    source->format = AV_PIX_FMT_BGRA;
+    source->width = width;
+    source->height = height;
+    source->data[0] = const_cast<uint8_t *>(bgra);
+    source->linesize[0] = bytesPerRow;
+    source->buf[0] = av_buffer_create(
+        source->data[0], size_t(bytesPerRow) * size_t(height), [](void *, uint8_t *) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    const bool converted = source->buf[0] && sws_scale_frame(converter, impl.frame, source) >= 0;
+    av_frame_free(&source);
+    if (!converted)
+        return false;
     impl.frame->pts = pts;
     impl.lastVideoPts = pts;
     return impl.encode(impl.video, impl.videoStream, impl.frame);

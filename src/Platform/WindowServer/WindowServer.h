@@ -60,8 +60,10 @@ public:
     WindowID windowNumberAtPoint(QPointF displayPoint, WindowID belowWindow = 0) const;
 
     // The pixels of a rectangle of the whole desktop (display space); device pixels with the device pixel
-    // ratio set. Null when the rectangle lies outside the root window or the grab fails.
-    QImage displayImage(const QRectF &displayRect) const;
+    // ratio set. Null when the rectangle lies outside the root window or the grab fails. Not opaque: the
+    // pad byte of a picture without alpha is left as the server wrote it (a pass over every pixel saved,
+    // for readers that ignore alpha, such as a recording's encoder); the picture is then Format_RGB32.
+    QImage displayImage(const QRectF &displayRect, bool opaque = true) const;
     // The windows of a list composed over the rectangle (display space), in device pixels, transparent
     // where no window is. A null rectangle stands for the smallest one holding the chosen windows; origin
     // receives the picture's top-left corner in display space.

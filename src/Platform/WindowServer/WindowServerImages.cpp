@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <mutex>
+#include <vector>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -34,9 +35,11 @@ bool readablePixmapFormat(const XcbConnection &connection, uint8_t depth)
 
 void makeOpaque(QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    // The sizes are read once: a call per pixel would keep the loop from being vectorised.
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             row[x] |= 0xff000000u;
     }
 }
@@ -47,7 +50,8 @@ void freeReply(void *reply)
 }
 
 // The picture in the drawable's area through a plain GetImage; the QImage keeps the reply's memory.
-QImage plainImage(const XcbConnection &connection, xcb_drawable_t drawable, const QRect &area, uint8_t depth)
+QImage plainImage(const XcbConnection &connection, xcb_drawable_t drawable, const QRect &area, uint8_t depth,
+                  bool opaque = true)
 {
     xcb_connection_t *c = connection.raw();
     xcb_generic_error_t *error = nullptr;
@@ -67,7 +71,7 @@ QImage plainImage(const XcbConnection &connection, xcb_drawable_t drawable, cons
     }
     QImage image(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
                  depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, freeReply, reply);
-    if (depth != 32) {
+    if (depth != 32 && opaque) {
         makeOpaque(image);
         image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     }
@@ -84,31 +88,41 @@ struct Segment {
     xcb_shm_seg_t serverName = 0;
 };
 
-// The segment of the last picture, kept for the next grab once that picture is released: a fresh
-// segment of a whole screen costs more in page faults than the grab itself.
+// The segments of the last pictures, kept for the next grabs once those pictures are released: a fresh
+// segment of a whole screen costs more in page faults than the grab itself, and a recording holds a few
+// pictures at once while they wait for the encoder.
 class SegmentCache {
 public:
+    static constexpr size_t kKeptSegments = 6;
+
     explicit SegmentCache(xcb_connection_t *connection) : mConnection(connection) {}
     ~SegmentCache()
     {
-        if (mFree.address)
-            release(mFree);
+        for (Segment &segment : mFree)
+            release(segment);
     }
 
     Segment take(size_t size)
     {
         std::lock_guard<std::mutex> lock(mLock);
-        Segment segment;
-        if (mFree.address && mFree.size >= size)
-            std::swap(segment, mFree);
-        return segment;
+        for (auto it = mFree.begin(); it != mFree.end(); ++it) {
+            if (it->size >= size) {
+                const Segment segment = *it;
+                mFree.erase(it);
+                return segment;
+            }
+        }
+        return Segment();
     }
     void give(const Segment &segment)
     {
         std::lock_guard<std::mutex> lock(mLock);
-        if (mFree.address)
-            release(mFree);
-        mFree = segment;
+        mFree.push_back(segment);
+        // The oldest go first: after a change of size they are the ones of the old size.
+        while (mFree.size() > kKeptSegments) {
+            release(mFree.front());
+            mFree.erase(mFree.begin());
+        }
     }
     void release(Segment &segment)
     {
@@ -121,7 +135,7 @@ public:
 private:
     xcb_connection_t *mConnection;
     std::mutex mLock;
-    Segment mFree;
+    std::vector<Segment> mFree;
 };
 
 namespace {
@@ -173,7 +187,7 @@ Segment newSegment(const XcbConnection &connection, size_t size, bool *refused)
 
 // The picture through a shared-memory segment that the picture then owns: no copy on our side.
 QImage sharedMemoryImage(const XcbConnection &connection, const std::shared_ptr<SegmentCache> &cache,
-                         xcb_drawable_t drawable, const QRect &area, bool *refused)
+                         xcb_drawable_t drawable, const QRect &area, bool opaque, bool *refused)
 {
     xcb_connection_t *c = connection.raw();
     const size_t size = size_t(area.width()) * size_t(area.height()) * 4;
@@ -197,8 +211,10 @@ QImage sharedMemoryImage(const XcbConnection &connection, const std::shared_ptr<
     auto *held = new HeldSegment{cache, segment};
     QImage image(static_cast<uchar *>(segment.address), area.width(), area.height(), area.width() * 4,
                  QImage::Format_RGB32, returnSegment, held);
-    makeOpaque(image);
-    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    if (opaque) {
+        makeOpaque(image);
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     return image;
 }
 
@@ -211,7 +227,7 @@ std::shared_ptr<SegmentCache> WindowServer::segmentCache() const
     return mSegmentCache;
 }
 
-QImage WindowServer::displayImage(const QRectF &displayRect) const
+QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque) const
 {
     const QRect wanted = geometry().displayToRootPixels(displayRect);
     const xcb_screen_t *screen = mConnection->screen();
@@ -223,12 +239,12 @@ QImage WindowServer::displayImage(const QRectF &displayRect) const
     QImage image;
     if (mConnection->hasShm()) {
         bool refused = false;
-        image = sharedMemoryImage(*mConnection, segmentCache(), mConnection->root(), area, &refused);
+        image = sharedMemoryImage(*mConnection, segmentCache(), mConnection->root(), area, opaque, &refused);
         if (refused)
             qCInfo(lcWindowServer) << "the X server cannot share memory with us; grabbing without it";
     }
     if (image.isNull())
-        image = plainImage(*mConnection, mConnection->root(), area, screen->root_depth);
+        image = plainImage(*mConnection, mConnection->root(), area, screen->root_depth, opaque);
     if (image.isNull())
         return image;
     if (area != wanted) {

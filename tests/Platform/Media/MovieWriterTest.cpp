@@ -104,4 +104,55 @@ TEST(MovieWriter, NeverTruncatesAnExistingFileAndCancelRemovesItsOwn)
     EXPECT_FALSE(MovieWriter::create(folder.filePath(QStringLiteral("zero.mov")), video, {}));
 }
 
+// Frames of the track's own size (a recording's) are converted in bands of rows on several threads:
+// stripes of colours down the picture, one or more a band, come back in their places with their colours;
+// Motion JPEG's full range keeps black black and white white.
+TEST(MovieWriter, FramesOfTheTracksSizeKeepTheirColoursInEveryBand)
+{
+    const QColor stripes[] = {
+        Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black, QColor(128, 128, 128), QColor(200, 120, 40),
+        Qt::cyan};
+    const struct {
+        const char *codec;
+        QSize picture; // one more than even: the last column and row are cut off
+        QSize track;
+    } cases[] = {{"avc1", {1920, 1080}, {1920, 1080}},
+                 {"avc1", {3840, 2160}, {3840, 2160}},
+                 {"avc1", {321, 241}, {320, 240}},
+                 {"jpeg", {640, 480}, {640, 480}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.codec << " " << c.picture.width() << "x" << c.picture.height());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        const int stripeHeight = c.picture.height() / 8;
+        for (int i = 0; i < 8; ++i)
+            for (int y = i * stripeHeight; y < (i == 7 ? c.picture.height() : (i + 1) * stripeHeight); ++y)
+                for (int x = 0; x < c.picture.width(); ++x)
+                    picture.setPixel(x, y, stripes[i].rgb());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("movie.mov"));
+        MovieWriter::VideoSettings video;
+        video.codec = QString::fromLatin1(c.codec);
+        video.width = c.track.width();
+        video.height = c.track.height();
+        auto writer = MovieWriter::create(path, video, {});
+        ASSERT_TRUE(writer);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer->appendVideo(picture.constBits(), int(picture.bytesPerLine()), picture.width(),
+                                            picture.height(), qint64(i) * 1000000000LL / 30));
+        ASSERT_TRUE(writer->finish());
+        auto movie = MovieFile::open(path);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->tracks()[0].size, c.track);
+        const QImage frame = movie->frameAtTime(0.04);
+        ASSERT_EQ(frame.size(), c.track);
+        for (int i = 0; i < 8; ++i) {
+            const QColor got = frame.pixelColor(frame.width() / 3, i * stripeHeight + stripeHeight / 2);
+            EXPECT_NEAR(got.red(), stripes[i].red(), 8) << "stripe " << i;
+            EXPECT_NEAR(got.green(), stripes[i].green(), 8) << "stripe " << i;
+            EXPECT_NEAR(got.blue(), stripes[i].blue(), 8) << "stripe " << i;
+        }
+    }
+}
+
 } // namespace
