@@ -23,10 +23,12 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/System/UserNotifications.h"
 #include "Platform/WindowServer/WindowServer.h"
 
 #include <QGuiApplication>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,9 +328,10 @@ void RKScreenRecordController::stopRecording()
         return;
     }
     if (timed)
-        qCInfo(lcHelper).noquote() << platform::localized(QStringLiteral("Timed_Recording_Stopped_Title"))
-                                   << platform::localized(
-                                          QStringLiteral("Timed_Recording_Stopped_Description"));
+        platform::UserNotifications::deliver(
+            QCoreApplication::applicationName(),
+            platform::localized(QStringLiteral("Timed_Recording_Stopped_Title")),
+            platform::localized(QStringLiteral("Timed_Recording_Stopped_Description")));
     const QString documentPath = mDocumentPath;
     const bool inTemp = QDir(QFileInfo(documentPath).absolutePath()).absolutePath() ==
                         QDir(defaultTempFolder()).absolutePath();

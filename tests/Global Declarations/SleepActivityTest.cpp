@@ -1,5 +1,7 @@
 #include "Global Declarations/RKSystem.h"
 
+#include "support/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -14,32 +16,11 @@ namespace {
 // end; the program's own session bus connects to it.
 class PrivateBus : public ::testing::Environment {
 public:
-    QString address()
-    {
-        if (!mDaemon) {
-            mDaemon = std::make_unique<QProcess>();
-            mDaemon->start(QStringLiteral("dbus-daemon"),
-                           {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-            if (mDaemon->waitForStarted(5000) && mDaemon->waitForReadyRead(5000))
-                mAddress = QString::fromUtf8(mDaemon->readLine()).trimmed();
-            if (!mAddress.isEmpty())
-                qputenv("DBUS_SESSION_BUS_ADDRESS", mAddress.toUtf8());
-        }
-        return mAddress;
-    }
-    void TearDown() override
-    {
-        if (mDaemon) {
-            mDaemon->kill();
-            mDaemon->waitForFinished(5000);
-            mDaemon.reset();
-        }
-    }
+    QString address() { return mBus.address(); }
+    void TearDown() override { mBus.stop(); }
 
 private:
-    std::unique_ptr<QProcess> mDaemon;
-    QString mAddress;
+    testsupport::PrivateSessionBus mBus;
 };
 
 PrivateBus *const gBus = static_cast<PrivateBus *>(::testing::AddGlobalTestEnvironment(new PrivateBus));
@@ -73,38 +54,20 @@ private:
     uint mNext = 41;
 };
 
-// Serves the fake inhibitor from its own thread and connection, as another process on the bus would.
+// Serves the fake inhibitor, as another process on the bus would.
 class InhibitorService {
 public:
     explicit InhibitorService(const QString &address)
+        : mService(address, mInhibitor, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                   QStringLiteral("org.freedesktop.ScreenSaver"))
     {
-        mThread.start();
-        mInhibitor.moveToThread(&mThread);
-        QMetaObject::invokeMethod(
-            &mInhibitor,
-            [this, address] {
-                QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("fake"));
-                mRegistered = connection.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                        &mInhibitor, QDBusConnection::ExportAllSlots) &&
-                              connection.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
-            },
-            Qt::BlockingQueuedConnection);
     }
-    ~InhibitorService()
-    {
-        QMetaObject::invokeMethod(
-            &mInhibitor, [] { QDBusConnection::disconnectFromBus(QStringLiteral("fake")); },
-            Qt::BlockingQueuedConnection);
-        mThread.quit();
-        mThread.wait();
-    }
-    bool registered() const { return mRegistered; }
+    bool registered() const { return mService.registered(); }
     FakeInhibitor &inhibitor() { return mInhibitor; }
 
 private:
-    QThread mThread;
     FakeInhibitor mInhibitor;
-    bool mRegistered = false;
+    testsupport::BusService mService;
 };
 
 TEST(SleepActivity, InhibitsUntilTheActivityEnds)

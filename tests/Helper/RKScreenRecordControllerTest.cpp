@@ -11,6 +11,7 @@
 
 #include "BFCoreAudioKit/KitFixture.h"
 #include "support/MovieTracks.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <atomic>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +259,63 @@ TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)
     EXPECT_LT(movie->duration().seconds(), 4.0);
 }
 
+// Stands in for the desktop's notification service.
+class FakeNotifier : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    std::mutex lock;
+    QStringList titles;
+    QStringList texts;
+    int actions = 0;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &actionList, const QVariantMap &, int)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        titles.append(summary);
+        texts.append(body);
+        actions += int(actionList.size());
+        return uint(titles.size());
+    }
+};
+
+// A timed recording tells the desktop that it stopped, also when it was stopped by hand before its time;
+// an untimed one does not.
+TEST_F(RecordControllerTest, ATimedRecordingTellsTheDesktopItStopped)
+{
+    testsupport::PrivateSessionBus bus;
+    const QString address = bus.address();
+    ASSERT_FALSE(address.isEmpty());
+    FakeNotifier notifier;
+    testsupport::BusService service(address, notifier, QStringLiteral("/org/freedesktop/Notifications"),
+                                    QStringLiteral("org.freedesktop.Notifications"));
+    ASSERT_TRUE(service.registered());
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "untimed");
+        auto recording = controller();
+        ASSERT_TRUE(recording);
+        QVariantMap options{{kCaptureMouseCursor, 0}};
+        if (timed)
+            options.insert(kRecordingDuration, 60);
+        recording->startRecordingWithInfo(options);
+        ASSERT_TRUE(recording->isRecording());
+        ASSERT_TRUE(spinUntilFrames(*recording, 5));
+        recording->stopRecording();
+        ASSERT_FALSE(mDelegate.result.isEmpty());
+        mDelegate.result.clear();
+        std::lock_guard<std::mutex> guard(notifier.lock);
+        EXPECT_EQ(notifier.titles.size(), timed ? 1 : 0);
+    }
+    std::lock_guard<std::mutex> guard(notifier.lock);
+    EXPECT_EQ(notifier.titles, QStringList{QStringLiteral("Recording stopped")});
+    EXPECT_EQ(notifier.texts,
+              QStringList{QStringLiteral("The recording reached the time you set and was saved.")});
+    EXPECT_EQ(notifier.actions, 0);
+}
+
 TEST_F(RecordControllerTest, TheStartNeedsSixtyFourMebibytesFree)
 {
     struct Case {
@@ -451,3 +512,5 @@ TEST_F(RecordControllerTest, TheCountdownFliesIntoTheStatusItemWhereTheTrayPutIt
     EXPECT_NE(corner, QPointF(112, 410));
     EXPECT_GT(corner.x(), 600);
 }
+
+#include "RKScreenRecordControllerTest.moc"

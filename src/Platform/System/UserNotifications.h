@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// Notices shown by the desktop's notification service on the session bus: a title and a text, without
+// action buttons.
+class UserNotifications {
+public:
+    // The id the service gave the notice; nothing when there is no session bus or the service refuses
+    // (logged).
+    static std::optional<uint32_t> deliver(const QString &application, const QString &title,
+                                           const QString &text);
+};
+
+} // namespace platform
