@@ -2,6 +2,8 @@
 
 #include "Platform/Graphics/BezierPath.h"
 
+#include <QList>
+#include <QMap>
 #include <QPainterPath>
 #include <QString>
 #include <QVariantMap>
@@ -22,6 +24,10 @@ QVariantMap getPathInDictionary(const platform::BezierPath &path);
 // Appends the elements the dictionary describes. Missing keys, short lists and unknown kinds are
 // tolerated: missing counts read as 0, missing points as the origin, unknown kinds are skipped.
 void loadPathWithDictionary(platform::BezierPath &path, const QVariantMap &dictionary);
+// The same, for the count and the elements as the XML holds them (each element's attributes), read
+// without building the dictionary first.
+void loadPathWithElements(platform::BezierPath &path, const QVariant &elementCount,
+                          const QList<QMap<QString, QString>> &elements);
 // The drawing form of the path with the same elements.
 QPainterPath getCGPath(const platform::BezierPath &path);
 // Appends other's elements. When path already holds a move, every move of other becomes a line to the

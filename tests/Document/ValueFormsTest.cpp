@@ -196,13 +196,21 @@ TEST(RKBezierPathConvertorTest, ReadingToleratesShortAndOddDictionaries)
          2},
         {"missing list", {{kElementCount, QStringLiteral("4")}}, 0},
         // A text count is read by its leading integer: blanks and a sign before the digits, anything after.
-        {"count after blanks", {{kElementCount, QStringLiteral(" \t2")}, {kPathElements, QVariantList{move, line}}}, 2},
-        {"count with a sign", {{kElementCount, QStringLiteral("+2")}, {kPathElements, QVariantList{move, line}}}, 2},
+        {"count after blanks",
+         {{kElementCount, QStringLiteral(" \t2")}, {kPathElements, QVariantList{move, line}}},
+         2},
+        {"count with a sign",
+         {{kElementCount, QStringLiteral("+2")}, {kPathElements, QVariantList{move, line}}},
+         2},
         {"count with a fraction",
          {{kElementCount, QStringLiteral("2.9")}, {kPathElements, QVariantList{move, line}}},
          2},
-        {"count of a lone sign", {{kElementCount, QStringLiteral("-")}, {kPathElements, QVariantList{move}}}, 0},
-        {"count after a letter", {{kElementCount, QStringLiteral("x2")}, {kPathElements, QVariantList{move}}}, 0},
+        {"count of a lone sign",
+         {{kElementCount, QStringLiteral("-")}, {kPathElements, QVariantList{move}}},
+         0},
+        {"count after a letter",
+         {{kElementCount, QStringLiteral("x2")}, {kPathElements, QVariantList{move}}},
+         0},
     };
     for (const auto &c : cases) {
         BezierPath path;

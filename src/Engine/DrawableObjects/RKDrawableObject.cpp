@@ -814,17 +814,13 @@ void RKDrawableObject::didStartElement(platform::XmlParser &parser, const QStrin
         mPathDict->insert(kElementCount, attributes.value(kElementCount));
     } else if (name == kPathElements) {
         if (!mPathElements)
-            mPathElements = QVariantList();
-        QVariantMap element;
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-            element.insert(it.key(), it.value());
-        mPathElements->append(element);
+            mPathElements.emplace();
+        mPathElements->append(attributes);
         // A path element outside a path, or more elements than announced, never completes a path.
         if (!mPathDict || mPathElements->size() != mPathDict->value(kElementCount).toString().toInt())
             return;
-        mPathDict->insert(kPathElements, *mPathElements);
         platform::BezierPath path;
-        RKBezierPathConvertor::loadPathWithDictionary(path, *mPathDict);
+        RKBezierPathConvertor::loadPathWithElements(path, mPathDict->value(kElementCount), *mPathElements);
         if (mXMLVersionNumber.isEmpty() || platform::compareVersions(mXMLVersionNumber, kDocumentVersion) < 0)
             path = updatePath(path);
         setPath(path);

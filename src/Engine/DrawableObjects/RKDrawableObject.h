@@ -240,7 +240,7 @@ private:
     std::shared_ptr<RKKnob> mKnob;
     platform::XmlParserDelegate *mParserDelegaate = nullptr;
     std::optional<QVariantMap> mPathDict;
-    std::optional<QVariantList> mPathElements;
+    std::optional<QList<platform::XmlAttributes>> mPathElements;
     bool mReadFailed = false;
     bool mPropertyRead = false;
     qsizetype mReadEnd = -1;

@@ -230,7 +230,8 @@ void RKShapeObject::drawInRect(const QRectF &, const QTransform &transformation,
 
 bool RKShapeObject::hasOpaqueColors() const
 {
-    for (const std::optional<platform::Color> &color : {fillColor(), startColor(), endColor(), strokeColor()}) {
+    for (const std::optional<platform::Color> &color :
+         {fillColor(), startColor(), endColor(), strokeColor()}) {
         if (color && color->alphaComponent() < 1.0)
             return false;
     }

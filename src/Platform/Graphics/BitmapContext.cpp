@@ -48,7 +48,8 @@ std::shared_ptr<BitmapContext> BitmapContext::create(QSize size, Layout layout)
     bitmap->mSize = size;
     bitmap->mLayout = layout;
     bitmap->mBytesPerRow = bytesPerRow;
-    bitmap->mImage = QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout), std::free, buffer);
+    bitmap->mImage =
+        QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout), std::free, buffer);
     if (bitmap->mImage.isNull()) {
         std::free(buffer);
         return nullptr;

@@ -151,9 +151,27 @@ TEST(RKAnnotationXml, EveryKindReadsBackUnchanged)
 TEST(RKAnnotationXml, ShadowValuesReadAsTheirTextsNumberInSinglePrecision)
 {
     // The stored forms ("%f"), and texts that are not plain decimals, which read as Qt reads them.
-    const QString texts[] = {"0.000000", "-2.000000", "3.141593", "0.1", "1.", ".5", "-.5", "007",
-                             "16777217", "0.30000001192092896", "3.4e2", " 2", "2 ", "abc", "1.2.3",
-                             "-", ".", "--1", "1-", "", "123456789012345678901234.5"};
+    const QString texts[] = {"0.000000",
+                             "-2.000000",
+                             "3.141593",
+                             "0.1",
+                             "1.",
+                             ".5",
+                             "-.5",
+                             "007",
+                             "16777217",
+                             "0.30000001192092896",
+                             "3.4e2",
+                             " 2",
+                             "2 ",
+                             "abc",
+                             "1.2.3",
+                             "-",
+                             ".",
+                             "--1",
+                             "1-",
+                             "",
+                             "123456789012345678901234.5"};
     for (const QString &text : texts) {
         auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
         shape->setShadowAttributes({{"CommonStyle_Shadow_BlurRadius", text},

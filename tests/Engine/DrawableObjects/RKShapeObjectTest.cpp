@@ -151,7 +151,9 @@ TEST(RKShapeObject, KeysLeftOutOfTheStyleReadAsNothingNotAsTheShapesOldValues)
         // Without fill or stroke keys the old colours and widths stay: those steps are not taken.
         {"nothing", {}, {red, blue, 5, 2, kShapeRectangle, false}},
         {"fill without colour", {{kFillStyleKey, 2}}, {std::nullopt, blue, 5, 2, kShapeRectangle, false}},
-        {"stroke without colour, width or style", {{kStrokeKey, 1}}, {red, std::nullopt, 0, 0, kShapeRectangle, false}},
+        {"stroke without colour, width or style",
+         {{kStrokeKey, 1}},
+         {red, std::nullopt, 0, 0, kShapeRectangle, false}},
         {"stroke with a width only",
          {{kStrokeKey, 1}, {kStrokeWidthKey, 3.0}},
          {red, std::nullopt, 3, 0, kShapeRectangle, false}},
