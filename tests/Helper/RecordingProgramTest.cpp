@@ -82,7 +82,19 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAndStartedWithReturnBecomesAMovieWithBo
     press(kReturnKey);
     // The countdown and the flight into the tray come first.
     ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
-    testsupport::spinUntil([] { return false; }, 2000);
+    // Both sound sources record once their streams are on the server; a fresh null sink can hand out its
+    // first block well over a second later, so the recording runs on for a while after that.
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return mDaemon
+                       .pactl({QStringLiteral("list"), QStringLiteral("short"),
+                               QStringLiteral("source-outputs")})
+                       .trimmed()
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       .size() >= 2;
+        },
+        20000));
+    testsupport::spinUntil([] { return false; }, 3000);
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
     const QVariantMap result = owner.callsOf(O::recordingDidEndWithInfo).first().arguments.value(0).toMap();
