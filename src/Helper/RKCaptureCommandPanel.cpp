@@ -4,6 +4,7 @@
 #include "Capture/RKMultipleScreenCaptureUtility.h"
 #include "Platform/Foundation/Localization.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -23,6 +24,15 @@ QWidget *assistantWindow(QSize size)
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->resize(size);
     return window;
+}
+
+// The window takes the size its buttons need (at least the given one) and keeps it: the panel's frame,
+// which places it and answers what lies on it, must be the window's own.
+QSize fitPanel(QWidget *window, QSize least)
+{
+    const QSize size = window->sizeHint().expandedTo(least);
+    window->setFixedSize(size);
+    return size;
 }
 
 QWidget *contentView(QWidget *window)
@@ -75,7 +85,7 @@ void RKCaptureCommandPanel::loadFullScreenPanel()
     mFullScreenCaptureButton = panelButton(mFullScreenView, QStringLiteral("Capture"));
     connect(mFullScreenCaptureButton, &QPushButton::clicked, this, &RKCaptureCommandPanel::capture);
     mFullScreenOrderOut = orderOutTimer(this, mFullScreenCommandPanel);
-    mFullScreenFrame = QRectF(QPointF(0, 0), QSizeF(kFullScreenPanelSize));
+    mFullScreenFrame = QRectF(QPointF(0, 0), QSizeF(fitPanel(mFullScreenCommandPanel, kFullScreenPanelSize)));
 }
 
 void RKCaptureCommandPanel::loadSelectionPanel()
@@ -90,7 +100,7 @@ void RKCaptureCommandPanel::loadSelectionPanel()
     connect(mCaptureButton, &QPushButton::clicked, this, &RKCaptureCommandPanel::capture);
     connect(mTimedCapture, &QPushButton::clicked, this, &RKCaptureCommandPanel::timedCapture);
     mSelectionOrderOut = orderOutTimer(this, mSelectionCommandPanel);
-    mSelectionFrame = QRectF(QPointF(0, 0), QSizeF(kSelectionPanelSize));
+    mSelectionFrame = QRectF(QPointF(0, 0), QSizeF(fitPanel(mSelectionCommandPanel, kSelectionPanelSize)));
 }
 
 QRectF RKCaptureCommandPanel::panelFrame(QWidget *window) const
@@ -259,6 +269,24 @@ bool RKCaptureCommandPanel::containsPoint(QPointF point) const
     const QRectF f = frame();
     const QPointF local = point - f.topLeft();
     return local.x() >= 0 && local.y() >= 0 && local.x() < f.width() && local.y() < f.height();
+}
+
+bool RKCaptureCommandPanel::clickAt(QPointF point)
+{
+    if (!isVisible() || !containsPoint(point))
+        return false;
+    // The frame is in screen space, y up from its bottom edge.
+    const QRectF f = frame();
+    const QPoint local(int(point.x() - f.x()), int(f.y() + f.height() - point.y()));
+    for (QWidget *child = window()->childAt(local); child; child = child->parentWidget()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(child)) {
+            if (!button->isEnabled())
+                return false;
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t RKCaptureCommandPanel::windowNumber() const

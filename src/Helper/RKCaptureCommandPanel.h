@@ -60,6 +60,9 @@ public:
 
     // Whether a screen point lies on the panel's last frame, shown or not.
     bool containsPoint(QPointF point) const;
+    // Clicks the button at a screen point of the shown panel, for a click that the overlay's hold on the
+    // pointer kept from the panel; answers whether there was one.
+    bool clickAt(QPointF point);
     uint32_t windowNumber() const;
     QWidget *window() const;
     QRectF frame() const;

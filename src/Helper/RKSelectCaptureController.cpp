@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -368,6 +369,9 @@ QPointF RKSelectCaptureController::convertPointToGlobalCoordinates(QPointF point
 
 void RKSelectCaptureController::mouseDown(const RKEvent &event)
 {
+    mPressOnCommandPanel = mObjectContainer && !isAppHidden && !mMouseEventsDisabled &&
+                           mCaptureCommandPanel && mCaptureCommandPanel->isVisible() &&
+                           mCaptureCommandPanel->containsPoint(event.locationInWindow());
     if (!mObjectContainer || !shouldEnableMouseMovement(event))
         return;
     mMousePoint = locationForEvent(event);
@@ -405,6 +409,10 @@ void RKSelectCaptureController::mouseDragged(const RKEvent &event)
 
 void RKSelectCaptureController::mouseUp(const RKEvent &event)
 {
+    // The overlay holds the pointer, so a click on the command panel's buttons reaches only the overlay.
+    if (std::exchange(mPressOnCommandPanel, false) && mCaptureCommandPanel &&
+        mCaptureCommandPanel->clickAt(event.locationInWindow()))
+        return;
     if (!mObjectContainer || !shouldEnableMouseMovement(event))
         return;
     mMousePoint = locationForEvent(event);

@@ -249,6 +249,7 @@ private:
     bool isObjectCaptureInfoDisplayed = false;
     bool isAppHidden = false;
     bool mMouseEventsDisabled = false;
+    bool mPressOnCommandPanel = false; // the button went down on the command panel
     // During a drawing pass: the window list and the session's own windows, taken once.
     std::optional<QList<platform::WindowInfo>> mPassWindows;
     QList<uint32_t> mPassExcludedWindows;

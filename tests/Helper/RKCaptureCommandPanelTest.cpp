@@ -57,27 +57,34 @@ protected:
 TEST_F(RKCaptureCommandPanelTest, TheSelectionPanelStandsInTheAreasCornerOrOutsideItNearTheScreensEdges)
 {
     panel.setCommandPanelType(1);
+    // The panel is as large as its buttons need; its frame is its window's, which places it and answers
+    // what lies on it.
+    panel.showOnCaptureAreaObject(areaAt({100, 100, 400, 300}), true);
+    const QSizeF p = panel.frame().size();
+    ASSERT_GE(p.width(), 120);
+    ASSERT_GE(p.height(), 36);
+    EXPECT_EQ(QSizeF(panel.window()->size()), p);
     struct Case {
         QRectF area;
         QPointF origin;
     };
-    // One 1280 × 800 screen; the panel is 120 × 36.
+    // One 1280 × 800 screen.
     const Case cases[] = {
-        {{100, 100, 400, 300}, {378, 102}},   // inside, bottom-right, 2 points in
-        {{1200, 300, 80, 100}, {1078, 302}},  // at the right edge: outside on the left
-        {{0, 300, 100, 100}, {102, 302}},     // at the left edge: outside on the right
-        {{1000, 300, 400, 100}, {1160, 302}}, // past the right edge: against it
-        {{300, 0, 200, 20}, {378, 22}},       // at the bottom: above the area
-        {{300, 780, 200, 100}, {378, 742}},   // at the top: below the area
-        {{300, -50, 200, 300}, {378, 0}},     // below the screens: on their bottom edge
+        {{100, 100, 400, 300}, {500 - p.width() - 2, 102}},  // inside, bottom-right, 2 points in
+        {{1200, 300, 80, 100}, {1200 - p.width() - 2, 302}}, // at the right edge: outside on the left
+        {{0, 300, 100, 100}, {102, 302}},                    // at the left edge: outside on the right
+        {{1000, 300, 400, 100}, {1280 - p.width(), 302}},    // past the right edge: against it
+        {{300, 0, 200, 20}, {500 - p.width() - 2, 22}},      // at the bottom: above the area
+        {{300, 780, 200, 100}, {500 - p.width() - 2, 778 - p.height()}}, // at the top: below the area
+        {{300, -50, 200, 300}, {500 - p.width() - 2, 0}}, // below the screens: on their bottom edge
     };
     for (const Case &c : cases) {
         panel.showOnCaptureAreaObject(areaAt(c.area), true);
-        EXPECT_EQ(panel.frame(), QRectF(c.origin, QSizeF(120, 36))) << c.area.x() << "," << c.area.y();
+        EXPECT_EQ(panel.frame(), QRectF(c.origin, p)) << c.area.x() << "," << c.area.y();
         EXPECT_TRUE(panel.isVisible());
     }
-    EXPECT_TRUE(panel.containsPoint({378, 0}));
-    EXPECT_FALSE(panel.containsPoint({378, 36})); // the top edge is outside
+    EXPECT_TRUE(panel.containsPoint({500 - p.width() - 2, 0}));
+    EXPECT_FALSE(panel.containsPoint({500 - p.width() - 2, p.height()})); // the top edge is outside
     EXPECT_NE(panel.windowNumber(), 0u);
 }
 

@@ -7,6 +7,7 @@
 #include "Engine/RKEventManager.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Helper/RKCPropertiesHandler.h"
+#include "Helper/RKCaptureCommandPanel.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureViewLayer.h"
 #include "Helper/RKCaptureWindowController.h"
@@ -28,6 +29,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegion>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -126,6 +128,39 @@ int runAreaCaptureChild()
             } else if (command.value(0) == QLatin1String("remember")) {
                 settings->setInteger(command.value(1).toInt(), kRememberLastSelection);
                 ChildShell::say(QStringLiteral("OK"));
+            } else if (command.value(0) == QLatin1String("setting")) {
+                settings->setInteger(command.value(2).toInt(), command.value(1));
+                ChildShell::say(QStringLiteral("OK"));
+            } else if (command.value(0) == QLatin1String("panels")) {
+                // The keyboard tips (shown, centre, text with "|" for line breaks and "_" for blanks),
+                // whether the hint has been seen, and the centre of the command panel's timer button.
+                RKSelectCaptureController *tool = areaTool();
+                RKCapture_PanelHandler *panels = tool ? tool->panelHandler() : nullptr;
+                const QWidget *tips = panels ? panels->toolTipPanel() : nullptr;
+                const QPoint centre = tips ? tips->geometry().center() : QPoint(-1, -1);
+                QPoint timer(-1, -1);
+                RKCaptureCommandPanel *commands = tool ? tool->captureCommandPanel() : nullptr;
+                if (commands && commands->isVisible() && commands->selectionCaptureView()) {
+                    for (const QPushButton *button :
+                         commands->selectionCaptureView()->findChildren<QPushButton *>()) {
+                        if (button->text() == QLatin1String("Timer"))
+                            timer = button->mapToGlobal(button->rect().center());
+                    }
+                }
+                ChildShell::say(QStringLiteral("PANELS %1 %2 %3 %4 %5 %6 %7")
+                                    .arg(tips && tips->isVisible() ? 1 : 0)
+                                    .arg(centre.x())
+                                    .arg(centre.y())
+                                    .arg(platform::UserDefaults::standardUserDefaults().boolForKey(
+                                             kObjectCaptureHintShown)
+                                             ? 1
+                                             : 0)
+                                    .arg(timer.x())
+                                    .arg(timer.y())
+                                    .arg(panels ? panels->toolTipString()
+                                                      .replace(QLatin1Char('\n'), QLatin1Char('|'))
+                                                      .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                : QString()));
             } else if (command.value(0) == QLatin1String("report")) {
                 RKSelectCaptureController *tool = areaTool();
                 ChildShell::say(
@@ -702,4 +737,114 @@ TEST_F(RKSelectCaptureControllerTest, RepaintingOnlyWhatChangedLeavesTheSamePixe
     EXPECT_NEAR(qGreen(shown), qGreen(above) / 2, 2);
     key(kEscapeKeysym);
     EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+}
+
+TEST_F(RKSelectCaptureControllerTest,
+       TheWindowCaptureHintShowsUntilItHasOnceFadedThenTheShapesTipsTakeItsPlace)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 14);
+    startChild();
+    command(QStringLiteral("setting %1 1").arg(kShowKeyBoardTips));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    const auto panels = [this] {
+        command(QStringLiteral("panels"));
+        return line(QStringLiteral("PANELS")).value_or(QStringList());
+    };
+    const auto moveTo = [this](QPoint at) {
+        mX->movePointer(at);
+        waitForPointer(at);
+    };
+    const auto until = [&](const std::function<bool(const QStringList &)> &holds) {
+        bool reached = false;
+        for (int attempt = 0; attempt < 400 && !reached; ++attempt) {
+            reached = holds(panels());
+            if (!reached)
+                pause();
+        }
+        return reached;
+    };
+    const QString hint = QStringLiteral("Press and hold \"Option\" to switch to Object Capture Mode")
+                             .replace(QLatin1Char(' '), QLatin1Char('_'));
+
+    // The first session ever: the hint, centred on the main screen, until it has faded.
+    ASSERT_TRUE(start(1));
+    moveTo(QPoint(300, 300));
+    QStringList shown = panels();
+    EXPECT_EQ(shown.value(1), QStringLiteral("1"));
+    EXPECT_NEAR(shown.value(2).toInt(), 640, 2);
+    EXPECT_NEAR(shown.value(3).toInt(), 400, 2);
+    EXPECT_EQ(shown.value(4), QStringLiteral("0"));
+    EXPECT_EQ(shown.value(7), hint);
+    EXPECT_TRUE(until([](const QStringList &state) {
+        return state.value(1) == QLatin1String("0") && state.value(4) == QLatin1String("1");
+    }));
+    key(kEscapeKeysym);
+    ASSERT_TRUE(line(QStringLiteral("CANCELLED")));
+
+    // Later sessions: the shape's tips, placed by the tips' own rules, never the hint again.
+    ASSERT_TRUE(start(1));
+    moveTo(QPoint(300, 300));
+    moveTo(QPoint(320, 310));
+    shown = panels();
+    EXPECT_EQ(shown.value(1), QStringLiteral("1"));
+    EXPECT_NE(shown.value(7), hint);
+    EXPECT_TRUE(shown.value(7).startsWith(platform::localized(QStringLiteral("RECTANGLE_CAPTURE_TOOLTIP"))
+                                              .replace(QLatin1Char(' '), QLatin1Char('_'))));
+    EXPECT_GT(std::abs(shown.value(3).toInt() - 400), 100) << "still centred on the screen";
+
+    // Window picking names itself once a session, centred, and not again when Option comes back.
+    const QString object = platform::localized(QStringLiteral("OBJECT_CAPTURE_TOOLTIP"))
+                               .replace(QLatin1Char(' '), QLatin1Char('_'));
+    mX->pressKey(kAltKeycode, true);
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("1"); });
+    moveTo(QPoint(330, 320));
+    shown = panels();
+    EXPECT_EQ(shown.value(1), QStringLiteral("1"));
+    EXPECT_EQ(shown.value(7), object);
+    EXPECT_NEAR(shown.value(2).toInt(), 640, 2);
+    EXPECT_NEAR(shown.value(3).toInt(), 400, 2);
+    EXPECT_TRUE(until([](const QStringList &state) { return state.value(1) == QLatin1String("0"); }));
+    mX->pressKey(kAltKeycode, false);
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("2"); });
+    mX->pressKey(kAltKeycode, true);
+    waitForState([](const QStringList &state) { return state.value(5) == QLatin1String("1"); });
+    moveTo(QPoint(340, 330));
+    moveTo(QPoint(350, 340));
+    EXPECT_EQ(panels().value(1), QStringLiteral("0"));
+    mX->pressKey(kAltKeycode, false);
+    key(kEscapeKeysym);
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
+}
+
+TEST_F(RKSelectCaptureControllerTest, TheCommandPanelsTimerTakesTheAreaOnceTheCountdownEnds)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 15);
+    startChild();
+    command(QStringLiteral("setting %1 1").arg(kCountDowntimer));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    command(QStringLiteral("remember 0"));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    ASSERT_TRUE(start(1));
+    drag(QPoint(100, 120), QPoint(300, 270));
+    mX->movePointer(QPoint(200, 200));
+    waitForPointer(QPoint(200, 200));
+    command(QStringLiteral("panels"));
+    const QStringList shown = line(QStringLiteral("PANELS")).value_or(QStringList());
+    const QPoint timer(shown.value(5).toInt(), shown.value(6).toInt());
+    ASSERT_GE(timer.x(), 0) << "no command panel on the area";
+    mX->movePointer(timer);
+    pause();
+    mX->pressButton(1, true);
+    mX->pressButton(1, false);
+    const auto result = line(QStringLiteral("RESULT"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("1"));
+    // The area itself: neither the countdown nor the overlay is in the picture.
+    const QImage picture(result->value(2));
+    ASSERT_EQ(picture.size(), QSize(200, 150));
+    for (const QPoint p : {QPoint(0, 0), QPoint(199, 149), QPoint(120, 75), QPoint(190, 140)})
+        EXPECT_EQ(picture.pixel(p), testsupport::patternPixel(100 + p.x(), 120 + p.y(), 15))
+            << p.x() << "," << p.y();
+    EXPECT_TRUE(inputIsFree());
+    EXPECT_TRUE(captureStateEnds());
 }
