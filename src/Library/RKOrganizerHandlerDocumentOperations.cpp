@@ -51,8 +51,11 @@ QString packageIn(const QString &folder, const QString &name)
 void RKOrganizerHandler::runWorker(std::function<void()> work)
 {
     ++mRunningWorkers;
-    std::thread([this, work = std::move(work)] {
+    std::thread([this, work = std::move(work)]() mutable {
         work();
+        // What the work holds (documents among it) goes before the count says it ended, so that whoever
+        // waits for the workers never races the last reference to a document.
+        work = nullptr;
         --mRunningWorkers;
     }).detach();
 }

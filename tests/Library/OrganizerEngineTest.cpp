@@ -34,6 +34,9 @@ protected:
     void TearDown() override
     {
         mEngine->setActiveDocument(nullptr);
+        // Leaving the document saves it on a worker, and dropped pictures are placed on one: as at a quit,
+        // they end before the library goes away.
+        mOrganizer->saveData();
         defaults().removeObjectForKey(kPrefixFormatKey);
         defaults().removeObjectForKey(kDocumentNameTypeKey);
         OrganizerFixture::TearDown();
