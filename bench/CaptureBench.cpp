@@ -5,6 +5,7 @@
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKMultipleScreenCapture.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageDestination.h"
@@ -170,9 +171,9 @@ void BM_FullScreenToLibraryPackageNoise(benchmark::State &state)
     const uint32_t display = screen.server->mainDisplay().displayID;
     QTemporaryDir folder;
     const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
-    QDir().mkpath(library + QStringLiteral("/Database"));
+    QDir().mkpath(RKDatabaseBuilder::databaseFolder(library));
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    if (database->createDatabaseAtPath(library + QStringLiteral("/Database/RavikDatabase.db")) != 1) {
+    if (database->createDatabaseAtPath(RKDatabaseBuilder::databasePath(library)) != 1) {
         state.SkipWithError("no database");
         return;
     }

@@ -3,6 +3,7 @@
 // the real helper program; beside it scrot saving the same screen to a PNG file, as a yardstick.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKHelperKeys.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -80,9 +81,9 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     QTemporaryDir folder;
     const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
     const QString images = library + QStringLiteral("/Images");
-    QDir().mkpath(library + QStringLiteral("/Database"));
+    QDir().mkpath(RKDatabaseBuilder::databaseFolder(library));
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    if (database->createDatabaseAtPath(library + QStringLiteral("/Database/RavikDatabase.db")) != 1) {
+    if (database->createDatabaseAtPath(RKDatabaseBuilder::databasePath(library)) != 1) {
         state.SkipWithError("no database");
         return;
     }

@@ -1,6 +1,7 @@
 // Importing 100 screenshots (1920 x 1080 PNG) into a fresh library through the organizer's batch, beside
 // decoding the same 100 files alone: the import should cost little more than the decode.
 #include "Library/RKCollection.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKOrganizerHandler.h"
@@ -69,7 +70,7 @@ void BM_Import100Screenshots(benchmark::State &state)
             QDir().mkpath(library + u'/' + sub);
         platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);
         organizer->resetLibraryState();
-        database->createDatabaseAtPath(library + QStringLiteral("/Database/RavikDatabase.db"));
+        database->createDatabaseAtPath(RKDatabaseBuilder::databasePath(library));
         QVariantMap collection{{kCollectionName, QStringLiteral("Library")},
                                {kCollectionType, RKCollection::kLibrary}};
         organizer->createCollectionWithInfo(collection);

@@ -51,10 +51,9 @@ protected:
     void SetUp() override
     {
         OrganizerFixture::SetUp();
-        QVariantMap library{{kCollectionName, QStringLiteral("Library")},
-                            {kCollectionType, RKCollection::kLibrary}};
-        ASSERT_EQ(mOrganizer->createCollectionWithInfo(library), 101);
-        ASSERT_TRUE(mOrganizer->loadData());
+        ASSERT_FALSE(HasFatalFailure());
+        loadLibraryCollection();
+        ASSERT_FALSE(HasFatalFailure());
         mSource = mFolder.filePath(QStringLiteral("outside"));
         ASSERT_TRUE(QDir().mkpath(mSource));
         // A runtime folder of this test's own: tests running at once never empty each other's copies.

@@ -47,10 +47,9 @@ protected:
     void SetUp() override
     {
         OrganizerFixture::SetUp();
-        QVariantMap library{{kCollectionName, QStringLiteral("Library")},
-                            {kCollectionType, RKCollection::kLibrary}};
-        ASSERT_EQ(mOrganizer->createCollectionWithInfo(library), 101);
-        ASSERT_TRUE(mOrganizer->loadData());
+        ASSERT_FALSE(HasFatalFailure());
+        loadLibraryCollection();
+        ASSERT_FALSE(HasFatalFailure());
         mSource = mFolder.filePath(QStringLiteral("outside"));
         ASSERT_TRUE(QDir().mkpath(mSource));
         auto &center = platform::NotificationCenter::defaultCenter();
