@@ -4,6 +4,7 @@
 #include "Global Declarations/QuartzUtilities.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKHelperWidgets.h"
 #include "Helper/RKMagnifierView.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -21,19 +22,6 @@ constexpr double kCoordinatesFieldHeight = 27.0;
 constexpr QSizeF kDefaultToolTipSize{300.0, 60.0};
 // How long the coordinates panel takes to grow before the magnifier shows in it.
 constexpr int kResizeAnimationMilliseconds = 150;
-
-QWidget *floatingPanel()
-{
-    auto *panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, QColor(30, 30, 30, 230));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    panel->setPalette(palette);
-    return panel;
-}
 
 QLabel *panelText(QWidget *panel)
 {
@@ -69,7 +57,7 @@ RKCapture_PanelHandler::~RKCapture_PanelHandler()
 
 void RKCapture_PanelHandler::buildPanels()
 {
-    mCoordinatesPanel = floatingPanel();
+    mCoordinatesPanel = newPointerPanel();
     auto *column = new QVBoxLayout(mCoordinatesPanel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -81,7 +69,7 @@ void RKCapture_PanelHandler::buildPanels()
     column->addWidget(mMagnifierView);
     mCoordinatesFrame = QRectF(QPointF(0, 0), QSizeF(kCoordinatesPanelWidth, kCoordinatesPanelHeight));
 
-    mToolTipViewerPanel = floatingPanel();
+    mToolTipViewerPanel = newPointerPanel();
     auto *row = new QHBoxLayout(mToolTipViewerPanel);
     row->setContentsMargins(10, 10, 10, 10);
     mToolTipView = new QLabel(mToolTipViewerPanel);

@@ -5,6 +5,19 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+QWidget *newPointerPanel()
+{
+    auto *panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(30, 30, 30, 230));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    panel->setPalette(palette);
+    return panel;
+}
+
 void RKCustomTextField::setBorderColor(const QColor &color)
 {
     mBorderColor = color;

@@ -6,6 +6,10 @@
 
 // Small controls of the helper's recording panels.
 
+// A dark borderless window that floats above the capture overlay beside the pointer and never takes the
+// focus from it: the base of the coordinates, tips and size panels.
+QWidget *newPointerPanel();
+
 // A text field with a border of its own colour around what it redraws, and a caret colour.
 class RKCustomTextField : public QLineEdit {
     Q_OBJECT
