@@ -5,12 +5,50 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A test that crashes in a full run (an abort, a bad access) is often one that never fails alone; its
+// report then holds every thread's stack, read by gdb from the dying process, when gdb is there.
+char gProcessId[24];
+
+void reportCrash(int signalNumber)
+{
+    static const char banner[] = "\n*** the test program crashed; the stacks of its threads follow\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, banner, sizeof banner - 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        ::execlp("gdb", "gdb", "-batch", "-nx", "-p", gProcessId, "-ex", "thread apply all bt", nullptr);
+        ::_exit(127);
+    }
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+void reportCrashesWithStacks()
+{
+    std::snprintf(gProcessId, sizeof gProcessId, "%d", int(::getpid()));
+    // Lets the debugger attach where the kernel only lets parents trace.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    for (const int signalNumber : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        ::signal(signalNumber, reportCrash);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    reportCrashesWithStacks();
     // Listing the tests needs no display.
     bool listing = false;
     for (int i = 1; i < argc; ++i)
