@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcUtilities, "ravik.utilities")
 
@@ -172,18 +173,28 @@ QPointF PointIntersection(QPointF a, QPointF b, QRectF rect)
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     const QPointF corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
     const double abCross = a.x() * b.y() - a.y() * b.x();
+    // Where the segment leaves the rectangle: the crossing of an edge itself (not of its line beyond the
+    // corners) nearest to a. Lengths are compared with a little slack, as a point computed on a slanted
+    // line is seldom exactly on it.
+    const double slack = 1e-6 * std::max(1.0, distance(a, b));
+    const auto between = [&](QPointF p, QPointF from, QPointF to) {
+        return std::isfinite(p.x()) && std::isfinite(p.y()) &&
+               distance(from, p) + distance(p, to) <= distance(from, to) + slack;
+    };
+    std::optional<QPointF> nearest;
     for (int i = 0; i < 4; ++i) {
         const QPointF c = corners[i];
         const QPointF d = corners[(i + 1) % 4];
         const double cdCross = c.x() * d.y() - c.y() * d.x();
         const double determinant = (a.x() - b.x()) * (c.y() - d.y()) - (a.y() - b.y()) * (c.x() - d.x());
-        // Parallel lines divide by zero; the non-finite point is rejected below.
+        // Parallel lines divide by zero; the non-finite point is rejected.
         const QPointF point((abCross * (c.x() - d.x()) - (a.x() - b.x()) * cdCross) / determinant,
                             (abCross * (c.y() - d.y()) - (a.y() - b.y()) * cdCross) / determinant);
-        if (IsvalidPoint(a, b, point))
-            return point;
+        if (between(point, a, b) && between(point, c, d) &&
+            (!nearest || distance(a, point) < distance(a, *nearest)))
+            nearest = point;
     }
-    return QPointF(0, 0);
+    return nearest.value_or(QPointF(0, 0));
 }
 
 bool IsvalidPoint(QPointF a, QPointF b, QPointF point)

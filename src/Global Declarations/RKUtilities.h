@@ -42,7 +42,7 @@ QSizeF scaleSize(QSizeF size, QSizeF targetSize);
 QSizeF scaledViewPortSize(QSizeF size, QSizeF viewPortSize);
 // The content fitted into the bounds, relative to the bounds' origin, in whole points.
 QRectF AspectFitRect(QRectF contentRect, QRectF boundsRect);
-// Where the segment from a to b crosses the rectangle's outline; the zero point when it does not.
+// Where the segment from a to b first crosses the rectangle's outline; the zero point when it does not.
 QPointF PointIntersection(QPointF a, QPointF b, QRectF rect);
 bool IsvalidPoint(QPointF a, QPointF b, QPointF point);
 

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kCountdownImages = {QStringLiteral("record_ani_3.png"), QStringLiteral("record_ani_2.png"),
@@ -139,6 +141,25 @@ void RKRecordingAssistant::buildPanel()
     mRecordCursorCheckBox = box(QStringLiteral("Show mouse cursor"), kCaptureMouseCursor);
     mHeightlightCursorCheckBox = box(QStringLiteral("Highlight mouse clicks"), kHeighlightMouseCursor);
     mRemoveDuplicateFrame = box(QStringLiteral("Remove duplicate frames"), kRemoveDuplicateFrame);
+    // The area's height held to its width; the rows are the ratios' codes (16:9, then 4:3).
+    auto *aspect = new QHBoxLayout;
+    mAspectRatioCheckBox = new QCheckBox(QStringLiteral("Aspect ratio"), mPanel.get());
+    mAspectRatioMatrix = new QComboBox(mPanel.get());
+    mAspectRatioMatrix->addItems({QStringLiteral("16:9"), QStringLiteral("4:3")});
+    aspect->addWidget(mAspectRatioCheckBox);
+    aspect->addWidget(mAspectRatioMatrix);
+    layout->addLayout(aspect);
+    QObject::connect(mAspectRatioCheckBox, &QCheckBox::toggled, [this](bool on) {
+        mRecordInfo.insert(kApplyAspectRatio, on ? 1 : 0);
+        updateUI();
+        if (mDelegate)
+            mDelegate->applyAspectRatio(on, mAspectRatioMatrix->currentIndex());
+    });
+    QObject::connect(mAspectRatioMatrix, &QComboBox::activated, [this](int row) {
+        mRecordInfo.insert(kAspectRatioValue, row);
+        if (mDelegate)
+            mDelegate->applyAspectRatio(true, row);
+    });
     auto *duration = new QHBoxLayout;
     mRecordDurationCheckBox = new QCheckBox(QStringLiteral("Stop recording after"), mPanel.get());
     mSecondsField = new QSpinBox(mPanel.get());
@@ -171,6 +192,12 @@ void RKRecordingAssistant::updateUI()
     set(mHeightlightCursorCheckBox, mRecordInfo.value(kHeighlightMouseCursor).toInt() != 0);
     mHeightlightCursorCheckBox->setEnabled(mRecordInfo.value(kCaptureMouseCursor).toInt() != 0);
     set(mRemoveDuplicateFrame, mRecordInfo.value(kRemoveDuplicateFrame).toInt() != 0);
+    set(mAspectRatioCheckBox, aspectRationIsEnabled());
+    {
+        const QSignalBlocker quiet(mAspectRatioMatrix);
+        mAspectRatioMatrix->setCurrentIndex(std::clamp(aspectRatio(), 0, 1));
+    }
+    mAspectRatioMatrix->setEnabled(aspectRationIsEnabled());
     const bool haveInputs = mAudioPopUp->count() > 0;
     mRecordAudioFromCheckBox->setEnabled(haveInputs);
     mAudioPopUp->setEnabled(haveInputs && mRecordAudioFromCheckBox->isChecked());

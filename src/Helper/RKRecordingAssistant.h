@@ -27,6 +27,12 @@ public:
     virtual void startRecordingWithInfo(const QVariantMap &info) = 0;
     virtual void stopCreation() {}
     virtual void removeStroke() {}
+    // The aspect-ratio lock switched (0 is 4:3, 1 is 16:9 of the width).
+    virtual void applyAspectRatio(bool apply, int aspectValue)
+    {
+        (void)apply;
+        (void)aspectValue;
+    }
     virtual void endRecordingSession() {}
 };
 
@@ -96,6 +102,8 @@ private:
     QCheckBox *mRecordCursorCheckBox = nullptr;
     QCheckBox *mHeightlightCursorCheckBox = nullptr;
     QCheckBox *mRemoveDuplicateFrame = nullptr;
+    QCheckBox *mAspectRatioCheckBox = nullptr;
+    QComboBox *mAspectRatioMatrix = nullptr;
     QCheckBox *mRecordDurationCheckBox = nullptr;
     QSpinBox *mSecondsField = nullptr;
     std::unique_ptr<QWidget> mAnimationWindow;

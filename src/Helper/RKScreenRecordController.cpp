@@ -1,9 +1,12 @@
 #include "Helper/RKScreenRecordController.h"
 
 #include "Helper/HelperLogging.h"
+#include "Helper/RKCapturePropertiesHandler.h"
 #include "Helper/RKCaptureWindow.h"
 #include "Helper/RKCaptureWindowController.h"
+#include "Helper/RKConstraintEventHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKSelectionRecordingBehavior.h"
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 #include "Helper/VideoRecorder/RKAVScreenReader.h"
 #include "Helper/VideoRecorder/RKGlobalEventHandler.h"
@@ -169,6 +172,7 @@ void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options
     if (mVideoRecorderDelegate)
         mVideoRecorderDelegate->recordingDidBegin();
     // X records whatever is on the screen: the overlay goes before the first frame.
+    fixAreaFromEngine();
     removeRecordLayer();
     RKAppStatus *status = RKAppStatus::appStatus();
     if (status->getAppStatus() & RKAppStatus::kRecordingSetUpStatus)
@@ -562,121 +566,7 @@ void RKScreenRecordController::stopTerminateRecordTimer()
     }
 }
 
-// The selection stage.
-
-void RKScreenRecordController::putupRecordLayer()
-{
-    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingSetUpStatus);
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !platform::WindowServer::shared())
-        return; // no desktop to choose on: the area is given (setRecordingArea)
-    mCaptureWindowController = std::make_unique<RKCaptureWindowController>(this);
-    mCaptureWindowController->loadViewForScreen();
-    mCaptureWindowController->makeKeyAndOrderFront();
-    mCaptureWindowController->setBackgroundColor(QColor(0, 0, 0, 128));
-    mCaptureWindowController->enableMouseMovedEvents();
-}
-
-void RKScreenRecordController::removeRecordLayer()
-{
-    RKAppStatus *status = RKAppStatus::appStatus();
-    if (status->getAppStatus() & RKAppStatus::kRecordingSetUpStatus)
-        status->resetAppStatus(RKAppStatus::kRecordingSetUpStatus);
-    if (mRecordingAssistant && !mRecordingAssistant->isStartPending())
-        mRecordingAssistant->removePanel();
-    if (mCaptureWindowController) {
-        mCaptureWindowController->orderOut();
-        mCaptureWindowController.reset();
-    }
-}
-
-void RKScreenRecordController::doInitialSettings()
-{
-    mRecordingAssistant = std::make_unique<RKRecordingAssistant>(this, false);
-    // The countdown flies into the status item, wherever the tray put it.
-    mRecordingAssistant->setStatusItemPoint([this]() -> std::optional<QPointF> {
-        const QRectF item = mVideoRecorderDelegate ? mVideoRecorderDelegate->statusMenuRect() : QRectF();
-        if (item.isEmpty())
-            return std::nullopt;
-        return item.topLeft() + QPointF(item.width() / 2, item.height() / 2);
-    });
-    if (mRecordingType != 8)
-        return; // creation mode: the user draws the area
-    // One display whole: the one under the pointer, the assistant on it at once.
-    if (const auto server = platform::WindowServer::shared()) {
-        const platform::DisplayID display = displayAtScreenPoint(
-            RKMultipleScreenCaptureUtility::flipTransform().map(server->pointerLocation()));
-        if (display)
-            mFullscreenDisplayId = display;
-        mArea = server->display(mFullscreenDisplayId).bounds;
-        mHasArea = !mArea.isEmpty();
-    }
-    if (mCaptureWindowController)
-        putupRecordingAssistant();
-}
-
-platform::DisplayID RKScreenRecordController::displayAtScreenPoint(QPointF point) const
-{
-    const auto server = platform::WindowServer::shared();
-    if (!server)
-        return 0;
-    const QPointF inDisplaySpace = RKMultipleScreenCaptureUtility::flipTransform().map(point);
-    for (const platform::DisplayInfo &display : server->displays())
-        if (!display.mirrorOf && display.bounds.contains(inDisplaySpace))
-            return display.displayID;
-    return server->mainDisplay().displayID;
-}
-
-QRectF RKScreenRecordController::screenBoundsOfDisplay(platform::DisplayID display) const
-{
-    const auto server = platform::WindowServer::shared();
-    return server ? RKMultipleScreenCaptureUtility::flipTransform().mapRect(server->display(display).bounds)
-                  : QRectF();
-}
-
-void RKScreenRecordController::putupRecordingAssistant()
-{
-    if (!mRecordingAssistant || mRecordingAssistant->isRecordingAssistantVisible() ||
-        mRecordingAssistant->isStartPending() || !mHasArea)
-        return;
-    const platform::DisplayID display = mShouldApplyConstraint ? mDisplayID : mFullscreenDisplayId;
-    mFullscreenDisplayId = display;
-    mRecordingAssistant->putupPanelAtPoint(screenBoundsOfDisplay(display).center());
-}
-
-void RKScreenRecordController::redraw()
-{
-    if (!mCaptureWindowController)
-        return;
-    for (uint32_t number : mCaptureWindowController->screenNumbers())
-        if (RKCaptureWindow *window = mCaptureWindowController->screenWindow(number))
-            if (window->selectionView())
-                window->selectionView()->update();
-}
-
-void RKScreenRecordController::mouseDown(const RKEvent &event)
-{
-    if (isRecording() || !mShouldApplyConstraint ||
-        (mRecordingAssistant && mRecordingAssistant->isStartPending()))
-        return;
-    const QPointF point = event.locationInWindow();
-    if (mRecordingAssistant && mRecordingAssistant->pointInRect(point))
-        return;
-    // A new area replaces the old one, on the display where it begins.
-    if (mRecordingAssistant)
-        mRecordingAssistant->removePanel();
-    mDragging = true;
-    mDragStart = point;
-    mPendingArea = QRectF();
-    mHasArea = false;
-    mDisplayID = displayAtScreenPoint(point);
-    redraw();
-}
-
-void RKScreenRecordController::mouseMoved(const RKEvent &event)
-{
-    if (isRecording())
-        followMouseEvent(event);
-}
+// Follow-mouse recordings: the area goes with the pointer.
 
 void RKScreenRecordController::followMouseEvent(const RKEvent &event)
 {
@@ -710,90 +600,4 @@ void RKScreenRecordController::followMouseEvent(const RKEvent &event)
         std::clamp(area.top(), display.top(), std::max(display.top(), display.bottom() - area.height())));
     mFollowArea = area;
     updateMousePoint(area.topLeft());
-}
-
-void RKScreenRecordController::mouseDragged(const RKEvent &event)
-{
-    if (isRecording()) {
-        followMouseEvent(event);
-        return;
-    }
-    if (!mDragging)
-        return;
-    mPendingArea = QRectF(mDragStart, event.locationInWindow())
-                       .normalized()
-                       .intersected(screenBoundsOfDisplay(mDisplayID));
-    redraw();
-}
-
-void RKScreenRecordController::mouseUp(const RKEvent &event)
-{
-    if (!mDragging)
-        return;
-    mouseDragged(event);
-    mDragging = false;
-    // A click without a drag leaves no area.
-    if (mPendingArea.width() <= 1 || mPendingArea.height() <= 1) {
-        mPendingArea = QRectF();
-        redraw();
-        return;
-    }
-    mArea = RKMultipleScreenCaptureUtility::flipTransform().mapRect(mPendingArea);
-    mHasArea = true;
-    putupRecordingAssistant();
-    redraw();
-}
-
-void RKScreenRecordController::keyDown(const RKEvent &event)
-{
-    if (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus)
-        return;
-    switch (event.keyCode()) {
-    case kReturnKeyCode:
-    case 76: // Enter on the keypad
-        if (!mHasArea || !mRecordingAssistant)
-            return;
-        if (mRecordingAssistant->isRecordingAssistantVisible() || !mCaptureWindowController)
-            mRecordingAssistant->startAnimation();
-        else
-            putupRecordingAssistant();
-        return;
-    case kEscapeKeyCode:
-        // Also during the countdown and the flight: the delayed start is called off.
-        endRecordingSession();
-        return;
-    default:
-        return;
-    }
-}
-
-void RKScreenRecordController::drawRect(const QRectF &, RKSelectionView *, platform::GraphicsContext &context)
-{
-    const QRectF area = mDragging  ? mPendingArea
-                        : mHasArea ? RKMultipleScreenCaptureUtility::flipTransform().mapRect(mArea)
-                                   : QRectF();
-    if (area.isEmpty() || !mShouldApplyConstraint)
-        return;
-    context.saveGraphicsState();
-    context.setFillColor(platform::Color::colorWithCalibratedWhite(1.0, 0.15));
-    context.fillRect(area);
-    context.setStrokeColor(platform::Color::whiteColor());
-    context.setLineWidth(1.0);
-    context.strokePath(platform::BezierPath::bezierPathWithRect(area));
-    context.restoreGraphicsState();
-}
-
-void RKScreenRecordController::stopCreation()
-{
-    if (mCaptureWindowController)
-        mCaptureWindowController->disableMouseMovedEvents();
-}
-
-void RKScreenRecordController::removeStroke()
-{
-    // The area's outline would be recorded: the overlay goes now, before the first frame.
-    if (mCaptureWindowController) {
-        mCaptureWindowController->orderOut();
-        mCaptureWindowController.reset();
-    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Capture/RKMultipleScreenCaptureUtility.h"
+#include "Engine/RKLayerEngine.h"
+#include "Engine/RKToolListKeys.h"
 #include "Helper/RKRecordingAssistant.h"
 #include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
 #include "Platform/WindowServer/WindowServerTypes.h"
@@ -17,7 +20,13 @@
 #include <vector>
 
 class QTimer;
+class RKAspectRatioHandler;
+class RKCapturePropertiesHandler;
 class RKCaptureWindowController;
+class RKConstraintEventHandler;
+class RKDrawableObject;
+class RKLayerEngine;
+class RKSelectionRecordingBehavior;
 class RKGlobalEventHandler;
 class RKAVAudioRecorder;
 class RKAVMovieCreator;
@@ -29,6 +38,10 @@ inline const QString kSelectedAudioDeviceUID = QStringLiteral("SelectedAudioDevi
 inline const QString kRecordAudioDeviceList = QStringLiteral("RecordAudioDeviceList");
 inline const QString kSystemAudioDeviceUId = QStringLiteral("SystemAudioDeviceUId");
 inline const QString kSystemAudioDeviceId = QStringLiteral("SystemAudioDeviceId");
+inline const QString kPreviousSelectedRecordInfo = QStringLiteral("PreviousSelectedRecordInfo");
+inline const QString kShouldHandleGlobalCursor = QStringLiteral("ShouldHandleGlobalCursor");
+// The handler table of the area selection, by action id (class names).
+inline const QString kRecordEventHandlersResource = QStringLiteral("RecordEVentHandlers");
 
 // What the record controller tells the helper shell; every operation may be left as it is.
 class RKVideoDelegate {
@@ -85,16 +98,24 @@ public:
     void pauseOrResumeRecording(int state);
     void endRecordingSession() override;
 
-    // The selection stage: the dimmed overlay on every screen, the area drawn with the mouse (types 9 to
-    // 11) or the display under the pointer (type 8), the assistant beside it; Return starts, Escape ends.
+    // The selection stage: the dimmed overlay on every screen; for types 9 to 11 an editing engine of its
+    // own in which the area is drawn, moved and resized with its knobs, closed with its close box, undone
+    // with Command-Z and remembered for the next time; for type 8 the display under the pointer. The
+    // assistant stands beside it; Return starts, Escape ends. Events arrive in screen space (y up).
     void putupRecordLayer();
     void removeRecordLayer();
     void stopCreation() override;
     void removeStroke() override;
+    void applyAspectRatio(bool apply, int aspectValue) override;
     RKRecordingAssistant *recordingAssistant() const { return mRecordingAssistant.get(); }
     RKCaptureWindowController *captureWindowController() const { return mCaptureWindowController.get(); }
-    bool hasArea() const { return mHasArea; }
-    QRectF recordingArea() const { return mArea; }
+    RKLayerEngine *layerEngine() const { return mLayerEngine.get(); }
+    RKSelectionRecordingBehavior *selectionBehavior() const { return mRecorPanelBehavior.get(); }
+    RKConstraintEventHandler *constraintHandler() const { return mConstraintHandler.get(); }
+    bool hasArea() const;
+    // The area in display space: the engine's area while the stage is up, else the one last fixed.
+    QRectF recordingArea() const;
+    platform::DisplayID recordingDisplay() const { return mDisplayID; }
     void mouseDown(const RKEvent &event) override;
     void mouseDragged(const RKEvent &event) override;
     void mouseMoved(const RKEvent &event) override;
@@ -104,7 +125,14 @@ public:
     QRectF followedArea() const { return mFollowArea; }
     void mouseUp(const RKEvent &event) override;
     void keyDown(const RKEvent &event) override;
+    void keyUp(const RKEvent &event) override;
+    void flagsChanged(const RKEvent &event) override;
     void drawRect(const QRectF &rect, RKSelectionView *view, platform::GraphicsContext &context) override;
+    std::optional<QCursor> currentCursor() const override;
+    // Guides through a point across the screens, repainted where they were and where they go.
+    void refreshScreen(QPointF point);
+    QRectF horizontalGuideRect() const { return mHorizontalRect; }
+    QRectF verticalGuideRect() const { return mVerticalRect; }
     void updateMousePoint(QPointF areaTopLeftInDisplay);
 
     bool isRecording() const { return mMovieCreator != nullptr; }
@@ -143,6 +171,26 @@ private:
     void readerDidFail();
     void releaseSleepActivity();
     void doInitialSettings();
+    void initializeEngine();
+    QVariantMap recordEventHandlerClasses() const;
+    RKLayerEngine::ToolTable getTools();
+    RKLayerEngine::HandlerTable getActionHandlers() const;
+    void initiateScreenRecording();
+    void setConstraint(QPointF screenPoint);
+    bool pointInCloseButtonRect(QPointF point) const;
+    bool handleCloseButtonActionOnExistingShapeAtPoint(QPointF point);
+    void changeModeForEmptyObject();
+    void gotoCreationMode();
+    void undo();
+    void reloadLastSelection();
+    void resetLastSelection();
+    void savelastSelectedObject();
+    void updateCursorForEvent(const RKEvent &event);
+    std::shared_ptr<RKDrawableObject> firstObject() const;
+    QRectF unionOfScreens() const;
+    // The first object's area fixed as the one to record (display space).
+    void fixAreaFromEngine();
+    void endEngine();
     void putupRecordingAssistant();
     void redraw();
     platform::DisplayID displayAtScreenPoint(QPointF point) const;
@@ -169,11 +217,19 @@ private:
     int mPackageLock = -1;
     std::unique_ptr<RKRecordingAssistant> mRecordingAssistant;
     std::unique_ptr<RKCaptureWindowController> mCaptureWindowController;
-    bool mHasArea = false;
-    bool mDragging = false;
-    QPointF mDragStart;
-    QRectF mPendingArea; // screen space, while it is drawn
-    QRectF mFollowArea;  // display space, while a follow-mouse recording runs
+    bool mHasArea = false; // a whole display (type 8) or an area given from outside
+    std::unique_ptr<RKLayerEngine> mLayerEngine;
+    RKMultipleScreenCaptureUtility mMultiscreenUtility;
+    QString mCreatorActionId;
+    QString mSelectionHandlerActionId;
+    std::shared_ptr<RKSelectionRecordingBehavior> mRecorPanelBehavior;
+    std::shared_ptr<RKEventHandler> mAspectRatioBehavior;
+    std::shared_ptr<RKConstraintEventHandler> mConstraintHandler;
+    std::unique_ptr<RKCapturePropertiesHandler> mCreatorPropertyHandler;
+    QRectF mVerticalRect;
+    QRectF mHorizontalRect;
+    bool mRefreshView = false;
+    QRectF mFollowArea; // display space, while a follow-mouse recording runs
     std::unique_ptr<RKGlobalEventHandler> mEventMonitor;
     FreeSpaceSource mFreeSpaceSource;
     SpaceQuestion mSpaceQuestion;

@@ -1,76 +1,18 @@
 // Turning the chosen areas and windows into pictures, and the area remembered between sessions.
 #include "Capture/RKCaptureShapeCreator.h"
 #include "Capture/RKCaptureShapeObject.h"
-#include "Document/RKBezierPathConvertor.h"
-#include "Document/StringConvertor.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKMultipleScreenCapture.h"
 #include "Helper/RKSelectCaptureController.h"
+#include "Helper/RKShapeInfoArchive.h"
 #include "Helper/RKWindowShapeObjectCreator.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <QCborValue>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace {
-
-// The remembered area is stored in our own encoding of its property dictionary: CBOR of its values, the
-// path in its dictionary form and colours in their text form, each wrapped so it reads back as itself.
-const QString kPathForm = QStringLiteral("RKPathDictionary");
-const QString kColorForm = QStringLiteral("RKColorString");
-
-QByteArray encodedShapeInfo(const QVariantMap &info)
-{
-    QVariantMap plain;
-    for (auto it = info.cbegin(); it != info.cend(); ++it) {
-        const QVariant &value = it.value();
-        if (value.userType() == qMetaTypeId<platform::BezierPath>())
-            plain.insert(it.key(), QVariantMap{{kPathForm, RKBezierPathConvertor::getPathInDictionary(
-                                                               value.value<platform::BezierPath>())}});
-        else if (value.userType() == qMetaTypeId<platform::Color>())
-            plain.insert(
-                it.key(),
-                QVariantMap{{kColorForm, StringConvertor::stringValue(value.value<platform::Color>())}});
-        else
-            plain.insert(it.key(), value);
-    }
-    return QCborValue::fromVariant(plain).toCbor();
-}
-
-std::optional<QVariantMap> decodedShapeInfo(const QByteArray &data)
-{
-    if (data.isEmpty())
-        return std::nullopt;
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(data, &error);
-    if (error.error != QCborError::NoError || !value.isMap())
-        return std::nullopt;
-    QVariantMap info = value.toVariant().toMap();
-    if (!info.contains(kShapeTypeKey) || !info.contains(kBezierPath))
-        return std::nullopt;
-    for (auto it = info.begin(); it != info.end(); ++it) {
-        const QVariantMap wrapped = it.value().toMap();
-        if (wrapped.size() != 1)
-            continue;
-        if (wrapped.contains(kPathForm)) {
-            platform::BezierPath path;
-            RKBezierPathConvertor::loadPathWithDictionary(path, wrapped.value(kPathForm).toMap());
-            it.value() = QVariant::fromValue(path);
-        } else if (wrapped.contains(kColorForm)) {
-            it.value() =
-                QVariant::fromValue(StringConvertor::colorWithString(wrapped.value(kColorForm).toString()));
-        }
-    }
-    if (info.value(kBezierPath).userType() != qMetaTypeId<platform::BezierPath>())
-        return std::nullopt;
-    return info;
-}
-
-} // namespace
 
 void RKSelectCaptureController::doActualCapture()
 {

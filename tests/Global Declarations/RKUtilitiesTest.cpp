@@ -114,6 +114,10 @@ TEST(Geometry, PointIntersectionFindsTheCrossedEdge)
         {{50, 50}, {50, -20}, {50, 0}},   // bottom edge
         {{10, 10}, {20, 20}, {0, 0}},     // stays inside
         {{200, 200}, {300, 300}, {0, 0}}, // stays outside
+        // A slanted drag, whose crossing has no whole-number distances.
+        {{10, 90}, {130, 30}, {100, 45}},
+        // Out through the right edge, then past the line of the top edge beyond the corner.
+        {{80, 68}, {140, 148}, {100, 68 + 80.0 / 3}},
     };
     for (const auto &c : cases) {
         const QPointF p = PointIntersection(c.a, c.b, rect);

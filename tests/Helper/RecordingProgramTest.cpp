@@ -71,13 +71,19 @@ protected:
 
 } // namespace
 
-TEST_F(RecordingProgram, AnAreaDraggedOutAndStartedWithReturnBecomesAMovieWithBothSources)
+TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithReturnBecomesAMovieOfIt)
 {
     ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    // The overlay holds the pointer once it is up; the area is dragged out on it.
+    // The overlay holds the pointer once it is up; the area is dragged out on it, then its lower-left
+    // corner knob is dragged further out and the whole area moved by its inside (away from the assistant,
+    // which stands in the middle of the display).
     testsupport::spinUntil([] { return false; }, 500);
-    dragArea(QPoint(100, 100), QPoint(420, 340));
+    dragArea(QPoint(40, 40), QPoint(330, 250));
+    testsupport::spinUntil([] { return false; }, 300);
+    dragArea(QPoint(40, 250), QPoint(10, 280));
+    testsupport::spinUntil([] { return false; }, 300);
+    dragArea(QPoint(60, 100), QPoint(90, 110));
     testsupport::spinUntil([] { return false; }, 300);
     press(kReturnKey);
     // The countdown and the flight into the tray come first.
@@ -103,8 +109,8 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAndStartedWithReturnBecomesAMovieWithBo
     auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
     ASSERT_TRUE(movie);
     EXPECT_TRUE(movie->isPlayable());
-    ASSERT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
-    EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240));
+    ASSERT_EQ(movie->tracks().size(), 3);                // the picture, the microphone, the computer's sound
+    EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240)); // the adjusted area, not the first drag
     EXPECT_GT(movie->duration().seconds(), 1.5);
     // The default output is back on the speakers.
     EXPECT_TRUE(mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed() == QStringLiteral("Speakers"));

@@ -75,6 +75,8 @@ public:
 
     // Where the pointer is, in display space.
     QPointF pointerLocation() const;
+    // Moves the pointer to a place in display space.
+    void warpPointer(QPointF displayPoint) const;
     CursorImage cursorImage() const;
     // X never draws the pointer into a screen grab; a capture that wants it composes it itself.
     bool cursorIsDrawnInFramebuffer() const { return false; }

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -354,6 +355,15 @@ QPointF WindowServer::pointerLocation() const
     if (!pointer)
         return QPointF();
     return geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y));
+}
+
+void WindowServer::warpPointer(QPointF displayPoint) const
+{
+    xcb_connection_t *c = mConnection->raw();
+    const QPointF root = geometry().displayToRoot(displayPoint);
+    xcb_warp_pointer(c, XCB_NONE, mConnection->root(), 0, 0, 0, 0, int16_t(std::lround(root.x())),
+                     int16_t(std::lround(root.y())));
+    xcb_flush(c);
 }
 
 CursorImage WindowServer::cursorImage() const
