@@ -558,6 +558,8 @@ void RKScreenRecordController::stopCreation()
     if (!mLayerEngine)
         return;
     mLayerEngine->executeActionWithInfo({{kActionID, kDummyHandlerID}});
+    // The countdown and the recording show no cursor panels.
+    mRecorPanelBehavior->resignEventHandler();
     mLayerEngine->removeBehavior(mRecorPanelBehavior);
     mLayerEngine->removeBehavior(mAspectRatioBehavior);
     mLayerEngine->setSelection(nullptr);

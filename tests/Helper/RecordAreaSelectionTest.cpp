@@ -7,6 +7,7 @@
 #include "Helper/RKConstraintEventHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKRecordObject.h"
+#include "Helper/RKRecordingPanel.h"
 #include "Helper/RKSelectionRecordingBehavior.h"
 
 #include "Engine/RKBaseSelectionHandler.h"
@@ -73,6 +74,10 @@ protected:
         stage.mouseUp(RKEvent(Type::LeftMouseUp, screen(to), flags, 1));
         // Each gesture is an undo step of its own, as events handled one by one make it.
         QCoreApplication::processEvents();
+    }
+    static void move(RKScreenRecordController &stage, QPointF to)
+    {
+        stage.mouseMoved(RKEvent(Type::MouseMoved, QPointF(to.x(), kHeight - to.y())));
     }
     static void key(RKScreenRecordController &stage, uint16_t code, uint64_t flags = 0)
     {
@@ -271,4 +276,58 @@ TEST_F(RecordAreaSelectionTest, WithTwoDisplaysANewAreaStaysOnTheDisplayItWasBeg
     EXPECT_EQ(areaCount(*recording), 1);
     EXPECT_EQ(recording->recordingArea(), before);
     EXPECT_EQ(recording->recordingDisplay(), left);
+}
+
+TEST_F(RecordAreaSelectionTest, ThePanelBesideThePointerTellsWhereItIsThenTheSizeAndKeepsOnTheDisplay)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(true, kMagnifierEnabledState);
+    auto recording = stage();
+    RKRecordingPanel *panel = recording->selectionBehavior()->recordingPanel();
+    ASSERT_TRUE(panel);
+
+    // Before anything is drawn: the pointer's place counted from the top-left corner, and the tip.
+    move(*recording, {100, 120});
+    EXPECT_TRUE(panel->isInfoAndCoordinatePanelVisible());
+    EXPECT_FALSE(panel->isCoordinatePanelVisible());
+    EXPECT_EQ(panel->infoAndCoordinateText(), QStringLiteral("X: 100    Y :120"));
+    EXPECT_TRUE(panel->tooltipString().endsWith(QStringLiteral("magnifier off")))
+        << panel->tooltipString().toStdString();
+    key(*recording, 46); // M
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(kMagnifierEnabledState));
+    EXPECT_TRUE(panel->tooltipString().endsWith(QStringLiteral("magnifier on")));
+    key(*recording, 46);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().boolForKey(kMagnifierEnabledState));
+
+    // The panel hangs below and right of the pointer unless the display's edge is near.
+    struct Place {
+        QPointF pointer; // display space
+        int side;
+    };
+    for (const Place &place :
+         {Place{{100, 100}, 3}, Place{{630, 100}, 2}, Place{{100, 470}, 1}, Place{{630, 470}, 0}}) {
+        move(*recording, place.pointer);
+        EXPECT_EQ(panel->recordingPanelCoordinate(), place.side)
+            << place.pointer.x() << "," << place.pointer.y();
+        const QRectF frame = panel->infoAndCoordiatePanelFrame();
+        const QRectF screen(0, 0, 640, 480);
+        EXPECT_TRUE(screen.contains(frame)) << place.side;
+    }
+
+    // A press starts the size panel at nothing; the drag shows the area's size.
+    const auto screen = [](QPointF p) { return QPointF(p.x(), kHeight - p.y()); };
+    recording->mouseDown(RKEvent(Type::LeftMouseDown, screen({100, 100}), 0, 1));
+    EXPECT_FALSE(panel->isInfoAndCoordinatePanelVisible());
+    EXPECT_TRUE(panel->isCoordinatePanelVisible());
+    EXPECT_EQ(panel->coordinateText(), QStringLiteral("W:0    H:0"));
+    recording->mouseDragged(RKEvent(Type::LeftMouseDragged, screen({300, 250})));
+    EXPECT_EQ(panel->coordinateText(), QStringLiteral("W:200    H:150"));
+    recording->mouseUp(RKEvent(Type::LeftMouseUp, screen({300, 250}), 0, 1));
+
+    // Over a resize knob the size shows, with the magnifier on the knob itself; over the inside, nothing.
+    move(*recording, {302, 176});
+    EXPECT_TRUE(panel->isCoordinatePanelVisible());
+    EXPECT_EQ(recording->selectionBehavior()->magnifiedPoint(), screen({300, 175}));
+    move(*recording, {200, 170});
+    EXPECT_FALSE(panel->isCoordinatePanelVisible());
+    EXPECT_EQ(recording->selectionBehavior()->magnifiedPoint(), screen({200, 170}));
 }
