@@ -28,8 +28,16 @@ void onMainThread(std::function<void()> fn, bool wait)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(application, std::move(fn),
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    // Qt may free the posted call on this thread, after the main thread ran it; so the task is emptied
+    // where it runs, and what it captured (often the last reference to an object) ends there.
+    QMetaObject::invokeMethod(
+        application,
+        [task = std::move(fn)]() mutable {
+            std::function<void()> run;
+            run.swap(task);
+            run();
+        },
+        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 } // namespace platform

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,47 @@ TEST(MainThread, WorkerWaitsForTheMainThread)
     EXPECT_TRUE(testsupport::spinUntil([&] { return returned.load(); }));
     worker.join();
     EXPECT_TRUE(sawRunBeforeReturn);
+}
+
+// What a task holds is let go on the main thread, after it ran, however soon the main thread ran it:
+// an object whose last reference travels in a task (a worker handing itself back) is never destroyed
+// on the worker, where its destructor could join that very thread.
+TEST(MainThread, WhatATaskHoldsIsReleasedOnTheMainThread)
+{
+    struct Tracker {
+        explicit Tracker(std::atomic<int> *counter) : offMain(counter) {}
+        std::atomic<int> *offMain;
+        ~Tracker()
+        {
+            if (!platform::isMainThread())
+                ++*offMain;
+        }
+    };
+    // Both threads on one processor: the main thread, woken by a post, then often runs before the worker
+    // is back from posting, which is when a task's captures could end on the worker.
+    cpu_set_t original;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof original, &original), 0);
+    int processor = 0;
+    while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &original))
+        ++processor;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    constexpr int kTasks = 5000;
+    std::atomic<int> offMain{0};
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        for (int i = 0; i < kTasks; ++i) {
+            auto tracker = std::make_shared<Tracker>(&offMain);
+            platform::onMainThread([tracker = std::move(tracker), &ran] { ++ran; });
+        }
+    });
+    EXPECT_TRUE(testsupport::spinUntil([&] { return ran.load() == kTasks; }, 60000));
+    worker.join();
+    pthread_setaffinity_np(pthread_self(), sizeof original, &original);
+    EXPECT_EQ(offMain.load(), 0) << "tasks whose captures were destroyed on the posting thread";
 }
 
 TEST(SerialQueue, RunsTasksInOrderOnOneThread)
