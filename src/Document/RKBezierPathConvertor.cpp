@@ -49,7 +49,7 @@ QString textOf(const QVariantMap &entry, const QString &key)
     return entry.value(key).toString();
 }
 
-QString textOf(const QMap<QString, QString> &entry, const QString &key)
+QString textOf(const platform::XmlAttributes &entry, const QString &key)
 {
     return entry.value(key);
 }
@@ -59,7 +59,7 @@ qint64 kindOf(const QVariantMap &entry)
     return integerValue(entry.value(kElementType));
 }
 
-qint64 kindOf(const QMap<QString, QString> &entry)
+qint64 kindOf(const platform::XmlAttributes &entry)
 {
     return leadingInteger(entry.value(kElementType));
 }
@@ -137,13 +137,13 @@ void loadPathWithDictionary(BezierPath &path, const QVariantMap &dictionary)
 }
 
 void loadPathWithElements(BezierPath &path, const QVariant &elementCount,
-                          const QList<QMap<QString, QString>> &elements)
+                          const QList<platform::XmlAttributes> &elements)
 {
     const qint64 count = integerValue(elementCount);
     if (count <= 0)
         return;
-    appendElements<QMap<QString, QString>>(path, count, elements.size(),
-                                           [&](qint64 i) { return elements.at(i); });
+    appendElements<platform::XmlAttributes>(path, count, elements.size(),
+                                            [&](qint64 i) { return elements.at(i); });
 }
 
 QPainterPath getCGPath(const BezierPath &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/XmlAttributes.h"
 #include "Platform/Graphics/BezierPath.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ void loadPathWithDictionary(platform::BezierPath &path, const QVariantMap &dicti
 // The same, for the count and the elements as the XML holds them (each element's attributes), read
 // without building the dictionary first.
 void loadPathWithElements(platform::BezierPath &path, const QVariant &elementCount,
-                          const QList<QMap<QString, QString>> &elements);
+                          const QList<platform::XmlAttributes> &elements);
 // The drawing form of the path with the same elements.
 QPainterPath getCGPath(const platform::BezierPath &path);
 // Appends other's elements. When path already holds a move, every move of other becomes a line to the

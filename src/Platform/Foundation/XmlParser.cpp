@@ -1,6 +1,7 @@
 #include "Platform/Foundation/XmlParser.h"
 
 #include "Platform/Foundation/TextChecks.h"
+#include "Platform/Foundation/XmlTextReader.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -83,6 +84,88 @@ qsizetype XmlParser::tokenStart() const
     return mTokenIsTag ? mText.lastIndexOf(QLatin1Char('<'), mTokenEnd - 1) : mTokenEnd;
 }
 
+namespace {
+
+// Qt's reader and ours answer the same questions; these make one loop serve both.
+XmlTextReader::Token tokenOf(QXmlStreamReader::TokenType token)
+{
+    switch (token) {
+    case QXmlStreamReader::StartDocument:
+        return XmlTextReader::StartDocument;
+    case QXmlStreamReader::EndDocument:
+        return XmlTextReader::EndDocument;
+    case QXmlStreamReader::StartElement:
+        return XmlTextReader::StartElement;
+    case QXmlStreamReader::EndElement:
+        return XmlTextReader::EndElement;
+    case QXmlStreamReader::Characters:
+        return XmlTextReader::Characters;
+    case QXmlStreamReader::Invalid:
+        return XmlTextReader::Invalid;
+    default:
+        return XmlTextReader::Other; // comments, processing instructions, the DTD
+    }
+}
+
+XmlTextReader::Token readNextToken(QXmlStreamReader &reader)
+{
+    return tokenOf(reader.readNext());
+}
+
+XmlTextReader::Token readNextToken(XmlTextReader &reader)
+{
+    return reader.readNext();
+}
+
+QString nameOf(const QXmlStreamReader &reader)
+{
+    return reader.qualifiedName().toString();
+}
+
+const QString &nameOf(const XmlTextReader &reader)
+{
+    return reader.name();
+}
+
+QString textOf(const QXmlStreamReader &reader)
+{
+    return reader.text().toString();
+}
+
+const QString &textOf(const XmlTextReader &reader)
+{
+    return reader.text();
+}
+
+void readAttributes(const QXmlStreamReader &reader, XmlAttributes &attributes)
+{
+    const QXmlStreamAttributes read = reader.attributes();
+    for (const QXmlStreamAttribute &attribute : read)
+        attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
+}
+
+void readAttributes(const XmlTextReader &reader, XmlAttributes &attributes)
+{
+    for (const auto &[name, value] : reader.attributes())
+        attributes.insert(name, value);
+}
+
+} // namespace
+
+bool XmlParser::fail(qint64 code, qint64 line, qint64 column, const QString &description)
+{
+    mLine = line;
+    mColumn = column;
+    mError = Error(kXmlParserErrorDomain, code,
+                   {{kLocalizedDescriptionKey, description},
+                    {kLineNumberErrorKey, mLine},
+                    {kColumnNumberErrorKey, mColumn}});
+    if (mDelegate)
+        mDelegate->parseErrorOccurred(*this, mError);
+    mParsing = false;
+    return false;
+}
+
 bool XmlParser::parse()
 {
     if (mParsing)
@@ -92,28 +175,24 @@ bool XmlParser::parse()
     mError = Error();
     mTokenEnd = 0;
     mTokenIsTag = false;
-    // Ends the parse with an error at the given place; the delegate hears of it once.
-    auto fail = [this](qint64 code, qint64 line, qint64 column, const QString &description) {
-        mLine = line;
-        mColumn = column;
-        mError = Error(kXmlParserErrorDomain, code,
-                       {{kLocalizedDescriptionKey, description},
-                        {kLineNumberErrorKey, mLine},
-                        {kColumnNumberErrorKey, mColumn}});
-        if (mDelegate)
-            mDelegate->parseErrorOccurred(*this, mError);
-        mParsing = false;
-        return false;
-    };
     QString reason;
     if (!decodeDocument(mData, mText, reason)) {
         mText.clear();
         return fail(kXmlParserMalformed, 0, 0, QStringLiteral("XML error: %1").arg(reason));
     }
-    // The reader is given the decoded text, so that its offsets are positions in mText.
-    QXmlStreamReader reader(mText);
-    reader.setNamespaceProcessing(false);
+    // Both readers are given the decoded text, so that their offsets are positions in mText. A DTD
+    // may declare entities, which only Qt's reader expands.
+    if (XmlTextReader::hasDoctype(mText)) {
+        QXmlStreamReader reader(mText);
+        reader.setNamespaceProcessing(false);
+        return run(reader);
+    }
+    XmlTextReader reader(mText);
+    return run(reader);
+}
 
+template <typename Reader> bool XmlParser::run(Reader &reader)
+{
     auto stopWith = [&](qint64 code, const QString &reason) {
         const qint64 line = reader.lineNumber();
         const qint64 column = reader.columnNumber();
@@ -122,21 +201,20 @@ bool XmlParser::parse()
     };
 
     bool started = false;
+    XmlAttributes attributes;
     while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
+        const XmlTextReader::Token token = readNextToken(reader);
         mTokenEnd = qsizetype(reader.characterOffset());
-        mTokenIsTag = token == QXmlStreamReader::StartElement || token == QXmlStreamReader::EndElement;
-        mLine = reader.lineNumber();
-        mColumn = reader.columnNumber();
+        mTokenIsTag = token == XmlTextReader::StartElement || token == XmlTextReader::EndElement;
         // The delegate is looked up for every event: a hook may have handed the parser on.
         XmlParserDelegate *delegate = mDelegate;
         switch (token) {
-        case QXmlStreamReader::StartDocument:
+        case XmlTextReader::StartDocument:
             started = true;
             if (delegate)
                 delegate->didStartDocument(*this);
             break;
-        case QXmlStreamReader::StartElement:
+        case XmlTextReader::StartElement:
             if (!started) {
                 started = true;
                 if (delegate)
@@ -146,29 +224,27 @@ bool XmlParser::parse()
                     break;
             }
             if (delegate) {
-                XmlAttributes attributes;
-                const QXmlStreamAttributes read = reader.attributes();
-                for (const QXmlStreamAttribute &attribute : read)
-                    attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
-                delegate->didStartElement(*this, reader.qualifiedName().toString(), attributes);
+                attributes.clear();
+                readAttributes(reader, attributes);
+                delegate->didStartElement(*this, nameOf(reader), attributes);
             }
             break;
-        case QXmlStreamReader::EndElement:
+        case XmlTextReader::EndElement:
             if (delegate)
-                delegate->didEndElement(*this, reader.qualifiedName().toString());
+                delegate->didEndElement(*this, nameOf(reader));
             break;
-        case QXmlStreamReader::Characters:
+        case XmlTextReader::Characters:
             if (delegate)
-                delegate->foundCharacters(*this, reader.text().toString());
+                delegate->foundCharacters(*this, textOf(reader));
             break;
-        case QXmlStreamReader::EndDocument:
+        case XmlTextReader::EndDocument:
             if (delegate)
                 delegate->didEndDocument(*this);
             break;
-        case QXmlStreamReader::Invalid:
+        case XmlTextReader::Invalid:
             return stopWith(kXmlParserMalformed, reader.errorString());
-        default:
-            break; // comments, processing instructions, the DTD
+        case XmlTextReader::Other:
+            break;
         }
         if (mAborted)
             return stopWith(kXmlParserAborted, QStringLiteral("Parsing was stopped."));

@@ -30,7 +30,7 @@ public:
     // Stops the parse after the hook that calls it returns.
     void abortParsing() { mAborted = true; }
 
-    // The error that ended the last parse (null after a successful one), with line and column.
+    // The error that ended the last parse (null after a successful one), with its line and column.
     const Error &parserError() const { return mError; }
     qint64 lineNumber() const { return mLine; }
     qint64 columnNumber() const { return mColumn; }
@@ -43,6 +43,10 @@ public:
     qsizetype tokenEnd() const { return mTokenEnd; }
 
 private:
+    template <typename Reader> bool run(Reader &reader);
+    // Ends the parse with an error at the given place; the delegate hears of it once.
+    bool fail(qint64 code, qint64 line, qint64 column, const QString &description);
+
     QByteArray mData;
     QString mText;
     qsizetype mTokenEnd = 0;

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/XmlAttributes.h"
 
-#include <QMap>
 #include <QString>
 
 namespace platform {
 
 class XmlParser;
-
-using XmlAttributes = QMap<QString, QString>;
 
 // Receives the events of an XmlParser. Every hook does nothing unless overridden.
 class XmlParserDelegate {

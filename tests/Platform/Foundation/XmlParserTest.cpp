@@ -1,6 +1,12 @@
 #include "Platform/Foundation/XmlParser.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QXmlStreamReader>
+#include <optional>
+#include <random>
+
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
 using platform::XmlAttributes;
@@ -204,4 +210,260 @@ TEST(XmlParser, RefusesUnpairedSurrogatesAndUnknownEncodings)
         EXPECT_EQ(parser.parserError().code(), platform::kXmlParserMalformed);
         EXPECT_EQ(recorder.events, QStringList({"error 1"}));
     }
+}
+
+namespace {
+
+// The text with its control characters shown, for a failure's message.
+std::string printable(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text)
+        shown += c.unicode() < 0x20 && c != u'\n'
+                     ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
+                     : QString(c);
+    return shown.toStdString();
+}
+
+// What Qt's reader makes of a text: the events the parser would deliver (text pieces joined, blanks
+// outside the root left out), or nothing when Qt refuses it.
+std::optional<QStringList> eventsByQt(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QStringList events;
+    QString pending;
+    int depth = 0;
+    auto flush = [&] {
+        if (!pending.isEmpty())
+            events << "'" + pending + "'";
+        pending.clear();
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            flush();
+            QStringList pairs;
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                pairs << attribute.qualifiedName().toString() + "=" + attribute.value().toString();
+            pairs.sort();
+            events << "<" + reader.qualifiedName().toString() +
+                          (pairs.isEmpty() ? "" : " " + pairs.join(' ')) + ">";
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            flush();
+            events << "</" + reader.qualifiedName().toString() + ">";
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0)
+                pending += reader.text().toString();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return events;
+}
+
+// The same from our parser.
+class JoiningRecorder : public XmlParserDelegate {
+public:
+    QStringList events;
+    QString pending;
+    int depth = 0;
+
+    void flush()
+    {
+        if (!pending.isEmpty())
+            events << "'" + pending + "'";
+        pending.clear();
+    }
+    void didStartElement(XmlParser &, const QString &name, const XmlAttributes &attributes) override
+    {
+        flush();
+        QStringList pairs;
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            pairs << it.key() + "=" + it.value();
+        pairs.sort();
+        events << "<" + name + (pairs.isEmpty() ? "" : " " + pairs.join(' ')) + ">";
+        ++depth;
+    }
+    void foundCharacters(XmlParser &, const QString &text) override
+    {
+        if (depth > 0)
+            pending += text;
+    }
+    void didEndElement(XmlParser &, const QString &name) override
+    {
+        flush();
+        events << "</" + name + ">";
+        --depth;
+    }
+};
+
+} // namespace
+
+// Documents without a DTD are read by our own reader: it must accept exactly what Qt's reader accepts
+// and give the same elements, attributes and text.
+TEST(XmlParser, ReadsAndRefusesWhatQtsReaderDoes)
+{
+    const char *const documents[] = {
+        // accepted
+        "<a/>",
+        "<?xml version=\"1.0\"?><a/>",
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n<a/>\n",
+        "<?xml version=\"1.0\" standalone=\"no\" ?><a/>",
+        "  \n<a/>  \n",
+        "<!-- before --><?pi data?><a><!-- in --><?pi?></a><!-- after --><?pi x?>",
+        "<a x=\"1\" y='2' z = \"3\"/>",
+        "<a x=\"&lt;&gt;&amp;&quot;&apos;\" y=\"&#65;&#x42;&#x1F600;\"/>",
+        "<a x=\"tab\there\" y=\"line\nbreak\" z=\"cr\r\nlf\" w=\"lone\rcr\" v=\"&#10;&#13;&#9;\"/>",
+        "<a>text &amp; more &#x263A; &lt;tag&gt; ]] ] &gt;</a>",
+        "<a>line\r\nend\rlone\n</a>",
+        "<a><![CDATA[<b>&amp; ]] ]>]]>after<![CDATA[]]></a>",
+        "<a><![CDATA[cr\r\nlf\rx]]></a>",
+        "<a:b c:d=\"1\" xmlns:a=\"u\"><_x-y.z\u00b7/></a:b>",
+        "<\u00e9l\u00e8ve \u00e9=\"\u00fc\">\u4e2d\u6587</\u00e9l\u00e8ve>",
+        "<a\n\tx\n=\n'1'\n></a\n>",
+        "<a>\xf0\x9f\x98\x80</a>",
+        "<a b=\">\"/>",
+        "<a>--</a>",
+        "<a><!-- - --></a>",
+        // refused
+        "",
+        "   ",
+        "text",
+        "<a>",
+        "<a></b>",
+        "<a><b></a></b>",
+        "<a/><b/>",
+        "<a/>text",
+        "<a x=\"1\" x=\"2\"/>",
+        "<a x=\"1\"y=\"2\"/>",
+        "<a x=1/>",
+        "<a x=\"<\"/>",
+        "<a x=\"&nope;\"/>",
+        "<a>&nope;</a>",
+        "<a>&amp</a>",
+        "<a>& b</a>",
+        "<a>&#0;</a>",
+        "<a>&#xD800;</a>",
+        "<a>&#x110000;</a>",
+        "<a>&#12a;</a>",
+        "<a>&#x;</a>",
+        "<a>\x01</a>",
+        "<a x=\"\x02\"/>",
+        "<a>]]></a>",
+        "<a><!-- a -- b --></a>",
+        "<a><!-- a ---></a>",
+        "<a><?xml version=\"1.0\"?></a>",
+        " <?xml version=\"1.0\"?><a/>",
+        "<?xml version=\"2.0\"?><a/>",
+        "<?xml encoding=\"UTF-8\"?><a/>",
+        "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>",
+        "<?xml version=\"1.0\"encoding=\"UTF-8\"?><a/>",
+        "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><a/>",
+        "<a><![CDATA[x</a>",
+        "<![CDATA[x]]><a/>",
+        "<1a/>",
+        "<a 1x=\"1\"/>",
+        "< a/>",
+        "<a></ a>",
+        "<a/ >",
+        "<a x=\"1\"",
+        "<a><!-- x",
+        "<a><?pi",
+        "<a><!x></a>",
+        "<a>\xef\xbf\xbe</a>",
+    };
+    for (const char *document : documents) {
+        const QString text = QString::fromUtf8(document);
+        SCOPED_TRACE(printable(text));
+        const std::optional<QStringList> expected = eventsByQt(text);
+        XmlParser parser{QByteArray(document)};
+        JoiningRecorder recorder;
+        parser.setDelegate(&recorder);
+        const bool parsed = parser.parse();
+        recorder.flush();
+        EXPECT_EQ(parsed, expected.has_value());
+        if (parsed && expected) {
+            EXPECT_EQ(recorder.events, *expected);
+        }
+    }
+}
+
+// A DTD may declare entities: such a document goes to Qt's reader, which expands them.
+TEST(XmlParser, DocumentsWithADtdExpandTheirEntities)
+{
+    XmlParser parser(
+        "<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE a [<!ENTITY e \"expanded\">]><a x=\"&e;\">&e;</a>");
+    JoiningRecorder recorder;
+    parser.setDelegate(&recorder);
+    ASSERT_TRUE(parser.parse());
+    recorder.flush();
+    EXPECT_EQ(recorder.events, (QStringList{"<a x=expanded>", "'expanded'", "</a>"}));
+}
+
+// Seeded random damage to the stored documents among the fixtures (a character of markup put in,
+// taken out or replaced after the declaration): each damaged text is read or refused as Qt's reader
+// reads or refuses it.
+TEST(XmlParser, DamagedDocumentsAreReadOrRefusedAsQtsReaderDoes)
+{
+    const QString alphabet = QStringLiteral("<>/=\"'&;#x?!-[]: \r\n\taZ09.$^%\u00b7\u00e9\u0300\u0001");
+    std::mt19937 random(1913);
+    int refused = 0;
+    int read = 0;
+    QStringList originals{QStringLiteral(
+        "<?xml version=\"1.0\"?>\r\n<!-- a comment -->\r\n<?target some data?>\n<r a=\"x &amp; &#x41;&#66;\" "
+        "b='&quot;&apos;&lt;&gt;'>\r\n  <e/><![CDATA[<raw> & ]]]]><t>text &lt; "
+        "more\r\nline</t><!----><?p?></r>\n")};
+    for (const char *name :
+         {"documents/HandWritten.ravik/RavikDocument.xml", "documents/HelperCapture.ravik/RavikDocument.xml",
+          "annotations/shape-version-3.0.xml", "annotations/lines-and-arrows-version-1.0.xml"}) {
+        QFile file(testsupport::fixturePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        originals << QString::fromUtf8(file.readAll());
+    }
+    for (const QString &original : std::as_const(originals)) {
+        // The declaration stays whole: its encoding is checked before either reader runs.
+        const qsizetype body = original.startsWith(u"<?xml") ? original.indexOf(u"?>") + 2 : 0;
+        for (int round = 0; round < 400; ++round) {
+            QString text = original;
+            for (int change = 1 + int(random() % 3); change > 0; --change) {
+                const qsizetype at = body + qsizetype(random() % (text.size() - body + 1));
+                const QChar c = alphabet.at(qsizetype(random() % alphabet.size()));
+                switch (random() % 3) {
+                case 0:
+                    text.insert(at, c);
+                    break;
+                case 1:
+                    text.remove(at, 1);
+                    break;
+                default:
+                    if (at < text.size())
+                        text[at] = c;
+                }
+            }
+            SCOPED_TRACE(printable(text));
+            const std::optional<QStringList> expected = eventsByQt(text);
+            XmlParser parser(text.toUtf8());
+            JoiningRecorder recorder;
+            parser.setDelegate(&recorder);
+            const bool parsed = parser.parse();
+            recorder.flush();
+            ASSERT_EQ(parsed, expected.has_value());
+            if (parsed) {
+                ASSERT_EQ(recorder.events, *expected);
+            }
+            ++(parsed ? read : refused);
+        }
+    }
+    // Both kinds of outcome were tried.
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
