@@ -6,10 +6,12 @@
 
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/SoundServerImpl.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
+#include "support/Media/TestMovies.h"
 #include "support/MovieTracks.h"
 #include "support/SessionBus.h"
 #include "support/TestSupport.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -231,6 +234,165 @@ TEST_F(RecordControllerTest, AnAreaWithBothSourcesBecomesAMovieOfThatArea)
     ASSERT_GE(shown8, 0);
     const int moved = (shown8 - shown2 + MovingPattern::kLap) % MovingPattern::kLap;
     EXPECT_NEAR(moved, 6000 / MovingPattern::kMsPerPixel, 1000.0 / kFps / MovingPattern::kMsPerPixel + 3);
+}
+
+// Silence into a sink, with a short click wherever asked: the frame the sink plays at an instant is the
+// frame written last less the stream's latency, moved on by the time until then. The stream keeps a
+// tenth of a second queued so that a busy machine does not make it run dry, which would delay every
+// click after it.
+class ClickPlayer {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kClickFrames = kRate / 100; // 10 ms
+
+    ClickPlayer(std::shared_ptr<platform::audio::SoundServer> server, const QString &sink)
+    {
+        mStream = platform::audio::AudioStream::create(
+            std::move(server), {platform::audio::AudioStream::Kind::Playback, sink, 2, kRate, 1200, {}}, play,
+            this);
+        EXPECT_TRUE(mStream && mStream->start() == platform::audio::kNoError);
+    }
+    // A click played at that instant of the monotonic clock (more than the stream's latency ahead).
+    bool clickAt(qint64 hostTime)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const qint64 written = mWritten;
+            const qint64 latency = mStream->latencyFrames();
+            const qint64 now = qint64(platform::audio::hostTimeNow());
+            if (mWritten != written)
+                continue; // a block went out meanwhile
+            std::lock_guard<std::mutex> guard(mMutex);
+            mClicks.push_back(written - latency + (hostTime - now) * kRate / 1000000000LL);
+            return mClicks.back() >= written;
+        }
+        return false;
+    }
+
+private:
+    static void play(void *context, float *samples, quint32 frames, quint64 position,
+                     const platform::audio::AudioTimeStamp &)
+    {
+        auto *self = static_cast<ClickPlayer *>(context);
+        std::lock_guard<std::mutex> guard(self->mMutex);
+        for (quint32 i = 0; i < frames; ++i) {
+            const qint64 at = qint64(position) + i;
+            float value = 0;
+            for (const qint64 click : self->mClicks)
+                if (at >= click && at < click + kClickFrames)
+                    value = (at - click) % 48 < 24 ? 0.8f : -0.8f; // a 1 kHz square
+            samples[2 * i] = samples[2 * i + 1] = value;
+        }
+        self->mWritten = qint64(position) + frames;
+    }
+
+    std::unique_ptr<platform::audio::AudioStream> mStream;
+    std::atomic<qint64> mWritten{0};
+    std::mutex mMutex;
+    std::vector<qint64> mClicks;
+};
+
+// Sound and picture keep step: a white square shown on the recorded area and a click into the microphone
+// at the same instants (three, a second and a half apart) are within 40 ms of each other in the movie. The
+// square shows somewhere between the last frame without it and the first with it: the click, moved by
+// how late the square came, must fall within 40 ms of that stretch (at 60 frames a second it is a frame
+// interval long).
+TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
+{
+    mSettings.insert(kRecordFPS, 60);
+    ClickPlayer clicks(mServer, QStringLiteral("MicSink"));
+    // With a listener already there, the microphone hands a new stream its first block at once.
+    std::atomic<qint64> heard{0};
+    auto listener = platform::audio::AudioStream::create(
+        mServer,
+        {platform::audio::AudioStream::Kind::Record, QStringLiteral("Microphone"), 2, 48000, 480, {}},
+        [](void *context, float *, quint32 frames, quint64, const platform::audio::AudioTimeStamp &) {
+            *static_cast<std::atomic<qint64> *>(context) += frames;
+        },
+        &heard);
+    ASSERT_TRUE(listener && listener->start() == platform::audio::kNoError);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return heard > 0; }, 20000));
+    testsupport::XvfbServer::Window band;
+    band.rect = QRect(0, 80, 640, 150);
+    band.pixel = [](int, int) { return qRgb(0, 0, 0); };
+    band.overrideRedirect = true;
+    mX->createWindow(band);
+    testsupport::XvfbServer::Window square;
+    square.rect = QRect(700, 120, 40, 40); // off the display until it flashes
+    square.pixel = [](int, int) { return qRgb(255, 255, 255); };
+    square.overrideRedirect = true;
+    const uint32_t flash = mX->createWindow(square);
+    mX->sync();
+    auto recording = controller();
+    ASSERT_TRUE(recording);
+    recording->startRecordingWithInfo({{kRecordAudio, 1},
+                                       {kSelectedAudioDeviceUID, QStringLiteral("Microphone")},
+                                       {kRecordAudioDeviceList, 4242},
+                                       {kCaptureMouseCursor, 0}});
+    // A busy machine holds the sound server's thread up just as the sound begins: the first blocks come
+    // late, in a burst.
+    {
+        platform::audio::ServerLock holdUp(mServer->impl().loop);
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(recording->isRecording());
+    ASSERT_EQ(recording->audioRecorders().size(), 1u);
+    // Both tracks run before the first click.
+    ASSERT_TRUE(spinUntilFrames(*recording, 1));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return recording->audioRecorders().front()->deliveredFrameCount() > 0; }, 20000));
+    const auto now = [] { return qint64(platform::audio::hostTimeNow()); };
+    std::vector<qint64> early, late; // when the square was asked for and when it was there, from its click
+    for (int event = 0; event < 3; ++event) {
+        const qint64 due = now() + 1500000000LL;
+        // The click is placed half a second ahead, by the stream's latency at that time.
+        testsupport::spinUntil([&] { return now() >= due - 500000000LL; }, 5000);
+        ASSERT_TRUE(clicks.clickAt(due));
+        testsupport::spinUntil([&] { return now() >= due; }, 5000);
+        early.push_back(now() - due);
+        mX->moveWindow(flash, QPoint(300, 120));
+        mX->sync();
+        late.push_back(now() - due);
+        spin(300);
+        mX->moveWindow(flash, QPoint(700, 120));
+        mX->sync();
+    }
+    spin(1000);
+    recording->stopRecording();
+    ASSERT_FALSE(mDelegate.result.isEmpty());
+
+    // Between which frames the square first shows after each dark stretch; when each click begins.
+    std::vector<std::pair<double, double>> flashes;
+    double dark = -1;
+    bool lit = false;
+    testmovies::forEachVideoFrame(moviePath(), [&](double seconds, const QImage &frame) {
+        const bool white = qRed(frame.pixel(320, 60)) > 200;
+        if (white && !lit)
+            flashes.push_back({dark, seconds});
+        if (!white)
+            dark = seconds;
+        lit = white;
+    });
+    double rate = 0, first = 0;
+    const std::vector<float> sound = testmovies::audioOnTimeLine(moviePath(), 0, &rate, &first);
+    ASSERT_FALSE(sound.empty());
+    std::vector<double> onsets;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double seconds = first + double(i) / rate;
+        if (std::abs(sound[i]) > 0.3f && (onsets.empty() || seconds > onsets.back() + 0.5))
+            onsets.push_back(seconds);
+    }
+    ASSERT_EQ(flashes.size(), 3u);
+    ASSERT_EQ(onsets.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const double from = onsets[i] + double(early[i]) / 1e9;
+        const double to = onsets[i] + double(late[i]) / 1e9;
+        const std::string seen = "event " + std::to_string(i) + ": the square between " +
+                                 std::to_string(flashes[i].first) + " s and " +
+                                 std::to_string(flashes[i].second) + " s, by the click between " +
+                                 std::to_string(from) + " s and " + std::to_string(to) + " s";
+        EXPECT_GT(to, flashes[i].first - 0.040) << seen << " (the sound is ahead of the picture)";
+        EXPECT_LT(from, flashes[i].second + 0.040) << seen << " (the sound is behind the picture)";
+    }
 }
 
 TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)

@@ -5,6 +5,8 @@
 
 #include "Platform/Media/MovieFile.h"
 
+#include "BFCoreAudioKit/KitFixture.h"
+
 #include "support/PulseDaemon.h"
 #include "support/XvfbServer.h"
 
@@ -73,6 +75,12 @@ protected:
 
 TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithReturnBecomesAMovieOfIt)
 {
+    // Listeners on both outputs' monitors, which the recording's sources are: a null output with nobody
+    // listening hands out its sound in long stretches, and a new listener waits for the next.
+    const std::shared_ptr<platform::audio::SoundServer> server = platform::audio::SoundServer::shared();
+    ASSERT_TRUE(server);
+    MonitorRecorder loopback(server, QStringLiteral("RavikDevice"), 48000);
+    MonitorRecorder speakers(server, QStringLiteral("Speakers"), 44100);
     ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
     // The overlay holds the pointer once it is up; the area is dragged out on it, then its lower-left
@@ -88,8 +96,8 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     press(kReturnKey);
     // The countdown and the flight into the tray come first.
     ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
-    // Both sound sources record once their streams are on the server; a fresh null sink can hand out its
-    // first block well over a second later, so the recording runs on for a while after that.
+    // Both sound sources record once their streams are on the server (beside this test's listeners), and
+    // get sound once the outputs hand it out: the listeners hear it too. From then on a few seconds.
     EXPECT_TRUE(testsupport::spinUntil(
         [&] {
             return mDaemon
@@ -97,9 +105,11 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
                                QStringLiteral("source-outputs")})
                        .trimmed()
                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                       .size() >= 2;
+                       .size() >= 4;
         },
         20000));
+    for (MonitorRecorder *listener : {&loopback, &speakers})
+        EXPECT_FALSE(listener->take(0.2).empty());
     testsupport::spinUntil([] { return false; }, 3000);
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));

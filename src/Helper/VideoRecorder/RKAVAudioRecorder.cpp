@@ -24,6 +24,9 @@ Q_LOGGING_CATEGORY(lcAudioRecorder, "ravik.helper.audiorecorder")
 constexpr double kPlaythroughDelay = 0.5;
 constexpr double kRescheduleDelay = 0.2;
 constexpr quint32 kBlockFrames = 1024;
+// How long the first blocks are held back to find when the stream began, and how much sound at most.
+constexpr qint64 kPlacementNs = 500000000;
+constexpr int kHeldSecondsLimit = 5;
 
 // One lock for the deliveries of all recorders, so the buffers of a recording reach the writers one at a
 // time.
@@ -180,14 +183,46 @@ void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 fram
     for (quint32 i = 0; i < frames; ++i)
         for (int c = 0; c < self->mChannels; ++c)
             buffer.channels[size_t(c)][i] = interleaved[size_t(i) * size_t(self->mChannels) + size_t(c)];
-    // Times on the monotonic clock: the first block places the stream (it was captured before it was handed
-    // over), later ones follow from the stream's own frame count, so the sound has no jitter of its own.
+    // The block arrived just after its last frame was captured, or later when this thread was held up:
+    // where it says the stream began is at or after the true start.
     const qint64 offset = qint64(position) * 1000000000LL / self->mSampleRate;
-    if (self->mStreamStartTime < 0)
-        self->mStreamStartTime =
-            qint64(timeStamp.hostTime) - qint64(frames) * 1000000000LL / self->mSampleRate - offset;
-    buffer.presentationTime = self->mStreamStartTime + offset;
-    self->mQueue->async([self, buffer = std::move(buffer)]() mutable { self->deliver(std::move(buffer)); });
+    const qint64 arrival = qint64(timeStamp.hostTime);
+    const qint64 start = arrival - qint64(frames) * 1000000000LL / self->mSampleRate - offset;
+    self->mQueue->async([self, buffer = std::move(buffer), offset, start, arrival]() mutable {
+        self->place(std::move(buffer), offset, start, arrival);
+    });
+}
+
+void RKAVAudioRecorder::place(RKAudioSample buffer, qint64 offset, qint64 start, qint64 arrival)
+{
+    // Times on the monotonic clock. The stream is placed once, by the least delayed of the blocks that
+    // arrive in its first half second (one late callback, or a burst after one, must not shift the whole
+    // sound); every block follows from the stream's own frame count, so the sound has no jitter of its own.
+    if (mStreamStartTime < 0) {
+        if (mHeld.empty())
+            mFirstArrival = arrival;
+        mEarliestStart = std::min(mEarliestStart, start);
+        mHeldFrames += buffer.frames();
+        mHeld.push_back({std::move(buffer), offset});
+        if (arrival - mFirstArrival >= kPlacementNs || mHeldFrames >= qint64(mSampleRate) * kHeldSecondsLimit)
+            releaseHeld();
+        return;
+    }
+    buffer.presentationTime = mStreamStartTime + offset;
+    deliver(std::move(buffer));
+}
+
+void RKAVAudioRecorder::releaseHeld()
+{
+    if (mHeld.empty())
+        return;
+    mStreamStartTime = mEarliestStart;
+    std::vector<HeldBuffer> held = std::move(mHeld);
+    mHeld.clear();
+    for (HeldBuffer &entry : held) {
+        entry.buffer.presentationTime = mStreamStartTime + entry.offset;
+        deliver(std::move(entry.buffer));
+    }
 }
 
 void RKAVAudioRecorder::deliver(RKAudioSample buffer)
@@ -200,15 +235,23 @@ void RKAVAudioRecorder::deliver(RKAudioSample buffer)
         if (mRecordingState == 2)
             buffer.presentationTime = mLastSeenTime - mPausedTime;
     }
-    std::lock_guard<std::mutex> delivery(deliveryLock());
-    if (mDataReciever)
-        mDataReciever->didCaptureAudioFrame(buffer);
+    const int frames = buffer.frames();
+    {
+        std::lock_guard<std::mutex> delivery(deliveryLock());
+        if (mDataReciever) {
+            mDataReciever->didCaptureAudioFrame(buffer);
+            mDeliveredFrames += frames;
+        }
+    }
     std::lock_guard<std::mutex> guard(mMutex);
     mLastDeliveredTime = buffer.presentationTime;
 }
 
 void RKAVAudioRecorder::pauseOrResumeRecording(int state)
 {
+    // What is held for the stream's placement was captured before the pause: it goes out first.
+    if (mQueue)
+        mQueue->sync([this] { releaseHeld(); });
     std::lock_guard<std::mutex> guard(mMutex);
     mRecordingState = state;
     // The stretch since the last delivered buffer is cut out; the delivered time is already re-timed, so the
@@ -366,6 +409,6 @@ void RKAVAudioRecorder::stop()
         mSession->stop();
     // What was captured before the stop still reaches the writer; nothing after it.
     if (mQueue)
-        mQueue->sync([] {});
+        mQueue->sync([this] { releaseHeld(); });
     setReceiver(nullptr);
 }

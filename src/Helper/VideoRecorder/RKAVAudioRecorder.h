@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +52,8 @@ public:
     void stop();
     void pauseOrResumeRecording(int state);
     int recordingState() const;
+    // Frames handed to the movie's track so far.
+    qint64 deliveredFrameCount() const { return mDeliveredFrames; }
     bool isDeviceUSB() const { return mDeviceId.contains(QLatin1String("usb")); }
 
     void createPlaythroughEngineAndStart();
@@ -73,6 +77,8 @@ private:
     RKAVAudioRecorder() = default;
     static void captured(void *recorder, float *interleaved, quint32 frames, quint64 position,
                          const platform::audio::AudioTimeStamp &timeStamp);
+    void place(RKAudioSample buffer, qint64 offset, qint64 start, qint64 arrival);
+    void releaseHeld();
     void deliver(RKAudioSample buffer);
     void restoreDefaultOutput();
     void deletePlaythrough();
@@ -96,7 +102,17 @@ private:
     int mSampleRate = 0;
     int mChannels = 0;
     bool mStopped = false;
-    qint64 mStreamStartTime = -1; // the capture thread's only
+    // The serial queue's only: the stream's placement and the blocks held until it is known.
+    struct HeldBuffer {
+        RKAudioSample buffer;
+        qint64 offset = 0;
+    };
+    qint64 mStreamStartTime = -1;
+    qint64 mEarliestStart = std::numeric_limits<qint64>::max();
+    qint64 mFirstArrival = 0;
+    qint64 mHeldFrames = 0;
+    std::vector<HeldBuffer> mHeld;
+    std::atomic<qint64> mDeliveredFrames{0};
 
     mutable std::mutex mMutex; // the recording state and the three times
     int mRecordingState = 0;

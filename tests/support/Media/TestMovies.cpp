@@ -130,6 +130,20 @@ bool writeAudio(Output &out, const MovieRecipe &recipe, QString *error)
     return drain(out, codec, out.audioStream, nullptr, error);
 }
 
+// A decoded frame as a picture of 32-bit pixels.
+QImage rgbPicture(const AVFrame *frame, QImage::Format format, int flags)
+{
+    QImage image(frame->width, frame->height, format);
+    SwsContext *scaler =
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                       AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
+    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(scaler);
+    return image;
+}
+
 } // namespace
 
 QImage patternFrame(int index, QSize size)
@@ -321,16 +335,8 @@ QImage referenceFrameAt(const QString &path, double seconds)
             break;
     }
     QImage image;
-    if (shown) {
-        image = QImage(shown->width, shown->height, QImage::Format_ARGB32_Premultiplied);
-        SwsContext *scaler =
-            sws_getContext(shown->width, shown->height, AVPixelFormat(shown->format), shown->width,
-                           shown->height, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler, shown->data, shown->linesize, 0, shown->height, planes, strides);
-        sws_freeContext(scaler);
-    }
+    if (shown)
+        image = rgbPicture(shown, QImage::Format_ARGB32_Premultiplied, SWS_BICUBIC);
     av_frame_free(&shown);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -354,6 +360,112 @@ int maxChannelDifference(const QImage &a, const QImage &b)
         }
     }
     return worst;
+}
+
+namespace {
+
+struct Decoder {
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    AVStream *stream = nullptr;
+    ~Decoder()
+    {
+        avcodec_free_context(&codec);
+        if (format)
+            avformat_close_input(&format);
+    }
+    // The stream of that kind and number among the streams of its kind.
+    bool open(const QString &path, AVMediaType kind, int number)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(format, nullptr) < 0)
+            return false;
+        for (unsigned i = 0; i < format->nb_streams && !stream; ++i)
+            if (format->streams[i]->codecpar->codec_type == kind && number-- == 0)
+                stream = format->streams[i];
+        if (!stream)
+            return false;
+        const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        codec = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(codec, stream->codecpar);
+        codec->pkt_timebase = stream->time_base;
+        return avcodec_open2(codec, decoder, nullptr) >= 0;
+    }
+    // Every decoded frame with its time on the movie's time line.
+    void forEach(const std::function<void(double, const AVFrame *)> &visit)
+    {
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        bool flushing = false;
+        for (;;) {
+            if (!flushing) {
+                if (av_read_frame(format, packet) < 0) {
+                    flushing = true;
+                    avcodec_send_packet(codec, nullptr);
+                } else {
+                    if (packet->stream_index == stream->index)
+                        avcodec_send_packet(codec, packet);
+                    av_packet_unref(packet);
+                }
+            }
+            int code = 0;
+            while ((code = avcodec_receive_frame(codec, frame)) >= 0) {
+                visit(double(frame->best_effort_timestamp) * av_q2d(stream->time_base), frame);
+                av_frame_unref(frame);
+            }
+            if (flushing && code == AVERROR_EOF)
+                break;
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+};
+
+} // namespace
+
+void forEachVideoFrame(const QString &path, const std::function<void(double, const QImage &)> &visit)
+{
+    Decoder decoder;
+    if (!decoder.open(path, AVMEDIA_TYPE_VIDEO, 0))
+        return;
+    decoder.forEach([&](double seconds, const AVFrame *frame) {
+        visit(seconds, rgbPicture(frame, QImage::Format_RGB32, SWS_POINT));
+    });
+}
+
+std::vector<float> audioOnTimeLine(const QString &path, int track, double *rate, double *firstSeconds)
+{
+    std::vector<float> samples;
+    Decoder decoder;
+    if (!decoder.open(path, AVMEDIA_TYPE_AUDIO, track))
+        return samples;
+    *rate = decoder.codec->sample_rate;
+    *firstSeconds = -1;
+    decoder.forEach([&](double seconds, const AVFrame *frame) {
+        if (*firstSeconds < 0)
+            *firstSeconds = seconds;
+        const int channels = frame->ch_layout.nb_channels;
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            switch (frame->format) {
+            case AV_SAMPLE_FMT_S16P:
+                samples.push_back(reinterpret_cast<const int16_t *>(frame->extended_data[0])[i] / 32768.0f);
+                break;
+            case AV_SAMPLE_FMT_S16:
+                samples.push_back(reinterpret_cast<const int16_t *>(frame->data[0])[i * channels] / 32768.0f);
+                break;
+            case AV_SAMPLE_FMT_FLTP:
+                samples.push_back(reinterpret_cast<const float *>(frame->extended_data[0])[i]);
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                samples.push_back(reinterpret_cast<const float *>(frame->data[0])[i * channels]);
+                break;
+            default:
+                return;
+            }
+        }
+    });
+    return samples;
 }
 
 } // namespace testmovies

@@ -4,6 +4,9 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 // Small movies made by the tests themselves with FFmpeg's encoders, and an independent reference decode.
 // Every frame shows its own number as eight black or white columns below a red band along its top edge,
 // so a decoded picture tells which frame it is and which way is up.
@@ -39,5 +42,11 @@ QImage referenceFrameAt(const QString &path, double seconds);
 
 // The largest difference of any colour channel between two pictures of the same size; 255 otherwise.
 int maxChannelDifference(const QImage &a, const QImage &b);
+
+// Every frame of the first video track in display order, with its time on the movie's time line.
+void forEachVideoFrame(const QString &path, const std::function<void(double seconds, const QImage &)> &visit);
+// The first channel of an audio track (its number among the audio tracks), with its sample rate and the
+// time of its first sample on the movie's time line.
+std::vector<float> audioOnTimeLine(const QString &path, int track, double *rate, double *firstSeconds);
 
 } // namespace testmovies
