@@ -1,5 +1,8 @@
 #include "Platform/Graphics/BitmapContext.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -18,6 +21,44 @@ QImage::Format imageFormat(BitmapContext::Layout layout)
         break;
     }
     return QImage::Format_RGBA8888_Premultiplied;
+}
+
+// Bitmaps from this size on (a large capture or its export) are mapped in huge pages: a fresh 59 MB
+// bitmap otherwise costs some 14,000 page faults, a third of the time to render into it.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeBitmapBytes = 4 * kHugePage;
+
+struct Mapping {
+    void *start = nullptr;
+    size_t length = 0;
+};
+
+void unmap(void *info)
+{
+    auto *mapping = static_cast<Mapping *>(info);
+    munmap(mapping->start, mapping->length);
+    delete mapping;
+}
+
+// A zeroed mapping aligned to a huge page, so that the kernel can back it with them; null when the
+// system gives none (the caller then takes an ordinary allocation).
+Mapping *mapHuge(size_t bytes)
+{
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *area =
+        mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    // Trim the mapping to an aligned start and the rounded length.
+    const auto address = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (address + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > address)
+        munmap(area, aligned - address);
+    const uintptr_t end = address + length + kHugePage;
+    if (end > aligned + length)
+        munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
+    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+    return new Mapping{reinterpret_cast<void *>(aligned), length};
 }
 
 } // namespace
@@ -41,17 +82,24 @@ std::shared_ptr<BitmapContext> BitmapContext::create(QSize size, Layout layout)
 
     // A zeroed allocation of a large bitmap costs no pass over its bytes; the image owns the buffer, so
     // images shared from it stay valid after the bitmap is gone.
-    auto *buffer = static_cast<uchar *>(std::calloc(size_t(bytesPerRow) * size_t(size.height()), 1));
+    const size_t bytes = size_t(bytesPerRow) * size_t(size.height());
+    Mapping *mapping = bytes >= kHugeBitmapBytes ? mapHuge(bytes) : nullptr;
+    auto *buffer = static_cast<uchar *>(mapping ? mapping->start : std::calloc(bytes, 1));
     if (!buffer)
         return nullptr;
     std::shared_ptr<BitmapContext> bitmap(new BitmapContext);
     bitmap->mSize = size;
     bitmap->mLayout = layout;
     bitmap->mBytesPerRow = bytesPerRow;
-    bitmap->mImage =
-        QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout), std::free, buffer);
+    bitmap->mImage = mapping ? QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout),
+                                      unmap, mapping)
+                             : QImage(buffer, size.width(), size.height(), bytesPerRow, imageFormat(layout),
+                                      std::free, buffer);
     if (bitmap->mImage.isNull()) {
-        std::free(buffer);
+        if (mapping)
+            unmap(mapping);
+        else
+            std::free(buffer);
         return nullptr;
     }
     return bitmap;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,55 +41,46 @@ QByteArray bigEndian32(quint32 value)
     return QByteArray(bytes, 4);
 }
 
-bool rowIsOpaque(const QRgb *line, int width)
+// One row as PNG samples (RGB or RGBA, straight alpha) from a 32-bit ARGB row, filtered with "Sub" in
+// the same pass: each byte minus the byte of the pixel to its left. Cheap, and it turns the flat areas
+// and gradients of screen pictures into runs that deflate well. RGB samples may come from a
+// premultiplied row of opaque pixels, which is the same. Answers whether every pixel was opaque.
+bool filterRow(const QRgb *line, int width, bool alpha, uint8_t *out)
 {
+    *out++ = 1;
     QRgb all = 0xff000000u;
-    for (int x = 0; x < width; ++x)
-        all &= line[x];
-    return (all & 0xff000000u) == 0xff000000u;
-}
-
-// One row as PNG samples (RGB or RGBA, straight alpha) from a 32-bit ARGB row; RGB samples may come
-// from a premultiplied row of opaque pixels, which is the same.
-void rowSamples(const QRgb *line, int width, bool alpha, uint8_t *out)
-{
+    QRgb left = 0; // the pixel before the first counts as zero
     if (alpha) {
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
-            out[0] = uint8_t(qRed(pixel));
-            out[1] = uint8_t(qGreen(pixel));
-            out[2] = uint8_t(qBlue(pixel));
-            out[3] = uint8_t(qAlpha(pixel));
+            out[0] = uint8_t(qRed(pixel) - qRed(left));
+            out[1] = uint8_t(qGreen(pixel) - qGreen(left));
+            out[2] = uint8_t(qBlue(pixel) - qBlue(left));
+            out[3] = uint8_t(qAlpha(pixel) - qAlpha(left));
+            left = pixel;
             out += 4;
         }
-    } else {
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = line[x];
-            out[0] = uint8_t(qRed(pixel));
-            out[1] = uint8_t(qGreen(pixel));
-            out[2] = uint8_t(qBlue(pixel));
-            out += 3;
-        }
+        return false; // not asked
     }
-}
-
-// The "Sub" filter: each byte minus the byte of the pixel to its left. Cheap, and it turns the flat
-// areas and gradients of screen pictures into runs that deflate well.
-void subFilter(const uint8_t *samples, size_t length, size_t bytesPerPixel, uint8_t *out)
-{
-    out[0] = 1;
-    ++out;
-    for (size_t i = 0; i < bytesPerPixel && i < length; ++i)
-        out[i] = samples[i];
-    for (size_t i = bytesPerPixel; i < length; ++i)
-        out[i] = uint8_t(samples[i] - samples[i - bytesPerPixel]);
+    for (int x = 0; x < width; ++x) {
+        const QRgb pixel = line[x];
+        out[0] = uint8_t(qRed(pixel) - qRed(left));
+        out[1] = uint8_t(qGreen(pixel) - qGreen(left));
+        out[2] = uint8_t(qBlue(pixel) - qBlue(left));
+        all &= pixel;
+        left = pixel;
+        out += 3;
+    }
+    return (all & 0xff000000u) == 0xff000000u;
 }
 
 struct Block {
     int firstRow = 0;
     int rowCount = 0;
-    std::vector<uint8_t> filtered; // this block's filtered rows
-    QByteArray compressed;         // the block's whole IDAT chunk
+    // This block's filtered rows; every byte is written, so none is cleared first.
+    std::unique_ptr<uint8_t[]> filtered;
+    size_t filteredSize = 0;
+    QByteArray compressed; // the block's whole IDAT chunk
     uLong adler = 1;
     bool ok = false;
 };
@@ -133,7 +125,7 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
     const int rowsPerBlock = int((size_t(height) + blockCount - 1) / blockCount);
     std::vector<Block> blocks;
     for (int row = 0; row < height; row += rowsPerBlock)
-        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, {}, 1, false});
+        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, 0, {}, 1, false});
     const auto runAll = [&](const auto &work) {
         std::vector<std::thread> workers;
         const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
@@ -158,19 +150,21 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
         const size_t rowBytes = size_t(width) * bytesPerPixel;
         runAll([&](size_t i) {
             Block &block = blocks[i];
-            block.filtered.resize(size_t(block.rowCount) * (rowBytes + 1));
-            std::vector<uint8_t> samples(rowBytes);
+            const size_t size = size_t(block.rowCount) * (rowBytes + 1);
+            if (block.filteredSize != size) {
+                block.filtered.reset(new uint8_t[size]);
+                block.filteredSize = size;
+            }
             for (int r = 0; r < block.rowCount; ++r) {
                 const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(block.firstRow + r));
-                if (checkOpacity && (translucent || !rowIsOpaque(line, width))) {
+                const bool opaque =
+                    filterRow(line, width, alpha, block.filtered.get() + size_t(r) * (rowBytes + 1));
+                if (checkOpacity && (translucent || !opaque)) {
                     translucent = true;
                     return;
                 }
-                rowSamples(line, width, alpha, samples.data());
-                subFilter(samples.data(), rowBytes, bytesPerPixel,
-                          block.filtered.data() + size_t(r) * (rowBytes + 1));
             }
-            block.adler = adler32(1L, block.filtered.data(), uInt(block.filtered.size()));
+            block.adler = adler32(1L, block.filtered.get(), uInt(size));
         });
     };
     filterAll(false, image.hasAlphaChannel());
@@ -183,7 +177,7 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
     // The header can go before any block is deflated: the colour type and the stream's checksum are known.
     uLong adler = 1;
     for (const Block &block : blocks)
-        adler = adler32_combine(adler, block.adler, z_off_t(block.filtered.size()));
+        adler = adler32_combine(adler, block.adler, z_off_t(block.filteredSize));
     QByteArray opening("\x89PNG\r\n\x1a\n", 8);
     QByteArray header = bigEndian32(quint32(width)) + bigEndian32(quint32(height));
     header.append(char(8));             // bits per sample
@@ -218,14 +212,14 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
             return;
         if (index > 0) {
             // The end of the previous block's data primes this one, as one long stream would see it.
-            const std::vector<uint8_t> &previous = blocks[index - 1].filtered;
-            const size_t length = std::min(previous.size(), kWindow);
-            deflateSetDictionary(&stream, previous.data() + previous.size() - length, uInt(length));
+            const Block &previous = blocks[index - 1];
+            const size_t length = std::min(previous.filteredSize, kWindow);
+            deflateSetDictionary(&stream, previous.filtered.get() + previous.filteredSize - length,
+                                 uInt(length));
         }
         // length, "IDAT", the zlib header in the first block, the deflated bytes, the CRC.
         const qsizetype head = 8 + (index == 0 ? 2 : 0);
-        block.compressed.resize(head + qsizetype(deflateBound(&stream, uLong(block.filtered.size()))) + 16 +
-                                4);
+        block.compressed.resize(head + qsizetype(deflateBound(&stream, uLong(block.filteredSize))) + 16 + 4);
         char *out = block.compressed.data();
         memcpy(out + 4, "IDAT", 4);
         if (index == 0) {
@@ -236,8 +230,8 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
             out[8] = char(cmf);
             out[9] = char(flg);
         }
-        stream.next_in = block.filtered.data();
-        stream.avail_in = uInt(block.filtered.size());
+        stream.next_in = block.filtered.get();
+        stream.avail_in = uInt(block.filteredSize);
         stream.next_out = reinterpret_cast<Bytef *>(out + head);
         stream.avail_out = uInt(block.compressed.size() - head - 4);
         // Every block but the last ends on a byte boundary without ending the stream.

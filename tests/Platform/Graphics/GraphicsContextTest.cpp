@@ -2,6 +2,7 @@
 #include "Platform/Graphics/BitmapContext.h"
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::BezierPath;
@@ -419,6 +420,29 @@ TEST(BitmapContext, RowLengthsFollowTheLayout)
     EXPECT_FALSE(BitmapContext::create(QSize(0, 10), BitmapContext::Layout::Grey8));
     EXPECT_FALSE(BitmapContext::create(QSize(10, -1), BitmapContext::Layout::RGBA8Premultiplied));
     EXPECT_FALSE(BitmapContext::create(QSize(1 << 30, 1 << 30), BitmapContext::Layout::RGBA8Premultiplied));
+}
+
+// Bitmaps of a large capture's size take their buffer another way (huge pages): still cleared, every
+// row reachable, and a picture shared from one outlives it.
+TEST(BitmapContext, LargeBitmapsAreClearedAndTheirPicturesOutliveThem)
+{
+    QImage shared;
+    for (const QSize size : {QSize(2048, 1100), QSize(5120, 2880), QSize(2048, 1100)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        auto bitmap = BitmapContext::create(size, BitmapContext::Layout::ARGB32Premultiplied);
+        ASSERT_TRUE(bitmap);
+        const qsizetype bytes = bitmap->bytesPerRow() * size.height();
+        EXPECT_EQ(std::count(bitmap->data(), bitmap->data() + bytes, uchar(0)), bytes);
+        {
+            GraphicsContext context(&bitmap->image());
+            context.setFillColor(Color::colorWithCalibratedRed(0, 0, 1, 1));
+            context.fillRect(QRectF(0, 0, size.width(), 1)); // the bottom row, last in memory
+        }
+        shared = bitmap->sharedImage();
+        bitmap.reset();
+        EXPECT_EQ(shared.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 255));
+        EXPECT_EQ(shared.pixel(0, 0), 0u);
+    }
 }
 
 TEST(BitmapContext, DrawingLandsInTheBufferInItsLayout)
