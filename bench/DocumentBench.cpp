@@ -34,19 +34,19 @@ public:
 
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override
     {
-        QDomElement root = createRootElement(writer);
-        QDomElement container = writer.createElement(QStringLiteral("AnnotationContainer"));
-        writer.setParentElement(container, root);
+        startRootElement(writer);
+        writer.startElement(QStringLiteral("AnnotationContainer"));
         for (const QVariantMap &object : std::as_const(objects)) {
-            QDomElement annotation = writer.createElement(QStringLiteral("Annotation"));
-            writer.setStringAttribute(QStringLiteral("ClassName"), QStringLiteral("RKShapeObject"),
-                                      annotation);
-            QDomElement property = writer.createElement(QStringLiteral("AnnotationProperty"));
-            writer.setAttributeDictionary(object, property);
-            writer.setParentElement(property, annotation);
-            writer.setParentElement(annotation, container);
+            writer.startElement(QStringLiteral("Annotation"));
+            writer.setStringAttribute(QStringLiteral("ClassName"), QStringLiteral("RKShapeObject"));
+            writer.startElement(QStringLiteral("AnnotationProperty"));
+            writer.setAttributeDictionary(object);
+            writer.endElement();
+            writer.endElement();
         }
-        return writer.writeToFile(root, xmlPath);
+        writer.endElement();
+        writer.endElement();
+        return writer.writeToFile(xmlPath);
     }
 
     void didStartElement(platform::XmlParser &parser, const QString &name,

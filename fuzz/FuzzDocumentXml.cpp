@@ -21,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (document->parseDocumentData(fuzzsupport::bytes(data, size)))
         return 0;
     RKXmlWriter writer;
-    QDomElement root = writer.createElement(kRavikDocumentName);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
-    if (!document->serializeAnnotationContainer(writer, container))
+    writer.startElement(kRavikDocumentName);
+    writer.startElement(kAnnotationContainerElement);
+    if (!document->serializeAnnotationContainer(writer))
         return 0;
-    const QByteArray xml = RKXmlWriter::xmlData(root);
+    writer.endElement();
+    writer.endElement();
+    const QByteArray xml = writer.xmlData();
     if (xml.isEmpty())
         return 0; // refused as unwritable: nothing broken reaches a file
     QXmlStreamReader reader(xml);

@@ -475,11 +475,10 @@ bool RKDocument::serializeWithObject(RKXmlWriter &, const QString &)
     return false;
 }
 
-QDomElement RKDocument::createRootElement(RKXmlWriter &writer)
+void RKDocument::startRootElement(RKXmlWriter &writer)
 {
-    QDomElement root = writer.createElement(kRavikDocumentName);
-    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion, root);
-    return root;
+    writer.startElement(kRavikDocumentName);
+    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion);
 }
 
 bool RKDocument::writeInfo(const QString &packagePath)

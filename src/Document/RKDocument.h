@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QDomElement>
 #include <QImage>
 #include <QMutex>
 #include <QPointF>
@@ -213,8 +212,8 @@ public:
     void didEndDocument(platform::XmlParser &parser) override;
 
 protected:
-    // The root element of the document XML, carrying the current format version.
-    static QDomElement createRootElement(RKXmlWriter &writer);
+    // Starts the root element of the document XML, carrying the current format version.
+    static void startRootElement(RKXmlWriter &writer);
     // Runs fn on the main thread later, unless the document is gone by then.
     void performOnMainThread(std::function<void(RKDocument &)> fn);
     // Marks a progress of 100 without the stop request.

@@ -157,35 +157,41 @@ void RKImageDocument::setImageDocumentOrientation(const QVariant &orientation)
 
 bool RKImageDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
 {
-    QDomElement root = createRootElement(writer);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
-    if (!serializeAnnotationContainer(writer, container))
+    startRootElement(writer);
+    writer.startElement(kAnnotationContainerElement);
+    if (!serializeAnnotationContainer(writer))
         return false;
     // What this build could not interpret goes back beside the annotations, as it was read.
-    for (const PreservedElement &element : std::as_const(mPreservedElements))
-        writer.appendPreservedMarkup(element.markup,
-                                     element.parentName == kAnnotationContainerElement ? container : root);
-    return writer.writeToFile(root, xmlPath);
+    for (const PreservedElement &element : std::as_const(mPreservedElements)) {
+        if (element.parentName == kAnnotationContainerElement)
+            writer.appendPreservedMarkup(element.markup);
+    }
+    writer.endElement();
+    for (const PreservedElement &element : std::as_const(mPreservedElements)) {
+        if (element.parentName != kAnnotationContainerElement)
+            writer.appendPreservedMarkup(element.markup);
+    }
+    writer.endElement();
+    return writer.writeToFile(xmlPath);
 }
 
-bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &containerElement)
+bool RKImageDocument::serializeAnnotationContainer(RKXmlWriter &writer)
 {
     if (!mAnnotations)
         return true;
     for (const std::shared_ptr<RKDrawableObject> &object : mAnnotations->objectEnumerator()) {
         if (auto kept = std::dynamic_pointer_cast<RKPreservedAnnotation>(object)) {
-            writer.appendPreservedMarkup(kept->markup(), containerElement);
+            writer.appendPreservedMarkup(kept->markup());
             continue;
         }
-        QDomElement annotation = writer.createElement(kAnnotationElement);
-        writer.setStringAttribute(kClassName, object->className(), annotation);
-        writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
-        writer.setParentElement(annotation, containerElement);
+        writer.startElement(kAnnotationElement);
+        writer.setStringAttribute(kClassName, object->className());
+        writer.setStringAttribute(kToolIdKey, object->toolId());
         // The picture file first: a base picture read back upright changes the stored size.
         if (auto image = std::dynamic_pointer_cast<RKImageObject>(object); image && !writePicture(*image))
             return false;
-        object->serializeWithObject(writer, annotation);
+        object->serializeWithObject(writer);
+        writer.endElement();
     }
     return true;
 }

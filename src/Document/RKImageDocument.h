@@ -54,7 +54,8 @@ public:
     void unloadDocument() override;
     void refreshUI() override;
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath) override;
-    bool serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &containerElement);
+    // One Annotation element per annotation inside the writer's open container element.
+    bool serializeAnnotationContainer(RKXmlWriter &writer);
     void setImageDocumentOrientation(const QVariant &orientation) override;
     int imageDocumentOrientation() const { return mImageOrientation; }
     double zoomFactor() const { return mZoomFactor; }

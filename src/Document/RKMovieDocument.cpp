@@ -218,14 +218,15 @@ void RKMovieDocument::movieDidLoad(const std::shared_ptr<RKMovie> &movie, const 
 
 bool RKMovieDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
 {
-    QDomElement root = createRootElement(writer);
-    QDomElement element = writer.createElement(kMovieElement);
+    startRootElement(writer);
+    writer.startElement(kMovieElement);
     if (const std::shared_ptr<RKMovie> movie = getMovie())
-        movie->serializeWithObject(writer, element);
+        movie->serializeWithObject(writer);
     else
-        writer.setStringAttribute(kVideoName, movieName(), element);
-    writer.setParentElement(element, root);
-    return writer.writeToFile(root, xmlPath);
+        writer.setStringAttribute(kVideoName, movieName());
+    writer.endElement();
+    writer.endElement();
+    return writer.writeToFile(xmlPath);
 }
 
 void RKMovieDocument::fillInfo(QVariantMap &info) const

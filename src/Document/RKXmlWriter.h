@@ -1,34 +1,61 @@
 #pragma once
 
-#include <QDomDocument>
-#include <QDomElement>
+#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 
-// Builds the XML of documents, annotations, effects and styles, and writes an XML file from its root
-// element. The elements it makes belong to the caller; the writer only gives them an owner document.
+#include <vector>
+
+// Writes the XML of documents, annotations, effects and styles as a stream, in document order: an element
+// is started, its attributes are set, then its children follow and it is ended. An element's attributes
+// are written on its start tag sorted by name, whatever the order of the calls, so the same document gives
+// the same bytes; they must all be set before its first child starts.
 class RKXmlWriter {
 public:
-    RKXmlWriter() = default;
+    RKXmlWriter();
 
-    QDomElement createElement(const QString &name);
-    // An element whose content is the text.
-    QDomElement createElementWithValue(const QString &text, const QString &name);
-    // Appends child as parent's last child.
-    void setParentElement(QDomElement &child, QDomElement &parent);
-    // Appends markup kept from a file as parent's last child; it is written out exactly as given.
-    void appendPreservedMarkup(const QString &markup, QDomElement &parent);
-    // Sets one attribute; setting a name again replaces its value in place.
-    void setStringAttribute(const QString &name, const QString &value, QDomElement &element);
-    // The element's attributes become exactly the dictionary's entries, each value as text.
-    void setAttributeDictionary(const QVariantMap &dictionary, QDomElement &element);
-    // A document with root as its element, serialised in UTF-8 without added whitespace and written
-    // atomically to filePath. False, and the file untouched, when it cannot be written.
-    bool writeToFile(const QDomElement &root, const QString &filePath);
+    // Starts an element inside the element being written (or the root when none is open).
+    void startElement(const QString &name);
+    // Ends the element started last.
+    void endElement();
+    // A whole element whose content is the text.
+    void writeElementWithValue(const QString &text, const QString &name);
+    // Markup kept from a file, as the open element's next child; it is written out exactly as given.
+    void appendPreservedMarkup(const QString &markup);
+    // Sets one attribute of the element started last; setting a name again replaces its value in place.
+    void setStringAttribute(const QString &name, const QString &value);
+    // The attributes of the element started last become exactly the dictionary's entries, each as text.
+    void setAttributeDictionary(const QVariantMap &dictionary);
 
-    // The bytes writeToFile writes; empty when the tree cannot be written as well-formed XML.
-    static QByteArray xmlData(const QDomElement &root);
+    // The document written, in UTF-8 without added whitespace; empty when no root element was written
+    // and ended, or when it holds text that XML cannot carry.
+    QByteArray xmlData() const;
+    // Writes xmlData atomically to filePath. False, and the file untouched, when there is nothing to
+    // write or it cannot be written.
+    bool writeToFile(const QString &filePath) const;
 
 private:
-    QDomDocument mDocument;
+    struct Attribute {
+        QString name;
+        QString value;
+    };
+
+    // Room for bytes more at the end of the data.
+    char *space(qsizetype bytes);
+    void append(const char *text);
+    void append(QStringView text, bool inAttribute);
+    void appendName(QStringView name);
+    void writeAttributes();
+    // Closes the open start tag, if any, so content can follow.
+    void openContent();
+
+    // Written bytes are the first mLength; the rest is room to write into.
+    QByteArray mData;
+    qsizetype mLength = 0;
+    std::vector<QString> mOpenElements;
+    // Those of the element started last, until its start tag is closed.
+    std::vector<Attribute> mAttributes;
+    bool mStartTagOpen = false;
+    bool mRootEnded = false;
+    bool mFailed = false;
 };

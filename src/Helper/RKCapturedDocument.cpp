@@ -105,42 +105,43 @@ bool RKCapturedDocument::writeDataToXml(const QString &xmlPath)
 
 bool RKCapturedDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
 {
-    QDomElement root = RKHelperFiles::documentRoot(writer);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
-    if (!serializeAnnotationContainer(writer, container))
+    RKHelperFiles::startDocumentRoot(writer);
+    writer.startElement(kAnnotationContainerElement);
+    if (!serializeAnnotationContainer(writer))
         return false;
-    return RKHelperFiles::restrict(writer.writeToFile(root, xmlPath), xmlPath);
+    writer.endElement();
+    writer.endElement();
+    return RKHelperFiles::restrict(writer.writeToFile(xmlPath), xmlPath);
 }
 
-bool RKCapturedDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &rootElement)
+bool RKCapturedDocument::serializeAnnotationContainer(RKXmlWriter &writer)
 {
     const platform::BezierPath unitSquare =
         platform::BezierPath::bezierPathWithRect(QRectF(-0.5, -0.5, 1.0, 1.0));
 
-    QDomElement canvas = writer.createElement(kAnnotationElement);
-    writer.setStringAttribute(kClassName, kCanvasClassName, canvas);
-    writer.setStringAttribute(kToolIdKey, QString(), canvas);
-    writer.setParentElement(canvas, rootElement);
-    QDomElement canvasProperty = writer.createElement(kAnnotationProperty);
-    writer.setStringAttribute(
-        kBgColorKey, StringConvertor::stringValue(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0)),
-        canvasProperty);
-    RKDrawableObject::writeBezierpathElement(unitSquare, canvasProperty, writer);
-    saveBasicProperties(canvasProperty, writer);
-    writer.setParentElement(canvasProperty, rootElement);
+    // The main application reads each property element right after its annotation, beside it.
+    writer.startElement(kAnnotationElement);
+    writer.setStringAttribute(kClassName, kCanvasClassName);
+    writer.setStringAttribute(kToolIdKey, QString());
+    writer.endElement();
+    writer.startElement(kAnnotationProperty);
+    writer.setStringAttribute(kBgColorKey, StringConvertor::stringValue(
+                                               platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0)));
+    saveBasicProperties(writer);
+    RKDrawableObject::writeBezierpathElement(unitSquare, writer);
+    writer.endElement();
 
-    QDomElement image = writer.createElement(kAnnotationElement);
-    writer.setStringAttribute(kClassName, kImageClassName, image);
-    writer.setStringAttribute(kToolIdKey, QString(), image);
-    writer.setParentElement(image, rootElement);
-    QDomElement imageProperty = writer.createElement(kAnnotationProperty);
+    writer.startElement(kAnnotationElement);
+    writer.setStringAttribute(kClassName, kImageClassName);
+    writer.setStringAttribute(kToolIdKey, QString());
+    writer.endElement();
+    writer.startElement(kAnnotationProperty);
     const QString imageFile = QStringLiteral("%1.png").arg(mDocumentName);
-    writer.setStringAttribute(kImageFileName, imageFile, imageProperty);
-    writer.setStringAttribute(kImageTypeKey, QStringLiteral("0"), imageProperty);
-    RKDrawableObject::writeBezierpathElement(unitSquare, imageProperty, writer);
-    saveBasicProperties(imageProperty, writer);
-    writer.setParentElement(imageProperty, rootElement);
+    writer.setStringAttribute(kImageFileName, imageFile);
+    writer.setStringAttribute(kImageTypeKey, QStringLiteral("0"));
+    saveBasicProperties(writer);
+    RKDrawableObject::writeBezierpathElement(unitSquare, writer);
+    writer.endElement();
 
     // A package that names a picture it does not hold would open empty: a failed picture stops the save.
     const QString original = mDocumentPath + QLatin1Char('/') + kOriginalImageFolder;
@@ -149,14 +150,14 @@ bool RKCapturedDocument::serializeAnnotationContainer(RKXmlWriter &writer, QDomE
     return writeImage(original + QLatin1Char('/') + imageFile);
 }
 
-void RKCapturedDocument::saveBasicProperties(QDomElement &element, RKXmlWriter &writer) const
+void RKCapturedDocument::saveBasicProperties(RKXmlWriter &writer) const
 {
     const QRectF extent(QPointF(0.0, 0.0), QSizeF(mImageSize));
     const QPointF centre(extent.x() + extent.width() * 0.5, extent.y() + extent.height() * 0.5);
-    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(centre), element);
-    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(extent.size()), element);
-    writer.setStringAttribute(kShape_RotationAngle, QStringLiteral("0"), element);
-    writer.setStringAttribute(kLockState, QStringLiteral("0"), element);
+    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(centre));
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(extent.size()));
+    writer.setStringAttribute(kShape_RotationAngle, QStringLiteral("0"));
+    writer.setStringAttribute(kLockState, QStringLiteral("0"));
 }
 
 bool RKCapturedDocument::writeImage(const QString &filePath)

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QDomElement>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -55,8 +54,9 @@ public:
     bool writeInfoAt(const QString &packagePath);
     bool writeDataToXml(const QString &xmlPath);
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
-    bool serializeAnnotationContainer(RKXmlWriter &writer, QDomElement &rootElement);
-    void saveBasicProperties(QDomElement &element, RKXmlWriter &writer) const;
+    // Inside the writer's open container element.
+    bool serializeAnnotationContainer(RKXmlWriter &writer);
+    void saveBasicProperties(RKXmlWriter &writer) const;
     bool writeImage(const QString &filePath);
 
 private:

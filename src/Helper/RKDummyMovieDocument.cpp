@@ -63,9 +63,10 @@ bool RKDummyMovieDocument::writeDataToXml(const QString &xmlPath)
 
 bool RKDummyMovieDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
 {
-    QDomElement root = RKHelperFiles::documentRoot(writer);
-    QDomElement movie = writer.createElement(kMovieElement);
-    writer.setStringAttribute(kMovieName, movieName(), movie);
-    writer.setParentElement(movie, root);
-    return RKHelperFiles::restrict(writer.writeToFile(root, xmlPath), xmlPath);
+    RKHelperFiles::startDocumentRoot(writer);
+    writer.startElement(kMovieElement);
+    writer.setStringAttribute(kMovieName, movieName());
+    writer.endElement();
+    writer.endElement();
+    return RKHelperFiles::restrict(writer.writeToFile(xmlPath), xmlPath);
 }

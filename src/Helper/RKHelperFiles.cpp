@@ -51,11 +51,10 @@ bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, con
     return restrict(true, path);
 }
 
-QDomElement documentRoot(RKXmlWriter &writer)
+void startDocumentRoot(RKXmlWriter &writer)
 {
-    QDomElement root = writer.createElement(kRavikDocumentName);
-    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion, root);
-    return root;
+    writer.startElement(kRavikDocumentName);
+    writer.setStringAttribute(kDocumentVersionKey, kDocumentVersion);
 }
 
 bool restrict(bool written, const QString &path)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDomElement>
 #include <QString>
 #include <QVariant>
 
@@ -22,8 +21,8 @@ bool writeFile(const QByteArray &data, const QString &path);
 // The bytes a producer hands to its sink, written atomically as they come, then narrowed to the user.
 using ByteSink = std::function<bool(const char *data, qsizetype size)>;
 bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, const QString &path);
-// The root element of a document XML, with the format version the main application reads.
-QDomElement documentRoot(RKXmlWriter &writer);
+// Starts the root element of a document XML, with the format version the main application reads.
+void startDocumentRoot(RKXmlWriter &writer);
 // Narrows a file just written (written true) to the user; answers whether both succeeded.
 bool restrict(bool written, const QString &path);
 

@@ -65,9 +65,10 @@ bool near(const QColor &a, const QColor &b)
 QByteArray objectXml(const std::shared_ptr<RKDrawableObject> &object)
 {
     RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    object->serializeWithObject(writer, annotation);
-    return RKXmlWriter::xmlData(annotation);
+    writer.startElement(kAnnotationElement);
+    object->serializeWithObject(writer);
+    writer.endElement();
+    return writer.xmlData();
 }
 
 QVariantMap lineProperties(int type)
@@ -109,11 +110,12 @@ public:
 std::shared_ptr<RKDrawableObject> asStored(const std::shared_ptr<RKDrawableObject> &made)
 {
     RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    writer.setStringAttribute(kClassName, made->className(), annotation);
-    made->serializeWithObject(writer, annotation);
+    writer.startElement(kAnnotationElement);
+    writer.setStringAttribute(kClassName, made->className());
+    made->serializeWithObject(writer);
+    writer.endElement();
     OneObjectReader reader;
-    platform::XmlParser parser(RKXmlWriter::xmlData(annotation));
+    platform::XmlParser parser(writer.xmlData());
     parser.setDelegate(&reader);
     EXPECT_TRUE(parser.parse());
     return reader.object;

@@ -3,7 +3,6 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"

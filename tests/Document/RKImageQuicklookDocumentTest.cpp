@@ -60,9 +60,10 @@ std::shared_ptr<RKShapeObject> filledShape(int32_t type, QRectF rect, const Colo
 QByteArray objectXml(const std::shared_ptr<RKDrawableObject> &object)
 {
     RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    object->serializeWithObject(writer, annotation);
-    return RKXmlWriter::xmlData(annotation);
+    writer.startElement(kAnnotationElement);
+    object->serializeWithObject(writer);
+    writer.endElement();
+    return writer.xmlData();
 }
 
 std::shared_ptr<BodyDocument> loaded(const QString &package)

@@ -222,14 +222,15 @@ std::shared_ptr<RKImageDocument> documentWithEveryKind()
 QByteArray annotationsXml(const RKImageDocument &document)
 {
     RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("Annotations"));
+    writer.startElement(QStringLiteral("Annotations"));
     for (const auto &object : document.annotationContainer()->objectEnumerator()) {
-        QDomElement element = writer.createElement(kAnnotationElement);
-        writer.setStringAttribute(kClassName, object->className(), element);
-        object->serializeWithObject(writer, element);
-        writer.setParentElement(element, root);
+        writer.startElement(kAnnotationElement);
+        writer.setStringAttribute(kClassName, object->className());
+        object->serializeWithObject(writer);
+        writer.endElement();
     }
-    return RKXmlWriter::xmlData(root);
+    writer.endElement();
+    return writer.xmlData();
 }
 
 class Canvas {

@@ -267,13 +267,13 @@ void RKCanvasObject::restoreStyleValues(const QVariantMap &style)
     RKCommonStyles::restoreStyleValues(style);
 }
 
-void RKCanvasObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKCanvasObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writer.setStringAttribute(kBgColorKey, colorString(mCanvasColor), property);
-    writeBezierpathElement(mShapePath, property, writer);
-    RKDrawableObject::serializeWithObject(writer, property);
+    writer.startElement(kAnnotationProperty);
+    writer.setStringAttribute(kBgColorKey, colorString(mCanvasColor));
+    RKDrawableObject::serializeWithObject(writer);
+    writeBezierpathElement(mShapePath, writer);
+    writer.endElement();
 }
 
 void RKCanvasObject::setAttributes(const platform::XmlAttributes &attributes)

@@ -64,7 +64,7 @@ public:
 
     QStringList bindableKeyPaths() const override;
 
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 protected:

@@ -495,15 +495,15 @@ bool RKCommonStyles::rectHitsPath(const QRectF &rect) const
 
 // XML
 
-void RKCommonStyles::writeShadowProperty(QDomElement &parent, RKXmlWriter &writer) const
+void RKCommonStyles::writeShadowProperty(RKXmlWriter &writer) const
 {
-    QDomElement element = writer.createElement(kCommonStyle_ShadowElement);
-    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(mShadowColor), element);
-    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(mBlurRadius), element);
-    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(mHorizontalOffset), element);
-    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(mVerticalOffset), element);
-    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(mShadowOpacity), element);
-    writer.setParentElement(element, parent);
+    writer.startElement(kCommonStyle_ShadowElement);
+    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(mShadowColor));
+    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(mBlurRadius));
+    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(mHorizontalOffset));
+    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(mVerticalOffset));
+    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(mShadowOpacity));
+    writer.endElement();
 }
 
 void RKCommonStyles::didStartElement(platform::XmlParser &parser, const QString &name,

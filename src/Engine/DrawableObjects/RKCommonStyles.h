@@ -144,7 +144,7 @@ public:
     std::shared_ptr<platform::BitmapContext> pathBitmapInRect(const QRectF &rect) const;
     virtual void drawContentForHitBitmap(platform::GraphicsContext &context) const;
 
-    void writeShadowProperty(QDomElement &parent, RKXmlWriter &writer) const;
+    void writeShadowProperty(RKXmlWriter &writer) const;
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
     void setShadowAttributes(const platform::XmlAttributes &attributes);

@@ -738,40 +738,37 @@ bool RKDrawableObject::boolValue(const QString &text)
            (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
 }
 
-void RKDrawableObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKDrawableObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(mLocation), element);
-    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(mSize), element);
-    writer.setStringAttribute(kShape_RotationAngle, floatString(float(mRotationAngle)), element);
-    writer.setStringAttribute(kLockState, mIsLocked ? QStringLiteral("1") : QStringLiteral("0"), element);
+    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(mLocation));
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(mSize));
+    writer.setStringAttribute(kShape_RotationAngle, floatString(float(mRotationAngle)));
+    writer.setStringAttribute(kLockState, mIsLocked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                              RKXmlWriter &writer)
+void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, RKXmlWriter &writer)
 {
-    writeBezierpathElement(path, parent, writer, kBezierPath, kPathElements);
+    writeBezierpathElement(path, writer, kBezierPath, kPathElements);
 }
 
-void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                              RKXmlWriter &writer, const QString &elementKey,
-                                              const QString &pathElementKey)
+void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, RKXmlWriter &writer,
+                                              const QString &elementKey, const QString &pathElementKey)
 {
     const QVariantMap dictionary = RKBezierPathConvertor::getPathInDictionary(path);
     const QVariantList elements = dictionary.value(kPathElements).toList();
-    QDomElement pathElement = writer.createElement(elementKey);
-    writer.setStringAttribute(kElementCount, QString::number(elements.size()), pathElement);
-    writer.setParentElement(pathElement, parent);
+    writer.startElement(elementKey);
+    writer.setStringAttribute(kElementCount, QString::number(elements.size()));
     for (const QVariant &entry : elements) {
-        QDomElement child = writer.createElement(pathElementKey);
-        writer.setAttributeDictionary(entry.toMap(), child);
-        writer.setParentElement(child, pathElement);
+        writer.startElement(pathElementKey);
+        writer.setAttributeDictionary(entry.toMap());
+        writer.endElement();
     }
+    writer.endElement();
 }
 
-void RKDrawableObject::writeTextData(const QString &text, QDomElement &parent, RKXmlWriter &writer) const
+void RKDrawableObject::writeTextData(const QString &text, RKXmlWriter &writer) const
 {
-    QDomElement element = writer.createElementWithValue(text, kTextElement);
-    writer.setParentElement(element, parent);
+    writer.writeElementWithValue(text, kTextElement);
 }
 
 // XML reading

@@ -6,7 +6,6 @@
 #include "UI/Properties/RKBindable.h"
 
 #include <QCursor>
-#include <QDomElement>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -173,16 +172,15 @@ public:
     // lock state are not copied. Null for a class the annotation registry does not know.
     virtual std::shared_ptr<RKDrawableObject> copy() const;
 
-    // XML writing.
-    virtual void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const;
-    // The path as an element of its own (the element count and one child per path element) under parent;
-    // also what the helper writes into the packages it makes.
-    static void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                       RKXmlWriter &writer);
-    static void writeBezierpathElement(const platform::BezierPath &path, QDomElement &parent,
-                                       RKXmlWriter &writer, const QString &elementKey,
-                                       const QString &pathElementKey);
-    void writeTextData(const QString &text, QDomElement &parent, RKXmlWriter &writer) const;
+    // XML writing, into the element the writer has open (the object's Annotation element; the base
+    // class's attributes go on the element its subclasses open inside).
+    virtual void serializeWithObject(RKXmlWriter &writer) const;
+    // The path as an element of its own (the element count and one child per path element) inside the
+    // open element; also what the helper writes into the packages it makes.
+    static void writeBezierpathElement(const platform::BezierPath &path, RKXmlWriter &writer);
+    static void writeBezierpathElement(const platform::BezierPath &path, RKXmlWriter &writer,
+                                       const QString &elementKey, const QString &pathElementKey);
+    void writeTextData(const QString &text, RKXmlWriter &writer) const;
 
     // XML reading: the object is the parser's delegate from startParsing to the end of its
     // AnnotationProperty element, then hands the parser back to the parent.

@@ -378,16 +378,16 @@ void RKImageObject::createFillMaskImageObject()
     updateDirtyRect();
 }
 
-void RKImageObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKImageObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writeBezierpathElement(mShapePath, property, writer);
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writer.setStringAttribute(kImageFileName, mImageName);
+    writer.setStringAttribute(kImageTypeKey, QString::number(mImageType));
+    writeBezierpathElement(mShapePath, writer);
     for (const platform::BezierPath &clip : clipPaths())
-        writeBezierpathElement(clip, property, writer, kClipPathElement, kPathElements);
-    RKDrawableObject::serializeWithObject(writer, property);
-    writer.setStringAttribute(kImageFileName, mImageName, property);
-    writer.setStringAttribute(kImageTypeKey, QString::number(mImageType), property);
+        writeBezierpathElement(clip, writer, kClipPathElement, kPathElements);
+    writer.endElement();
 }
 
 void RKImageObject::didStartElement(platform::XmlParser &parser, const QString &name,

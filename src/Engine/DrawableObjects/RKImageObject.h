@@ -111,7 +111,7 @@ public:
     QList<platform::BezierPath> eraserPaths() const { return mEraserPaths; }
     std::optional<platform::BezierPath> currentEraser() const { return mCurrentEraser; }
 
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
     void setAttributes(const platform::XmlAttributes &attributes) override;

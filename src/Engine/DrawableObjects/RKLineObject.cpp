@@ -167,19 +167,18 @@ void RKLineObject::addBasicProperties(const QVariantMap &properties)
     setProperties(properties);
 }
 
-void RKLineObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKLineObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writeBezierpathElement(bezierPath(), property, writer);
-    RKDrawableObject::serializeWithObject(writer, property);
-    writer.setStringAttribute(kLineTypeKey, QString::number(mLineType), property);
-    writer.setStringAttribute(kLineColorKey, colorString(strokeColor()), property);
-    writer.setStringAttribute(kLineThicknessKey, floatString(float(strokeWidth())), property);
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()), property);
-    writer.setStringAttribute(kShadowKey, shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"),
-                              property);
-    writeShadowProperty(property, writer);
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writer.setStringAttribute(kLineTypeKey, QString::number(mLineType));
+    writer.setStringAttribute(kLineColorKey, colorString(strokeColor()));
+    writer.setStringAttribute(kLineThicknessKey, floatString(float(strokeWidth())));
+    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
+    writer.setStringAttribute(kShadowKey, shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    writeBezierpathElement(bezierPath(), writer);
+    writeShadowProperty(writer);
+    writer.endElement();
 }
 
 void RKLineObject::startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent)

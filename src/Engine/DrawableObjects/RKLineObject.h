@@ -58,7 +58,7 @@ public:
 
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     void startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent) override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
 

@@ -299,33 +299,32 @@ QRectF RKShapeObject::bounds() const
 
 // XML
 
-void RKShapeObject::writeStyleAttributes(RKXmlWriter &writer, QDomElement &element) const
+void RKShapeObject::writeStyleAttributes(RKXmlWriter &writer) const
 {
-    writer.setStringAttribute(kShape_Type, QString::number(mShapeType), element);
-    writer.setStringAttribute(kCommonStyle_Style, QString::number(style()), element);
-    writer.setStringAttribute(kCommonStyle_FillStyle, QString::number(fillStyle()), element);
-    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()), element);
-    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()), element);
-    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()), element);
-    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()), element);
-    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())), element);
-    writer.setStringAttribute(kCommonStyle_Angle, floatString(float(objectAngle())), element);
-    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"),
-                              element);
-    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())), element);
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()), element);
+    writer.setStringAttribute(kShape_Type, QString::number(mShapeType));
+    writer.setStringAttribute(kCommonStyle_Style, QString::number(style()));
+    writer.setStringAttribute(kCommonStyle_FillStyle, QString::number(fillStyle()));
+    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()));
+    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()));
+    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()));
+    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
+    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())));
+    writer.setStringAttribute(kCommonStyle_Angle, floatString(float(objectAngle())));
+    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())));
+    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
     writer.setStringAttribute(kCommonStyle_IsShadowSet,
-                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"), element);
+                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void RKShapeObject::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKShapeObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writeBezierpathElement(mShapePath, property, writer);
-    RKDrawableObject::serializeWithObject(writer, property);
-    writeStyleAttributes(writer, property);
-    writeShadowProperty(property, writer);
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writeStyleAttributes(writer);
+    writeBezierpathElement(mShapePath, writer);
+    writeShadowProperty(writer);
+    writer.endElement();
 }
 
 void RKShapeObject::setAttributes(const platform::XmlAttributes &attributes)

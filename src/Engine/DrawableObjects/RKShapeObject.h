@@ -72,7 +72,7 @@ public:
     QRectF boundsWithoutSelection() const override;
     virtual QSizeF extraSpaceForTextShadow() const { return {0, 0}; }
 
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 protected:
@@ -81,7 +81,7 @@ protected:
     void addStyleValues(QVariantMap &style) const override;
     void restoreStyleValues(const QVariantMap &style) override;
     // The shape's own attributes (type and style values) on its property element.
-    void writeStyleAttributes(RKXmlWriter &writer, QDomElement &element) const;
+    void writeStyleAttributes(RKXmlWriter &writer) const;
 
 private:
     static const RKPropertyTable<RKShapeObject> &styleProperties();

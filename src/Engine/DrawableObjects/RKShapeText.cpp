@@ -194,21 +194,24 @@ void RKShapeText::addBasicProperties(const QVariantMap &properties)
     mTextAttributes->setProperties(properties);
 }
 
-void RKShapeText::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKShapeText::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writeBezierpathElement(bezierPath(), property, writer);
+    // The text is made before the attributes are written, which mark the text attributes as stored.
+    QString rtf;
     if (!mTextToDraw.isEmpty()) {
         const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
-        const QByteArray rtf = AttributedStringData::alphaSupportRTFFromRange(
-            attributed, platform::TextRange{0, attributed.length()});
-        writeTextData(QString::fromUtf8(rtf), property, writer);
+        rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
+            attributed, platform::TextRange{0, attributed.length()}));
     }
-    mTextAttributes->serializeWithObject(writer, property);
-    RKDrawableObject::serializeWithObject(writer, property);
-    writeStyleAttributes(writer, property);
-    writeShadowProperty(property, writer);
+    writer.startElement(kAnnotationProperty);
+    mTextAttributes->serializeWithObject(writer);
+    RKDrawableObject::serializeWithObject(writer);
+    writeStyleAttributes(writer);
+    writeBezierpathElement(bezierPath(), writer);
+    if (!mTextToDraw.isEmpty())
+        writeTextData(rtf, writer);
+    writeShadowProperty(writer);
+    writer.endElement();
 }
 
 bool RKShapeText::setTextData(const QString &data)

@@ -63,7 +63,7 @@ public:
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
 
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     // Reads the RTF of the text element.
     bool setTextData(const QString &data) override;
 

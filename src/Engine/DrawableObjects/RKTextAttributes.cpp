@@ -29,11 +29,10 @@ std::optional<platform::Color> colorAttribute(const platform::XmlAttributes &att
     return StringConvertor::colorWithString(attributes.value(name));
 }
 
-void writeColor(RKXmlWriter &writer, QDomElement &element, const QString &name,
-                const std::optional<platform::Color> &color)
+void writeColor(RKXmlWriter &writer, const QString &name, const std::optional<platform::Color> &color)
 {
     if (color)
-        writer.setStringAttribute(name, StringConvertor::stringValue(*color), element);
+        writer.setStringAttribute(name, StringConvertor::stringValue(*color));
 }
 
 // Shadow numbers are numbers or decimal texts; both are written as decimal text.
@@ -396,29 +395,28 @@ void RKTextAttributes::loadAttributesFromString(const platform::AttributedString
     settDefaultsValuesifNil();
 }
 
-void RKTextAttributes::serializeWithObject(RKXmlWriter &writer, QDomElement &element)
+void RKTextAttributes::serializeWithObject(RKXmlWriter &writer)
 {
-    writeColor(writer, element, kTextStrokeColorKey, mStrokeColorValue);
-    writeColor(writer, element, kTextStrikeColorKey, mStrikeColorValue);
-    writeColor(writer, element, kTextUnderLineColorKey, mUnderLineColorValue);
-    writeColor(writer, element, kTextShadowColorKey,
-               colorValue(mShadowProperties.value(kTextShadowColorKey)));
+    writeColor(writer, kTextStrokeColorKey, mStrokeColorValue);
+    writeColor(writer, kTextStrikeColorKey, mStrikeColorValue);
+    writeColor(writer, kTextUnderLineColorKey, mUnderLineColorValue);
+    writeColor(writer, kTextShadowColorKey, colorValue(mShadowProperties.value(kTextShadowColorKey)));
     for (const QString &key : {kTextShadowBlurkey, kTextShadowHorizontalOffsetKey,
                                kTextShadowVerticalOffsetKey, kTextShadowOpacityKey}) {
         if (mShadowProperties.contains(key))
-            writer.setStringAttribute(key, numberText(mShadowProperties.value(key)), element);
+            writer.setStringAttribute(key, numberText(mShadowProperties.value(key)));
     }
-    writeColor(writer, element, kText_Color, mTextColor);
-    writer.setStringAttribute(kTextDisplayTypeKey, QString::number(mTextType), element);
-    writer.setStringAttribute(kFontXRadiusKey, RKDrawableObject::floatString(float(mTextXRadius)), element);
-    writer.setStringAttribute(kFontYRadiusKey, RKDrawableObject::floatString(float(mTextYRadius)), element);
-    writer.setStringAttribute(kTextStyleKey, QString::number(mTextStyle), element);
-    writer.setStringAttribute(kFontWeight, QString::number(mFontTrait), element);
-    writer.setStringAttribute(kFontAlignmentKey, QString::number(qint64(mTextAlignment)), element);
-    writer.setStringAttribute(kFontSizeKey, QVariant(mFontSize).toString(), element);
-    writer.setStringAttribute(kFontNameKey, mFontName, element);
+    writeColor(writer, kText_Color, mTextColor);
+    writer.setStringAttribute(kTextDisplayTypeKey, QString::number(mTextType));
+    writer.setStringAttribute(kFontXRadiusKey, RKDrawableObject::floatString(float(mTextXRadius)));
+    writer.setStringAttribute(kFontYRadiusKey, RKDrawableObject::floatString(float(mTextYRadius)));
+    writer.setStringAttribute(kTextStyleKey, QString::number(mTextStyle));
+    writer.setStringAttribute(kFontWeight, QString::number(mFontTrait));
+    writer.setStringAttribute(kFontAlignmentKey, QString::number(qint64(mTextAlignment)));
+    writer.setStringAttribute(kFontSizeKey, QVariant(mFontSize).toString());
+    writer.setStringAttribute(kFontNameKey, mFontName);
     mTextAttributesVersionValue = kTextVersionValue;
-    writer.setStringAttribute(kTextVersionKey, kTextVersionValue, element);
+    writer.setStringAttribute(kTextVersionKey, kTextVersionValue);
 }
 
 platform::AttributedString RKTextAttributes::attributedStringForText(const QString &text) const

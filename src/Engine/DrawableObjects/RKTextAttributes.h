@@ -6,7 +6,6 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Text/AttributedString.h"
 
-#include <QDomElement>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -130,7 +129,7 @@ public:
     // Reads the style of a document written before the style was stored in XML, from the first character.
     void loadAttributesFromString(const platform::AttributedString &string);
     // Writes the style onto the element and marks the style as stored in the current version.
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element);
+    void serializeWithObject(RKXmlWriter &writer);
     platform::AttributedString attributedStringForText(const QString &text) const;
 
     // Relative to the owning annotation, whose field holding the style is named mTextAttributes.

@@ -237,9 +237,9 @@ bool RKMovie::isPlaying() const
 
 // Document XML.
 
-void RKMovie::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKMovie::serializeWithObject(RKXmlWriter &writer) const
 {
-    writer.setStringAttribute(kVideoName, mMovieName, element);
+    writer.setStringAttribute(kVideoName, mMovieName);
 }
 
 void RKMovie::setAttributes(const platform::XmlAttributes &attributes)

@@ -3,7 +3,6 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/XmlParserDelegate.h"
 
-#include <QDomElement>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -84,7 +83,7 @@ public:
     void setActiveAsset(std::shared_ptr<platform::MovieFile> asset) { mActiveAsset = std::move(asset); }
 
     // Writes the movie name onto the movie element.
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const;
+    void serializeWithObject(RKXmlWriter &writer) const;
     // The movie name from the movie element's attributes; none when it has no name.
     void setAttributes(const platform::XmlAttributes &attributes);
 

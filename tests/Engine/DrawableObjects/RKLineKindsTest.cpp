@@ -1,4 +1,3 @@
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKBracedLine.h"

@@ -1,5 +1,4 @@
 #include "Engine/DrawableObjects/RKShapeText.h"
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/AttributedStringData.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"

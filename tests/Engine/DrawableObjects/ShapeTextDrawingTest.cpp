@@ -1,4 +1,3 @@
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeText.h"
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDomDocument>
 #include <QImage>
 
 namespace {
@@ -94,11 +94,12 @@ TEST(ShapeTextDrawing, SavedAndReadBackTheTextAndItsStyleAreEqual)
 TEST(ShapeTextDrawing, LegacyTextElementSuppliesTheStyle)
 {
     auto shape = shapeWithText(QRectF(0, 0, 200, 100), QStringLiteral("Legacy"));
-    RKXmlWriter writer;
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    shape->serializeWithObject(writer, annotation);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(testsupport::annotationXml(*shape)));
     // A document from before the style was stored in attributes has no version.
-    QDomElement property = annotation.firstChildElement(kAnnotationProperty);
+    QDomElement property = document.documentElement()
+                               .firstChildElement(kAnnotationElement)
+                               .firstChildElement(kAnnotationProperty);
     property.removeAttribute(kTextVersionKey);
     property.removeAttribute(kFontNameKey);
     property.removeAttribute(kFontSizeKey);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDomNamedNodeMap>
+#include <QDomDocument>
 #include <functional>
 
 namespace {
@@ -49,9 +49,12 @@ platform::XmlAttributes attributesOf(const QDomElement &element)
 platform::XmlAttributes written(RKTextAttributes &attributes)
 {
     RKXmlWriter writer;
-    QDomElement element = writer.createElement(QStringLiteral("AnnotationProperty"));
-    attributes.serializeWithObject(writer, element);
-    return attributesOf(element);
+    writer.startElement(QStringLiteral("AnnotationProperty"));
+    attributes.serializeWithObject(writer);
+    writer.endElement();
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(writer.xmlData()));
+    return attributesOf(document.documentElement());
 }
 
 const platform::Color kRed = platform::Color::colorWithCalibratedRed(1, 0, 0, 0.5);

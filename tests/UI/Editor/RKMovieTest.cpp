@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QAudioOutput>
+#include <QDomDocument>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -125,8 +126,12 @@ TEST_F(RKMovieTest, TheMovieElementCarriesTheName)
     movie.setAttributes({{kVideoName, QStringLiteral("Demo.mov")}});
     EXPECT_EQ(movie.movieName(), QStringLiteral("Demo.mov"));
     RKXmlWriter writer;
-    QDomElement element = writer.createElement(kMovieElement);
-    movie.serializeWithObject(writer, element);
+    writer.startElement(kMovieElement);
+    movie.serializeWithObject(writer);
+    writer.endElement();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(writer.xmlData()));
+    const QDomElement element = document.documentElement();
     EXPECT_EQ(element.attributes().count(), 1);
     EXPECT_EQ(element.attribute(kVideoName), QStringLiteral("Demo.mov"));
 

@@ -31,18 +31,19 @@ void AnnotationReader::didStartElement(platform::XmlParser &parser, const QStrin
 QByteArray documentXml(const QList<std::shared_ptr<RKDrawableObject>> &objects, const QString &version)
 {
     RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    writer.setStringAttribute(QStringLiteral("DocumentVersionKey"), version, root);
-    QDomElement container = writer.createElement(kAnnotationContainerElement);
-    writer.setParentElement(container, root);
+    writer.startElement(QStringLiteral("RavikDocument"));
+    writer.setStringAttribute(QStringLiteral("DocumentVersionKey"), version);
+    writer.startElement(kAnnotationContainerElement);
     for (const auto &object : objects) {
-        QDomElement annotation = writer.createElement(kAnnotationElement);
-        writer.setStringAttribute(kClassName, object->className(), annotation);
-        writer.setStringAttribute(kToolIdKey, object->toolId(), annotation);
-        writer.setParentElement(annotation, container);
-        object->serializeWithObject(writer, annotation);
+        writer.startElement(kAnnotationElement);
+        writer.setStringAttribute(kClassName, object->className());
+        writer.setStringAttribute(kToolIdKey, object->toolId());
+        object->serializeWithObject(writer);
+        writer.endElement();
     }
-    return RKXmlWriter::xmlData(root);
+    writer.endElement();
+    writer.endElement();
+    return writer.xmlData();
 }
 
 QList<std::shared_ptr<RKDrawableObject>> readDocument(const QByteArray &xml, AnnotationReader &reader)
@@ -65,11 +66,12 @@ QList<std::shared_ptr<RKDrawableObject>> readDocument(const QByteArray &xml)
 QByteArray annotationXml(const RKDrawableObject &object)
 {
     RKXmlWriter writer;
-    QDomElement root = writer.createElement(QStringLiteral("RavikDocument"));
-    QDomElement annotation = writer.createElement(kAnnotationElement);
-    writer.setParentElement(annotation, root);
-    object.serializeWithObject(writer, annotation);
-    return RKXmlWriter::xmlData(root);
+    writer.startElement(QStringLiteral("RavikDocument"));
+    writer.startElement(kAnnotationElement);
+    object.serializeWithObject(writer);
+    writer.endElement();
+    writer.endElement();
+    return writer.xmlData();
 }
 
 bool readAnnotationInto(const QByteArray &xml, RKDrawableObject &object)

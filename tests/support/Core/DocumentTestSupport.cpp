@@ -5,13 +5,14 @@
 
 bool ItemDocument::serializeWithObject(RKXmlWriter &writer, const QString &xmlPath)
 {
-    QDomElement root = createRootElement(writer);
+    startRootElement(writer);
     for (const QString &item : std::as_const(items)) {
-        QDomElement element = writer.createElement(QStringLiteral("Item"));
-        writer.setStringAttribute(QStringLiteral("Value"), item, element);
-        writer.setParentElement(element, root);
+        writer.startElement(QStringLiteral("Item"));
+        writer.setStringAttribute(QStringLiteral("Value"), item);
+        writer.endElement();
     }
-    return writer.writeToFile(root, xmlPath);
+    writer.endElement();
+    return writer.writeToFile(xmlPath);
 }
 
 void ItemDocument::initMembers()

@@ -619,23 +619,23 @@ void RKStraightArrow::addBasicProperties(const QVariantMap &properties)
         setPath(properties.value(kBezierPath).value<platform::BezierPath>());
 }
 
-void RKStraightArrow::serializeWithObject(RKXmlWriter &writer, QDomElement &element) const
+void RKStraightArrow::serializeWithObject(RKXmlWriter &writer) const
 {
-    QDomElement property = writer.createElement(kAnnotationProperty);
-    writer.setParentElement(property, element);
-    writeBezierpathElement(bezierPath(), property, writer);
-    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(location()), property);
-    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(size()), property);
-    writer.setStringAttribute(kShape_RotationAngle, floatString(float(angle())), property);
-    writer.setStringAttribute(kArrowKey, QString::number(mArrowType), property);
-    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()), property);
-    writer.setStringAttribute(kStrokeWidthKey, floatString(float(strokeWidth())), property);
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()), property);
-    writer.setStringAttribute(kShadowKey, flag(shadowCheck()), property);
-    writer.setStringAttribute(kDoubleEndedKey, flag(mIsDoubleEnded), property);
-    writer.setStringAttribute(kLockState, flag(isLocked()), property);
+    writer.startElement(kAnnotationProperty);
+    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(location()));
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(size()));
+    writer.setStringAttribute(kShape_RotationAngle, floatString(float(angle())));
+    writer.setStringAttribute(kArrowKey, QString::number(mArrowType));
+    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
+    writer.setStringAttribute(kStrokeWidthKey, floatString(float(strokeWidth())));
+    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
+    writer.setStringAttribute(kShadowKey, flag(shadowCheck()));
+    writer.setStringAttribute(kDoubleEndedKey, flag(mIsDoubleEnded));
+    writer.setStringAttribute(kLockState, flag(isLocked()));
+    writeBezierpathElement(bezierPath(), writer);
     if (mArrowBody)
-        mArrowBody->writeShadowProperty(property, writer);
+        mArrowBody->writeShadowProperty(writer);
+    writer.endElement();
 }
 
 QVariantMap RKStraightArrow::propertiesFromAttributes(const platform::XmlAttributes &attributes,

@@ -121,7 +121,7 @@ public:
 
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
-    void serializeWithObject(RKXmlWriter &writer, QDomElement &element) const override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
     // The property dictionary the stored attributes stand for; documents of format "1.0" kept the
     // stroke style under "kArrowKey" and the arrow type under "kArrowStyleKey".

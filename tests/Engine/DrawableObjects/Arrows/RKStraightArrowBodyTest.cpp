@@ -1,4 +1,3 @@
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/Arrows/DKArrowStroke.h"
 #include "Engine/DrawableObjects/Arrows/DKLineDash.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"

@@ -1,5 +1,4 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
-#include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/Arrows/DKArrowStroke.h"
 #include "Engine/DrawableObjects/Arrows/DKLineDash.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
