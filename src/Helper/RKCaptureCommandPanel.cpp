@@ -2,9 +2,9 @@
 
 #include "Capture/RKCaptureShapeObject.h"
 #include "Capture/RKMultipleScreenCaptureUtility.h"
+#include "Helper/RKHelperWidgets.h"
 #include "Platform/Foundation/Localization.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -277,16 +277,7 @@ bool RKCaptureCommandPanel::clickAt(QPointF point)
         return false;
     // The frame is in screen space, y up from its bottom edge.
     const QRectF f = frame();
-    const QPoint local(int(point.x() - f.x()), int(f.y() + f.height() - point.y()));
-    for (QWidget *child = window()->childAt(local); child; child = child->parentWidget()) {
-        if (auto *button = qobject_cast<QAbstractButton *>(child)) {
-            if (!button->isEnabled())
-                return false;
-            button->click();
-            return true;
-        }
-    }
-    return false;
+    return clickButtonAt(window(), QPoint(int(point.x() - f.x()), int(f.y() + f.height() - point.y())));
 }
 
 uint32_t RKCaptureCommandPanel::windowNumber() const

@@ -1,9 +1,12 @@
 #include "Helper/RKHelperWidgets.h"
 
+#include <QAbstractButton>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <algorithm>
 
 QWidget *newPointerPanel()
 {
@@ -16,6 +19,53 @@ QWidget *newPointerPanel()
     palette.setColor(QPalette::WindowText, Qt::white);
     panel->setPalette(palette);
     return panel;
+}
+
+RKLevelIndicator::RKLevelIndicator(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(8);
+}
+
+void RKLevelIndicator::setMaxValue(double value)
+{
+    mMaxValue = value;
+    update();
+}
+
+void RKLevelIndicator::setFloatValue(double value)
+{
+    if (value == mValue)
+        return;
+    mValue = value;
+    update();
+}
+
+QColor RKLevelIndicator::levelColor()
+{
+    return QColor(0, 230, 0);
+}
+
+void RKLevelIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(60, 60, 60));
+    const double share = mMaxValue > 0 ? std::clamp(mValue / mMaxValue, 0.0, 1.0) : 0.0;
+    painter.fillRect(QRectF(0, 0, width() * share, height()), levelColor());
+}
+
+bool clickButtonAt(QWidget *window, QPoint local)
+{
+    if (!window || !window->rect().contains(local))
+        return false;
+    for (QWidget *child = window->childAt(local); child; child = child->parentWidget()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(child)) {
+            if (!button->isEnabled())
+                return false;
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void RKCustomTextField::setBorderColor(const QColor &color)

@@ -9,6 +9,31 @@
 // A dark borderless window that floats above the capture overlay beside the pointer and never takes the
 // focus from it: the base of the coordinates, tips and size panels.
 QWidget *newPointerPanel();
+// Clicks the enabled button under a point of the window (its own coordinates), as a click that the
+// overlay's pointer grab kept from it would have; false when no button is there.
+bool clickButtonAt(QWidget *window, QPoint local);
+
+// A horizontal meter: a bar filled from the left to its value's share of the maximum.
+class RKLevelIndicator : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RKLevelIndicator(QWidget *parent = nullptr);
+
+    double maxValue() const { return mMaxValue; }
+    void setMaxValue(double value);
+    double floatValue() const { return mValue; }
+    void setFloatValue(double value);
+    // The colour of the filled part.
+    static QColor levelColor();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double mMaxValue = 1.0;
+    double mValue = 0.0;
+};
 
 // A text field with a border of its own colour around what it redraws, and a caret colour.
 class RKCustomTextField : public QLineEdit {

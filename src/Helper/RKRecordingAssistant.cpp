@@ -4,10 +4,13 @@
 #include "Capture/RKMultipleScreenCaptureUtility.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKHelperWidgets.h"
 #include "Helper/RKScreenRecordController.h"
+#include "Platform/Foundation/Localization.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +30,7 @@ const QStringList kCountdownImages = {QStringLiteral("record_ani_3.png"), QStrin
                                       QStringLiteral("record_ani_1.png")};
 constexpr int kFlightMs = 500;
 constexpr int kStartAfterStrokeMs = 100;
+constexpr int kOpenDriverPageDelayMs = 100;
 const QSize kCountdownSize(160, 160);
 
 QPoint toQt(QPointF screenPoint)
@@ -51,6 +55,7 @@ RKRecordingAssistant::RKRecordingAssistant(RKRecordingPanelDelegate *delegate, b
 RKRecordingAssistant::~RKRecordingAssistant()
 {
     ++mGeneration;
+    stopListening();
 }
 
 void RKRecordingAssistant::setRecordInfoValue(const QString &key, const QVariant &value)
@@ -117,30 +122,64 @@ void RKRecordingAssistant::buildPanel()
     mPanel->setStyleSheet(QStringLiteral("QWidget#RavikRecordingAssistant { background: #2b2b2b; }"
                                          "QCheckBox, QLabel { color: white; }"));
     auto *layout = new QVBoxLayout(mPanel.get());
-    const auto box = [&](const QString &title, const QString &key) {
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const auto box = [&](const QString &title, const QString &key, QBoxLayout *into) {
         auto *check = new QCheckBox(title, mPanel.get());
-        layout->addWidget(check);
-        QObject::connect(check, &QCheckBox::toggled, [this, key](bool on) {
-            mRecordInfo.insert(key, on ? 1 : 0);
-            updateUI();
-        });
+        into->addWidget(check);
+        if (!key.isEmpty())
+            QObject::connect(check, &QCheckBox::toggled, [this, key](bool on) {
+                mRecordInfo.insert(key, on ? 1 : 0);
+                refreshControls();
+            });
         return check;
     };
-    mRecordAudioFromCheckBox = box(QStringLiteral("Record audio from"), kRecordAudio);
+    mRecordAudioFromCheckBox = box(QStringLiteral("Record audio from"), QString(), layout);
+    QObject::connect(mRecordAudioFromCheckBox, &QCheckBox::toggled, [this](bool on) { recordAudio(on); });
     mAudioPopUp = new QComboBox(mPanel.get());
     layout->addWidget(mAudioPopUp);
-    const AudioDeviceList inputs(true);
-    for (const AudioDeviceList::Device &device : inputs.mDevices)
-        mAudioPopUp->addItem(QString::fromUtf8(device.mName), QVariantList{qint64(device.mID), device.mUID});
-    QObject::connect(mAudioPopUp, &QComboBox::activated, [this](int index) {
-        const QVariantList device = mAudioPopUp->itemData(index).toList();
-        mRecordInfo.insert(kRecordAudioDeviceList, device.value(0));
-        mRecordInfo.insert(kSelectedAudioDeviceUID, device.value(1));
-    });
-    mRecordSystemAudioCheckBox = box(QStringLiteral("Record computer audio"), kRecordSystemAudio);
-    mRecordCursorCheckBox = box(QStringLiteral("Show mouse cursor"), kCaptureMouseCursor);
-    mHeightlightCursorCheckBox = box(QStringLiteral("Highlight mouse clicks"), kHeighlightMouseCursor);
-    mRemoveDuplicateFrame = box(QStringLiteral("Remove duplicate frames"), kRemoveDuplicateFrame);
+    populateAudioList();
+    QObject::connect(mAudioPopUp, &QComboBox::activated, [this](int index) { selectAudioDevice(index); });
+    mAudioLevelIndicator = new RKLevelIndicator(mPanel.get());
+    mAudioLevelIndicator->setObjectName(QStringLiteral("AudioLevelIndicator"));
+    mAudioLevelIndicator->setMaxValue(kLevelMaxValue);
+    layout->addWidget(mAudioLevelIndicator);
+
+    auto *computerAudio = new QHBoxLayout;
+    layout->addLayout(computerAudio);
+    mRecordSystemAudioCheckBox = box(QStringLiteral("Record computer audio"), QString(), computerAudio);
+    QObject::connect(mRecordSystemAudioCheckBox, &QCheckBox::toggled,
+                     [this](bool on) { recordSystemAudio(on); });
+    auto *help = new QPushButton(QStringLiteral("?"), mPanel.get());
+    help->setFixedWidth(24);
+    computerAudio->addWidget(help);
+    mNeedsComputerAudioHelpButton = help;
+    QObject::connect(help, &QPushButton::clicked, [this] { needsComputerAudio(); });
+    auto *overlay =
+        new QLabel(platform::localized(QStringLiteral("SystemAudioRecordingOverLay")), mPanel.get());
+    overlay->setWordWrap(true);
+    layout->addWidget(overlay);
+
+    mRecordCursorCheckBox = box(QStringLiteral("Show mouse cursor"), kCaptureMouseCursor, layout);
+    mHeightlightCursorCheckBox =
+        box(QStringLiteral("Highlight mouse clicks"), kHeighlightMouseCursor, layout);
+    auto *duplicates = new QHBoxLayout;
+    layout->addLayout(duplicates);
+    mRemoveDuplicateFrame = box(QStringLiteral("Remove duplicate frames"), kRemoveDuplicateFrame, duplicates);
+    auto *info = new QPushButton(QStringLiteral("i"), mPanel.get());
+    info->setObjectName(QStringLiteral("Duplicate_frames_info"));
+    info->setCheckable(true);
+    info->setFixedWidth(24);
+    duplicates->addWidget(info);
+    mSimpleHoverButton = info;
+    QObject::connect(info, &QPushButton::clicked,
+                     [this] { showRemoveDuplicateFrameInfo(!mSimpleHoverButton->isChecked(), true); });
+    auto *explanation =
+        new QLabel(platform::localized(QStringLiteral("RemoveDuplicateFramesInfo")), mPanel.get());
+    explanation->setWordWrap(true);
+    explanation->setFixedWidth(260);
+    mRemoveDuplicateFrameInfoContainer = explanation;
+    explanation->hide();
+    layout->addWidget(explanation);
     // The area's height held to its width; the rows are the ratios' codes (16:9, then 4:3).
     auto *aspect = new QHBoxLayout;
     mAspectRatioCheckBox = new QCheckBox(QStringLiteral("Aspect ratio"), mPanel.get());
@@ -151,7 +190,7 @@ void RKRecordingAssistant::buildPanel()
     layout->addLayout(aspect);
     QObject::connect(mAspectRatioCheckBox, &QCheckBox::toggled, [this](bool on) {
         mRecordInfo.insert(kApplyAspectRatio, on ? 1 : 0);
-        updateUI();
+        refreshControls();
         if (mDelegate)
             mDelegate->applyAspectRatio(on, mAspectRatioMatrix->currentIndex());
     });
@@ -171,12 +210,45 @@ void RKRecordingAssistant::buildPanel()
     QObject::connect(mRecordDurationCheckBox, &QCheckBox::toggled, [this] { readRecordingDuration(); });
     QObject::connect(mSecondsField, &QSpinBox::valueChanged, [this] { readRecordingDuration(); });
     auto *start = new QPushButton(QStringLiteral("Record"), mPanel.get());
+    start->setToolTip(platform::localized(QStringLiteral("Start_Recording")));
     layout->addWidget(start);
     QObject::connect(start, &QPushButton::clicked, [this] { startAnimation(); });
+    refreshControls();
+}
+
+void RKRecordingAssistant::populateAudioList()
+{
+    mInputDeviceList = std::make_unique<AudioDeviceList>(true);
+    if (!mAudioPopUp)
+        return;
+    const QSignalBlocker quiet(mAudioPopUp);
+    mAudioPopUp->clear();
+    for (const AudioDeviceList::Device &device : mInputDeviceList->mDevices)
+        mAudioPopUp->addItem(QString::fromUtf8(device.mName), QVariantList{qint64(device.mID), device.mUID});
+}
+
+void RKRecordingAssistant::updateDeviceList()
+{
+    populateAudioList();
+    if (mRecordInfo.value(kRecordAudio).toInt() != 0 && isRecordingAssistantVisible())
+        stopListening();
     updateUI();
 }
 
-void RKRecordingAssistant::updateUI()
+int RKRecordingAssistant::chosenDeviceIndex() const
+{
+    if (!mInputDeviceList || mInputDeviceList->mDevices.empty())
+        return -1;
+    // The stored device while it exists, else the first.
+    const auto stored = AudioDeviceID(mRecordInfo.value(kRecordAudioDeviceList).toLongLong());
+    const auto &devices = mInputDeviceList->mDevices;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i].mID == stored)
+            return int(i);
+    return 0;
+}
+
+void RKRecordingAssistant::refreshControls()
 {
     if (!mPanel)
         return;
@@ -187,7 +259,6 @@ void RKRecordingAssistant::updateUI()
     set(mRecordAudioFromCheckBox, mRecordInfo.value(kRecordAudio).toInt() != 0);
     const bool driver = RKScreenRecordController::isLoopbackDeviceInstalled();
     set(mRecordSystemAudioCheckBox, driver && mRecordInfo.value(kRecordSystemAudio).toInt() != 0);
-    mRecordSystemAudioCheckBox->setEnabled(driver);
     set(mRecordCursorCheckBox, mRecordInfo.value(kCaptureMouseCursor).toInt() != 0);
     set(mHeightlightCursorCheckBox, mRecordInfo.value(kHeighlightMouseCursor).toInt() != 0);
     mHeightlightCursorCheckBox->setEnabled(mRecordInfo.value(kCaptureMouseCursor).toInt() != 0);
@@ -198,13 +269,214 @@ void RKRecordingAssistant::updateUI()
         mAspectRatioMatrix->setCurrentIndex(std::clamp(aspectRatio(), 0, 1));
     }
     mAspectRatioMatrix->setEnabled(aspectRationIsEnabled());
-    const bool haveInputs = mAudioPopUp->count() > 0;
-    mRecordAudioFromCheckBox->setEnabled(haveInputs);
-    mAudioPopUp->setEnabled(haveInputs && mRecordAudioFromCheckBox->isChecked());
-    for (int i = 0; i < mAudioPopUp->count(); ++i)
-        if (mAudioPopUp->itemData(i).toList().value(0).toLongLong() ==
-            mRecordInfo.value(kRecordAudioDeviceList).toLongLong())
-            mAudioPopUp->setCurrentIndex(i);
+    const int index = chosenDeviceIndex();
+    if (index < 0) {
+        // No input device: no microphone to record.
+        mRecordInfo.insert(kRecordAudio, 0);
+        set(mRecordAudioFromCheckBox, false);
+    } else {
+        const AudioDeviceList::Device &device = mInputDeviceList->mDevices[size_t(index)];
+        mRecordInfo.insert(kRecordAudioDeviceList, qint64(device.mID));
+        mRecordInfo.insert(kSelectedAudioDeviceUID, device.mUID);
+        const QSignalBlocker quiet(mAudioPopUp);
+        mAudioPopUp->setCurrentIndex(index);
+    }
+    mRecordAudioFromCheckBox->setEnabled(index >= 0);
+    mAudioPopUp->setEnabled(index >= 0 && mRecordAudioFromCheckBox->isChecked());
+}
+
+void RKRecordingAssistant::updateUI()
+{
+    if (!mPanel)
+        return;
+    refreshControls();
+    if (mRecordAudioFromCheckBox->isChecked())
+        startListeningDevice(chosenDeviceIndex());
+}
+
+// The microphone and its meter
+
+void RKRecordingAssistant::recordAudio(bool on)
+{
+    mRecordInfo.insert(kRecordAudio, on ? 1 : 0);
+    refreshControls();
+    if (on)
+        startListeningDevice(mAudioPopUp->currentIndex());
+    else
+        stopListening();
+}
+
+void RKRecordingAssistant::selectAudioDevice(int index)
+{
+    if (!mInputDeviceList || index < 0 || size_t(index) >= mInputDeviceList->mDevices.size())
+        return;
+    const AudioDeviceList::Device &device = mInputDeviceList->mDevices[size_t(index)];
+    mRecordInfo.insert(kRecordAudioDeviceList, qint64(device.mID));
+    mRecordInfo.insert(kSelectedAudioDeviceUID, device.mUID);
+    stopListening();
+    startListeningDevice(index);
+}
+
+void RKRecordingAssistant::startListeningDevice(int index)
+{
+    if (!mInputDeviceList || index < 0 || size_t(index) >= mInputDeviceList->mDevices.size())
+        return;
+    if (mAudioLevelListener)
+        mAudioLevelListener->stopListening(this);
+    mAudioLevelListener = std::make_unique<RKAudioLevelListener>();
+    mAudioLevelListener->listenForDevice(mInputDeviceList->mDevices[size_t(index)].mUID);
+    mAudioLevelMeterTimer = std::make_unique<QTimer>();
+    QObject::connect(mAudioLevelMeterTimer.get(), &QTimer::timeout, [this] { updateAudioLevel(); });
+    mAudioLevelMeterTimer->start(kLevelMeterIntervalMs);
+}
+
+void RKRecordingAssistant::stopListening()
+{
+    mAudioLevelMeterTimer.reset();
+    if (mAudioLevelIndicator)
+        mAudioLevelIndicator->setFloatValue(0);
+    if (mAudioLevelListener)
+        mAudioLevelListener->stopListening(this);
+    mAudioLevelListener.reset();
+}
+
+void RKRecordingAssistant::updateAudioLevel()
+{
+    if (!mAudioLevelListener || !mAudioLevelIndicator)
+        return;
+    const double max = mAudioLevelIndicator->maxValue();
+    mAudioLevelIndicator->setFloatValue(std::min(double(mAudioLevelListener->peakPower()) * max, max));
+}
+
+// Computer audio and the driver alert
+
+void RKRecordingAssistant::recordSystemAudio(bool on)
+{
+    if (on && !RKScreenRecordController::isLoopbackDeviceInstalled()) {
+        // The box stays on until the alert is answered; the alert takes the options panel's place.
+        removeRecordingAssistant();
+        if (!mAlertPanel)
+            buildAlertPanel();
+        const QScreen *screen = QGuiApplication::screenAt(mPanel->geometry().topLeft());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        QRect frame(QPoint(), mAlertPanel->sizeHint());
+        if (screen)
+            frame.moveCenter(screen->geometry().center());
+        mAlertPanel->setGeometry(frame);
+        mAlertPanel->show();
+        mAlertPanel->raise();
+        mAlertPanel->activateWindow();
+        return;
+    }
+    mRecordInfo.insert(kRecordSystemAudio, on ? 1 : 0);
+    if (on) {
+        const AudioDeviceList inputs(true);
+        const AudioDeviceID loopback = inputs.deviceIdForName(ravikSystemSoundKext);
+        const QString uid = loopback ? inputs.getDeviceUIDForDeviceWithId(loopback) : QString();
+        if (!uid.isEmpty())
+            mRecordInfo.insert(kSystemAudioDeviceUId, uid);
+        mRecordInfo.insert(kSystemAudioDeviceId, qint64(loopback));
+    }
+    refreshControls();
+}
+
+void RKRecordingAssistant::buildAlertPanel()
+{
+    mAlertPanel = std::make_unique<QWidget>(nullptr, panelFlags());
+    mAlertPanel->setObjectName(QStringLiteral("ComputerAudioDriverAlert"));
+    mAlertPanel->setStyleSheet(QStringLiteral("QWidget#ComputerAudioDriverAlert { background: #2b2b2b; }"
+                                              "QLabel { color: white; }"));
+    auto *layout = new QVBoxLayout(mAlertPanel.get());
+    auto *title =
+        new QLabel(platform::localized(QStringLiteral("ComputerAudioDriverAlertTitle")), mAlertPanel.get());
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto *message =
+        new QLabel(platform::localized(QStringLiteral("ComputerAudioDriverAlertMessage")), mAlertPanel.get());
+    message->setWordWrap(true);
+    message->setFixedWidth(320);
+    layout->addWidget(message);
+    auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    const auto button = [&](const QString &key, int tag) {
+        auto *made = new QPushButton(platform::localized(key), mAlertPanel.get());
+        made->setObjectName(key);
+        buttons->addWidget(made);
+        QObject::connect(made, &QPushButton::clicked, [this, tag] { alertAction(tag); });
+    };
+    button(QStringLiteral("ComputerAudioDriverAlertCancel"), 0);
+    button(QStringLiteral("ComputerAudioDriverAlertDownload"), 1);
+}
+
+bool RKRecordingAssistant::isAlertVisible() const
+{
+    return mAlertPanel && mAlertPanel->isVisible();
+}
+
+void RKRecordingAssistant::alertAction(int tag)
+{
+    if (mAlertPanel)
+        mAlertPanel->hide();
+    if (tag == 1) {
+        openDriverPageLater();
+        if (mDelegate)
+            mDelegate->endRecordingSession();
+    } else if (tag == 0) {
+        mRecordInfo.insert(kRecordSystemAudio, 0);
+        updateUI();
+        if (mPanel) {
+            mPanel->show();
+            mPanel->raise();
+        }
+    }
+}
+
+void RKRecordingAssistant::needsComputerAudio()
+{
+    if (RKScreenRecordController::isLoopbackDeviceInstalled())
+        return;
+    openDriverPageLater();
+    if (mDelegate)
+        mDelegate->endRecordingSession();
+}
+
+void RKRecordingAssistant::openDriverPageLater()
+{
+    // After the set-up has gone, so the page is not opened under the overlay.
+    URLOpener opener = mURLOpener ? mURLOpener : [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    QTimer::singleShot(kOpenDriverPageDelayMs, [opener] { opener(QUrl(kComputerAudioDriverPage)); });
+}
+
+// The duplicate-frames explanation
+
+void RKRecordingAssistant::showRemoveDuplicateFrameInfo(bool hide, bool animate)
+{
+    (void)animate; // the panel takes its new size at once
+    if (!mPanel)
+        return;
+    if (mRemoveDuplicateFrameInfoContainer->isHidden() != hide) {
+        // The panel grows and shrinks from its bottom edge, which stays where it is.
+        const QRect before = mPanel->geometry();
+        if (hide) {
+            const QSignalBlocker quiet(mSimpleHoverButton);
+            mSimpleHoverButton->setChecked(false);
+        }
+        mRemoveDuplicateFrameInfoContainer->setHidden(hide);
+        mPanel->adjustSize();
+        QRect after = mPanel->geometry();
+        after.moveBottom(before.bottom());
+        if (mPanel->isVisible())
+            mPanel->setGeometry(after);
+    }
+    mSimpleHoverButton->setText(mSimpleHoverButton->isChecked() ? QStringLiteral("×") : QStringLiteral("i"));
+}
+
+bool RKRecordingAssistant::isRemoveDuplicateFrameInfoShown() const
+{
+    return mRemoveDuplicateFrameInfoContainer && !mRemoveDuplicateFrameInfoContainer->isHidden();
 }
 
 void RKRecordingAssistant::readRecordingDuration()
@@ -216,10 +488,18 @@ void RKRecordingAssistant::readRecordingDuration()
         mRecordInfo.remove(kRecordingDuration);
 }
 
+// The windows
+
 void RKRecordingAssistant::putupPanelAtPoint(QPointF centre)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return; // no panel without a desktop to show it on
+    if (mShouldPutupRecordingPanel)
+        putRecordingButton(centre);
+    else
+        putupRecordingAssistantPanelAt(centre);
+}
+
+void RKRecordingAssistant::putupRecordingAssistantPanelAt(QPointF centre)
+{
     if (!mPanel)
         buildPanel();
     mCenterPoint = centre;
@@ -227,22 +507,83 @@ void RKRecordingAssistant::putupPanelAtPoint(QPointF centre)
     QRect frame(QPoint(), mPanel->size());
     frame.moveCenter(toQt(centre));
     mPanel->setGeometry(frame);
+    updateUI();
+    showRemoveDuplicateFrameInfo(true, false); // the explanation starts folded
     mPanel->show();
     mPanel->raise();
 }
 
+void RKRecordingAssistant::buildRecordingPanel()
+{
+    mRecordingPanel = std::make_unique<QWidget>(nullptr, panelFlags());
+    mRecordingPanel->setObjectName(QStringLiteral("RecordingButtonPanel"));
+    mRecordingPanel->setStyleSheet(QStringLiteral("QWidget#RecordingButtonPanel { background: #2b2b2b; }"));
+    auto *layout = new QVBoxLayout(mRecordingPanel.get());
+    auto *button =
+        new QPushButton(platform::localized(QStringLiteral("Record_Display")), mRecordingPanel.get());
+    button->setToolTip(platform::localized(QStringLiteral("Start_Recording")));
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, [this] { putUpRecordingAssistant(); });
+    mRecordingPanel->adjustSize();
+}
+
+void RKRecordingAssistant::putRecordingButton(QPointF centre)
+{
+    if (!mRecordingPanel)
+        buildRecordingPanel();
+    QRect frame(QPoint(), mRecordingPanel->size());
+    frame.moveCenter(toQt(centre));
+    mRecordingPanel->setGeometry(frame);
+    mRecordingPanel->show();
+    mRecordingPanel->raise();
+}
+
+void RKRecordingAssistant::putUpRecordingAssistant()
+{
+    if (!mRecordingPanel)
+        return;
+    const QPointF centre =
+        RKMultipleScreenCaptureUtility::flipTransform().map(QPointF(mRecordingPanel->geometry().center()));
+    removeRecordingPanel();
+    if (mDelegate)
+        mDelegate->stopCreation();
+    putupRecordingAssistantPanelAt(centre);
+}
+
+void RKRecordingAssistant::removeRecordingPanel()
+{
+    if (mRecordingPanel)
+        mRecordingPanel->hide();
+}
+
+bool RKRecordingAssistant::isRecordingPanelVisible() const
+{
+    return mRecordingPanel && mRecordingPanel->isVisible();
+}
+
+bool RKRecordingAssistant::recordingPanelContains(QPointF screenPoint) const
+{
+    return isRecordingPanelVisible() && mRecordingPanel->geometry().contains(toQt(screenPoint));
+}
+
+bool RKRecordingAssistant::clickRecordingPanelAt(QPointF screenPoint)
+{
+    return isRecordingPanelVisible() && clickButtonAt(mRecordingPanel.get(), toQt(screenPoint));
+}
+
 bool RKRecordingAssistant::isRecordingAssistantVisible() const
 {
-    return mPanel && mPanel->isVisible();
+    return (mPanel && mPanel->isVisible()) || isAlertVisible();
 }
 
 bool RKRecordingAssistant::pointInRect(QPointF screenPoint) const
 {
-    return isRecordingAssistantVisible() && mPanel->geometry().contains(toQt(screenPoint));
+    return mPanel && mPanel->isVisible() && mPanel->geometry().contains(toQt(screenPoint));
 }
 
 void RKRecordingAssistant::removeRecordingAssistant()
 {
+    stopListening();
     saveRecordInfoToUserDefaults();
     if (mPanel)
         mPanel->hide();
@@ -250,8 +591,12 @@ void RKRecordingAssistant::removeRecordingAssistant()
 
 void RKRecordingAssistant::removePanel()
 {
+    stopListening();
     if (mPanel)
         mPanel->hide();
+    if (mAlertPanel)
+        mAlertPanel->hide();
+    removeRecordingPanel();
     mAnimation.reset();
     mAnimationWindow.reset();
     mAnimationView = nullptr;

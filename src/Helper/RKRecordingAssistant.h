@@ -1,24 +1,32 @@
 #pragma once
 
 #include "Helper/RKAnimation.h"
+#include "Helper/VideoRecorder/RKAudioLevelListener.h"
 
 #include <QPointF>
 #include <QRectF>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AudioDeviceList;
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSpinBox;
+class QTimer;
 class QWidget;
+class RKLevelIndicator;
 
 inline const QString kApplyAspectRatio = QStringLiteral("kApplyAspectRatio");
 inline const QString kAspectRatioValue = QStringLiteral("kAspectRatioValue");
 inline const char *const ravikSystemSoundKext = "RavikDevice";
+// Where the user learns how to add the computer-audio device.
+inline const QString kComputerAudioDriverPage = QStringLiteral("https://ravik.app/help/computer-audio");
 
 // What the recording assistant asks of its record controller.
 class RKRecordingPanelDelegate {
@@ -40,10 +48,15 @@ public:
 // timed stop, kept in the record info ("RavikRecordingAssistantValues" without the duration); Return or
 // its button start the countdown, which flies into the tray icon and then starts the recording.
 // Main thread only.
-class RKRecordingAssistant : public RKAnimationDelegate {
+class RKRecordingAssistant : public RKAnimationDelegate, public RKAudioLevelListenerDelegate {
 public:
     // Where the countdown flies to: the tray icon's centre in screen space, when the tray tells it.
     using StatusItemPoint = std::function<std::optional<QPointF>()>;
+    // Opens a web page with the desktop's browser; tests replace it.
+    using URLOpener = std::function<void(const QUrl &)>;
+    // The meter's scale and how often it follows the level.
+    static constexpr double kLevelMaxValue = 100.0;
+    static constexpr int kLevelMeterIntervalMs = 10;
 
     RKRecordingAssistant(RKRecordingPanelDelegate *delegate, bool shouldPutupRecordingPanel);
     ~RKRecordingAssistant() override;
@@ -56,9 +69,23 @@ public:
     void saveRecordInfoToUserDefaults();
     void updateUI();
 
-    // The options panel, centred on the point (screen space, y up).
+    // The first window at the point (screen space, y up): the start button when a display is to be
+    // confirmed first, else the options panel, centred on it.
     void putupPanelAtPoint(QPointF centre);
+    void putupRecordingAssistantPanelAt(QPointF centre);
+    // The start button of a full-screen recording on several displays.
+    void putRecordingButton(QPointF centre);
+    // The options panel in the start button's place.
+    void putUpRecordingAssistant();
+    void removeRecordingPanel();
+    bool isRecordingPanelVisible() const;
+    // A click on the start button while the overlay holds the pointer; false when it missed the panel.
+    bool clickRecordingPanelAt(QPointF screenPoint);
+    bool recordingPanelContains(QPointF screenPoint) const;
+    QWidget *recordingPanel() const { return mRecordingPanel.get(); }
+    // The options panel, or the driver alert in its place.
     bool isRecordingAssistantVisible() const;
+    QWidget *optionsPanel() const { return mPanel.get(); }
     bool isAnimationWindowVisible() const { return mAnimationWindowIsVisible; }
     bool isAnimationIsInProgress() const { return mIsAnimationInProgress; }
     bool shouldPutupRecordingPanel() const { return mShouldPutupRecordingPanel; }
@@ -76,12 +103,46 @@ public:
     void removeRecordingAssistant();
     void removePanel();
 
+    // The microphone's level meter.
+    void startListeningDevice(int index);
+    void stopListening();
+    void updateAudioLevel();
+    bool isListening() const { return mAudioLevelListener != nullptr; }
+    RKAudioLevelListener *audioLevelListener() const { return mAudioLevelListener.get(); }
+    RKLevelIndicator *audioLevelIndicator() const { return mAudioLevelIndicator; }
+    void listeningDidEnd(RKAudioLevelListener *) override {}
+    // The microphone switched and chosen, the device list rebuilt.
+    void recordAudio(bool on);
+    void selectAudioDevice(int index);
+    void populateAudioList();
+    void updateDeviceList();
+
+    // Computer audio, and the alert shown when its device is missing.
+    void recordSystemAudio(bool on);
+    bool isAlertVisible() const;
+    QWidget *alertPanel() const { return mAlertPanel.get(); }
+    // 1 opens the page that explains the device and ends the set-up; 0 leaves computer audio off.
+    void alertAction(int tag);
+    void needsComputerAudio();
+    void setURLOpener(URLOpener opener) { mURLOpener = std::move(opener); }
+
+    // The explanation of duplicate frames, folded out below its option.
+    void showRemoveDuplicateFrameInfo(bool hide, bool animate);
+    bool isRemoveDuplicateFrameInfoShown() const;
+    QAbstractButton *removeDuplicateFrameInfoButton() const { return mSimpleHoverButton; }
+
     void setStatusItemPoint(StatusItemPoint point) { mStatusItemPoint = std::move(point); }
     // Where the flight ends: the tray icon, else the top-right corner of the main screen.
     QPointF statusItemCenter() const;
 
 private:
     void buildPanel();
+    void buildRecordingPanel();
+    void buildAlertPanel();
+    // The controls' states from the record info, without touching the meter.
+    void refreshControls();
+    int chosenDeviceIndex() const;
+    void openDriverPageLater();
     void readRecordingDuration();
     void startAnimationWindowAnimation();
     void startRecording();
@@ -98,7 +159,17 @@ private:
     std::unique_ptr<QWidget> mPanel;
     QCheckBox *mRecordAudioFromCheckBox = nullptr;
     QComboBox *mAudioPopUp = nullptr;
+    RKLevelIndicator *mAudioLevelIndicator = nullptr;
+    std::unique_ptr<AudioDeviceList> mInputDeviceList;
+    std::unique_ptr<RKAudioLevelListener> mAudioLevelListener;
+    std::unique_ptr<QTimer> mAudioLevelMeterTimer;
     QCheckBox *mRecordSystemAudioCheckBox = nullptr;
+    QAbstractButton *mNeedsComputerAudioHelpButton = nullptr;
+    QAbstractButton *mSimpleHoverButton = nullptr;
+    QWidget *mRemoveDuplicateFrameInfoContainer = nullptr;
+    std::unique_ptr<QWidget> mAlertPanel;
+    std::unique_ptr<QWidget> mRecordingPanel;
+    URLOpener mURLOpener;
     QCheckBox *mRecordCursorCheckBox = nullptr;
     QCheckBox *mHeightlightCursorCheckBox = nullptr;
     QCheckBox *mRemoveDuplicateFrame = nullptr;

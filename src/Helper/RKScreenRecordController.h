@@ -22,6 +22,8 @@
 class QTimer;
 class RKAspectRatioHandler;
 class RKCapturePropertiesHandler;
+class RKPropertiesHandler;
+class RKRecordPanelBehavior;
 class RKCaptureWindowController;
 class RKConstraintEventHandler;
 class RKDrawableObject;
@@ -111,6 +113,9 @@ public:
     RKCaptureWindowController *captureWindowController() const { return mCaptureWindowController.get(); }
     RKLayerEngine *layerEngine() const { return mLayerEngine.get(); }
     RKSelectionRecordingBehavior *selectionBehavior() const { return mRecorPanelBehavior.get(); }
+    // The tip beside the pointer while a full-screen recording's display is chosen among several.
+    RKRecordPanelBehavior *recordPanelBehavior() const { return mFullScreenPanelBehavior.get(); }
+    platform::DisplayID fullscreenDisplayId() const { return mFullscreenDisplayId; }
     RKConstraintEventHandler *constraintHandler() const { return mConstraintHandler.get(); }
     bool hasArea() const;
     // The area in display space: the engine's area while the stage is up, else the one last fixed.
@@ -176,6 +181,9 @@ private:
     RKLayerEngine::ToolTable getTools();
     RKLayerEngine::HandlerTable getActionHandlers() const;
     void initiateScreenRecording();
+    void checkAndDisplayRecordingAssistant(QPointF point);
+    // The behaviour's half-made panel or area dropped (over the assistant, off the allowed display).
+    void cleanUpDanglingBehaviorObject();
     void setConstraint(QPointF screenPoint);
     bool pointInCloseButtonRect(QPointF point) const;
     bool handleCloseButtonActionOnExistingShapeAtPoint(QPointF point);
@@ -225,7 +233,8 @@ private:
     std::shared_ptr<RKSelectionRecordingBehavior> mRecorPanelBehavior;
     std::shared_ptr<RKEventHandler> mAspectRatioBehavior;
     std::shared_ptr<RKConstraintEventHandler> mConstraintHandler;
-    std::unique_ptr<RKCapturePropertiesHandler> mCreatorPropertyHandler;
+    std::shared_ptr<RKPropertiesHandler> mCreatorPropertyHandler;
+    std::shared_ptr<RKRecordPanelBehavior> mFullScreenPanelBehavior;
     QRectF mVerticalRect;
     QRectF mHorizontalRect;
     bool mRefreshView = false;

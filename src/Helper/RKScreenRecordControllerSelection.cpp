@@ -9,8 +9,11 @@
 #include "Helper/RKCaptureWindow.h"
 #include "Helper/RKCaptureWindowController.h"
 #include "Helper/RKConstraintEventHandler.h"
+#include "Helper/RKFullScreenCreator.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKRecordObject.h"
+#include "Helper/RKRecordPanelBehavior.h"
+#include "Helper/RKRecordPropertyhandler.h"
 #include "Helper/RKSelectionRecordingBehavior.h"
 #include "Helper/RKShapeInfoArchive.h"
 
@@ -43,8 +46,11 @@ constexpr uint16_t kKeypadEnterKeyCode = 76;
 void registerRecordClasses()
 {
     static const bool registered = RKEngineClassRegistry::registerEntryClass(
-        QStringLiteral("RKRecordShapeCreator"),
-        RKEngineClassRegistry::entryFactoryOf<RKRecordShapeCreator>());
+                                       QStringLiteral("RKRecordShapeCreator"),
+                                       RKEngineClassRegistry::entryFactoryOf<RKRecordShapeCreator>()) &&
+                                   RKEngineClassRegistry::registerEntryClass(
+                                       QStringLiteral("RKFullScreenCreator"),
+                                       RKEngineClassRegistry::entryFactoryOf<RKFullScreenCreator>());
     (void)registered;
 }
 
@@ -95,9 +101,12 @@ void RKScreenRecordController::endEngine()
 {
     if (!mLayerEngine)
         return;
+    if (mFullScreenPanelBehavior)
+        mFullScreenPanelBehavior->removeInfoPanel();
     mLayerEngine->endSession();
     mLayerEngine.reset();
     mRecorPanelBehavior.reset();
+    mFullScreenPanelBehavior.reset();
     mAspectRatioBehavior.reset();
     mConstraintHandler.reset();
 }
@@ -113,9 +122,20 @@ void RKScreenRecordController::doInitialSettings()
         return item.topLeft() + QPointF(item.width() / 2, item.height() / 2);
     });
     if (mRecordingType == 8) {
-        // One display whole: the one under the pointer, the assistant on it at once.
         mCreatorActionId = kFullScreenCreationActionId;
         mSelectionHandlerActionId = kDummyHandlerID;
+        if (mCaptureWindowController && mMultiscreenUtility.areMultipleScreensConnected()) {
+            // Several displays: the user picks one with the pointer, then starts from the button on it.
+            initializeEngine();
+            mLayerEngine->setLayerConfiguration(RKLayerEngine::kLayerSingleObject);
+            mFullScreenPanelBehavior = std::make_shared<RKRecordPanelBehavior>(mLayerEngine.get());
+            mFullScreenPanelBehavior->setRecordingType(mRecordingType);
+            mRecordingAssistant->setShouldPutUpRecordingPanel(true);
+            initiateScreenRecording();
+            redraw();
+            return;
+        }
+        // One display whole: the one under the pointer, the assistant on it at once.
         if (const auto server = platform::WindowServer::shared()) {
             const platform::DisplayID display = displayAtScreenPoint(
                 RKMultipleScreenCaptureUtility::flipTransform().map(server->pointerLocation()));
@@ -181,9 +201,18 @@ RKLayerEngine::ToolTable RKScreenRecordController::getTools()
         handlerNamed<RKEventHandler>(classes.value(mCreatorActionId).toString(), mLayerEngine.get());
     if (!creator)
         return {};
+    if (mCreatorActionId == kFullScreenCreationActionId) {
+        // The chosen display's look comes from the recording tools' stored styles; the tool hands it to
+        // its creator.
+        auto style = std::make_shared<RKRecordPropertyhandler>();
+        style->setRecordhandler(kFullScreenRecorder);
+        mCreatorPropertyHandler = style;
+        return {{mCreatorActionId, std::make_shared<RKTool>(mCreatorActionId, creator, style)}};
+    }
     // The area's look: a clear rectangle with a light outline, as the still capture draws its areas.
-    mCreatorPropertyHandler = std::make_unique<RKCapturePropertiesHandler>();
-    mCreatorPropertyHandler->setShapeType(kShapeRectangle);
+    auto style = std::make_shared<RKCapturePropertiesHandler>();
+    style->setShapeType(kShapeRectangle);
+    mCreatorPropertyHandler = style;
     if (auto *base = dynamic_cast<RKBaseEventHandler *>(creator.get()))
         base->setPropertiesHandler(mCreatorPropertyHandler.get());
     return {{mCreatorActionId, std::make_shared<RKTool>(mCreatorActionId, creator, nullptr)}};
@@ -208,15 +237,19 @@ void RKScreenRecordController::initiateScreenRecording()
     if (!mLayerEngine)
         return;
     mRefreshView = false;
-    if (!mLayerEngine->containsBehavior(mRecorPanelBehavior))
-        mLayerEngine->addBehavior(mRecorPanelBehavior);
-    if (mRecordingAssistant && mRecordingAssistant->aspectRationIsEnabled()) {
+    const std::shared_ptr<RKEventHandler> behavior =
+        mRecorPanelBehavior ? std::shared_ptr<RKEventHandler>(mRecorPanelBehavior) : mFullScreenPanelBehavior;
+    if (behavior && !mLayerEngine->containsBehavior(behavior))
+        mLayerEngine->addBehavior(behavior);
+    if (mAspectRatioBehavior && mRecordingAssistant && mRecordingAssistant->aspectRationIsEnabled()) {
         mLayerEngine->setApectRatio(mRecordingAssistant->aspectRatio());
         if (!mLayerEngine->containsBehavior(mAspectRatioBehavior))
             mLayerEngine->addBehavior(mAspectRatioBehavior);
     }
-    mRecorPanelBehavior->beginEventHandler();
-    mAspectRatioBehavior->beginEventHandler();
+    if (behavior)
+        behavior->beginEventHandler();
+    if (mAspectRatioBehavior)
+        mAspectRatioBehavior->beginEventHandler();
     // The creator at the bottom of the stack, with nothing above it: the next press draws an area.
     RKEventManager *stack = mLayerEngine->eventManager();
     const auto creator = mLayerEngine->getActiveEventHandler();
@@ -277,10 +310,13 @@ void RKScreenRecordController::mouseDown(const RKEvent &event)
     if (isRecording() || !mLayerEngine || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
         return;
     const QPointF point = event.locationInWindow();
-    // A press on the assistant is for its controls.
-    if (mRecordingAssistant && mRecordingAssistant->pointInRect(point))
+    // A press on the assistant is for its controls; none while its alert asks.
+    if (mRecordingAssistant &&
+        (mRecordingAssistant->pointInRect(point) || mRecordingAssistant->isAlertVisible() ||
+         mRecordingAssistant->recordingPanelContains(point)))
         return;
-    setConstraint(point);
+    if (mRecordingType != 8)
+        setConstraint(point);
     if (mConstraintHandler)
         mConstraintHandler->mouseDown(event);
     if (handleCloseButtonActionOnExistingShapeAtPoint(point)) {
@@ -308,7 +344,7 @@ void RKScreenRecordController::mouseDragged(const RKEvent &event)
     mLayerEngine->mouseDragged(event);
     if ((mRecordingAssistant && mRecordingAssistant->pointInRect(point)) ||
         (mConstraintHandler && !mConstraintHandler->isValidEvent(event)))
-        mRecorPanelBehavior->cleanUpDanglingObject();
+        cleanUpDanglingBehaviorObject();
     refreshScreen(point);
     redraw();
 }
@@ -327,17 +363,45 @@ void RKScreenRecordController::mouseMoved(const RKEvent &event)
     if (mConstraintHandler)
         mConstraintHandler->mouseMoved(event);
     if (mRecordingAssistant && mRecordingAssistant->pointInRect(point)) {
-        mRecorPanelBehavior->cleanUpDanglingObject();
+        cleanUpDanglingBehaviorObject();
     } else {
         mLayerEngine->mouseMoved(event);
         refreshScreen(point);
     }
     updateCursorForEvent(event);
+    checkAndDisplayRecordingAssistant(point);
+}
+
+void RKScreenRecordController::cleanUpDanglingBehaviorObject()
+{
+    if (mRecorPanelBehavior)
+        mRecorPanelBehavior->cleanUpDanglingObject();
+    if (mFullScreenPanelBehavior)
+        mFullScreenPanelBehavior->cleanUpDanglingObject();
+}
+
+void RKScreenRecordController::checkAndDisplayRecordingAssistant(QPointF point)
+{
+    const auto first = firstObject();
+    if (!first || !mRecordingAssistant ||
+        !dynamic_cast<RKCreatorProtocol *>(mLayerEngine->getActiveEventHandler().get()))
+        return;
+    // The start button stands on the chosen display while the pointer is over it.
+    if (first->transformedPath().bounds().adjusted(-1, -1, 1, 1).contains(point)) {
+        putupRecordingAssistant();
+    } else {
+        mRecordingAssistant->removeRecordingPanel();
+        if (mCaptureWindowController)
+            mCaptureWindowController->makeKeyWindow();
+    }
 }
 
 void RKScreenRecordController::mouseUp(const RKEvent &event)
 {
     if (isRecording() || !mLayerEngine || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
+        return;
+    // The start button takes its click although the overlay holds the pointer.
+    if (mRecordingAssistant && mRecordingAssistant->clickRecordingPanelAt(event.locationInWindow()))
         return;
     if (mConstraintHandler)
         mConstraintHandler->mouseUp(event);
@@ -358,7 +422,9 @@ void RKScreenRecordController::mouseUp(const RKEvent &event)
             // The area just drawn is moved and resized by the selection handler; a press beside it
             // falls through to the creator below, which draws a new one.
             const auto top = mLayerEngine->getActiveEventHandler();
-            if (top && dynamic_cast<RKCreatorProtocol *>(top.get()) && !top->pendingObject())
+            // A chosen display is no area to adjust: the chooser stays on for another display.
+            if (top && dynamic_cast<RKCreatorProtocol *>(top.get()) && !top->pendingObject() &&
+                mSelectionHandlerActionId != kDummyHandlerID)
                 mLayerEngine->executeActionWithInfo({{kActionID, mSelectionHandlerActionId}});
             mHorizontalRect = mVerticalRect = unionOfScreens();
         }
@@ -385,7 +451,9 @@ void RKScreenRecordController::keyDown(const RKEvent &event)
             mLayerEngine->keyDown(event);
         if (!hasArea() || !mRecordingAssistant)
             return;
-        if (mRecordingAssistant->isRecordingAssistantVisible() || !mCaptureWindowController)
+        if (mRecordingAssistant->isRecordingPanelVisible())
+            mRecordingAssistant->putUpRecordingAssistant();
+        else if (mRecordingAssistant->isRecordingAssistantVisible() || !mCaptureWindowController)
             mRecordingAssistant->startAnimation();
         else
             putupRecordingAssistant();
@@ -476,8 +544,12 @@ void RKScreenRecordController::changeModeForEmptyObject()
     if (!mLayerEngine || !mLayerEngine->objectContainer().isEmpty())
         return;
     mLayerEngine->setAnnotationConstraints({});
-    mRecorPanelBehavior->resignEventHandler();
-    mAspectRatioBehavior->resignEventHandler();
+    if (mRecorPanelBehavior)
+        mRecorPanelBehavior->resignEventHandler();
+    if (mAspectRatioBehavior)
+        mAspectRatioBehavior->resignEventHandler();
+    if (mFullScreenPanelBehavior)
+        mFullScreenPanelBehavior->resignEventHandler();
     gotoCreationMode();
 }
 
@@ -562,6 +634,10 @@ void RKScreenRecordController::stopCreation()
     mRecorPanelBehavior->resignEventHandler();
     mLayerEngine->removeBehavior(mRecorPanelBehavior);
     mLayerEngine->removeBehavior(mAspectRatioBehavior);
+    if (mFullScreenPanelBehavior) {
+        mFullScreenPanelBehavior->removeInfoPanel();
+        mLayerEngine->removeBehavior(mFullScreenPanelBehavior);
+    }
     mLayerEngine->setSelection(nullptr);
     mLayerEngine->getToolCursor();
     redraw();
@@ -642,10 +718,17 @@ void RKScreenRecordController::savelastSelectedObject()
 
 void RKScreenRecordController::putupRecordingAssistant()
 {
-    if (!mRecordingAssistant || mRecordingAssistant->isRecordingAssistantVisible() ||
-        mRecordingAssistant->isStartPending() || !hasArea())
+    // Without the overlay there is no desktop to show the assistant on: Return starts at once.
+    if (!mRecordingAssistant || !mCaptureWindowController ||
+        mRecordingAssistant->isRecordingAssistantVisible() || mRecordingAssistant->isStartPending() ||
+        !hasArea())
         return;
-    const platform::DisplayID display = mShouldApplyConstraint ? mDisplayID : mFullscreenDisplayId;
+    platform::DisplayID display = mShouldApplyConstraint ? mDisplayID : mFullscreenDisplayId;
+    // A display chosen with the pointer: the pointer is on it.
+    if (!mShouldApplyConstraint && mLayerEngine)
+        if (const auto server = platform::WindowServer::shared())
+            display = displayAtScreenPoint(
+                RKMultipleScreenCaptureUtility::flipTransform().map(server->pointerLocation()));
     mFullscreenDisplayId = display;
     mRecordingAssistant->putupPanelAtPoint(screenBoundsOfDisplay(display).center());
 }

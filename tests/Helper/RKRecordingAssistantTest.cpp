@@ -1,0 +1,209 @@
+// The recording assistant's options driven through its controls, on a sound server of the test's own:
+// the microphone's level meter, the alert when the computer-audio device is missing, and the fold-out
+// explanation of duplicate frames.
+#include "Helper/RKRecordingAssistant.h"
+#include "BFCoreAudioKit/KitFixture.h"
+#include "Helper/RKCPropertiesHandler.h"
+#include "Helper/RKHelperKeys.h"
+#include "Helper/RKHelperWidgets.h"
+#include "Helper/RKScreenRecordController.h"
+#include "Helper/VideoRecorder/RKRecordingKeys.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Delegate : RKRecordingPanelDelegate {
+    void startRecordingWithInfo(const QVariantMap &) override { ++started; }
+    void stopCreation() override { ++stopped; }
+    void endRecordingSession() override { ++ended; }
+    int started = 0;
+    int stopped = 0;
+    int ended = 0;
+};
+
+class RecordingAssistantTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        assistant.reset();
+        RKCPropertiesHandler::sharedPropertyHandler()->removeObjectForKey(kRavikRecordingAssistantValues);
+    }
+    // The sound server with or without the computer-audio device, a tone into the one that has it.
+    void startSound(bool withLoopback)
+    {
+        QList<testsupport::PulseDaemon::NullSink> sinks;
+        if (withLoopback)
+            sinks.append({QStringLiteral("RavikDevice"), QStringLiteral("RavikDevice"), 48000, 2});
+        sinks.append({QStringLiteral("Speakers"), QStringLiteral("Built-in Output"), 48000, 2});
+        ASSERT_TRUE(mDaemon.start(sinks)) << mDaemon.error().toStdString();
+        mServer = platform::audio::SoundServer::shared();
+        ASSERT_TRUE(mServer);
+        // A microphone of its own, silent unless a test plays into its sink.
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=MicSink rate=48000")),
+                  platform::audio::kNoIndex);
+        ASSERT_NE(mServer->loadModule(QStringLiteral("module-remap-source"),
+                                      QStringLiteral("master=MicSink.monitor source_name=Microphone")),
+                  platform::audio::kNoIndex);
+    }
+    void openAssistant(const QVariantMap &stored)
+    {
+        RKCPropertiesHandler::sharedPropertyHandler()->setObject(stored, kRavikRecordingAssistantValues);
+        assistant = std::make_unique<RKRecordingAssistant>(&delegate, false);
+        assistant->setURLOpener([this](const QUrl &url) { opened.append(url); });
+        assistant->putupPanelAtPoint(QPointF(400, 300));
+        ASSERT_TRUE(assistant->isRecordingAssistantVisible());
+    }
+    QCheckBox *box(const QString &title) const
+    {
+        for (QCheckBox *check : assistant->optionsPanel()->findChildren<QCheckBox *>())
+            if (check->text() == title)
+                return check;
+        return nullptr;
+    }
+    double level() const { return assistant->audioLevelIndicator()->floatValue(); }
+
+    testsupport::PulseDaemon mDaemon;
+    std::shared_ptr<platform::audio::SoundServer> mServer;
+    Delegate delegate;
+    std::unique_ptr<RKRecordingAssistant> assistant;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(RecordingAssistantTest, TheMeterShowsTheChosenMicrophonesLevelWhileItIsOn)
+{
+    startSound(true);
+    TonePlayer tone(mServer, QStringLiteral("RavikDevice"), 0.5, 440);
+    openAssistant({{kRecordAudio, 1}, {kCaptureMouseCursor, 1}});
+    ASSERT_TRUE(assistant->isListening());
+    // The first input device has the tone: its peak is half the scale.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40 && level() <= 60; }, 20000)) << level();
+
+    // Another device, silent: the meter falls with it, and rises again with the first.
+    auto *popup = assistant->optionsPanel()->findChild<QComboBox *>();
+    ASSERT_TRUE(popup);
+    const auto indexOf = [popup](const QString &uid) {
+        for (int i = 0; i < popup->count(); ++i)
+            if (popup->itemData(i).toList().value(1).toString() == uid)
+                return i;
+        return -1;
+    };
+    const int microphone = indexOf(QStringLiteral("Microphone"));
+    ASSERT_GE(microphone, 0);
+    popup->setCurrentIndex(microphone);
+    emit popup->activated(microphone);
+    EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
+              QStringLiteral("Microphone"));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return level() < 2; }, 20000)) << level();
+    const int loopback = indexOf(QStringLiteral("RavikDevice"));
+    popup->setCurrentIndex(loopback);
+    emit popup->activated(loopback);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40; }, 20000)) << level();
+
+    // The microphone off: no listening, an empty meter.
+    box(QStringLiteral("Record audio from"))->click();
+    EXPECT_FALSE(assistant->isListening());
+    EXPECT_EQ(level(), 0);
+    EXPECT_EQ(assistant->recordInfo().value(kRecordAudio).toInt(), 0);
+    box(QStringLiteral("Record audio from"))->click();
+    EXPECT_TRUE(assistant->isListening());
+    // Taking the panel down ends the listening and keeps the options.
+    assistant->removeRecordingAssistant();
+    EXPECT_FALSE(assistant->isListening());
+    EXPECT_EQ(RKCPropertiesHandler::sharedPropertyHandler()
+                  ->objectForKey(kRavikRecordingAssistantValues)
+                  .toMap()
+                  .value(kRecordAudio)
+                  .toInt(),
+              1);
+}
+
+TEST_F(RecordingAssistantTest, WithoutTheComputerAudioDeviceTheOptionAsksFirst)
+{
+    startSound(false);
+    openAssistant({{kRecordAudio, 0}, {kRecordSystemAudio, 0}});
+    QCheckBox *computer = box(QStringLiteral("Record computer audio"));
+    ASSERT_TRUE(computer);
+
+    // Cancelled: the option stays off, the options are back in front.
+    computer->click();
+    ASSERT_TRUE(assistant->isAlertVisible());
+    EXPECT_FALSE(assistant->optionsPanel()->isVisible());
+    EXPECT_TRUE(assistant->isRecordingAssistantVisible()); // the alert stands in for the options
+    auto *cancel = assistant->alertPanel()->findChild<QAbstractButton *>(
+        QStringLiteral("ComputerAudioDriverAlertCancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(assistant->isAlertVisible());
+    EXPECT_TRUE(assistant->optionsPanel()->isVisible());
+    EXPECT_FALSE(computer->isChecked());
+    EXPECT_EQ(assistant->recordInfo().value(kRecordSystemAudio).toInt(), 0);
+    EXPECT_EQ(delegate.ended, 0);
+
+    // The page that explains the device: it opens once the set-up has ended.
+    computer->click();
+    ASSERT_TRUE(assistant->isAlertVisible());
+    assistant->alertPanel()
+        ->findChild<QAbstractButton *>(QStringLiteral("ComputerAudioDriverAlertDownload"))
+        ->click();
+    EXPECT_FALSE(assistant->isAlertVisible());
+    EXPECT_EQ(delegate.ended, 1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(kComputerAudioDriverPage)});
+
+    // The help button does the same.
+    assistant->needsComputerAudio();
+    EXPECT_EQ(delegate.ended, 2);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return opened.size() == 2; }));
+}
+
+TEST_F(RecordingAssistantTest, WithTheComputerAudioDeviceTheOptionTurnsOnAtOnce)
+{
+    startSound(true);
+    openAssistant({{kRecordAudio, 0}, {kRecordSystemAudio, 0}});
+    QCheckBox *computer = box(QStringLiteral("Record computer audio"));
+    computer->click();
+    EXPECT_FALSE(assistant->isAlertVisible());
+    EXPECT_TRUE(computer->isChecked());
+    EXPECT_EQ(assistant->recordInfo().value(kRecordSystemAudio).toInt(), 1);
+    EXPECT_EQ(assistant->recordInfo().value(kSystemAudioDeviceUId).toString(), QStringLiteral("RavikDevice"));
+    assistant->needsComputerAudio();
+    EXPECT_EQ(delegate.ended, 0);
+    testsupport::spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(RecordingAssistantTest, TheDuplicateFramesExplanationFoldsOutAboveTheBottomEdge)
+{
+    startSound(true);
+    openAssistant({{kRecordAudio, 0}});
+    QWidget *panel = assistant->optionsPanel();
+    EXPECT_FALSE(assistant->isRemoveDuplicateFrameInfoShown());
+    const QRect folded = panel->geometry();
+
+    assistant->removeDuplicateFrameInfoButton()->click();
+    EXPECT_TRUE(assistant->isRemoveDuplicateFrameInfoShown());
+    const QRect open = panel->geometry();
+    EXPECT_GT(open.height(), folded.height());
+    EXPECT_EQ(open.bottom(), folded.bottom());
+
+    assistant->removeDuplicateFrameInfoButton()->click();
+    EXPECT_FALSE(assistant->isRemoveDuplicateFrameInfoShown());
+    EXPECT_EQ(panel->geometry(), folded);
+
+    // Left open, it starts folded the next time the panel comes up.
+    assistant->removeDuplicateFrameInfoButton()->click();
+    assistant->removeRecordingAssistant();
+    assistant->putupPanelAtPoint(QPointF(400, 300));
+    EXPECT_FALSE(assistant->isRemoveDuplicateFrameInfoShown());
+    EXPECT_FALSE(assistant->removeDuplicateFrameInfoButton()->isChecked());
+    EXPECT_EQ(panel->geometry().height(), folded.height());
+}
