@@ -3,7 +3,9 @@
 // with the mouse, Return, and the stop over the link.
 #include "Helper/HelperProgramFixture.h"
 
+#include "Helper/RKHelperWidgets.h"
 #include "Platform/Media/MovieFile.h"
+#include "Platform/WindowServer/WindowServer.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
 
@@ -31,8 +33,9 @@ protected:
             << mDaemon.error().toStdString();
         ASSERT_FALSE(
             mDaemon.pactl({QStringLiteral("set-default-sink"), QStringLiteral("Speakers")}).isNull());
-        mX = testsupport::XvfbServer::start({QSize(800, 600), true});
+        mX = testsupport::XvfbServer::start({mScreenSize, true});
         ASSERT_TRUE(mX);
+        prepareDesktop();
         HelperProgram::SetUp();
         ASSERT_TRUE(mFolder.isValid());
         const QString package = mFolder.filePath(QStringLiteral("Library/Temp/TEMP.ravik"));
@@ -51,7 +54,22 @@ protected:
         // The helper connects back to the main application, as at its start.
         ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
     }
+    // Monitors and windows of a test's own, before the helper comes up on them.
+    virtual void prepareDesktop() {}
     void dragArea(QPoint from, QPoint to) { HelperProgram::dragArea(*mX, from, to); }
+    // A click as a hand makes it: resting before and while pressing, since the helper reads the place.
+    void clickAt(QPoint point)
+    {
+        mX->movePointer(point);
+        mX->sync();
+        testsupport::spinUntil([] { return false; }, 300);
+        mX->pressButton(1, true);
+        mX->sync();
+        testsupport::spinUntil([] { return false; }, 200);
+        mX->pressButton(1, false);
+        mX->sync();
+        testsupport::spinUntil([] { return false; }, 300);
+    }
     void press(int key)
     {
         mX->pressKey(key, true);
@@ -64,6 +82,7 @@ protected:
     }
 
     testsupport::PulseDaemon mDaemon;
+    QSize mScreenSize{800, 600};
     std::unique_ptr<testsupport::XvfbServer> mX;
     QTemporaryDir mFolder;
     QVariantMap mRecording;
@@ -137,4 +156,98 @@ TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
     ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
     EXPECT_TRUE(owner.callsOf(O::recordingDidBegin).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(mRecording.value(QStringLiteral("RecordFilePath")).toString()));
+}
+
+namespace {
+
+// How many pixels of the screen show the level meter's filled part.
+int levelPixels(const platform::WindowServer &server)
+{
+    const QImage screen =
+        server.displayImage(QRectF(QPointF(0, 0), QSizeF(server.mainDisplay().bounds.size())));
+    const QRgb level = RKLevelIndicator::levelColor().rgb();
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            count += (screen.pixel(x, y) | 0xff000000u) == level;
+    return count;
+}
+
+} // namespace
+
+TEST_F(RecordingProgram, TheAssistantsMeterMovesWithTheMicrophonesSound)
+{
+    const auto server = platform::WindowServer::connect(mX->displayName());
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    testsupport::spinUntil([] { return false; }, 500);
+    dragArea(QPoint(100, 100), QPoint(420, 340));
+    {
+        // The microphone is on in the stored options: its meter follows a tone on the first input.
+        TonePlayer tone(platform::audio::SoundServer::shared(), QStringLiteral("RavikDevice"), 0.5, 440);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return levelPixels(*server) > 50; }, 20000));
+    }
+    EXPECT_TRUE(testsupport::spinUntil([&] { return levelPixels(*server) == 0; }, 20000));
+    press(kEscapeKey);
+    ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
+}
+
+namespace {
+
+// Two displays: the main one on the left (800 × 600, blue) and a smaller one on its right (640 × 480,
+// red), top edges aligned.
+class FullScreenRecordingProgram : public RecordingProgram {
+protected:
+    FullScreenRecordingProgram() { mScreenSize = QSize(1440, 600); }
+    void prepareDesktop() override
+    {
+        ASSERT_TRUE(mX->setMonitors({{QStringLiteral("left"), QRect(0, 0, 800, 600), true},
+                                     {QStringLiteral("right"), QRect(800, 0, 640, 480), false}}));
+        for (const auto &[rect, colour] : {std::pair{QRect(0, 0, 800, 600), qRgb(0, 0, 255)},
+                                           std::pair{QRect(800, 0, 640, 480), qRgb(255, 0, 0)}}) {
+            testsupport::XvfbServer::Window window;
+            window.rect = rect;
+            window.pixel = [colour](int, int) { return colour; };
+            window.overrideRedirect = true;
+            ASSERT_NE(mX->createWindow(window), 0u);
+        }
+        mX->movePointer(QPoint(400, 300));
+        mX->sync();
+    }
+};
+
+} // namespace
+
+TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
+{
+    mRecording.insert(QStringLiteral("RavikRecordingAssistantValues"),
+                      QVariantMap{{QStringLiteral("RecordAudio"), 0},
+                                  {QStringLiteral("RecordSystemAudio"), 0},
+                                  {QStringLiteral("CaptureMouseCursor"), 0}});
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {8, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    testsupport::spinUntil([] { return false; }, 500);
+    // Over to the right display, a click on it, Return for the options, Return to start.
+    mX->movePointer(QPoint(900, 200));
+    mX->sync();
+    testsupport::spinUntil([] { return false; }, 200);
+    clickAt(QPoint(1100, 250));
+    press(kReturnKey);
+    press(kReturnKey);
+    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    testsupport::spinUntil([] { return false; }, 2000);
+    ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+
+    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+    ASSERT_TRUE(movie);
+    ASSERT_TRUE(movie->isPlayable());
+    ASSERT_EQ(movie->tracks().size(), 1); // the picture alone
+    EXPECT_EQ(movie->tracks()[0].size, QSize(640, 480));
+    const QImage frame = movie->frameAtTime(movie->duration().seconds() / 2);
+    ASSERT_FALSE(frame.isNull());
+    const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.blue(), 60) << middle.name().toStdString();
 }
