@@ -631,7 +631,8 @@ void RKScreenRecordController::stopCreation()
         return;
     mLayerEngine->executeActionWithInfo({{kActionID, kDummyHandlerID}});
     // The countdown and the recording show no cursor panels.
-    mRecorPanelBehavior->resignEventHandler();
+    if (mRecorPanelBehavior)
+        mRecorPanelBehavior->resignEventHandler();
     mLayerEngine->removeBehavior(mRecorPanelBehavior);
     mLayerEngine->removeBehavior(mAspectRatioBehavior);
     if (mFullScreenPanelBehavior) {
