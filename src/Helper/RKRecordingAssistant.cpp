@@ -6,6 +6,7 @@
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperWidgets.h"
 #include "Helper/RKScreenRecordController.h"
+#include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Localization.h"
 
 #include <QCheckBox>
@@ -50,11 +51,22 @@ RKRecordingAssistant::RKRecordingAssistant(RKRecordingPanelDelegate *delegate, b
     : mDelegate(delegate), mShouldPutupRecordingPanel(shouldPutupRecordingPanel)
 {
     setdefaultRecordInfo();
+    // A microphone plugged in or out while the options are open changes the list at once.
+    mSoundServer = platform::audio::SoundServer::shared();
+    if (mSoundServer)
+        mDeviceListListener = mSoundServer->addListener([this](const platform::audio::ServerEvent &event) {
+            using Kind = platform::audio::ServerEvent::Kind;
+            if (event.kind == Kind::SinkAdded || event.kind == Kind::SinkRemoved ||
+                event.kind == Kind::SourceAdded || event.kind == Kind::SourceRemoved)
+                updateDeviceList();
+        });
 }
 
 RKRecordingAssistant::~RKRecordingAssistant()
 {
     ++mGeneration;
+    if (mSoundServer)
+        mSoundServer->removeListener(mDeviceListListener);
     stopListening();
 }
 
@@ -230,9 +242,13 @@ void RKRecordingAssistant::populateAudioList()
 void RKRecordingAssistant::updateDeviceList()
 {
     populateAudioList();
-    if (mRecordInfo.value(kRecordAudio).toInt() != 0 && isRecordingAssistantVisible())
+    // The meter moves to the device now chosen, and only while the options show.
+    const bool listening = mRecordInfo.value(kRecordAudio).toInt() != 0 && mPanel && mPanel->isVisible();
+    if (listening)
         stopListening();
-    updateUI();
+    refreshControls();
+    if (listening && mRecordAudioFromCheckBox->isChecked())
+        startListeningDevice(chosenDeviceIndex());
 }
 
 int RKRecordingAssistant::chosenDeviceIndex() const

@@ -22,6 +22,10 @@ class QTimer;
 class QWidget;
 class RKLevelIndicator;
 
+namespace platform::audio {
+class SoundServer;
+}
+
 inline const QString kApplyAspectRatio = QStringLiteral("kApplyAspectRatio");
 inline const QString kAspectRatioValue = QStringLiteral("kAspectRatioValue");
 inline const char *const ravikSystemSoundKext = "RavikDevice";
@@ -170,6 +174,8 @@ private:
     std::unique_ptr<QWidget> mAlertPanel;
     std::unique_ptr<QWidget> mRecordingPanel;
     URLOpener mURLOpener;
+    std::shared_ptr<platform::audio::SoundServer> mSoundServer;
+    int mDeviceListListener = 0;
     QCheckBox *mRecordCursorCheckBox = nullptr;
     QCheckBox *mHeightlightCursorCheckBox = nullptr;
     QCheckBox *mRemoveDuplicateFrame = nullptr;

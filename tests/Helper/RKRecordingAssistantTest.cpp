@@ -48,9 +48,10 @@ protected:
         ASSERT_NE(mServer->loadModule(QStringLiteral("module-null-sink"),
                                       QStringLiteral("sink_name=MicSink rate=48000")),
                   platform::audio::kNoIndex);
-        ASSERT_NE(mServer->loadModule(QStringLiteral("module-remap-source"),
-                                      QStringLiteral("master=MicSink.monitor source_name=Microphone")),
-                  platform::audio::kNoIndex);
+        mMicrophoneModule =
+            mServer->loadModule(QStringLiteral("module-remap-source"),
+                                QStringLiteral("master=MicSink.monitor source_name=Microphone"));
+        ASSERT_NE(mMicrophoneModule, platform::audio::kNoIndex);
     }
     void openAssistant(const QVariantMap &stored)
     {
@@ -68,9 +69,25 @@ protected:
         return nullptr;
     }
     double level() const { return assistant->audioLevelIndicator()->floatValue(); }
+    QComboBox *popup() const { return assistant->optionsPanel()->findChild<QComboBox *>(); }
+    int indexOf(const QString &uid) const
+    {
+        for (int i = 0; i < popup()->count(); ++i)
+            if (popup()->itemData(i).toList().value(1).toString() == uid)
+                return i;
+        return -1;
+    }
+    void choose(const QString &uid)
+    {
+        const int index = indexOf(uid);
+        ASSERT_GE(index, 0) << uid.toStdString();
+        popup()->setCurrentIndex(index);
+        emit popup()->activated(index);
+    }
 
     testsupport::PulseDaemon mDaemon;
     std::shared_ptr<platform::audio::SoundServer> mServer;
+    quint32 mMicrophoneModule = platform::audio::kNoIndex;
     Delegate delegate;
     std::unique_ptr<RKRecordingAssistant> assistant;
     QList<QUrl> opened;
@@ -88,24 +105,11 @@ TEST_F(RecordingAssistantTest, TheMeterShowsTheChosenMicrophonesLevelWhileItIsOn
     EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40 && level() <= 60; }, 20000)) << level();
 
     // Another device, silent: the meter falls with it, and rises again with the first.
-    auto *popup = assistant->optionsPanel()->findChild<QComboBox *>();
-    ASSERT_TRUE(popup);
-    const auto indexOf = [popup](const QString &uid) {
-        for (int i = 0; i < popup->count(); ++i)
-            if (popup->itemData(i).toList().value(1).toString() == uid)
-                return i;
-        return -1;
-    };
-    const int microphone = indexOf(QStringLiteral("Microphone"));
-    ASSERT_GE(microphone, 0);
-    popup->setCurrentIndex(microphone);
-    emit popup->activated(microphone);
+    choose(QStringLiteral("Microphone"));
     EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
               QStringLiteral("Microphone"));
     EXPECT_TRUE(testsupport::spinUntil([&] { return level() < 2; }, 20000)) << level();
-    const int loopback = indexOf(QStringLiteral("RavikDevice"));
-    popup->setCurrentIndex(loopback);
-    emit popup->activated(loopback);
+    choose(QStringLiteral("RavikDevice"));
     EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40; }, 20000)) << level();
 
     // The microphone off: no listening, an empty meter.
@@ -206,4 +210,30 @@ TEST_F(RecordingAssistantTest, TheDuplicateFramesExplanationFoldsOutAboveTheBott
     EXPECT_FALSE(assistant->isRemoveDuplicateFrameInfoShown());
     EXPECT_FALSE(assistant->removeDuplicateFrameInfoButton()->isChecked());
     EXPECT_EQ(panel->geometry().height(), folded.height());
+}
+
+TEST_F(RecordingAssistantTest, AMicrophoneUnpluggedWhileTheOptionsShowFallsBackToTheFirstDevice)
+{
+    startSound(true);
+    TonePlayer tone(mServer, QStringLiteral("RavikDevice"), 0.5, 440);
+    openAssistant({{kRecordAudio, 1}});
+    choose(QStringLiteral("Microphone"));
+    ASSERT_GE(indexOf(QStringLiteral("Microphone")), 0);
+
+    ASSERT_FALSE(
+        mDaemon.pactl({QStringLiteral("unload-module"), QString::number(mMicrophoneModule)}).isNull());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return indexOf(QStringLiteral("Microphone")) < 0; }, 20000));
+    EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
+              QStringLiteral("RavikDevice"));
+    EXPECT_EQ(popup()->currentIndex(), indexOf(QStringLiteral("RavikDevice")));
+    // The meter follows the device now chosen.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40; }, 20000)) << level();
+
+    // Plugged in again: listed again, the choice stays.
+    ASSERT_NE(mServer->loadModule(QStringLiteral("module-remap-source"),
+                                  QStringLiteral("master=MicSink.monitor source_name=Microphone")),
+              platform::audio::kNoIndex);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return indexOf(QStringLiteral("Microphone")) >= 0; }, 20000));
+    EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
+              QStringLiteral("RavikDevice"));
 }
