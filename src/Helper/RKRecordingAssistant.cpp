@@ -8,10 +8,12 @@
 #include "Helper/RKScreenRecordController.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Localization.h"
+#include "Preferences/RKUserPreferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +35,8 @@ const QStringList kCountdownImages = {QStringLiteral("record_ani_3.png"), QStrin
 constexpr int kFlightMs = 500;
 constexpr int kStartAfterStrokeMs = 100;
 constexpr int kOpenDriverPageDelayMs = 100;
+constexpr int kMessageHeight = 30;
+constexpr int kMessageMargin = 40;
 const QSize kCountdownSize(160, 160);
 
 QPoint toQt(QPointF screenPoint)
@@ -633,15 +638,37 @@ void RKRecordingAssistant::startAnimation()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         mAnimationWindow = std::make_unique<QWidget>(nullptr, panelFlags());
         mAnimationWindow->setAttribute(Qt::WA_TranslucentBackground);
-        QRect frame(QPoint(), kCountdownSize + QSize(100, 0));
+        // Below the digits: how to stop the recording, the window wide enough for it.
+        auto *message = new QLabel(stopRecordingMessage(), mAnimationWindow.get());
+        message->setObjectName(QStringLiteral("StopRecordingMessage"));
+        message->setAlignment(Qt::AlignCenter);
+        message->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 179); }"));
+        const int width =
+            std::max(kCountdownSize.width() + 100,
+                     int(std::ceil(QFontMetricsF(message->font()).horizontalAdvance(message->text()))) +
+                         kMessageMargin);
+        QRect frame(QPoint(), QSize(width, kCountdownSize.height() + kMessageHeight));
         frame.moveCenter(toQt(mCenterPoint));
         mAnimationWindow->setGeometry(frame);
+        message->setGeometry(0, kCountdownSize.height(), width, kMessageHeight);
         mAnimationView = new QLabel(mAnimationWindow.get());
         mAnimationView->setGeometry(QRect(QPoint(50 + kCountdownSize.width(), 0), kCountdownSize));
         mAnimationWindow->show();
     }
     mAnimation = std::make_unique<RKAnimation>(mAnimationView, this);
     mAnimation->startAnimationWithImages(kCountdownImages, 3);
+}
+
+QString RKRecordingAssistant::stopRecordingMessage()
+{
+    const QVariantMap hotKeys =
+        RKCPropertiesHandler::sharedPropertyHandler()->objectForKey(kHotKeysValues).toMap();
+    QString shortcut = hotKeys.value(kStopVideoRecording).toMap().value(kShortCutString).toString();
+    // Without the table (the main application has not sent it yet) the key it has by default.
+    if (shortcut.isEmpty())
+        shortcut = platform::localized(QStringLiteral("Default_Stop_VideoRecording_HK"));
+    return platform::localized(QStringLiteral("StopRecordingMessage"))
+        .replace(QStringLiteral("%@"), shortcut);
 }
 
 void RKRecordingAssistant::animationDidEnd(RKAnimation *)

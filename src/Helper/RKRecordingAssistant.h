@@ -98,6 +98,8 @@ public:
     bool aspectRationIsEnabled() const { return mRecordInfo.value(kApplyAspectRatio).toBool(); }
     int aspectRatio() const { return mRecordInfo.value(kAspectRatioValue).toInt(); }
 
+    // The line under the countdown: the hot key that stops the recording.
+    static QString stopRecordingMessage();
     // The countdown, then the flight into the tray icon, then the start.
     void startAnimation();
     void animationDidEnd(RKAnimation *animation) override;

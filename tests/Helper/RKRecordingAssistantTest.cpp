@@ -237,3 +237,20 @@ TEST_F(RecordingAssistantTest, AMicrophoneUnpluggedWhileTheOptionsShowFallsBackT
     EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
               QStringLiteral("RavikDevice"));
 }
+
+TEST_F(RecordingAssistantTest, TheCountdownTellsTheHotKeyThatStopsTheRecording)
+{
+    RKCPropertiesHandler *settings = RKCPropertiesHandler::sharedPropertyHandler();
+    settings->setObject(
+        QVariantMap{{QStringLiteral("Stop video Recording"),
+                     QVariantMap{{QStringLiteral("ShortcutString"), QStringLiteral("Ctrl+Shift+2")}}},
+                    {QStringLiteral("Pause video Recording"),
+                     QVariantMap{{QStringLiteral("ShortcutString"), QStringLiteral("P")}}}},
+        kHotKeysValues);
+    EXPECT_EQ(RKRecordingAssistant::stopRecordingMessage(),
+              QStringLiteral("Press Ctrl+Shift+2 to stop the recording"));
+    // Before the main application has sent its table: the key the action has by default.
+    settings->removeObjectForKey(kHotKeysValues);
+    EXPECT_EQ(RKRecordingAssistant::stopRecordingMessage(),
+              QStringLiteral("Press Esc to stop the recording"));
+}
