@@ -237,6 +237,20 @@ static void BM_ImageDocumentSave500Shapes(benchmark::State &state)
 }
 BENCHMARK(BM_ImageDocumentSave500Shapes)->Unit(benchmark::kMillisecond);
 
+// The XML body of that document alone, without the pictures and property lists a save also writes.
+static void BM_ImageDocumentXml500Shapes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Shapes.ravik"));
+    auto document = imageDocument(package);
+    QDir().mkpath(package);
+    for (auto _ : state) {
+        if (!document->writeDataToXml(package + kRavikXmlFile))
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_ImageDocumentXml500Shapes)->Unit(benchmark::kMillisecond);
+
 static void BM_ImageDocumentLoad500Shapes(benchmark::State &state)
 {
     QTemporaryDir dir;

@@ -4,18 +4,49 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
 namespace GeometryStrings {
 
+namespace {
+
+// Writes printf's "%g" of value from out on, without the locale: the decimal point is always a point,
+// and −0 keeps its sign. Answers the end.
+char *putGeneral(char *out, char *end, double value, int precision)
+{
+    // A whole number of at most precision digits prints as its digits in this form; such numbers (sizes,
+    // places, flags, colour components of 0 and 1) are most of what documents store.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    if (precision >= 1 && precision <= 17 && std::fabs(value) < kPowersOfTen[precision] &&
+        value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+        return std::to_chars(out, end, static_cast<long long>(value)).ptr;
+    return std::to_chars(out, end, value, std::chars_format::general, precision).ptr;
+}
+
+// "{a, b}" with both numbers in the "%.17g" form.
+QString pairString(double a, double b)
+{
+    char buffer[80];
+    char *const end = buffer + sizeof buffer;
+    char *at = buffer;
+    *at++ = '{';
+    at = putGeneral(at, end, a, 17);
+    *at++ = ',';
+    *at++ = ' ';
+    at = putGeneral(at, end, b, 17);
+    *at++ = '}';
+    return QString::fromLatin1(buffer, at - buffer);
+}
+
+} // namespace
+
 QString generalFormat(double value, int precision)
 {
-    // printf's "%g" without the locale: the decimal point is always a point, and −0 keeps its sign.
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    return QString::fromLatin1(buffer, putGeneral(buffer, buffer + sizeof buffer, value, precision) - buffer);
 }
 
 QString numberString(double value)
@@ -25,12 +56,12 @@ QString numberString(double value)
 
 QString stringFromPoint(QPointF point)
 {
-    return QStringLiteral("{%1, %2}").arg(numberString(point.x()), numberString(point.y()));
+    return pairString(point.x(), point.y());
 }
 
 QString stringFromSize(QSizeF size)
 {
-    return QStringLiteral("{%1, %2}").arg(numberString(size.width()), numberString(size.height()));
+    return pairString(size.width(), size.height());
 }
 
 namespace {

@@ -106,20 +106,8 @@ QVariantMap getPathInDictionary(const BezierPath &path)
     elements.reserve(path.elementCount());
     for (const PathElement &e : path.elements()) {
         QVariantMap entry;
-        entry.insert(kElementType, QString::number(int(e.type)));
-        switch (e.type) {
-        case PathElementType::MoveTo:
-        case PathElementType::LineTo:
-            entry.insert(kPoint1, GeometryStrings::stringFromPoint(e.points[0]));
-            break;
-        case PathElementType::CurveTo:
-            entry.insert(kPoint1, GeometryStrings::stringFromPoint(e.points[0]));
-            entry.insert(kPoint2, GeometryStrings::stringFromPoint(e.points[1]));
-            entry.insert(kPoint3, GeometryStrings::stringFromPoint(e.points[2]));
-            break;
-        case PathElementType::ClosePath:
-            break;
-        }
+        forEachElementEntry(e,
+                            [&entry](const QString &key, const QString &text) { entry.insert(key, text); });
         elements.append(entry);
     }
     dictionary.insert(kPathElements, elements);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document/GeometryStrings.h"
 #include "Platform/Foundation/XmlAttributes.h"
 #include "Platform/Graphics/BezierPath.h"
 
@@ -22,6 +23,25 @@ namespace RKBezierPathConvertor {
 
 // Empty for an empty path; otherwise kElementCount and kPathElements, one dictionary per element.
 QVariantMap getPathInDictionary(const platform::BezierPath &path);
+// The entries of one element's dictionary (its kind, then the points it has), each handed to add as a
+// key and its text; the XML writer takes them straight from here.
+template <class Add> void forEachElementEntry(const platform::PathElement &element, Add &&add)
+{
+    add(kElementType, QString::number(int(element.type)));
+    switch (element.type) {
+    case platform::PathElementType::MoveTo:
+    case platform::PathElementType::LineTo:
+        add(kPoint1, GeometryStrings::stringFromPoint(element.points[0]));
+        break;
+    case platform::PathElementType::CurveTo:
+        add(kPoint1, GeometryStrings::stringFromPoint(element.points[0]));
+        add(kPoint2, GeometryStrings::stringFromPoint(element.points[1]));
+        add(kPoint3, GeometryStrings::stringFromPoint(element.points[2]));
+        break;
+    case platform::PathElementType::ClosePath:
+        break;
+    }
+}
 // Appends the elements the dictionary describes. Missing keys, short lists and unknown kinds are
 // tolerated: missing counts read as 0, missing points as the origin, unknown kinds are skipped.
 void loadPathWithDictionary(platform::BezierPath &path, const QVariantMap &dictionary);

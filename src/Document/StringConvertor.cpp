@@ -2,8 +2,6 @@
 
 #include "Document/GeometryStrings.h"
 
-#include <QStringList>
-
 namespace StringConvertor {
 
 QString stringValue(const platform::Color &color)
@@ -11,10 +9,14 @@ QString stringValue(const platform::Color &color)
     const platform::Color rgb = color.colorUsingCalibratedRGB();
     const double components[] = {rgb.redComponent(), rgb.greenComponent(), rgb.blueComponent(),
                                  rgb.alphaComponent()};
-    QStringList parts;
-    for (double c : components)
-        parts.append(GeometryStrings::generalFormat(c, 6));
-    return parts.join(QLatin1Char(' '));
+    QString text;
+    text.reserve(48);
+    for (double c : components) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += GeometryStrings::generalFormat(c, 6);
+    }
+    return text;
 }
 
 platform::Color colorWithString(const QString &string)

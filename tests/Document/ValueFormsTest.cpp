@@ -6,6 +6,7 @@
 
 #include <QVariantList>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -36,6 +37,41 @@ TEST(GeometryStringsTest, PointAndSizeFormsReadBackTheSameDouble)
         const QSizeF size(c.point.x(), c.point.y());
         EXPECT_EQ(GeometryStrings::stringFromSize(size), QString::fromLatin1(c.text));
         EXPECT_EQ(GeometryStrings::sizeFromString(GeometryStrings::stringFromSize(size)), size);
+    }
+}
+
+TEST(GeometryStringsTest, NumbersAreWrittenInPrintfsGeneralFormWhateverTheirSize)
+{
+    // The form every stored number had: "%g" of the precision, as the standard library formats it.
+    const auto reference = [](double value, int precision) {
+        char buffer[64];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        return QString::fromLatin1(buffer, end.ptr - buffer);
+    };
+    QList<double> values = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.0 / 3.0,
+                            1e-5,
+                            123456.5,
+                            9007199254740992.0,  // 2^53
+                            99999999999999984.0, // the largest double below 1e17
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    // Whole numbers around every power of ten, where the form changes to an exponent.
+    for (double power = 1; power <= 1e18; power *= 10) {
+        for (double near : {power - 1, power, power + 1})
+            values << near << -near;
+    }
+    for (const int precision : {1, 6, 9, 17}) {
+        for (const double value : std::as_const(values)) {
+            EXPECT_EQ(GeometryStrings::generalFormat(value, precision), reference(value, precision))
+                << value << " with " << precision << " digits";
+        }
     }
 }
 

@@ -754,13 +754,14 @@ void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, 
 void RKDrawableObject::writeBezierpathElement(const platform::BezierPath &path, RKXmlWriter &writer,
                                               const QString &elementKey, const QString &pathElementKey)
 {
-    const QVariantMap dictionary = RKBezierPathConvertor::getPathInDictionary(path);
-    const QVariantList elements = dictionary.value(kPathElements).toList();
+    // The path's dictionary form, written without making the dictionary.
     writer.startElement(elementKey);
-    writer.setStringAttribute(kElementCount, QString::number(elements.size()));
-    for (const QVariant &entry : elements) {
+    writer.setStringAttribute(kElementCount, QString::number(path.elementCount()));
+    for (const platform::PathElement &element : path.elements()) {
         writer.startElement(pathElementKey);
-        writer.setAttributeDictionary(entry.toMap());
+        RKBezierPathConvertor::forEachElementEntry(
+            element,
+            [&writer](const QString &key, const QString &text) { writer.setStringAttribute(key, text); });
         writer.endElement();
     }
     writer.endElement();
