@@ -36,6 +36,7 @@ constexpr int kFlightMs = 500;
 constexpr int kStartAfterStrokeMs = 100;
 constexpr int kOpenDriverPageDelayMs = 100;
 constexpr int kMessageHeight = 30;
+constexpr int kMaximumDurationField = 9999;
 constexpr int kMessageMargin = 40;
 const QSize kCountdownSize(160, 160);
 
@@ -216,16 +217,40 @@ void RKRecordingAssistant::buildPanel()
         if (mDelegate)
             mDelegate->applyAspectRatio(true, row);
     });
-    auto *duration = new QHBoxLayout;
-    mRecordDurationCheckBox = new QCheckBox(QStringLiteral("Stop recording after"), mPanel.get());
-    mSecondsField = new QSpinBox(mPanel.get());
-    mSecondsField->setRange(0, 24 * 3600);
-    mSecondsField->setSuffix(QStringLiteral(" s"));
-    duration->addWidget(mRecordDurationCheckBox);
-    duration->addWidget(mSecondsField);
-    layout->addLayout(duration);
-    QObject::connect(mRecordDurationCheckBox, &QCheckBox::toggled, [this] { readRecordingDuration(); });
-    QObject::connect(mSecondsField, &QSpinBox::valueChanged, [this] { readRecordingDuration(); });
+    mRecordDurationCheckBox =
+        new QCheckBox(platform::localized(kStopRecordingAutomaticallyText), mPanel.get());
+    layout->addWidget(mRecordDurationCheckBox);
+    QObject::connect(mRecordDurationCheckBox, &QCheckBox::toggled, [this] { setRecordingDuration(); });
+    // Hours, minutes and seconds, each typed or stepped.
+    mRecordDurationContainerView = new QWidget(mPanel.get());
+    auto *fields = new QHBoxLayout(mRecordDurationContainerView);
+    fields->setContentsMargins(0, 0, 0, 0);
+    const auto field = [&](const QString &name, QSpinBox *&stepper, const QString &unit) {
+        auto *made = new RKCustomTextField(mRecordDurationContainerView);
+        made->setObjectName(name);
+        made->setBorderColor(Qt::white);
+        made->setFixedWidth(40);
+        made->setReadOnly(true);
+        stepper = new QSpinBox(mRecordDurationContainerView);
+        stepper->setObjectName(name + QStringLiteral("Stepper"));
+        stepper->setRange(0, kMaximumDurationField);
+        stepper->setFixedWidth(18);
+        stepper->setEnabled(false);
+        fields->addWidget(made);
+        fields->addWidget(stepper);
+        fields->addWidget(new QLabel(unit, mRecordDurationContainerView));
+        QObject::connect(made, &QLineEdit::textEdited, [this] { readRecordingDuration(); });
+        QObject::connect(stepper, &QSpinBox::valueChanged, [this, made](int value) {
+            made->setText(QString::asprintf("%d", value));
+            readRecordingDuration();
+        });
+        return made;
+    };
+    mHourField = field(QStringLiteral("Hours"), mHourFieldStepper, QStringLiteral("h"));
+    mMinutesField = field(QStringLiteral("Minutes"), mMinutesFieldStepper, QStringLiteral("min"));
+    mSecondsField = field(QStringLiteral("Seconds"), mSecondsFieldStepper, QStringLiteral("s"));
+    mRecordDurationContainerView->hide();
+    layout->addWidget(mRecordDurationContainerView);
     auto *start = new QPushButton(QStringLiteral("Record"), mPanel.get());
     start->setToolTip(platform::localized(QStringLiteral("Start_Recording")));
     layout->addWidget(start);
@@ -473,24 +498,29 @@ void RKRecordingAssistant::openDriverPageLater()
 
 // The duplicate-frames explanation
 
+void RKRecordingAssistant::foldPanelPart(QWidget *part, bool hide)
+{
+    // The panel grows and shrinks from its bottom edge, which stays where it is.
+    const QRect before = mPanel->geometry();
+    part->setHidden(hide);
+    mPanel->adjustSize();
+    QRect after = mPanel->geometry();
+    after.moveBottom(before.bottom());
+    if (mPanel->isVisible())
+        mPanel->setGeometry(after);
+}
+
 void RKRecordingAssistant::showRemoveDuplicateFrameInfo(bool hide, bool animate)
 {
     (void)animate; // the panel takes its new size at once
     if (!mPanel)
         return;
     if (mRemoveDuplicateFrameInfoContainer->isHidden() != hide) {
-        // The panel grows and shrinks from its bottom edge, which stays where it is.
-        const QRect before = mPanel->geometry();
         if (hide) {
             const QSignalBlocker quiet(mSimpleHoverButton);
             mSimpleHoverButton->setChecked(false);
         }
-        mRemoveDuplicateFrameInfoContainer->setHidden(hide);
-        mPanel->adjustSize();
-        QRect after = mPanel->geometry();
-        after.moveBottom(before.bottom());
-        if (mPanel->isVisible())
-            mPanel->setGeometry(after);
+        foldPanelPart(mRemoveDuplicateFrameInfoContainer, hide);
     }
     mSimpleHoverButton->setText(mSimpleHoverButton->isChecked() ? QStringLiteral("×") : QStringLiteral("i"));
 }
@@ -500,13 +530,82 @@ bool RKRecordingAssistant::isRemoveDuplicateFrameInfoShown() const
     return mRemoveDuplicateFrameInfoContainer && !mRemoveDuplicateFrameInfoContainer->isHidden();
 }
 
-void RKRecordingAssistant::readRecordingDuration()
+// The timed stop
+
+void RKRecordingAssistant::setRecordingDuration()
 {
-    // Present only while the box is on and the time is not zero.
-    if (mRecordDurationCheckBox->isChecked() && mSecondsField->value() > 0)
-        mRecordInfo.insert(kRecordingDuration, float(mSecondsField->value()));
+    const bool on = mRecordDurationCheckBox->isChecked();
+    for (QSpinBox *stepper : {mHourFieldStepper, mMinutesFieldStepper, mSecondsFieldStepper})
+        stepper->setEnabled(on);
+    for (RKCustomTextField *field : {mHourField, mMinutesField, mSecondsField})
+        field->setReadOnly(!on);
+    if (on)
+        readRecordingDuration();
     else
         mRecordInfo.remove(kRecordingDuration);
+    updateDurationFieldSizeWithAnimation(true);
+}
+
+void RKRecordingAssistant::readRecordingDuration()
+{
+    const auto value = [](const RKCustomTextField *field) { return std::abs(field->text().toLongLong()); };
+    const qint64 hours = value(mHourField), minutes = value(mMinutesField), seconds = value(mSecondsField);
+    // Sixty or more seconds carry into the minutes, sixty or more minutes into the hours; the field that
+    // took the carry is the one typed on next.
+    qint64 h = hours, m = minutes, s = seconds;
+    RKCustomTextField *focus = nullptr;
+    if (s >= 60) {
+        m += s / 60;
+        s %= 60;
+        focus = mMinutesField;
+    }
+    if (m >= 60) {
+        h += m / 60;
+        m %= 60;
+        focus = mHourField;
+    }
+    const auto show = [](RKCustomTextField *field, QSpinBox *stepper, qint64 shown) {
+        if (field->text() != QString::number(shown))
+            field->setText(QString::number(shown));
+        const QSignalBlocker quiet(stepper);
+        stepper->setValue(int(std::min<qint64>(shown, kMaximumDurationField)));
+    };
+    show(mSecondsField, mSecondsFieldStepper, s);
+    show(mMinutesField, mMinutesFieldStepper, m);
+    show(mHourField, mHourFieldStepper, h);
+    if (focus) {
+        focus->setFocus();
+        focus->setCursorPosition(int(focus->text().size()));
+    }
+    const qint64 total = hours * 3600 + minutes * 60 + seconds;
+    // Present only while the box is on and the time is not zero.
+    if (mRecordDurationCheckBox->isChecked() && total != 0)
+        mRecordInfo.insert(kRecordingDuration, float(total));
+    else
+        mRecordInfo.remove(kRecordingDuration);
+}
+
+void RKRecordingAssistant::updateDurationFieldSizeWithAnimation(bool animate)
+{
+    (void)animate;
+    const bool on = mRecordDurationCheckBox->isChecked();
+    if (on == !mRecordDurationContainerView->isHidden())
+        return;
+    foldPanelPart(mRecordDurationContainerView, !on);
+    mRecordDurationCheckBox->setText(
+        platform::localized(on ? kStopRecordingAutomaticallyAfterText : kStopRecordingAutomaticallyText));
+    if (on) {
+        mMinutesField->setFocus();
+        if (mMinutesField->text().toLongLong() != 0)
+            mMinutesField->setCursorPosition(int(mMinutesField->text().size()));
+        else
+            mMinutesField->clear();
+    }
+}
+
+bool RKRecordingAssistant::isRecordingDurationShown() const
+{
+    return mRecordDurationContainerView && !mRecordDurationContainerView->isHidden();
 }
 
 // The windows
@@ -529,6 +628,7 @@ void RKRecordingAssistant::putupRecordingAssistantPanelAt(QPointF centre)
     frame.moveCenter(toQt(centre));
     mPanel->setGeometry(frame);
     updateUI();
+    updateDurationFieldSizeWithAnimation(false);
     showRemoveDuplicateFrameInfo(true, false); // the explanation starts folded
     mPanel->show();
     mPanel->raise();

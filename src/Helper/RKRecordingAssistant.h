@@ -20,6 +20,7 @@ class QLabel;
 class QSpinBox;
 class QTimer;
 class QWidget;
+class RKCustomTextField;
 class RKLevelIndicator;
 
 namespace platform::audio {
@@ -29,6 +30,9 @@ class SoundServer;
 inline const QString kApplyAspectRatio = QStringLiteral("kApplyAspectRatio");
 inline const QString kAspectRatioValue = QStringLiteral("kAspectRatioValue");
 inline const char *const ravikSystemSoundKext = "RavikDevice";
+inline const QString kStopRecordingAutomaticallyText = QStringLiteral("Stop_Recording_Automatically_Text");
+inline const QString kStopRecordingAutomaticallyAfterText =
+    QStringLiteral("Stop_Recording_Automatically_After_Text");
 // Where the user learns how to add the computer-audio device.
 inline const QString kComputerAudioDriverPage = QStringLiteral("https://ravik.app/help/computer-audio");
 
@@ -135,6 +139,12 @@ public:
     // The explanation of duplicate frames, folded out below its option.
     void showRemoveDuplicateFrameInfo(bool hide, bool animate);
     bool isRemoveDuplicateFrameInfoShown() const;
+
+    // The timed stop: its box, and the hours, minutes and seconds it shows while on.
+    void setRecordingDuration();
+    void readRecordingDuration();
+    void updateDurationFieldSizeWithAnimation(bool animate);
+    bool isRecordingDurationShown() const;
     QAbstractButton *removeDuplicateFrameInfoButton() const { return mSimpleHoverButton; }
 
     void setStatusItemPoint(StatusItemPoint point) { mStatusItemPoint = std::move(point); }
@@ -149,7 +159,7 @@ private:
     void refreshControls();
     int chosenDeviceIndex() const;
     void openDriverPageLater();
-    void readRecordingDuration();
+    void foldPanelPart(QWidget *part, bool hide);
     void startAnimationWindowAnimation();
     void startRecording();
 
@@ -184,7 +194,13 @@ private:
     QCheckBox *mAspectRatioCheckBox = nullptr;
     QComboBox *mAspectRatioMatrix = nullptr;
     QCheckBox *mRecordDurationCheckBox = nullptr;
-    QSpinBox *mSecondsField = nullptr;
+    QWidget *mRecordDurationContainerView = nullptr;
+    RKCustomTextField *mHourField = nullptr;
+    RKCustomTextField *mMinutesField = nullptr;
+    RKCustomTextField *mSecondsField = nullptr;
+    QSpinBox *mHourFieldStepper = nullptr;
+    QSpinBox *mMinutesFieldStepper = nullptr;
+    QSpinBox *mSecondsFieldStepper = nullptr;
     std::unique_ptr<QWidget> mAnimationWindow;
     QLabel *mAnimationView = nullptr;
     std::unique_ptr<RKAnimation> mAnimation;

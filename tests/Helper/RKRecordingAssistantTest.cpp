@@ -8,11 +8,16 @@
 #include "Helper/RKHelperWidgets.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/VideoRecorder/RKRecordingKeys.h"
+#include "Platform/Foundation/Localization.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -253,4 +258,88 @@ TEST_F(RecordingAssistantTest, TheCountdownTellsTheHotKeyThatStopsTheRecording)
     settings->removeObjectForKey(kHotKeysValues);
     EXPECT_EQ(RKRecordingAssistant::stopRecordingMessage(),
               QStringLiteral("Press Esc to stop the recording"));
+}
+
+namespace {
+
+// Types into a field as the keyboard does, so the field hears an edit.
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+} // namespace
+
+TEST_F(RecordingAssistantTest, TheTimedStopCarriesSecondsIntoMinutesAndHoursAndStoresTheTotal)
+{
+    startSound(true);
+    openAssistant({{kRecordAudio, 0}});
+    QWidget *panel = assistant->optionsPanel();
+    auto *hours = panel->findChild<QLineEdit *>(QStringLiteral("Hours"));
+    auto *minutes = panel->findChild<QLineEdit *>(QStringLiteral("Minutes"));
+    auto *seconds = panel->findChild<QLineEdit *>(QStringLiteral("Seconds"));
+    ASSERT_TRUE(hours && minutes && seconds);
+    EXPECT_FALSE(assistant->isRecordingDurationShown());
+    const QRect folded = panel->geometry();
+
+    QCheckBox *timed = box(platform::localized(kStopRecordingAutomaticallyText));
+    ASSERT_TRUE(timed);
+    timed->click();
+    EXPECT_TRUE(assistant->isRecordingDurationShown());
+    EXPECT_EQ(timed->text(), platform::localized(kStopRecordingAutomaticallyAfterText));
+    EXPECT_GT(panel->geometry().height(), folded.height());
+    EXPECT_EQ(panel->geometry().bottom(), folded.bottom());
+    EXPECT_FALSE(assistant->recordInfo().contains(kRecordingDuration)); // 0:0:0 stops nothing
+
+    struct Case {
+        QString h, m, s; // typed
+        QString H, M, S; // shown after
+        qint64 total;    // stored; 0 for none
+    };
+    const Case cases[] = {
+        {"", "", "90", "0", "1", "30", 90},
+        {"1", "75", "", "2", "15", "0", 8100}, // each keystroke carries
+        {"-2", "-3", "-4", "2", "3", "4", 7384},
+        {"0", "0", "0", "0", "0", "0", 0},
+    };
+    for (const Case &c : cases) {
+        for (QLineEdit *field : {hours, minutes, seconds})
+            field->clear();
+        typeInto(hours, c.h);
+        typeInto(minutes, c.m);
+        typeInto(seconds, c.s);
+        EXPECT_EQ(hours->text(), c.H) << c.s.toStdString();
+        EXPECT_EQ(minutes->text(), c.M) << c.s.toStdString();
+        EXPECT_EQ(seconds->text(), c.S) << c.s.toStdString();
+        if (c.total == 0)
+            EXPECT_FALSE(assistant->recordInfo().contains(kRecordingDuration)) << c.s.toStdString();
+        else
+            EXPECT_EQ(assistant->recordInfo().value(kRecordingDuration).toFloat(), float(c.total))
+                << c.s.toStdString();
+    }
+
+    // The steppers set their fields.
+    seconds->clear();
+    typeInto(seconds, QStringLiteral("5"));
+    auto *stepper = panel->findChild<QSpinBox *>(QStringLiteral("MinutesStepper"));
+    ASSERT_TRUE(stepper);
+    stepper->setValue(2);
+    EXPECT_EQ(minutes->text(), QStringLiteral("2"));
+    EXPECT_EQ(assistant->recordInfo().value(kRecordingDuration).toFloat(), 125.0f);
+
+    // Off: no duration at once, and none is ever stored for the next time.
+    timed->click();
+    EXPECT_FALSE(assistant->recordInfo().contains(kRecordingDuration));
+    EXPECT_FALSE(assistant->isRecordingDurationShown());
+    EXPECT_EQ(panel->geometry(), folded);
+    timed->click();
+    ASSERT_TRUE(assistant->recordInfo().contains(kRecordingDuration));
+    assistant->removeRecordingAssistant();
+    EXPECT_FALSE(RKCPropertiesHandler::sharedPropertyHandler()
+                     ->objectForKey(kRavikRecordingAssistantValues)
+                     .toMap()
+                     .contains(kRecordingDuration));
 }
