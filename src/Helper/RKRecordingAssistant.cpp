@@ -177,12 +177,14 @@ void RKRecordingAssistant::buildPanel()
     overlay->setWordWrap(true);
     layout->addWidget(overlay);
 
-    mRecordCursorCheckBox = box(QStringLiteral("Show mouse cursor"), kCaptureMouseCursor, layout);
+    mRecordCursorCheckBox =
+        box(platform::localized(QStringLiteral("ShowCursorInRecording")), kCaptureMouseCursor, layout);
     mHeightlightCursorCheckBox =
-        box(QStringLiteral("Highlight mouse clicks"), kHeighlightMouseCursor, layout);
+        box(platform::localized(QStringLiteral("Mouse cursor higlight")), kHeighlightMouseCursor, layout);
     auto *duplicates = new QHBoxLayout;
     layout->addLayout(duplicates);
-    mRemoveDuplicateFrame = box(QStringLiteral("Remove duplicate frames"), kRemoveDuplicateFrame, duplicates);
+    mRemoveDuplicateFrame =
+        box(platform::localized(QStringLiteral("RemoveDuplicateFrames")), kRemoveDuplicateFrame, duplicates);
     auto *info = new QPushButton(QStringLiteral("i"), mPanel.get());
     info->setObjectName(QStringLiteral("Duplicate_frames_info"));
     info->setCheckable(true);
@@ -689,7 +691,8 @@ bool RKRecordingAssistant::recordingPanelContains(QPointF screenPoint) const
 
 bool RKRecordingAssistant::clickRecordingPanelAt(QPointF screenPoint)
 {
-    return isRecordingPanelVisible() && clickButtonAt(mRecordingPanel.get(), toQt(screenPoint));
+    return isRecordingPanelVisible() &&
+           clickButtonAt(mRecordingPanel.get(), toQt(screenPoint) - mRecordingPanel->geometry().topLeft());
 }
 
 bool RKRecordingAssistant::isRecordingAssistantVisible() const

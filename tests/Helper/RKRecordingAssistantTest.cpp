@@ -343,3 +343,25 @@ TEST_F(RecordingAssistantTest, TheTimedStopCarriesSecondsIntoMinutesAndHoursAndS
                      .toMap()
                      .contains(kRecordingDuration));
 }
+
+TEST_F(RecordingAssistantTest, TheStartButtonOpensTheOptionsInItsPlace)
+{
+    startSound(true);
+    RKCPropertiesHandler::sharedPropertyHandler()->setObject(QVariantMap{{kRecordAudio, 0}},
+                                                             kRavikRecordingAssistantValues);
+    assistant = std::make_unique<RKRecordingAssistant>(&delegate, true);
+    assistant->putupPanelAtPoint(QPointF(400, 300));
+    ASSERT_TRUE(assistant->isRecordingPanelVisible());
+    EXPECT_FALSE(assistant->isRecordingAssistantVisible());
+    // A click beside the button is not for it; one on it (the overlay holds the pointer) is.
+    EXPECT_FALSE(assistant->clickRecordingPanelAt(QPointF(10, 10)));
+    EXPECT_TRUE(assistant->clickRecordingPanelAt(QPointF(400, 300)));
+    EXPECT_FALSE(assistant->isRecordingPanelVisible());
+    EXPECT_TRUE(assistant->isRecordingAssistantVisible());
+    EXPECT_EQ(delegate.stopped, 1); // the display is fixed
+    // Centred where the button was (to the pixel that whole-pixel centres allow).
+    EXPECT_LE(
+        (assistant->optionsPanel()->geometry().center() - assistant->recordingPanel()->geometry().center())
+            .manhattanLength(),
+        2);
+}

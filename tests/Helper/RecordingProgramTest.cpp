@@ -228,12 +228,13 @@ TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
     ASSERT_TRUE(mLink->call(P::startRecordingWithId, {8, mRecording}).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
     testsupport::spinUntil([] { return false; }, 500);
-    // Over to the right display, a click on it, Return for the options, Return to start.
+    // Over to the right display, a click on it, a click on its start button, Return to start.
     mX->movePointer(QPoint(900, 200));
     mX->sync();
     testsupport::spinUntil([] { return false; }, 200);
     clickAt(QPoint(1100, 250));
-    press(kReturnKey);
+    // The start button stands at the chosen display's centre; a click on it opens the options there.
+    clickAt(QPoint(1120, 240));
     press(kReturnKey);
     ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
     testsupport::spinUntil([] { return false; }, 2000);
