@@ -18,6 +18,7 @@
 #include "Helper/RKShapeInfoArchive.h"
 
 #include "Capture/RKCaptureShapeObject.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/RKCreatorProtocol.h"
@@ -25,6 +26,7 @@
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKMouseFollower.h"
+#include "Engine/RKSpaceDragger.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
@@ -213,9 +215,7 @@ RKLayerEngine::ToolTable RKScreenRecordController::getTools()
     auto style = std::make_shared<RKCapturePropertiesHandler>();
     style->setShapeType(kShapeRectangle);
     mCreatorPropertyHandler = style;
-    if (auto *base = dynamic_cast<RKBaseEventHandler *>(creator.get()))
-        base->setPropertiesHandler(mCreatorPropertyHandler.get());
-    return {{mCreatorActionId, std::make_shared<RKTool>(mCreatorActionId, creator, nullptr)}};
+    return {{mCreatorActionId, std::make_shared<RKTool>(mCreatorActionId, creator, style)}};
 }
 
 RKLayerEngine::HandlerTable RKScreenRecordController::getActionHandlers() const
@@ -252,11 +252,10 @@ void RKScreenRecordController::initiateScreenRecording()
         mAspectRatioBehavior->beginEventHandler();
     // The creator at the bottom of the stack, with nothing above it: the next press draws an area.
     RKEventManager *stack = mLayerEngine->eventManager();
-    const auto creator = mLayerEngine->getActiveEventHandler();
     while (stack && stack->currentEventHandler() &&
            !dynamic_cast<RKCreatorProtocol *>(stack->currentEventHandler().get()))
         stack->popEventHandler();
-    if (!creator || !stack->currentEventHandler())
+    if (!mLayerEngine->getActiveEventHandler())
         mLayerEngine->executeToolWithInfo({{kActionID, mCreatorActionId}});
     mLayerEngine->getToolCursor();
 }
@@ -584,7 +583,7 @@ void RKScreenRecordController::undo()
 void RKScreenRecordController::refreshScreen(QPointF point)
 {
     if (!mLayerEngine || !mRecorPanelBehavior || !mLayerEngine->objectContainer().isEmpty() ||
-        mLayerEngine->getActiveEventHandler()->className() == QLatin1String("RKSpaceDragger"))
+        dynamic_cast<RKSpaceDragger *>(mLayerEngine->getActiveEventHandler().get()))
         return;
     const QRectF screens = unionOfScreens();
     QRectF horizontal = RKSelectionRecordingBehavior::horizontalPath(screens, point).bounds();
@@ -605,17 +604,26 @@ void RKScreenRecordController::refreshScreen(QPointF point)
     mVerticalRect = vertical;
 }
 
-void RKScreenRecordController::drawRect(const QRectF &rect, RKSelectionView *,
+void RKScreenRecordController::drawRect(const QRectF &rect, RKSelectionView *view,
                                         platform::GraphicsContext &context)
 {
     if (!mLayerEngine)
         return;
+    // What an area punches clear shows the desktop (a picture of it without a compositing manager).
+    const auto reveal = [&](const std::shared_ptr<RKDrawableObject> &object) {
+        const auto area = std::dynamic_pointer_cast<RKCaptureShapeObject>(object);
+        if (area && view && area->fillComposite() && area->fillStyle() == kSolidFill)
+            revealDesktop(context, view, area->transformedPath(), rect);
+    };
     context.saveGraphicsState();
     const QVariantMap constraints = mLayerEngine->annotationConstraints();
     if (!constraints.isEmpty() && (mLayerEngine->pendingObject() || firstObject()))
         context.clipToRect(constraints.value(kAnnotationBoundaryConstraint).toRectF());
     mLayerEngine->drawPendingObject(context);
+    reveal(mLayerEngine->pendingObject());
     mLayerEngine->drawInRect(rect, context);
+    for (const auto &object : mLayerEngine->objectContainer())
+        reveal(object);
     mLayerEngine->drawSelectedState(context);
     context.restoreGraphicsState();
 }

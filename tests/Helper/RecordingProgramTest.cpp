@@ -100,6 +100,14 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     ASSERT_TRUE(server);
     MonitorRecorder loopback(server, QStringLiteral("RavikDevice"), 48000);
     MonitorRecorder speakers(server, QStringLiteral("Speakers"), 44100);
+    // A red window where the adjusted area will be: 160 and 100 points in from its top-left corner.
+    testsupport::XvfbServer::Window marker;
+    marker.rect = QRect(200, 150, 40, 30);
+    marker.pixel = [](int, int) { return qRgb(255, 0, 0); };
+    marker.overrideRedirect = true;
+    ASSERT_TRUE(mX->createWindow(marker));
+    marker.rect = QRect(600, 500, 40, 30); // and one that stays outside it
+    ASSERT_TRUE(mX->createWindow(marker));
     ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
     // The overlay holds the pointer once it is up; the area is dragged out on it, then its lower-left
@@ -107,7 +115,19 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     // which stands in the middle of the display).
     testsupport::spinUntil([] { return false; }, 500);
     dragArea(QPoint(40, 40), QPoint(330, 250));
-    testsupport::spinUntil([] { return false; }, 300);
+    // The overlay shows the area clear and dims the rest.
+    const auto screen = platform::WindowServer::connect(mX->displayName());
+    ASSERT_TRUE(screen);
+    const auto redAt = [&](QPoint point) {
+        const QImage pixel = screen->displayImage(QRectF(point, QSizeF(1, 1)));
+        return pixel.isNull() ? -1 : qRed(pixel.pixel(0, 0));
+    };
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return redAt({220, 165}) > 230 && redAt({620, 515}) < 160;
+        },
+        10000))
+        << redAt({220, 165}) << " " << redAt({620, 515});
     dragArea(QPoint(40, 250), QPoint(10, 280));
     testsupport::spinUntil([] { return false; }, 300);
     dragArea(QPoint(60, 100), QPoint(90, 110));
@@ -140,6 +160,15 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     EXPECT_TRUE(movie->isPlayable());
     ASSERT_EQ(movie->tracks().size(), 3);                // the picture, the microphone, the computer's sound
     EXPECT_EQ(movie->tracks()[0].size, QSize(320, 240)); // the adjusted area, not the first drag
+    // The area where it was moved to: the marker stands where it stands in the area.
+    const QImage frame = movie->frameAtTime(0.5);
+    ASSERT_FALSE(frame.isNull());
+    const auto isRed = [](QRgb pixel) {
+        return qRed(pixel) > 180 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+    };
+    EXPECT_TRUE(isRed(frame.pixel(180, 115)));
+    EXPECT_FALSE(isRed(frame.pixel(150, 115)));
+    EXPECT_FALSE(isRed(frame.pixel(180, 140)));
     EXPECT_GT(movie->duration().seconds(), 1.5);
     // The default output is back on the speakers.
     EXPECT_TRUE(mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed() == QStringLiteral("Speakers"));
