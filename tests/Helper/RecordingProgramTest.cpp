@@ -113,21 +113,34 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     // The overlay holds the pointer once it is up; the area is dragged out on it, then its lower-left
     // corner knob is dragged further out and the whole area moved by its inside (away from the assistant,
     // which stands in the middle of the display).
-    testsupport::spinUntil([] { return false; }, 500);
-    dragArea(QPoint(40, 40), QPoint(330, 250));
-    // The overlay shows the area clear and dims the rest.
     const auto screen = platform::WindowServer::connect(mX->displayName());
     ASSERT_TRUE(screen);
-    const auto redAt = [&](QPoint point) {
+    const auto pixelAt = [&](QPoint point) {
         const QImage pixel = screen->displayImage(QRectF(point, QSizeF(1, 1)));
-        return pixel.isNull() ? -1 : qRed(pixel.pixel(0, 0));
+        return pixel.isNull() ? QRgb(0) : pixel.pixel(0, 0);
     };
+    const auto redAt = [&](QPoint point) { return qRed(pixelAt(point)); };
+    const auto isWhite = [](QRgb pixel) {
+        return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+    };
+    // Before anything is drawn a white crosshair across the display follows the pointer.
+    testsupport::spinUntil([] { return false; }, 500);
+    mX->movePointer(QPoint(500, 400));
+    mX->sync();
     EXPECT_TRUE(testsupport::spinUntil(
         [&] {
-            return redAt({220, 165}) > 230 && redAt({620, 515}) < 160;
+            return isWhite(pixelAt({500, 30})) && isWhite(pixelAt({500, 580})) &&
+                   (isWhite(pixelAt({30, 400})) || isWhite(pixelAt({30, 401})));
+        },
+        10000));
+    dragArea(QPoint(40, 40), QPoint(330, 250));
+    // The overlay shows the area clear and dims the rest; the crosshair is gone.
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return redAt({220, 165}) > 230 && redAt({620, 515}) < 160 && !isWhite(pixelAt({330, 580}));
         },
         10000))
-        << redAt({220, 165}) << " " << redAt({620, 515});
+        << redAt({220, 165}) << " " << redAt({620, 515}) << " " << qRed(pixelAt({330, 580}));
     dragArea(QPoint(40, 250), QPoint(10, 280));
     testsupport::spinUntil([] { return false; }, 300);
     dragArea(QPoint(60, 100), QPoint(90, 110));
