@@ -85,8 +85,10 @@ void RKCaptureWindowController::makeKeyAndOrderFront()
     }
     mGlobalEventHandler->addObserver(windowDelegate, kOverlayEventMask);
     mMouseMovedEventHandler->addObserver(this, RKGlobalEventHandler::kMouseMovedMask);
-    if (const auto &server = mMultipleScreenCaptureUtility.windowServer(); server && !mDisplaysHold)
+    if (const auto &server = mMultipleScreenCaptureUtility.windowServer(); server && !mDisplaysHold) {
         mDisplaysHold = server->holdDisplays();
+        mWindowListHold = server->holdWindowList();
+    }
     mShown = true;
     if (mActiveWindow)
         mActiveWindow->makeKeyWindow();
@@ -96,6 +98,7 @@ void RKCaptureWindowController::makeKeyAndOrderFront()
 void RKCaptureWindowController::orderOut()
 {
     releaseInput();
+    mWindowListHold.reset();
     mDisplaysHold.reset();
     for (auto &[number, window] : mScreenWindowList) {
         (void)number;

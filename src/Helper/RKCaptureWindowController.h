@@ -80,5 +80,7 @@ private:
     std::unique_ptr<platform::InputGrab> mInputGrab;
     // While shown the overlay, its owner and their panels see the displays it was laid out for.
     std::shared_ptr<void> mDisplaysHold;
+    // And the windows as listed when it came up, kept current from the window server's notices.
+    std::shared_ptr<void> mWindowListHold;
     bool mShown = false;
 };

@@ -155,7 +155,6 @@ void RKSelectCaptureController::performCaptureForMode(int32_t mode)
         return;
     }
     isAppHidden = false;
-    mWindowListTaken.invalidate();
     mCaptureSelectionType = mode == 3 ? kWindowSelection : kAreaSelection;
     RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kStillCaptureStatus);
     setActiveApp();

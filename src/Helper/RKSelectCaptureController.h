@@ -11,7 +11,6 @@
 #include "Helper/RKCaptureObjectDataSource.h"
 #include "Helper/RKCaptureProtocol.h"
 
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -253,8 +252,6 @@ private:
     // During a drawing pass: the window list and the session's own windows, taken once.
     std::optional<QList<platform::WindowInfo>> mPassWindows;
     QList<uint32_t> mPassExcludedWindows;
-    QList<platform::WindowInfo> mPassWindowList;
-    QElapsedTimer mWindowListTaken;
     QRectF mPassMainDisplayFrame;
     QRectF mPassUnionDisplayRect;
 };

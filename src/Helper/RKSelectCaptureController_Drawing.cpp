@@ -46,8 +46,6 @@ bool isIgnoredAboveWindow(const platform::WindowInfo &window, const QRectF &menu
     return owner == QLatin1String("Shades");
 }
 
-constexpr qint64 kWindowListReuseMilliseconds = 250;
-
 } // namespace
 
 void RKSelectCaptureController::blackoutScreen(bool blackout)
@@ -71,24 +69,21 @@ bool RKSelectCaptureController::isCaptureSessionWindow(uint32_t windowNumber) co
 void RKSelectCaptureController::drawObjects(const QRectF &rect, RKSelectionView *view,
                                             platform::GraphicsContext &context)
 {
-    // The overlay's views redraw whole at every change, so the chosen objects are drawn every time. One
-    // listing of the windows serves every chosen window of the pass.
-    // A pass made while the crosshair follows the pointer reuses a listing made a moment ago: listing
-    // every window takes longer than a frame at 120 Hz, and the overlay holds the input meanwhile.
+    // One listing of the windows serves every chosen window of the pass. While the overlay is up the
+    // window server keeps its listing current from its notices, so asking costs no round trip.
     const bool hasWindows =
         std::any_of(objectContainer().cbegin(), objectContainer().cend(), [](const auto &object) {
             const auto shape = asCaptureShape(object);
             return shape && shape->isWindowObject();
         });
     const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
-    if (server && (hasWindows || mWindowObjectCreator) &&
-        (!mWindowListTaken.isValid() || mWindowListTaken.elapsed() > kWindowListReuseMilliseconds)) {
-        mPassWindowList = server->windowList(platform::kWindowListOptionOnScreenOnly |
-                                             platform::kWindowListExcludeDesktopElements);
+    QList<platform::WindowInfo> windows;
+    if (server && (hasWindows || mWindowObjectCreator)) {
+        windows = server->windowList(platform::kWindowListOptionOnScreenOnly |
+                                     platform::kWindowListExcludeDesktopElements);
         mPassExcludedWindows = excludedWindowNumbers();
-        mWindowListTaken.start();
     }
-    mPassWindows = mPassWindowList;
+    mPassWindows = windows;
     mPassUnionDisplayRect = mMultipleScreenUtility.unionDisplayRect();
     mPassMainDisplayFrame = mMultipleScreenUtility.mainDisplayFrame();
     drawWindowObjectsInDirtyRect(rect, view, context);

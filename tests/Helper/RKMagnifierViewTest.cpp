@@ -1,5 +1,6 @@
 #include "Helper/RKMagnifierView.h"
 #include "HelperScreenFixture.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 
@@ -60,4 +61,31 @@ TEST_F(RKMagnifierViewTest, ATooSmallViewDrawsOnlyTheGrey)
     const QImage image = drawn(view);
     EXPECT_EQ(image.pixel(5, 20), kGrey);
     EXPECT_EQ(image.pixel(4, 4), kGrey);
+}
+
+// While an overlay is up the window list is held: a window moved below the overlay must show at its new
+// place in the next picture, and one gone must leave it.
+TEST_F(RKMagnifierViewTest, WithTheWindowListHeldAMovedWindowShowsAtItsNewPlace)
+{
+    start();
+    patternWindow(QRect(0, 0, 1280, 800), 9);
+    const uint32_t moving = patternWindow(QRect(900, 600, 200, 100), 10);
+    const uint32_t overlay = solidWindow(QRect(0, 0, 1280, 800), qRgb(255, 0, 0));
+    const std::shared_ptr<void> hold = mServer->holdWindowList();
+    RKMagnifierView view;
+    view.resize(151, 100);
+    view.setTargetWindow(overlay);
+    view.setTargetPoint(QPointF(200, 150.5)); // source starts at (188, 143)
+    const QPoint first(4 + 3, 6 + 3);
+    EXPECT_EQ(drawn(view).pixel(first), testsupport::patternPixel(188, 143, 9));
+
+    mX->moveWindow(moving, QPoint(180, 140));
+    mX->sync();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return drawn(view).pixel(first) == testsupport::patternPixel(8, 3, 10); }, 10000));
+
+    mX->destroyWindow(moving);
+    mX->sync();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return drawn(view).pixel(first) == testsupport::patternPixel(188, 143, 9); }, 10000));
 }

@@ -423,9 +423,97 @@ static bool isWindow(const WindowInfo &info, WindowID number)
     return number != 0 && (info.windowNumber == number || info.frameWindow == number);
 }
 
+std::shared_ptr<void> WindowServer::holdWindowList()
+{
+    xcb_connection_t *c = mConnection->raw();
+    if (mWindowListHolds++ == 0) {
+        // Our own connection's notices of the root's children; other clients' selections are their own.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, mConnection->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        mHeldWindowsRead = false;
+    }
+    return std::shared_ptr<void>(nullptr, [this, c](void *) {
+        if (--mWindowListHolds != 0)
+            return;
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, mConnection->root(), XCB_CW_EVENT_MASK, &none);
+        xcb_flush(c);
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c))
+            std::free(event);
+        mHeldWindows.clear();
+        mHeldWindowsRead = false;
+    });
+}
+
+QList<WindowInfo> WindowServer::currentWindows() const
+{
+    if (mWindowListHolds == 0)
+        return allWindows(*mConnection, geometry());
+    if (!followWindowNotices() || !mHeldWindowsRead) {
+        // The notices that arrive from here on are applied to this listing; applying one it already
+        // holds changes nothing.
+        mHeldWindows = allWindows(*mConnection, geometry());
+        mHeldWindowsRead = true;
+    }
+    return mHeldWindows;
+}
+
+bool WindowServer::followWindowNotices() const
+{
+    xcb_connection_t *c = mConnection->raw();
+    bool current = mHeldWindowsRead;
+    const auto frameIndex = [this](xcb_window_t frame) -> qsizetype {
+        for (qsizetype i = 0; i < mHeldWindows.size(); ++i) {
+            if (mHeldWindows.at(i).frameWindow == frame)
+                return i;
+        }
+        return -1;
+    };
+    while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+        XcbReply<xcb_generic_event_t> owned(event);
+        if (!current)
+            continue; // listed afresh anyway
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: {
+            // Moves and restacking, the usual notices while an overlay is up (its panels follow the
+            // pointer): the window takes its new frame and its place just above its new sibling.
+            const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            const qsizetype index = frameIndex(configure->window);
+            if (index < 0)
+                break; // not listed: a window without pixels
+            WindowInfo info = mHeldWindows.takeAt(index);
+            const int border = configure->border_width;
+            info.bounds = geometry().rootToDisplay(QRectF(
+                configure->x, configure->y, configure->width + 2 * border, configure->height + 2 * border));
+            if (configure->above_sibling == XCB_WINDOW_NONE) {
+                mHeldWindows.append(info); // the bottom of the stack
+            } else if (const qsizetype below = frameIndex(configure->above_sibling); below >= 0) {
+                mHeldWindows.insert(below, info);
+            } else {
+                current = false; // above a window the list does not hold
+            }
+            break;
+        }
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_GRAVITY_NOTIFY:
+            current = false;
+            break;
+        default:
+            break; // errors of requests nobody checks, and the like
+        }
+    }
+    return current;
+}
+
 QList<WindowInfo> WindowServer::windowList(uint32_t listOptions, WindowID relativeTo) const
 {
-    const QList<WindowInfo> all = allWindows(*mConnection, geometry());
+    const QList<WindowInfo> all = currentWindows();
     QList<WindowInfo> chosen;
     const bool above = listOptions & kWindowListOptionOnScreenAboveWindow;
     const bool below = listOptions & kWindowListOptionOnScreenBelowWindow;

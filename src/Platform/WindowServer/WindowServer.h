@@ -52,6 +52,11 @@ public:
     DisplayInfo display(DisplayID displayID) const; // displayID 0 when unknown
     DisplayGeometry geometry() const;
 
+    // While the answer is kept, the windows are listed once and then kept up to date from the server's
+    // notices (moved, restacked, made, gone, shown, hidden): a capture overlay asks for them at every
+    // pointer move, and a listing takes round trips for every window. Names and titles are those of the
+    // listing. Dropping the answer ends the hold.
+    std::shared_ptr<void> holdWindowList();
     // Windows front to back, chosen by the list options relative to a window (0 for none).
     QList<WindowInfo> windowList(uint32_t listOptions, WindowID relativeTo = 0) const;
     WindowInfo windowInfo(WindowID windowNumber) const; // windowNumber 0 when there is no such window
@@ -89,6 +94,9 @@ private:
 
     std::shared_ptr<SegmentCache> segmentCache() const;
     QList<DisplayInfo> readDisplays() const;
+    QList<WindowInfo> currentWindows() const;
+    // Applies the notices that have arrived to the held list; false when it must be listed again.
+    bool followWindowNotices() const;
 
     std::unique_ptr<XcbConnection> mConnection;
     QString mDisplayName;
@@ -98,6 +106,9 @@ private:
     mutable bool mHeldDisplaysRead = false;
     mutable QList<DisplayInfo> mHeldDisplays;
     mutable QList<QRect> mHeldScreens;
+    int mWindowListHolds = 0;
+    mutable bool mHeldWindowsRead = false;
+    mutable QList<WindowInfo> mHeldWindows;
 
     static std::mutex sSharedLock;
     static std::shared_ptr<WindowServer> sShared;

@@ -310,11 +310,18 @@ QImage WindowServer::windowsImage(const QList<WindowInfo> &windows, const QRectF
     };
     std::vector<Piece> pieces;
     QRect unionArea;
+    // Every window's geometry in one round trip.
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+    cookies.reserve(size_t(windows.size()));
+    for (const WindowInfo &info : windows) {
+        if (info.isOnScreen)
+            cookies.push_back(xcb_get_geometry(c, info.frameWindow));
+    }
+    auto cookie = cookies.begin();
     for (const WindowInfo &info : windows) {
         if (!info.isOnScreen)
             continue;
-        XcbReply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, info.frameWindow), nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, *cookie++, nullptr));
         if (!geometry)
             continue;
         Piece piece{info,

@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::WindowServer;
@@ -258,4 +260,70 @@ TEST_F(WindowServerTest, CursorImageAndPointerComeFromTheServer)
     EXPECT_EQ(cursor.location, QPointF(321, 234));
     EXPECT_TRUE(QRect(QPoint(), cursor.image.size()).contains(cursor.hotSpot));
     EXPECT_FALSE(mServer->cursorIsDrawnInFramebuffer());
+}
+
+namespace {
+
+// Front to back: each window's number, bounds and whether it shows.
+QString describe(const QList<platform::WindowInfo> &windows)
+{
+    QStringList parts;
+    for (const platform::WindowInfo &w : windows)
+        parts.append(QStringLiteral("%1 %2,%3 %4x%5%6")
+                         .arg(w.windowNumber)
+                         .arg(w.bounds.x())
+                         .arg(w.bounds.y())
+                         .arg(w.bounds.width())
+                         .arg(w.bounds.height())
+                         .arg(w.isOnScreen ? "" : " hidden"));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// While held, the list is kept from the server's notices instead of being read again: after every kind
+// of change it must be what a fresh listing on another connection says.
+TEST_F(WindowServerTest, AHeldWindowListFollowsMovesRestackingAndWindowsMadeAndGone)
+{
+    startServer();
+    const std::shared_ptr<WindowServer> fresh = WindowServer::connect(mX->displayName());
+    ASSERT_TRUE(fresh);
+    const uint32_t a = mX->createWindow(patternWindow(QRect(0, 0, 300, 200), 1, QStringLiteral("A")));
+    const uint32_t b = mX->createWindow(patternWindow(QRect(100, 50, 300, 200), 2, QStringLiteral("B")));
+    const uint32_t c = mX->createWindow(patternWindow(QRect(200, 100, 300, 200), 3, QStringLiteral("C")));
+    const std::shared_ptr<void> hold = mServer->holdWindowList();
+    ASSERT_EQ(mServer->windowList(platform::kWindowListOptionAll).size(), 3);
+
+    uint32_t made = 0;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a window moves", [&] { mX->moveWindow(b, QPoint(400, 300)); }},
+        {"the bottom window is raised", [&] { mX->raiseWindow(a); }},
+        {"a middle window is raised and moved",
+         [&] {
+             mX->raiseWindow(c);
+             mX->moveWindow(c, QPoint(5, 7));
+         }},
+        {"a window is made", [&] { made = mX->createWindow(patternWindow(QRect(50, 60, 70, 80), 4)); }},
+        {"a window is gone", [&] { mX->destroyWindow(b); }},
+        {"the new window moves under the pointer's panel", [&] { mX->moveWindow(made, QPoint(600, 10)); }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        mX->sync();
+        QString held, expected;
+        const bool same = testsupport::spinUntil(
+            [&] {
+                held = describe(mServer->windowList(platform::kWindowListOptionAll));
+                expected = describe(fresh->windowList(platform::kWindowListOptionAll));
+                return held == expected;
+            },
+            10000);
+        EXPECT_TRUE(same) << step.what << ": held " << held.toStdString() << "\n but the server has "
+                          << expected.toStdString();
+    }
+    EXPECT_EQ(mServer->windowInfo(c).name, QStringLiteral("C"));
 }
