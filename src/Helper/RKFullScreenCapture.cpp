@@ -1,10 +1,13 @@
 #include "Helper/RKFullScreenCapture.h"
 
+#include "Capture/RKCaptureShapeObject.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKSelectionView.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
+#include "Helper/RKCapturePropertiesHandler.h"
 #include "Helper/RKCaptureWindow.h"
 #include "Helper/RKCaptureWindowController.h"
 #include "Helper/RKCapture_PanelHandler.h"
@@ -23,22 +26,8 @@ namespace {
 
 constexpr uint16_t kKeypadEnterKeyCode = 76;
 constexpr uint16_t kZKeyCode = 6;
-constexpr double kCloseBoxSize = 24.0;
 
 } // namespace
-
-int32_t RKFullScreenCapture::DisplayShape::hitTest(QPointF point) const
-{
-    if (closed && closeBoxRect().contains(point))
-        return 10;
-    return rect.contains(point) ? 4 : 0;
-}
-
-QRectF RKFullScreenCapture::DisplayShape::closeBoxRect() const
-{
-    // At the top-left corner (screen space is y up), inset by half a box so it stays on its display.
-    return QRectF(rect.left(), rect.bottom() - kCloseBoxSize, kCloseBoxSize, kCloseBoxSize);
-}
 
 RKFullScreenCapture::RKFullScreenCapture(RKCaptureController *controller)
     : mController(controller), mCursorController(this)
@@ -166,9 +155,47 @@ QRectF RKFullScreenCapture::displayRect(uint32_t displayID) const
     return mMultipleScreenUtility.localTransform().mapRect(bounds.adjusted(1, 1, -1, -1));
 }
 
+QVariantMap RKFullScreenCapture::propertiesDict()
+{
+    // The system's keyboard-focus ring is blue.
+    const platform::Color focus =
+        platform::Color::colorWithDeviceRed(0x3d / 255.0, 0x8e / 255.0, 0xe8 / 255.0, 1.0);
+    return {
+        {kShapeTypeKey, 0},
+        {kStyleKey, 1},
+        {kFillStyleKey, 2},
+        {kFirstColorKey, QVariant::fromValue(platform::Color::whiteColor())},
+        {kSecondColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(0.33, 0.33, 0.33, 1.0))},
+        {kColorMixtureRatioKey, 50.0f},
+        {kSolidColorKey, QVariant::fromValue(platform::Color::clearColor())},
+        {kStrokeWidthKey, 2.0f},
+        {kOpacityKey, 0.0f},
+        {kFillComposite, true},
+        {kStrokeKey, 1},
+        {kStrokeColorKey, QVariant::fromValue(focus)},
+        {kStrokeStyleKey, 0},
+        {kShadowKey, 0}};
+}
+
 void RKFullScreenCapture::createShapeObjectForScreenWithID(uint32_t displayID)
 {
-    mPendingObject = DisplayShape{displayRect(displayID), false};
+    const QRectF frame = displayRect(displayID);
+    auto shape = std::make_shared<RKCaptureShapeObject>(nullptr, nullptr);
+    shape->appendOutline(platform::BezierPath::bezierPathWithRect(RKDrawableObject::unitRectAtOrigin()));
+    shape->initializeShapeWithRect(RKDrawableObject::unitRectAtOrigin());
+    shape->moveToLocation(frame.center());
+    shape->setSize(frame.size());
+    shape->setProperties(propertiesDict());
+    shape->setResizableWithKnobs(0);
+    shape->setRotatebleWithKnobs(kNotRotatable);
+    shape->setDrawKnobOutside(false);
+    shape->setIsDrawStyleObjectDrawing(true);
+    mPendingObject = shape;
+}
+
+std::shared_ptr<RKCaptureShapeObject> RKFullScreenCapture::shapeOfDisplay(uint32_t displayID) const
+{
+    return mCaptureScreens.value(QString::number(displayID));
 }
 
 void RKFullScreenCapture::mouseMoved(const RKEvent &event)
@@ -190,15 +217,15 @@ void RKFullScreenCapture::mouseMoved(const RKEvent &event)
     mCurrentDisplayId = display;
     if (!mCaptureScreens.isEmpty()) {
         bool inside = false;
-        for (auto shape = mCaptureScreens.begin(); shape != mCaptureScreens.end(); ++shape) {
-            if (shape->rect.adjusted(-1, -1, 1, 1).contains(q)) {
+        for (const auto &shape : std::as_const(mCaptureScreens)) {
+            if (shape->transformedPath().bounds().adjusted(-1, -1, 1, 1).contains(q)) {
                 inside = true;
                 mPendingObject.reset();
                 closeInfoPanelAndResetCursor();
             }
         }
-        for (auto shape = mCaptureScreens.begin(); shape != mCaptureScreens.end(); ++shape)
-            shape->closed = inside && shape.key() == QString::number(display);
+        for (auto shape = mCaptureScreens.cbegin(); shape != mCaptureScreens.cend(); ++shape)
+            (*shape)->setIsClosed(inside && shape.key() == QString::number(display));
         if (inside) {
             resetPoistionRelativeTo(display);
             redraw();
@@ -230,8 +257,8 @@ void RKFullScreenCapture::mouseUp(const RKEvent &event)
         return;
     }
     for (uint32_t display : mDisplayIndexesToCapture) {
-        const DisplayShape shape = mCaptureScreens.value(QString::number(display));
-        if (shape.closed && shape.hitTest(q) == 10) {
+        const auto shape = shapeOfDisplay(display);
+        if (shape && shape->isClosed() && shape->hitTest(q) == kHitCloseButton) {
             removeScreenWithID(display);
             if (mCaptureCommandPanel)
                 mCaptureCommandPanel->closeAnimated(false);
@@ -250,9 +277,8 @@ void RKFullScreenCapture::mouseUp(const RKEvent &event)
     }
     closeInfoPanelAndResetCursor();
     resetPoistionRelativeTo(mOnlineDisplayList[0]);
-    const QString key = QString::number(mOnlineDisplayList[0]);
-    if (mCaptureScreens.contains(key))
-        mCaptureScreens[key].closed = true;
+    if (const auto shape = shapeOfDisplay(mOnlineDisplayList[0]))
+        shape->setIsClosed(true);
     redraw();
 }
 
@@ -280,7 +306,7 @@ void RKFullScreenCapture::addScreen(uint32_t displayID)
         return;
     mDisplayIndexesToCapture.append(displayID);
     if (mPendingObject) {
-        mCaptureScreens.insert(QString::number(displayID), *mPendingObject);
+        mCaptureScreens.insert(QString::number(displayID), mPendingObject);
         mPendingObject.reset();
     }
     mController->getActiveUndoManager()->registerUndo(this,
@@ -292,9 +318,8 @@ void RKFullScreenCapture::removeScreenWithID(uint32_t displayID)
     if (mDisplayIndexesToCapture.isEmpty())
         return;
     mCurrentDisplayId = -1;
-    if (mCaptureCommandPanel &&
-        mCaptureScreens.value(QString::number(displayID)).hitTest(RKSelectionView::globalMouseLocation()) ==
-            4)
+    const auto shape = shapeOfDisplay(displayID);
+    if (mCaptureCommandPanel && shape && shape->hitTest(RKSelectionView::globalMouseLocation()) == kHitBody)
         mCaptureCommandPanel->closeAnimated(false);
     mCaptureScreens.remove(QString::number(displayID));
     mController->getActiveUndoManager()->registerUndo(
@@ -307,9 +332,9 @@ void RKFullScreenCapture::createAndAddScreenWithID(uint32_t displayID)
     createShapeObjectForScreenWithID(displayID);
     addScreen(displayID);
     closeInfoPanelAndResetCursor();
-    const QString key = QString::number(displayID);
-    if (mCaptureScreens.value(key).hitTest(RKSelectionView::globalMouseLocation()) == 4) {
-        mCaptureScreens[key].closed = true;
+    const auto shape = shapeOfDisplay(displayID);
+    if (shape && shape->hitTest(RKSelectionView::globalMouseLocation()) == kHitBody) {
+        shape->setIsClosed(true);
         resetPoistionRelativeTo(displayID);
     }
 }
@@ -370,37 +395,26 @@ void RKFullScreenCapture::drawObjects(const QRectF &rect, RKSelectionView *view,
                                       platform::GraphicsContext &context)
 {
     (void)rect;
-    const QColor focus(0x3d, 0x8e, 0xe8); // the keyboard-focus ring's blue
-    auto drawShape = [&](const DisplayShape &shape) {
-        platform::BezierPath outline = platform::BezierPath::bezierPathWithRect(shape.rect);
-        revealDesktop(context, view, outline);
-        context.saveGraphicsState();
-        context.setStrokeColor(platform::Color::fromQColor(focus));
-        context.setLineWidth(2.0);
-        context.strokePath(platform::BezierPath::bezierPathWithRect(shape.rect.adjusted(1, 1, -1, -1)));
-        context.restoreGraphicsState();
-        if (shape.closed) {
-            // The close box: a dark disc with a white cross.
-            const QRectF box = shape.closeBoxRect().adjusted(3, 3, -3, -3);
-            context.saveGraphicsState();
-            context.setFillColor(platform::Color::colorWithCalibratedWhite(0.2, 0.9));
-            context.fillPath(platform::BezierPath::bezierPathWithOvalInRect(box));
-            platform::BezierPath cross;
-            const QRectF inner = box.adjusted(5, 5, -5, -5);
-            cross.moveToPoint(inner.topLeft());
-            cross.lineToPoint(inner.bottomRight());
-            cross.moveToPoint(inner.topRight());
-            cross.lineToPoint(inner.bottomLeft());
-            context.setStrokeColor(platform::Color::whiteColor());
-            context.setLineWidth(2.0);
-            context.strokePath(cross);
-            context.restoreGraphicsState();
-        }
-    };
-    if (mPendingObject && !mPendingObject->rect.isEmpty())
-        drawShape(*mPendingObject);
-    for (const DisplayShape &shape : mCaptureScreens)
-        drawShape(shape);
+    if (mPendingObject && !mPendingObject->transformedPath().isEmpty())
+        drawDisplayShape(*mPendingObject, view, context);
+    for (const auto &shape : std::as_const(mCaptureScreens)) {
+        drawDisplayShape(*shape, view, context);
+        shape->drawSelectedState(context); // its close box, while it shows one
+    }
+}
+
+void RKFullScreenCapture::drawDisplayShape(RKCaptureShapeObject &shape, RKSelectionView *view,
+                                           platform::GraphicsContext &context)
+{
+    context.saveGraphicsState();
+    shape.drawInRect(QRectF(), context);
+    context.restoreGraphicsState();
+    // The shape cleared the dimming inside the display: without a compositing manager the overlay's
+    // picture of the desktop shows there, inside the display's outline, which stays on top.
+    const double inset = shape.strokeWidth() / 2.0;
+    const QRectF inside = shape.transformedPath().bounds().adjusted(inset, inset, -inset, -inset);
+    if (!inside.isEmpty())
+        revealDesktop(context, view, platform::BezierPath::bezierPathWithRect(inside));
 }
 
 void RKFullScreenCapture::redraw()

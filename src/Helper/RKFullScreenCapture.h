@@ -9,12 +9,13 @@
 #include <QList>
 #include <QMap>
 #include <QRectF>
+#include <QVariantMap>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class RKCaptureController;
+class RKCaptureShapeObject;
 
 // The full-screen capture. With one display it captures that display at once; with several it lays the
 // dimmed overlay over all of them, lights up the display under the pointer, lets the user choose displays
@@ -26,15 +27,6 @@ class RKFullScreenCapture : public RKCaptureProtocol,
                             public RKCaptureCommandPanelDatasource,
                             public RKCaptureCommandPanelDelegte {
 public:
-    // The highlight of one display on the overlay (screen space), with its close box while it shows one.
-    struct DisplayShape {
-        QRectF rect;
-        bool closed = false;
-        // 10 on the shown close box, 4 inside, 0 outside.
-        int32_t hitTest(QPointF point) const;
-        QRectF closeBoxRect() const;
-    };
-
     explicit RKFullScreenCapture(RKCaptureController *controller);
     ~RKFullScreenCapture() override;
 
@@ -68,7 +60,10 @@ public:
     void addScreen(uint32_t displayID);
     void removeScreenWithID(uint32_t displayID);
     void createAndAddScreenWithID(uint32_t displayID);
+    // The highlight of a display: a capture shape on the display's frame that clears the dimming.
     void createShapeObjectForScreenWithID(uint32_t displayID);
+    // The style every display's highlight is given.
+    static QVariantMap propertiesDict();
     // Whether a point of the overlay (screen space) lies on a chosen display.
     bool hitTestOnSelectedArea(QPointF point) const;
     void doInitialSettings();
@@ -85,8 +80,11 @@ public:
     void showAppWindow();
 
     const QList<uint32_t> &objectContainer() const { return mDisplayIndexesToCapture; }
-    const QMap<QString, DisplayShape> &captureScreens() const { return mCaptureScreens; }
-    const std::optional<DisplayShape> &pendingObject() const { return mPendingObject; }
+    const QMap<QString, std::shared_ptr<RKCaptureShapeObject>> &captureScreens() const
+    {
+        return mCaptureScreens;
+    }
+    const std::shared_ptr<RKCaptureShapeObject> &pendingObject() const { return mPendingObject; }
     int64_t currentDisplayId() const { return mCurrentDisplayId; }
     RKMultipleScreenCaptureUtility &multipleScreenUtilityObject() { return mMultipleScreenUtility; }
     QRectF unionRect() const { return mUnionRect; }
@@ -98,6 +96,9 @@ public:
 
 private:
     void redraw();
+    void drawDisplayShape(RKCaptureShapeObject &shape, RKSelectionView *view,
+                          platform::GraphicsContext &context);
+    std::shared_ptr<RKCaptureShapeObject> shapeOfDisplay(uint32_t displayID) const;
     // The display's frame on the overlay: screen space (display space, inset, on the older systems).
     QRectF displayRect(uint32_t displayID) const;
     QPointF mouseLocation(const RKEvent &event) const;
@@ -106,8 +107,8 @@ private:
 
     RKCaptureController *mController; // not owned: it owns the tool
     QList<uint32_t> mDisplayIndexesToCapture;
-    QMap<QString, DisplayShape> mCaptureScreens;
-    std::optional<DisplayShape> mPendingObject;
+    QMap<QString, std::shared_ptr<RKCaptureShapeObject>> mCaptureScreens;
+    std::shared_ptr<RKCaptureShapeObject> mPendingObject;
     int64_t mCurrentDisplayId = -1;
     std::array<uint32_t, 8> mOnlineDisplayList{};
     QRectF mUnionRect;

@@ -3,6 +3,7 @@
 #include "Helper/HelperProgramFixture.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "support/KeyboardPresser.h"
 #include "support/XvfbServer.h"
 
 #include <QBuffer>
@@ -15,9 +16,18 @@ namespace {
 // X key codes of the server's default keymap.
 constexpr int kXReturn = 36;
 constexpr int kXEscape = 9;
+constexpr uint32_t kControlKeysym = 0xffe3;
 
 const QRgb kMainColour = qRgb(220, 40, 40);
 const QRgb kSecondColour = qRgb(40, 60, 220);
+
+QImage decoded(const QVariant &data)
+{
+    QByteArray bytes = data.toByteArray();
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    return reader.read();
+}
 
 class FullScreenCaptureProgram : public HelperProgram {
 protected:
@@ -106,18 +116,21 @@ protected:
         mX->pressKey(keycode, false);
     }
 
+    // The picture of the one result the capture ends with; null when it ends otherwise.
+    QImage capturedPicture()
+    {
+        if (!testsupport::spinUntil([&] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); },
+                                    20000))
+            return QImage();
+        const QVariantList results =
+            owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList();
+        return results.size() == 1 ? decoded(results.first().toMap().value(kCapturedImage)) : QImage();
+    }
+
     std::unique_ptr<testsupport::XvfbServer> mX;
     std::shared_ptr<platform::WindowServer> mScreen;
     std::shared_ptr<platform::IpcConnection> mHelper;
 };
-
-QImage decoded(const QVariant &data)
-{
-    QByteArray bytes = data.toByteArray();
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    return reader.read();
-}
 
 } // namespace
 
@@ -170,11 +183,7 @@ TEST_F(FullScreenCaptureProgram, OneChosenDisplayIsCapturedAlone)
     ASSERT_TRUE(pointAt(QPoint(1900, 300), kSecondColour));
     click();
     press(kXReturn);
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); }, 20000));
-    const QVariantList results = owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList();
-    ASSERT_EQ(results.size(), 1);
-    const QImage picture = decoded(results.first().toMap().value(kCapturedImage));
+    const QImage picture = capturedPicture();
     ASSERT_EQ(picture.size(), QSize(1280, 600));
     EXPECT_EQ(picture.pixel(5, 5), kSecondColour);
     EXPECT_EQ(picture.pixel(1275, 595), kSecondColour);
@@ -201,6 +210,41 @@ TEST_F(FullScreenCaptureProgram, TheCommandPanelCapturesTheChosenDisplays)
     const QVariantList results = owner.callsOf(O::captureDidEndWithInfo).first().arguments.value(0).toList();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(decoded(results.first().toMap().value(kCapturedImage)).size(), QSize(1280, 800));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return othersCanGrab(); }));
+}
+
+// A chosen display's close box, half a box in from its top-left corner, takes it back; Command-Z brings
+// it back with its close box, since the pointer is over it; the picture is then that display's. (The
+// second display: the first connection's callout stands in the main display's corner.)
+TEST_F(FullScreenCaptureProgram, TheCloseBoxTakesADisplayBackAndCommandZBringsItBack)
+{
+    startTwoMonitors();
+    linkHelper();
+    requestFullScreenCapture();
+    ASSERT_TRUE(overlayIsUp(QPoint(640, 400), kMainColour));
+    ASSERT_TRUE(pointAt(QPoint(1500, 200), kSecondColour));
+    const QPoint closeBox(1280 + 12, 12);
+    const QPoint inside(1500, 200);
+    const auto closeBoxShown = [&] {
+        return screenPixel(inside) == kSecondColour && screenPixel(closeBox) != kSecondColour &&
+               !dimmed(screenPixel(closeBox), kSecondColour);
+    };
+    EXPECT_FALSE(closeBoxShown());
+    click();
+    // The click is read where the pointer is when the helper handles it: the pointer stays until then.
+    ASSERT_TRUE(testsupport::spinUntil(closeBoxShown, 10000));
+    mX->movePointer(closeBox);
+    testsupport::spinUntil([] { return false; }, 600); // no double click with the first
+    click();
+    // Taken back and not under a new highlight until the pointer moves: the display is dimmed again.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return dimmed(screenPixel(inside), kSecondColour); }, 10000));
+
+    ASSERT_TRUE(testsupport::pressKeys(mX->displayName(), {kControlKeysym, 'z'}));
+    ASSERT_TRUE(testsupport::spinUntil(closeBoxShown, 10000));
+    press(kXReturn);
+    const QImage picture = capturedPicture();
+    ASSERT_EQ(picture.size(), QSize(1280, 600));
+    EXPECT_EQ(picture.pixel(12, 12), kSecondColour); // neither the close box nor the overlay
     EXPECT_TRUE(testsupport::spinUntil([&] { return othersCanGrab(); }));
 }
 
