@@ -113,6 +113,9 @@ TEST_F(RecordAreaSelectionTest, ADraggedAreaIsARecordShapeThatItsKnobsAndInsideA
     ASSERT_TRUE(area);
     EXPECT_TRUE(area->isClosed());
     EXPECT_EQ(area->knobAtPoint(QPointF(240, 280)), 256); // inside: no knob, and no rotation knob
+    // Nothing beyond a corner turns it.
+    for (const double d : {4.0, 8.0, 12.0, 16.0, 20.0})
+        EXPECT_NE(area->hitTest(QPointF(380 + d, kHeight - 300 - d)), 5) << d;
     EXPECT_EQ(recording->recordingArea(), QRectF(100, 100, 280, 200));
     EXPECT_EQ(recording->recordingDisplay(), mWindowServer->mainDisplay().displayID);
 
