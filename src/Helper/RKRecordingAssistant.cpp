@@ -7,6 +7,7 @@
 #include "Helper/RKHelperWidgets.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Platform/Audio/SoundServer.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Preferences/RKUserPreferences.h"
 
@@ -491,11 +492,18 @@ void RKRecordingAssistant::needsComputerAudio()
         mDelegate->endRecordingSession();
 }
 
+QUrl computerAudioDriverPage()
+{
+    return QUrl::fromLocalFile(
+        platform::Bundle::mainBundle().pathForResource(QStringLiteral("ComputerAudio"), QStringLiteral("html"),
+                                                       QStringLiteral("Help")));
+}
+
 void RKRecordingAssistant::openDriverPageLater()
 {
     // After the set-up has gone, so the page is not opened under the overlay.
     URLOpener opener = mURLOpener ? mURLOpener : [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    QTimer::singleShot(kOpenDriverPageDelayMs, [opener] { opener(QUrl(kComputerAudioDriverPage)); });
+    QTimer::singleShot(kOpenDriverPageDelayMs, [opener] { opener(computerAudioDriverPage()); });
 }
 
 // The duplicate-frames explanation

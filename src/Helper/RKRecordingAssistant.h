@@ -33,8 +33,8 @@ inline const char *const ravikSystemSoundKext = "RavikDevice";
 inline const QString kStopRecordingAutomaticallyText = QStringLiteral("Stop_Recording_Automatically_Text");
 inline const QString kStopRecordingAutomaticallyAfterText =
     QStringLiteral("Stop_Recording_Automatically_After_Text");
-// Where the user learns how to add the computer-audio device.
-inline const QString kComputerAudioDriverPage = QStringLiteral("https://ravik.app/help/computer-audio");
+// Where the user learns how to add the computer-audio device: a page among the program's resources.
+QUrl computerAudioDriverPage();
 
 // What the recording assistant asks of its record controller.
 class RKRecordingPanelDelegate {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -166,7 +167,10 @@ TEST_F(RecordingAssistantTest, WithoutTheComputerAudioDeviceTheOptionAsksFirst)
     EXPECT_FALSE(assistant->isAlertVisible());
     EXPECT_EQ(delegate.ended, 1);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(kComputerAudioDriverPage)});
+    EXPECT_EQ(opened, QList<QUrl>{computerAudioDriverPage()});
+    // A page the program brings along, not an address on the network.
+    EXPECT_TRUE(opened.value(0).isLocalFile() && QFileInfo::exists(opened.value(0).toLocalFile()))
+        << opened.value(0).toString().toStdString();
 
     // The help button does the same.
     assistant->needsComputerAudio();
