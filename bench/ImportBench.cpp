@@ -82,8 +82,9 @@ void BM_Import100Screenshots(benchmark::State &state)
         state.ResumeTiming();
 
         organizer->importDocumentsAtPath(files, RKOrganizerHandler::kImportBatch);
+        // Sleeps between events as the program's own loop does, leaving the processor to the import.
         while (!ended)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         organizer->waitForImports();
 
         state.PauseTiming();

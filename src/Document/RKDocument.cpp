@@ -8,6 +8,8 @@
 #include "Global Declarations/QuartzUtilities.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Platform/Foundation/DeferredWrites.h"
+#include "Platform/Foundation/FileSyncQueue.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
@@ -602,10 +604,26 @@ bool RKDocument::importWithOutPostingNotification(bool)
     return RKPackageFiles::createPackageFolder(package);
 }
 
-void RKDocument::import()
+void RKDocument::import(platform::FileSyncQueue *durability)
 {
-    const bool result = importWithOutPostingNotification(false);
-    performOnMainThread([result](RKDocument &document) { document.sendImportProgressNotification(result); });
+    if (!durability) {
+        const bool result = importWithOutPostingNotification(false);
+        performOnMainThread(
+            [result](RKDocument &document) { document.sendImportProgressNotification(result); });
+        return;
+    }
+    platform::PendingWrites writes;
+    bool result = false;
+    {
+        const platform::DeferredSyncScope deferred(writes);
+        result = importWithOutPostingNotification(false);
+    }
+    if (!result)
+        writes.discard();
+    // The report waits for the disk: a row is stored only for a package whose files are all there.
+    durability->add(std::move(writes), [document = shared_from_this(), result](bool durable) {
+        document->sendImportProgressNotification(result && durable);
+    });
 }
 
 void RKDocument::sendImportProgressNotification(bool status)

@@ -24,8 +24,9 @@
 class RKXmlWriter;
 
 namespace platform {
+class FileSyncQueue;
 class XmlParser;
-}
+} // namespace platform
 
 // One library item: a package folder on disk and this object in memory. The base keeps what every kind
 // shares (paths, key, metadata, view state, thumbnail, the load, save, import and export sequences);
@@ -164,7 +165,9 @@ public:
     QString importFilePath() const;
     void setImportFilePath(const QString &path);
     virtual bool importWithOutPostingNotification(bool moveSource);
-    void import();
+    // With a sync queue, the package's files are flushed there together with other imports' files, and
+    // the report follows once they are on the disk; this thread is free for the next file meanwhile.
+    void import(platform::FileSyncQueue *durability = nullptr);
     void sendImportProgressNotification(bool status);
     virtual void setExportInfo(const QVariantMap &info);
     QVariantMap exportInfo() const;

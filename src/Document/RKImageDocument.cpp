@@ -536,7 +536,8 @@ bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
         qCWarning(lcImageDocumentOutput) << "Cannot import" << importFilePath() << "as a picture";
         QFile::remove(copy);
     }
-    writeInfo(package);
+    // Without its summary the package could not be read back: that is a failed import too.
+    result = writeInfo(package) && result;
     backupOriginalImageOnFirstCreation();
     // A failed import has nothing a save could skip writing.
     setDocumentSaveState(result);

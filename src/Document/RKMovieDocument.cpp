@@ -274,7 +274,8 @@ bool RKMovieDocument::importWithOutPostingNotification(bool moveSource)
         qCWarning(lcMovieDocument) << "Cannot bring" << source << "into" << package;
         QFile::remove(target);
     }
-    writeInfo(package);
+    // Without its summary the package could not be read back: that is a failed import too.
+    result = writeInfo(package) && result;
     setDocumentSaveState(true);
     return result;
 }

@@ -1,12 +1,12 @@
 #include "Document/RKPackageFiles.h"
 
+#include "Platform/Foundation/DeferredWrites.h"
 #include "Platform/Foundation/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcPackageFiles, "ravik.document.files")
@@ -15,10 +15,9 @@ namespace RKPackageFiles {
 
 bool writeFileAtomically(const QByteArray &data, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPackageFiles) << "Cannot write" << path << ":" << file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!platform::writeFileAtomically(data, path, &reason)) {
+        qCWarning(lcPackageFiles) << "Cannot write" << path << ":" << reason;
         return false;
     }
     return true;

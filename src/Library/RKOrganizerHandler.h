@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentLibraryServices.h"
 #include "Library/RKCollectionsManager.h"
+#include "Platform/Foundation/FileSyncQueue.h"
 #include "Platform/Foundation/OperationQueue.h"
 
 #include <QDateTime>
@@ -277,7 +278,8 @@ public:
     void setAlertPresenter(AlertPresenter presenter);
     // A file's import finished (its document posted "DocumentIsImported" with "Status").
     void documentIsImported(const platform::Notification &notification);
-    // Waits until the import worker and queue are idle (serving the main thread meanwhile when on it).
+    // Waits until the import worker and queue are idle and the imported files are on the disk (serving the
+    // main thread meanwhile when on it).
     void waitForImports();
 
 private:
@@ -347,6 +349,8 @@ private:
     bool creatingDuplicateDoc = false;
     DocumentCreator mDocumentCreator;
     FreeSpaceSource mFreeSpaceSource;
+    // Flushes imported packages while the queue goes on with the next files; outlives the queue.
+    platform::FileSyncQueue mImportDurability;
     platform::OperationQueue queue{2};
     QList<std::shared_ptr<RKDocument>> mCancelledImportDocList;
     std::shared_ptr<RKImportCallback> mCallback;

@@ -300,8 +300,8 @@ void RKOrganizerHandler::startImportAction(const std::shared_ptr<RKDocument> &do
 {
     auto operation = RKGetPathsOperation::initWithDocument(
         document,
-        [](std::shared_ptr<RKDocument> imported) {
-            return std::make_shared<RKImportOperation>(std::move(imported));
+        [this](std::shared_ptr<RKDocument> imported) {
+            return std::make_shared<RKImportOperation>(std::move(imported), &mImportDurability);
         },
         &queue);
     queue.addOperation(operation);
@@ -540,9 +540,10 @@ void RKOrganizerHandler::waitForImports()
     }
     if (!onMain) {
         queue.waitUntilAllOperationsAreFinished();
+        mImportDurability.waitUntilHandedOver();
         return;
     }
-    while (!queue.operations().isEmpty())
+    while (!queue.operations().isEmpty() || !mImportDurability.isIdle())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // The last completions are posted to the main thread; let them arrive and get their rows.
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/FileSystem.h"
 
+#include "Platform/Foundation/DeferredWrites.h"
 #include "Platform/Foundation/FileNames.h"
 
 #include <QCoreApplication>
@@ -275,12 +276,17 @@ bool copyFile(const QString &source, const QString &destination, Error *error)
         ::close(in);
         return result;
     }
-    bool copied = copyContents(in, out, info.st_size) && ::fdatasync(out) == 0;
+    // Inside a deferred scope the copy is flushed later, together with the rest of its set.
+    PendingWrites *pending = DeferredSyncScope::current();
+    bool copied = copyContents(in, out, info.st_size) && (pending || ::fdatasync(out) == 0);
     const int code = errno;
     copied = ::close(out) == 0 && copied;
     ::close(in);
-    if (copied)
+    if (copied) {
+        if (pending)
+            pending->addFile(destination);
         return true;
+    }
     errno = code;
     failed(destination, error);
     ::unlink(to.constData());

@@ -48,7 +48,8 @@ QString createPrivateTemporaryFile(const QString &folderName, const QString &nam
                                    Error *error = nullptr);
 // Copies the file's bytes into a new file at destination (nothing may be there, not even a link), sharing
 // the blocks where the file system can and copying inside the kernel otherwise, with the source's
-// permission bits. True once the copy is on the disk; a failed copy leaves nothing at destination.
+// permission bits. True once the copy is on the disk (inside a DeferredSyncScope: once written, the flush
+// left to the scope's set); a failed copy leaves nothing at destination.
 bool copyFile(const QString &source, const QString &destination, Error *error = nullptr);
 // A second name for the file (a hard link), or the copy above where the file system cannot link there. Only
 // for files that are always replaced whole, never written in place: both names share their bytes.

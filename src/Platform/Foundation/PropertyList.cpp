@@ -1,11 +1,11 @@
 #include "Platform/Foundation/PropertyList.h"
 
+#include "Platform/Foundation/DeferredWrites.h"
 #include "Platform/Foundation/TextChecks.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <limits>
@@ -461,15 +461,13 @@ bool PropertyList::writeFile(const QVariant &value, const QString &path, Error *
         addPath(error, path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    QString reason;
+    if (!writeFileAtomically(data, path, &reason)) {
         if (error)
-            *error = Error(
-                kPropertyListErrorDomain, kPropertyListWriteFailed,
-                {{kLocalizedDescriptionKey,
-                  QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString())},
-                 {kFilePathErrorKey, path}});
-        file.cancelWriting();
+            *error = Error(kPropertyListErrorDomain, kPropertyListWriteFailed,
+                           {{kLocalizedDescriptionKey,
+                             QStringLiteral("The file \"%1\" could not be written: %2").arg(path, reason)},
+                            {kFilePathErrorKey, path}});
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/ImageDestination.h"
 
+#include "Platform/Foundation/DeferredWrites.h"
 #include "Platform/Imaging/GifEncoder.h"
 #include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageTypes.h"
@@ -11,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcImageDestination, "ravik.platform.imagedestination")
 
@@ -149,16 +149,14 @@ bool ImageDestination::writeImage(const QImage &image, const QString &path, cons
     const QByteArray data = encodedImage(image, type, options, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcImageDestination) << "cannot write" << path << file.errorString();
+    QString reason;
+    if (!writeFileAtomically(data, path, &reason)) {
+        qCWarning(lcImageDestination) << "cannot write" << path << reason;
         if (error)
-            *error = Error(
-                kImageErrorDomain, ImageErrorCannotWrite,
-                {{kLocalizedDescriptionKey,
-                  QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, file.errorString())},
-                 {kFilePathErrorKey, path}});
-        file.cancelWriting();
+            *error = Error(kImageErrorDomain, ImageErrorCannotWrite,
+                           {{kLocalizedDescriptionKey,
+                             QStringLiteral("The file \"%1\" cannot be written: %2.").arg(path, reason)},
+                            {kFilePathErrorKey, path}});
         return false;
     }
     return true;
