@@ -432,6 +432,9 @@ void RKScreenRecordController::mouseUp(const RKEvent &event)
         !mRecordingAssistant->isAnimationWindowVisible())
         putupRecordingAssistant();
     updateCursorForEvent(event);
+    // Released over the assistant, which may just have come up under the pointer: no panels over it.
+    if (firstObject() && mRecordingAssistant && mRecordingAssistant->pointInRect(event.locationInWindow()))
+        mRecorPanelBehavior->cleanUpDanglingObject();
     redraw();
 }
 
