@@ -495,10 +495,19 @@ bool WindowServer::followWindowNotices() const
             }
             break;
         }
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY: {
+            // Our panels come and go as the pointer moves: the window shows or not, in its place.
+            const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t window =
+                mapped ? reinterpret_cast<const xcb_map_notify_event_t *>(event)->window
+                       : reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window;
+            if (const qsizetype index = frameIndex(window); index >= 0)
+                mHeldWindows[index].isOnScreen = mapped;
+            break; // a window the list does not hold has no pixels
+        }
         case XCB_CREATE_NOTIFY:
         case XCB_DESTROY_NOTIFY:
-        case XCB_MAP_NOTIFY:
-        case XCB_UNMAP_NOTIFY:
         case XCB_REPARENT_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
         case XCB_GRAVITY_NOTIFY:

@@ -53,7 +53,7 @@ public:
     DisplayGeometry geometry() const;
 
     // While the answer is kept, the windows are listed once and then kept up to date from the server's
-    // notices (moved, restacked, made, gone, shown, hidden): a capture overlay asks for them at every
+    // notices (moved, restacked, shown, hidden, made, gone): a capture overlay asks for them at every
     // pointer move, and a listing takes round trips for every window. Names and titles are those of the
     // listing. Dropping the answer ends the hold.
     std::shared_ptr<void> holdWindowList();

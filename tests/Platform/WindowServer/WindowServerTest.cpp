@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using platform::WindowServer;
 using testsupport::XvfbServer;
@@ -307,6 +308,8 @@ TEST_F(WindowServerTest, AHeldWindowListFollowsMovesRestackingAndWindowsMadeAndG
              mX->raiseWindow(c);
              mX->moveWindow(c, QPoint(5, 7));
          }},
+        {"a window is hidden", [&] { xcb_unmap_window(mX->connection(), c); }},
+        {"it shows again", [&] { xcb_map_window(mX->connection(), c); }},
         {"a window is made", [&] { made = mX->createWindow(patternWindow(QRect(50, 60, 70, 80), 4)); }},
         {"a window is gone", [&] { mX->destroyWindow(b); }},
         {"the new window moves under the pointer's panel", [&] { mX->moveWindow(made, QPoint(600, 10)); }},
