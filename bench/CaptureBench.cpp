@@ -151,7 +151,33 @@ void BM_EncodeOnlyNoiseOneThread(benchmark::State &state)
         benchmark::DoNotOptimize(
             platform::PngEncoder(platform::PngEncoder::kDefaultLevel, 1).encode(picture).size());
 }
+// The encoding of a picture from the draft of the screen a moment before it: nothing changed, or one row
+// in the middle (the caret of a text field): only the blocks of what changed are deflated again.
+void BM_EncodeFromDraftNoise(benchmark::State &state)
+{
+    const QImage earlier = noisePicture();
+    QImage picture = earlier.copy();
+    if (state.range(0) != 0) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(picture.height() / 2));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = ~row[x] | 0xff000000u;
+    }
+    const platform::PngEncoder encoder;
+    const auto draft = encoder.draft(earlier);
+    for (auto _ : state) {
+        qsizetype size = 0;
+        encoder.encode(
+            picture,
+            [&size](const char *, qsizetype length) {
+                size += length;
+                return true;
+            },
+            draft.get());
+        benchmark::DoNotOptimize(size);
+    }
+}
 } // namespace
+BENCHMARK(BM_EncodeFromDraftNoise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnlyNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnlyDesktop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnlyNoiseOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();

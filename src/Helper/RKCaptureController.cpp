@@ -8,6 +8,7 @@
 #include "Helper/RKCaptureWindowController.h"
 #include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKPictureDraft.h"
 #include "Helper/RKWindow.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
@@ -136,7 +137,7 @@ void RKCaptureController::exitPendingCaptureProcess()
 void RKCaptureController::getCapturedImageList(QVariantList &results)
 {
     // A picture the helper saves itself would only be decoded again: it is handed over as grabbed.
-    if (!mDelegate || !mDelegate->takesPicturesUnencoded())
+    if (!takesPicturesUnencoded())
         encodeCapturedPictures(results);
     if (mDelegate)
         mDelegate->captureDidEndWithInfo(results);
@@ -146,6 +147,9 @@ void RKCaptureController::encodeCapturedPictures(QVariantList &results)
 {
     for (QVariant &entry : results) {
         QVariantMap info = entry.toMap();
+        // A draft of the picture's PNG serves only a save in the helper.
+        if (info.remove(kCapturedImageDraft) > 0)
+            entry = info;
         const QVariant picture = info.value(kCapturedImage);
         QByteArray data;
         if (picture.userType() == qMetaTypeId<RKCapturedBitmap>())

@@ -117,6 +117,9 @@ public:
     static QFont font();
     static QVariantMap drawingAttributes();
 
+    // The delegate saves the pictures itself, as grabbed (see RKCaptureControllerDelegate).
+    bool takesPicturesUnencoded() const { return mDelegate && mDelegate->takesPicturesUnencoded(); }
+
     // Feedback.
     void flashScreenForCapture();
     void playClickSoundForCapture();

@@ -9,6 +9,7 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKHelperFiles.h"
+#include "Helper/RKPictureDraft.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
@@ -166,13 +167,19 @@ bool RKCapturedDocument::writeImage(const QString &filePath)
     if (!mPNGData.isEmpty())
         return RKHelperFiles::writeFile(mPNGData, filePath);
     // A picture goes to the file while it is being encoded; the bytes are kept for the clipboard.
+    const std::shared_ptr<const platform::PngEncoder::Draft> draft =
+        mPictureDraft ? mPictureDraft->encoding() : nullptr;
+    mPictureDraft.reset();
     QByteArray data;
     const bool written = RKHelperFiles::writeFileFrom(
         [&](const RKHelperFiles::ByteSink &sink) {
-            return platform::PngEncoder().encode(mDocumentImage, [&](const char *bytes, qsizetype size) {
-                data.append(bytes, size);
-                return sink(bytes, size);
-            });
+            return platform::PngEncoder().encode(
+                mDocumentImage,
+                [&](const char *bytes, qsizetype size) {
+                    data.append(bytes, size);
+                    return sink(bytes, size);
+                },
+                draft.get());
         },
         filePath);
     if (!written) {

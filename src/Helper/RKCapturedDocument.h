@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class RKPictureDraft;
 class RKXmlWriter;
 
 namespace platform {
@@ -45,6 +46,8 @@ public:
     QByteArray pngData() const;
     // The picture's extent in pixels.
     QSize imageSize() const { return mImageSize; }
+    // A draft of the picture's PNG made while the capture waited: the picture's encoding takes from it.
+    void setPictureDraft(std::shared_ptr<RKPictureDraft> draft) { mPictureDraft = std::move(draft); }
 
     // Writes the package at documentPath. Stops at the first failure among the folder, the summary, the
     // picture and the XML, answering false; a failed document-properties file is logged and the save
@@ -72,4 +75,5 @@ private:
     mutable QImage mDocumentImage;
     mutable QByteArray mPNGData;
     QSize mImageSize;
+    std::shared_ptr<RKPictureDraft> mPictureDraft;
 };

@@ -8,6 +8,7 @@
 #include "Helper/RKDummyMovieDocument.h"
 #include "Helper/RKHelperFiles.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKPictureDraft.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -93,6 +94,9 @@ RKDocumentSaveHandler::getCapturedDocumentWithInfo(const QVariantMap &info) cons
     std::shared_ptr<RKCapturedDocument> document;
     if (value.typeId() == QMetaType::QImage) {
         document = RKCapturedDocument::initWithImage(value.value<QImage>());
+        if (document)
+            document->setPictureDraft(
+                info.value(kCapturedImageDraft).value<std::shared_ptr<RKPictureDraft>>());
     } else if (value.userType() == qMetaTypeId<RKCapturedBitmap>()) {
         document = RKCapturedDocument::initWithImage(value.value<RKCapturedBitmap>().image);
     } else if (value.typeId() == QMetaType::QByteArray) {

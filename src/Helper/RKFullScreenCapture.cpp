@@ -13,6 +13,7 @@
 #include "Helper/RKCapture_PanelHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKMultipleScreenCapture.h"
+#include "Helper/RKPictureDraft.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -428,51 +429,92 @@ void RKFullScreenCapture::redraw()
 
 // ---- Ending
 
+namespace {
+
+// The chosen displays' pictures as one picture of the union rectangle (window-server space), the
+// displays where they are arranged and the gaps between them clear. One display that is the whole union
+// is the picture itself, without a copy into another one.
+QImage grabDisplays(const std::shared_ptr<platform::WindowServer> &server, const QList<uint32_t> &displays,
+                    const QRectF &unionRect, bool withCursor)
+{
+    const RKMultipleScreenCapture grabber(server);
+    if (displays.size() == 1 && server && server->display(displays.first()).bounds == unionRect) {
+        const QImage picture = grabber.getNSImageForDisplay(displays.first(), unionRect, withCursor);
+        if (!picture.isNull())
+            return picture;
+    }
+    const double ratio = server ? server->devicePixelRatio() : 1.0;
+    QImage picture((unionRect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.translate(-unionRect.topLeft());
+    for (uint32_t display : displays) {
+        const QRectF bounds = server ? server->display(display).bounds : QRectF();
+        const QImage part = grabber.getNSImageForDisplay(display, bounds, withCursor);
+        if (!part.isNull())
+            painter.drawImage(bounds, part);
+    }
+    return picture;
+}
+
+} // namespace
+
+QList<uint32_t> RKFullScreenCapture::displaysToCapture() const
+{
+    const auto &server = mMultipleScreenUtility.windowServer();
+    QList<uint32_t> displays = mDisplayIndexesToCapture;
+    if (displays.isEmpty() && server)
+        displays.append(server->mainDisplay().displayID);
+    return displays;
+}
+
+QRectF RKFullScreenCapture::captureRect(const QList<uint32_t> &displays) const
+{
+    if (mDisplayIndexesToCapture.isEmpty())
+        return mMultipleScreenUtility.mainDisplayFrame();
+    const auto &server = mMultipleScreenUtility.windowServer();
+    QRectF rect;
+    for (uint32_t display : displays) {
+        const QRectF bounds = server ? server->display(display).bounds : QRectF();
+        rect = rect.isEmpty() ? bounds : rect.united(bounds);
+    }
+    return rect;
+}
+
 void RKFullScreenCapture::capture()
 {
     activateFrontMostApp();
     resetCaptureProcess();
     mController->playClickSoundForCapture();
     mController->flashScreenForCapture();
-    QThread::usleep(333333);
-
-    const RKMultipleScreenCapture grabber(mMultipleScreenUtility.windowServer());
-    const auto &server = mMultipleScreenUtility.windowServer();
-    QList<uint32_t> displays = mDisplayIndexesToCapture;
-    if (displays.isEmpty() && server)
-        displays.append(server->mainDisplay().displayID);
-    mUnionRect = QRectF();
-    for (uint32_t display : displays) {
-        const QRectF bounds = server ? server->display(display).bounds : QRectF();
-        mUnionRect = mUnionRect.isEmpty() ? bounds : mUnionRect.united(bounds);
-    }
-    if (mDisplayIndexesToCapture.isEmpty())
-        mUnionRect = mMultipleScreenUtility.mainDisplayFrame();
-
-    const double ratio = server ? server->devicePixelRatio() : 1.0;
     const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
-    QImage picture;
-    // One display that is the whole picture: its grab is the picture, without a copy into another one.
-    if (displays.size() == 1 && server && server->display(displays.first()).bounds == mUnionRect)
-        picture = grabber.getNSImageForDisplay(displays.first(), mUnionRect, withCursor);
-    if (picture.isNull()) {
-        picture = QImage((mUnionRect.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent); // the gaps between displays stay clear
-        QPainter painter(&picture);
-        painter.translate(-mUnionRect.topLeft());
-        for (uint32_t display : displays) {
-            const QRectF bounds = server ? server->display(display).bounds : QRectF();
-            const QImage part = grabber.getNSImageForDisplay(display, bounds, withCursor);
-            if (!part.isNull())
-                painter.drawImage(bounds, part);
-        }
+    // A picture the helper saves as PNG itself is drafted while the wait runs: after the grab only the
+    // rows that changed in the meantime are encoded.
+    std::shared_ptr<RKPictureDraft> draft;
+    if (mController->takesPicturesUnencoded()) {
+        const QList<uint32_t> displays = displaysToCapture();
+        draft = RKPictureDraft::start(
+            [server = mMultipleScreenUtility.windowServer(), displays, rect = captureRect(displays),
+             withCursor] { return grabDisplays(server, displays, rect, withCursor); });
     }
-    const float scale = float(ratio);
+    QThread::usleep(333333);
+    if (draft)
+        draft->stop();
+
+    const QList<uint32_t> displays = displaysToCapture();
+    mUnionRect = captureRect(displays);
+    const auto &server = mMultipleScreenUtility.windowServer();
+    const QImage picture = grabDisplays(server, displays, mUnionRect, withCursor);
+    const float scale = float(server ? server->devicePixelRatio() : 1.0);
     // Without any display there is no picture: the delivery says so with no result at all.
     QVariantList results;
-    if (!picture.isNull())
-        results.append(QVariantMap{{kImageScale, scale}, {kCapturedImage, picture}});
+    if (!picture.isNull()) {
+        QVariantMap result{{kImageScale, scale}, {kCapturedImage, picture}};
+        if (draft)
+            result.insert(kCapturedImageDraft, QVariant::fromValue(draft));
+        results.append(result);
+    }
     mController->getCapturedImageList(results);
     emptySelection();
     endCaptureState();

@@ -99,6 +99,9 @@ private:
     void drawDisplayShape(RKCaptureShapeObject &shape, RKSelectionView *view,
                           platform::GraphicsContext &context);
     std::shared_ptr<RKCaptureShapeObject> shapeOfDisplay(uint32_t displayID) const;
+    // The displays a capture grabs now (the main display when none is chosen), and their rectangle.
+    QList<uint32_t> displaysToCapture() const;
+    QRectF captureRect(const QList<uint32_t> &displays) const;
     // The display's frame on the overlay: screen space (display space, inset, on the older systems).
     QRectF displayRect(uint32_t displayID) const;
     QPointF mouseLocation(const RKEvent &event) const;

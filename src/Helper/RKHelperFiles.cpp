@@ -39,10 +39,11 @@ bool writeFile(const QByteArray &data, const QString &path)
 bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, const QString &path)
 {
     QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        produce([&file](const char *data, qsizetype size) { return file.write(data, size) == size; }) &&
-        file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         produce([&file](const char *data, qsizetype size) {
+                             return platform::writeInPieces(file, data, size);
+                         }) &&
+                         file.commit();
     if (!written) {
         qCWarning(lcHelper) << "cannot write" << path << file.errorString();
         file.cancelWriting();

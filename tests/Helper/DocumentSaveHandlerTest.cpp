@@ -9,6 +9,7 @@
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKPictureDraft.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
@@ -273,8 +274,14 @@ TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded
     QImage area = picture(7, 5).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage window = picture(5, 3).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     window.setPixel(4, 0, qPremultiply(qRgba(0, 200, 0, 100)));
+    // The area comes with a draft of its PNG made from the screen as it was a moment before the grab.
+    QImage before = area.copy();
+    before.setPixel(3, 2, qRgb(1, 2, 3));
     const auto grabbed = [&] {
-        return QVariantList{QVariantMap{{kCapturedImage, area}, {kImageScale, 1.0f}},
+        const auto draft = RKPictureDraft::start([before] { return before; });
+        return QVariantList{QVariantMap{{kCapturedImage, area},
+                                        {kImageScale, 1.0f},
+                                        {kCapturedImageDraft, QVariant::fromValue(draft)}},
                             QVariantMap{{kCapturedImage, QVariant::fromValue(RKCapturedBitmap{window})},
                                         {kImageScale, 1.0f}}};
     };
@@ -314,6 +321,7 @@ TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded
         QImage expected;
     } waiting[] = {{"tiff", area}, {"png", window}};
     for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(kept.at(i).toMap().contains(kCapturedImageDraft)) << "a draft serves the helper alone";
         const QVariant value = kept.at(i).toMap().value(kCapturedImage);
         ASSERT_EQ(value.typeId(), QMetaType::QByteArray) << i;
         QByteArray data = value.toByteArray();

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/DeferredWrites.h"
 
+#include "Platform/Foundation/FileSystem.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -177,7 +179,7 @@ bool writeFileAtomically(const QByteArray &data, const QString &path, QString *e
         return true;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !writeInPieces(file, data) || !file.commit()) {
         if (errorString)
             *errorString = file.errorString();
         file.cancelWriting();

@@ -347,4 +347,16 @@ bool createFolderPath(const QString &path, int mode, int intermediateMode, Error
     return setPathMode(absolute, mode, error);
 }
 
+bool writeInPieces(QIODevice &device, const char *data, qsizetype size)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    for (qsizetype done = 0; done < size;) {
+        const qsizetype piece = std::min(kPiece, size - done);
+        if (device.write(data + done, piece) != piece)
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
 } // namespace platform

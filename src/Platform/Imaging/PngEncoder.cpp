@@ -77,15 +77,39 @@ bool filterRow(const QRgb *line, int width, bool alpha, uint8_t *out)
 struct Block {
     int firstRow = 0;
     int rowCount = 0;
-    // This block's filtered rows; every byte is written, so none is cleared first.
-    std::unique_ptr<uint8_t[]> filtered;
+    // This block's filtered rows (shared with the drafts that take them); every byte is written, so none
+    // is cleared first.
+    std::shared_ptr<const uint8_t[]> filtered;
     size_t filteredSize = 0;
     QByteArray compressed; // the block's whole IDAT chunk
     uLong adler = 1;
     bool ok = false;
+    bool same = false;     // its rows are those of the earlier draft's block
+    bool tailSame = false; // at least the rows the next block is primed with are
+    bool taken = false;    // and so is its deflated chunk
 };
 
 } // namespace
+
+class PngEncoder::Draft {
+public:
+    QImage picture; // the rows the blocks were made of
+    int level = 0;
+    int rowsPerBlock = 0;
+    bool alpha = false;
+    std::vector<Block> blocks;
+    int taken = 0;
+};
+
+int PngEncoder::blockCount(const Draft &draft)
+{
+    return int(draft.blocks.size());
+}
+
+int PngEncoder::blocksTaken(const Draft &draft)
+{
+    return draft.taken;
+}
 
 PngEncoder::PngEncoder(int level, int threads)
     : mLevel(std::clamp(level, 0, 9)),
@@ -104,7 +128,27 @@ QByteArray PngEncoder::encode(const QImage &image) const
     return png;
 }
 
-bool PngEncoder::encode(const QImage &source, const Sink &sink) const
+bool PngEncoder::encode(const QImage &image, const Sink &sink) const
+{
+    return encodeBlocks(image, sink, nullptr, nullptr);
+}
+
+bool PngEncoder::encode(const QImage &image, const Sink &sink, const Draft *earlier) const
+{
+    return encodeBlocks(image, sink, earlier, nullptr);
+}
+
+std::shared_ptr<const PngEncoder::Draft> PngEncoder::draft(const QImage &image, const Draft *earlier) const
+{
+    std::shared_ptr<Draft> kept;
+    if (!encodeBlocks(
+            image, [](const char *, qsizetype) { return true; }, earlier, &kept))
+        return nullptr;
+    return kept;
+}
+
+bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draft *earlier,
+                              std::shared_ptr<Draft> *keep) const
 {
     if (source.isNull())
         return false;
@@ -125,20 +169,44 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
     const int rowsPerBlock = int((size_t(height) + blockCount - 1) / blockCount);
     std::vector<Block> blocks;
     for (int row = 0; row < height; row += rowsPerBlock)
-        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, 0, {}, 1, false});
+        blocks.push_back(
+            Block{row, std::min(rowsPerBlock, height - row), {}, 0, {}, 1, false, false, false, false});
+    // Each worker takes the next block left, so a worker the system holds back delays no one.
     const auto runAll = [&](const auto &work) {
+        std::atomic<size_t> next{0};
+        const auto take = [&] {
+            for (size_t i = next++; i < blocks.size(); i = next++)
+                work(i);
+        };
         std::vector<std::thread> workers;
         const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
-        for (size_t t = 1; t < threadCount; ++t) {
-            workers.emplace_back([&, t] {
-                for (size_t i = t; i < blocks.size(); i += threadCount)
-                    work(i);
-            });
-        }
-        for (size_t i = 0; i < blocks.size(); i += threadCount)
-            work(i);
+        for (size_t t = 1; t < threadCount; ++t)
+            workers.emplace_back(take);
+        take();
         for (std::thread &worker : workers)
             worker.join();
+    };
+
+    // An earlier draft of an opaque picture cut into the same blocks: a block whose rows are the same has
+    // the same filtered bytes.
+    const bool fromEarlier = earlier && !earlier->alpha && earlier->level == mLevel &&
+                             earlier->picture.size() == image.size() &&
+                             earlier->rowsPerBlock == rowsPerBlock && earlier->blocks.size() == blocks.size();
+    const auto sameRows = [&](int first, int end) {
+        const size_t rowBytes = size_t(width) * 4;
+        for (int r = first; r < end; ++r) {
+            if (memcmp(image.constScanLine(r), earlier->picture.constScanLine(r), rowBytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    // The last rows of a block, which the next block is primed with (RGB rows: the window's worth).
+    const int tailRows = int((kWindow + size_t(width) * 3) / (size_t(width) * 3 + 1));
+    const auto compare = [&](Block &block) {
+        const int end = block.firstRow + block.rowCount;
+        const int tail = std::max(block.firstRow, end - tailRows);
+        block.tailSame = sameRows(tail, end);
+        block.same = block.tailSame && sameRows(block.firstRow, tail);
     };
 
     // Filtering first (a block's dictionary is the previous block's filtered bytes), then deflating. Rows
@@ -150,21 +218,29 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
         const size_t rowBytes = size_t(width) * bytesPerPixel;
         runAll([&](size_t i) {
             Block &block = blocks[i];
-            const size_t size = size_t(block.rowCount) * (rowBytes + 1);
-            if (block.filteredSize != size) {
-                block.filtered.reset(new uint8_t[size]);
-                block.filteredSize = size;
+            block.same = block.tailSame = false;
+            if (!alpha && fromEarlier)
+                compare(block);
+            if (block.same) {
+                block.filtered = earlier->blocks[i].filtered;
+                block.filteredSize = earlier->blocks[i].filteredSize;
+                block.adler = earlier->blocks[i].adler;
+                return;
             }
+            const size_t size = size_t(block.rowCount) * (rowBytes + 1);
+            std::shared_ptr<uint8_t[]> filtered(new uint8_t[size]);
             for (int r = 0; r < block.rowCount; ++r) {
                 const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(block.firstRow + r));
                 const bool opaque =
-                    filterRow(line, width, alpha, block.filtered.get() + size_t(r) * (rowBytes + 1));
+                    filterRow(line, width, alpha, filtered.get() + size_t(r) * (rowBytes + 1));
                 if (checkOpacity && (translucent || !opaque)) {
                     translucent = true;
                     return;
                 }
             }
-            block.adler = adler32(1L, block.filtered.get(), uInt(size));
+            block.adler = adler32(1L, filtered.get(), uInt(size));
+            block.filtered = std::move(filtered);
+            block.filteredSize = size;
         });
     };
     filterAll(false, image.hasAlphaChannel());
@@ -207,6 +283,13 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
     std::atomic<bool> stop{false};
     const auto deflateBlock = [&](size_t index) {
         Block &block = blocks[index];
+        // Its bytes and those it is primed with are the earlier draft's: so is its deflated chunk.
+        if (block.same && (index == 0 || blocks[index - 1].tailSame)) {
+            block.compressed = earlier->blocks[index].compressed;
+            block.ok = earlier->blocks[index].ok;
+            block.taken = true;
+            return;
+        }
         z_stream stream{};
         if (deflateInit2(&stream, mLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
@@ -230,7 +313,7 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
             out[8] = char(cmf);
             out[9] = char(flg);
         }
-        stream.next_in = block.filtered.get();
+        stream.next_in = const_cast<Bytef *>(block.filtered.get());
         stream.avail_in = uInt(block.filteredSize);
         stream.next_out = reinterpret_cast<Bytef *>(out + head);
         stream.avail_out = uInt(block.compressed.size() - head - 4);
@@ -264,13 +347,25 @@ bool PngEncoder::encode(const QImage &source, const Sink &sink) const
             finished.wait(lock, [&] { return done[index] != 0; });
         }
         ok = blocks[index].ok && sink(blocks[index].compressed.constData(), blocks[index].compressed.size());
-        blocks[index].compressed = QByteArray();
+        if (!keep)
+            blocks[index].compressed = QByteArray();
     }
     stop = !ok;
     for (std::thread &worker : workers)
         worker.join();
     if (!ok)
         return false;
+    if (keep) {
+        auto draft = std::make_shared<Draft>();
+        draft->picture = image;
+        draft->level = mLevel;
+        draft->rowsPerBlock = rowsPerBlock;
+        draft->alpha = alpha;
+        draft->taken =
+            int(std::count_if(blocks.begin(), blocks.end(), [](const Block &block) { return block.taken; }));
+        draft->blocks = std::move(blocks);
+        *keep = std::move(draft);
+    }
     // The stream's checksum closes it, in an IDAT chunk of its own.
     QByteArray end;
     appendChunk(end, "IDAT", bigEndian32(quint32(adler)));

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/ProcessInfo.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,35 @@ TEST_F(FileSystemTest, ALinkedFileKeepsItsBytesWhenTheOtherNameIsReplacedWhole)
     platform::Error error;
     EXPECT_FALSE(platform::linkOrCopyFile(original, backup, &error)) << "what is there stays";
     EXPECT_EQ(error.code(), EEXIST);
+}
+
+// Large data goes out in pieces: every byte in its place whatever the size, and a device that stops
+// taking bytes part of the way ends the write as a failure.
+TEST_F(FileSystemTest, DataWrittenInPiecesArrivesWholeAndARefusalPartWayIsAFailure)
+{
+    for (const qsizetype size :
+         {qsizetype(0), qsizetype(1), qsizetype(1 << 20), qsizetype((5 << 20) / 2 + 1)}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = char((i * 7919) >> 5);
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(platform::writeInPieces(buffer, data)) << size;
+        EXPECT_EQ(buffer.data(), data) << size;
+    }
+    // A device that is full after two and a half megabytes, part of the way through a piece.
+    struct FullAfter : QIODevice {
+        qint64 room = (5 << 20) / 2;
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *, qint64 size) override
+        {
+            const qint64 taken = std::min(size, room);
+            room -= taken;
+            return taken > 0 ? taken : -1;
+        }
+    } full;
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(platform::writeInPieces(full, QByteArray(qsizetype(7) << 19, 'x')));
 }
 
 TEST(ProcessInfoTest, ThisProcessIsListedUnderItsExecutable)

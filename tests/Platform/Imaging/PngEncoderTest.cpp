@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using platform::PngEncoder;
@@ -263,6 +264,93 @@ TEST(PngEncoderTest, TheImageWriterUsesItAndANullPictureIsRefused)
     EXPECT_EQ(png, PngEncoder().encode(image));
     EXPECT_EQ(decoded(png).convertToFormat(QImage::Format_ARGB32),
               image.convertToFormat(QImage::Format_ARGB32));
+}
+
+// A screen-like picture: rows repeat every few lines, so each block's deflated bytes lean on the rows of the
+// block before it.
+QImage screenLike(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 37 + (y % 5) * 11) & 0xff, (x / 3) & 0xff, ((x ^ (y % 5)) * 13) & 0xff);
+    }
+    return image;
+}
+
+QByteArray encodedFrom(const PngEncoder &encoder, const QImage &image, const PngEncoder::Draft *earlier)
+{
+    QByteArray png;
+    const bool ok = encoder.encode(
+        image,
+        [&](const char *data, qsizetype size) {
+            png.append(data, size);
+            return true;
+        },
+        earlier);
+    return ok ? png : QByteArray();
+}
+
+// A picture encoded from the draft of an earlier one gives exactly the bytes of a fresh encoding, taking
+// only the blocks whose rows, and the rows they are primed with, did not change.
+TEST(PngEncoderTest, AnEncodingFromAnEarlierDraftIsAFreshEncodingTakingOnlyWhatDidNotChange)
+{
+    // 800 x 800 on four threads: eight blocks of 100 rows.
+    const PngEncoder encoder(PngEncoder::kDefaultLevel, 4);
+    const QImage earlierPicture = screenLike(QSize(800, 800));
+    const auto earlier = encoder.draft(earlierPicture);
+    ASSERT_TRUE(earlier);
+    ASSERT_EQ(PngEncoder::blockCount(*earlier), 8);
+    EXPECT_EQ(PngEncoder::blocksTaken(*earlier), 0);
+
+    struct Case {
+        const char *name;
+        std::function<QImage()> picture;
+        int taken;
+    };
+    const auto changed = [&](QPoint at, QRgb colour) {
+        return [&earlierPicture, at, colour] {
+            QImage picture = earlierPicture.copy();
+            picture.setPixel(at, colour);
+            return picture;
+        };
+    };
+    const Case cases[] = {
+        {"the same rows", [&] { return earlierPicture.copy(); }, 8},
+        {"the first pixel", changed({0, 0}, qRgb(1, 2, 3)), 7},
+        {"a pixel in the middle of the fourth block", changed({400, 350}, qRgb(1, 2, 3)), 7},
+        // The next block is primed with these rows: its rows are the same, its bytes are not.
+        {"the last row of the second block", changed({799, 199}, qRgb(250, 0, 0)), 6},
+        {"the first row the third block is primed with", changed({0, 186}, qRgb(250, 0, 0)), 6},
+        {"the row above those", changed({0, 185}, qRgb(250, 0, 0)), 7},
+        {"the picture's last pixel", changed({799, 799}, qRgb(0, 0, 0)), 7},
+        {"a translucent pixel: written with alpha", changed({5, 5}, qRgba(0, 0, 0, 0)), 0},
+        {"another size", [] { return screenLike(QSize(800, 801)); }, 0},
+        {"another format with the same pixels",
+         [&] { return earlierPicture.convertToFormat(QImage::Format_RGB32); }, 8},
+    };
+    for (const Case &c : cases) {
+        const QImage picture = c.picture();
+        EXPECT_EQ(encodedFrom(encoder, picture, earlier.get()), encoder.encode(picture)) << c.name;
+        const auto next = encoder.draft(picture, earlier.get());
+        ASSERT_TRUE(next) << c.name;
+        EXPECT_EQ(PngEncoder::blocksTaken(*next), c.taken) << c.name;
+        // A draft made from a draft serves in turn.
+        QImage later = picture.copy();
+        later.setPixel(10, 420, qRgb(9, 9, 9));
+        EXPECT_EQ(encodedFrom(encoder, later, next.get()), encoder.encode(later)) << c.name;
+    }
+    // Nothing is taken from a translucent picture's draft, or on another number of threads' blocks.
+    const QImage translucent = noise(800, 800, true);
+    const auto translucentDraft = encoder.draft(translucent);
+    ASSERT_TRUE(translucentDraft);
+    EXPECT_EQ(PngEncoder::blocksTaken(*encoder.draft(translucent, translucentDraft.get())), 0);
+    EXPECT_EQ(encodedFrom(encoder, translucent, translucentDraft.get()), encoder.encode(translucent));
+    const PngEncoder two(PngEncoder::kDefaultLevel, 2);
+    EXPECT_EQ(PngEncoder::blocksTaken(*two.draft(earlierPicture, earlier.get())), 0);
+    EXPECT_EQ(encodedFrom(two, earlierPicture, earlier.get()), two.encode(earlierPicture));
+    EXPECT_FALSE(encoder.draft(QImage()));
 }
 
 // A capture of several displays is larger than Qt reads by default.
