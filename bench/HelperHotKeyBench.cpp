@@ -20,6 +20,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -53,6 +54,27 @@ bool waitForPackage(const QString &images, qsizetype count, int timeoutMs)
     return true;
 }
 
+// Waits until the helper has done all it does for every capture in the library: the copy for the clipboard
+// (in its temporary folder) is the last thing, after the package and its row.
+bool waitUntilIdle(const QString &images, const QString &temporary, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto idle = [&] {
+        const QStringList packages = QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return std::all_of(packages.begin(), packages.end(), [&](const QString &package) {
+            return QFileInfo::exists(temporary + QLatin1Char('/') + QFileInfo(package).completeBaseName() +
+                                     QStringLiteral(".png"));
+        });
+    };
+    while (!idle()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::usleep(1000);
+    }
+    return true;
+}
+
 // The noise-like screen, shared by both cases of the run.
 testsupport::XvfbServer *noiseScreen()
 {
@@ -70,8 +92,11 @@ testsupport::XvfbServer *noiseScreen()
     return x.get();
 }
 
+// Argument 0: each press as soon as the last package is there (the helper may still be busy with the
+// last capture's row and clipboard copy); 1: each press once the helper is done with the last capture.
 void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
 {
+    const bool fromIdle = state.range(0) != 0;
     testsupport::XvfbServer *x = noiseScreen();
     if (!x) {
         state.SkipWithError("no Xvfb");
@@ -114,6 +139,10 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), settingsFolder);
     environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
     environment.insert(QStringLiteral("HOME"), folder.path());
+    // The clipboard copies of the captures go there, and with it when the run ends.
+    const QString temporary = folder.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), x->displayName());
     helper.setProcessEnvironment(environment);
@@ -124,18 +153,23 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
         return;
     }
     // The first capture, outside the measurement, also waits for the helper to hold its hot keys.
+    // Each attempt waits long enough that no second capture is still on its way when it succeeds.
     bool first = false;
-    for (int attempt = 0; attempt < 100 && !first; ++attempt) {
+    for (int attempt = 0; attempt < 30 && !first; ++attempt) {
         testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
-        first = waitForPackage(images, 0, 300);
+        first = waitForPackage(images, 0, 3000);
     }
-    if (!first) {
+    if (!first || !waitUntilIdle(images, temporary, 30000)) {
         state.SkipWithError("the hot key made no package");
         helper.kill();
         helper.waitForFinished(5000);
         return;
     }
     for (auto _ : state) {
+        if (fromIdle && !waitUntilIdle(images, temporary, 30000)) {
+            state.SkipWithError("the helper did not finish its last capture");
+            break;
+        }
         const qsizetype before = packagesIn(images);
         const auto start = std::chrono::steady_clock::now();
         testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
@@ -197,5 +231,10 @@ void BM_ScrotFullScreenNoise(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_HotKeyToLibraryPackageNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_HotKeyToLibraryPackageNoise)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 BENCHMARK(BM_ScrotFullScreenNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
