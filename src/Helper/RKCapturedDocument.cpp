@@ -16,6 +16,7 @@
 #include "Platform/Imaging/PngEncoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 namespace {
@@ -61,7 +62,15 @@ QImage RKCapturedDocument::documentImage() const
 
 QByteArray RKCapturedDocument::pngData() const
 {
-    if (mPNGData.isEmpty() && !mDocumentImage.isNull())
+    if (!mPNGData.isEmpty() || mDocumentImage.isNull())
+        return mPNGData;
+    // The package's own picture, once written, is the same file: read back rather than encoded again.
+    if (mImageWritten) {
+        QFile file(QStringLiteral("%1/%2/%3.png").arg(mDocumentPath, kOriginalImageFolder, mDocumentName));
+        if (file.open(QIODevice::ReadOnly))
+            mPNGData = file.readAll();
+    }
+    if (mPNGData.isEmpty())
         mPNGData = platform::PngEncoder().encode(mDocumentImage);
     return mPNGData;
 }
@@ -166,26 +175,16 @@ bool RKCapturedDocument::writeImage(const QString &filePath)
     // Bytes that already are a PNG picture are written as they came.
     if (!mPNGData.isEmpty())
         return RKHelperFiles::writeFile(mPNGData, filePath);
-    // A picture goes to the file while it is being encoded; the bytes are kept for the clipboard.
+    // A picture goes to the file while it is being encoded.
     const std::shared_ptr<const platform::PngEncoder::Draft> draft =
         mPictureDraft ? mPictureDraft->encoding() : nullptr;
     mPictureDraft.reset();
-    QByteArray data;
-    const bool written = RKHelperFiles::writeFileFrom(
+    mImageWritten = RKHelperFiles::writeFileFrom(
         [&](const RKHelperFiles::ByteSink &sink) {
-            return platform::PngEncoder().encode(
-                mDocumentImage,
-                [&](const char *bytes, qsizetype size) {
-                    data.append(bytes, size);
-                    return sink(bytes, size);
-                },
-                draft.get());
+            return platform::PngEncoder().encode(mDocumentImage, sink, draft.get());
         },
         filePath);
-    if (!written) {
+    if (!mImageWritten)
         qCWarning(lcHelper) << "the captured picture could not be encoded for" << filePath;
-        return false;
-    }
-    mPNGData = data;
-    return true;
+    return mImageWritten;
 }

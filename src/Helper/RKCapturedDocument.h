@@ -42,7 +42,8 @@ public:
     void setImageScaleFactor(qint64 factor) { mImageScaleFactor = factor; }
     // The captured pixels (decoded on first use when the document was made from PNG bytes).
     QImage documentImage() const;
-    // The picture as PNG (encoded once, on first use, when the document was made from a picture).
+    // The picture as PNG: the bytes it came as, the package's picture file once written, or else encoded
+    // on first use.
     QByteArray pngData() const;
     // The picture's extent in pixels.
     QSize imageSize() const { return mImageSize; }
@@ -76,4 +77,5 @@ private:
     mutable QByteArray mPNGData;
     QSize mImageSize;
     std::shared_ptr<RKPictureDraft> mPictureDraft;
+    bool mImageWritten = false; // the picture file at documentPath holds the picture
 };

@@ -458,6 +458,28 @@ TEST_F(HelperSaving, SeveralCapturesAtOnceGetAPackageAndARowEachAndOnlyTheLastGo
     QFile::remove(file);
 }
 
+// A grabbed picture copied as it is: the clipboard's file and bytes are those of the package's picture.
+TEST_F(HelperSaving, AnUnscaledCaptureGoesToTheClipboardAsThePackagesPicture)
+{
+    createLibraryWithDatabase();
+    startHelper({{kCopyCaptureToClipBoard, true}, {kScaleDownImage, false}});
+    QGuiApplication::clipboard()->clear();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, picture(9, 7)}, {kImageScale, 1}}});
+    QFile original(library + QStringLiteral("/Images/Ravik_Capture .ravik/Original/Ravik_Capture .png"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    EXPECT_EQ(QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32), picture(9, 7));
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->urls().size(), 1);
+    const QString file = clip->urls().at(0).toLocalFile();
+    QFile copy(file);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+    EXPECT_EQ(clip->data(QStringLiteral("image/png")), bytes);
+    QFile::remove(file);
+}
+
 TEST_F(HelperSaving, ARecordingWrittenIntoItsPackageIsCompletedAroundItsMovieAndGetsItsRow)
 {
     createLibraryWithDatabase();
