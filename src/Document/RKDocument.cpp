@@ -200,6 +200,14 @@ void RKDocument::loadZoomValueIfSaved()
     mDocumentZoomValueIsLoaded = true;
 }
 
+bool RKDocument::hasOwnViewState(const QString &packagePath) const
+{
+    // Until it is loaded or its stored view state is read, a document only has the defaults, and
+    // writing them would reset the zoom and scroll position its package keeps.
+    return mDocumentLoaded || mDocumentZoomValueIsLoaded ||
+           !QFileInfo::exists(joined(packagePath, kDocumentPropertiesFileName));
+}
+
 bool RKDocument::saveDocumentProperties(const QString &packagePath)
 {
     const bool wasLocked = mZoomLocked;
@@ -421,7 +429,8 @@ void RKDocument::saveDocument()
     // A first save makes the package before anything goes into it, the view state included.
     if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package))
         RKPackageFiles::createPackageFolder(package);
-    saveDocumentProperties(package);
+    if (hasOwnViewState(package))
+        saveDocumentProperties(package);
     if (mDocumentIsSaved) {
         if (mDocumentInfo.isInfoUpdated())
             writeInfo(package);

@@ -132,6 +132,7 @@ public:
     void setCustomZoomed(bool custom) { mCustomZoomed = custom; }
     void loadZoomValueIfSaved();
     bool saveDocumentProperties(const QString &packagePath);
+    bool hasOwnViewState(const QString &packagePath) const;
     void loadDocumentProperties(const QString &packagePath);
 
     // Load and save.

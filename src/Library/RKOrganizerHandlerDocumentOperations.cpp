@@ -353,7 +353,10 @@ void RKOrganizerHandler::documentPaths(QStringList &paths, const QStringList &do
         const auto document = documentForKey(key);
         if (!document)
             continue;
-        if (!QFileInfo(document->documentPath()).isDir() || !document->documentSaveState())
+        // A document not loaded in this run holds nothing its package lacks (its view state is the
+        // package's too): only a missing package or loaded, unsaved contents are written.
+        if (!QFileInfo(document->documentPath()).isDir() ||
+            (document->isLoaded() && !document->documentSaveState()))
             document->saveDocument();
         paths.append(document->documentPath());
     }

@@ -5,6 +5,7 @@
 #include "Document/RKImageDocument.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -231,4 +233,102 @@ TEST_F(OrganizerDocumentOperations, ATemporaryCopyHasAKeyNoRowUses)
     EXPECT_NE(next->documentKey(), copy->documentKey());
     EXPECT_EQ(mOrganizer->generateUniqueNameForDocumentGivenName(QStringLiteral("Shot copy")),
               QStringLiteral("Shot copy2"));
+}
+
+// A document the grid has from its row holds nothing the package lacks until it is loaded: whichever
+// way the organizer comes to save it, the package stays byte for byte as it was, view state included.
+// One that is loaded and changed still writes its own view state.
+TEST_F(OrganizerDocumentOperations, ARowDocumentNeverLoadedLeavesItsPackageAsItIs)
+{
+    const auto viewState = [](const QString &package) {
+        const QVariantMap properties =
+            platform::PropertyList::readFile(package + u'/' + kDocumentPropertiesFileName).toMap();
+        const QVariantMap ratio = properties.value(kScrollPointRatio).toMap();
+        return std::tuple(properties.value(kZoomRatioInPercentage).toDouble(),
+                          ratio.value(QStringLiteral("x")).toDouble(),
+                          ratio.value(QStringLiteral("y")).toDouble());
+    };
+    struct Item {
+        QString key;
+        QString package;
+        QMap<QString, QByteArray> before;
+    };
+    QList<Item> items;
+    for (const QString &name : {QStringLiteral("Shot"), QStringLiteral("Note"), QStringLiteral("Opened")}) {
+        const auto document = picture(name);
+        // Zoomed and scrolled in an earlier run.
+        document->setZoomRatioInPercentage(250);
+        document->setScrollPointRatio(QPointF(0.25, 0.75));
+        document->saveDocument();
+        ASSERT_EQ(viewState(document->documentPath()), std::tuple(250.0, 0.25, 0.75));
+        items.append({document->documentKey(), document->documentPath(),
+                      testsupport::fileDigests(document->documentPath())});
+    }
+    const Item opened = items.takeLast();
+
+    // Fresh objects from the rows, as after a restart, held by the organizer as the library's grid has them.
+    const QString library = restartWithLibraryGrid();
+    ASSERT_FALSE(library.isEmpty());
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), 3);
+    const auto documents = mOrganizer->documentAtIndices({0, 1, 2}, library);
+    ASSERT_EQ(documents.size(), 3);
+    for (const auto &document : documents)
+        document->getThumbnailFromThumbnailManager(false);
+
+    // Nothing was written, so nothing may report a save either.
+    int saves = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        KDocumentIsSavedNotification, nullptr, [&saves](const platform::Notification &) { ++saves; }, this);
+    QStringList keys;
+    QStringList packages;
+    for (const Item &item : std::as_const(items)) {
+        keys.append(item.key);
+        packages.append(item.package);
+        const auto document = mOrganizer->documentForKey(item.key);
+        ASSERT_TRUE(document);
+        EXPECT_FALSE(document->isLoaded());
+        mOrganizer->saveDocument(document);
+        mOrganizer->saveDocumentInSecondaryThread(document);
+    }
+    QStringList paths;
+    mOrganizer->documentPaths(paths, keys);
+    EXPECT_EQ(paths, packages);
+    EXPECT_EQ(saves, 0);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, KDocumentIsSavedNotification);
+    QList<qsizetype> neverLoaded;
+    for (qsizetype index = 0; index < documents.size(); ++index) {
+        if (documents.at(index)->documentKey() != opened.key)
+            neverLoaded.append(index);
+    }
+    mHistory.clear();
+    mOrganizer->createDuplicateDocumentFromIndexes(neverLoaded, library);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mHistory.isEmpty(); }));
+
+    // The opened one is loaded, zoomed and changed: its own view state goes into its package.
+    const auto image = std::dynamic_pointer_cast<RKImageDocument>(mOrganizer->documentForKey(opened.key));
+    ASSERT_TRUE(image);
+    mOrganizer->loadDocument(image);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return image->isLoaded(); }, 10000));
+    EXPECT_EQ(image->zoomRatioInPercentage(), 250);
+    // The editor showing it answers every save with its current zoom and scroll position.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kSaveDocumentPropertiesNotification, image.get(),
+        [&image](const platform::Notification &) {
+            image->setZoomRatioInPercentage(400);
+            image->setScrollPointRatio(QPointF(0.5, 0.125));
+        },
+        this);
+    image->setDirty();
+    paths.clear();
+    mOrganizer->documentPaths(paths, {opened.key});
+    EXPECT_EQ(paths, QStringList{opened.package});
+    EXPECT_EQ(viewState(opened.package), std::tuple(400.0, 0.5, 0.125));
+
+    mOrganizer->saveData();
+    for (const Item &item : std::as_const(items)) {
+        EXPECT_EQ(viewState(item.package), std::tuple(250.0, 0.25, 0.75)) << item.package.toStdString();
+        EXPECT_EQ(testsupport::fileDigests(item.package), item.before)
+            << item.package.toStdString() << ": a document never loaded has nothing to write";
+    }
+    EXPECT_EQ(viewState(opened.package), std::tuple(400.0, 0.5, 0.125));
 }

@@ -182,14 +182,8 @@ TEST_F(OrganizerMovie, APackageThatFailedToLoadIsNeverWrittenByTheOrganizer)
     }
 
     // Fresh objects from the rows, as after a restart, held by the organizer as the library's grid has them.
-    mOrganizer->resetLibraryState();
-    QVariantMap grid{
-        {kCollectionName, QStringLiteral("Library")},
-        {kCollectionType, RKCollection::kLibrary},
-        {kSmartRules, QVariantMap{{kSmartFilterSelection, 1},
-                                  {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, 11}}}}}}};
-    ASSERT_EQ(mOrganizer->createCollectionWithInfo(grid), 101);
-    const QString library = grid.value(kCollectionKey).toString();
+    const QString library = restartWithLibraryGrid();
+    ASSERT_FALSE(library.isEmpty());
     ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(library), items.size());
     for (qsizetype index = 0; index < items.size(); ++index)
         ASSERT_TRUE(mOrganizer->documentAtIndex(index, library));

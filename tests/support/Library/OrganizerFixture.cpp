@@ -39,6 +39,19 @@ void OrganizerFixture::loadLibraryCollection()
     ASSERT_TRUE(mOrganizer->loadData());
 }
 
+QString OrganizerFixture::restartWithLibraryGrid()
+{
+    mOrganizer->resetLibraryState();
+    QVariantMap grid{
+        {kCollectionName, QStringLiteral("Library")},
+        {kCollectionType, RKCollection::kLibrary},
+        {kSmartRules, QVariantMap{{kSmartFilterSelection, 1},
+                                  {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, 11}}}}}}};
+    if (mOrganizer->createCollectionWithInfo(grid) != 101)
+        return {};
+    return grid.value(kCollectionKey).toString();
+}
+
 int OrganizerFixture::executeAsAnotherProgram(const char *sql) const
 {
     sqlite3 *connection = nullptr;

@@ -27,6 +27,9 @@ protected:
     int executeAsAnotherProgram(const char *sql) const;
     // An image document with a red picture of the size, added to the library and saved into its package.
     std::shared_ptr<RKImageDocument> addSavedPicture(const QString &name, QSize size = QSize(40, 20));
+    // As after a restart: the organizer forgets its documents and collections, then holds the library's
+    // collection the way its grid does. Answers that collection's key (empty when it was refused).
+    QString restartWithLibraryGrid();
     QString backupPath() const { return mLibrary + QStringLiteral("/Database/.~RavikDatabase.db"); }
 
     bool mCreateDatabase = true;
