@@ -221,7 +221,8 @@ TEST_F(FullScreenCaptureProgram, TheCloseBoxTakesADisplayBackAndCommandZBringsIt
     startTwoMonitors();
     linkHelper();
     requestFullScreenCapture();
-    ASSERT_TRUE(overlayIsUp(QPoint(640, 400), kMainColour));
+    // The pointer starts on the main display, which the overlay may light at once: the other one is dimmed.
+    ASSERT_TRUE(overlayIsUp(QPoint(1900, 300), kSecondColour));
     ASSERT_TRUE(pointAt(QPoint(1500, 200), kSecondColour));
     const QPoint closeBox(1280 + 12, 12);
     const QPoint inside(1500, 200);
