@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,9 +72,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("RAVIK_FIXTURES_DIR"))
         qputenv("RAVIK_FIXTURES_DIR", RAVIK_DEFAULT_FIXTURES_DIR);
     // Settings written by tests go to a folder of their own, never into the user's configuration.
-    QTemporaryDir defaultsFolder;
-    if (qEnvironmentVariableIsEmpty("RAVIK_DEFAULTS_DIR"))
-        qputenv("RAVIK_DEFAULTS_DIR", defaultsFolder.path().toUtf8());
+    // Made only where none is given: a child program a test starts (and may kill) uses its parent's.
+    std::optional<QTemporaryDir> defaultsFolder;
+    if (qEnvironmentVariableIsEmpty("RAVIK_DEFAULTS_DIR")) {
+        defaultsFolder.emplace();
+        qputenv("RAVIK_DEFAULTS_DIR", defaultsFolder->path().toUtf8());
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("RavikTests"));
     QCoreApplication::setApplicationName(QStringLiteral("RavikTests"));
