@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <cstdlib>
@@ -115,15 +116,31 @@ void BM_RecordMovingPicture(benchmark::State &state)
         const double loadBefore = loadAverage();
         const double cpuBefore = recordingCpuSeconds();
         movie->start();
+        QElapsedTimer clock;
+        clock.start();
         reader->start();
-        picture.run(kSeconds);
+        // The frames a recording owes are counted from its first one: the grab thread's start-up is no
+        // dropped frame, and the wall-clock count is kept beside it.
+        qint64 firstFrameMs = -1;
+        picture.run(kSeconds, [&] {
+            if (firstFrameMs < 0 && reader->deliveredFrameCount() > 0)
+                firstFrameMs = clock.elapsed();
+            return false;
+        });
+        const qint64 stoppedMs = clock.elapsed();
         reader->stop();
         movie->stop();
         const double cpu = recordingCpuSeconds() - cpuBefore;
+        const double owed =
+            firstFrameMs < 0 ? 0.0 : std::floor(double(stoppedMs - firstFrameMs) * kFps / 1000.0) + 1;
+        const double written = double(reader->deliveredFrameCount());
         state.counters["frames_expected"] = double(kSeconds * kFps);
         state.counters["frames_grabbed"] = double(reader->grabbedFrameCount());
-        state.counters["frames_written"] = double(reader->deliveredFrameCount());
-        state.counters["dropped"] = double(kSeconds * kFps - reader->deliveredFrameCount());
+        state.counters["frames_written"] = written;
+        state.counters["dropped"] = double(kSeconds * kFps) - written;
+        state.counters["first_frame_ms"] = double(firstFrameMs);
+        state.counters["frames_owed"] = owed;
+        state.counters["missed"] = std::max(0.0, owed - written);
         state.counters["cpu_s_per_10s"] = cpu * 10.0 / kSeconds;
         state.counters["load_avg"] = (loadBefore + loadAverage()) / 2;
     }
