@@ -4,10 +4,15 @@
 #include "support/XvfbServer.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sys/prctl.h>
@@ -17,28 +22,44 @@
 namespace {
 
 // A test that crashes in a full run (an abort, a bad access) is often one that never fails alone; its
-// report then holds every thread's stack, read by gdb from the dying process, when gdb is there.
+// report then holds every thread's stack, read by gdb from the dying process, when gdb is there. All that
+// the handler needs is made beforehand: it may run with the allocator's lock held.
+char gDebugger[4096];
 char gProcessId[24];
+char *gDebuggerArguments[9];
 
 void reportCrash(int signalNumber)
 {
     static const char banner[] = "\n*** the test program crashed; the stacks of its threads follow\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, banner, sizeof banner - 1);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        ::execlp("gdb", "gdb", "-batch", "-nx", "-p", gProcessId, "-ex", "thread apply all bt", nullptr);
-        ::_exit(127);
+    if (gDebugger[0]) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            ::execve(gDebugger, gDebuggerArguments, environ);
+            ::_exit(127);
+        }
+        if (child > 0) {
+            // A debugger that hangs ends the report, not the test run.
+            ::alarm(120);
+            ::waitpid(child, nullptr, 0);
+        }
     }
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
 }
 
 void reportCrashesWithStacks()
 {
+    const QString debugger = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    const QByteArray path = QFile::encodeName(debugger);
+    if (!path.isEmpty() && size_t(path.size()) < sizeof gDebugger)
+        std::memcpy(gDebugger, path.constData(), size_t(path.size()) + 1);
     std::snprintf(gProcessId, sizeof gProcessId, "%d", int(::getpid()));
+    static char name[] = "gdb", batch[] = "-batch", noInit[] = "-nx", attach[] = "-p", command[] = "-ex",
+                backtraces[] = "thread apply all bt";
+    char *arguments[] = {name, batch, noInit, attach, gProcessId, command, backtraces, nullptr};
+    std::copy(std::begin(arguments), std::end(arguments), gDebuggerArguments);
     // Lets the debugger attach where the kernel only lets parents trace.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     for (const int signalNumber : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
