@@ -33,17 +33,17 @@ void reportCrash(int signalNumber)
     static const char banner[] = "\n*** the test program crashed; the stacks of its threads follow\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, banner, sizeof banner - 1);
     if (gDebugger[0]) {
-        const pid_t child = ::fork();
+        // A debugger that hangs ends the report, not the test run.
+        ::alarm(120);
+        // _Fork takes no locks (fork takes the allocator's) and runs no fork handlers.
+        const pid_t child = ::_Fork();
         if (child == 0) {
             ::dup2(STDERR_FILENO, STDOUT_FILENO);
             ::execve(gDebugger, gDebuggerArguments, environ);
             ::_exit(127);
         }
-        if (child > 0) {
-            // A debugger that hangs ends the report, not the test run.
-            ::alarm(120);
+        if (child > 0)
             ::waitpid(child, nullptr, 0);
-        }
     }
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
@@ -51,6 +51,10 @@ void reportCrash(int signalNumber)
 
 void reportCrashesWithStacks()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own reports say more; their handlers stay.
+    return;
+#endif
     const QString debugger = QStandardPaths::findExecutable(QStringLiteral("gdb"));
     const QByteArray path = QFile::encodeName(debugger);
     if (!path.isEmpty() && size_t(path.size()) < sizeof gDebugger)
