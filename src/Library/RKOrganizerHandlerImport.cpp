@@ -401,7 +401,7 @@ void RKOrganizerHandler::takeImportReports()
             }
             return int(kResultDone);
         });
-        if (committed != kResultDone && committed != kResultOK) {
+        if (!RKDatabaseInterface::isSuccess(committed)) {
             // The commit failed: none of these rows is there.
             qCWarning(lcOrganizer) << "the rows of" << batched
                                    << "imported documents were not stored:" << committed;

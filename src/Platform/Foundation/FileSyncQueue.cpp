@@ -52,14 +52,19 @@ void FileSyncQueue::run()
         lock.unlock();
 
         QStringList files;
-        for (const Item &item : round)
-            files += item.writes.filesToSync();
+        std::vector<qsizetype> counts;
+        for (const Item &item : round) {
+            const QStringList own = item.writes.filesToSync();
+            counts.push_back(own.size());
+            files += own;
+        }
         const QList<bool> synced = syncFiles(files);
         auto results = std::make_shared<std::vector<std::pair<Completion, bool>>>();
         qsizetype next = 0;
-        for (Item &item : round) {
+        for (size_t index = 0; index < round.size(); ++index) {
+            Item &item = round[index];
             bool durable = true;
-            for (qsizetype count = item.writes.filesToSync().size(); count > 0; --count)
+            for (qsizetype count = counts[index]; count > 0; --count)
                 durable = synced.at(next++) && durable;
             // A replacement goes in place only over files that are all on the disk.
             durable = durable ? item.writes.putReplacementsInPlace() : (item.writes.discard(), false);

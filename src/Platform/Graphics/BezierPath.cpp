@@ -60,7 +60,6 @@ bool withinOfLine(QPointF p, QPointF a, QPointF b, double tolerance)
     return cross * cross <= tolerance * tolerance * lengthSquared;
 }
 
-// Parameters in (0, 1) where one coordinate of a cubic has a zero derivative.
 // The parameters in (0, 1) where one coordinate of the curve turns; at most two per coordinate. Kept in
 // place: bounds run on every hit test and redraw.
 struct Extrema {

@@ -98,7 +98,6 @@ public:
     int rowsPerBlock = 0;
     bool alpha = false;
     std::vector<Block> blocks;
-    int taken = 0;
 };
 
 int PngEncoder::blockCount(const Draft &draft)
@@ -108,7 +107,8 @@ int PngEncoder::blockCount(const Draft &draft)
 
 int PngEncoder::blocksTaken(const Draft &draft)
 {
-    return draft.taken;
+    return int(std::count_if(draft.blocks.begin(), draft.blocks.end(),
+                             [](const Block &block) { return block.taken; }));
 }
 
 PngEncoder::PngEncoder(int level, int threads)
@@ -126,11 +126,6 @@ QByteArray PngEncoder::encode(const QImage &image) const
         }))
         return {};
     return png;
-}
-
-bool PngEncoder::encode(const QImage &image, const Sink &sink) const
-{
-    return encodeBlocks(image, sink, nullptr, nullptr);
 }
 
 bool PngEncoder::encode(const QImage &image, const Sink &sink, const Draft *earlier) const
@@ -361,8 +356,6 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
         draft->level = mLevel;
         draft->rowsPerBlock = rowsPerBlock;
         draft->alpha = alpha;
-        draft->taken =
-            int(std::count_if(blocks.begin(), blocks.end(), [](const Block &block) { return block.taken; }));
         draft->blocks = std::move(blocks);
         *keep = std::move(draft);
     }

@@ -26,17 +26,16 @@ public:
     QByteArray encode(const QImage &image) const;
     // The same bytes, handed out as they are made: each deflated block goes out while the later ones are
     // still being deflated, so writing the file overlaps the encoding. False for a null picture, a
-    // failed deflate or a sink that refused; the sink may then have had part of the file.
-    bool encode(const QImage &image, const Sink &sink) const;
+    // failed deflate or a sink that refused; the sink may then have had part of the file. With earlier
+    // (a draft, below), it takes what it can from it.
+    class Draft;
+    bool encode(const QImage &image, const Sink &sink, const Draft *earlier = nullptr) const;
 
     // A picture's encoding kept whole, so that the encoding of a later picture of the same size takes the
     // blocks whose rows (and the rows before them) are the same in both as they are: the bytes are those a
     // fresh encoding gives, the work only that of what changed. Only opaque pictures' drafts are taken.
-    class Draft;
     // Null for a null picture or a failed deflate; earlier, when given, is taken from as above.
     std::shared_ptr<const Draft> draft(const QImage &image, const Draft *earlier = nullptr) const;
-    // encode(image, sink), taking what it can from earlier (which may be null).
-    bool encode(const QImage &image, const Sink &sink, const Draft *earlier) const;
     // The draft's blocks, and how many of them it took deflated as they were from the draft before it.
     static int blockCount(const Draft &draft);
     static int blocksTaken(const Draft &draft);

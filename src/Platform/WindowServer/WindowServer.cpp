@@ -165,10 +165,12 @@ QList<QRect> qtScreenGeometries()
 std::shared_ptr<void> WindowServer::holdDisplays()
 {
     if (mDisplayHolds++ == 0)
-        mHeldDisplaysRead = false;
+        mHeldScreens.clear();
     return std::shared_ptr<void>(nullptr, [this](void *) {
-        if (--mDisplayHolds == 0)
+        if (--mDisplayHolds == 0) {
             mHeldDisplays.clear();
+            mHeldScreens.clear();
+        }
     });
 }
 
@@ -177,10 +179,9 @@ QList<DisplayInfo> WindowServer::displays() const
     if (mDisplayHolds == 0)
         return readDisplays();
     const QList<QRect> screens = qtScreenGeometries();
-    if (!mHeldDisplaysRead || screens.isEmpty() || screens != mHeldScreens) {
+    if (screens.isEmpty() || screens != mHeldScreens) {
         mHeldDisplays = readDisplays();
         mHeldScreens = screens;
-        mHeldDisplaysRead = !screens.isEmpty();
     }
     return mHeldDisplays;
 }
@@ -450,7 +451,8 @@ QList<WindowInfo> WindowServer::currentWindows() const
 {
     if (mWindowListHolds == 0)
         return allWindows(*mConnection, geometry());
-    if (!followWindowNotices() || !mHeldWindowsRead) {
+    // A listing never read counts as not followed.
+    if (!followWindowNotices()) {
         // The notices that arrive from here on are applied to this listing; applying one it already
         // holds changes nothing.
         mHeldWindows = allWindows(*mConnection, geometry());

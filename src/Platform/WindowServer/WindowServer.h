@@ -103,7 +103,6 @@ private:
     double mDevicePixelRatio = 1.0;
     mutable std::shared_ptr<SegmentCache> mSegmentCache;
     int mDisplayHolds = 0;
-    mutable bool mHeldDisplaysRead = false;
     mutable QList<DisplayInfo> mHeldDisplays;
     mutable QList<QRect> mHeldScreens;
     int mWindowListHolds = 0;
