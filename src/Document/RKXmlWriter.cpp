@@ -1,7 +1,8 @@
 #include "Document/RKXmlWriter.h"
 
+#include "Platform/Foundation/DeferredWrites.h"
+
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -259,14 +260,10 @@ bool RKXmlWriter::writeToFile(const QString &filePath) const
         qCWarning(lcXmlWriter) << "Nothing to write to" << filePath;
         return false;
     }
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcXmlWriter) << "Cannot write" << filePath << ":" << file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcXmlWriter) << "Cannot write" << filePath << ":" << file.errorString();
-        file.cancelWriting();
+    // As every file of a package is written, so that an import's deferred syncs take the XML too.
+    QString reason;
+    if (!platform::writeFileAtomically(data, filePath, &reason)) {
+        qCWarning(lcXmlWriter) << "Cannot write" << filePath << ":" << reason;
         return false;
     }
     return true;
