@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kSeconds = 30;
 constexpr int kFps = 30;
+constexpr std::chrono::milliseconds kCountdown{3600};
 
 double cpuSeconds(int who)
 {
@@ -105,10 +106,17 @@ void BM_RecordMovingPicture(benchmark::State &state)
         const QVariantMap info{{kRecordAreaInView, QRectF(QPointF(0, 0), QSizeF(size))},
                                {kRecordFPS, kFps},
                                {kCaptureMouseCursor, true}};
+        // As the helper does: the encoder and the grabs are prepared when the countdown begins, which runs 3 s and flies
+        // into the tray icon for another half second before the recording starts.
+        auto prepared = RKAVMovieCreator::prepareVideo(QStringLiteral("avc1"), QSizeF(size), kFps);
+        auto grabs = RKAVScreenReader::prepareGrabs(info);
+        std::this_thread::sleep_for(kCountdown);
         auto reader = RKAVScreenReader::initWithInfo(info);
+        if (reader)
+            reader->setPreparedGrabs(std::move(grabs));
         auto movie = RKAVMovieCreator::initWithPath(
             folder.filePath(QStringLiteral("Recording%1.mov").arg(size.height())), QStringLiteral("avc1"),
-            QSizeF(size), reader.get(), {}, QSizeF(size), kFps);
+            QSizeF(size), reader.get(), {}, QSizeF(size), kFps, std::move(prepared));
         if (!reader || !movie) {
             state.SkipWithError("no recording");
             break;
@@ -140,7 +148,9 @@ void BM_RecordMovingPicture(benchmark::State &state)
         state.counters["dropped"] = double(kSeconds * kFps) - written;
         state.counters["first_frame_ms"] = double(firstFrameMs);
         state.counters["frames_owed"] = owed;
-        state.counters["missed"] = std::max(0.0, owed - written);
+        // Frame times without a grab, from the times of the grabs: a late grab that the count of frames
+        // hides (the ones after it come on time again) still holds a picture for two frames.
+        state.counters["missed"] = double(reader->missedFrameCount());
         state.counters["cpu_s_per_10s"] = cpu * 10.0 / kSeconds;
         state.counters["load_avg"] = (loadBefore + loadAverage()) / 2;
     }

@@ -743,8 +743,10 @@ void RKRecordingAssistant::startAnimation()
     mAnimationWindowIsVisible = true;
     // The options are kept even when the recording then fails.
     removeRecordingAssistant();
-    if (mDelegate)
+    if (mDelegate) {
         mDelegate->stopCreation();
+        mDelegate->recordingCountdownDidBegin(mRecordInfo);
+    }
     mIsAnimationInProgress = true;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         mAnimationWindow = std::make_unique<QWidget>(nullptr, panelFlags());

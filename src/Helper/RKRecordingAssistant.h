@@ -41,6 +41,8 @@ class RKRecordingPanelDelegate {
 public:
     virtual ~RKRecordingPanelDelegate() = default;
     virtual void startRecordingWithInfo(const QVariantMap &info) = 0;
+    // The countdown began; the recording starts with the same info when it ends.
+    virtual void recordingCountdownDidBegin(const QVariantMap &info) { (void)info; }
     virtual void stopCreation() {}
     virtual void removeStroke() {}
     // The aspect-ratio lock switched (0 is 4:3, 1 is 16:9 of the width).

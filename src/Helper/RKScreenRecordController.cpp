@@ -158,8 +158,33 @@ std::optional<qint64> RKScreenRecordController::freeSpace(const QString &path) c
     return diskFreeSpace(existing.isEmpty() ? QDir::rootPath() : existing);
 }
 
+QSizeF RKScreenRecordController::movieOutputSize(QSizeF inputSize) const
+{
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey(kScaleDownVideoRecording))
+        if (const auto server = platform::WindowServer::shared())
+            return inputSize * server->devicePixelRatio();
+    return inputSize;
+}
+
+void RKScreenRecordController::recordingCountdownDidBegin(const QVariantMap &options)
+{
+    if (isRecording() || mStopping)
+        return;
+    // An encoder's first frames, and the first grabs into fresh memory, cost many times what later ones
+    // do: they run now, not in the recording.
+    const QVariantMap readerInfo = readerInfoWithOptions(options);
+    mPreparedGrabs = RKAVScreenReader::prepareGrabs(readerInfo);
+    mPreparedVideo = RKAVMovieCreator::prepareVideo(
+        mSettings.value(kRecordingCodecForLion).toString(),
+        movieOutputSize(readerInfo.value(kRecordAreaInView).toRectF().size()),
+        readerInfo.value(kRecordFPS).toInt());
+}
+
 void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options)
 {
+    // What the countdown prepared goes to this recording, or away when the start fails.
+    std::unique_ptr<platform::MovieWriter::PreparedVideo> preparedVideo = std::move(mPreparedVideo);
+    std::unique_ptr<RKAVScreenReader::PreparedGrabs> preparedGrabs = std::move(mPreparedGrabs);
     if (isRecording() || mStopping)
         return;
     // Space first: a refused start leaves no timer behind.
@@ -201,18 +226,16 @@ void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options
         fail();
         return;
     }
+    mVideoRecorder->setPreparedGrabs(std::move(preparedGrabs));
     const QSizeF inputSize = mVideoRecorder->captureRect().size();
     createAudioRecorders(options);
-    QSizeF outputSize = inputSize;
-    if (!platform::UserDefaults::standardUserDefaults().boolForKey(kScaleDownVideoRecording))
-        if (const auto server = platform::WindowServer::shared())
-            outputSize = inputSize * server->devicePixelRatio();
+    const QSizeF outputSize = movieOutputSize(inputSize);
     std::vector<RKAudioSource *> audioInputs;
     for (const auto &recorder : mLionAudioRecorderList)
         audioInputs.push_back(recorder.get());
     mMovieCreator =
         RKAVMovieCreator::initWithPath(moviePath, codec, outputSize, mVideoRecorder.get(), audioInputs,
-                                       inputSize, readerInfo.value(kRecordFPS).toInt());
+                                       inputSize, readerInfo.value(kRecordFPS).toInt(), std::move(preparedVideo));
     if (!mMovieCreator) {
         fail();
         return;
@@ -368,6 +391,8 @@ void RKScreenRecordController::endRecordingSession()
         return;
     if (mRecordingAssistant)
         mRecordingAssistant->cancelDelayedStart();
+    mPreparedVideo.reset();
+    mPreparedGrabs.reset();
     removeRecordLayer();
     RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingSetUpStatus);
     if (mVideoRecorderDelegate)

@@ -5,7 +5,9 @@
 #include "Engine/RKLayerEngine.h"
 #include "Engine/RKToolListKeys.h"
 #include "Helper/RKRecordingAssistant.h"
+#include "Helper/VideoRecorder/RKAVScreenReader.h"
 #include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Platform/WindowServer/WindowServerTypes.h"
 
 #include <QElapsedTimer>
@@ -32,7 +34,6 @@ class RKSelectionRecordingBehavior;
 class RKGlobalEventHandler;
 class RKAVAudioRecorder;
 class RKAVMovieCreator;
-class RKAVScreenReader;
 class RKSystemActivity;
 
 inline const QString kRecordingDuration = QStringLiteral("RecordingDuration");
@@ -93,7 +94,11 @@ public:
     // The reader info for the area and options: which display, the area in display space
     // ("RecordingArea") and as the reader records it ("RecordAreaInView").
     QVariantMap readerInfoWithOptions(const QVariantMap &options) const;
+    // The movie's size for a recorded area: in pixels unless recordings are scaled down to points.
+    QSizeF movieOutputSize(QSizeF inputSize) const;
 
+    // The countdown began: the movie's encoder and the grabs are made ready meanwhile.
+    void recordingCountdownDidBegin(const QVariantMap &options) override;
     void startRecordingWithInfo(const QVariantMap &options) override;
     void stopRecording();
     void cancelRecording();
@@ -214,6 +219,9 @@ private:
     QString mDocumentPath;
     std::unique_ptr<RKAVScreenReader> mVideoRecorder;
     std::shared_ptr<RKAVMovieCreator> mMovieCreator;
+    // From the countdown to the start.
+    std::unique_ptr<platform::MovieWriter::PreparedVideo> mPreparedVideo;
+    std::unique_ptr<RKAVScreenReader::PreparedGrabs> mPreparedGrabs;
     std::vector<std::shared_ptr<RKAVAudioRecorder>> mLionAudioRecorderList;
     std::shared_ptr<RKSystemActivity> sleepActivity;
     QTimer *mSpaceValidator = nullptr;

@@ -196,7 +196,9 @@ TEST_F(RecordControllerTest, AnAreaWithBothSourcesBecomesAMovieOfThatArea)
     options.insert(kRecordingDuration, 9); // stops itself one second after the duration: at 10 s
     mX->sync();
     MovingPattern pattern(*mX);
-    // The sound server settles the new tones' latency first.
+    // As the assistant does, the countdown comes first: the encoder and the grabs are made ready
+    // meanwhile. The sound server settles the new tones' latency in the same time.
+    recording->recordingCountdownDidBegin(options);
     spin(3000);
     recording->startRecordingWithInfo(options);
     ASSERT_TRUE(mDelegate.error.isEmpty()) << mDelegate.error.value(kMovieError).toInt();

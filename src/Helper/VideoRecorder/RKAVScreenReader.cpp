@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcScreenReader, "ravik.helper.screenreader")
@@ -35,35 +37,67 @@ bool samePixels(const QImage &a, const QImage &b)
 
 } // namespace
 
-std::unique_ptr<RKAVScreenReader> RKAVScreenReader::initWithInfo(const QVariantMap &info)
+RKAVScreenReader::PreparedGrabs::~PreparedGrabs()
+{
+    if (mWorker.joinable())
+        mWorker.join();
+}
+
+std::unique_ptr<RKAVScreenReader::PreparedGrabs> RKAVScreenReader::prepareGrabs(const QVariantMap &info)
+{
+    RKAVScreenReader reader;
+    if (!reader.takeInfo(info))
+        return nullptr;
+    std::unique_ptr<PreparedGrabs> prepared(new PreparedGrabs);
+    prepared->mArea = reader.grabRectInDisplaySpace();
+    PreparedGrabs *raw = prepared.get();
+    // The prepared object outlives the thread: its destructor joins it.
+    raw->mWorker = std::thread([raw, name = reader.mDisplayName, ratio = reader.mPixelRatio] {
+        raw->mServer = platform::WindowServer::connect(name);
+        if (!raw->mServer)
+            return;
+        raw->mServer->setDevicePixelRatio(ratio);
+        raw->mServer->reserveDisplayImages(raw->mArea, kQueuedFrameLimit + 1);
+    });
+    return prepared;
+}
+
+bool RKAVScreenReader::takeInfo(const QVariantMap &info)
 {
     const int fps = info.value(kRecordFPS).toInt();
     if (fps <= 0) {
         qCWarning(lcScreenReader) << "no recording at" << fps << "frames per second";
-        return nullptr;
+        return false;
     }
     const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
     if (!server)
-        return nullptr;
-    std::unique_ptr<RKAVScreenReader> reader(new RKAVScreenReader);
-    reader->mCaptureRect = info.value(kRecordAreaInView).toRectF();
-    reader->mDisplay = platform::DisplayID(info.value(kReaderDisplayID).toLongLong());
-    const platform::DisplayInfo display =
-        reader->mDisplay ? server->display(reader->mDisplay) : server->mainDisplay();
+        return false;
+    mCaptureRect = info.value(kRecordAreaInView).toRectF();
+    mDisplay = platform::DisplayID(info.value(kReaderDisplayID).toLongLong());
+    const platform::DisplayInfo display = mDisplay ? server->display(mDisplay) : server->mainDisplay();
     if (!display.displayID) {
-        qCWarning(lcScreenReader) << "no display" << reader->mDisplay << "to record";
-        return nullptr;
+        qCWarning(lcScreenReader) << "no display" << mDisplay << "to record";
+        return false;
     }
-    reader->mDisplay = display.displayID;
-    reader->mDisplayBounds = display.bounds;
-    reader->mDisplayName = server->displayName();
-    reader->mFollowMouseCursor = info.value(kFollowMouseCursor).toBool();
-    reader->mCaptureMouseCursor = info.value(kCaptureMouseCursor).toBool();
-    reader->mHighlightClicks = info.value(kHeighlightMouseCursor).toBool();
-    reader->mRemoveDuplicateFrame = info.value(kRemoveDuplicateFrame).toBool();
-    reader->mFrameRate = fps;
-    reader->mPixelRatio = server->devicePixelRatio();
-    reader->mScaleFactor = reader->mPixelRatio >= 2.0 ? 2.0 : 1.0;
+    mDisplay = display.displayID;
+    mDisplayBounds = display.bounds;
+    mDisplayName = server->displayName();
+    mFollowMouseCursor = info.value(kFollowMouseCursor).toBool();
+    mCaptureMouseCursor = info.value(kCaptureMouseCursor).toBool();
+    mHighlightClicks = info.value(kHeighlightMouseCursor).toBool();
+    mRemoveDuplicateFrame = info.value(kRemoveDuplicateFrame).toBool();
+    mFrameRate = fps;
+    mPixelRatio = server->devicePixelRatio();
+    mScaleFactor = mPixelRatio >= 2.0 ? 2.0 : 1.0;
+    return true;
+}
+
+std::unique_ptr<RKAVScreenReader> RKAVScreenReader::initWithInfo(const QVariantMap &info)
+{
+    std::unique_ptr<RKAVScreenReader> reader(new RKAVScreenReader);
+    if (!reader->takeInfo(info))
+        return nullptr;
+    const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::shared();
     reader->mVideoQueue =
         std::make_unique<platform::SerialQueue>(QStringLiteral("com.brightfold.subsystem.video"));
     if (reader->mHighlightClicks) {
@@ -190,17 +224,30 @@ void RKAVScreenReader::drawClickRings(QImage &image, const QRectF &grabbed)
 void RKAVScreenReader::grabLoop()
 {
     // The grabs run over a connection of this thread's own: the program's shared one belongs to the main
-    // thread.
-    const std::shared_ptr<platform::WindowServer> server = platform::WindowServer::connect(mDisplayName);
+    // thread. One prepared during the countdown comes with the memory of the first pictures.
+    std::shared_ptr<platform::WindowServer> server;
+    if (mPreparedGrabs) {
+        if (mPreparedGrabs->mWorker.joinable())
+            mPreparedGrabs->mWorker.join();
+        if (mPreparedGrabs->mArea == grabRectInDisplaySpace())
+            server = std::move(mPreparedGrabs->mServer);
+        mPreparedGrabs.reset();
+    }
+    if (!server)
+        server = platform::WindowServer::connect(mDisplayName);
     if (!server) {
         reportFailure();
         return;
     }
     server->setDevicePixelRatio(mPixelRatio);
+    // The pictures in flight at most, those waiting for the creator and the one being grabbed, unless
+    // the countdown made them.
+    server->reserveDisplayImages(grabRectInDisplaySpace(), kQueuedFrameLimit + 1);
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::nanoseconds(kNanosecondsPerSecond / mFrameRate);
     auto next = Clock::now();
     int failures = 0;
+    qint64 previousGrabTime = -1;
     QImage previous;
     while (!mStopping) {
         {
@@ -224,6 +271,9 @@ void RKAVScreenReader::grabLoop()
         }
         failures = 0;
         ++mGrabbed;
+        if (previousGrabTime >= 0)
+            mMissed += std::max<qint64>(0, std::llround(double(time - previousGrabTime) / double(interval.count())) - 1);
+        previousGrabTime = time;
         // Drawn in device pixels, as the cursor's picture comes.
         image.setDevicePixelRatio(1.0);
         if (mHighlightClicks)

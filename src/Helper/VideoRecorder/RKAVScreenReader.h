@@ -33,10 +33,32 @@ class RKAVScreenReader : public RKVideoSource {
 public:
     static constexpr int kQueuedFrameLimit = 3;
 
+    // The grabs' own connection to the window server with the memory of the first pictures made and
+    // touched on both sides, for a recording about to start: made on a thread of its own while the
+    // countdown runs, so that the first grabs cost what later ones do. Dropping it waits for that thread.
+    class PreparedGrabs {
+    public:
+        ~PreparedGrabs();
+        PreparedGrabs(const PreparedGrabs &) = delete;
+        PreparedGrabs &operator=(const PreparedGrabs &) = delete;
+
+    private:
+        friend class RKAVScreenReader;
+        PreparedGrabs() = default;
+        std::thread mWorker;
+        QRectF mArea; // display space
+        std::shared_ptr<platform::WindowServer> mServer;
+    };
+    // Null when the reader of the info could not be made.
+    static std::unique_ptr<PreparedGrabs> prepareGrabs(const QVariantMap &info);
+
     // Null when the frame rate is not positive, the display is unknown or the window server cannot be
     // reached.
     static std::unique_ptr<RKAVScreenReader> initWithInfo(const QVariantMap &info);
     ~RKAVScreenReader() override;
+
+    // Before the start: the grabs take the prepared connection when it was made for their area.
+    void setPreparedGrabs(std::unique_ptr<PreparedGrabs> prepared) { mPreparedGrabs = std::move(prepared); }
 
     void start();
     void stop();
@@ -54,15 +76,19 @@ public:
     // Told once, on the main thread, when the display went away or can no longer be read.
     void setFailureHandler(std::function<void()> handler) { mFailureHandler = std::move(handler); }
     bool isRunning() const { return mRunning; }
-    // Frames grabbed, and those handed on, since the start (the benchmark's dropped-frame count).
+    // Frames grabbed, and those handed on, since the start (the benchmark's dropped-frame count), and the
+    // frame times that had no grab: two grabs n frame intervals apart (rounded) missed n - 1.
     qint64 grabbedFrameCount() const { return mGrabbed; }
     qint64 deliveredFrameCount() const { return mDelivered; }
+    qint64 missedFrameCount() const { return mMissed; }
 
     // One frame as the grab produced it, stamped with the monotonic clock in nanoseconds.
     void captureOutput(RKVideoSample frame);
 
 private:
     RKAVScreenReader() = default;
+    // The fields the info gives; false when it names no frame rate or display that can be recorded.
+    bool takeInfo(const QVariantMap &info);
     void grabLoop();
     QRectF grabRectInDisplaySpace() const;
     void drawClickRings(QImage &image, const QRectF &grabbed);
@@ -96,6 +122,7 @@ private:
     mutable std::mutex mClickLock;
     std::deque<Click> mClicks;
 
+    std::unique_ptr<PreparedGrabs> mPreparedGrabs;
     std::thread mGrabThread;
     std::mutex mFlowLock;
     std::condition_variable mFlow;
@@ -104,6 +131,7 @@ private:
     std::atomic<bool> mStopping{false};
     std::atomic<qint64> mGrabbed{0};
     std::atomic<qint64> mDelivered{0};
+    std::atomic<qint64> mMissed{0};
     std::function<void()> mFailureHandler;
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -17,10 +17,13 @@ extern "C" {
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <latch>
 
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -31,8 +34,141 @@ constexpr int kEncoderThreads = 4;
 constexpr int kConversionBands = 4;
 // A band converts about this many pixels, so that a small frame is not split at all.
 constexpr qint64 kPixelsPerBand = 1 << 20;
+// Frames a prepared encoder runs before the recording: by the third, its frame memory is all in use.
+constexpr int kWarmUpFrames = 3;
+
+bool sameVideoSettings(const MovieWriter::VideoSettings &a, const MovieWriter::VideoSettings &b)
+{
+    return a.codec == b.codec && a.width == b.width && a.height == b.height && a.frameRate == b.frameRate;
+}
+
+// The video track's encoder, open; null when it cannot be opened. The file's format decides whether
+// the stream's headers go into the track's description (QuickTime) or into the stream.
+AVCodecContext *openVideoEncoder(const MovieWriter::VideoSettings &settings, bool globalHeader)
+{
+    if (settings.width <= 0 || settings.height <= 0 || settings.frameRate <= 0)
+        return nullptr;
+    const bool jpeg = settings.codec == QLatin1String("jpeg");
+    const AVCodec *encoder = avcodec_find_encoder_by_name(jpeg ? "mjpeg" : "libx264");
+    if (!encoder)
+        return nullptr;
+    AVCodecContext *video = avcodec_alloc_context3(encoder);
+    if (!video)
+        return nullptr;
+    video->width = jpeg ? settings.width : settings.width & ~1;
+    video->height = jpeg ? settings.height : settings.height & ~1;
+    video->time_base = kVideoTimeBase;
+    video->framerate = AVRational{settings.frameRate, 1};
+    video->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    video->gop_size = settings.frameRate * 2;
+    if (globalHeader)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (!jpeg) {
+        // A few threads: with one per core the encoder spends more on waking its threads than on a frame.
+        video->thread_count = kEncoderThreads;
+        av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(video->priv_data, "tune", "zerolatency", 0);
+        // A frame asked to be a key frame starts the stream afresh: nothing after it refers to the frames
+        // of a warm-up.
+        av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+    }
+    if (video->width <= 0 || video->height <= 0 || avcodec_open2(video, encoder, nullptr) < 0)
+        avcodec_free_context(&video);
+    return video;
+}
+
+// The frame that pictures are converted into for the encoder.
+AVFrame *videoFrameFor(const AVCodecContext *video)
+{
+    AVFrame *frame = av_frame_alloc();
+    if (!frame)
+        return nullptr;
+    frame->format = video->pix_fmt;
+    frame->width = video->width;
+    frame->height = video->height;
+    if (av_frame_get_buffer(frame, 0) < 0)
+        av_frame_free(&frame);
+    return frame;
+}
+
+// Encodes a few frames of a moving gradient, at times before the movie's start, and throws their
+// packets away. False when the encoder refused one or the warm-up was called off.
+bool warmUp(AVCodecContext *video, AVFrame *frame, const std::atomic<bool> &calledOff)
+{
+    AVPacket *packet = av_packet_alloc();
+    bool ok = packet != nullptr;
+    // A frame interval apart, as the recording's frames will be.
+    const int64_t step = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(video->framerate), video->time_base));
+    for (int i = 0; ok && i < kWarmUpFrames && !calledOff; ++i) {
+        ok = av_frame_make_writable(frame) >= 0;
+        for (int plane = 0; ok && plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+            const int columns = plane == 0 ? frame->width : (frame->width + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                uint8_t *row = frame->data[plane] + qsizetype(y) * frame->linesize[plane];
+                if (plane == 0)
+                    for (int x = 0; x < columns; ++x)
+                        row[x] = uint8_t(x + y + 8 * i);
+                else
+                    std::memset(row, 128, size_t(columns));
+            }
+        }
+        frame->pts = (i - kWarmUpFrames) * step;
+        ok = ok && avcodec_send_frame(video, frame) >= 0;
+        while (ok && avcodec_receive_packet(video, packet) >= 0)
+            av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return ok && !calledOff;
+}
 
 } // namespace
+
+struct MovieWriter::PreparedVideo::State {
+    VideoSettings settings;
+    bool globalHeader = false;
+    AVCodecContext *video = nullptr;
+    AVFrame *frame = nullptr;
+    std::atomic<bool> calledOff{false};
+    std::thread worker;
+
+    ~State()
+    {
+        calledOff = true;
+        if (worker.joinable())
+            worker.join();
+        av_frame_free(&frame);
+        avcodec_free_context(&video);
+    }
+};
+
+MovieWriter::PreparedVideo::PreparedVideo(std::unique_ptr<State> state) : mState(std::move(state))
+{
+}
+
+MovieWriter::PreparedVideo::~PreparedVideo() = default;
+
+std::unique_ptr<MovieWriter::PreparedVideo> MovieWriter::prepareVideo(const VideoSettings &settings)
+{
+    auto state = std::make_unique<PreparedVideo::State>();
+    state->settings = settings;
+    const AVOutputFormat *quickTime = av_guess_format("mov", nullptr, nullptr);
+    state->globalHeader = quickTime && (quickTime->flags & AVFMT_GLOBALHEADER);
+    PreparedVideo::State *raw = state.get();
+    // The state outlives the thread: its destructor joins it.
+    raw->worker = std::thread([raw] {
+        AVCodecContext *video = openVideoEncoder(raw->settings, raw->globalHeader);
+        AVFrame *frame = video ? videoFrameFor(video) : nullptr;
+        if (frame && warmUp(video, frame, raw->calledOff)) {
+            raw->video = video;
+            raw->frame = frame;
+            return;
+        }
+        av_frame_free(&frame);
+        avcodec_free_context(&video);
+    });
+    return std::unique_ptr<PreparedVideo>(new PreparedVideo(std::move(state)));
+}
 
 struct MovieWriter::Impl {
     struct AudioTrack {
@@ -52,6 +188,7 @@ struct MovieWriter::Impl {
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
     qint64 lastVideoPts = -1;
+    bool keyFrameFirst = false; // the encoder was warmed up: the movie's first frame starts the stream afresh
     std::vector<AudioTrack> audio;
     std::mutex mutex;
     bool finished = false;
@@ -147,6 +284,16 @@ struct MovieWriter::Impl {
         }
     }
 
+    // The converted frame, at its time.
+    bool encodeVideo(qint64 pts)
+    {
+        frame->pts = pts;
+        frame->pict_type = keyFrameFirst ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        keyFrameFirst = false;
+        lastVideoPts = pts;
+        return encode(video, videoStream, frame);
+    }
+
     bool drainAudio(AudioTrack &track, bool flush)
     {
         const int size = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
@@ -190,7 +337,7 @@ MovieWriter::~MovieWriter()
 
 std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const VideoSettings &videoSettings,
                                                  const std::vector<AudioSettings> &audioSettings,
-                                                 QString *error)
+                                                 QString *error, std::unique_ptr<PreparedVideo> prepared)
 {
     auto fail = [error](const QString &text) {
         if (error)
@@ -215,28 +362,22 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     };
     if (avformat_alloc_output_context2(&impl.format, nullptr, "mov", name.constData()) < 0 || !impl.format)
         return failAndRemove(QStringLiteral("no QuickTime muxer"));
-    const bool jpeg = videoSettings.codec == QLatin1String("jpeg");
-    const AVCodec *encoder = avcodec_find_encoder_by_name(jpeg ? "mjpeg" : "libx264");
-    if (!encoder)
-        return failAndRemove(QStringLiteral("no video encoder"));
-    impl.videoStream = avformat_new_stream(impl.format, nullptr);
-    impl.video = avcodec_alloc_context3(encoder);
-    impl.video->width = jpeg ? videoSettings.width : videoSettings.width & ~1;
-    impl.video->height = jpeg ? videoSettings.height : videoSettings.height & ~1;
-    impl.video->time_base = kVideoTimeBase;
-    impl.video->framerate = AVRational{videoSettings.frameRate, 1};
-    impl.video->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    impl.video->gop_size = videoSettings.frameRate * 2;
-    if (impl.format->oformat->flags & AVFMT_GLOBALHEADER)
-        impl.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (!jpeg) {
-        // A few threads: with one per core the encoder spends more on waking its threads than on a frame.
-        impl.video->thread_count = kEncoderThreads;
-        av_opt_set(impl.video->priv_data, "preset", "ultrafast", 0);
-        av_opt_set(impl.video->priv_data, "tune", "zerolatency", 0);
+    const bool globalHeader = impl.format->oformat->flags & AVFMT_GLOBALHEADER;
+    if (prepared) {
+        PreparedVideo::State &state = *prepared->mState;
+        if (state.worker.joinable())
+            state.worker.join();
+        if (state.video && state.globalHeader == globalHeader && sameVideoSettings(state.settings, videoSettings)) {
+            impl.video = std::exchange(state.video, nullptr);
+            impl.frame = std::exchange(state.frame, nullptr);
+            impl.keyFrameFirst = true;
+        }
+        prepared.reset();
     }
-    if (impl.video->width <= 0 || impl.video->height <= 0 ||
-        avcodec_open2(impl.video, encoder, nullptr) < 0 ||
+    if (!impl.video)
+        impl.video = openVideoEncoder(videoSettings, globalHeader);
+    impl.videoStream = avformat_new_stream(impl.format, nullptr);
+    if (!impl.video || !impl.videoStream ||
         avcodec_parameters_from_context(impl.videoStream->codecpar, impl.video) < 0)
         return failAndRemove(QStringLiteral("cannot open the video encoder"));
     impl.videoStream->time_base = kVideoTimeBase;
@@ -265,12 +406,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
         track.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels, 4096);
         impl.audio.push_back(track);
     }
-    impl.frame = av_frame_alloc();
+    if (!impl.frame)
+        impl.frame = videoFrameFor(impl.video);
     impl.packet = av_packet_alloc();
-    impl.frame->format = impl.video->pix_fmt;
-    impl.frame->width = impl.video->width;
-    impl.frame->height = impl.video->height;
-    if (av_frame_get_buffer(impl.frame, 0) < 0)
+    if (!impl.frame || !impl.packet)
         return failAndRemove(QStringLiteral("no frame memory"));
     if (avio_open(&impl.format->pb, name.constData(), AVIO_FLAG_WRITE) < 0 ||
         avformat_write_header(impl.format, nullptr) < 0)
@@ -297,9 +436,7 @@ bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int wi
         (height == trackHeight || height == trackHeight + 1) && trackWidth % 2 == 0 && trackHeight % 2 == 0 &&
         (impl.video->pix_fmt == AV_PIX_FMT_YUV420P || impl.video->pix_fmt == AV_PIX_FMT_YUVJ420P)) {
         impl.convert(bgra, bytesPerRow, trackWidth, trackHeight, impl.video->pix_fmt == AV_PIX_FMT_YUVJ420P);
-        impl.frame->pts = pts;
-        impl.lastVideoPts = pts;
-        return impl.encode(impl.video, impl.videoStream, impl.frame);
+        return impl.encodeVideo(pts);
     }
     SwsContext *converter = impl.converterFor(width, height);
     if (!converter)
@@ -320,9 +457,7 @@ bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int wi
     av_frame_free(&source);
     if (!converted)
         return false;
-    impl.frame->pts = pts;
-    impl.lastVideoPts = pts;
-    return impl.encode(impl.video, impl.videoStream, impl.frame);
+    return impl.encodeVideo(pts);
 }
 
 bool MovieWriter::appendAudio(int trackIndex, const float *const *channels, int frames, qint64 timeNs)

@@ -23,11 +23,31 @@ public:
         QString codec = QStringLiteral("ima4"); // "ima4" (IMA 4:1 ADPCM) or "lpcm" (16-bit PCM)
     };
 
+    // A video encoder opened ahead of a recording, on a thread of its own, and run over a few frames that
+    // are then thrown away: an encoder's first frames cost many times what later ones do (its frame memory
+    // is touched for the first time), which a recording would pay in missed grabs. Dropping it stops the
+    // warm-up and frees the encoder.
+    class PreparedVideo {
+    public:
+        ~PreparedVideo();
+        PreparedVideo(const PreparedVideo &) = delete;
+        PreparedVideo &operator=(const PreparedVideo &) = delete;
+        struct State;
+
+    private:
+        friend class MovieWriter;
+        explicit PreparedVideo(std::unique_ptr<State> state);
+        std::unique_ptr<State> mState;
+    };
+    static std::unique_ptr<PreparedVideo> prepareVideo(const VideoSettings &video);
+
     // Creates the file exclusively: an existing file (another recording) is never truncated. Null and an
-    // error text on failure.
+    // error text on failure. A prepared encoder of the same settings is taken (waiting for its warm-up to
+    // end), so that the movie's first frame costs what any other does; one of other settings is dropped.
     static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
                                                const std::vector<AudioSettings> &audio,
-                                               QString *error = nullptr);
+                                               QString *error = nullptr,
+                                               std::unique_ptr<PreparedVideo> prepared = nullptr);
     ~MovieWriter();
     MovieWriter(const MovieWriter &) = delete;
     MovieWriter &operator=(const MovieWriter &) = delete;

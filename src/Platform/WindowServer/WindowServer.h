@@ -69,6 +69,10 @@ public:
     // pad byte of a picture without alpha is left as the server wrote it (a pass over every pixel saved,
     // for readers that ignore alpha, such as a recording's encoder); the picture is then Format_RGB32.
     QImage displayImage(const QRectF &displayRect, bool opaque = true) const;
+    // Memory for the next few display pictures of the rectangle, made and touched now: a picture in fresh
+    // memory costs the server its page faults, which at the start of a recording would make the first
+    // grabs late. Nothing happens without shared memory.
+    void reserveDisplayImages(const QRectF &displayRect, int count) const;
     // The windows of a list composed over the rectangle (display space), in device pixels, transparent
     // where no window is. A null rectangle stands for the smallest one holding the chosen windows; origin
     // receives the picture's top-left corner in display space.

@@ -6,7 +6,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -259,6 +261,39 @@ QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque) const
     }
     image.setDevicePixelRatio(mDevicePixelRatio);
     return image;
+}
+
+void WindowServer::reserveDisplayImages(const QRectF &displayRect, int count) const
+{
+    const xcb_screen_t *screen = mConnection->screen();
+    const QRect area = geometry().displayToRootPixels(displayRect).intersected(
+        QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    if (area.isEmpty() || !mConnection->hasShm())
+        return;
+    const size_t size = size_t(area.width()) * size_t(area.height()) * 4;
+    const std::shared_ptr<SegmentCache> cache = segmentCache();
+    std::vector<Segment> taken;
+    for (int i = 0; i < std::min<int>(count, int(SegmentCache::kKeptSegments)); ++i) {
+        Segment segment = cache->take(size);
+        if (!segment.address) {
+            bool refused = false;
+            segment = newSegment(*mConnection, size, &refused);
+            if (!segment.address)
+                break;
+            // Both sides touch it: this one writes it, and a grab into it maps it in the server.
+            std::memset(segment.address, 0, size);
+            xcb_connection_t *c = mConnection->raw();
+            std::free(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, mConnection->root(), int16_t(area.x()), int16_t(area.y()),
+                                  uint16_t(area.width()), uint16_t(area.height()), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment.serverName, 0),
+                nullptr));
+        }
+        taken.push_back(segment);
+    }
+    for (const Segment &segment : taken)
+        cache->give(segment);
 }
 
 namespace {

@@ -156,3 +156,68 @@ TEST(MovieWriter, FramesOfTheTracksSizeKeepTheirColoursInEveryBand)
 }
 
 } // namespace
+
+namespace {
+
+// An encoder prepared ahead of the recording has run frames of its own that the movie must not show or
+// depend on: the movie starts at its first appended frame, which decodes by itself, and every colour is
+// where it was appended. One prepared for other settings is dropped and the movie is still the one asked
+// for.
+TEST(MovieWriter, APreparedEncodersWarmUpLeavesNoTraceInTheMovie)
+{
+    const struct {
+        const char *codec;
+        QSize prepared;
+        QSize track;
+    } cases[] = {{"avc1", {640, 360}, {640, 360}},
+                 {"avc1", {1920, 1080}, {1920, 1080}},
+                 {"avc1", {320, 240}, {640, 360}},
+                 {"jpeg", {640, 360}, {640, 360}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.codec << " prepared " << c.prepared.width() << "x"
+                                          << c.prepared.height() << " for " << c.track.width() << "x"
+                                          << c.track.height());
+        MovieWriter::VideoSettings video;
+        video.codec = QString::fromLatin1(c.codec);
+        video.width = c.prepared.width();
+        video.height = c.prepared.height();
+        auto prepared = MovieWriter::prepareVideo(video);
+        ASSERT_TRUE(prepared);
+        video.width = c.track.width();
+        video.height = c.track.height();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("movie.mov"));
+        QString error;
+        auto writer = MovieWriter::create(path, video, {}, &error, std::move(prepared));
+        ASSERT_TRUE(writer) << error.toStdString();
+        for (int i = 0; i < 90; ++i) {
+            const QImage image = frameFor(i, 30, c.track);
+            ASSERT_TRUE(writer->appendVideo(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                            image.height(), qint64(i) * 1000000000LL / 30));
+        }
+        ASSERT_TRUE(writer->finish());
+        auto movie = MovieFile::open(path);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->tracks()[0].size, c.track);
+        EXPECT_NEAR(movie->duration().seconds(), 89.0 / 30, 0.05);
+        const struct {
+            double time;
+            QColor colour;
+        } expected[] = {{0.0, Qt::red}, {0.5, Qt::red}, {1.5, Qt::green}, {2.9, Qt::blue}};
+        for (const auto &e : expected) {
+            const QImage frame = movie->frameAtTime(e.time);
+            ASSERT_EQ(frame.size(), c.track) << "at " << e.time;
+            const QColor got = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+            EXPECT_NEAR(got.red(), e.colour.red(), 12) << "at " << e.time;
+            EXPECT_NEAR(got.green(), e.colour.green(), 12) << "at " << e.time;
+            EXPECT_NEAR(got.blue(), e.colour.blue(), 12) << "at " << e.time;
+        }
+    }
+    // Dropped while it warms up: the warm-up is called off.
+    MovieWriter::VideoSettings large;
+    large.width = 3840;
+    large.height = 2160;
+    MovieWriter::prepareVideo(large).reset();
+}
+
+} // namespace

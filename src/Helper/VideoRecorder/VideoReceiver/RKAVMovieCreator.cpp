@@ -6,21 +6,37 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcMovieWriter, "ravik.helper.moviewriter")
-}
 
-std::shared_ptr<RKAVMovieCreator>
-RKAVMovieCreator::initWithPath(const QString &path, const QString &codec, QSizeF outputSize,
-                               RKVideoSource *videoInput, const std::vector<RKAudioSource *> &audioInput,
-                               QSizeF, int frameRate)
+platform::MovieWriter::VideoSettings videoSettings(const QString &codec, QSizeF outputSize, int frameRate)
 {
-    if (frameRate <= 0)
-        return nullptr;
     platform::MovieWriter::VideoSettings video;
     video.codec = codec.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0 ? QStringLiteral("jpeg")
                                                                                  : QStringLiteral("avc1");
     video.width = int(outputSize.width()); // fractional points are truncated
     video.height = int(outputSize.height());
     video.frameRate = frameRate;
+    return video;
+}
+
+} // namespace
+
+std::unique_ptr<platform::MovieWriter::PreparedVideo>
+RKAVMovieCreator::prepareVideo(const QString &codec, QSizeF outputSize, int frameRate)
+{
+    if (frameRate <= 0)
+        return nullptr;
+    return platform::MovieWriter::prepareVideo(videoSettings(codec, outputSize, frameRate));
+}
+
+std::shared_ptr<RKAVMovieCreator>
+RKAVMovieCreator::initWithPath(const QString &path, const QString &codec, QSizeF outputSize,
+                               RKVideoSource *videoInput, const std::vector<RKAudioSource *> &audioInput,
+                               QSizeF, int frameRate,
+                               std::unique_ptr<platform::MovieWriter::PreparedVideo> preparedVideo)
+{
+    if (frameRate <= 0)
+        return nullptr;
+    const platform::MovieWriter::VideoSettings video = videoSettings(codec, outputSize, frameRate);
     // A source without a usable format gets no track.
     std::vector<platform::MovieWriter::AudioSettings> tracks;
     std::vector<RKAudioSource *> sources;
@@ -34,7 +50,7 @@ RKAVMovieCreator::initWithPath(const QString &path, const QString &codec, QSizeF
         return nullptr;
     QString error;
     std::unique_ptr<platform::MovieWriter> writer =
-        platform::MovieWriter::create(path, video, tracks, &error);
+        platform::MovieWriter::create(path, video, tracks, &error, std::move(preparedVideo));
     if (!writer) {
         qCWarning(lcMovieWriter) << "Cannot create the movie:" << error;
         return nullptr;

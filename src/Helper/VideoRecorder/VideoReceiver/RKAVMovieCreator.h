@@ -3,16 +3,14 @@
 #include "Helper/VideoRecorder/VideoReceiver/RKAVAudioWriter.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKAVVideoWriter.h"
 
+#include "Platform/Media/MovieWriter.h"
+
 #include <QSizeF>
 #include <QString>
 
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace platform {
-class MovieWriter;
-}
 
 // The movie file of one recording: one video track and one audio track per source, in source order. The
 // time line starts at the first sample of any track and ends at the latest.
@@ -22,12 +20,17 @@ class RKAVMovieCreator : public RKMovieFileWriter,
 public:
     static constexpr qint64 kNoTime = -1;
 
+    // The video encoder of a recording about to start, opened and run in on a thread of its own while the
+    // countdown runs; null for a frame rate of 0.
+    static std::unique_ptr<platform::MovieWriter::PreparedVideo> prepareVideo(const QString &codec,
+                                                                              QSizeF outputSize, int frameRate);
     // Null when the file cannot be created (an existing file is never overwritten), the frame rate is 0,
-    // or no audio source of those given can be written.
-    static std::shared_ptr<RKAVMovieCreator> initWithPath(const QString &path, const QString &codec,
-                                                          QSizeF outputSize, RKVideoSource *videoInput,
-                                                          const std::vector<RKAudioSource *> &audioInput,
-                                                          QSizeF inputSize, int frameRate);
+    // or no audio source of those given can be written. A prepared encoder is taken when its settings are
+    // the movie's.
+    static std::shared_ptr<RKAVMovieCreator>
+    initWithPath(const QString &path, const QString &codec, QSizeF outputSize, RKVideoSource *videoInput,
+                 const std::vector<RKAudioSource *> &audioInput, QSizeF inputSize, int frameRate,
+                 std::unique_ptr<platform::MovieWriter::PreparedVideo> preparedVideo = nullptr);
     ~RKAVMovieCreator() override;
 
     void start() override {}
