@@ -258,8 +258,10 @@ void RKAVScreenReader::grabLoop()
         next += interval;
         const QRectF area = grabRectInDisplaySpace();
         const qint64 time = qint64(platform::audio::hostTimeNow());
-        // The encoder ignores alpha: the pass that makes every pixel opaque is saved.
-        QImage image = server->displayImage(area, false);
+        // The encoder ignores alpha: the pass that makes every pixel opaque is saved. The pointer comes in
+        // the grab's round trip.
+        platform::CursorImage cursor;
+        QImage image = server->displayImage(area, false, mCaptureMouseCursor ? &cursor : nullptr);
         if (image.isNull() || !server->display(mDisplay).displayID) {
             // A display that went away ends the recording; a grab that fails now and then is skipped.
             if (!server->display(mDisplay).displayID || ++failures >= kFailedGrabLimit) {
@@ -278,13 +280,10 @@ void RKAVScreenReader::grabLoop()
         image.setDevicePixelRatio(1.0);
         if (mHighlightClicks)
             drawClickRings(image, area);
-        if (mCaptureMouseCursor) {
-            const platform::CursorImage cursor = server->cursorImage();
-            if (!cursor.isNull()) {
-                QPainter painter(&image);
-                painter.drawImage((cursor.location - area.topLeft()) * mPixelRatio - QPointF(cursor.hotSpot),
-                                  cursor.image);
-            }
+        if (!cursor.isNull()) {
+            QPainter painter(&image);
+            painter.drawImage((cursor.location - area.topLeft()) * mPixelRatio - QPointF(cursor.hotSpot),
+                              cursor.image);
         }
         if (mRemoveDuplicateFrame) {
             if (!previous.isNull() && samePixels(previous, image))

@@ -69,6 +69,9 @@ public:
     // pad byte of a picture without alpha is left as the server wrote it (a pass over every pixel saved,
     // for readers that ignore alpha, such as a recording's encoder); the picture is then Format_RGB32.
     QImage displayImage(const QRectF &displayRect, bool opaque = true) const;
+    // The same with the pointer's picture as cursorImage() gives it, asked for with the grab so that both
+    // come back in one round trip.
+    QImage displayImage(const QRectF &displayRect, bool opaque, CursorImage *cursor) const;
     // Memory for the next few display pictures of the rectangle, made and touched now: a picture in fresh
     // memory costs the server its page faults, which at the start of a recording would make the first
     // grabs late. Nothing happens without shared memory.
@@ -97,6 +100,9 @@ private:
     explicit WindowServer(std::unique_ptr<XcbConnection> connection);
 
     std::shared_ptr<SegmentCache> segmentCache() const;
+    QImage displayImageOnly(const QRectF &displayRect, bool opaque) const;
+    // The pointer's picture of a request already sent (its sequence number).
+    CursorImage cursorImageFrom(unsigned int request) const;
     QList<DisplayInfo> readDisplays() const;
     QList<WindowInfo> currentWindows() const;
     // Applies the notices that have arrived to the held list; false when it must be listed again.

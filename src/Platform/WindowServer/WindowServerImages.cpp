@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -232,6 +233,23 @@ std::shared_ptr<SegmentCache> WindowServer::segmentCache() const
 
 QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque) const
 {
+    return displayImage(displayRect, opaque, nullptr);
+}
+
+QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque, CursorImage *cursor) const
+{
+    // Asked first, read last: the server answers both requests in one turn.
+    std::optional<unsigned int> cursorRequest;
+    if (cursor && mConnection->hasXfixes())
+        cursorRequest = xcb_xfixes_get_cursor_image(mConnection->raw()).sequence;
+    QImage image = displayImageOnly(displayRect, opaque);
+    if (cursor)
+        *cursor = cursorRequest ? cursorImageFrom(*cursorRequest) : CursorImage();
+    return image;
+}
+
+QImage WindowServer::displayImageOnly(const QRectF &displayRect, bool opaque) const
+{
     const QRect wanted = geometry().displayToRootPixels(displayRect);
     const xcb_screen_t *screen = mConnection->screen();
     const QRect area = wanted.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
@@ -410,12 +428,17 @@ void WindowServer::warpPointer(QPointF displayPoint) const
 
 CursorImage WindowServer::cursorImage() const
 {
-    CursorImage cursor;
     if (!mConnection->hasXfixes())
-        return cursor;
+        return CursorImage();
+    return cursorImageFrom(xcb_xfixes_get_cursor_image(mConnection->raw()).sequence);
+}
+
+CursorImage WindowServer::cursorImageFrom(unsigned int request) const
+{
+    CursorImage cursor;
     xcb_connection_t *c = mConnection->raw();
     XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image_cookie_t{request}, nullptr));
     if (!reply || reply->width == 0 || reply->height == 0)
         return cursor;
     QImage image(reply->width, reply->height, QImage::Format_ARGB32_Premultiplied);

@@ -261,6 +261,13 @@ TEST_F(WindowServerTest, CursorImageAndPointerComeFromTheServer)
     EXPECT_EQ(cursor.location, QPointF(321, 234));
     EXPECT_TRUE(QRect(QPoint(), cursor.image.size()).contains(cursor.hotSpot));
     EXPECT_FALSE(mServer->cursorIsDrawnInFramebuffer());
+    // Asked for with a grab, the same pointer comes back with the picture.
+    platform::CursorImage withGrab;
+    const QImage grabbed = mServer->displayImage(QRectF(300, 200, 64, 48), false, &withGrab);
+    EXPECT_EQ(grabbed.size(), QSize(64, 48));
+    EXPECT_EQ(withGrab.location, cursor.location);
+    EXPECT_EQ(withGrab.hotSpot, cursor.hotSpot);
+    EXPECT_EQ(withGrab.image, cursor.image);
 }
 
 namespace {
