@@ -140,6 +140,19 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
         // The helper's hot keys and menu items: the item's tag is the capture id.
         RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->captureWithId(
             int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
+    } else if (operation == O::screenRecord) {
+        // The helper's recording hot keys and menu items: the item's tag is the record type. The request
+        // goes back to the helper with this application's recording settings and a package of the library.
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->initiateRecordingForType(
+            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag), this);
+    } else if (operation == O::stopRecording) {
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->stopRecording();
+    } else if (operation == O::cancelRecording) {
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->cancelRecording();
+    } else if (operation == O::pauseOrResumeRecording) {
+        // The helper's item shown decides between pausing and resuming.
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->pauseOrResumeRecordingTemp(
+            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
     } else if (operation == O::ShowRavik) {
         showRavik();
     } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {

@@ -3,6 +3,7 @@
 // The real helper program, started as the main application starts it, with the test in the main
 // application's place.
 #include "Platform/IPC/IpcConnection.h"
+#include "support/PointerDrag.h"
 #include "support/FakeOwner.h"
 #include "support/LinkTestSupport.h"
 #include "support/TestSupport.h"
@@ -65,19 +66,7 @@ protected:
     // place as it handles each one, so the hand rests a moment after pressing and before letting go.
     static void dragArea(testsupport::XvfbServer &x, QPoint from, QPoint to)
     {
-        x.movePointer(from);
-        x.sync();
-        testsupport::spinUntil([] { return false; }, 200);
-        x.pressButton(1, true);
-        x.sync();
-        testsupport::spinUntil([] { return false; }, 200);
-        for (int step = 1; step <= 10; ++step) {
-            x.movePointer(from + (to - from) * step / 10);
-            testsupport::spinUntil([] { return false; }, 20);
-        }
-        testsupport::spinUntil([] { return false; }, 200);
-        x.pressButton(1, false);
-        x.sync();
+        testsupport::dragPointer(x, from, to);
     }
 
     QString helperSettingsFile() const

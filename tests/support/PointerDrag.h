@@ -1,0 +1,29 @@
+#pragma once
+
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QPoint>
+
+namespace testsupport {
+
+// A drag with the left button as a person makes it, in ten steps, with the pauses a program on the
+// screen needs to see the press where it happened and the last move before the release.
+inline void dragPointer(XvfbServer &x, QPoint from, QPoint to)
+{
+    x.movePointer(from);
+    x.sync();
+    spinUntil([] { return false; }, 200);
+    x.pressButton(1, true);
+    x.sync();
+    spinUntil([] { return false; }, 200);
+    for (int step = 1; step <= 10; ++step) {
+        x.movePointer(from + (to - from) * step / 10);
+        spinUntil([] { return false; }, 20);
+    }
+    spinUntil([] { return false; }, 200);
+    x.pressButton(1, false);
+    x.sync();
+}
+
+} // namespace testsupport
