@@ -106,8 +106,8 @@ void BM_RecordMovingPicture(benchmark::State &state)
         const QVariantMap info{{kRecordAreaInView, QRectF(QPointF(0, 0), QSizeF(size))},
                                {kRecordFPS, kFps},
                                {kCaptureMouseCursor, true}};
-        // As the helper does: the encoder and the grabs are prepared when the countdown begins, which runs 3 s and flies
-        // into the tray icon for another half second before the recording starts.
+        // As the helper does: the encoder and the grabs are prepared when the countdown begins, which
+        // runs 3 s and flies into the tray icon for another half second before the recording starts.
         auto prepared = RKAVMovieCreator::prepareVideo(QStringLiteral("avc1"), QSizeF(size), kFps);
         auto grabs = RKAVScreenReader::prepareGrabs(info);
         std::this_thread::sleep_for(kCountdown);

@@ -174,10 +174,10 @@ void RKScreenRecordController::recordingCountdownDidBegin(const QVariantMap &opt
     // do: they run now, not in the recording.
     const QVariantMap readerInfo = readerInfoWithOptions(options);
     mPreparedGrabs = RKAVScreenReader::prepareGrabs(readerInfo);
-    mPreparedVideo = RKAVMovieCreator::prepareVideo(
-        mSettings.value(kRecordingCodecForLion).toString(),
-        movieOutputSize(readerInfo.value(kRecordAreaInView).toRectF().size()),
-        readerInfo.value(kRecordFPS).toInt());
+    mPreparedVideo =
+        RKAVMovieCreator::prepareVideo(mSettings.value(kRecordingCodecForLion).toString(),
+                                       movieOutputSize(readerInfo.value(kRecordAreaInView).toRectF().size()),
+                                       readerInfo.value(kRecordFPS).toInt());
 }
 
 void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options)
@@ -233,9 +233,9 @@ void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options
     std::vector<RKAudioSource *> audioInputs;
     for (const auto &recorder : mLionAudioRecorderList)
         audioInputs.push_back(recorder.get());
-    mMovieCreator =
-        RKAVMovieCreator::initWithPath(moviePath, codec, outputSize, mVideoRecorder.get(), audioInputs,
-                                       inputSize, readerInfo.value(kRecordFPS).toInt(), std::move(preparedVideo));
+    mMovieCreator = RKAVMovieCreator::initWithPath(
+        moviePath, codec, outputSize, mVideoRecorder.get(), audioInputs, inputSize,
+        readerInfo.value(kRecordFPS).toInt(), std::move(preparedVideo));
     if (!mMovieCreator) {
         fail();
         return;

@@ -11,7 +11,7 @@
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/KeyboardPresser.h"
-#include "support/PointerDrag.h"
+#include "support/UserInput.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -536,18 +536,13 @@ TEST_F(RavikProgram, BothRunningAnAreaRecordingStoppedByItsHotKeyBecomesAMovieDo
     const uint32_t mainWindow = ravikWindowId();
     const auto overlayIsUp = [&] {
         for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-            if (id != desktopWindow && id != mainWindow && frame.contains(QRect(0, 0, kScreenWidth, kScreenHeight)))
+            if (id != desktopWindow && id != mainWindow &&
+                frame.contains(QRect(0, 0, kScreenWidth, kScreenHeight)))
                 return true;
         return false;
     };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (overlayIsUp())
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kAltKey, kSuperKey, '4'});
-            return testsupport::spinUntil(overlayIsUp, 1000);
-        },
-        90000))
+    ASSERT_TRUE(
+        testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'}, overlayIsUp, 90000))
         << logSoFar().data();
     testsupport::spinUntil([] { return false; }, 500);
     testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
@@ -561,7 +556,7 @@ TEST_F(RavikProgram, BothRunningAnAreaRecordingStoppedByItsHotKeyBecomesAMovieDo
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
-                            QDirIterator::Subdirectories);
+                        QDirIterator::Subdirectories);
             if (it.hasNext())
                 movie = it.next();
             return !movie.isEmpty() && QFileInfo(movie).size() > 0;

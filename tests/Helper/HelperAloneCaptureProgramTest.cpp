@@ -164,14 +164,7 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
                 return true;
         return false;
     };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (overlayIsUp())
-                return true;
-            testsupport::pressKeys(x->displayName(), {kAlt, kSuper, '4'});
-            return testsupport::spinUntil(overlayIsUp, 1000);
-        },
-        90000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(x->displayName(), {kAlt, kSuper, '4'}, overlayIsUp, 90000));
     testsupport::spinUntil([] { return false; }, 500);
     dragArea(*x, QPoint(100, 100), QPoint(420, 340));
     testsupport::spinUntil([] { return false; }, 300);

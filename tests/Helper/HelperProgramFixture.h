@@ -3,10 +3,10 @@
 // The real helper program, started as the main application starts it, with the test in the main
 // application's place.
 #include "Platform/IPC/IpcConnection.h"
-#include "support/PointerDrag.h"
 #include "support/FakeOwner.h"
 #include "support/LinkTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>

@@ -274,7 +274,8 @@ void RKAVScreenReader::grabLoop()
         failures = 0;
         ++mGrabbed;
         if (previousGrabTime >= 0)
-            mMissed += std::max<qint64>(0, std::llround(double(time - previousGrabTime) / double(interval.count())) - 1);
+            mMissed += std::max<qint64>(
+                0, std::llround(double(time - previousGrabTime) / double(interval.count())) - 1);
         previousGrabTime = time;
         // Drawn in device pixels, as the cursor's picture comes.
         image.setDevicePixelRatio(1.0);

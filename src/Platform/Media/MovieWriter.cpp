@@ -367,7 +367,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
         PreparedVideo::State &state = *prepared->mState;
         if (state.worker.joinable())
             state.worker.join();
-        if (state.video && state.globalHeader == globalHeader && sameVideoSettings(state.settings, videoSettings)) {
+        if (state.video && state.globalHeader == globalHeader &&
+            sameVideoSettings(state.settings, videoSettings)) {
             impl.video = std::exchange(state.video, nullptr);
             impl.frame = std::exchange(state.frame, nullptr);
             impl.keyFrameFirst = true;

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/ipc.h>
@@ -284,8 +284,9 @@ QImage WindowServer::displayImageOnly(const QRectF &displayRect, bool opaque) co
 void WindowServer::reserveDisplayImages(const QRectF &displayRect, int count) const
 {
     const xcb_screen_t *screen = mConnection->screen();
-    const QRect area = geometry().displayToRootPixels(displayRect).intersected(
-        QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    const QRect area = geometry()
+                           .displayToRootPixels(displayRect)
+                           .intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
     if (area.isEmpty() || !mConnection->hasShm())
         return;
     const size_t size = size_t(area.width()) * size_t(area.height()) * 4;

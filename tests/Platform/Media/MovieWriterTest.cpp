@@ -174,9 +174,9 @@ TEST(MovieWriter, APreparedEncodersWarmUpLeavesNoTraceInTheMovie)
                  {"avc1", {320, 240}, {640, 360}},
                  {"jpeg", {640, 360}, {640, 360}}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.codec << " prepared " << c.prepared.width() << "x"
-                                          << c.prepared.height() << " for " << c.track.width() << "x"
-                                          << c.track.height());
+        SCOPED_TRACE(::testing::Message()
+                     << c.codec << " prepared " << c.prepared.width() << "x" << c.prepared.height() << " for "
+                     << c.track.width() << "x" << c.track.height());
         MovieWriter::VideoSettings video;
         video.codec = QString::fromLatin1(c.codec);
         video.width = c.prepared.width();

@@ -22,8 +22,8 @@ public:
 
     // The video encoder of a recording about to start, opened and run in on a thread of its own while the
     // countdown runs; null for a frame rate of 0.
-    static std::unique_ptr<platform::MovieWriter::PreparedVideo> prepareVideo(const QString &codec,
-                                                                              QSizeF outputSize, int frameRate);
+    static std::unique_ptr<platform::MovieWriter::PreparedVideo>
+    prepareVideo(const QString &codec, QSizeF outputSize, int frameRate);
     // Null when the file cannot be created (an existing file is never overwritten), the frame rate is 0,
     // or no audio source of those given can be written. A prepared encoder is taken when its settings are
     // the movie's.

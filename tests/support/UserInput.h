@@ -1,9 +1,13 @@
 #pragma once
 
+#include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
 #include <QPoint>
+
+#include <functional>
+#include <initializer_list>
 
 namespace testsupport {
 
@@ -24,6 +28,21 @@ inline void dragPointer(XvfbServer &x, QPoint from, QPoint to)
     spinUntil([] { return false; }, 200);
     x.pressButton(1, false);
     x.sync();
+}
+
+// Presses the keys (X keysyms) again each second until done answers true, as a person would whose first
+// press came before the program listened; false when it never did in the time.
+inline bool pressKeysUntil(const QString &displayName, std::initializer_list<uint32_t> keysyms,
+                           const std::function<bool()> &done, int timeoutMs)
+{
+    return spinUntil(
+        [&] {
+            if (done())
+                return true;
+            pressKeys(displayName, keysyms);
+            return spinUntil(done, 1000);
+        },
+        timeoutMs);
 }
 
 } // namespace testsupport
