@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppController)
@@ -46,6 +47,12 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
 {
     // Only a user at the program is asked; any other quit goes ahead with what keeps everything.
     const bool interactive = source == QuitSource::User;
+    if (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus) {
+        if (!endRecordingBeforeQuitting(interactive))
+            return kTerminateCancel;
+        saveDatABeforeTermination();
+        return kTerminateNow;
+    }
     if (mMainUIController && mMainUIController->isRecording())
         return kTerminateCancel;
     if (interactive && !defaults().boolForKey(kRunHelperAfterRavikQuit) &&
@@ -56,6 +63,36 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
     }
     saveDatABeforeTermination();
     return kTerminateNow;
+}
+
+bool RKAppController::endRecordingBeforeQuitting(bool interactive)
+{
+    auto *recordings = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+    if (interactive) {
+        recordings->pauseOrResumeRecordingTemp(2);
+        QThread::msleep(100);
+        QMessageBox box(mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr);
+        box.setIcon(QMessageBox::Question);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(platform::localized(QStringLiteral("RecordingInProgressQuitTitle")));
+        box.setInformativeText(platform::localized(QStringLiteral("RecordingInProgressQuitMsg")));
+        QAbstractButton *quit = box.addButton(
+            platform::localized(QStringLiteral("RecordingInProgressQuitQuitTitle")), QMessageBox::AcceptRole);
+        QAbstractButton *cancel = box.addButton(
+            platform::localized(QStringLiteral("RecordingInProgressQuitCancelTitle")), QMessageBox::RejectRole);
+        box.setDefaultButton(qobject_cast<QPushButton *>(quit));
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() != quit) {
+            // Recording on, as if nothing had been asked.
+            QTimer::singleShot(500, this, [recordings] { recordings->pauseOrResumeRecordingTemp(1); });
+            return false;
+        }
+    }
+    // The helper stops and saves; the movie becomes a document of the library before it closes.
+    recordings->stopAfterInitiatingTermination();
+    RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingInterfaceStatus);
+    return true;
 }
 
 void RKAppController::showHelperWarning()

@@ -158,6 +158,10 @@ void RKEngine::createMovieDocumentQuicklyFromFilePath(const QString &path, int c
         library()->setDocumentPath(document);
         document->setDocumentType(creationType);
         library()->addDocumentWithoutUIUpdate(document);
+        // Nothing else is saved on the way out, but the package keeps its summary: without one a
+        // library rebuilt from its packages would not list the recording.
+        if (!document->documentPath().isEmpty() && !document->writeInfo(document->documentPath()))
+            qCWarning(lcEngine) << "the recording's summary was not written into" << document->documentPath();
     }
 }
 

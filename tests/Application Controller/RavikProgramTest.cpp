@@ -500,103 +500,133 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
               packages.size());
 }
 
-// The recording a person makes with both programs running: the area recording's hot key goes to the main
-// application, which asks the helper for the recording with its own settings and a new package of the
-// library; the area is dragged out and started with Return, the stop hot key ends it, and the main
-// application makes the movie document of the package, which stays in the library after the quit.
-TEST_F(RavikProgram, BothRunningAnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInTheLibrary)
-{
-    constexpr uint32_t kShiftKey = 0xffe1, kAltKey = 0xffe9, kSuperKey = 0xffeb, kEscapeKey = 0xff1b;
-    constexpr int kReturnKeyCode = 36; // of the evdev keyboard
+namespace {
+
+// Both programs running, with a recording of an area under way.
+class RavikRecording : public RavikProgram {
+protected:
+    static constexpr uint32_t kShiftKey = 0xffe1, kAltKey = 0xffe9, kSuperKey = 0xffeb, kEscapeKey = 0xff1b;
+
+    // As a person starts it: the area recording's hot key goes to the main application, which asks the
+    // helper for the recording with its own settings and a new package of the library; the area is
+    // dragged out and started with Return. Answers the movie the helper writes into the package.
+    void startAreaRecording(QString *movie)
     {
-        platform::UserDefaults defaults(kRavikId);
-        defaults.setObject(QVariantMap{{QStringLiteral("RecordAudio"), 0},
-                                       {QStringLiteral("RecordSystemAudio"), 0},
-                                       {QStringLiteral("CaptureMouseCursor"), 0}},
-                           QStringLiteral("RavikRecordingAssistantValues"));
-        defaults.setObject(20, QStringLiteral("kRecordFPS"));
-        ASSERT_TRUE(defaults.synchronize());
+        {
+            platform::UserDefaults defaults(kRavikId);
+            defaults.setObject(QVariantMap{{QStringLiteral("RecordAudio"), 0},
+                                           {QStringLiteral("RecordSystemAudio"), 0},
+                                           {QStringLiteral("CaptureMouseCursor"), 0}},
+                               QStringLiteral("RavikRecordingAssistantValues"));
+            defaults.setObject(20, QStringLiteral("kRecordFPS"));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        testsupport::XvfbServer::Window desktop;
+        desktop.rect = QRect(0, 0, kScreenWidth, kScreenHeight);
+        desktop.pixel = [](int x, int y) { return qRgb(x % 256, y % 256, 90); };
+        desktop.overrideRedirect = true;
+        const uint32_t desktopWindow = mServer->createWindow(desktop);
+        ASSERT_NE(desktopWindow, 0u);
+
+        mRavik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
+            << mLog.right(3000).data();
+
+        // Alt-Super-4 until the selection's overlay covers the screen (a window other than the desktop and
+        // the main window, watched without taking the pointer, which the overlay grabs).
+        const uint32_t mainWindow = ravikWindowId();
+        const auto overlayIsUp = [&] {
+            for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
+                if (id != desktopWindow && id != mainWindow &&
+                    frame.contains(QRect(0, 0, kScreenWidth, kScreenHeight)))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(
+            testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'}, overlayIsUp, 90000))
+            << logSoFar().data();
+        testsupport::spinUntil([] { return false; }, 500);
+        testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
+        testsupport::spinUntil([] { return false; }, 300);
+        constexpr int kReturnKeyCode = 36; // of the evdev keyboard
+        mServer->pressKey(kReturnKeyCode, true);
+        mServer->pressKey(kReturnKeyCode, false);
+        mServer->sync();
+
+        // The helper writes the movie straight into the package the main application gave it.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
+                                QDirIterator::Subdirectories);
+                if (it.hasNext())
+                    *movie = it.next();
+                return !movie->isEmpty() && QFileInfo(*movie).size() > 0;
+            },
+            60000))
+            << logSoFar().data();
+        testsupport::spinUntil([] { return false; }, 1500);
     }
-    testsupport::XvfbServer::Window desktop;
-    desktop.rect = QRect(0, 0, kScreenWidth, kScreenHeight);
-    desktop.pixel = [](int x, int y) { return qRgb(x % 256, y % 256, 90); };
-    desktop.overrideRedirect = true;
-    const uint32_t desktopWindow = mServer->createWindow(desktop);
-    ASSERT_NE(desktopWindow, 0u);
 
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
-    QByteArray log;
-    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
-    ASSERT_TRUE(testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
-        << log.right(3000).data();
+    // After the quit: one package, its movie of the dragged area, and its row in the library. The
+    // document the main application made and saved also has its XML.
+    void expectOneMovieDocumentInTheLibrary(bool documentSaved)
+    {
+        const QStringList packages =
+            QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
+        ASSERT_EQ(packages.size(), 1);
+        const QString package = mLibrary + QStringLiteral("/Videos/") + packages.first();
+        const QString name = QFileInfo(package).completeBaseName();
+        auto kept = platform::MovieFile::open(QStringLiteral("%1/Original/%2.mov").arg(package, name));
+        ASSERT_TRUE(kept) << name.toStdString();
+        EXPECT_TRUE(kept->isPlayable());
+        ASSERT_FALSE(kept->tracks().empty());
+        EXPECT_EQ(kept->tracks()[0].size, QSize(320, 240));
+        EXPECT_GT(kept->duration().seconds(), 1.0);
+        EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Summary.plist")).isFile());
+        if (documentSaved) {
+            EXPECT_TRUE(QFileInfo(package + QStringLiteral("/RavikDocument.xml")).isFile());
+        }
+        RKDatabaseBuilder builder(path("home"));
+        ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+        EXPECT_TRUE(imagePackages().isEmpty());
+    }
 
-    // Alt-Super-4 until the selection's overlay covers the screen (a window other than the desktop and
-    // the main window, watched without taking the pointer, which the overlay grabs).
-    const uint32_t mainWindow = ravikWindowId();
-    const auto overlayIsUp = [&] {
-        for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-            if (id != desktopWindow && id != mainWindow &&
-                frame.contains(QRect(0, 0, kScreenWidth, kScreenHeight)))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(
-        testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'}, overlayIsUp, 90000))
-        << logSoFar().data();
-    testsupport::spinUntil([] { return false; }, 500);
-    testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
-    testsupport::spinUntil([] { return false; }, 300);
-    mServer->pressKey(kReturnKeyCode, true);
-    mServer->pressKey(kReturnKeyCode, false);
-    mServer->sync();
+    QByteArray logSoFar() { return (mLog += mRavik->readAllStandardError()).right(3000); }
 
-    // The helper writes the movie straight into the package the main application gave it.
+    QProcess *mRavik = nullptr;
+    QByteArray mLog;
+};
+
+} // namespace
+
+// The helper's stop hot key goes to the main application, which asks the helper to stop and save; the
+// main application makes the movie document of the package (under a name of the library's own making)
+// and keeps it through the quit. (Its thumbnail is made when the library first shows it.)
+TEST_F(RavikRecording, AnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInTheLibrary)
+{
     QString movie;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-            if (it.hasNext())
-                movie = it.next();
-            return !movie.isEmpty() && QFileInfo(movie).size() > 0;
-        },
-        60000))
-        << logSoFar().data();
-    testsupport::spinUntil([] { return false; }, 1500);
-    // Shift-Super-Escape until the movie is finished.
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
     std::unique_ptr<platform::MovieFile> file;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey});
-            testsupport::spinUntil([&] { return bool(file = platform::MovieFile::open(movie)); }, 2000);
-            return bool(file);
-        },
-        60000))
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey},
+        [&] { return bool(file = platform::MovieFile::open(movie)); }, 60000))
         << "the stop hot key ends the recording\n"
         << logSoFar().data();
-    EXPECT_TRUE(file->isPlayable());
-    ASSERT_FALSE(file->tracks().empty());
-    EXPECT_EQ(file->tracks()[0].size, QSize(320, 240));
-    EXPECT_GT(file->duration().seconds(), 1.0);
-    // The main application makes the movie document of the package, under a name of the library's own
-    // making, and keeps it through the quit: one package, its movie under its new name, its document and
-    // its row. (Its thumbnail is made when the library first shows it.)
     testsupport::spinUntil([] { return false; }, 3000);
     ASSERT_TRUE(terminateRavik(60000));
-    const QStringList packages =
-        QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
-    ASSERT_EQ(packages.size(), 1);
-    const QString package = mLibrary + QStringLiteral("/Videos/") + packages.first();
-    const QString name = QFileInfo(package).completeBaseName();
-    auto kept = platform::MovieFile::open(QStringLiteral("%1/Original/%2.mov").arg(package, name));
-    ASSERT_TRUE(kept) << name.toStdString();
-    EXPECT_TRUE(kept->isPlayable());
-    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Summary.plist")).isFile());
-    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/RavikDocument.xml")).isFile());
-    RKDatabaseBuilder builder(path("home"));
-    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
-    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
-    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
-    EXPECT_TRUE(imagePackages().isEmpty());
+    expectOneMovieDocumentInTheLibrary(true);
+}
+
+// A quit nobody is asked about (the session ends) while the helper records: the helper stops and saves
+// first, and the movie is in the library when the main application has gone; nothing brings it back.
+TEST_F(RavikRecording, AQuitWhileTheHelperRecordsSavesTheRecordingIntoTheLibraryFirst)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(false);
+    testsupport::spinUntil([] { return false; }, 3000);
+    EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
 }
