@@ -69,8 +69,12 @@ bool RKAppController::endRecordingBeforeQuitting(bool interactive)
 {
     auto *recordings = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
     if (interactive) {
-        recordings->pauseOrResumeRecordingTemp(2);
-        QThread::msleep(100);
+        // The helper toggles: a recording the user had paused stays paused, and is not resumed after.
+        const bool wasPaused = recordings->isRecordingPaused();
+        if (!wasPaused) {
+            recordings->pauseOrResumeRecordingTemp(2);
+            QThread::msleep(100);
+        }
         QMessageBox box(mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr);
         box.setIcon(QMessageBox::Question);
         box.setTextFormat(Qt::PlainText);
@@ -84,8 +88,9 @@ bool RKAppController::endRecordingBeforeQuitting(bool interactive)
         box.setEscapeButton(cancel);
         box.exec();
         if (box.clickedButton() != quit) {
-            // Recording on, as if nothing had been asked.
-            QTimer::singleShot(500, this, [recordings] { recordings->pauseOrResumeRecordingTemp(1); });
+            // On as it was, as if nothing had been asked.
+            if (!wasPaused)
+                QTimer::singleShot(500, this, [recordings] { recordings->pauseOrResumeRecordingTemp(1); });
             return false;
         }
     }

@@ -72,6 +72,8 @@ public:
     void stopRecording();
     void cancelRecording();
     void pauseOrResumeRecordingTemp(int32_t state);
+    // Whether the helper's recording is paused (its recording state 1).
+    bool isRecordingPaused();
     void stopAfterInitiatingTermination();
     void setVideoRecordingDelegate(RKCaptureProcessHandlerDelegate *delegate)
     {

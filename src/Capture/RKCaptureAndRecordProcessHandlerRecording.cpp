@@ -81,6 +81,11 @@ void RKCaptureAndRecordProcessHandler::pauseOrResumeRecordingTemp(int32_t state)
     callHelper(P::pauseOrResumeRecordingTemp, {state});
 }
 
+bool RKCaptureAndRecordProcessHandler::isRecordingPaused()
+{
+    return callHelper(P::recordingState).toLongLong() == 1;
+}
+
 void RKCaptureAndRecordProcessHandler::stopAfterInitiatingTermination()
 {
     mTerminationInitiated = true;

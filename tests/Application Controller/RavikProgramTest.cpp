@@ -569,7 +569,7 @@ protected:
 
     // After the quit: one package, its movie of the dragged area, and its row in the library. The
     // document the main application made and saved also has its XML.
-    void expectOneMovieDocumentInTheLibrary(bool documentSaved)
+    void expectOneMovieDocumentInTheLibrary(bool documentSaved, double *seconds = nullptr)
     {
         const QStringList packages =
             QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
@@ -582,6 +582,8 @@ protected:
         ASSERT_FALSE(kept->tracks().empty());
         EXPECT_EQ(kept->tracks()[0].size, QSize(320, 240));
         EXPECT_GT(kept->duration().seconds(), 1.0);
+        if (seconds)
+            *seconds = kept->duration().seconds();
         EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Summary.plist")).isFile());
         if (documentSaved) {
             EXPECT_TRUE(QFileInfo(package + QStringLiteral("/RavikDocument.xml")).isFile());
@@ -629,4 +631,36 @@ TEST_F(RavikRecording, AQuitWhileTheHelperRecordsSavesTheRecordingIntoTheLibrary
     expectOneMovieDocumentInTheLibrary(false);
     testsupport::spinUntil([] { return false; }, 3000);
     EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
+}
+
+// The user quits from the helper's menu while the recording is paused. The question comes up, and the
+// recording stays paused meanwhile (the helper's pause request toggles, so asking must not send one).
+// Save and Quit keeps what was recorded before the pause and nothing of the time the question was up.
+TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded)
+{
+    constexpr uint32_t kReturnKeysym = 0xff0d;
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    QElapsedTimer recorded;
+    recorded.start();
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+    testsupport::spinUntil([] { return false; }, 1000);
+    // What the helper's Quit item sends, from a link of the test's own in the programs' runtime folder.
+    qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
+    auto owner = platform::IpcConnection::connectToName(kRavikOwnerConnectionName);
+    ASSERT_TRUE(owner);
+    owner->setReplyTimeout(60000);
+    const auto ravikHasGone = [this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); };
+    // The question is up while the call waits; Return takes its default button, Save and Quit.
+    QTimer::singleShot(3000, [&] {
+        testsupport::pressKeysUntil(mServer->displayName(), {kReturnKeysym}, ravikHasGone, 30000);
+    });
+    owner->call(RKCaptureProcessOwner::quitRavik, {QVariant()});
+    ASSERT_TRUE(testsupport::spinUntil(ravikHasGone, 60000)) << logSoFar().data();
+    const double sincePause = double(recorded.elapsed()) / 1000.0;
+    double seconds = 0;
+    expectOneMovieDocumentInTheLibrary(false, &seconds);
+    // About 1.5 s were recorded before the pause; the pause and the question took 4 s more.
+    EXPECT_LT(seconds, 3.0) << "the movie holds " << seconds << " s; " << sincePause
+                            << " s passed between the pause and the end";
 }
