@@ -302,12 +302,14 @@ void WindowServer::reserveDisplayImages(const QRectF &displayRect, int count) co
             // Both sides touch it: this one writes it, and a grab into it maps it in the server.
             std::memset(segment.address, 0, size);
             xcb_connection_t *c = mConnection->raw();
+            xcb_generic_error_t *error = nullptr;
             std::free(xcb_shm_get_image_reply(
                 c,
                 xcb_shm_get_image(c, mConnection->root(), int16_t(area.x()), int16_t(area.y()),
                                   uint16_t(area.width()), uint16_t(area.height()), ~0u,
                                   XCB_IMAGE_FORMAT_Z_PIXMAP, segment.serverName, 0),
-                nullptr));
+                &error));
+            std::free(error); // a refused grab only leaves the server's side untouched
         }
         taken.push_back(segment);
     }
