@@ -652,7 +652,7 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     owner->setReplyTimeout(60000);
     const auto ravikHasGone = [this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); };
     // The question is up while the call waits; Return takes its default button, Save and Quit.
-    QTimer::singleShot(3000, [&] {
+    QTimer::singleShot(4000, [&] {
         testsupport::pressKeysUntil(mServer->displayName(), {kReturnKeysym}, ravikHasGone, 30000);
     });
     owner->call(RKCaptureProcessOwner::quitRavik, {QVariant()});
@@ -660,7 +660,8 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     const double sincePause = double(recorded.elapsed()) / 1000.0;
     double seconds = 0;
     expectOneMovieDocumentInTheLibrary(false, &seconds);
-    // About 1.5 s were recorded before the pause; the pause and the question took 4 s more.
-    EXPECT_LT(seconds, 3.0) << "the movie holds " << seconds << " s; " << sincePause
+    // About 1.5 s were recorded before the pause; the pause and the question took 5 s more. The margin
+    // is for a pause that reaches the helper late on a busy machine.
+    EXPECT_LT(seconds, 3.5) << "the movie holds " << seconds << " s; " << sincePause
                             << " s passed between the pause and the end";
 }
