@@ -233,7 +233,7 @@ void RKCaptureAndRecordProcessHandler::registerConnection()
             RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus |
                                                    RKAppStatus::kRecordingInterfaceStatus);
             platform::NotificationCenter::defaultCenter().post(AppInRecordingModeNotification, this);
-            if (callHelper(P::recordingState).toLongLong() == 1 && mDelegate)
+            if (isRecordingPaused() && mDelegate)
                 mDelegate->updateRecordingUIForState(1);
         }
     } else {

@@ -37,11 +37,6 @@ constexpr qint64 kPixelsPerBand = 1 << 20;
 // Frames a prepared encoder runs before the recording: by the third, its frame memory is all in use.
 constexpr int kWarmUpFrames = 3;
 
-bool sameVideoSettings(const MovieWriter::VideoSettings &a, const MovieWriter::VideoSettings &b)
-{
-    return a.codec == b.codec && a.width == b.width && a.height == b.height && a.frameRate == b.frameRate;
-}
-
 // The video track's encoder, open; null when it cannot be opened. The file's format decides whether
 // the stream's headers go into the track's description (QuickTime) or into the stream.
 AVCodecContext *openVideoEncoder(const MovieWriter::VideoSettings &settings, bool globalHeader)
@@ -368,7 +363,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
         if (state.worker.joinable())
             state.worker.join();
         if (state.video && state.globalHeader == globalHeader &&
-            sameVideoSettings(state.settings, videoSettings)) {
+            state.settings == videoSettings) {
             impl.video = std::exchange(state.video, nullptr);
             impl.frame = std::exchange(state.frame, nullptr);
             impl.keyFrameFirst = true;

@@ -16,6 +16,7 @@ public:
         int width = 0;                          // made even for H.264
         int height = 0;
         int frameRate = 30;
+        bool operator==(const VideoSettings &) const = default;
     };
     struct AudioSettings {
         int sampleRate = 48000;

@@ -68,10 +68,9 @@ public:
     // ratio set. Null when the rectangle lies outside the root window or the grab fails. Not opaque: the
     // pad byte of a picture without alpha is left as the server wrote it (a pass over every pixel saved,
     // for readers that ignore alpha, such as a recording's encoder); the picture is then Format_RGB32.
-    QImage displayImage(const QRectF &displayRect, bool opaque = true) const;
-    // The same with the pointer's picture as cursorImage() gives it, asked for with the grab so that both
-    // come back in one round trip.
-    QImage displayImage(const QRectF &displayRect, bool opaque, CursorImage *cursor) const;
+    // With a cursor, the pointer's picture as cursorImage() gives it comes too, asked for with the grab so
+    // that both come back in one round trip.
+    QImage displayImage(const QRectF &displayRect, bool opaque = true, CursorImage *cursor = nullptr) const;
     // Memory for the next few display pictures of the rectangle, made and touched now: a picture in fresh
     // memory costs the server its page faults, which at the start of a recording would make the first
     // grabs late. Nothing happens without shared memory.

@@ -231,11 +231,6 @@ std::shared_ptr<SegmentCache> WindowServer::segmentCache() const
     return mSegmentCache;
 }
 
-QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque) const
-{
-    return displayImage(displayRect, opaque, nullptr);
-}
-
 QImage WindowServer::displayImage(const QRectF &displayRect, bool opaque, CursorImage *cursor) const
 {
     // Asked first, read last: the server answers both requests in one turn.
