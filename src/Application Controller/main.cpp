@@ -6,6 +6,7 @@
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QTimer>
 
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("ravik"));
     // Closing the window is a quit request like any other; the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);
+    RKErrorPresenter::install();
     RKAppController::initialize(platform::UserDefaults::standardUserDefaults());
 
     RKAppController controller(&app);

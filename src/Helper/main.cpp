@@ -7,6 +7,7 @@
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     // A menu-bar program: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::quitOnTerminationSignals();
+    RKErrorPresenter::install();
 
     const QString mainApplication =
         qEnvironmentVariableIsSet("RAVIK_APPLICATION_PATH")

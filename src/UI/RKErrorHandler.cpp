@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QPushButton>
 
+#include <memory>
+
 RKErrorHandler *RKErrorHandler::sharedErrorHandler()
 {
     static QMutex lock;
@@ -16,39 +18,48 @@ RKErrorHandler *RKErrorHandler::sharedErrorHandler()
     return handler;
 }
 
-int RKErrorHandler::runAlert(const Alert &alert)
+QMessageBox *RKErrorHandler::makeAlert(const Alert &alert)
 {
-    QMessageBox box(alert.window);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(alert.title);
-    box.setInformativeText(alert.message);
+    auto *box = new QMessageBox(alert.window);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(alert.title);
+    box->setInformativeText(alert.message);
     // Messages are built from file names and other outside text: never read as markup. The box's own
     // setting reaches only the title's label, so the message's label is set by itself.
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel *label : box.findChildren<QLabel *>())
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box->findChildren<QLabel *>())
         if (label->text() == alert.message)
             label->setTextFormat(Qt::PlainText);
-    box.setWindowTitle(alert.title);
+    box->setWindowTitle(alert.title);
     if (alert.window)
-        box.setWindowModality(Qt::WindowModal);
-    QAbstractButton *defaultButton = box.addButton(
+        box->setWindowModality(Qt::WindowModal);
+    QAbstractButton *defaultButton = box->addButton(
         alert.defaultButton.isEmpty() ? QStringLiteral("OK") : alert.defaultButton, QMessageBox::AcceptRole);
-    QAbstractButton *alternateButton = alert.alternateButton.isEmpty()
-                                           ? nullptr
-                                           : box.addButton(alert.alternateButton, QMessageBox::RejectRole);
-    QAbstractButton *otherButton = alert.otherButton.isEmpty()
-                                       ? nullptr
-                                       : box.addButton(alert.otherButton, QMessageBox::DestructiveRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(defaultButton));
-    if (alternateButton)
-        box.setEscapeButton(alternateButton);
-    box.exec();
-    const QAbstractButton *clicked = box.clickedButton();
-    if (clicked && clicked == alternateButton)
+    if (!alert.alternateButton.isEmpty())
+        box->setEscapeButton(box->addButton(alert.alternateButton, QMessageBox::RejectRole));
+    if (!alert.otherButton.isEmpty())
+        box->addButton(alert.otherButton, QMessageBox::DestructiveRole);
+    box->setDefaultButton(qobject_cast<QPushButton *>(defaultButton));
+    return box;
+}
+
+int RKErrorHandler::codeOfButton(const QMessageBox &box, const QAbstractButton *clicked)
+{
+    switch (clicked ? box.buttonRole(const_cast<QAbstractButton *>(clicked)) : QMessageBox::InvalidRole) {
+    case QMessageBox::RejectRole:
         return kAlternateReturn;
-    if (clicked && clicked == otherButton)
+    case QMessageBox::DestructiveRole:
         return kOtherReturn;
-    return kDefaultReturn;
+    default:
+        return kDefaultReturn;
+    }
+}
+
+int RKErrorHandler::runAlert(const Alert &alert)
+{
+    std::unique_ptr<QMessageBox> box(makeAlert(alert));
+    box->exec();
+    return codeOfButton(*box, box->clickedButton());
 }
 
 void RKErrorHandler::indicateErrorConditionWithTitle(const QString &title, const QString &subTitle,

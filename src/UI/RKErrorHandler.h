@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
+class QMessageBox;
 class QWidget;
 
 // The shared alert presenter: a title, a message shown literally and up to three buttons, either
@@ -42,9 +44,14 @@ public:
     int returnCode() const { return mReturnCode; }
 
     void setPresenter(Presenter presenter) { mPresenter = std::move(presenter); }
-    // The alert the standard presenter shows, built but not run: for callers that run it as a sheet
-    // without waiting.
+    const Presenter &presenter() const { return mPresenter; }
+    // The alert the standard presenter shows, run until a button is pressed; answers its code.
     static int runAlert(const Alert &alert);
+    // The same alert built but not run, owned by its window (none: the caller's): for callers that show
+    // it without waiting.
+    static QMessageBox *makeAlert(const Alert &alert);
+    // The code of the alert's button that closed it.
+    static int codeOfButton(const QMessageBox &box, const QAbstractButton *clicked);
 
 private:
     RKErrorHandler() = default;

@@ -11,6 +11,7 @@
 #include "Platform/WindowServer/WindowServer.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
+#include "support/FakeNotifications.h"
 #include "support/Media/TestMovies.h"
 #include "support/MovieTracks.h"
 #include "support/SessionBus.h"
@@ -423,29 +424,6 @@ TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)
     EXPECT_LT(movie->duration().seconds(), 4.0);
 }
 
-// Stands in for the desktop's notification service.
-class FakeNotifier : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    std::mutex lock;
-    QStringList titles;
-    QStringList texts;
-    int actions = 0;
-
-public slots:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actionList, const QVariantMap &, int)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        titles.append(summary);
-        texts.append(body);
-        actions += int(actionList.size());
-        return uint(titles.size());
-    }
-};
-
 // A timed recording tells the desktop that it stopped, also when it was stopped by hand before its time;
 // an untimed one does not.
 TEST_F(RecordControllerTest, ATimedRecordingTellsTheDesktopItStopped)
@@ -453,7 +431,7 @@ TEST_F(RecordControllerTest, ATimedRecordingTellsTheDesktopItStopped)
     testsupport::PrivateSessionBus bus;
     const QString address = bus.address();
     ASSERT_FALSE(address.isEmpty());
-    FakeNotifier notifier;
+    testsupport::FakeNotifications notifier;
     testsupport::BusService service(address, notifier, QStringLiteral("/org/freedesktop/Notifications"),
                                     QStringLiteral("org.freedesktop.Notifications"));
     ASSERT_TRUE(service.registered());
@@ -470,14 +448,13 @@ TEST_F(RecordControllerTest, ATimedRecordingTellsTheDesktopItStopped)
         recording->stopRecording();
         ASSERT_FALSE(mDelegate.result.isEmpty());
         mDelegate.result.clear();
-        std::lock_guard<std::mutex> guard(notifier.lock);
-        EXPECT_EQ(notifier.titles.size(), timed ? 1 : 0);
+        EXPECT_EQ(notifier.notices().size(), timed ? 1 : 0);
     }
-    std::lock_guard<std::mutex> guard(notifier.lock);
-    EXPECT_EQ(notifier.titles, QStringList{QStringLiteral("Recording stopped")});
-    EXPECT_EQ(notifier.texts,
-              QStringList{QStringLiteral("The recording reached the time you set and was saved.")});
-    EXPECT_EQ(notifier.actions, 0);
+    const QList<testsupport::FakeNotifications::Notice> notices = notifier.notices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0).title, QStringLiteral("Recording stopped"));
+    EXPECT_EQ(notices.at(0).text, QStringLiteral("The recording reached the time you set and was saved."));
+    EXPECT_EQ(notices.at(0).actions, 0);
 }
 
 TEST_F(RecordControllerTest, TheStartNeedsSixtyFourMebibytesFree)
@@ -676,5 +653,3 @@ TEST_F(RecordControllerTest, TheCountdownFliesIntoTheStatusItemWhereTheTrayPutIt
     EXPECT_NE(corner, QPointF(112, 410));
     EXPECT_GT(corner.x(), 600);
 }
-
-#include "RKScreenRecordControllerTest.moc"

@@ -14,6 +14,8 @@ public:
     // (logged).
     static std::optional<uint32_t> deliver(const QString &application, const QString &title,
                                            const QString &text);
+    // The same notice without waiting for the service (for the main thread); a refusal is logged.
+    static void post(const QString &application, const QString &title, const QString &text);
 };
 
 } // namespace platform
