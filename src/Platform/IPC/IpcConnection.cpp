@@ -92,6 +92,7 @@ void IpcConnection::closeDescriptor()
     mDescriptor = -1;
     mOutgoing.clear();
     mOutgoingOffset = 0;
+    mOutgoingBytes = 0;
 }
 
 void IpcConnection::setMaximumFrameSize(qint64 bytes)
@@ -264,11 +265,23 @@ void IpcConnection::send(const QVariantMap &message)
 
 void IpcConnection::queueFrame(QList<QByteArray> pieces)
 {
-    if (mDescriptor < 0)
+    if (mDescriptor < 0 || mDropping)
         return;
     for (QByteArray &piece : pieces) {
-        if (!piece.isEmpty())
+        if (!piece.isEmpty()) {
+            mOutgoingBytes += piece.size();
             mOutgoing.push_back(std::move(piece));
+        }
+    }
+    // A peer that does not read what it is sent would otherwise have this end hold every unread reply;
+    // past one largest frame and a margin, or a few thousand pieces, it is dropped as a broken peer.
+    if (mOutgoingBytes > mMaximumFrameSize + kOutgoingMargin ||
+        qsizetype(mOutgoing.size()) > kMostQueuedPieces) {
+        mDropping = true;
+        QMetaObject::invokeMethod(
+            this, [this] { die(QStringLiteral("the peer does not read what it is sent"), true); },
+            Qt::QueuedConnection);
+        return;
     }
     // What the socket does not take now goes when it can, while the caller waits in its event loop.
     if (!writePending()) {
@@ -312,6 +325,7 @@ bool IpcConnection::writePending()
                 break;
             }
             left -= rest;
+            mOutgoingBytes -= mOutgoing.front().size();
             mOutgoing.pop_front();
             mOutgoingOffset = 0;
         }

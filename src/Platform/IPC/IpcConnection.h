@@ -104,11 +104,15 @@ private:
     // Pieces of frames not yet written, and how much of the first one has been.
     std::deque<QByteArray> mOutgoing;
     qsizetype mOutgoingOffset = 0;
+    qint64 mOutgoingBytes = 0;
+    static constexpr qint64 kOutgoingMargin = 16 * 1024 * 1024;
+    static constexpr qsizetype kMostQueuedPieces = 8192;
     ipc::PeerCredentials mPeer;
     IpcFrameReader mReader;
     qint64 mMaximumFrameSize = ipcframe::kDefaultMaximumSize;
     bool mValid = true;
     bool mServeScheduled = false;
+    bool mDropping = false;
     int mReplyTimeoutMs = kDefaultReplyTimeoutMs;
     qint64 mNextCallId = 0;
     QHash<qint64, Pending *> mPending;

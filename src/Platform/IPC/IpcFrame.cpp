@@ -41,6 +41,8 @@ QByteArray ipcframe::encode(const QVariant &message, qint64 maximumSize, QString
 }
 
 namespace {
+constexpr qint64 kFirstBodyBuffer = 64 * 1024;
+
 // A fresh buffer of many megabytes costs a page fault (and a cleared page) for every 4 KiB the socket
 // fills; in large pages, where the system has them, the faults are few.
 void adviseLargePages(QByteArray &buffer)
@@ -71,25 +73,30 @@ template <typename Read> IpcFrameReader::Status IpcFrameReader::readWith(Read re
             if (length > mMaximumSize)
                 return Status::Oversized;
             mHaveLength = true;
-            mBody = QByteArray(length, Qt::Uninitialized);
-            adviseLargePages(mBody);
+            mLength = length;
+            // A header alone reserves little: the buffer grows with the bytes that arrive, so a peer that
+            // announces a quarter of a gigabyte and sends nothing costs nothing.
+            mBody = QByteArray(std::min(length, kFirstBodyBuffer), Qt::Uninitialized);
             mBodyFill = 0;
         }
-        if (mBodyFill < mBody.size()) {
+        while (mBodyFill < mLength) {
+            if (mBodyFill == mBody.size()) {
+                mBody.resize(std::min(mLength, mBody.size() * 2));
+                adviseLargePages(mBody);
+            }
             const qint64 got = read(mBody.data() + mBodyFill, mBody.size() - mBodyFill);
             if (got < 0)
                 return Status::Closed;
             if (got == 0)
                 return Status::NeedMore;
             mBodyFill += got;
-            if (mBodyFill < mBody.size())
-                continue;
         }
         body = std::move(mBody);
         mBody = QByteArray();
         mHaveLength = false;
         mHeaderFill = 0;
         mBodyFill = 0;
+        mLength = 0;
         return Status::Frame;
     }
 }

@@ -39,6 +39,8 @@ public:
     Status readFromDescriptor(int descriptor, QByteArray &body);
 
     qint64 maximumSize() const { return mMaximumSize; }
+    // The bytes held for the frame being read: what has arrived, not what its header announces.
+    qint64 reservedBytes() const { return mBody.size(); }
 
 private:
     // read(buffer, length) answers the bytes read, 0 for none yet, -1 for a closed source.
@@ -48,6 +50,7 @@ private:
     char mHeader[ipcframe::kHeaderSize] = {};
     qint64 mHeaderFill = 0;
     qint64 mBodyFill = 0;
+    qint64 mLength = 0;
     bool mHaveLength = false;
     QByteArray mBody;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -47,11 +48,19 @@ bool ensurePrivateFolder(const QString &path, Error *error)
 QString runtimeFolder(Error *error)
 {
     const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = base.isEmpty() ? QStringLiteral("/tmp/ravik-%1").arg(::geteuid())
-                                          : QDir(base).filePath(QStringLiteral("ravik"));
-    if (!ensurePrivateFolder(folder, error))
+    if (!base.isEmpty()) {
+        const QString folder = QDir(base).filePath(QStringLiteral("ravik"));
+        return ensurePrivateFolder(folder, error) ? folder : QString();
+    }
+    // Without a runtime folder the sockets go into the user's own cache folder, never the shared /tmp,
+    // where another user could take the name first and keep the programs from linking.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache)) {
+        fail(error, QStringLiteral("no runtime folder and no cache folder to put the link's sockets in"));
         return {};
-    return folder;
+    }
+    const QString folder = QDir(cache).filePath(QStringLiteral("ravik-runtime"));
+    return ensurePrivateFolder(folder, error) ? folder : QString();
 }
 
 bool isValidName(const QString &name)

@@ -14,7 +14,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -59,6 +62,76 @@ TEST_F(IpcTest, RuntimeFolderThatIsALinkIsRefused)
     Error error;
     EXPECT_TRUE(ipc::runtimeFolder(&error).isEmpty());
     EXPECT_TRUE(error);
+}
+
+TEST_F(IpcTest, WithoutARuntimeFolderTheSocketsGoIntoTheUsersOwnCache)
+{
+    // Another user may have made the old shared fallback already; it must not matter.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    const QString folder = ipc::runtimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(folder, QDir::homePath() + QStringLiteral("/.cache/ravik-runtime"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString name = uniqueName("nohome");
+    auto server = IpcServer::registerName(name, echoObject());
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->socketPath().startsWith(folder));
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->call(QStringLiteral("echo"), {1}).ok);
+}
+
+TEST_F(IpcTest, APeerThatNeverReadsItsRepliesIsDroppedAndOthersStay)
+{
+    const QString name = uniqueName("noreader");
+    auto server = IpcServer::registerName(name, echoObject());
+    ASSERT_TRUE(server);
+    server->setMaximumFrameSize(1 << 20);
+    bool dropped = false;
+    QObject::connect(server.get(), &IpcServer::connectionAccepted,
+                     [&dropped](const std::shared_ptr<IpcConnection> &accepted) {
+                         QObject::connect(accepted.get(), &IpcConnection::connectionDidDie,
+                                          [&dropped] { dropped = true; });
+                     });
+    auto good = IpcConnection::connectToName(name);
+    ASSERT_TRUE(good);
+
+    // A raw peer that sends calls of 64 KiB each and never reads what comes back.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(server->socketPath());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    for (qint64 id = 1; id <= 4000 && !dropped; ++id) {
+        const QByteArray frame =
+            ipcframe::encode(QVariantMap{{QStringLiteral("k"), QStringLiteral("call")},
+                                         {QStringLiteral("id"), id},
+                                         {QStringLiteral("op"), QStringLiteral("echo")},
+                                         {QStringLiteral("args"), QVariantList{QByteArray(65536, 'x')}}});
+        qsizetype sent = 0;
+        while (sent < frame.size() && !dropped) {
+            const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            else
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(testsupport::spinUntil([&dropped] { return dropped; }));
+    ::close(fd);
+    const IpcReply reply = good->call(QStringLiteral("echo"), {QStringLiteral("still here")});
+    ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_EQ(reply.value.toString(), QStringLiteral("still here"));
 }
 
 TEST_F(IpcTest, EveryValueKindRoundTripsThroughAnotherProcess)

@@ -180,6 +180,32 @@ TEST(IpcFrame, FramesArriveWholeAcrossChunksAndOversizedLengthsAreReported)
     EXPECT_TRUE(ipcframe::encode(QVariantList{QByteArray(5000, 'x')}, 1000).isEmpty());
 }
 
+TEST(IpcFrame, AHeaderAloneReservesLittleAndTheBodyGrowsWithWhatArrives)
+{
+    const QByteArray payload(3 * 1024 * 1024 + 17, 'p');
+    const QByteArray frame = ipcframe::encode(QVariantList{payload});
+    QBuffer device;
+    device.open(QIODevice::ReadWrite);
+    IpcFrameReader reader;
+    QByteArray body;
+    auto feed = [&device](const QByteArray &bytes) {
+        const qint64 pos = device.pos();
+        device.seek(device.size());
+        device.write(bytes);
+        device.seek(pos);
+    };
+    // The header announces megabytes; a few bytes of body have come.
+    feed(frame.left(ipcframe::kHeaderSize + 10));
+    EXPECT_EQ(reader.readFrom(&device, body), IpcFrameReader::Status::NeedMore);
+    EXPECT_LT(reader.reservedBytes(), 1024 * 1024);
+    for (qsizetype at = ipcframe::kHeaderSize + 10; at < frame.size(); at += 100000) {
+        feed(frame.mid(at, 100000));
+        if (reader.readFrom(&device, body) == IpcFrameReader::Status::Frame)
+            break;
+    }
+    EXPECT_EQ(body, frame.mid(ipcframe::kHeaderSize));
+}
+
 TEST(IpcPeerCredentials, OnlyTheSameKnownUserIsAccepted)
 {
     const struct {
