@@ -5,7 +5,7 @@
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 
-#include <QXmlStreamReader>
+#include "support/StrictXml.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -30,9 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray xml = writer.xmlData();
     if (xml.isEmpty())
         return 0; // refused as unwritable: nothing broken reaches a file
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    fuzzsupport::check(!reader.hasError());
+    fuzzsupport::check(strictxml::isWellFormed(xml));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include "support/StrictXml.h"
+
 #include <optional>
 
 namespace {
@@ -56,14 +58,22 @@ public:
 std::optional<QStringList> eventsByQt(const QString &text)
 {
     QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    strictxml::configure(reader);
     Events events;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (!strictxml::namesAreValid(reader))
+                return std::nullopt;
             platform::XmlAttributes attributes;
             for (const QXmlStreamAttribute &attribute : reader.attributes())
                 attributes.insert(attribute.qualifiedName().toString(), attribute.value().toString());
+            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations()) {
+                const QString prefix = declaration.prefix().toString();
+                attributes.insert(prefix.isEmpty() ? QStringLiteral("xmlns")
+                                                   : QStringLiteral("xmlns:") + prefix,
+                                  declaration.namespaceUri().toString());
+            }
             events.start(reader.qualifiedName().toString(), attributes);
             break;
         }

@@ -15,6 +15,7 @@
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/Core/DocumentTestSupport.h"
+#include "support/StrictXml.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,6 @@ const QByteArray kUnknownAnnotation =
     "Shape_Location=\"{60, 20}\">\n  <Text>caf\xC3\xA9 &amp; more</Text>\n</AnnotationProperty></Annotation>";
 const QByteArray kUnknownEffect =
     "<Effect ToolId=\"9\" ClassName=\"RKVignetteEffect\"><Radius>4</Radius></Effect>";
-
-bool wellFormed(const QByteArray &xml)
-{
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
-}
 
 class RKImageDocumentKeepsContentTest : public ::testing::Test {
 protected:
@@ -85,7 +78,7 @@ TEST_F(RKImageDocumentKeepsContentTest, AnUnknownAnnotationAndEffectComeBackByte
     document->saveDocument();
 
     const QByteArray saved = readAll(package + kRavikXmlFile);
-    EXPECT_TRUE(wellFormed(saved));
+    EXPECT_TRUE(strictxml::isWellFormed(saved));
     EXPECT_EQ(saved.count(kUnknownAnnotation), 1);
     EXPECT_EQ(saved.count(kUnknownEffect), 1);
     const qsizetype keptAt = saved.indexOf(kUnknownAnnotation);
@@ -134,7 +127,7 @@ TEST_F(RKImageDocumentKeepsContentTest, AKnownAnnotationThatCannotBeReadComesBac
         document->saveDocument();
 
         const QByteArray saved = readAll(package + kRavikXmlFile);
-        EXPECT_TRUE(wellFormed(saved));
+        EXPECT_TRUE(strictxml::isWellFormed(saved));
         EXPECT_EQ(saved.count(damaged), 1) << damaged.data();
         const qsizetype keptAt = saved.indexOf(damaged);
         EXPECT_LT(keptAt, saved.indexOf("<Annotation ClassName=\"RKShapeText\" ToolId=\"101\""))
@@ -194,7 +187,7 @@ TEST_P(HostileDocumentTest, LoadsCleanlySavesReadableXmlAndLeaksNothing)
         document->setDocumentSaveState(false);
         document->saveDocument();
         const QByteArray first = readAll(package + kRavikXmlFile);
-        EXPECT_TRUE(wellFormed(first)) << first.toStdString();
+        EXPECT_TRUE(strictxml::isWellFormed(first)) << first.toStdString();
 
         auto again = loaded(package);
         ASSERT_TRUE(again->isLoaded());
@@ -211,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HostileDocumentTest,
                          ::testing::Values(HostileDocument{"leak-min-canvas-not-first.xml", 2},
                                            HostileDocument{"leak-min-partial-then-fallback.xml", 2},
                                            HostileDocument{"property-min-half-read-arrow.xml", 2},
-                                           HostileDocument{"property-min-utf16-lone-surrogate.xml", 2}));
+                                           HostileDocument{"property-min-utf16-lone-surrogate.xml", 2},
+                                           HostileDocument{"doc-nul-in-attribute-name.xml", 2},
+                                           HostileDocument{"doc-undeclared-prefix-min.xml", 2},
+                                           HostileDocument{"doc-undeclared-prefix-in-document.xml", 2}));
 
 TEST_F(RKImageDocumentKeepsContentTest, TheFallbackOpensTheBasePictureNotTheBackup)
 {

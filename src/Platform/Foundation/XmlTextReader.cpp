@@ -337,6 +337,7 @@ XmlTextReader::Token XmlTextReader::readNext()
         return Invalid;
     if (mPendingEnd) { // the end of an element written as "<name/>"
         mPendingEnd = false;
+        endPrefixes();
         return EndElement;
     }
     if (!mStarted) {
@@ -462,6 +463,8 @@ XmlTextReader::Token XmlTextReader::readStartTag()
         const char16_t c = mText[mPosition].unicode();
         if (c == u'>') {
             ++mPosition;
+            if (!declarePrefixes(name, tagStart))
+                return Invalid;
             mOpen.append(name);
             return StartElement;
         }
@@ -471,11 +474,13 @@ XmlTextReader::Token XmlTextReader::readStartTag()
             if (mText[mPosition + 1] != u'>')
                 return fail(QStringLiteral("Expected '>' after '/'."));
             mPosition += 2;
+            if (!declarePrefixes(name, tagStart))
+                return Invalid;
             mPendingEnd = true;
             return StartElement;
         }
         QStringView attributeName;
-        if (mPosition == beforeBlanks || !readName(attributeName, true))
+        if (mPosition == beforeBlanks || !readName(attributeName))
             return fail(QStringLiteral("Expected an attribute or the end of the tag."));
         skipBlanks();
         if (mPosition >= length)
@@ -517,8 +522,62 @@ XmlTextReader::Token XmlTextReader::readEndTag()
         return fail(QStringLiteral("Opening and ending tag mismatch."), tagStart);
     ++mPosition;
     mOpen.removeLast();
+    endPrefixes();
     mName = cachedName(name);
     return EndElement;
+}
+
+namespace {
+QStringView prefixOf(QStringView name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? QStringView() : name.first(colon);
+}
+} // namespace
+
+// Names stay as written (prefix and all, nothing is resolved), but every prefix must be declared on the
+// element or one around it, so that what the program keeps of an element it cannot read and writes back
+// is as well-formed as what it read.
+bool XmlTextReader::declarePrefixes(QStringView elementName, qsizetype tagStart)
+{
+    const int depth = int(mOpen.size());
+    for (const auto &[attribute, value] : std::as_const(mAttributes)) {
+        if (prefixOf(attribute) != u"xmlns")
+            continue;
+        const QString prefix = attribute.sliced(6);
+        if (value.isEmpty() || prefix == u"xmlns") {
+            fail(QStringLiteral("Namespace prefix '%1' is declared wrongly.").arg(prefix), tagStart);
+            return false;
+        }
+        mPrefixes.append({depth, prefix});
+    }
+    auto declared = [this](QStringView prefix) {
+        if (prefix.isEmpty() || prefix == u"xml" || prefix == u"xmlns")
+            return true;
+        for (const auto &[at, known] : std::as_const(mPrefixes)) {
+            if (known == prefix)
+                return true;
+        }
+        return false;
+    };
+    QStringView undeclared;
+    if (!declared(prefixOf(elementName)))
+        undeclared = prefixOf(elementName);
+    for (const auto &[attribute, value] : std::as_const(mAttributes)) {
+        if (undeclared.isEmpty() && !declared(prefixOf(attribute)))
+            undeclared = prefixOf(attribute);
+    }
+    if (undeclared.isEmpty())
+        return true;
+    fail(QStringLiteral("Namespace prefix '%1' not declared.").arg(undeclared), tagStart);
+    return false;
+}
+
+void XmlTextReader::endPrefixes()
+{
+    const int depth = int(mOpen.size());
+    while (!mPrefixes.isEmpty() && mPrefixes.last().first >= depth)
+        mPrefixes.removeLast();
 }
 
 XmlTextReader::Token XmlTextReader::readText()

@@ -58,6 +58,9 @@ private:
     Token readComment();
     Token readCData();
     Token readProcessingInstruction();
+    // The prefixes an element's attributes declare, checked against its names; ended with the element.
+    bool declarePrefixes(QStringView elementName, qsizetype tagStart);
+    void endPrefixes();
 
     QStringView mText;
     qsizetype mPosition = 0;
@@ -66,7 +69,8 @@ private:
     bool mRootSeen = false;
     bool mPendingEnd = false;
     QList<QStringView> mOpen;
-    QHash<QStringView, QString> mNames; // names met so far, so that a repeated name is made once
+    QList<std::pair<int, QString>> mPrefixes; // declared prefixes and the depth of the element declaring them
+    QHash<QStringView, QString> mNames;       // names met so far, so that a repeated name is made once
     QString mName;
     QList<std::pair<QString, QString>> mAttributes;
     QString mTextValue;

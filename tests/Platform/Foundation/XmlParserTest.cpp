@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 
+#include "support/StrictXml.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -225,12 +226,12 @@ std::string printable(const QString &text)
     return shown.toStdString();
 }
 
-// What Qt's reader makes of a text: the events the parser would deliver (text pieces joined, blanks
-// outside the root left out), or nothing when Qt refuses it.
+// What a strict reader makes of a text: the events the parser would deliver (text pieces joined, blanks
+// outside the root left out, names and namespace declarations as written), or nothing when it refuses it.
 std::optional<QStringList> eventsByQt(const QString &text)
 {
     QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
+    strictxml::configure(reader);
     QStringList events;
     QString pending;
     int depth = 0;
@@ -246,6 +247,13 @@ std::optional<QStringList> eventsByQt(const QString &text)
             QStringList pairs;
             for (const QXmlStreamAttribute &attribute : reader.attributes())
                 pairs << attribute.qualifiedName().toString() + "=" + attribute.value().toString();
+            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations()) {
+                const QString prefix = declaration.prefix().toString();
+                pairs << (prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix) + "=" +
+                             declaration.namespaceUri().toString();
+            }
+            if (!strictxml::namesAreValid(reader))
+                return std::nullopt;
             pairs.sort();
             events << "<" + reader.qualifiedName().toString() +
                           (pairs.isEmpty() ? "" : " " + pairs.join(' ')) + ">";
