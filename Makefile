@@ -1,4 +1,5 @@
-# make test: install what is missing, configure, build and run every test.
+# make test: install what is missing, configure, build (with gcc, and with clang to keep both clean) and run
+# every test.
 # make sanitize: the whole suite again, built with the address and undefined-behaviour sanitizers.
 # make fuzz: build the fuzzing harnesses (clang) and run each for FUZZ_SECONDS seconds.
 # make bench: build and run every benchmark.
@@ -11,7 +12,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: all deps configure build test sanitize fuzz bench run install clean
+.PHONY: all deps configure build clang test sanitize fuzz bench run install clean
 
 all: build
 
@@ -24,7 +25,12 @@ configure:
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-test: deps build
+# The whole tree built with clang as well; its warnings are errors too. Only the gcc build's tests run.
+clang:
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+
+test: deps build clang
 	ctest --preset default -j $(JOBS)
 
 sanitize: deps
@@ -58,4 +64,4 @@ install: configure
 	cmake --install build
 
 clean:
-	rm -rf build build-debug build-sanitize build-fuzz
+	rm -rf build build-clang build-debug build-sanitize build-fuzz

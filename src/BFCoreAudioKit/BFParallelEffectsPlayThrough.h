@@ -78,7 +78,6 @@ private:
     std::unique_ptr<BFAudioUnit> mMultibandCompressor;
     std::unique_ptr<BFAudioUnit> mReverb;
     std::unique_ptr<BFAudioUnit> m3DMixer;
-    bool mFlag = true;
     std::vector<std::unique_ptr<AudioSplitterNode>> mSplitterNodes;
     std::vector<std::unique_ptr<BFAudioUnit>> mSplitterUnits;
 };

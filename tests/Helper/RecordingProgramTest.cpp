@@ -250,7 +250,7 @@ protected:
                                            std::pair{QRect(800, 0, 640, 480), qRgb(255, 0, 0)}}) {
             testsupport::XvfbServer::Window window;
             window.rect = rect;
-            window.pixel = [colour](int, int) { return colour; };
+            window.pixel = [fill = colour](int, int) { return fill; };
             window.overrideRedirect = true;
             ASSERT_NE(mX->createWindow(window), 0u);
         }

@@ -260,7 +260,6 @@ TEST(GraphicsContext, BoundedLayerCompositesLikeAWholeSurfaceLayer)
         {BlendMode::Difference, 2, false},   {BlendMode::Copy, 1, false},
         {BlendMode::DestinationIn, 1, true}, {BlendMode::Normal, 2, true},
     };
-    const QRectF bounds(30, 30, 40, 30); // in the turned space below
     auto render = [](const Case &c, bool bounded) {
         QImage image(QSize(120, 100) * c.ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(c.ratio);
@@ -280,7 +279,7 @@ TEST(GraphicsContext, BoundedLayerCompositesLikeAWholeSurfaceLayer)
             context.setShadow(Shadow(QSizeF(4, -5), 3, Color::colorWithCalibratedRed(0, 0, 0, 0.8)));
             const QTransform outside = context.currentTransform();
             if (bounded)
-                context.beginTransparencyLayer(QRectF(30, 30, 40, 30));
+                context.beginTransparencyLayer(QRectF(30, 30, 40, 30)); // in the turned space
             else
                 context.beginTransparencyLayer();
             EXPECT_EQ(context.currentTransform(), outside);

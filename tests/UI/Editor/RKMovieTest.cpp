@@ -195,7 +195,9 @@ TEST_F(RKMovieTest, SeeksShowTheFrameAtTheTime)
         [&] { return movie->player()->mediaStatus() == QMediaPlayer::LoadedMedia || frames.count() > 0; }));
 
     // Frame n starts at n / 25 s.
-    for (const auto &[seconds, frame] : {std::pair{1.5, 37}, std::pair{0.0, 0}, std::pair{3.0, 75}}) {
+    for (const auto &[at, shown] : {std::pair{1.5, 37}, std::pair{0.0, 0}, std::pair{3.0, 75}}) {
+        const double seconds = at;
+        const int frame = shown;
         SCOPED_TRACE(seconds);
         movie->setMovieTime(seconds);
         EXPECT_TRUE(testsupport::spinUntil([&] { return frames.last() == frame; }, 5000))
