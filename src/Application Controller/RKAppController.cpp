@@ -2,12 +2,18 @@
 // library loaded on a worker and the switch to the ready state.
 #include "Application Controller/RKAppController.h"
 
+#include "Application Controller/RKApplicationCommands.h"
 #include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKApplicationToolBarController.h"
+#include "Application Controller/RKCaptureCommands.h"
+#include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKSingleInstance.h"
+#include "Application Controller/RKWindowFrame.h"
+#include "Application Controller/RKWindowState.h"
+#include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureClipBoardHandler.h"
-#include "Document/GeometryStrings.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKUtilities.h"
@@ -30,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,14 +60,6 @@ public:
 private:
     std::weak_ptr<RKDatabaseBuilder> mBuilder;
 };
-
-QRect frameFromString(const QString &text)
-{
-    const QList<double> numbers = GeometryStrings::scanNumbers(text, 4);
-    if (numbers.size() != 4 || numbers.at(2) <= 0 || numbers.at(3) <= 0)
-        return {};
-    return QRectF(numbers.at(0), numbers.at(1), numbers.at(2), numbers.at(3)).toRect();
-}
 
 } // namespace
 
@@ -138,27 +137,111 @@ bool RKAppController::prepareAppCreation(const QStringList &files)
 
 void RKAppController::buildMenus()
 {
-    const auto quitItem = [this](QMenuBar *bar) {
-        QMenu *menu = bar->addMenu(QStringLiteral("&Ravik"));
-        QAction *quit = menu->addAction(QStringLiteral("&Quit Ravik"));
+    const auto addQuitItem = [this](QMenu *menu) {
+        QAction *quit = menu->addAction(QString());
+        quit->setObjectName(QStringLiteral("terminate:"));
         quit->setShortcut(QKeySequence::Quit);
+        RKMainMenu::setTitle(quit, QStringLiteral("Quit Ravik"));
         quit->setMenuRole(QAction::QuitRole);
         RKApplicationExt::markAsTerminateItem(quit);
-        connect(quit, &QAction::triggered, this, [this] { terminate(QuitSource::User); });
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-            for (QAction *action : menu->actions())
-                action->setEnabled(!mApplication || mApplication->validateMenuItem(action, true));
+        connect(quit, &QAction::triggered, this, [this, quit] {
+            if (!mApplication || mApplication->validateMenuItem(quit, true))
+                terminate(QuitSource::User);
         });
+        return quit;
     };
-    // Menu bars are definitions: installing one puts its menus into the window's own bar.
+    // Before the start-up checks are through only the quit item is offered.
     mInactiveAppMenu = new QMenuBar;
-    quitItem(mInactiveAppMenu);
-    mAppMenu = new QMenuBar;
-    quitItem(mAppMenu);
+    QMenu *inactive = mInactiveAppMenu->addMenu(QStringLiteral("&Ravik"));
+    addQuitItem(inactive);
+    connect(inactive, &QMenu::aboutToShow, this, [this, inactive] {
+        for (QAction *action : inactive->actions())
+            action->setEnabled(!mApplication || mApplication->validateMenuItem(action, true));
+    });
+
+    mMainMenu = std::make_unique<RKMainMenu>();
+    mMainMenu->addValidator(
+        [this](const QAction *item) { return !mApplication || mApplication->validateMenuItem(item, true); });
+    addQuitItem(mMainMenu->menu(RKMainMenu::Menu::Ravik));
+    mApplicationCommands->installIn(*mMainMenu);
+    mMainUIController->installIn(*mMainMenu);
+    mMainMenu->addItem(
+        RKMainMenu::Menu::View, QStringLiteral("toggleFullScreen:"), QStringLiteral("Full Screen"),
+        [this](QAction *) { mWindowFrame->toggleFullScreen(); },
+        [this](const QAction *) { return RKWindowState::isKeyWindowWithoutSheet(mAppWindow); }, 0,
+        QKeySequence(Qt::Key_F11));
+    mCaptureCommands->installIn(*mMainMenu);
+    mAppMenu = mMainMenu->menuBar();
     if (mApplication) {
         mApplication->setInactiveAppMenu(mInactiveAppMenu);
         mApplication->setAppMenu(mAppMenu);
     }
+}
+
+void RKAppController::buildCommands()
+{
+    auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+    mWindowFrame = std::make_unique<RKWindowFrame>(mAppWindow, defaults());
+    RKCaptureCommands::Link commandLink;
+    commandLink.isLinkValid = [link] { return link->isLinkValid(); };
+    commandLink.captureWithId = [link](int id) { link->captureWithId(id); };
+    commandLink.initiateRecordingForType = [this, link](int type) {
+        link->initiateRecordingForType(type, this);
+    };
+    commandLink.stopRecording = [link] { link->stopRecording(); };
+    commandLink.cancelRecording = [link] { link->cancelRecording(); };
+    commandLink.pauseOrResumeRecordingTemp = [link](int state) { link->pauseOrResumeRecordingTemp(state); };
+    commandLink.isRecordingPaused = [link] { return link->isLinkValid() && link->isRecordingPaused(); };
+    RKCaptureCommands::Window commandWindow;
+    commandWindow.isFullScreen = [this] { return mWindowFrame->isFullScreen(); };
+    commandWindow.leaveFullScreen = [this] { mWindowFrame->exitFullScreen(); };
+    commandWindow.window = [this] { return mAppWindow.data(); };
+    mCaptureCommands = std::make_unique<RKCaptureCommands>(defaults(), commandLink, commandWindow);
+    mCaptureCommands->setAudioDeviceTest([] { return checkIsKextInstalled(QStringLiteral("RavikDevice")); });
+    RKWindowFrame::Hooks hooks;
+    hooks.didExitFullScreen = [this] { mCaptureCommands->windowDidExitFullScreen(); };
+    mWindowFrame->setHooks(hooks);
+
+    mApplicationCommands = std::make_unique<RKApplicationCommands>(mAppWindow);
+    mApplicationCommands->setShowRavik([this] { showRavik(); });
+    mApplicationCommands->setHideApplication([this] { hideApplication(); });
+
+    RKApplicationToolBarController::Owner owner;
+    owner.capture = [this](int id) { mCaptureCommands->capture(id); };
+    owner.setRecordTolbarItemForMenu = [this](QMenu *menu) {
+        mCaptureCommands->setRecordTolbarItemForMenu(menu);
+    };
+    owner.isRecording = [this] { return mMainUIController->isRecording(); };
+    owner.isSheetUp = [this] {
+        return RKWindowState::modalWindowRuns() || RKWindowState::hasAttachedSheet(mAppWindow);
+    };
+    owner.windowLayout = [this] { return mMainUIController->currentWindowLayout(); };
+    RKEditorViewController *editor = mMainUIController->editorViewController();
+    owner.zoomIn = [editor] { editor->zoomIn(); };
+    owner.zoomOut = [editor] { editor->zoomOut(); };
+    owner.zoomActual = [editor] { editor->zoomToActualSize(); };
+    owner.isZoomInEnabled = [editor] { return editor->isZoomInEnabled(); };
+    owner.isZoomOutEnabled = [editor] { return editor->isZoomOutEnabled(); };
+    mToolBarController =
+        std::make_unique<RKApplicationToolBarController>(mAppWindow, owner, mMainUIController->zoomPopUp());
+    mAppWindow->addToolBar(mToolBarController->toolbar());
+}
+
+bool RKAppController::isApplicationRunningInFullScreen() const
+{
+    return mWindowFrame && mWindowFrame->isFullScreen();
+}
+
+void RKAppController::endRecordingSession()
+{
+    if (mCaptureCommands)
+        mCaptureCommands->endRecordingSession();
+}
+
+void RKAppController::updateRecordingUIForState(int state)
+{
+    if (mCaptureCommands)
+        mCaptureCommands->updateRecordingUIForState(state);
 }
 
 static void installMenu(PolishedWindow *window, QMenuBar *definition)
@@ -178,9 +261,9 @@ void RKAppController::awakeFromNib()
     mAppWindow->setWindowTitle(QStringLiteral("Ravik"));
     mAppWindow->setCloseRequestHandler([this] { terminate(QuitSource::User); });
     mMainUIController = std::make_unique<RKMainUIController>(mAppWindow);
+    buildCommands();
     buildMenus();
     installMenu(mAppWindow, mInactiveAppMenu);
-    mIsAppInFullScreen = false;
     mPreferenceWindowWasOpen = false;
     RKEngine::sharedEngine()->setView(mMainUIController->editorView());
     // New captures go to the clipboards when the user asked for it.
@@ -284,16 +367,9 @@ bool RKAppController::isLaunchedBySession()
 
 void RKAppController::displayMainWindow()
 {
-    const QRect stored = frameFromString(defaults().stringForKey(kRavikWindowFrame));
-    if (!stored.isEmpty()) {
-        mAppWindow->setGeometry(stored);
-    } else {
-        const QRect screen = QGuiApplication::primaryScreen()
-                                 ? QGuiApplication::primaryScreen()->availableGeometry()
-                                 : QRect(0, 0, 1280, 800);
-        const QSize size = QSize(1100, 760).boundedTo(screen.size());
-        mAppWindow->setGeometry(QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size));
-    }
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, 1280, 800);
+    mWindowFrame->applyStartUpFrame(screen);
     RKWindowPool::sharedWindowPool();
     if (!isLaunchedBySession() || defaults().integerForKey(kAppRelaunched) == 1) {
         defaults().removeObjectForKey(kAppRelaunched);

@@ -16,8 +16,13 @@
 #include <optional>
 #include <thread>
 
+class RKApplicationCommands;
 class RKApplicationExt;
+class RKApplicationToolBarController;
+class RKCaptureCommands;
+class RKMainMenu;
 class RKMainUIController;
+class RKWindowFrame;
 class RKPackageController;
 class RKSingleInstance;
 
@@ -137,16 +142,27 @@ public:
     void hideApplication() override;
     void unhideApplication() override;
     void terminateApplication() override;
-    bool isApplicationRunningInFullScreen() const override { return mIsAppInFullScreen; }
+    bool isApplicationRunningInFullScreen() const override;
     bool isFirstRun() const override;
     void helperLinkDidDie() override;
     void reportCaptureFailure() override;
     bool createDocumentsWithInfo(const QVariantList &results, int documentType) override;
     void performCommand(const QString &operation, const QVariantList &arguments) override;
     void updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType);
+    void endRecordingSession() override;
+    void updateRecordingUIForState(int state) override;
+
+    // The main menu and the command groups behind it; other windows hand their openers to the
+    // application commands (preferences, About, What's New, rating).
+    RKMainMenu *mainMenu() const { return mMainMenu.get(); }
+    RKCaptureCommands *captureCommands() const { return mCaptureCommands.get(); }
+    RKApplicationCommands *applicationCommands() const { return mApplicationCommands.get(); }
+    RKWindowFrame *windowFrame() const { return mWindowFrame.get(); }
+    RKApplicationToolBarController *toolBarController() const { return mToolBarController.get(); }
 
 private:
     void buildMenus();
+    void buildCommands();
     platform::UserDefaults &defaults() const;
 
     RKApplicationExt *mApplication;
@@ -154,6 +170,11 @@ private:
     std::unique_ptr<RKSingleInstance> mInstance;
     QPointer<PolishedWindow> mAppWindow;
     std::unique_ptr<RKMainUIController> mMainUIController;
+    std::unique_ptr<RKMainMenu> mMainMenu;
+    std::unique_ptr<RKCaptureCommands> mCaptureCommands;
+    std::unique_ptr<RKApplicationCommands> mApplicationCommands;
+    std::unique_ptr<RKWindowFrame> mWindowFrame;
+    std::unique_ptr<RKApplicationToolBarController> mToolBarController;
     QPointer<QMenuBar> mAppMenu;
     QPointer<QMenuBar> mInactiveAppMenu;
     std::shared_ptr<RKPackageController> mPackageController;
@@ -165,7 +186,6 @@ private:
     bool mDMGLaunch = false;
     bool mAttemptedToSave = false;
     bool mNeedsCustomization = false;
-    bool mIsAppInFullScreen = false;
     bool mCaptureAfterTogglingFromFullScreen = false;
     bool mPreferenceWindowWasOpen = false;
     bool mTerminated = false;

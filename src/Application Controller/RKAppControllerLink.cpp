@@ -3,6 +3,7 @@
 #include "Application Controller/RKAppController.h"
 
 #include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKCaptureCommands.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureProtocols.h"
@@ -138,21 +139,22 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
             mApplication->setEnabled(arguments.value(0).toBool());
     } else if (operation == O::captureImage) {
         // The helper's hot keys and menu items: the item's tag is the capture id.
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->captureWithId(
-            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
+        mCaptureCommands->capture(int(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
     } else if (operation == O::screenRecord) {
         // The helper's recording hot keys and menu items: the item's tag is the record type. The request
         // goes back to the helper with this application's recording settings and a package of the library.
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->initiateRecordingForType(
-            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag), this);
+        mCaptureCommands->invokeRecordScreenActionThroughHotkeyForType(
+            int(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
     } else if (operation == O::stopRecording) {
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->stopRecording();
+        mCaptureCommands->stopRecording();
     } else if (operation == O::cancelRecording) {
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->cancelRecording();
+        mCaptureCommands->cancelRecording();
     } else if (operation == O::pauseOrResumeRecording) {
-        // The helper's item shown decides between pausing and resuming.
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->pauseOrResumeRecordingTemp(
-            int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
+        // The helper's item shown decides between pausing and resuming; this application's item then
+        // follows the helper's state.
+        auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+        link->pauseOrResumeRecordingTemp(int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
+        mCaptureCommands->updateRecordingUIForState(link->isRecordingPaused() ? 1 : 2);
     } else if (operation == O::ShowRavik) {
         showRavik();
     } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {

@@ -1,6 +1,7 @@
 // The main application's end: the one decision whether a quit may go ahead, whatever asked for it, the
 // saving before the process ends and the last steps, which tell the helper.
 #include "Application Controller/RKAppController.h"
+#include "Application Controller/RKWindowFrame.h"
 
 #include "Application Controller/RKApplicationExt.h"
 #include "Application Controller/RKMainUIController.h"
@@ -82,8 +83,9 @@ bool RKAppController::endRecordingBeforeQuitting(bool interactive)
         box.setInformativeText(platform::localized(QStringLiteral("RecordingInProgressQuitMsg")));
         QAbstractButton *quit = box.addButton(
             platform::localized(QStringLiteral("RecordingInProgressQuitQuitTitle")), QMessageBox::AcceptRole);
-        QAbstractButton *cancel = box.addButton(
-            platform::localized(QStringLiteral("RecordingInProgressQuitCancelTitle")), QMessageBox::RejectRole);
+        QAbstractButton *cancel =
+            box.addButton(platform::localized(QStringLiteral("RecordingInProgressQuitCancelTitle")),
+                          QMessageBox::RejectRole);
         box.setDefaultButton(qobject_cast<QPushButton *>(quit));
         box.setEscapeButton(cancel);
         box.exec();
@@ -167,14 +169,9 @@ void RKAppController::saveDatABeforeTermination()
 
 void RKAppController::saveData()
 {
-    if (!mIsAppInFullScreen && mAppWindow) {
-        const QRect frame = mAppWindow->geometry();
-        defaults().setObject(QStringLiteral("{%1, %2}")
-                                 .arg(GeometryStrings::stringFromPoint(frame.topLeft()),
-                                      GeometryStrings::stringFromSize(frame.size())),
-                             kRavikWindowFrame);
-        defaults().synchronize();
-    }
+    // In full screen the frame from before it stays remembered.
+    if (mWindowFrame)
+        mWindowFrame->saveFrame();
     const QString location = defaults().stringForKey(kPackageLocationKey);
     if (!FileManagerServices::isAuthenticLibraryPath(location) &&
         RKOrganizerHandler::sharedOrganizerHandler()->documentCount() > 0 && !mAttemptedToSave) {

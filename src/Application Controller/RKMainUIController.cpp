@@ -1,5 +1,9 @@
 #include "Application Controller/RKMainUIController.h"
 
+#include "Application Controller/RKEditCommands.h"
+#include "Application Controller/RKExportCommands.h"
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
@@ -9,6 +13,9 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 RKMainUIController::RKMainUIController(PolishedWindow *window)
     : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>())
 {
@@ -16,6 +23,10 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     RKEditorContentView *content = mEditorViewController->contentView();
     mEditorView = content->editorView();
     window->setCentralWidget(content);
+    mZoomPopUp = new RKZoomPopUp(window);
+    mZoomPopUp->setEditorViewController(mEditorViewController.get());
+    mEditCommands = std::make_unique<RKEditCommands>(*this);
+    mExportCommands = std::make_unique<RKExportCommands>(window);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
@@ -30,6 +41,60 @@ RKMainUIController::~RKMainUIController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     mEditorViewController->setMainUIController(nullptr);
+    mZoomPopUp->setEditorViewController(nullptr);
+}
+
+void RKMainUIController::installIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    mExportCommands->installIn(menu);
+    mEditCommands->installIn(menu);
+    RKEditorViewController *editor = mEditorViewController.get();
+    using Command = RKEditorViewController::Command;
+    const auto allows = [editor](Command command) {
+        return [editor, command](const QAction *) { return editor->validateMenuItem(command); };
+    };
+    menu.addItem(
+        M::View, QStringLiteral("zoomIn:"), QStringLiteral("Zoom In"),
+        [editor](QAction *) { editor->zoomIn(); }, allows(Command::ZoomIn), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    menu.addItem(
+        M::View, QStringLiteral("zoomOut:"), QStringLiteral("Zoom Out"),
+        [editor](QAction *) { editor->zoomOut(); }, allows(Command::ZoomOut), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    menu.addItem(
+        M::View, QStringLiteral("zoomToActualSize:"), QStringLiteral("Actual Size"),
+        [editor](QAction *) { editor->zoomToActualSize(); }, allows(Command::ZoomToActualSize), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_0));
+    menu.addItem(
+        M::View, QStringLiteral("zoomToFit:"), QStringLiteral("Zoom to Fit"),
+        [editor](QAction *) { editor->zoomToFit(); }, allows(Command::ZoomToFit), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_9));
+    // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
+    if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
+        zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    }
+}
+
+void RKMainUIController::addMenuItemWithTitle(const QString &title, int index, int tag)
+{
+    mZoomPopUp->addMenuItemWithTitle(title, index, tag);
+}
+
+bool RKMainUIController::changeZoom(const QString &text)
+{
+    return mZoomPopUp->changeZoom(text);
+}
+
+void RKMainUIController::setZoomToFitButtonState(bool on)
+{
+    mZoomPopUp->setZoomToFitButtonState(on);
+}
+
+void RKMainUIController::copySelectedCanvasItem()
+{
+    // The library's selected documents; while the library shows none, the editor's document.
+    mExportCommands->copyDocumentsToClipboard();
 }
 
 QWidget *RKMainUIController::applicationWindow() const

@@ -8,6 +8,10 @@
 
 class PolishedWindow;
 class RKDocument;
+class RKEditCommands;
+class RKExportCommands;
+class RKMainMenu;
+class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
 
@@ -29,7 +33,19 @@ public:
     RKEditorView *editorView() const { return mEditorView; }
     int windowLayout() const { return mWindowLayout; }
 
+    // The editing, zoom and export items of the main menu.
+    void installIn(RKMainMenu &menu);
+    RKEditCommands *editCommands() const { return mEditCommands.get(); }
+    RKExportCommands *exportCommands() const { return mExportCommands.get(); }
+    RKZoomPopUp *zoomPopUp() const { return mZoomPopUp; }
+
     // What the editor asks of the window.
+    void addMenuItemWithTitle(const QString &title, int index, int tag) override;
+    bool changeZoom(const QString &text) override;
+    void setZoomToFitButtonState(bool on) override;
+    void copySelectedCanvasItem() override;
+    // The property bar's lock button follows the selection (the bar has none yet).
+    void setLockButtonEnable(bool) {}
     int currentWindowLayout() const override { return mWindowLayout; }
     bool isApplicationRunningInFullScreen() const override { return false; }
     QWidget *applicationWindow() const override;
@@ -49,4 +65,7 @@ private:
     std::unique_ptr<RKEditorViewController> mEditorViewController;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
+    RKZoomPopUp *mZoomPopUp = nullptr;
+    std::unique_ptr<RKEditCommands> mEditCommands;
+    std::unique_ptr<RKExportCommands> mExportCommands;
 };

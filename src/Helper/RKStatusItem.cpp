@@ -1,6 +1,7 @@
 #include "Helper/RKStatusItem.h"
 
 #include "Helper/StatusSpotlightController.h"
+#include "Preferences/RKKeyNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,46 +49,6 @@ QPixmap glyph(const QString &base, bool darkGlow)
         painter.drawEllipse(QPointF(11, 11), 3, 3);
     }
     return pixmap;
-}
-
-QKeySequence shortcutFor(const RKLinkMenuItem &item)
-{
-    if (item.keyEquivalent.isEmpty())
-        return {};
-    int key = 0;
-    const QChar c = item.keyEquivalent.front();
-    switch (c.unicode()) {
-    case 27:
-        key = Qt::Key_Escape;
-        break;
-    case 13:
-        key = Qt::Key_Return;
-        break;
-    case 9:
-        key = Qt::Key_Tab;
-        break;
-    case 3:
-        key = Qt::Key_Enter;
-        break;
-    case 32:
-        key = Qt::Key_Space;
-        break;
-    default:
-        key = QKeySequence(item.keyEquivalent).isEmpty() ? 0 : QKeySequence(item.keyEquivalent)[0].key();
-        break;
-    }
-    if (!key)
-        return {};
-    Qt::KeyboardModifiers modifiers;
-    if (item.keyEquivalentModifierMask & 0x20000)
-        modifiers |= Qt::ShiftModifier;
-    if (item.keyEquivalentModifierMask & 0x40000)
-        modifiers |= Qt::ControlModifier;
-    if (item.keyEquivalentModifierMask & 0x80000)
-        modifiers |= Qt::AltModifier;
-    if (item.keyEquivalentModifierMask & 0x100000)
-        modifiers |= Qt::MetaModifier;
-    return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
 // The items keep their actions while the same items are listed, so an open menu is not rebuilt under the
@@ -229,7 +190,7 @@ void RKStatusItem::fill(MenuKind kind)
             const RKLinkMenuItem &item = model.items.at(i);
             actions.at(i)->setText(item.title);
             actions.at(i)->setVisible(!item.hidden);
-            actions.at(i)->setShortcut(shortcutFor(item));
+            actions.at(i)->setShortcut(RKKeyNames::keySequenceForMenuItem(item));
         }
         shown.setTitle(model.title);
         drawn.model = model;
@@ -244,7 +205,7 @@ void RKStatusItem::fill(MenuKind kind)
         QAction *action = shown.addAction(item.title);
         action->setData(item.tag);
         action->setVisible(!item.hidden);
-        action->setShortcut(shortcutFor(item));
+        action->setShortcut(RKKeyNames::keySequenceForMenuItem(item));
         const QString command = commandFor(kind, i);
         action->setEnabled(!command.isEmpty());
         if (!command.isEmpty())

@@ -1,5 +1,7 @@
 #include "Preferences/RKKeyNames.h"
 
+#include <QKeySequence>
+
 namespace RKKeyNames {
 
 namespace {
@@ -177,6 +179,46 @@ void applyKeCodeToRecordStatusMenuFromHotKeys(RKLinkMenu &recordStatusMenu, cons
     applyByTag(recordStatusMenu, 6, QStringLiteral("Stop video Recording"), hotKeys);
     applyByTag(recordStatusMenu, 1, QStringLiteral("Pause video Recording"), hotKeys);
     applyByTag(recordStatusMenu, 2, QStringLiteral("Pause video Recording"), hotKeys);
+}
+
+QKeySequence keySequenceForMenuItem(const RKLinkMenuItem &item)
+{
+    if (item.keyEquivalent.isEmpty())
+        return {};
+    int key = 0;
+    const QChar c = item.keyEquivalent.front();
+    switch (c.unicode()) {
+    case 27:
+        key = Qt::Key_Escape;
+        break;
+    case 13:
+        key = Qt::Key_Return;
+        break;
+    case 9:
+        key = Qt::Key_Tab;
+        break;
+    case 3:
+        key = Qt::Key_Enter;
+        break;
+    case 32:
+        key = Qt::Key_Space;
+        break;
+    default:
+        key = QKeySequence(item.keyEquivalent).isEmpty() ? 0 : QKeySequence(item.keyEquivalent)[0].key();
+        break;
+    }
+    if (!key)
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    if (item.keyEquivalentModifierMask & 0x20000)
+        modifiers |= Qt::ShiftModifier;
+    if (item.keyEquivalentModifierMask & 0x40000)
+        modifiers |= Qt::ControlModifier;
+    if (item.keyEquivalentModifierMask & 0x80000)
+        modifiers |= Qt::AltModifier;
+    if (item.keyEquivalentModifierMask & 0x100000)
+        modifiers |= Qt::MetaModifier;
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
 } // namespace RKKeyNames

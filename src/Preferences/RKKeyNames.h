@@ -2,6 +2,7 @@
 
 #include "Capture/RKCaptureProtocols.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -29,6 +30,8 @@ bool isSpecialInMenus(char16_t character);
 // without a shortcut leaves the item as it is.
 void assignKeyEquivalentForMenuItemFromHotKeys(RKLinkMenuItem &item, const QString &actionTitle,
                                                const QVariantMap &hotKeys);
+// The keys a menu item's key equivalent stands for (Command is the Super key); none for an empty one.
+QKeySequence keySequenceForMenuItem(const RKLinkMenuItem &item);
 void applyKeyCodeToStatusMenuFromHotKeys(RKLinkMenu &statusMenu, const QVariantMap &hotKeys);
 void applyKeCodeToRecordStatusMenuFromHotKeys(RKLinkMenu &recordStatusMenu, const QVariantMap &hotKeys);
 

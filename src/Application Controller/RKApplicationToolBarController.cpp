@@ -1,0 +1,264 @@
+#include "Application Controller/RKApplicationToolBarController.h"
+
+#include "Application Controller/RKZoomPopUp.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKEngineKeys.h"
+#include "Global Declarations/RKAppStatus.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+const QString kFullScreen = QStringLiteral("_FullScreen_");
+const QString kSelection = QStringLiteral("_Selection_");
+const QString kObject = QStringLiteral("_Object_");
+const QString kMenuItem = QStringLiteral("_Menu_");
+const QString kRecord = QStringLiteral("_Record_");
+const QString kZoomIn = QStringLiteral("_ZoomIn_");
+const QString kZoomActual = QStringLiteral("_ZoomActual_");
+const QString kZoomOut = QStringLiteral("_ZoomOut_");
+
+bool isZoomItem(const QString &identifier)
+{
+    return identifier == kZoomIn || identifier == kZoomOut || identifier == kZoomActual;
+}
+
+void drawFrame(QPainter &painter, const QRectF &rect)
+{
+    painter.setPen(QPen(QColor(60, 60, 60), 1.5));
+    painter.setBrush(QColor(235, 235, 235));
+    painter.drawRoundedRect(rect, 2, 2);
+}
+
+void drawMagnifier(QPainter &painter, const QString &sign)
+{
+    painter.setPen(QPen(QColor(60, 60, 60), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(4, 4, 14, 14));
+    painter.drawLine(QPointF(16, 16), QPointF(22, 22));
+    painter.setPen(QPen(QColor(60, 60, 60), 1.6));
+    if (sign == QLatin1String("+") || sign == QLatin1String("-"))
+        painter.drawLine(QPointF(7.5, 11), QPointF(14.5, 11));
+    if (sign == QLatin1String("+"))
+        painter.drawLine(QPointF(11, 7.5), QPointF(11, 14.5));
+    if (sign == QLatin1String("1")) {
+        QFont font = painter.font();
+        font.setPixelSize(9);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(4, 4, 14, 14), Qt::AlignCenter, QStringLiteral("1:1"));
+    }
+}
+
+} // namespace
+
+QIcon RKApplicationToolBarController::toolbarImage(const QString &name)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QString base = name;
+    base.remove(QStringLiteral(".png"));
+    if (base == QLatin1String("Fullscreen Capture")) {
+        drawFrame(painter, QRectF(2, 4, 20, 15));
+        painter.fillRect(QRectF(9, 19, 6, 3), QColor(60, 60, 60));
+    } else if (base == QLatin1String("Selection_Rectangle")) {
+        painter.setPen(QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
+        painter.drawRect(QRectF(3, 5, 18, 14));
+    } else if (base == QLatin1String("Selection_Object")) {
+        drawFrame(painter, QRectF(3, 5, 18, 15));
+        painter.fillRect(QRectF(3, 5, 18, 4), QColor(60, 60, 60));
+    } else if (base == QLatin1String("Menu Capture")) {
+        painter.fillRect(QRectF(2, 3, 20, 4), QColor(60, 60, 60));
+        drawFrame(painter, QRectF(6, 7, 11, 14));
+        for (int line = 0; line < 3; ++line)
+            painter.drawLine(QPointF(8, 11 + line * 3.5), QPointF(15, 11 + line * 3.5));
+    } else if (base.startsWith(QLatin1String("toolbar_Record"))) {
+        const bool recording = base == QLatin1String("toolbar_Recording");
+        if (base == QLatin1String("toolbar_Record_Selection")) {
+            painter.setPen(QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
+            painter.drawRect(QRectF(2, 4, 20, 16));
+        } else {
+            drawFrame(painter, QRectF(2, 4, 20, 16));
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(recording ? QColor(220, 30, 30) : QColor(170, 40, 40));
+        if (recording)
+            painter.drawRect(QRectF(8, 8, 8, 8));
+        else
+            painter.drawEllipse(QRectF(7.5, 7.5, 9, 9));
+    } else if (base == QLatin1String("ZoomIn")) {
+        drawMagnifier(painter, QStringLiteral("+"));
+    } else if (base == QLatin1String("ZoomOut")) {
+        drawMagnifier(painter, QStringLiteral("-"));
+    } else if (base == QLatin1String("ZoomActual")) {
+        drawMagnifier(painter, QStringLiteral("1"));
+    }
+    return QIcon(pixmap);
+}
+
+RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, Owner owner,
+                                                               RKZoomPopUp *zoomPopUp)
+    : mWindow(window), mOwner(std::move(owner)), mToolbar(new QToolBar)
+{
+    mToolbar->setObjectName(kToolbarIdentifier);
+    mToolbar->setWindowTitle(QStringLiteral("Toolbar"));
+    mToolbar->setMovable(false);
+    mToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    addItem(kFullScreen, QStringLiteral("FULLSCREEN_CAPTURE_LABEL"), QStringLiteral("FULLSCREEN_CAPTURE_TIP"),
+            QStringLiteral("Fullscreen Capture"), [this] { mOwner.capture(6); });
+    // The selection's shapes; the default rectangle leaves out the remembered last shape.
+    mSelectionCaptureMenu = new QMenu(mToolbar);
+    const struct {
+        int tag;
+        const char *title;
+    } shapes[] = {{1, "Rectangle"}, {2, "Ellipse"}, {4, "Freehand"}, {5, "Polygon"}};
+    for (const auto &shape : shapes) {
+        QAction *action = mSelectionCaptureMenu->addAction(QString::fromUtf8(shape.title));
+        action->setData(shape.tag);
+        connect(action, &QAction::triggered, this, [this, tag = shape.tag] {
+            if (validateToolbarItem(kSelection))
+                mOwner.capture(tag == 1 ? -2 : tag);
+        });
+    }
+    QAction *selection = addMenuItem(kSelection, QStringLiteral("SELECTION_CAPTURE_LABEL"),
+                                     QStringLiteral("SELECTION_CAPTURE_TIP"),
+                                     QStringLiteral("Selection_Rectangle"), mSelectionCaptureMenu);
+    connect(selection, &QAction::triggered, this, [this] {
+        if (validateToolbarItem(kSelection))
+            mOwner.capture(-2);
+    });
+    addItem(kObject, QStringLiteral("OBJECT_CAPTURE_LABEL"), QStringLiteral("OBJECT_CAPTURE_TIP"),
+            QStringLiteral("Selection_Object"), [this] { mOwner.capture(3); });
+    addItem(kMenuItem, QStringLiteral("MENU_CAPTURE_LABEL"), QStringLiteral("MENU_CAPTURE_TIP"),
+            QStringLiteral("Menu Capture"), [this] { mOwner.capture(7); });
+    mScreenRecordOptionsMenu = new QMenu(mToolbar);
+    connect(mScreenRecordOptionsMenu, &QMenu::aboutToShow, this, [this] {
+        if (mOwner.setRecordTolbarItemForMenu)
+            mOwner.setRecordTolbarItemForMenu(mScreenRecordOptionsMenu);
+    });
+    addMenuItem(kRecord, QStringLiteral("ScreenRecordLabel"),
+                QStringLiteral("ScreenRecordTooltipForYosemite"), QStringLiteral("toolbar_Record_FullScreen"),
+                mScreenRecordOptionsMenu);
+
+    auto *spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mToolbar->addWidget(spacer);
+    addItem(kZoomOut, QStringLiteral("ZOOMOUT_LABEL"), QStringLiteral("ZOOMOUT_TOOLTIP"),
+            QStringLiteral("ZoomOut"), [this] { mOwner.zoomOut(); });
+    addItem(kZoomActual, QStringLiteral("ZOOMACTUAL_LABEL"), QStringLiteral("ZOOMACTUAL_TOOLTIP"),
+            QStringLiteral("ZoomActual"), [this] { mOwner.zoomActual(); });
+    addItem(kZoomIn, QStringLiteral("ZOOMIN_LABEL"), QStringLiteral("ZOOMIN_TOOLTIP"),
+            QStringLiteral("ZoomIn"), [this] { mOwner.zoomIn(); });
+    if (zoomPopUp)
+        mToolbar->addWidget(zoomPopUp);
+
+    // Kept current as what it depends on changes.
+    auto &center = platform::NotificationCenter::defaultCenter();
+    for (const QString &name : {RKAppStatusChangeNotification, kAnnotationSelectionChanged,
+                                kSetActiveDocumentNotification, WindowLayoutChanged})
+        center.addObserver(
+            name, nullptr, [this](const platform::Notification &) { validateVisibleItems(); }, this);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { validateVisibleItems(); });
+    validateVisibleItems();
+}
+
+RKApplicationToolBarController::~RKApplicationToolBarController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QAction *RKApplicationToolBarController::addItem(const QString &identifier, const QString &labelKey,
+                                                 const QString &tooltipKey, const QString &image,
+                                                 std::function<void()> perform)
+{
+    QAction *action = mToolbar->addAction(toolbarImage(image), platform::localized(labelKey));
+    action->setObjectName(identifier);
+    action->setToolTip(platform::localized(tooltipKey));
+    connect(action, &QAction::triggered, this, [this, identifier, perform] {
+        if (validateToolbarItem(identifier))
+            perform();
+    });
+    mToolbarItems[identifier] = action;
+    return action;
+}
+
+QAction *RKApplicationToolBarController::addMenuItem(const QString &identifier, const QString &labelKey,
+                                                     const QString &tooltipKey, const QString &image,
+                                                     QMenu *menu)
+{
+    QAction *action = mToolbar->addAction(toolbarImage(image), platform::localized(labelKey));
+    action->setObjectName(identifier);
+    action->setToolTip(platform::localized(tooltipKey));
+    action->setMenu(menu);
+    if (QToolButton *button = buttonFor(identifier))
+        button->setPopupMode(identifier == kRecord ? QToolButton::InstantPopup
+                                                   : QToolButton::MenuButtonPopup);
+    mToolbarItems[identifier] = action;
+    return action;
+}
+
+QAction *RKApplicationToolBarController::item(const QString &identifier) const
+{
+    const auto found = mToolbarItems.find(identifier);
+    return found == mToolbarItems.end() ? nullptr : found->second.data();
+}
+
+QToolButton *RKApplicationToolBarController::buttonFor(const QString &identifier) const
+{
+    for (QAction *action : mToolbar->actions())
+        if (action->objectName() == identifier)
+            return qobject_cast<QToolButton *>(mToolbar->widgetForAction(action));
+    return nullptr;
+}
+
+bool RKApplicationToolBarController::validateToolbarItem(const QString &identifier) const
+{
+    if (mOwner.isRecording && mOwner.isRecording())
+        return false;
+    if (mOwner.isSheetUp && mOwner.isSheetUp())
+        return false;
+    const int layout = mOwner.windowLayout ? mOwner.windowLayout() : 0;
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    if (!isZoomItem(identifier))
+        return true;
+    if (!document || document->documentMediaType() == 1 || layout == 49 || layout == 50 || layout == 47)
+        return false;
+    if (identifier == kZoomIn)
+        return !mOwner.isZoomInEnabled || mOwner.isZoomInEnabled();
+    if (identifier == kZoomOut)
+        return !mOwner.isZoomOutEnabled || mOwner.isZoomOutEnabled();
+    return true;
+}
+
+void RKApplicationToolBarController::validateVisibleItems()
+{
+    for (const auto &[identifier, action] : mToolbarItems)
+        if (action)
+            action->setEnabled(validateToolbarItem(identifier));
+}
+
+void RKApplicationToolBarController::changeToolbarImage(int kind, bool state)
+{
+    if (kind != 0)
+        return;
+    if (QAction *record = item(kRecord))
+        record->setIcon(toolbarImage(state ? QStringLiteral("toolbar_Recording.png")
+                                           : QStringLiteral("toolbar_Record_FullScreen.png")));
+}

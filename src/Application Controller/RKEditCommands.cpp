@@ -1,0 +1,287 @@
+#include "Application Controller/RKEditCommands.h"
+
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKWindowState.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/Actions/RKBaseAction.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKEngineKeys.h"
+#include "Engine/RKToolListKeys.h"
+#include "Engine/RKUndoManager.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKEditorViewController.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+RKEngine *engine()
+{
+    return RKEngine::sharedEngine();
+}
+
+using Command = RKEditorViewController::Command;
+
+// Objects whose flip would change nothing a person sees, or that keep their reading direction.
+bool cannotBeFlipped(const std::shared_ptr<RKDrawableObject> &object)
+{
+    const QString name = object->className();
+    if (name == QLatin1String("RKBrushObject") || name == QLatin1String("RKTextObject"))
+        return true;
+    const RKAnnotationList all = engine()->getAnnotations();
+    return !all.isEmpty() && all.first() == object;
+}
+
+} // namespace
+
+RKEditCommands::RKEditCommands(RKMainUIController &controller) : mController(controller)
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kAnnotationSelectionChanged, nullptr, [this](const platform::Notification &) { updateLockMenu(); },
+        this);
+}
+
+RKEditCommands::~RKEditCommands()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void RKEditCommands::installIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    RKEditorViewController *editor = mController.editorViewController();
+    const auto editorAllows = [editor](Command command) {
+        return [editor, command](const QAction *) { return editor->validateMenuItem(command); };
+    };
+    menu.addItem(
+        M::Edit, QStringLiteral("undo:"), QStringLiteral("Undo"), [this](QAction *) { undo(); },
+        [this](const QAction *) { return canUndo(); }, 0, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    menu.addItem(
+        M::Edit, QStringLiteral("redo:"), QStringLiteral("Redo"), [this](QAction *) { redo(); },
+        [this](const QAction *) { return canRedo(); }, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    menu.addSeparator(M::Edit);
+    menu.addItem(
+        M::Edit, QStringLiteral("cut:"), QStringLiteral("Cut"),
+        [editor](QAction *) { editor->cutSelectedItems(); }, editorAllows(Command::Cut), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_X));
+    menu.addItem(
+        M::Edit, QStringLiteral("copy:"), QStringLiteral("Copy"),
+        [editor](QAction *) { editor->copySelectedItems(); }, editorAllows(Command::Copy), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_C));
+    menu.addItem(
+        M::Edit, QStringLiteral("paste:"), QStringLiteral("Paste"),
+        [editor](QAction *) { editor->pasteSelectedItems(); }, editorAllows(Command::Paste), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_V));
+    menu.addItem(
+        M::Edit, QStringLiteral("duplicate:"), QStringLiteral("Duplicate"),
+        [editor](QAction *) { editor->duplicateSelectedItems(); }, editorAllows(Command::Duplicate), 0,
+        QKeySequence(Qt::CTRL | Qt::Key_D));
+    menu.addItem(
+        M::Edit, QStringLiteral("delete:"), QStringLiteral("Delete"),
+        [editor](QAction *) { editor->deleteSelectedItems(); }, editorAllows(Command::Delete), 0,
+        QKeySequence(Qt::Key_Delete));
+    menu.addItem(
+        M::Edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"),
+        [editor](QAction *) { editor->selectAllAnnotations(); },
+        [this, editor](const QAction *) {
+            return hasImageDocument() && editor->validateMenuItem(Command::SelectAll);
+        },
+        0, QKeySequence(Qt::CTRL | Qt::Key_A));
+    menu.addItem(
+        M::Edit, QStringLiteral("invertSelection:"), QStringLiteral("Invert Selection"),
+        [editor](QAction *) { editor->invertSelection(); }, editorAllows(Command::InvertSelection), 0,
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    menu.addSeparator(M::Edit);
+
+    QMenu *arrange = menu.addSubmenu(menu.menu(M::Edit), QStringLiteral("Arrange"));
+    const auto runTag = [](QAction *item) {
+        engine()->executeAction(QString::number(RKMainMenu::tag(item)));
+    };
+    menu.addItem(
+        arrange, QStringLiteral("frontLayer:"), QStringLiteral("Bring Forward"), runTag,
+        [this](const QAction *) { return orderChangeAllowed(true); }, kBringForwardTag,
+        QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    menu.addItem(
+        arrange, QStringLiteral("backLayer:"), QStringLiteral("Send Backward"), runTag,
+        [this](const QAction *) { return orderChangeAllowed(false); }, kSendBackwardTag,
+        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    QMenu *align = menu.addSubmenu(arrange, platform::localized(QStringLiteral("CM_Align")));
+    const char *const alignKeys[] = {"CM_Align_Top",
+                                     "CM_Align_Bottom",
+                                     "CM_Align_Left",
+                                     "CM_Align_Right",
+                                     "CM_Align_Center_X",
+                                     "CM_Align_Center_Y",
+                                     "CM_Align_Canvas_Center_X",
+                                     "CM_Align_Canvas_Center_Y"};
+    for (int type = 0; type < 8; ++type)
+        menu.addItem(
+            align, QStringLiteral("alignAction:"), platform::localized(QString::fromLatin1(alignKeys[type])),
+            [](QAction *item) {
+                engine()->executeAction(kAlignActionKey, {{kAlignActionType, RKMainMenu::tag(item)}});
+            },
+            [this](const QAction *item) { return alignAllowed(RKMainMenu::tag(item)); }, type);
+    mLockMenuItem = menu.addItem(
+        arrange, QStringLiteral("lockImage:"), platform::localized(QStringLiteral("Lock")),
+        [this](QAction *item) {
+            engine()->executeAction(QString::number(RKMainMenu::tag(item)));
+            updateLockMenu();
+            mController.validatePropertyBar();
+        },
+        [this](const QAction *) {
+            // The title and tag follow the selection before the answer.
+            updateLockMenu();
+            const auto document = engine()->getActiveDocument();
+            return editorItemsAllowed() && document && document->selectedAction() != 2 &&
+                   !engine()->selectedObjects().isEmpty();
+        },
+        kLockTag, QKeySequence(Qt::CTRL | Qt::Key_L));
+    menu.addItem(
+        arrange, QStringLiteral("flipHorizontal:"), QStringLiteral("Flip Horizontal"),
+        [](QAction *) { engine()->executeAction(kFlipHorizontalActionId); },
+        [this](const QAction *) { return flipAllowed(); });
+    menu.addItem(
+        arrange, QStringLiteral("flipVertical:"), QStringLiteral("Flip Vertical"),
+        [](QAction *) { engine()->executeAction(kFlipVerticalActionId); },
+        [this](const QAction *) { return flipAllowed(); });
+    menu.addItem(
+        arrange, QStringLiteral("resizeCanvasToFit:"), QStringLiteral("Fit Canvas to Annotations"),
+        [](QAction *) { engine()->executeAction(kResizeCanvasToFitActionId); },
+        [this](const QAction *) {
+            const auto document = engine()->activeImageDocument();
+            const auto canvas = document ? document->getCanvasObject() : nullptr;
+            return editorItemsAllowed() && hasImageDocument() && mController.selectedPalletteType() != 2 &&
+                   mController.currentWindowLayout() != 47 && !(canvas && canvas->isLocked());
+        });
+    menu.menu(M::Edit)->addSeparator();
+    menu.addItem(
+        M::Edit, QStringLiteral("wipe:"), QStringLiteral("Remove All Annotations"),
+        [](QAction *) { engine()->wipeAnnotations(); },
+        [this](const QAction *) {
+            const auto document = engine()->activeImageDocument();
+            return editorItemsAllowed() && document && mController.selectedPalletteType() != 2 &&
+                   mController.currentWindowLayout() != 47 &&
+                   !document->getAnnotationWithOutImageOrCanvasOrLockedObject().isEmpty();
+        });
+}
+
+std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
+{
+    return engine()->getActiveUndoManager();
+}
+
+bool RKEditCommands::editorItemsAllowed() const
+{
+    const int layout = mController.currentWindowLayout();
+    return layout != 49 && layout != 50 &&
+           RKWindowState::isKeyWindowWithoutSheet(mController.applicationWindow());
+}
+
+bool RKEditCommands::hasImageDocument() const
+{
+    const auto document = engine()->getActiveDocument();
+    return document && document->documentMediaType() != 1 && engine()->activeImageDocument();
+}
+
+bool RKEditCommands::canUndo() const
+{
+    const auto manager = undoManager();
+    return editorItemsAllowed() && manager && manager->isUndoRegistrationEnabled() && manager->canUndo();
+}
+
+bool RKEditCommands::canRedo() const
+{
+    const auto manager = undoManager();
+    return editorItemsAllowed() && manager && manager->isUndoRegistrationEnabled() && manager->canRedo();
+}
+
+void RKEditCommands::undo()
+{
+    if (const auto manager = undoManager(); manager && manager->canUndo()) {
+        manager->undo();
+        afterUndoChange();
+    }
+    mController.validatePropertyBar();
+}
+
+void RKEditCommands::redo()
+{
+    if (const auto manager = undoManager(); manager && manager->canRedo()) {
+        manager->redo();
+        afterUndoChange();
+    }
+    mController.validatePropertyBar();
+}
+
+void RKEditCommands::afterUndoChange()
+{
+    if (const auto document = engine()->getActiveDocument())
+        engine()->performViewUpdateOnPropertyHandler(mController.selectedPalletteType());
+    updateLockMenu();
+    engine()->setUpdate();
+}
+
+bool RKEditCommands::orderChangeAllowed(bool forward) const
+{
+    const auto document = engine()->activeImageDocument();
+    if (!editorItemsAllowed() || !hasImageDocument() || !document)
+        return false;
+    if (document->isSelectedObjectCanvas() || document->isSelectedObjectIsLocked())
+        return false;
+    if (forward ? engine()->isSelectedAnnotationAtTop() : engine()->isSelectedAnnotationAtBottom())
+        return false;
+    return !engine()->getSelectedAnnotationsExcludeCanvas().isEmpty();
+}
+
+bool RKEditCommands::flipAllowed() const
+{
+    if (!editorItemsAllowed() || !hasImageDocument())
+        return false;
+    const RKAnnotationList selection = engine()->selectedObjects();
+    if (selection.isEmpty())
+        return false;
+    bool allLocked = true;
+    bool noneFlippable = true;
+    for (const auto &object : selection) {
+        allLocked = allLocked && object->isLocked();
+        noneFlippable = noneFlippable && cannotBeFlipped(object);
+    }
+    return !allLocked && !noneFlippable;
+}
+
+bool RKEditCommands::alignAllowed(int tag) const
+{
+    if (!editorItemsAllowed() || !hasImageDocument())
+        return false;
+    const qsizetype alignable = engine()->getSelectedAnnotationsExcludeCanvasAndLockedObjects().size();
+    return tag == 6 || tag == 7 ? alignable >= 1 : alignable >= 2;
+}
+
+void RKEditCommands::updateLockMenu()
+{
+    const RKAnnotationList selection = engine()->selectedObjects();
+    mController.setLockButtonEnable(!selection.isEmpty());
+    bool anyLocked = false;
+    for (const auto &object : selection)
+        anyLocked = anyLocked || object->isLocked();
+    if (anyLocked)
+        engine()->finishEditing();
+    if (mLockMenuItem) {
+        RKMainMenu::setTitle(mLockMenuItem, platform::localized(anyLocked ? QStringLiteral("Unlock")
+                                                                          : QStringLiteral("Lock")));
+        RKMainMenu::setTag(mLockMenuItem, anyLocked ? kUnlockTag : kLockTag);
+    }
+    if (selection.isEmpty())
+        return;
+    QVariantList toolIds;
+    for (const auto &object : selection)
+        if (!object->toolId().isEmpty())
+            toolIds.append(object->toolId());
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateLockStatusNotification"), selection.last().get(),
+        {{kToolId, toolIds}, {kSelectedObjCnt, int(selection.size())}});
+}

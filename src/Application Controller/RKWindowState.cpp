@@ -1,0 +1,30 @@
+#include "Application Controller/RKWindowState.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace RKWindowState {
+
+bool hasAttachedSheet(const QWidget *window)
+{
+    if (!window)
+        return false;
+    for (const QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible() && child->windowModality() == Qt::WindowModal)
+            return true;
+    return false;
+}
+
+bool modalWindowRuns()
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
+
+bool isKeyWindowWithoutSheet(const QWidget *window)
+{
+    return window && window->isVisible() && window->isActiveWindow() && !hasAttachedSheet(window) &&
+           !modalWindowRuns();
+}
+
+} // namespace RKWindowState
