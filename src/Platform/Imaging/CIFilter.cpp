@@ -18,7 +18,7 @@ QStringList CIFilter::filterNames()
 {
     QStringList names;
     for (const CIFilterRegistration &registration : ciFilterRegistrations())
-        names.append(registration.description().name);
+        names.append(registration.description->name);
     names.sort();
     return names;
 }

@@ -39,8 +39,8 @@ void ciParallelRows(int rows, qint64 pixelsPerRow, const std::function<void(int,
         return;
     constexpr qint64 kPixelsPerThread = 128 * 1024;
     const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = int(
-        std::clamp<qint64>(qint64(rows) * pixelsPerRow / kPixelsPerThread, 1, std::min({hardware, 8, rows})));
+    const int threads =
+        int(std::clamp<qint64>(qint64(rows) * pixelsPerRow / kPixelsPerThread, 1, std::min(hardware, rows)));
     if (threads == 1) {
         work(0, rows);
         return;

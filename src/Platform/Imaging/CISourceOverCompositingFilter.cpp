@@ -1,6 +1,7 @@
 #include "Platform/Imaging/CISourceOverCompositingFilter.h"
 
 #include "Platform/Imaging/CIGeometry.h"
+#include "Platform/Imaging/CIKernels.h"
 #include "Platform/Imaging/CISampling.h"
 
 #include <algorithm>
@@ -31,22 +32,13 @@ public:
 
     QImage render(const QRect &region) const override
     {
-        const QRect valid = ciIsInfiniteRect(mExtent) ? region : region.intersected(ciIntegralRect(mExtent));
-        if (valid != region) {
-            // Only the part inside the extent is composed; the rest stays transparent.
-            QImage out = ciTransparentImage(region.size());
-            if (out.isNull() || valid.isEmpty())
-                return out;
-            const QImage part = render(valid);
-            if (part.isNull())
-                return {};
-            for (int row = 0; row < valid.height(); ++row)
-                std::memcpy(reinterpret_cast<QRgb *>(
-                                out.scanLine(ciRowIndex(region, valid.y() + valid.height() - 1 - row))) +
-                                (valid.x() - region.x()),
-                            part.constScanLine(row), size_t(valid.width()) * 4);
-            return out;
-        }
+        // Only the part inside the extent is composed; the rest stays transparent.
+        return ciRenderWithin(region, mExtent, [this](const QRect &valid) { return compose(valid); });
+    }
+
+private:
+    QImage compose(const QRect &region) const
+    {
         const QImage image = mImage.render(region);
         QImage out = mBackground.render(region);
         if (image.isNull() || out.isNull())
@@ -69,7 +61,6 @@ public:
         return out;
     }
 
-private:
     CIImage mImage;
     CIImage mBackground;
     QRectF mExtent;

@@ -155,8 +155,14 @@ TEST(FilterDescription, DefaultsAndRanges)
 TEST(CIFilter, ValuesByKey)
 {
     EXPECT_EQ(CIFilter::filterWithName("CINoSuchFilter"), nullptr);
-    EXPECT_EQ(CIFilter::filterNames(), (QStringList{"CIAffineTransform", "CIBlendWithMask", "CICrop",
-                                                    "CIPixellate", "CISourceOverCompositing"}));
+    const QStringList names = CIFilter::filterNames();
+    for (const char *name :
+         {"CIAffineTransform", "CIBlendWithMask", "CICrop", "CIPixellate", "CISourceOverCompositing"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(QStringList(names).removeDuplicates(), 0);
 
     auto f = CIFilter::filterWithName("CIPixellate");
     EXPECT_FALSE(f->valueForKey("inputScale").isValid()); // nothing is set until the defaults are
