@@ -1,0 +1,408 @@
+#!/usr/bin/env python3
+"""Paints the interface artwork of the shared widgets into resources/ under the names the code looks up.
+
+Every picture is made here from a few shapes (rectangles, rounded rectangles, circles, polygons, strokes)
+filled with plain colours or vertical gradients, sampled 4 x 4 per pixel. Run it after changing a picture:
+    python3 resources/artwork/draw_artwork.py
+It writes PNG files (and the few TIFF files whose names say so) and nothing else; the standard library is
+all it needs.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+SAMPLES = 4
+
+# ---------------------------------------------------------------------------------------------- shapes
+# A shape answers whether a point (x, y), in pixels from the top-left corner, lies inside it.
+
+
+def rect(x, y, w, h):
+    return lambda px, py: x <= px < x + w and y <= py < y + h
+
+
+def rounded(x, y, w, h, r):
+    r = min(r, w / 2, h / 2)
+
+    def inside(px, py):
+        if not (x <= px < x + w and y <= py < y + h):
+            return False
+        cx = min(max(px, x + r), x + w - r)
+        cy = min(max(py, y + r), y + h - r)
+        return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+    return inside
+
+
+def circle(cx, cy, r):
+    return lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, width):
+    return lambda px, py: (r - width) ** 2 <= (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def polygon(points):
+    def inside(px, py):
+        result = False
+        j = len(points) - 1
+        for i, (xi, yi) in enumerate(points):
+            xj, yj = points[j]
+            if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+
+    return inside
+
+
+def segment(x0, y0, x1, y1, width):
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy or 1.0
+
+    def inside(px, py):
+        t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+        qx, qy = x0 + t * dx, y0 + t * dy
+        return (px - qx) ** 2 + (py - qy) ** 2 <= (width / 2) ** 2
+
+    return inside
+
+
+def outline(shape_outer, shape_inner):
+    return lambda px, py: shape_outer(px, py) and not shape_inner(px, py)
+
+
+def union(*shapes):
+    return lambda px, py: any(s(px, py) for s in shapes)
+
+
+# ---------------------------------------------------------------------------------------------- paints
+# A paint answers the colour (r, g, b, a in 0..1) at a point.
+
+
+def solid(r, g, b, a=1.0):
+    return lambda px, py: (r, g, b, a)
+
+
+def grey(v, a=1.0):
+    return solid(v, v, v, a)
+
+
+def vertical(top, bottom, y0, y1):
+    def paint(px, py):
+        t = 0.0 if y1 == y0 else max(0.0, min(1.0, (py - y0) / (y1 - y0)))
+        return tuple(a + (b - a) * t for a, b in zip(top, bottom))
+
+    return paint
+
+
+# ---------------------------------------------------------------------------------------------- canvas
+
+
+class Picture:
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.pixels = [[(0.0, 0.0, 0.0, 0.0)] * width for _ in range(height)]
+
+    def draw(self, shape, paint):
+        offsets = [(i + 0.5) / SAMPLES for i in range(SAMPLES)]
+        n = SAMPLES * SAMPLES
+        for y in range(self.height):
+            row = self.pixels[y]
+            for x in range(self.width):
+                hits = 0
+                for oy in offsets:
+                    for ox in offsets:
+                        if shape(x + ox, y + oy):
+                            hits += 1
+                if not hits:
+                    continue
+                sr, sg, sb, sa = paint(x + 0.5, y + 0.5)
+                sa *= hits / n
+                dr, dg, db, da = row[x]
+                oa = sa + da * (1 - sa)
+                if oa <= 0:
+                    continue
+                row[x] = tuple((s * sa + d * da * (1 - sa)) / oa for s, d in ((sr, dr), (sg, dg), (sb, db))) + (oa,)
+        return self
+
+    def bytes_rgba(self):
+        out = bytearray()
+        for row in self.pixels:
+            for r, g, b, a in row:
+                out += bytes(int(round(max(0.0, min(1.0, c)) * 255)) for c in (r, g, b, a))
+        return bytes(out)
+
+
+def write_png(path, picture):
+    raw = bytearray()
+    data = picture.bytes_rgba()
+    stride = picture.width * 4
+    for y in range(picture.height):
+        raw.append(0)
+        raw += data[y * stride:(y + 1) * stride]
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", picture.width, picture.height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+                chunk(b"IEND", b""))
+
+
+def write_tiff(path, picture):
+    data = picture.bytes_rgba()
+    entries = [
+        (256, 4, 1, picture.width),        # width
+        (257, 4, 1, picture.height),       # height
+        (258, 3, 4, None),                 # bits per sample: 8, 8, 8, 8 (stored after the directory)
+        (259, 3, 1, 1),                    # no compression
+        (262, 3, 1, 2),                    # RGB
+        (273, 4, 1, None),                 # where the pixels start
+        (277, 3, 1, 4),                    # four samples a pixel
+        (278, 4, 1, picture.height),       # one strip
+        (279, 4, 1, len(data)),            # its length
+        (284, 3, 1, 1),                    # samples interleaved
+        (338, 3, 1, 2),                    # the fourth sample is unassociated alpha
+    ]
+    directory_offset = 8
+    directory_size = 2 + len(entries) * 12 + 4
+    bits_offset = directory_offset + directory_size
+    pixels_offset = bits_offset + 8
+    out = bytearray(b"II*\x00" + struct.pack("<I", directory_offset))
+    out += struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 258:
+            value = bits_offset
+        elif tag == 273:
+            value = pixels_offset
+        if kind == 3 and count == 1:
+            out += struct.pack("<HHIHH", tag, kind, count, value, 0)
+        else:
+            out += struct.pack("<HHII", tag, kind, count, value)
+    out += struct.pack("<I", 0)
+    out += struct.pack("<HHHH", 8, 8, 8, 8)
+    out += data
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+# ---------------------------------------------------------------------------------------------- look
+# One light-on-dark look: controls in greys, the active knob and selection in blue, disabled artwork flat.
+
+BLUE_TOP = (0.42, 0.66, 0.95, 1.0)
+BLUE_BOTTOM = (0.15, 0.42, 0.80, 1.0)
+KNOB_TOP = (0.86, 0.86, 0.86, 1.0)
+KNOB_BOTTOM = (0.62, 0.62, 0.62, 1.0)
+PRESSED_TOP = (0.55, 0.55, 0.55, 1.0)
+PRESSED_BOTTOM = (0.40, 0.40, 0.40, 1.0)
+FLAT = (0.55, 0.55, 0.55, 1.0)
+SLOT = (0.20, 0.20, 0.20, 1.0)
+ARROW = (0.92, 0.92, 0.92, 1.0)
+ARROW_DIS = (0.50, 0.50, 0.50, 1.0)
+
+pictures = {}
+
+
+def add(name, picture):
+    pictures[name] = picture
+
+
+def body(w, h, state, radius=0.0, orientation="vertical"):
+    """A button or knob body in one of the states normal, clicked, disabled."""
+    top, bottom = {"normal": (KNOB_TOP, KNOB_BOTTOM), "clicked": (PRESSED_TOP, PRESSED_BOTTOM),
+                   "disabled": (FLAT, FLAT)}[state]
+    p = Picture(w, h)
+    shape = rounded(0, 0, w, h, radius) if radius else rect(0, 0, w, h)
+    p.draw(shape, vertical(top, bottom, 0, h))
+    return p
+
+
+def triangle(direction, cx, cy, size):
+    s = size / 2
+    return polygon({
+        "up": [(cx - s, cy + s * 0.6), (cx + s, cy + s * 0.6), (cx, cy - s * 0.6)],
+        "down": [(cx - s, cy - s * 0.6), (cx + s, cy - s * 0.6), (cx, cy + s * 0.6)],
+        "left": [(cx + s * 0.6, cy - s), (cx + s * 0.6, cy + s), (cx - s * 0.6, cy)],
+        "right": [(cx - s * 0.6, cy - s), (cx - s * 0.6, cy + s), (cx + s * 0.6, cy)],
+    }[direction])
+
+
+def arrow_button(w, h, direction, state, cx=None, cy=None):
+    p = Picture(w, h)
+    p.draw(rect(0, 0, w, h), solid(*SLOT))
+    fill = {"normal": (0.30, 0.30, 0.30, 1.0), "clicked": (0.42, 0.42, 0.42, 1.0), "disabled": SLOT}[state]
+    p.draw(rect(1, 1, w - 2, h - 2), solid(*fill))
+    colour = ARROW_DIS if state == "disabled" else ARROW
+    p.draw(triangle(direction, w / 2 if cx is None else cx, h / 2 if cy is None else cy, 7), solid(*colour))
+    return p
+
+
+# Window frame pieces.
+for edge, height in (("top", 22), ("bottom", 24)):
+    top, bottom = ((0.33, 0.33, 0.33, 1), (0.22, 0.22, 0.22, 1)) if edge == "top" else \
+        ((0.24, 0.24, 0.24, 1), (0.16, 0.16, 0.16, 1))
+    for side, width in (("left", 8), ("middle", 4), ("right", 8)):
+        p = Picture(width, height)
+        if side == "middle":
+            p.draw(rect(0, 0, width, height), vertical(top, bottom, 0, height))
+        else:
+            x = 0 if side == "left" else -8
+            p.draw(rounded(x, 0 if edge == "top" else -8, 16, height + 8, 5), vertical(top, bottom, 0, height))
+        add("%s_%s" % (edge, side), p)
+
+# The vertical scroller's knob (caps 13 x 10, a middle stretched along the knob) and the slot.
+for state, suffix in (("normal", "enable"), ("disabled", "disable")):
+    top, bottom = (KNOB_TOP, KNOB_BOTTOM) if state == "normal" else (FLAT, FLAT)
+    for piece, y in (("top", 0), ("middle", None), ("bottom", -10)):
+        if piece == "middle":
+            p = Picture(13, 4).draw(rect(2, 0, 9, 4), vertical(top, bottom, 0, 4))
+        else:
+            p = Picture(13, 10).draw(rounded(2, y, 9, 20, 4.5), vertical(top, bottom, 0, 10))
+        add("scrollBar_%s_%s" % (suffix, piece), p)
+        # The horizontal knob: "top" is its right cap, "bottom" its left one.
+        if piece == "middle":
+            q = Picture(4, 13).draw(rect(0, 2, 4, 9), vertical(top, bottom, 2, 11))
+        else:
+            q = Picture(10, 13).draw(rounded(-10 if piece == "top" else 0, 2, 20, 9, 4.5), vertical(top, bottom, 2, 11))
+        add("Horizontal_scrollBar_%s_%s" % (suffix, piece), q)
+add("scroll_middle_horiz", Picture(4, 15).draw(rect(0, 0, 4, 15), solid(*SLOT)))
+add("scroller_middle", Picture(15, 4).draw(rect(0, 0, 15, 4), solid(*SLOT)))
+add("Corner", Picture(16, 16).draw(rect(0, 0, 16, 16), solid(*SLOT)))
+
+# Scroll arrows, separate layout (one at each end) and together layout (both at one end).
+for state, word in (("normal", "normal"), ("clicked", "clicked"), ("disabled", "disabled")):
+    add("horizontal_seperate_increment_%s" % word, arrow_button(24, 15, "right", state, cx=15))
+    add("horizontal_seperate_decrement_%s" % word, arrow_button(24, 15, "left", state, cx=9))
+    add("vertical_seperate_up_%s" % word, arrow_button(15, 24, "up", state, cy=9))
+    add("vertical_seperate_down_%s" % word, arrow_button(15, 24, "down", state, cy=15))
+for state, word in (("normal", "normal"), ("clicked", "click")):
+    add("scroll_left_%s" % word, arrow_button(24, 15, "left", state, cx=14))
+    add("scroll_right_%s" % word, arrow_button(17, 15, "right", state))
+    add("scroll_up_%s" % word, arrow_button(15, 25, "up", state, cy=15))
+    add("scroll_down_%s" % word, arrow_button(15, 17, "down", state))
+add("scroll_up_disabled", arrow_button(15, 25, "up", "disabled", cy=15))
+add("scroll_down_disabled", arrow_button(15, 17, "down", "disabled"))
+add("horizontal_together_decrement_disabled", arrow_button(24, 15, "left", "disabled", cx=14))
+add("horizontal_together_increment_disabled", arrow_button(17, 15, "right", "disabled"))
+add("horizontal_together_left", Picture(18, 15).draw(rounded(0, 0, 36, 15, 7), solid(*SLOT)))
+add("scroll_top", Picture(15, 18).draw(rounded(0, 0, 15, 36, 7), solid(*SLOT)))
+
+# The zoom and progress slider knob (the width is also read from the TIFF of the same name).
+knob = Picture(13, 13).draw(circle(6.5, 6.5, 6.2), vertical(KNOB_TOP, KNOB_BOTTOM, 0, 13))
+knob.draw(ring(6.5, 6.5, 6.2, 0.8), grey(0.35))
+add("Knob_ImageZoomSlider-N", knob)
+add("Knob_ImageZoomSlider-N.tiff", knob)
+add("Knob_ImageZoomSlider_N", knob)
+knob_dis = Picture(13, 13).draw(circle(6.5, 6.5, 6.2), solid(*FLAT))
+knob_dis.draw(ring(6.5, 6.5, 6.2, 0.8), grey(0.40))
+add("Knob_ImageZoomSlider_dis", knob_dis)
+
+# Thumbnail plates of the filter grids and the selection frame of thumbnails.
+for name, selected, disabled in (("filter_thumbnail_bg.png", False, False), ("filter_thumbnail_bg_sel.png", True, False),
+                                 ("filter_thumbnail_bg_dis.png", False, True),
+                                 ("filter_thumbnail_bg_sel_dis.png", True, True)):
+    p = Picture(64, 64)
+    p.draw(rounded(0, 0, 64, 64, 6), solid(0.28, 0.28, 0.28, 0.6 if disabled else 1.0))
+    if selected:
+        edge = (0.45, 0.45, 0.45, 1.0) if disabled else BLUE_BOTTOM
+        p.draw(outline(rounded(0, 0, 64, 64, 6), rounded(3, 3, 58, 58, 4)), solid(*edge))
+    add(name, p)
+add("Thumbnail_Selection", Picture(64, 64).draw(outline(rounded(0, 0, 64, 64, 6), rounded(3, 3, 58, 58, 4)),
+                                                solid(*BLUE_BOTTOM)))
+
+# Placeholders: a document still loading, and one that is not there any more.
+loading = Picture(128, 128).draw(rounded(0, 0, 128, 128, 12), grey(0.22))
+for i in range(8):
+    angle = i * math.pi / 4
+    loading.draw(circle(64 + 34 * math.cos(angle), 64 + 34 * math.sin(angle), 7), grey(0.45 + 0.06 * i))
+add("Loading_Image.tiff", loading)
+missing = Picture(128, 128).draw(rounded(0, 0, 128, 128, 12), grey(0.22))
+missing.draw(ring(64, 64, 38, 8), solid(0.80, 0.25, 0.22))
+missing.draw(segment(38, 90, 90, 38, 8), solid(0.80, 0.25, 0.22))
+add("NotAvailable.tiff", missing)
+
+# The drawn pop-up button: left cap, stretched middle, right cap with the chevrons, in three states.
+for state, suffixes in (("normal", ("normal", "normal", "normal")), ("clicked", ("click", "click", "click")),
+                        ("disabled", ("Disable", "disable", "disable"))):
+    top, bottom = {"normal": (KNOB_TOP, KNOB_BOTTOM), "clicked": (PRESSED_TOP, PRESSED_BOTTOM),
+                   "disabled": ((0.70, 0.70, 0.70, 1), (0.62, 0.62, 0.62, 1))}[state]
+    add("popup_left_" + suffixes[0], Picture(8, 22).draw(rounded(0, 0, 16, 22, 5), vertical(top, bottom, 0, 22)))
+    add("popup_middle_" + suffixes[1], Picture(4, 22).draw(rect(0, 0, 4, 22), vertical(top, bottom, 0, 22)))
+    right = Picture(20, 22).draw(rounded(-10, 0, 30, 22, 5), vertical(top, bottom, 0, 22))
+    chevron = grey(0.50) if state == "disabled" else grey(0.15)
+    right.draw(triangle("up", 9, 8, 6), chevron)
+    right.draw(triangle("down", 9, 14, 6), chevron)
+    add("popup_right_" + suffixes[2], right)
+
+# The strip behind the editor's property bar and the search field.
+for suffix, top, bottom in (("", (0.36, 0.36, 0.36, 1), (0.26, 0.26, 0.26, 1)),
+                            ("_dis", (0.42, 0.42, 0.42, 1), (0.38, 0.38, 0.38, 1))):
+    add("prop_panel_lt" + suffix, Picture(6, 24).draw(rounded(0, 0, 12, 24, 4), vertical(top, bottom, 0, 24)))
+    add("prop_panel_mid" + suffix, Picture(4, 24).draw(rect(0, 0, 4, 24), vertical(top, bottom, 0, 24)))
+    add("prop_panel_rt" + suffix, Picture(6, 24).draw(rounded(-6, 0, 12, 24, 4), vertical(top, bottom, 0, 24)))
+
+# The check mark of the drawn pop-up menu.
+add("OnState", Picture(16, 16).draw(union(segment(3, 8.5, 6.5, 12, 2.2), segment(6.5, 12, 13, 4, 2.2)),
+                                    grey(0.95)))
+
+# The movie player: control strip, slider background, bar parts and transport buttons.
+for suffix, top, bottom in (("", (0.30, 0.30, 0.30, 1), (0.18, 0.18, 0.18, 1)),
+                            ("_dis", (0.36, 0.36, 0.36, 1), (0.30, 0.30, 0.30, 1))):
+    add("videoplayer_leftCorner" + suffix, Picture(10, 40).draw(rounded(0, 0, 20, 40, 8), vertical(top, bottom, 0, 40)))
+    add("videoplayer_bg" + suffix, Picture(4, 40).draw(rect(0, 0, 4, 40), vertical(top, bottom, 0, 40)))
+    add("videoplayer_rightCorner" + suffix,
+        Picture(10, 40).draw(rounded(-10, 0, 20, 40, 8), vertical(top, bottom, 0, 40)))
+    well = (0.12, 0.12, 0.12, 1) if not suffix else (0.22, 0.22, 0.22, 1)
+    add("playerProgressBar_left" + suffix, Picture(6, 20).draw(rounded(0, 4, 12, 12, 6), solid(*well)))
+    add("playerProgressBar_middle" + suffix, Picture(4, 20).draw(rect(0, 4, 4, 12), solid(*well)))
+    add("playerProgressBar_right" + suffix, Picture(6, 20).draw(rounded(-6, 4, 12, 12, 6), solid(*well)))
+    add("Remaining" + suffix, Picture(4, 4).draw(rect(0, 0, 4, 4), grey(0.45 if not suffix else 0.50)))
+    add("Complete" + suffix, Picture(4, 4).draw(rect(0, 0, 4, 4),
+                                                solid(*(BLUE_BOTTOM if not suffix else (0.60, 0.60, 0.60, 1)))))
+
+
+def transport(symbol, state):
+    p = Picture(28, 28)
+    colour = {"up": (0.92, 0.92, 0.92, 1), "pressed": (0.62, 0.62, 0.62, 1), "disabled": (0.45, 0.45, 0.45, 1)}[state]
+    if symbol == "play":
+        p.draw(polygon([(9, 6), (9, 22), (22, 14)]), solid(*colour))
+    elif symbol == "pause":
+        p.draw(union(rect(8, 6, 4, 16), rect(16, 6, 4, 16)), solid(*colour))
+    elif symbol == "stop":
+        p.draw(rect(8, 8, 12, 12), solid(*colour))
+    elif symbol == "fwd":
+        p.draw(union(polygon([(5, 7), (5, 21), (14, 14)]), polygon([(14, 7), (14, 21), (23, 14)])), solid(*colour))
+    elif symbol == "rwd":
+        p.draw(union(polygon([(23, 7), (23, 21), (14, 14)]), polygon([(14, 7), (14, 21), (5, 14)])), solid(*colour))
+    return p
+
+
+for symbol in ("play", "pause"):
+    for state in ("up", "pressed", "disabled"):
+        add("%s_%s" % (symbol, state), transport(symbol, state))
+for name, symbol in (("Player_stop", "stop"), ("fwd", "fwd"), ("rwd", "rwd")):
+    add(name + "_up", transport(symbol, "up"))
+    add(name + "_disabled", transport(symbol, "disabled"))
+
+
+def main():
+    only = set(sys.argv[1:])
+    for name, picture in sorted(pictures.items()):
+        if only and name not in only:
+            continue
+        if name.endswith(".tiff"):
+            write_tiff(os.path.join(OUT, name), picture)
+        else:
+            write_png(os.path.join(OUT, name if name.endswith(".png") else name + ".png"), picture)
+    print("%d pictures in %s" % (len(pictures) if not only else len(only), OUT))
+
+
+if __name__ == "__main__":
+    main()

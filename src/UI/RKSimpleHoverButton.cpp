@@ -1,0 +1,68 @@
+#include "UI/RKSimpleHoverButton.h"
+
+#include "UI/RKWindowState.h"
+
+#include <QPixmap>
+
+RKSimpleHoverButton::RKSimpleHoverButton(const QImage &image, QWidget *parent) : QPushButton(parent)
+{
+    setFlat(true);
+    showImage(image);
+    initializeHoverButton();
+}
+
+void RKSimpleHoverButton::initializeHoverButton()
+{
+    mHoverImage = QImage();
+    mDefaultImage = mImage;
+    mouseEntered = false;
+    // Moves over the button are its own to see, so the hover image comes back after a move.
+    setMouseTracking(true);
+}
+
+void RKSimpleHoverButton::showImage(const QImage &image)
+{
+    mImage = image;
+    setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    if (!image.isNull())
+        setIconSize(image.size());
+}
+
+void RKSimpleHoverButton::resetImage()
+{
+    showImage(mDefaultImage);
+}
+
+void RKSimpleHoverButton::enterEvent(QEnterEvent *event)
+{
+    QPushButton::enterEvent(event);
+    // Hovering is followed only in the active window.
+    if (!RKWindowState::isKeyWindow(this))
+        return;
+    showImage(mHoverImage);
+    if (!mouseEntered) {
+        mouseEntered = true;
+        if (mHoverDelegate)
+            mHoverDelegate->hoverDidBegin(this);
+    }
+}
+
+void RKSimpleHoverButton::leaveEvent(QEvent *event)
+{
+    QPushButton::leaveEvent(event);
+    if (!RKWindowState::isKeyWindow(this) && !mouseEntered)
+        return;
+    showImage(mDefaultImage);
+    if (mouseEntered) {
+        if (mHoverDelegate)
+            mHoverDelegate->hoverDidEnd(this);
+        mouseEntered = false;
+    }
+}
+
+void RKSimpleHoverButton::mouseMoveEvent(QMouseEvent *event)
+{
+    QPushButton::mouseMoveEvent(event);
+    if (RKWindowState::isKeyWindow(this) && mImage.cacheKey() != mHoverImage.cacheKey())
+        showImage(mHoverImage);
+}

@@ -1,0 +1,25 @@
+#include "UI/RKWindowState.h"
+
+#include <QApplication>
+#include <QWidget>
+
+bool RKWindowState::isKeyWindow(const QWidget *widget)
+{
+    return widget && widget->window() && widget->window()->isActiveWindow();
+}
+
+bool RKWindowState::isMainWindow(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    const QWidget *window = widget->window();
+    if (window->isActiveWindow())
+        return true;
+    const QWidget *active = QApplication::activeWindow();
+    if (!active || active->windowType() != Qt::Tool || active->isModal())
+        return false;
+    for (const QWidget *owner = active->parentWidget(); owner; owner = owner->parentWidget())
+        if (owner->window() == window)
+            return true;
+    return false;
+}
