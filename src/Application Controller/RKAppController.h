@@ -2,6 +2,7 @@
 
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Library/RKDatabaseBuilder.h"
+#include "Library/RKLibraryNotifications.h"
 #include "UI/PolishedWindow.h"
 
 #include <QMenuBar>
@@ -30,12 +31,10 @@ namespace platform {
 class UserDefaults;
 }
 
-inline const QString RKCollectionsDidLoadNotification = QStringLiteral("RKCollectionsDidLoadNotification");
 inline const QString RKApplicationWillTerminateNotification =
     QStringLiteral("RKApplicationWillTerminateNotification");
 inline const QString kHelperWarningMessageShown = QStringLiteral("HelperWarningMessageShown");
 inline const QString kFirstLaunchedOn = QStringLiteral("FirstLaunchedOn");
-inline const QString kAppRelaunched = QStringLiteral("AppRelaunched");
 inline const QString kRavikWindowFrame = QStringLiteral("ravikWindow");
 // The marker beside the program that says it runs from the distribution image.
 inline const QString kDiskImageMarker = QStringLiteral(".Ravik_Dmg.png");

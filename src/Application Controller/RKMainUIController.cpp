@@ -8,6 +8,9 @@
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
+#include "Library/RKLibraryNotifications.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKThumbnailViewController.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -15,14 +18,26 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QSplitter>
 
 RKMainUIController::RKMainUIController(PolishedWindow *window)
-    : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>())
+    : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>()),
+      mBrowserViewController(
+          std::make_unique<RKThumbnailViewController>(RKOrganizerHandler::sharedOrganizerHandler()))
 {
     mEditorViewController->setMainUIController(this);
     RKEditorContentView *content = mEditorViewController->contentView();
     mEditorView = content->editorView();
-    window->setCentralWidget(content);
+    // A stand-in for the window's layouts: the library beside the editor.
+    mBrowserViewController->setMainUIController(this);
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
+    splitter->addWidget(mBrowserViewController->view());
+    splitter->addWidget(content);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({360, 900});
+    window->setCentralWidget(splitter);
+    mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
     mEditCommands = std::make_unique<RKEditCommands>(*this);
@@ -35,6 +50,15 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     center.addObserver(
         WindowLayoutChanged, nullptr,
         [this](const platform::Notification &notification) { windowLayoutChanged(notification); }, this);
+    // Until the source list chooses, the browser shows the whole library once it is loaded.
+    center.addObserver(
+        RKCollectionsDidLoadNotification, nullptr,
+        [this](const platform::Notification &) {
+            auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+            if (mBrowserViewController->collectionKey().isEmpty())
+                mBrowserViewController->loadDataForSelectedCollection(organizer->defaultCollectionKey());
+        },
+        this);
 }
 
 RKMainUIController::~RKMainUIController()
@@ -42,6 +66,8 @@ RKMainUIController::~RKMainUIController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     mEditorViewController->setMainUIController(nullptr);
     mZoomPopUp->setEditorViewController(nullptr);
+    mBrowserViewController->unloadBrowser();
+    mBrowserViewController->setMainUIController(nullptr);
 }
 
 void RKMainUIController::installIn(RKMainMenu &menu)
@@ -102,6 +128,31 @@ QWidget *RKMainUIController::applicationWindow() const
     return mWindow;
 }
 
+int RKMainUIController::selectedDocumentListCount() const
+{
+    return int(mBrowserViewController->selectionIndexes().size());
+}
+
+void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &document)
+{
+    // A document still loading is shown when it has loaded.
+    if (document && document->isLoaded() && document == RKEngine::sharedEngine()->getActiveDocument()) {
+        mEditorViewController->loadDocument(document, 0);
+        mEditorView->update();
+    }
+}
+
+void RKMainUIController::unloadDocumentView()
+{
+    mEditorViewController->unload();
+    mEditorView->update();
+}
+
+void RKMainUIController::updateScrollPointRatioOfActiveDocument()
+{
+    mEditorViewController->updateScrollPointRatioOfActiveDocument();
+}
+
 void RKMainUIController::activeDocumentIsReady(const platform::Notification &notification)
 {
     // Posted by the document itself when it has loaded, or with no object by the engine's operations
@@ -120,5 +171,6 @@ void RKMainUIController::windowLayoutChanged(const platform::Notification &notif
 
 void RKMainUIController::saveToUserDefaults()
 {
+    mBrowserViewController->saveDataToUserDefaults();
     platform::NotificationCenter::defaultCenter().post(kRavikQuitNotification, this);
 }

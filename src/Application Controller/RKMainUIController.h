@@ -14,12 +14,13 @@ class RKMainMenu;
 class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
+class RKThumbnailViewController;
 
 inline const QString kRavikQuitNotification = QStringLiteral("kRavikQuitNotification");
 
-// The views of the main window. Of its layouts only the editor exists yet: the editor's content view
-// shows the engine's active document as soon as it has loaded, whatever made it active (a capture, a
-// document the helper saved, a selection).
+// The views of the main window. Until its layouts are built, the library browser stands beside the editor
+// in a splitter. The editor's content view shows the engine's active document as soon as it has loaded,
+// whatever made it active (a capture, a document the helper saved, a selection in the library).
 class RKMainUIController : public QObject, public RKMainUIControllerProtocol {
     Q_OBJECT
 
@@ -31,6 +32,7 @@ public:
 
     RKEditorViewController *editorViewController() const { return mEditorViewController.get(); }
     RKEditorView *editorView() const { return mEditorView; }
+    RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
     int windowLayout() const { return mWindowLayout; }
 
     // The editing, zoom and export items of the main menu.
@@ -49,6 +51,10 @@ public:
     int currentWindowLayout() const override { return mWindowLayout; }
     bool isApplicationRunningInFullScreen() const override { return false; }
     QWidget *applicationWindow() const override;
+    int selectedDocumentListCount() const override;
+    void loadDocumentView(const std::shared_ptr<RKDocument> &document) override;
+    void unloadDocumentView() override;
+    void updateScrollPointRatioOfActiveDocument() override;
 
     // The quit sequence's steps of this controller.
     bool isRecording() const { return false; }
@@ -63,6 +69,7 @@ private:
 
     PolishedWindow *mWindow;
     std::unique_ptr<RKEditorViewController> mEditorViewController;
+    std::unique_ptr<RKThumbnailViewController> mBrowserViewController;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;

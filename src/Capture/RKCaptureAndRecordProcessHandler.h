@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKCaptureProtocols.h"
+#include "Library/RKLibraryNotifications.h"
 #include "Preferences/RKHotKeyErrorHandler.h"
 
 #include <QString>
@@ -138,8 +139,6 @@ inline const QString kRunHelperAfterRavikQuit = QStringLiteral("RunHelperAfterRa
 inline const QString kEnableAssistiveDeviceState = QStringLiteral("EnableAssistiveDeviceState");
 inline const QString kShowRavikIn = QStringLiteral("ShowRavikIn");
 inline const QString AppInRecordingModeNotification = QStringLiteral("AppInRecordingModeNotification");
-inline const QString kWindowDisplayedOnCapture = QStringLiteral("kWindowDisplayedOnCapture");
-inline const QString kCaptureCancelled = QStringLiteral("kCaptureCancelled");
 inline const QString WindowLayoutChanged = QStringLiteral("WindowLayoutChanged");
 inline const QString WindowLayoutKey = QStringLiteral("WindowLayoutKey");
 inline const QString MainWindowDidHideNotification = QStringLiteral("MainWindowDidHideNotification");
@@ -149,4 +148,3 @@ inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindo
 inline const QString MainWindowDidUnHideNotificationForPreference =
     QStringLiteral("MainWindowDidUnHideNotificationForPreference");
 inline const QString kMovieCreationErrorNotification = QStringLiteral("MovieCreationErrorNotification");
-inline const QString kUnPinDocumentNotification = QStringLiteral("UnPinDocumentNotification");

@@ -209,12 +209,17 @@ QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentAtIndices(const Q
     const auto collection = collectionForKey(collectionKey);
     if (!collection)
         return {};
-    // The rows of documents not yet built are read together: one pass instead of one per document.
     QStringList keys;
+    for (const qsizetype index : std::as_const(sorted))
+        keys.append(collection->documentKeyAtIndex(index));
+    return documentsForKeys(keys);
+}
+
+QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentsForKeys(const QStringList &keys)
+{
+    // The rows of documents not yet built are read together: one pass instead of one per document.
     QStringList missing;
-    for (const qsizetype index : std::as_const(sorted)) {
-        const QString key = collection->documentKeyAtIndex(index);
-        keys.append(key);
+    for (const QString &key : keys) {
         if (!key.isEmpty() && !cachedDocument(key))
             missing.append(key);
     }
@@ -226,7 +231,7 @@ QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentAtIndices(const Q
         }
     }
     QList<std::shared_ptr<RKDocument>> documents;
-    for (const QString &key : std::as_const(keys)) {
+    for (const QString &key : keys) {
         if (auto document = materialize(key, true))
             documents.append(document);
     }

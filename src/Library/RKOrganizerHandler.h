@@ -104,6 +104,8 @@ public:
     std::shared_ptr<RKDocument> documentAtIndex(qsizetype index, const QString &collectionKey);
     QList<std::shared_ptr<RKDocument>> documentAtIndices(const QList<qsizetype> &indices,
                                                          const QString &collectionKey);
+    // The documents of the keys that exist, in the keys' order, built and kept as documentAtIndex does.
+    QList<std::shared_ptr<RKDocument>> documentsForKeys(const QStringList &keys);
     QStringList documentKeysAtIndices(const QList<qsizetype> &indices, const QString &collectionKey);
     std::shared_ptr<RKDocument> documentForKey(const QString &key, const QString &collectionKey);
     bool areDocumentsPresentInCollectionForKey(const QList<std::shared_ptr<RKDocument>> &documents,

@@ -665,3 +665,169 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     EXPECT_LT(seconds, 3.5) << "the movie holds " << seconds << " s; " << sincePause
                             << " s passed between the pause and the end";
 }
+
+namespace {
+
+// The library as a person sees it beside the editor: five captures, each a picture of one colour, in the
+// grid on the window's left.
+class RavikLibraryBrowser : public RavikProgram {
+protected:
+    static constexpr int kStep = 2;           // screen points sampled in each direction
+    static constexpr int kCellSamples = 2000; // a cell's thumbnail covers about 14,000 points
+    static constexpr int kBrowserWidth = 360; // the library's side of the window
+    inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
+
+    // The program itself makes the library: the five pictures handed to it at its start, then a quit.
+    void makeLibraryOfFiveCaptures()
+    {
+        QStringList files;
+        for (const QRgb colour : kColours) {
+            QImage picture(320, 200, QImage::Format_RGB32);
+            picture.fill(colour | 0xff000000);
+            files.append(path("home") + QStringLiteral("/%1.png").arg(colour, 6, 16, QLatin1Char('0')));
+            ASSERT_TRUE(picture.save(files.last()));
+        }
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), files, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 5; }, 60000));
+        ASSERT_TRUE(terminateRavik(60000));
+    }
+
+    // The main window's inside, in root points (it stays where the window manager put it).
+    QRect windowRect() const
+    {
+        if (!mWindowRect.isEmpty())
+            return mWindowRect;
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(ravikWindowId())});
+        if (!info.waitForFinished(10000))
+            return {};
+        QRect rect;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+            if (line.contains(QStringLiteral("Absolute upper-left X")))
+                rect.moveLeft(value);
+            else if (line.contains(QStringLiteral("Absolute upper-left Y")))
+                rect.moveTop(value);
+            else if (line.trimmed().startsWith(QStringLiteral("Width:")))
+                rect.setWidth(value);
+            else if (line.trimmed().startsWith(QStringLiteral("Height:")))
+                rect.setHeight(value);
+        }
+        mWindowRect = rect;
+        return rect;
+    }
+    mutable QRect mWindowRect;
+
+    struct Seen {
+        int inBrowser = 0;
+        int inEditor = 0;
+        QPoint browserCentre;
+    };
+    // Where the screen shows the colour: sampled points in the library's side and in the editor's.
+    Seen seen(QRgb colour) const
+    {
+        Seen found;
+        const QRect window = windowRect();
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        if (!server || window.isEmpty())
+            return found;
+        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+        qint64 sumX = 0, sumY = 0;
+        for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
+            for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
+                if ((screen.pixel(x, y) & 0xffffff) != colour)
+                    continue;
+                if (x < window.left() + kBrowserWidth) {
+                    ++found.inBrowser;
+                    sumX += x;
+                    sumY += y;
+                } else {
+                    ++found.inEditor;
+                }
+            }
+        if (found.inBrowser > 0)
+            found.browserCentre = QPoint(int(sumX / found.inBrowser), int(sumY / found.inBrowser));
+        return found;
+    }
+
+    int cellsShown() const
+    {
+        int cells = 0;
+        for (const QRgb colour : kColours)
+            cells += seen(colour).inBrowser >= kCellSamples;
+        return cells;
+    }
+
+    void doubleClick(QPoint point)
+    {
+        mServer->movePointer(point);
+        mServer->sync();
+        for (int click = 0; click < 2; ++click) {
+            mServer->pressButton(1, true);
+            mServer->pressButton(1, false);
+        }
+        mServer->sync();
+    }
+};
+
+} // namespace
+
+TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCaptureWithoutARestart)
+{
+    constexpr uint32_t kShiftKey = 0xffe1;
+    constexpr uint32_t kSuperKey = 0xffeb;
+    constexpr QRgb kCaptured = 0x00ffff;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    ASSERT_EQ(imagePackages().size(), 5);
+    {
+        platform::UserDefaults defaults(kRavikId);
+        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
+            defaults.setObject(0, QString::fromLatin1(key));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+
+    // After the start, without a capture of this run: the five documents, one cell each.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
+
+    // A double-click on a cell whose document the editor does not show opens it there.
+    QRgb opened = 0;
+    for (const QRgb colour : kColours)
+        if (seen(colour).inEditor == 0)
+            opened = colour;
+    ASSERT_NE(opened, 0u);
+    doubleClick(seen(opened).browserCentre);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return seen(opened).inEditor > 4 * kCellSamples; }, 30000))
+        << seen(opened).inEditor << " points in the editor, window " << windowRect().x() << ","
+        << windowRect().y() << " " << windowRect().width() << "x" << windowRect().height() << "\n"
+        << logSoFar().data();
+
+    // The full-screen hot key, with a colour of its own on the screen: the new capture's cell joins the five.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            logSoFar();
+            return log.contains("linked to the helper");
+        },
+        60000));
+    testsupport::XvfbServer::Window pattern;
+    pattern.rect = QRect(kScreenWidth - 400, kScreenHeight - 300, 400, 300);
+    pattern.pixel = [](int, int) { return qRgb(0, 255, 255); };
+    pattern.overrideRedirect = true;
+    const uint32_t patternWindow = mServer->createWindow(pattern);
+    ASSERT_NE(patternWindow, 0u);
+    bool captured = false;
+    for (int attempt = 0; attempt < 3 && !captured; ++attempt) {
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, '3'}));
+        captured = testsupport::spinUntil([this] { return imagePackages().size() == 6; }, 20000);
+    }
+    ASSERT_TRUE(captured) << logSoFar().data();
+    mServer->destroyWindow(patternWindow);
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return seen(kCaptured).inBrowser > 0 && cellsShown() == 5; }, 30000))
+        << logSoFar().data();
+    EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+}

@@ -50,33 +50,10 @@ protected:
 
     QString collection(const QString &name, int type, const QVariantMap &rules)
     {
-        QVariantMap record{{kCollectionName, name}, {kCollectionType, type}};
-        if (!rules.isEmpty())
-            record.insert(kSmartRules, rules);
-        EXPECT_EQ(mDatabase->addCollectionWithInfo(record), 101);
-        return record.value(kCollectionKey).toString();
+        return addCollectionRow(name, type, rules);
     }
 
-    // Inserts documents named as given (oldest first) with their packages; answers their keys.
-    QStringList documents(const QStringList &names, int mediaType = 0)
-    {
-        QStringList keys;
-        for (const QString &name : names) {
-            QVariantMap row{{kDocumentName, name},
-                            {kDocumentMediaType, mediaType},
-                            {kDocumentCreationDate, QDateTime::currentDateTime().addSecs(mAge++)}};
-            EXPECT_EQ(mDatabase->addDocumentWithInfo(row), 101);
-            keys.append(row.value(kDocumentKey).toString());
-            EXPECT_TRUE(QDir().mkpath(packagePath(name, mediaType)));
-        }
-        return keys;
-    }
-
-    QString packagePath(const QString &name, int mediaType = 0) const
-    {
-        return mLibrary + (mediaType == 0 ? QStringLiteral("/Images/") : QStringLiteral("/Videos/")) + name +
-               QStringLiteral(".ravik");
-    }
+    QStringList documents(const QStringList &names, int mediaType = 0) { return addDocumentRows(names, mediaType); }
 
     QStringList listed(const QString &collectionKey)
     {
@@ -93,7 +70,6 @@ protected:
     QVariantMap lastHistory() const { return mHistory.isEmpty() ? QVariantMap() : mHistory.last(); }
 
     QString mLibraryKey, mTrashKey, mMoviesKey, mPlainKey;
-    int mAge = 0;
     platform::ObserverToken mObserver{};
     QList<QVariantMap> mHistory;
 };

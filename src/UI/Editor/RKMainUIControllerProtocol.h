@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class QWidget;
+class RKDocument;
 
 // What the editor asks of the main window's controller: the zoom pop-up, the editor controls, the library
 // browser's selection and the window's state. The main window's controller adopts it and hands itself to
@@ -36,6 +38,20 @@ public:
     virtual QString getActiveToolId() const { return {}; }
     virtual int selectedPalletteType() const { return 1; }
     virtual void indicateOnStateForSelectionTool() {}
+
+    // The document view of the window: shows the document in the editor, or none; restores the zoom a
+    // document was left at; keeps the editor's scroll position in the active document; the zoom control
+    // follows the editor.
+    virtual void loadDocumentView(const std::shared_ptr<RKDocument> &) {}
+    virtual void unloadDocumentView() {}
+    virtual void restoreZoomValueForDoc(const std::shared_ptr<RKDocument> &) {}
+    virtual void updateScrollPointRatioOfActiveDocument() {}
+    virtual void reloadZoomValue() {}
+    // The window's title follows the shown document; a title edited in the library renames it.
+    virtual void setWindowTitle() {}
+    virtual void editTitleOfDocumentTo(const QString &) {}
+    // The height of the area that holds the library browser.
+    virtual double browserParentViewHeight() const { return 0; }
 
     // The window: its layout (47 library only, 49 camera, 50 in-app browser), full screen, the window.
     virtual int currentWindowLayout() const { return 0; }

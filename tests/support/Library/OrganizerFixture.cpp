@@ -3,6 +3,7 @@
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,4 +77,33 @@ std::shared_ptr<RKImageDocument> OrganizerFixture::addSavedPicture(const QString
     document->saveDocument();
     EXPECT_TRUE(QFileInfo(document->documentPath()).isDir());
     return document;
+}
+
+QString OrganizerFixture::addCollectionRow(const QString &name, int type, const QVariantMap &rules)
+{
+    QVariantMap record{{kCollectionName, name}, {kCollectionType, type}};
+    if (!rules.isEmpty())
+        record.insert(kSmartRules, rules);
+    EXPECT_EQ(mDatabase->addCollectionWithInfo(record), 101);
+    return record.value(kCollectionKey).toString();
+}
+
+QStringList OrganizerFixture::addDocumentRows(const QStringList &names, int mediaType)
+{
+    QStringList keys;
+    for (const QString &name : names) {
+        QVariantMap row{{kDocumentName, name},
+                        {kDocumentMediaType, mediaType},
+                        {kDocumentCreationDate, QDateTime::currentDateTime().addSecs(mAge++)}};
+        EXPECT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+        keys.append(row.value(kDocumentKey).toString());
+        EXPECT_TRUE(QDir().mkpath(packagePath(name, mediaType)));
+    }
+    return keys;
+}
+
+QString OrganizerFixture::packagePath(const QString &name, int mediaType) const
+{
+    return mLibrary + (mediaType == 0 ? QStringLiteral("/Images/") : QStringLiteral("/Videos/")) + name +
+           QStringLiteral(".ravik");
 }

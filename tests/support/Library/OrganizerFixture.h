@@ -30,9 +30,16 @@ protected:
     // As after a restart: the organizer forgets its documents and collections, then holds the library's
     // collection the way its grid does. Answers that collection's key (empty when it was refused).
     QString restartWithLibraryGrid();
+    // A collection row of the type (smart rules when given), straight into the database; answers its key.
+    QString addCollectionRow(const QString &name, int type, const QVariantMap &rules);
+    // Document rows named as given, each newer than the one before, with their package folders; answers
+    // their keys.
+    QStringList addDocumentRows(const QStringList &names, int mediaType = 0);
+    QString packagePath(const QString &name, int mediaType = 0) const;
     QString backupPath() const { return mLibrary + QStringLiteral("/Database/.~RavikDatabase.db"); }
 
     bool mCreateDatabase = true;
+    int mAge = 0;
     QTemporaryDir mFolder;
     QString mLibrary;
     std::shared_ptr<RKDatabaseInterface> mDatabase;

@@ -1,0 +1,195 @@
+#include "Library/Views/RKBrowserModel.h"
+
+#include "Document/RKDocument.h"
+#include "Library/RKCollection.h"
+#include "Library/RKOrganizerHandler.h"
+
+#include <QSet>
+
+RKBrowserModel::RKBrowserModel(RKOrganizerHandler *organizer, QObject *parent)
+    : QAbstractListModel(parent), mOrganizer(organizer)
+{
+}
+
+void RKBrowserModel::setCollectionKey(const QString &key)
+{
+    mCollectionKey = key;
+    reloadData();
+}
+
+QStringList RKBrowserModel::collectionKeys() const
+{
+    const auto collection = mOrganizer ? mOrganizer->collectionForKey(mCollectionKey) : nullptr;
+    if (!collection)
+        return {};
+    collection->numberOfDocuments();
+    return collection->documentKeys();
+}
+
+void RKBrowserModel::setKeys(QStringList keys)
+{
+    mKeys = std::move(keys);
+    mRows.clear();
+    mRows.reserve(mKeys.size());
+    for (int row = 0; row < int(mKeys.size()); ++row)
+        mRows.insert(mKeys[row], row);
+}
+
+void RKBrowserModel::reloadData()
+{
+    QStringList keys = collectionKeys();
+    beginResetModel();
+    setKeys(std::move(keys));
+    endResetModel();
+}
+
+void RKBrowserModel::synchronize()
+{
+    const QStringList keys = collectionKeys();
+    if (keys == mKeys)
+        return;
+    if (followInsertions(keys) || followRemovals(keys))
+        return;
+    beginResetModel();
+    setKeys(keys);
+    endResetModel();
+}
+
+// The new keys are the old ones with some put in between: insert those rows, in runs.
+bool RKBrowserModel::followInsertions(const QStringList &keys)
+{
+    if (keys.size() <= mKeys.size())
+        return false;
+    QList<int> inserted;
+    int old = 0;
+    for (int row = 0; row < int(keys.size()); ++row) {
+        if (old < int(mKeys.size()) && keys[row] == mKeys[old])
+            ++old;
+        else if (mRows.contains(keys[row]))
+            return false;
+        else
+            inserted.append(row);
+    }
+    if (old != int(mKeys.size()))
+        return false;
+    QStringList current = mKeys;
+    for (int start = 0; start < int(inserted.size());) {
+        int end = start;
+        while (end + 1 < int(inserted.size()) && inserted[end + 1] == inserted[end] + 1)
+            ++end;
+        beginInsertRows({}, inserted[start], inserted[end]);
+        for (int index = start; index <= end; ++index)
+            current.insert(inserted[index], keys[inserted[index]]);
+        setKeys(current);
+        endInsertRows();
+        start = end + 1;
+    }
+    return true;
+}
+
+// The new keys are the old ones with some taken out: remove those rows, in runs from the end.
+bool RKBrowserModel::followRemovals(const QStringList &keys)
+{
+    if (keys.size() >= mKeys.size())
+        return false;
+    QList<int> removed;
+    int kept = 0;
+    for (int row = 0; row < int(mKeys.size()); ++row) {
+        if (kept < int(keys.size()) && mKeys[row] == keys[kept])
+            ++kept;
+        else
+            removed.append(row);
+    }
+    if (kept != int(keys.size()))
+        return false;
+    QStringList current = mKeys;
+    for (int end = int(removed.size()) - 1; end >= 0;) {
+        int start = end;
+        while (start > 0 && removed[start - 1] == removed[start] - 1)
+            --start;
+        beginRemoveRows({}, removed[start], removed[end]);
+        current.remove(removed[start], removed[end] - removed[start] + 1);
+        setKeys(current);
+        endRemoveRows();
+        end = start - 1;
+    }
+    return true;
+}
+
+int RKBrowserModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(mKeys.size());
+}
+
+QString RKBrowserModel::keyAt(int row) const
+{
+    return row >= 0 && row < int(mKeys.size()) ? mKeys[row] : QString();
+}
+
+int RKBrowserModel::rowOfKey(const QString &key) const
+{
+    return mRows.value(key, -1);
+}
+
+std::shared_ptr<RKDocument> RKBrowserModel::documentAt(int row) const
+{
+    const QString key = keyAt(row);
+    if (key.isEmpty() || !mOrganizer)
+        return nullptr;
+    const auto documents = mOrganizer->documentsForKeys({key});
+    return documents.isEmpty() ? nullptr : documents.first();
+}
+
+void RKBrowserModel::prefetchRows(int first, int last) const
+{
+    if (!mOrganizer || mKeys.isEmpty())
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, int(mKeys.size()) - 1);
+    if (first > last)
+        return;
+    mOrganizer->documentsForKeys(mKeys.mid(first, last - first + 1));
+}
+
+QVariant RKBrowserModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(mKeys.size()))
+        return {};
+    if (role == KeyRole)
+        return mKeys[index.row()];
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != MediaTypeRole && role != VersionRole &&
+        role != Qt::ToolTipRole)
+        return {};
+    const auto document = documentAt(index.row());
+    if (!document)
+        return {};
+    switch (role) {
+    case MediaTypeRole:
+        return document->documentMediaType();
+    case VersionRole:
+        return QVariant::fromValue(document->imageVersion());
+    case Qt::ToolTipRole:
+        return document->imageSubtitle();
+    default:
+        return document->imageTitle();
+    }
+}
+
+Qt::ItemFlags RKBrowserModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (mEditable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+void RKBrowserModel::documentChanged(const QString &key)
+{
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class RKDocument;
+class RKOrganizerHandler;
+
+// The documents of the collection the browser shows, for the grid and the cover flow alike. It answers
+// from a snapshot of the collection's keys, never from the organizer's live count: the snapshot moves only
+// through synchronize or reloadData, which tell the views first, so a view never reads a count that
+// changed under it. Rows are documents built only when a view asks for them.
+class RKBrowserModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, MediaTypeRole, VersionRole };
+
+    explicit RKBrowserModel(RKOrganizerHandler *organizer, QObject *parent = nullptr);
+
+    QString collectionKey() const { return mCollectionKey; }
+    // Shows another collection (a reset).
+    void setCollectionKey(const QString &key);
+    // Reads the collection's keys again (a reset).
+    void reloadData();
+    // Follows the collection's keys with row insertions or removals where the change is only that, and a
+    // reset otherwise.
+    void synchronize();
+    // Whether the titles may be edited: everywhere but in the trash.
+    void setEditable(bool editable) { mEditable = editable; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    QString keyAt(int row) const;
+    int rowOfKey(const QString &key) const; // -1 when not shown
+    const QStringList &keys() const { return mKeys; }
+    std::shared_ptr<RKDocument> documentAt(int row) const;
+    // Builds the documents of the rows in one read, before a view paints them.
+    void prefetchRows(int first, int last) const;
+    // The row of the document changed (its thumbnail or name).
+    void documentChanged(const QString &key);
+
+private:
+    QStringList collectionKeys() const;
+    void setKeys(QStringList keys);
+    bool followInsertions(const QStringList &keys);
+    bool followRemovals(const QStringList &keys);
+
+    RKOrganizerHandler *mOrganizer;
+    QString mCollectionKey;
+    QStringList mKeys;
+    QHash<QString, int> mRows;
+    bool mEditable = true;
+};

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/Notification.h"
+
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QVariantMap>
+#include <memory>
+
+class QWidget;
+class RKBrowserModel;
+class RKBrowserProgress;
+class RKDocument;
+class RKMainUIControllerProtocol;
+class RKOrganizerHandler;
+
+inline const QString RKLibrarySelectionDidChangeNotification =
+    QStringLiteral("RKLibrarySelectionDidChangeNotification");
+inline const QString RKSearchCollectionDidCreateNotification =
+    QStringLiteral("RKSearchCollectionDidCreateNotification");
+inline const QString kBrowserSelectionDidChangeNotification =
+    QStringLiteral("BrowserSelectionDidChangeNotification");
+inline const QString kSelectionIndexSet = QStringLiteral("kSelectionIndexSet");
+inline const QString kPalleteUpdatedNotificationKey = QStringLiteral("PalleteUpdatedNotificationKey");
+inline const QString kDocumentUnPinningDidEndNotification =
+    QStringLiteral("DocumentUnPinningDidEndNotification");
+inline const QString kItemsAreDeletedFromTrashNotification =
+    QStringLiteral("ItemsAreDeletedFromTrashNotification");
+inline const QString kSelectedDocumentList = QStringLiteral("SelectedDocumentList");
+
+// What the library browser does whatever form it takes (grid or cover flow): which collection it shows
+// and the document remembered in each, which document is active in the editor, opening one, the pin, the
+// file count, following the library's changes, the edit commands' enabling, deleting and duplicating, and
+// the error alerts of failed saves. The documents stay the organizer's; the browser holds one model of the
+// shown collection's keys and one selection, which every form shares.
+class RKBrowserViewController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kUnpinState = 3053;
+    static constexpr int kPinState = 3052;
+    static constexpr int kSaveErrorType = 5;
+
+    explicit RKBrowserViewController(RKOrganizerHandler *organizer, QObject *parent = nullptr);
+    ~RKBrowserViewController() override;
+
+    void setMainUIController(RKMainUIControllerProtocol *controller) { mMainUIController = controller; }
+    RKMainUIControllerProtocol *mainUIController() const { return mMainUIController; }
+    // The window the sheets go on.
+    QWidget *mainWindow() const;
+    RKBrowserModel *model() const { return mModel; }
+    QItemSelectionModel *selectionModel() const { return mSelection; }
+    RKBrowserProgress *progress() const;
+
+    // Overridden by the forms.
+    virtual QWidget *browserView() const { return nullptr; }
+    virtual void reloadData();
+    virtual void selectItems(const QList<int> &rows);
+    virtual void scrollIndexToVisible() {}
+    virtual int browserViewType() const { return 0; }
+    virtual void loadBrowser();
+    virtual void unloadBrowser();
+    // The selected rows, ascending.
+    virtual QList<int> selectionIndexes() const;
+
+    QString collectionKey() const;
+    void setCollectionKey(const QString &key);
+    int collectionType() const;
+    int parentCollectionType() const;
+    int numberOfDocuments() const;
+    int numberOfItems() const { return numberOfDocuments(); }
+    std::shared_ptr<RKDocument> documentAtIndex(int row) const;
+    // True when the shown collection holds no document.
+    bool isBrowserviewEmpty() const { return numberOfDocuments() == 0; }
+    bool documentPinned() const;
+    bool isTrashShown() const;
+
+    void loadDataForSelectedCollection(const QString &key);
+    void selectionDidChange();
+    void postSelectionDidChangeNotification();
+    void updateFileCountTo(int total, int selected);
+    QString fileCountText() const { return mFileCountText; }
+    void setActiveDocument(const std::shared_ptr<RKDocument> &document);
+    void changeDocument(const std::shared_ptr<RKDocument> &document);
+    void cellWasDoubleClickedAtIndex(int row);
+    void updateSelection();
+    void saveDataToUserDefaults();
+    QVariantMap rememberedSelection() const { return mSelectedDocumentKeys; }
+
+    // The enabling of the edit commands for the shown collection.
+    bool shouldCutEnabled() const;
+    bool shouldCopyEnabled() const;
+    bool shouldPasteEnabled(int activeCollectionMediaType) const;
+    bool shouldDeleteEnabled() const;
+    bool shouldDuplicateEnabled() const;
+    // Option: the Alt key was held with the key that deleted.
+    void deleteItemsAtIndexes(const QList<int> &rows, bool option);
+    void deleteSelectedItems(bool option);
+    void duplicateSelectedItems();
+    void updateTrashIcon();
+
+    void updatePinWithState(int state);
+    void setPinned(bool pinned, const QString &documentKey);
+    int pinButtonTag() const { return mPinButtonTag; }
+
+    // Follows one library change ("HistoryUpdatedNotificationKey"), on the main thread.
+    void refreshBrowserViewInMainThreadForUserInfo(const QVariantMap &info);
+    // After an import or a capture ("RefreshBrowser").
+    void refreshBrowser();
+    void errorWhileSavingDocument(const QVariantMap &info);
+    void didEndErrorSheetWithReturnCode(int returnCode, int type);
+    // The library error alert for a code, on the main window, answered to this controller.
+    void putupErrorSheet(int code, int type);
+
+signals:
+    void fileCountChanged(const QString &text);
+    void pinStateChanged(int tag);
+
+protected:
+    // The rows to select, as a selection (the views tell the controller of user changes themselves).
+    void setSelectionRows(const QList<int> &rows);
+    bool isSelectingItems() const { return mSelectingItems; }
+    void disableControls();
+
+    RKOrganizerHandler *mOrganizer;
+    RKBrowserModel *mModel;
+    QItemSelectionModel *mSelection;
+    RKMainUIControllerProtocol *mMainUIController = nullptr;
+
+private:
+    void observe(const QString &name, std::function<void(const platform::Notification &)> handler);
+    int typeForKey(const QString &key) const;
+    void endRunOfProgress(int firstError, const QVariantMap &lastReport);
+
+    QVariantMap mSelectedDocumentKeys;
+    bool mIsDocumentPinned = false;
+    int mPinButtonTag = kPinState;
+    int mLastSelectedIndex = 0;
+    bool mCaptureCancelled = false;
+    bool mErrorSheetIsVisible = false;
+    bool mSelectingItems = false;
+    bool mLoaded = false;
+    QString mFileCountText;
+    platform::DelayedPerform mDisableControls;
+    mutable RKBrowserProgress *mProgress = nullptr;
+};

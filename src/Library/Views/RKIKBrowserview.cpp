@@ -1,0 +1,90 @@
+#include "Library/Views/RKIKBrowserview.h"
+
+#include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKThumbnailCellDelegate.h"
+#include "Library/Views/RKThumbnailLoader.h"
+
+#include <QKeyEvent>
+#include <QSet>
+
+RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loader, QWidget *parent)
+    : QListView(parent), mBrowserModel(model), mLoader(loader),
+      mDelegate(new RKThumbnailCellDelegate(model, loader, this))
+{
+    setObjectName(QStringLiteral("libraryGrid"));
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    // Equal cells: the view computes where a row lies instead of keeping a rectangle per row.
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setFrameShape(QFrame::NoFrame);
+    setItemDelegate(mDelegate);
+    setModel(model);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, QColor(38, 38, 38));
+    colours.setColor(QPalette::Text, Qt::white);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(true);
+    setZoomValue(0.0);
+}
+
+void RKIKBrowserview::setZoomValue(double zoom)
+{
+    mZoom = std::clamp(zoom, 0.0, 1.0);
+    mDelegate->setImageSide(RKThumbnailCellDelegate::imageSideForZoom(mZoom));
+    // Cells changed their size: lay them out again.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+std::pair<int, int> RKIKBrowserview::visibleRows() const
+{
+    const int count = mBrowserModel->rowCount();
+    if (count == 0)
+        return {-1, -1};
+    const QSize cell = mDelegate->sizeHint({}, {}) + QSize(spacing(), spacing());
+    const QModelIndex first = indexAt(QPoint(cell.width() / 2, cell.height() / 2));
+    const int columns = std::max(1, viewport()->width() / std::max(1, cell.width()));
+    const int rows = viewport()->height() / std::max(1, cell.height()) + 2;
+    const int start = first.isValid() ? first.row() - first.row() % columns : 0;
+    return {start, std::min(count - 1, start + rows * columns - 1)};
+}
+
+void RKIKBrowserview::paintEvent(QPaintEvent *event)
+{
+    const auto [first, last] = visibleRows();
+    if (first >= 0) {
+        mBrowserModel->prefetchRows(first, last);
+        QSet<QString> shown;
+        for (int row = first; row <= last; ++row)
+            shown.insert(mBrowserModel->keyAt(row));
+        mLoader->keepOnly(shown);
+    }
+    QListView::paintEvent(event);
+}
+
+void RKIKBrowserview::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && state() != EditingState) {
+        emit deleteRequested(event->modifiers() & Qt::AltModifier);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void RKIKBrowserview::invertSelection()
+{
+    const int count = mBrowserModel->rowCount();
+    if (count == 0)
+        return;
+    QItemSelection all(mBrowserModel->index(0), mBrowserModel->index(count - 1));
+    selectionModel()->select(all, QItemSelectionModel::Toggle);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QListView>
+
+class RKBrowserModel;
+class RKThumbnailCellDelegate;
+class RKThumbnailLoader;
+
+// The thumbnail grid: a list view laid out left to right in rows of equal cells, painted by the cell
+// delegate. Before it paints, the documents of the visible rows are built in one read and the loader
+// forgets the jobs of rows scrolled away.
+class RKIKBrowserview : public QListView {
+    Q_OBJECT
+
+public:
+    RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loader, QWidget *parent = nullptr);
+
+    RKThumbnailCellDelegate *cellDelegate() const { return mDelegate; }
+    // The zoom 0 to 1 of the cells.
+    double zoomValue() const { return mZoom; }
+    void setZoomValue(double zoom);
+    // The first and last rows that lie in the viewport now (-1, -1 when none).
+    std::pair<int, int> visibleRows() const;
+    // Selects every row that is not selected and unselects the others, in one change.
+    void invertSelection();
+
+signals:
+    // Delete or Backspace; option when Alt was held.
+    void deleteRequested(bool option);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    RKBrowserModel *mBrowserModel;
+    RKThumbnailLoader *mLoader;
+    RKThumbnailCellDelegate *mDelegate;
+    double mZoom = 0.0;
+};

@@ -1,0 +1,190 @@
+#include "BrowserFixture.h"
+
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Engine/RKEngine.h"
+#include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKIKBrowserview.h"
+#include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKErrorHandler.h"
+#include "support/TestSupport.h"
+
+#include "Engine/RKUndoManager.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+
+namespace {
+
+class BrowserViewController : public BrowserFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        defaults().removeObjectForKey(kSelectedDocumentList);
+        RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
+            mAlerts.append(alert.title);
+            return RKErrorHandler::kDefaultReturn;
+        });
+    }
+    void TearDown() override
+    {
+        mController.reset();
+        RKEngine::sharedEngine()->setDocumentPinned(false);
+        RKEngine::sharedEngine()->setActiveDocument(nullptr);
+        RKErrorHandler::sharedErrorHandler()->setPresenter({});
+        defaults().removeObjectForKey(kSelectedDocumentList);
+        BrowserFixture::TearDown();
+    }
+
+    RKThumbnailViewController &controller()
+    {
+        if (!mController) {
+            mController = std::make_unique<RKThumbnailViewController>(mOrganizer);
+            mTester = std::make_unique<QAbstractItemModelTester>(
+                mController->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            mController->view()->resize(400, 600);
+            mController->view()->show();
+            mController->loadBrowser();
+        }
+        return *mController;
+    }
+
+    QString activeKey() const
+    {
+        const auto active = RKEngine::sharedEngine()->getActiveDocument();
+        return active ? active->documentKey() : QString();
+    }
+
+    std::unique_ptr<RKThumbnailViewController> mController;
+    std::unique_ptr<QAbstractItemModelTester> mTester;
+    QStringList mAlerts;
+};
+
+} // namespace
+
+TEST_F(BrowserViewController, AnEmptyCollectionIsEmptyAndMakesNothingActive)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    controller().loadDataForSelectedCollection(mPlainKey);
+    EXPECT_TRUE(controller().isBrowserviewEmpty());
+    EXPECT_EQ(controller().fileCountText(), platform::localized(QStringLiteral("NO_ITEMS")));
+    EXPECT_EQ(activeKey(), QString());
+
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    EXPECT_FALSE(controller().isBrowserviewEmpty());
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(activeKey(), keys[2]);
+    EXPECT_EQ(controller().fileCountText(),
+              platform::localized(QStringLiteral("FILE_SELECTED")).arg(1).arg(3));
+}
+
+TEST_F(BrowserViewController, EachCollectionRemembersItsDocumentAlsoAfterARestart)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    mOrganizer->addDocumentForKeys({keys[0], keys[1]}, mLibraryKey, mPlainKey);
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    controller().thumbnailBrowser()->selectionModel()->select(controller().model()->index(2),
+                                                              QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(activeKey(), keys[0]);
+    controller().loadDataForSelectedCollection(mPlainKey);
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{0});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{2});
+    EXPECT_EQ(activeKey(), keys[0]);
+
+    controller().saveDataToUserDefaults();
+    mController.reset();
+    RKEngine::sharedEngine()->setActiveDocument(nullptr);
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{2});
+}
+
+// The organizer's notice of a new document reaches the views as an inserted row before they read a count.
+TEST_F(BrowserViewController, ANewDocumentIsInsertedAndSelected)
+{
+    documents({"a", "b"});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    const QStringList added = documents({"c"});
+    platform::NotificationCenter::defaultCenter().post(
+        kHistoryUpdatedNotificationKey, mOrganizer,
+        {{kDocumentUpdateState, 0}, {kDocumentKey, added.first()}, {kDatabaseErrorState, 101}});
+    EXPECT_EQ(controller().numberOfDocuments(), 3);
+    EXPECT_EQ(controller().thumbnailBrowser()->model()->rowCount(), 3);
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(controller().fileCountText(),
+              platform::localized(QStringLiteral("FILE_SELECTED")).arg(1).arg(3));
+    EXPECT_TRUE(mAlerts.isEmpty());
+}
+
+TEST_F(BrowserViewController, DeletingTheLastDocumentSelectsTheNewLast)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    controller().thumbnailBrowser()->selectionModel()->select(controller().model()->index(2),
+                                                              QItemSelectionModel::ClearAndSelect);
+    controller().deleteSelectedItems(false);
+    EXPECT_EQ(controller().numberOfDocuments(), 2);
+    EXPECT_EQ(controller().selectionIndexes(), QList<int>{1});
+    EXPECT_EQ(controller().model()->keys(), (QStringList{keys[2], keys[1]}));
+    mOrganizer->undoManager()->removeAllActions();
+}
+
+TEST_F(BrowserViewController, NothingOpensOrIsDeletedInTheTrash)
+{
+    documents({"a"});
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mLibraryKey);
+    ASSERT_EQ(mOrganizer->deleteDocumentAtIndices({0}, mLibraryKey), 101);
+    mOrganizer->undoManager()->removeAllActions();
+    controller().loadDataForSelectedCollection(mTrashKey);
+    ASSERT_EQ(controller().numberOfDocuments(), 1);
+    int palettes = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kPalleteUpdatedNotificationKey, nullptr, [&](const platform::Notification &) { ++palettes; });
+    controller().cellWasDoubleClickedAtIndex(0);
+    controller().deleteSelectedItems(false);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(palettes, 0);
+    EXPECT_EQ(controller().numberOfDocuments(), 1);
+    EXPECT_FALSE(controller().isEditable());
+    EXPECT_FALSE(controller().shouldDeleteEnabled());
+    EXPECT_FALSE(controller().shouldCopyEnabled());
+}
+
+TEST_F(BrowserViewController, ASaveErrorAlertsOnceUntilItsAlertHasEnded)
+{
+    documents({"a"});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    const auto post = [](qint64 code) {
+        platform::NotificationCenter::defaultCenter().post(
+            KErrorWhileSavingDocumentNotification, nullptr,
+            {{KErrorWhileSavingDocumentNotification,
+              QVariant::fromValue(platform::Error(QStringLiteral("Save"), code))}});
+    };
+    post(-34);
+    post(-34);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !mAlerts.isEmpty(); }));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(mAlerts, QStringList{platform::localized(QStringLiteral("MovieDiskFullErrorTitle"))});
+    // That alert has ended: the next failure is shown again.
+    post(5);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return mAlerts.size() == 2; }));
+    EXPECT_EQ(mAlerts.last(), platform::localized(QStringLiteral("DocumentSave error title")));
+}
+
+TEST_F(BrowserViewController, TheEditCommandsFollowTheShownCollection)
+{
+    documents({"a"});
+    controller().loadDataForSelectedCollection(mPlainKey);
+    EXPECT_FALSE(controller().shouldCopyEnabled());
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    EXPECT_TRUE(controller().shouldCutEnabled());
+    EXPECT_TRUE(controller().shouldCopyEnabled());
+    EXPECT_TRUE(controller().shouldDeleteEnabled());
+    EXPECT_TRUE(controller().shouldDuplicateEnabled());
+}
