@@ -613,25 +613,68 @@ bool RKDocument::importWithOutPostingNotification(bool)
     return RKPackageFiles::createPackageFolder(package);
 }
 
+// The package is made in the library's staging folder and renamed into place whole once its files are on
+// the disk, so an import cut short never leaves a half-made package under a name: what the staging
+// folder holds is removed at the library's next open. Answers the staged package (empty when the import
+// failed); the document's path stays its destination.
+QString RKDocument::importIntoStaging()
+{
+    const QString destination = documentPath();
+    if (destination.isEmpty() || QFileInfo::exists(destination))
+        return {};
+    const QFileInfo place(destination);
+    const QString library = QFileInfo(place.absolutePath()).absolutePath();
+    const QString staging = library + u'/' + kImportStagingFolder + u'/' + place.fileName();
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(QFileInfo(staging).absolutePath()))
+        return {};
+    setDocumentPath(staging);
+    const bool result = importWithOutPostingNotification(false);
+    setDocumentPath(destination);
+    if (result)
+        return staging;
+    QDir(staging).removeRecursively();
+    return {};
+}
+
+bool RKDocument::moveStagedPackage(const QString &staging)
+{
+    const QString destination = documentPath();
+    if (QDir().mkpath(QFileInfo(destination).absolutePath()) && !QFileInfo::exists(destination) &&
+        QDir().rename(staging, destination))
+        return true;
+    qCWarning(lcDocument) << "Cannot move the imported package into" << destination;
+    QDir(staging).removeRecursively();
+    return false;
+}
+
 void RKDocument::import(platform::FileSyncQueue *durability)
 {
     if (!durability) {
-        const bool result = importWithOutPostingNotification(false);
+        const QString staged = importIntoStaging();
+        const bool result = !staged.isEmpty() && moveStagedPackage(staged);
         performOnMainThread(
             [result](RKDocument &document) { document.sendImportProgressNotification(result); });
         return;
     }
     platform::PendingWrites writes;
-    bool result = false;
+    QString staged;
     {
         const platform::DeferredSyncScope deferred(writes);
-        result = importWithOutPostingNotification(false);
+        staged = importIntoStaging();
     }
-    if (!result)
+    if (staged.isEmpty())
         writes.discard();
-    // The report waits for the disk: a row is stored only for a package whose files are all there.
-    durability->add(std::move(writes), [document = shared_from_this(), result](bool durable) {
-        document->sendImportProgressNotification(result && durable);
+    // The report waits for the disk: a package gets its name, and a row, only once its files are all there.
+    durability->add(std::move(writes), [document = shared_from_this(), staged](bool durable) {
+        bool result = false;
+        if (!staged.isEmpty()) {
+            if (durable)
+                result = document->moveStagedPackage(staged);
+            else
+                QDir(staged).removeRecursively();
+        }
+        document->sendImportProgressNotification(result);
     });
 }
 

@@ -166,6 +166,8 @@ public:
     QString importFilePath() const;
     void setImportFilePath(const QString &path);
     virtual bool importWithOutPostingNotification(bool moveSource);
+    QString importIntoStaging();
+    bool moveStagedPackage(const QString &staging);
     // With a sync queue, the package's files are flushed there together with other imports' files, and
     // the report follows once they are on the disk; this thread is free for the next file meanwhile.
     void import(platform::FileSyncQueue *durability = nullptr);

@@ -11,6 +11,8 @@
 
 // Package members.
 inline const QString kDocumentExtension = QStringLiteral("ravik");
+// Where an import builds a package before it is renamed into place whole, inside the library folder.
+inline const QString kImportStagingFolder = QStringLiteral(".Importing");
 inline const QString kSummaryPlist = QStringLiteral("/Summary.plist");
 inline const QString kRavikXmlFile = QStringLiteral("/RavikDocument.xml");
 inline const QString kDocumentPropertiesFileName = QStringLiteral("documentProperties.plist");

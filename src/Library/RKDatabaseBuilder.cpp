@@ -170,29 +170,34 @@ void RKDatabaseBuilder::buildDatabaseAtPath(const QString &packagePath)
         qCWarning(lcDatabaseBuilder) << "the predefined collections were not written:" << code;
 }
 
+std::optional<QVariantMap> RKDatabaseBuilder::recordForPackage(const QString &folder, const QString &entry)
+{
+    if (QFileInfo(entry).suffix() != kPackageExtension)
+        return std::nullopt;
+    platform::Error error;
+    const QVariant summary = platform::PropertyList::readFile(folder + entry + u'/' + kSummaryFile, &error);
+    if (summary.typeId() != QMetaType::QVariantMap) {
+        qCWarning(lcDatabaseBuilder) << "no readable summary in" << entry << error.localizedDescription();
+        return std::nullopt;
+    }
+    QVariantMap record = summary.toMap();
+    // A summary carries no key; one that does must not take over another document's row.
+    record.remove(kDocumentKey);
+    record.insert(kDocumentName, QFileInfo(entry).completeBaseName());
+    if (!record.value(kDocumentCreationDate).toDateTime().isValid())
+        record.insert(kDocumentCreationDate, QDateTime::currentDateTime());
+    if (!record.contains(kDocumentMediaType))
+        record.insert(kDocumentMediaType, QDir(folder).dirName() == kLibraryVideosFolder ? 1 : 0);
+    return record;
+}
+
 void RKDatabaseBuilder::addInfoFromFiles(const QStringList &entries, const QString &folder,
                                          QVariantList &records, int &count)
 {
-    const bool inVideos = QDir(folder).dirName() == kLibraryVideosFolder;
     for (const QString &entry : entries) {
         if (QFileInfo(entry).suffix() == kPackageExtension) {
-            platform::Error error;
-            const QVariant summary =
-                platform::PropertyList::readFile(folder + entry + u'/' + kSummaryFile, &error);
-            if (summary.typeId() == QMetaType::QVariantMap) {
-                QVariantMap record = summary.toMap();
-                // A summary carries no key; one that does must not take over another document's row.
-                record.remove(kDocumentKey);
-                record.insert(kDocumentName, QFileInfo(entry).completeBaseName());
-                if (!record.value(kDocumentCreationDate).toDateTime().isValid())
-                    record.insert(kDocumentCreationDate, QDateTime::currentDateTime());
-                if (!record.contains(kDocumentMediaType))
-                    record.insert(kDocumentMediaType, inVideos ? 1 : 0);
-                records.append(record);
-            } else {
-                qCWarning(lcDatabaseBuilder)
-                    << "no readable summary in" << entry << error.localizedDescription();
-            }
+            if (std::optional<QVariantMap> record = recordForPackage(folder, entry))
+                records.append(*record);
             ++count;
         }
         report(kProgressStep, count);

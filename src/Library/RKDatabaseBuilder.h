@@ -45,6 +45,9 @@ public:
     void createDatabaseBackupAtPath(const QString &packagePath);
     void copyDatabaseToPath(const QString &packagePath);
     static QString predefinedCollectionsPListFileName();
+    // The record a whole package in the folder gives (its summary read), none when it is no package of
+    // ours or its summary cannot be read.
+    static std::optional<QVariantMap> recordForPackage(const QString &folder, const QString &entry);
     // Turns the document packages among the folder's entries into document records.
     void addInfoFromFiles(const QStringList &entries, const QString &folder, QVariantList &records,
                           int &count);

@@ -40,6 +40,7 @@ constexpr char kSelectDocumentKeyByName[] =
     "SELECT DocumentKey FROM Documents WHERE DocumentName = ? ORDER BY rowid LIMIT 1";
 constexpr char kSelectTags[] = "SELECT Tag FROM Tags WHERE DocumentKey = ? ORDER BY rowid";
 constexpr char kSelectAllTags[] = "SELECT DISTINCT Tag FROM Tags";
+constexpr char kSelectAllDocumentNames[] = "SELECT DocumentName FROM Documents";
 constexpr char kSelectExports[] = "SELECT PublishType FROM Export WHERE DocumentKey = ? ORDER BY rowid";
 constexpr char kSelectAllExports[] = "SELECT DocumentKey, PublishType FROM Export ORDER BY rowid";
 constexpr char kSelectAllUploadURLs[] = "SELECT DocumentKey, SiteId, UploadURL FROM UploadURL ORDER BY rowid";
@@ -1296,6 +1297,16 @@ std::optional<QStringList> RKDatabaseInterface::readAllTags()
     QStringList found;
     if (!readRows(cachedStatement(kSelectAllTags), {},
                   [&](sqlite3_stmt *statement) { found.append(readTextColumn(statement, 0)); }))
+        return std::nullopt;
+    return found;
+}
+
+std::optional<QSet<QString>> RKDatabaseInterface::readAllDocumentNames()
+{
+    std::lock_guard guard(mLock);
+    QSet<QString> found;
+    if (!readRows(cachedStatement(kSelectAllDocumentNames), {},
+                  [&](sqlite3_stmt *statement) { found.insert(readTextColumn(statement, 0)); }))
         return std::nullopt;
     return found;
 }

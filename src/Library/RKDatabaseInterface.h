@@ -137,6 +137,8 @@ public:
     int writeUploadURLs(const QVariantMap &uploadURLs, const QString &key);
     void readTagsIntoArray(QStringList &tags, const QString &key);
     std::optional<QStringList> readAllTags();
+    // The names every document row gives its package; none when the database cannot be read.
+    std::optional<QSet<QString>> readAllDocumentNames();
     void readExportsIntoArray(QVariantList &shareCodes, const QString &key);
     void readUploadURLsIntoDictionary(QVariantMap &uploadURLs, const QString &key);
 

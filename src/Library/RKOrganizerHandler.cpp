@@ -104,10 +104,12 @@ void RKOrganizerHandler::setDocumentCreator(DocumentCreator creator)
 
 bool RKOrganizerHandler::loadData()
 {
-    const bool loaded = mCollectionsManager.loadCollections();
+    bool loaded = mCollectionsManager.loadCollections();
+    recoverInterruptedRename();
+    if (loaded && adoptUnlistedPackages())
+        loaded = mCollectionsManager.loadCollections();
     if (loaded)
         RKDocumentLibraryServices::setShared(this);
-    recoverInterruptedRename();
     // A library loaded again must not hear each import twice.
     center().removeObserver(this, kDocumentIsImported);
     center().addObserver(

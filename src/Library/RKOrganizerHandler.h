@@ -154,6 +154,10 @@ public:
     void saveData();
     // Finishes a rename that a crash interrupted, so the row names the package that exists.
     void recoverInterruptedRename();
+    // What an import or a capture cut short left in the library: half-made packages in the staging folder
+    // go, and a whole package that has no row gets one (a capture on disk is a capture in the library).
+    // True when rows were added.
+    bool adoptUnlistedPackages();
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
     void loadDocument(const std::shared_ptr<RKDocument> &document) override;

@@ -327,7 +327,8 @@ TEST_F(DatabaseBuilder, AMissingDatabaseComesBackFromItsBackupWithoutARebuild)
     mProgress->reports.clear();
     EXPECT_EQ(mBuilder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::RestoredFromBackup);
     EXPECT_TRUE(mProgress->reports.isEmpty());
-    EXPECT_EQ(query(databasePath(), "SELECT count(*) FROM Documents"), (QList<QStringList>{{"0"}}));
+    // The package made after the backup is not lost with the database: it is listed again.
+    EXPECT_EQ(query(databasePath(), "SELECT DocumentName FROM Documents"), (QList<QStringList>{{"Later"}}));
     EXPECT_EQ(collectionNames(), kPredefinedWithoutAirDrop);
 }
 

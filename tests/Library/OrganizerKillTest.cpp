@@ -8,9 +8,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/TestSupport.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -110,6 +113,52 @@ const bool kChangerRegistered = testsupport::registerChildProcess(QStringLiteral
     }
 });
 
+const char *const kChildSourceVariable = "RAVIK_ORGANIZER_KILL_SOURCE";
+
+// The child of the import test below: opens the library, starts one batch of every file in the source folder
+// and serves the import until it is killed.
+const bool kImporterRegistered = testsupport::registerChildProcess(QStringLiteral("organizer-importer"), [] {
+    const QString library = qEnvironmentVariable(kChildLibraryVariable);
+    const QString source = qEnvironmentVariable(kChildSourceVariable);
+    if (library.isEmpty() ||
+        openLibrary(library, library + QStringLiteral("/../home")) == RKDatabaseBuilder::LoadResult::Failed)
+        return 1;
+    QVariantList entries;
+    for (const QFileInfo &entry : QDir(source).entryInfoList(QDir::Files, QDir::Name))
+        entries.append(entry.filePath());
+    RKOrganizerHandler::sharedOrganizerHandler()->importDocumentsAtPath(entries,
+                                                                        RKOrganizerHandler::kImportBatch);
+    std::fputs("importing\n", stdout);
+    std::fflush(stdout);
+    while (true)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+});
+
+// Every package in the library's folders is whole (its summary and its picture are there), the staging
+// folder holds nothing, every row names a package and every package has exactly one row.
+void expectEveryPackageWholeAndListed(const QString &library)
+{
+    const QStringList packages = packagesIn(library);
+    for (const QString &package : packages) {
+        const QString path = library + QStringLiteral("/Images/") + package;
+        EXPECT_TRUE(QFileInfo(path + QStringLiteral("/Summary.plist")).isFile()) << package.toStdString();
+        EXPECT_TRUE(QFileInfo(path + QStringLiteral("/Original/") + QFileInfo(package).completeBaseName() +
+                              QStringLiteral(".png"))
+                        .isFile())
+            << package.toStdString();
+    }
+    EXPECT_TRUE(QDir(library + u'/' + kImportStagingFolder)
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "a half-made package stayed in the staging folder";
+    QStringList names = rowNames();
+    names.sort();
+    QStringList expected;
+    for (const QString &package : packages)
+        expected.append(QFileInfo(package).completeBaseName());
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
 } // namespace
 
 TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisses)
@@ -176,6 +225,96 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
     }
     // The children really changed the library: copies and renamed documents stood in it.
     EXPECT_TRUE(sawRenamed && sawCopy) << packagesIn(library).join(u'|').toStdString();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    defaults().removeObjectForKey(kPackageLocationKey);
+}
+
+TEST(OrganizerKill, AnImportKilledAnywhereLeavesOnlyWholeListedPackagesAfterTheNextOpen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString source = folder.filePath(QStringLiteral("outside"));
+    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
+        ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
+    ASSERT_TRUE(QDir().mkpath(source));
+    QImage picture(24, 16, QImage::Format_RGB32);
+    for (int index = 0; index < 50; ++index) {
+        picture.fill(QColor::fromHsv(index * 7, 200, 200));
+        ASSERT_TRUE(
+            picture.save(source + QStringLiteral("/Shot %1.png").arg(index, 2, 10, QLatin1Char('0'))));
+    }
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+
+    int killedMidway = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        const qsizetype before = packagesIn(library).size();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildLibraryVariable), library);
+        environment.insert(QString::fromLatin1(kChildSourceVariable), source);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    testsupport::childProcessArguments(QStringLiteral("organizer-importer")));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Killed once a random number of the batch's packages stand in the library (none to all of them).
+        const qsizetype target = before + QRandomGenerator::global()->bounded(0, 50);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return packagesIn(library).size() >= target || child.state() != QProcess::Running; },
+            60000));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        const qsizetype after = packagesIn(library).size();
+        if (after > before && after < before + 50)
+            ++killedMidway;
+
+        ASSERT_NE(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Failed);
+        expectEveryPackageWholeAndListed(library);
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    }
+    EXPECT_GT(killedMidway, 0) << "no trial stopped a batch in the middle";
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    defaults().removeObjectForKey(kPackageLocationKey);
+}
+
+// What a kill at each point of an import or a capture leaves on disk, and what the next open makes of it.
+TEST(OrganizerKill, TheNextOpenClearsHalfMadePackagesAndListsWholeOnesWithoutARow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
+    const QString home = folder.filePath(QStringLiteral("home"));
+    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
+        ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
+    writeSummary(library + QStringLiteral("/Images/Listed.ravik"));
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+
+    // Killed inside the import: only the staging folder holds it. Killed between the rename and the row: a
+    // whole package without one. Killed inside a removal: the package renamed out of the way.
+    writeSummary(library + u'/' + kImportStagingFolder + QStringLiteral("/Half.ravik"));
+    writeSummary(library + QStringLiteral("/Images/Whole.ravik"));
+    writeSummary(library + QStringLiteral("/Videos/Recording.ravik"));
+    writeSummary(library + QStringLiteral("/Images/.removing-0123"));
+    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Images/NoSummary.ravik")));
+
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+    QStringList names = rowNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Listed", "Recording", "Whole"}));
+    EXPECT_FALSE(QFileInfo::exists(library + u'/' + kImportStagingFolder + QStringLiteral("/Half.ravik")));
+    EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("/Images/.removing-0123")));
+    // What cannot be read is never deleted: it is only left unlisted.
+    EXPECT_TRUE(QFileInfo::exists(library + QStringLiteral("/Images/NoSummary.ravik")));
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+
+    // Opened once more, nothing is listed twice.
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+    EXPECT_EQ(rowNames().size(), 3);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     defaults().removeObjectForKey(kPackageLocationKey);
 }
