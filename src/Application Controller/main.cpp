@@ -3,6 +3,7 @@
 #include "Application Controller/RKAppController.h"
 #include "Application Controller/RKApplicationExt.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     const QStringList files = QCoreApplication::arguments().mid(1);
     if (!controller.prepareAppCreation(files))
         return 0;
+    // The one running instance: what earlier runs left in its temporary folders goes.
+    platform::clearPrivateTemporaryFolders();
     platform::quitOnTerminationSignals(
         [&controller] { controller.terminate(RKAppController::QuitSource::Signal); });
     controller.awakeFromNib();

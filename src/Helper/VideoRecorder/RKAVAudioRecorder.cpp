@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/AudioStream.h"
 #include "Platform/Audio/SoundServer.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/SerialQueue.h"
 
 #include <QDir>
@@ -37,13 +38,13 @@ std::mutex &deliveryLock()
 }
 
 // Where the output to restore is kept while a recording has the loopback as the default, so that a crashed
-// recording's next successor can put it back.
+// recording's next successor can put it back. It lives in this user's private folder: in the shared /tmp
+// another user could plant a link under its name.
 QString savedOutputFile()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return QDir(folder).filePath(QStringLiteral("ravik-recording-default-output"));
+    const QString folder = platform::privateTemporaryFolder(QStringLiteral("Recording"));
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QStringLiteral("ravik-recording-default-output"));
 }
 
 std::optional<ServerDevice> sinkOf(AudioDeviceID device)

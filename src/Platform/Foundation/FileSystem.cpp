@@ -102,9 +102,8 @@ bool ensurePrivateFolder(const QString &path, Error *error)
     return true;
 }
 
-} // namespace
-
-QString privateTemporaryFolder(const QString &name, Error *error)
+// This program's own folder of private temporary folders, made and checked.
+QString ownTemporaryRoot(Error *error)
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat info {};
@@ -123,10 +122,24 @@ QString privateTemporaryFolder(const QString &name, Error *error)
     if (application.isEmpty())
         application = QStringLiteral("application");
     const QString own = base + u'/' + application + QStringLiteral("-tmp");
-    const QString folder = own + u'/' + safeFileName(name);
-    if (!ensurePrivateFolder(own, error) || !ensurePrivateFolder(folder, error))
+    return ensurePrivateFolder(own, error) ? own : QString();
+}
+
+} // namespace
+
+QString privateTemporaryFolder(const QString &name, Error *error)
+{
+    const QString own = ownTemporaryRoot(error);
+    if (own.isEmpty())
         return {};
-    return folder;
+    const QString folder = own + u'/' + safeFileName(name);
+    return ensurePrivateFolder(folder, error) ? folder : QString();
+}
+
+bool clearPrivateTemporaryFolders(Error *error)
+{
+    const QString own = ownTemporaryRoot(error);
+    return !own.isEmpty() && clearFolder(own, error);
 }
 
 bool clearFolder(const QString &path, Error *error)

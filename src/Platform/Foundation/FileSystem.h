@@ -35,6 +35,9 @@ QStringList fileTags(const QString &path);
 // with mode 0700 and checked to be a real folder owned by the user, never a link; empty with the error
 // filled in when no such folder can be had.
 QString privateTemporaryFolder(const QString &name, Error *error = nullptr);
+// Empties every private temporary folder of this program: what earlier runs left there (copies handed to
+// the clipboard, exports). Only for the one instance that runs.
+bool clearPrivateTemporaryFolders(Error *error = nullptr);
 // Removes everything inside the folder; links are removed themselves, never followed.
 bool clearFolder(const QString &path, Error *error = nullptr);
 // A path in the folder for a file named after the outside name (made safe) with the extension, with

@@ -130,6 +130,15 @@ TEST_F(FileSystemTest, TemporaryFilesLiveInAFolderOfTheUsersOwnThatNeverFollowsA
     EXPECT_TRUE(platform::clearFolder(folder));
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+
+    // At the start of the one running instance, what earlier runs left in every one of its folders goes.
+    QFile copy(platform::privateTemporaryFolder(QStringLiteral("Clipboard")) + QStringLiteral("/Shot.png"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    EXPECT_TRUE(platform::clearPrivateTemporaryFolders());
+    EXPECT_TRUE(QDir(QFileInfo(folder).absolutePath())
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
     qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
