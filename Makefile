@@ -25,10 +25,12 @@ configure:
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# The whole tree built with clang as well; its warnings are errors too. Only the gcc build's tests run.
+# The whole tree built with clang as well; its warnings are errors too. Only the gcc build's tests run;
+# the fuzzing harnesses, built there too, each run once over their seeds.
 clang:
 	cmake --preset clang
 	cmake --build --preset clang -j $(JOBS)
+	./scripts/run-fuzzers build-clang 0
 
 test: deps build clang
 	ctest --preset default -j $(JOBS)
