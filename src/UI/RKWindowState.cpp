@@ -13,6 +13,9 @@ bool RKWindowState::isMainWindow(const QWidget *widget)
     if (!widget)
         return false;
     const QWidget *window = widget->window();
+    // A floating panel takes the keys but is never the main window itself.
+    if (window->windowType() == Qt::Tool)
+        return false;
     if (window->isActiveWindow())
         return true;
     const QWidget *active = QApplication::activeWindow();

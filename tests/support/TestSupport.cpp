@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <cstdio>
@@ -47,6 +48,24 @@ bool registerChildProcess(const QString &name, std::function<int()> body)
 QStringList childProcessArguments(const QString &name)
 {
     return {kChildOption + name};
+}
+
+ChildOutcome runChildProcessOnDisplay(const QString &name, const QString &displayName, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), childProcessArguments(name));
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return {-1, child.readAll()};
+    }
+    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, child.readAll()};
 }
 
 std::optional<int> runChildProcessIfAsked(const QStringList &arguments)

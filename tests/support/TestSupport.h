@@ -24,6 +24,13 @@ QMap<QString, QByteArray> fileDigests(const QString &folder);
 // childProcessArguments(name), and its answer is the exit code. It is no test, so it never shows as one.
 bool registerChildProcess(const QString &name, std::function<int()> body);
 QStringList childProcessArguments(const QString &name);
+// Runs the child of that name as a Qt program on the X display (the xcb platform at scale 1) and waits for
+// it; its exit code (-1 when it did not finish in the time) and everything it printed.
+struct ChildOutcome {
+    int exitCode = -1;
+    QByteArray output;
+};
+ChildOutcome runChildProcessOnDisplay(const QString &name, const QString &displayName, int timeoutMs);
 // For the test main: the exit code of the child the arguments ask for; nothing when they ask for none.
 std::optional<int> runChildProcessIfAsked(const QStringList &arguments);
 

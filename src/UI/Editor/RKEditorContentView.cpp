@@ -3,6 +3,7 @@
 #include "Global Declarations/QuartzUtilities.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/RKScrollView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -43,7 +44,7 @@ RKEditorContentView::RKEditorContentView(RKEditorViewController *controller, QWi
     setBackgroundColor(platform::Color::colorWithDeviceRed(38 / 255.0, 38 / 255.0, 38 / 255.0, 1.0));
     setRoundCorners(kBottomLeftCorner | kBottomRightCorner, 4.0);
     setFillRect(bounds().adjusted(1, 1, -1, -1));
-    mScrollView = new QScrollArea(this);
+    mScrollView = new RKScrollView(this);
     mScrollView->setFrameShape(QFrame::NoFrame);
     mScrollView->setAlignment(Qt::AlignCenter);
     QPalette palette = mScrollView->palette();
