@@ -301,11 +301,24 @@ void RKImageDocument::deleteReplacedPictures()
 {
     QStringList kept;
     const QList<std::shared_ptr<RKImageObject>> images = imageObjects();
+    // Removed annotations that an undo step still holds keep their files and names.
+    QStringList held;
+    QList<std::weak_ptr<RKImageObject>> stillHeld;
+    for (const auto &weak : std::as_const(mRemovedPictures))
+        if (const auto image = weak.lock()) {
+            held.append(image->imagePath());
+            stillHeld.append(weak);
+        }
+    mRemovedPictures = stillHeld;
     for (const QString &file : std::as_const(mReplacedPictures)) {
         const bool inUse = std::any_of(images.cbegin(), images.cend(),
                                        [&file](const auto &image) { return image->imagePath() == file; });
         if (inUse)
             continue;
+        if (held.contains(file)) {
+            kept.append(file);
+            continue;
+        }
         if (QFileInfo::exists(file) && !QFile::remove(file)) {
             kept.append(file);
             continue;
@@ -583,17 +596,18 @@ void RKImageDocument::updateAnnotatedStateAfterAdding(const RKDrawableObject &an
         updateDocumentAnnotationState(true);
 }
 
-void RKImageDocument::releasePicture(const RKDrawableObject &annotation)
+void RKImageDocument::releasePicture(const std::shared_ptr<RKDrawableObject> &annotation)
 {
-    auto *image = dynamic_cast<const RKImageObject *>(&annotation);
+    auto image = std::dynamic_pointer_cast<RKImageObject>(annotation);
     if (!image)
         return;
-    // The stored document still names the picture until the next save succeeds; it goes then.
+    // The stored document still names the picture until the next save succeeds; it goes then. Its name
+    // stays taken meanwhile: an undo may bring the annotation back, and a new picture with the same name
+    // would overwrite its file.
     const QString file = image->imagePath();
     if (!file.isEmpty() && !mReplacedPictures.contains(file))
         mReplacedPictures.append(file);
-    if (mImageNameGenerator)
-        mImageNameGenerator->removeNameFromList(image->imageName());
+    mRemovedPictures.append(image);
 }
 
 void RKImageDocument::addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation)
@@ -610,7 +624,7 @@ void RKImageDocument::removeAnnotation(const std::shared_ptr<RKDrawableObject> &
     RKImageQuicklookDocument::removeAnnotation(annotation);
     if (mAnnotations)
         mAnnotations->removeSelection(annotation);
-    releasePicture(*annotation);
+    releasePicture(annotation);
     annotation->updateDirtyRect();
     if (mAnnotations && mAnnotations->count() <= 2)
         updateDocumentAnnotationState(false);
@@ -647,7 +661,7 @@ void RKImageDocument::removeAnnotationAtIndex(qsizetype index)
         });
     }
     mAnnotations->removeSelection(annotation);
-    releasePicture(*annotation);
+    releasePicture(annotation);
     annotation->updateDirtyRect();
     mAnnotations->removeObjectAtIndex(index);
     if (mAnnotations->count() <= 2)
@@ -663,6 +677,14 @@ void RKImageDocument::removeAnnotationsWhere(const std::function<bool(const RKDr
         if (remove(*mAnnotations->objectAtIndex(i)))
             removeAnnotationAtIndex(i);
     }
+}
+
+void RKImageDocument::removeAnnotations(const RKAnnotationList &annotations)
+{
+    removeAnnotationsWhere([&annotations](const RKDrawableObject &o) {
+        return std::any_of(annotations.cbegin(), annotations.cend(),
+                           [&o](const auto &doomed) { return doomed.get() == &o; });
+    });
 }
 
 void RKImageDocument::removeSelectedObjects()
@@ -742,30 +764,43 @@ bool RKImageDocument::isSelectedObjectCanvas() const
 
 void RKImageDocument::frontAnnotations(const RKAnnotationList &annotations)
 {
-    if (!mAnnotations)
-        return;
-    if (mUndoManager) {
-        std::weak_ptr<RKDocument> weak = weak_from_this();
-        mUndoManager->registerUndo(this, [weak, annotations] {
-            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
-                self->backAnnotations(annotations);
-        });
-    }
-    mAnnotations->frontAnnotations(annotations);
+    reorderAnnotations([this, &annotations] { mAnnotations->frontAnnotations(annotations); });
 }
 
 void RKImageDocument::backAnnotations(const RKAnnotationList &annotations)
 {
+    reorderAnnotations([this, &annotations] { mAnnotations->backAnnotations(annotations); });
+}
+
+void RKImageDocument::reorderAnnotations(const std::function<void()> &reorder)
+{
     if (!mAnnotations)
         return;
-    if (mUndoManager) {
-        std::weak_ptr<RKDocument> weak = weak_from_this();
-        mUndoManager->registerUndo(this, [weak, annotations] {
-            if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
-                self->frontAnnotations(annotations);
-        });
-    }
-    mAnnotations->backAnnotations(annotations);
+    const RKAnnotationList before = mAnnotations->objectEnumerator();
+    reorder();
+    // Nothing moved (the top-most brought forward): no undo step, which would move it the other way.
+    if (mAnnotations->objectEnumerator() != before)
+        registerOrderUndo(before);
+}
+
+void RKImageDocument::restoreAnnotationOrder(const RKAnnotationList &order)
+{
+    if (!mAnnotations)
+        return;
+    const RKAnnotationList current = mAnnotations->objectEnumerator();
+    if (mAnnotations->setOrder(order))
+        registerOrderUndo(current);
+}
+
+void RKImageDocument::registerOrderUndo(const RKAnnotationList &order)
+{
+    if (!mUndoManager)
+        return;
+    std::weak_ptr<RKDocument> weak = weak_from_this();
+    mUndoManager->registerUndo(this, [weak, order] {
+        if (auto self = std::static_pointer_cast<RKImageDocument>(weak.lock()))
+            self->restoreAnnotationOrder(order);
+    });
 }
 
 void RKImageDocument::clearUndoManager()
@@ -903,32 +938,11 @@ void RKImageDocument::flattenDocument()
         return;
     }
     mFlatImage = picture;
-    const std::shared_ptr<RKImageObject> oldBase = getbaseImage();
-    const QString baseName = oldBase ? oldBase->imageName() : QString();
-    // Every picture baked in goes once the save has written the new base; until then the stored
-    // document still names them and must stay loadable. Their names stay taken, so the new base
-    // picture gets a file of its own.
-    for (const auto &image : imageObjects()) {
-        const QString file = image->imagePath();
-        if (!file.isEmpty() && !mReplacedPictures.contains(file))
-            mReplacedPictures.append(file);
-    }
-    mAnnotations->removeSelectionOfAnnotations(mAnnotations->selectedObjects());
-    mAnnotations->removeAllAnnotations();
     if (mEffects)
         mEffects->removeAllObjects();
     // The flattened picture is drawn upright already.
     mImageOrientation = 1;
-    initTransformationObjects(picture);
-    // The new base keeps the old base's name, so the package's picture is always found under it; it is
-    // written beside the old one and takes its place once the save has succeeded.
-    if (std::shared_ptr<RKImageObject> base = getbaseImage(); base && !baseName.isEmpty()) {
-        if (mImageNameGenerator)
-            mImageNameGenerator->removeNameFromList(base->imageName());
-        base->setImageName(baseName);
-        setImageName(baseName);
-        mFlattenedBase = base;
-    }
+    replaceAnnotationsWithPicture(picture);
     setThumbnail(thumbnailCgImage());
     incrementThumbnailVersion();
     setDocumentSaveState(false);
@@ -939,6 +953,34 @@ void RKImageDocument::flattenDocument()
     clearUndoManager();
     saveDocument();
     center().post(kFlattenDidEndNotification, this);
+}
+
+void RKImageDocument::replaceAnnotationsWithPicture(const QImage &picture)
+{
+    if (!mAnnotations)
+        return;
+    const std::shared_ptr<RKImageObject> oldBase = getbaseImage();
+    const QString baseName = oldBase ? oldBase->imageName() : QString();
+    // Every picture replaced goes once the save has written the new base; until then the stored
+    // document still names them and must stay loadable. Their names stay taken, so the new base
+    // picture gets a file of its own.
+    for (const auto &image : imageObjects()) {
+        const QString file = image->imagePath();
+        if (!file.isEmpty() && !mReplacedPictures.contains(file))
+            mReplacedPictures.append(file);
+    }
+    mAnnotations->removeSelectionOfAnnotations(mAnnotations->selectedObjects());
+    mAnnotations->removeAllAnnotations();
+    initTransformationObjects(picture);
+    // The new base keeps the old base's name, so the package's picture is always found under it; it is
+    // written beside the old one and takes its place once the save has succeeded.
+    if (std::shared_ptr<RKImageObject> base = getbaseImage(); base && !baseName.isEmpty()) {
+        if (mImageNameGenerator)
+            mImageNameGenerator->removeNameFromList(base->imageName());
+        base->setImageName(baseName);
+        setImageName(baseName);
+        mFlattenedBase = base;
+    }
 }
 
 QImage RKImageDocument::scaleDownIfRequired(const QImage &image) const

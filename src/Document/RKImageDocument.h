@@ -80,6 +80,8 @@ public:
     void addAnnotation(const std::shared_ptr<RKDrawableObject> &annotation, qsizetype index);
     void removeAnnotationAtIndex(qsizetype index);
     // Removes the selected objects that are not locked, front to back, with undo.
+    // Removes the annotations, each from its own place, so undo puts each back where it was.
+    void removeAnnotations(const RKAnnotationList &annotations);
     void removeSelectedObjects();
     // Removes everything, canvas and base image included, with undo.
     void clearDocumentFromAnnotations();
@@ -124,6 +126,9 @@ public:
     // Bakes canvas, annotations and effects into a new base picture and saves. The old base picture
     // stays on disk until a save has written the new one.
     void flattenDocument();
+    // Every annotation gives way to the picture as the new base, under the old base's name; the
+    // pictures replaced go once the next save has succeeded.
+    void replaceAnnotationsWithPicture(const QImage &picture);
     void setFlatImage(const QImage &image) { mFlatImage = image; }
     // Halved (or by the capture's scale) when the "ScaleDownImage" setting asks for it.
     QImage scaleDownIfRequired(const QImage &image) const;
@@ -155,10 +160,18 @@ private:
     void stopObservingEdits();
 
     void deleteReplacedPictures();
-    // A removed image object's file goes with the next successful save; its name is free at once.
-    void releasePicture(const RKDrawableObject &annotation);
+    // A removed picture annotation's file goes at the next save, and its name is free again, only once
+    // nothing (no undo step) can bring the annotation back.
+    void releasePicture(const std::shared_ptr<RKDrawableObject> &annotation);
     void updateAnnotatedStateAfterAdding(const RKDrawableObject &annotation);
     void removeAnnotationsWhere(const std::function<bool(const RKDrawableObject &)> &remove);
+
+    // The layer order changes with one undo step that puts the whole order back, and none when
+    // nothing moved.
+    void reorderAnnotations(const std::function<void()> &reorder);
+    void restoreAnnotationOrder(const RKAnnotationList &order);
+    void registerOrderUndo(const RKAnnotationList &order);
+
     bool writePicture(RKImageObject &image);
     // Where a save writes the image object's picture: the flattened base goes beside its old picture.
     QString pictureTarget(const RKImageObject &image) const;
@@ -167,6 +180,7 @@ private:
     std::unique_ptr<RKImageNameGenerator> mImageNameGenerator;
     // Base pictures a flatten replaced; deleted once a save has written their successor.
     QStringList mReplacedPictures;
+    QList<std::weak_ptr<RKImageObject>> mRemovedPictures;
     // The base a flatten made, until a save has put its picture in place of the old one.
     std::weak_ptr<RKImageObject> mFlattenedBase;
     QImage mExportImage;

@@ -202,6 +202,18 @@ void RKAnnotationsContainer::backAnnotations(const RKAnnotationList &annotations
         backObject(annotation);
 }
 
+bool RKAnnotationsContainer::setOrder(const RKAnnotationList &order)
+{
+    if (order.size() != mAnnotations.size())
+        return false;
+    for (const auto &annotation : order)
+        if (!mAnnotations.contains(annotation))
+            return false;
+    mAnnotations = order;
+    refreshAnnotations(mAnnotations);
+    return true;
+}
+
 bool RKAnnotationsContainer::isSelectedAnnotationAtTop() const
 {
     if (mSelectedObjects.isEmpty() || mAnnotations.isEmpty())

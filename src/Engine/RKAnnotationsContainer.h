@@ -55,6 +55,8 @@ public:
     void backObject(const std::shared_ptr<RKDrawableObject> &annotation);
     void frontAnnotations(const RKAnnotationList &annotations);
     void backAnnotations(const RKAnnotationList &annotations);
+    // Puts the annotations in the order given; refused unless it holds the same annotations.
+    bool setOrder(const RKAnnotationList &order);
     bool isSelectedAnnotationAtTop() const;
     bool isSelectedAnnotationAtBottom() const;
 

@@ -648,14 +648,13 @@ void RKEngine::deleteSelectedObject()
     const auto document = activeImageDocument();
     if (!document || document->isSelectedObjectCanvas())
         return;
-    const RKAnnotationList selection = selectedObjects();
-    // From the front backward, so undo puts them back in their order.
-    for (auto it = selection.crbegin(); it != selection.crend(); ++it) {
-        if ((*it)->isLocked())
-            continue;
-        removeSelection(*it);
-        document->removeObject(*it);
-    }
+    RKAnnotationList doomed;
+    for (const auto &object : selectedObjects())
+        if (!object->isLocked())
+            doomed.append(object);
+    // Each from its own place, so undo puts them back in their order, not on top.
+    deSelectAnnotations(doomed);
+    document->removeAnnotations(doomed);
 }
 
 void RKEngine::wipeAnnotations()
@@ -664,12 +663,14 @@ void RKEngine::wipeAnnotations()
     const auto annotations = container();
     if (!document || !annotations)
         return;
-    for (const auto &object : annotations->reverseObjectEnumerator()) {
+    RKAnnotationList doomed;
+    for (const auto &object : annotations->objectEnumerator()) {
         if (annotations->isCanvas(object) || object->imageType().has_value() || object->isLocked())
             continue;
-        removeSelection(object);
-        document->removeObject(object);
+        doomed.append(object);
     }
+    deSelectAnnotations(doomed);
+    document->removeAnnotations(doomed);
 }
 
 void RKEngine::frontAnnotations(const RKAnnotationList &annotations)

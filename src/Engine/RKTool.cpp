@@ -20,7 +20,10 @@ RKTool::RKTool(const QString &actionId, std::shared_ptr<RKEventHandler> creator,
         if (!path.isEmpty())
             mToolImage = CreateCGImageFromFile(path);
     }
-    if (auto *base = dynamic_cast<RKBaseEventHandler *>(mToolCreator.get()))
+    // A tool without a panel of its own leaves its creator's panel as it is (the marquee's shapes take
+    // the marquee's panel, which chooses their shape).
+    if (auto *base = dynamic_cast<RKBaseEventHandler *>(mToolCreator.get());
+        base && mToolPropertiesController)
         base->setPropertiesHandler(mToolPropertiesController.get());
 }
 

@@ -339,7 +339,7 @@ TEST_F(RKImageDocumentBaseImageTest, EveryAnnotationKindSavedAndLoadedIsEqual)
     EXPECT_EQ(readBack->image().extent().size(), QSizeF(30, 20)) << "the picture file was read";
 }
 
-TEST_F(RKImageDocumentBaseImageTest, RemovingAnImageObjectFreesItsNameAndItsFileAfterTheNextSave)
+TEST_F(RKImageDocumentBaseImageTest, ARemovedImageObjectsNameAndFileAreFreedOnceNothingCanBringItBack)
 {
     const QString package = path(QStringLiteral("Names.ravik"));
     auto document = newDocument(package, marked(100, 100));
@@ -351,8 +351,11 @@ TEST_F(RKImageDocumentBaseImageTest, RemovingAnImageObjectFreesItsNameAndItsFile
     ASSERT_TRUE(QFileInfo::exists(file));
     document->removeObject(image);
     EXPECT_TRUE(QFileInfo::exists(file)) << "the stored document still names it";
+    // An undo step holds the removed object: a new picture must not take its name.
     auto next = document->getImageObjectFromCIImage(marked(10, 10), document->documentName());
-    EXPECT_EQ(next->imageName(), image->imageName());
+    EXPECT_NE(next->imageName(), image->imageName());
+    document->undoManager()->removeAllActions();
+    image.reset();
     document->setDocumentSaveState(false);
     document->saveDocument();
     ASSERT_TRUE(document->documentSaveState());

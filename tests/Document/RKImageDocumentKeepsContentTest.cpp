@@ -324,6 +324,54 @@ TEST_F(RKImageDocumentKeepsContentTest, APackageNamingAMissingPictureStillSavesA
     EXPECT_EQ(again->bgColor()->blueComponent(), 1.0);
 }
 
+TEST_F(RKImageDocumentKeepsContentTest, APictureAnUndoCanBringBackKeepsItsFileAndNameAcrossSaves)
+{
+    const QString package = dir.filePath(QStringLiteral("Lifted.ravik"));
+    auto document = newDocument(package, filled(64, 48, Qt::white));
+    auto undo = document->undoManager();
+    undo->setGroupsByEvent(false);
+    auto red = document->getImageObjectFromCIImage(filled(8, 8, Qt::red), document->documentName());
+    ASSERT_TRUE(red);
+    document->addObject(red);
+    document->saveDocument();
+    const QString redFile = red->imagePath();
+    ASSERT_TRUE(QFileInfo::exists(redFile));
+
+    // Removed and saved: the undo step still holds it, so its file stays.
+    undo->beginUndoGrouping();
+    document->removeAnnotations({red});
+    undo->endUndoGrouping();
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_TRUE(QFileInfo::exists(redFile));
+    undo->undo();
+    ASSERT_TRUE(document->annotationContainer()->containsObject(red));
+
+    // A second picture gets a name of its own, and reopened each shows its own pixels.
+    auto blue = document->getImageObjectFromCIImage(filled(8, 8, Qt::blue), document->documentName());
+    ASSERT_TRUE(blue);
+    EXPECT_NE(blue->imageName(), red->imageName());
+    document->addObject(blue);
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    auto again = loaded(package);
+    QList<QRgb> colours;
+    for (const auto &object : again->annotationContainer()->objectEnumerator())
+        if (auto image = std::dynamic_pointer_cast<RKImageObject>(object);
+            image && image->imageName() != QString())
+            colours.append(QImage(image->imagePath()).pixel(4, 4) & 0xffffff);
+    EXPECT_TRUE(colours.contains(0xff0000)) << colours.size();
+    EXPECT_TRUE(colours.contains(0x0000ff)) << colours.size();
+
+    // Once nothing can bring it back, the next save removes its file.
+    document->removeAnnotations({red});
+    undo->removeAllActions();
+    red.reset();
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_FALSE(QFileInfo::exists(redFile));
+}
+
 TEST_F(RKImageDocumentKeepsContentTest, APackageOfANewerFormatIsNeverWrittenTo)
 {
     const QString package = savedPackage(QStringLiteral("Newer"));

@@ -1,5 +1,6 @@
 #include "Engine/RKAreaSelectionCreator.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKLayerEngine.h"
@@ -147,6 +148,38 @@ TEST_F(RKAreaSelectionCreatorTest, DeleteMasksTheAreaOutOfThePicture)
     drag({250, 200}, {300, 250});
     EXPECT_EQ(creator->activeMode(), Mode::kAreaMode);
     EXPECT_EQ(areas().size(), 1);
+}
+
+TEST_F(RKAreaSelectionCreatorTest, TheAreaHasTheChosenShapeAndDeleteMasksThatShape)
+{
+    const struct {
+        int32_t shape;
+        bool cornersGo;
+    } cases[] = {{kShapeRectangle, true}, {kShapeEllipse, false}};
+    for (const auto &c : cases) {
+        document = makeImageDocument(QStringLiteral("Marquee"));
+        engine->setActiveDocument(document);
+        panel.values = {{kShapeTypeKey, c.shape}};
+        creator->resignEventHandler();
+        creator->beginEventHandler();
+        drag({50, 50}, {150, 130});
+        ASSERT_EQ(areas().size(), 1);
+        const auto shape = std::dynamic_pointer_cast<RKShapeObject>(areas().first());
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->shapeType(), c.shape);
+        const auto base = document->getbaseImage();
+        ASSERT_TRUE(base);
+        const QImage before = base->transformedImage().render(QRect(0, 0, 400, 300));
+        key(kDeleteKeyCode);
+        const QImage after = base->transformedImage().render(QRect(0, 0, 400, 300));
+        // The rendered picture has y down: the area covers rows 170 to 250.
+        EXPECT_NE(after.pixel(QPoint(100, 210)), before.pixel(QPoint(100, 210))) << c.shape;
+        for (const QPoint corner : {QPoint(53, 173), QPoint(147, 173), QPoint(53, 247), QPoint(147, 247)})
+            EXPECT_EQ(after.pixel(corner) != before.pixel(corner), c.cornersGo)
+                << c.shape << " at " << corner.x() << "," << corner.y();
+        creator->resignEventHandler();
+        creator->beginEventHandler();
+    }
 }
 
 TEST_F(RKAreaSelectionCreatorTest, AnAreaThatOnlyTouchesThePicturesEdgeLiftsNothing)

@@ -1,4 +1,5 @@
 #include "Engine/Actions/RKAlignmentAction.h"
+#include "Engine/Actions/RKAnnotationOperationHandler.h"
 #include "Engine/Actions/RKBaseAction.h"
 #include "Engine/Actions/RKColorChangeAction.h"
 #include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
@@ -10,7 +11,9 @@
 #include "EngineTestSupport.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -143,6 +146,62 @@ TEST_F(RKEngineActionsTest, FlattenLetsAHandlerThatFlattensDoItItself)
     EXPECT_EQ(document->annotationContainer()->count(), before);
 }
 
+TEST_F(RKEngineActionsTest, UndoingADeleteCutOrWipePutsEveryAnnotationBackInItsPlace)
+{
+    const struct {
+        const char *what;
+        std::function<void(RKEngine *)> remove;
+    } cases[] = {
+        {"delete", [](RKEngine *e) { e->deleteSelectedObject(); }},
+        {"cut",
+         [](RKEngine *e) {
+             e->executeAction(kAnnotationOperationActionId, {{kAnnotationOperationType, 1}});
+         }},
+        {"wipe", [](RKEngine *e) { e->wipeAnnotations(); }},
+    };
+    for (const auto &c : cases) {
+        document = makeImageDocument(QStringLiteral("Doc"));
+        engine->setActiveDocument(document);
+        const auto a = box(QRectF(10, 10, 20, 20));
+        const auto b = box(QRectF(40, 10, 20, 20));
+        const auto d = box(QRectF(70, 10, 20, 20));
+        document->undoManager()->removeAllActions();
+        const RKAnnotationList before = document->annotationContainer()->objectEnumerator();
+        selectAll({a, d});
+        c.remove(engine);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(document->annotationContainer()->containsObject(a)) << c.what;
+        document->undoManager()->undo();
+        EXPECT_EQ(document->annotationContainer()->objectEnumerator(), before) << c.what;
+        engine->removeAllSelections();
+    }
+}
+
+TEST_F(RKEngineActionsTest, BringingTheTopMostForwardLeavesNoUndoStepAndAMoveUndoesExactly)
+{
+    const auto a = box(QRectF(10, 10, 20, 20));
+    const auto b = box(QRectF(40, 10, 20, 20));
+    const auto d = box(QRectF(70, 10, 20, 20));
+    document->undoManager()->removeAllActions();
+    const RKAnnotationList before = document->annotationContainer()->objectEnumerator();
+    engine->addToSelection(d);
+    engine->executeAction(QStringLiteral("3004"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_EQ(document->annotationContainer()->objectEnumerator(), before);
+    // Two neighbours sent back together, then undone and redone.
+    engine->removeAllSelections();
+    selectAll({b, d});
+    engine->executeAction(QStringLiteral("3005"));
+    QCoreApplication::processEvents();
+    const RKAnnotationList moved = document->annotationContainer()->objectEnumerator();
+    ASSERT_NE(moved, before);
+    document->undoManager()->undo();
+    EXPECT_EQ(document->annotationContainer()->objectEnumerator(), before);
+    document->undoManager()->redo();
+    EXPECT_EQ(document->annotationContainer()->objectEnumerator(), moved);
+}
+
 TEST_F(RKEngineActionsTest, RevertThatCannotReadTheOriginalChangesNothing)
 {
     QTemporaryDir folder;
@@ -168,11 +227,28 @@ TEST_F(RKEngineActionsTest, RevertThatCannotReadTheOriginalChangesNothing)
     QImage original(50, 40, QImage::Format_ARGB32_Premultiplied);
     original.fill(Qt::green);
     ASSERT_TRUE(original.save(document->getOriginalImagePath(), "PNG"));
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    const QString baseName = document->getbaseImage()->imageName();
+    const auto packagePictures = [&folder] {
+        QStringList found;
+        QDirIterator it(folder.path(), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.contains(QStringLiteral("/Original/")) && !file.contains(QStringLiteral("/Thumbnail/")))
+                found.append(QFileInfo(file).fileName());
+        }
+        return found;
+    };
     QVariantMap history;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("HistoryUpdatedNotificationKey"), nullptr,
         [&](const platform::Notification &n) { history = n.userInfo; });
     engine->executeAction(kRevertOriginalActionId);
+    // The base keeps its name, and no picture is left behind in the package.
+    EXPECT_EQ(document->getbaseImage()->imageName(), baseName);
+    for (const QString &picture : packagePictures())
+        EXPECT_EQ(picture, baseName);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(document->annotationContainer()->count(), 2);
     EXPECT_FALSE(document->annotationContainer()->containsObject(shape));

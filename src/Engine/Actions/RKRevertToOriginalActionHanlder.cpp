@@ -46,7 +46,6 @@ void RKRevertToOriginalActionHanlder::cleanUpDocument(const std::shared_ptr<RKIm
     if (annotations) {
         for (const auto &annotation : annotations->reverseObjectEnumerator()) {
             engine()->removeSelection(annotation);
-            annotations->removeObject(annotation);
             annotation->updateDirtyRect();
         }
     }
@@ -91,7 +90,8 @@ void RKRevertToOriginalActionHanlder::executeActionWithInfo(const QVariantMap &)
 
     const bool hadFlatImage = !document->flatImage().isNull();
     cleanUpDocument(document);
-    document->initTransformationObjects(original);
+    // The old pictures go with the next save, and the base keeps its name.
+    document->replaceAnnotationsWithPicture(original);
     document->setFlatImage(hadFlatImage ? original : QImage());
     document->setDocumentSaveState(false);
     document->saveDocument();
