@@ -1,6 +1,6 @@
 #include "UI/RKCellSlider.h"
 
-#include "UI/RKWindowState.h"
+#include "UI/RKActiveWindow.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -77,7 +77,7 @@ void RKCellSlider::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
-    const bool main = RKWindowState::isMainWindow(this);
+    const bool main = RKActiveWindow::isMain(this);
     mCell->drawBarInside(painter, QRectF(rect()), mDoubleValue, mMinValue, mMaxValue, main);
     mCell->drawKnob(painter, mCell->knobRect(layoutKnobRect()), main);
 }

@@ -2,8 +2,8 @@
 
 #include "Global Declarations/QuartzUtilities.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKActiveWindow.h"
 #include "UI/RKScrollerStyle.h"
-#include "UI/RKWindowState.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,12 +44,12 @@ bool RKCustomScroller::isKnobVisible() const
 
 bool RKCustomScroller::knobEnabled() const
 {
-    return RKWindowState::isMainWindow(this) && RKWindowState::isKeyWindow(this);
+    return RKActiveWindow::isMain(this) && RKActiveWindow::isKey(this);
 }
 
 bool RKCustomScroller::arrowsEnabled() const
 {
-    return RKWindowState::isKeyWindow(this);
+    return RKActiveWindow::isKey(this);
 }
 
 QImage RKCustomScroller::image(const QString &name)

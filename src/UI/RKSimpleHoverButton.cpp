@@ -1,6 +1,6 @@
 #include "UI/RKSimpleHoverButton.h"
 
-#include "UI/RKWindowState.h"
+#include "UI/RKActiveWindow.h"
 
 #include <QPixmap>
 
@@ -37,7 +37,7 @@ void RKSimpleHoverButton::enterEvent(QEnterEvent *event)
 {
     QPushButton::enterEvent(event);
     // Hovering is followed only in the active window.
-    if (!RKWindowState::isKeyWindow(this))
+    if (!RKActiveWindow::isKey(this))
         return;
     showImage(mHoverImage);
     if (!mouseEntered) {
@@ -50,7 +50,7 @@ void RKSimpleHoverButton::enterEvent(QEnterEvent *event)
 void RKSimpleHoverButton::leaveEvent(QEvent *event)
 {
     QPushButton::leaveEvent(event);
-    if (!RKWindowState::isKeyWindow(this) && !mouseEntered)
+    if (!RKActiveWindow::isKey(this) && !mouseEntered)
         return;
     showImage(mDefaultImage);
     if (mouseEntered) {
@@ -63,6 +63,6 @@ void RKSimpleHoverButton::leaveEvent(QEvent *event)
 void RKSimpleHoverButton::mouseMoveEvent(QMouseEvent *event)
 {
     QPushButton::mouseMoveEvent(event);
-    if (RKWindowState::isKeyWindow(this) && mImage.cacheKey() != mHoverImage.cacheKey())
+    if (RKActiveWindow::isKey(this) && mImage.cacheKey() != mHoverImage.cacheKey())
         showImage(mHoverImage);
 }

@@ -1,7 +1,7 @@
 #include "UI/RKStripeView.h"
 
+#include "UI/RKActiveWindow.h"
 #include "UI/RKThreeSlicePainter.h"
-#include "UI/RKWindowState.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -27,7 +27,7 @@ void RKStripeView::setDisabledImageAtLeft(const QImage &left, const QImage &cent
 void RKStripeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool main = RKWindowState::isMainWindow(this);
+    const bool main = RKActiveWindow::isMain(this);
     RKThreeSlicePainter::draw(painter, QRectF(rect()), main ? mLftImg : mLftDisImg,
                               main ? mCentrImg : mCentrDisImg, main ? mRgtImg : mRgtDisImg,
                               RKThreeSlicePainter::Heights::Natural);

@@ -1,14 +1,14 @@
-#include "UI/RKWindowState.h"
+#include "UI/RKActiveWindow.h"
 
 #include <QApplication>
 #include <QWidget>
 
-bool RKWindowState::isKeyWindow(const QWidget *widget)
+bool RKActiveWindow::isKey(const QWidget *widget)
 {
     return widget && widget->window() && widget->window()->isActiveWindow();
 }
 
-bool RKWindowState::isMainWindow(const QWidget *widget)
+bool RKActiveWindow::isMain(const QWidget *widget)
 {
     if (!widget)
         return false;
