@@ -2,10 +2,12 @@
 // library loaded on a worker and the switch to the ready state.
 #include "Application Controller/RKAppController.h"
 
+#include "Application Controller/RKAboutController.h"
 #include "Application Controller/RKApplicationCommands.h"
 #include "Application Controller/RKApplicationExt.h"
 #include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RKCaptureCommands.h"
+#include "Application Controller/RKEulaController.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKSingleInstance.h"
@@ -204,6 +206,8 @@ void RKAppController::buildCommands()
 
     mApplicationCommands = std::make_unique<RKApplicationCommands>(mAppWindow);
     mApplicationCommands->setShowRavik([this] { showRavik(); });
+    mAboutController = std::make_unique<RKAboutController>();
+    mApplicationCommands->setAboutOpener([this] { mAboutController->showAboutWindow(); });
     mApplicationCommands->setHideApplication([this] { hideApplication(); });
 
     RKApplicationToolBarController::Owner owner;
@@ -319,8 +323,20 @@ void RKAppController::applicationDidFinishLaunching()
         QCoreApplication::exit(0);
         return;
     }
-    // The licence agreement has no window of its own yet: it counts as accepted.
-    handlePostLaunch();
+    if (RKEulaController::didAgreeForEULA()) {
+        handlePostLaunch();
+        return;
+    }
+    mEulaController = std::make_unique<RKEulaController>();
+    mEulaController->handleEULAWithCompletionHandler([this](bool agreed) {
+        if (agreed) {
+            handlePostLaunch();
+            return;
+        }
+        // Declined: nothing was started that needs the quit sequence.
+        mTerminated = true;
+        QCoreApplication::exit(0);
+    });
 }
 
 bool RKAppController::prepareForLaunch()

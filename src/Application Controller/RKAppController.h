@@ -17,10 +17,12 @@
 #include <optional>
 #include <thread>
 
+class RKAboutController;
 class RKApplicationCommands;
 class RKApplicationExt;
 class RKApplicationToolBarController;
 class RKCaptureCommands;
+class RKEulaController;
 class RKMainMenu;
 class RKMainUIController;
 class RKWindowFrame;
@@ -158,6 +160,8 @@ public:
     RKApplicationCommands *applicationCommands() const { return mApplicationCommands.get(); }
     RKWindowFrame *windowFrame() const { return mWindowFrame.get(); }
     RKApplicationToolBarController *toolBarController() const { return mToolBarController.get(); }
+    RKEulaController *eulaController() const { return mEulaController.get(); }
+    RKAboutController *aboutController() const { return mAboutController.get(); }
 
 private:
     void buildMenus();
@@ -174,6 +178,8 @@ private:
     std::unique_ptr<RKApplicationCommands> mApplicationCommands;
     std::unique_ptr<RKWindowFrame> mWindowFrame;
     std::unique_ptr<RKApplicationToolBarController> mToolBarController;
+    std::unique_ptr<RKEulaController> mEulaController;
+    std::unique_ptr<RKAboutController> mAboutController;
     QPointer<QMenuBar> mAppMenu;
     QPointer<QMenuBar> mInactiveAppMenu;
     std::shared_ptr<RKPackageController> mPackageController;

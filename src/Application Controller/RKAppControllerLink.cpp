@@ -2,6 +2,7 @@
 // menus forward.
 #include "Application Controller/RKAppController.h"
 
+#include "Application Controller/RKAboutController.h"
 #include "Application Controller/RKApplicationExt.h"
 #include "Application Controller/RKCaptureCommands.h"
 #include "Application Controller/RKMainUIController.h"
@@ -157,6 +158,9 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
         mCaptureCommands->updateRecordingUIForState(link->isRecordingPaused() ? 1 : 2);
     } else if (operation == O::ShowRavik) {
         showRavik();
+    } else if (operation == O::aboutRavik) {
+        if (RKAboutController *about = RKAboutController::sharedController())
+            about->showAboutWindow();
     } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {
         terminate(QuitSource::User);
     } else if (operation == O::updateSelectionWithDocumentKey) {

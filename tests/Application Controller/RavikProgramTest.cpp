@@ -5,14 +5,15 @@
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/KeyboardPresser.h"
-#include "support/UserInput.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "support/XvfbServer.h"
 
 #include <QBuffer>
@@ -70,18 +71,29 @@ int queueACaptureAndLaunchTheApplication()
     return result;
 }
 
-// A helper that, once the main application has linked to it, switches it off as around a modal alert of
-// its own, says so on its output and then waits to be killed.
-int switchTheApplicationOff()
+// A stand-in helper that serves the link and, once the main application has linked to it, does what the
+// test needs; it then waits to be killed.
+int runLinkedHelper(const std::function<void(CaptureAppDelegate &delegate)> &onceLinked)
 {
     platform::UserDefaults defaults(kRavikHelperBundleIdentifier);
     CaptureAppDelegate delegate(defaults, QStringLiteral("/bin/true"));
     delegate.applicationDidFinishLaunching();
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&delegate, &poll] {
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!delegate.isLinked())
             return;
         poll.stop();
+        onceLinked(delegate);
+    });
+    poll.start(50);
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+    return QCoreApplication::exec();
+}
+
+// Switches the application off as around a modal alert of its own and says so on its output.
+int switchTheApplicationOff()
+{
+    return runLinkedHelper([](CaptureAppDelegate &) {
         auto owner = platform::IpcConnection::connectToName(kRavikOwnerConnectionName);
         if (!owner || !owner->call(RKCaptureProcessOwner::setAppEnabled, {false}).ok) {
             QCoreApplication::exit(3);
@@ -90,15 +102,22 @@ int switchTheApplicationOff()
         std::printf("off\n");
         std::fflush(stdout);
     });
-    poll.start(50);
-    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
-    return QCoreApplication::exec();
+}
+
+// Chooses the tray menu's "About Ravik" as a person would.
+int chooseAboutFromTheTray()
+{
+    return runLinkedHelper([](CaptureAppDelegate &delegate) {
+        const RKLinkMenuItem about{51, QStringLiteral("About Ravik"), QString(), 0, false};
+        delegate.menuCommand(RKCaptureProcessOwner::aboutRavik, &about);
+    });
 }
 
 const bool registered =
     testsupport::registerChildProcess(QStringLiteral("queued-capture-helper"),
                                       queueACaptureAndLaunchTheApplication) &&
-    testsupport::registerChildProcess(QStringLiteral("switching-helper"), switchTheApplicationOff);
+    testsupport::registerChildProcess(QStringLiteral("switching-helper"), switchTheApplicationOff) &&
+    testsupport::registerChildProcess(QStringLiteral("about-helper"), chooseAboutFromTheTray);
 
 // QProcess answers false for a process whose end it has already seen while the event loop ran.
 bool hasFinished(QProcess *process, int milliseconds)
@@ -128,6 +147,10 @@ protected:
         platform::UserDefaults defaults(kRavikId);
         defaults.setObject(mLibrary, kPackageLocationKey);
         defaults.setObject(QFileInfo(mLibrary).path(), kDownloadLocationKey);
+        // This version's licence was agreed to (the licence test starts without it).
+        defaults.setObject(
+            platform::Bundle::mainBundle().objectForInfoDictionaryKey(platform::kBundleShortVersionKey),
+            QStringLiteral("LastActiveVersion"));
         ASSERT_TRUE(defaults.synchronize());
 
         mEnvironment = QProcessEnvironment::systemEnvironment();
@@ -184,7 +207,9 @@ protected:
         return process;
     }
 
-    bool windowNamedRavikIsShown() const
+    bool windowNamedRavikIsShown() const { return windowNamedIsShown(QStringLiteral("Ravik")); }
+
+    bool windowNamedIsShown(const QString &title) const
     {
         QProcess info;
         info.setProcessEnvironment(mEnvironment);
@@ -193,7 +218,7 @@ protected:
             return false;
         const QString tree = QString::fromUtf8(info.readAllStandardOutput());
         for (const QString &line : tree.split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
+            if (line.contains(QStringLiteral("\"%1\": (\"Ravik\"").arg(title)))
                 return true;
         return false;
     }
@@ -500,6 +525,60 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
               packages.size());
 }
 
+TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgreeingIsRemembered)
+{
+    // A first launch ever: no version agreed to.
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.removeObjectForKey(QStringLiteral("LastActiveVersion"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    constexpr uint32_t kEscapeKey = 0xff1b;
+    constexpr uint32_t kReturnKey = 0xff0d;
+    const QString licence = QStringLiteral("Ravik Licence Agreement");
+
+    // Escape declines: the program ends with nothing left running and no helper started.
+    QProcess *declined = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
+    EXPECT_FALSE(windowNamedRavikIsShown());
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [&] { return hasFinished(declined, 200); }, 30000));
+    EXPECT_EQ(declined->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(declined->exitCode(), 0);
+    EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
+    EXPECT_TRUE(sessionProcesses(QStringLiteral("RavikHelper")).isEmpty());
+
+    // Asked again at the next start; Return agrees and the main window comes.
+    QProcess *agreed = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return windowNamedRavikIsShown(); }, 30000));
+    EXPECT_FALSE(windowNamedIsShown(licence));
+    ASSERT_TRUE(terminateRavik(60000));
+    ASSERT_TRUE(hasFinished(agreed, 30000));
+
+    // The same version starts without asking.
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+    EXPECT_FALSE(windowNamedIsShown(licence));
+}
+
+TEST_F(RavikProgram, TheTraysAboutItemOpensTheAboutWindow)
+{
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("RAVIK_HELPER_PATH"), QStringLiteral("/bin/true"));
+    start(QCoreApplication::applicationFilePath(),
+          testsupport::childProcessArguments(QStringLiteral("about-helper")), environment);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] {
+            return QFileInfo::exists(path("run") + QStringLiteral("/ravik/") + kRavikClientConnectionName);
+        },
+        30000));
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, environment);
+    EXPECT_TRUE(
+        testsupport::spinUntil([this] { return windowNamedIsShown(QStringLiteral("About Ravik")); }, 60000));
+}
+
 namespace {
 
 // Both programs running, with a recording of an area under way.
@@ -528,8 +607,10 @@ protected:
         const uint32_t desktopWindow = mServer->createWindow(desktop);
         ASSERT_NE(desktopWindow, 0u);
 
-        mRavik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
+        mRavik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
             << mLog.right(3000).data();
 
         // Alt-Super-4 until the selection's overlay covers the screen (a window other than the desktop and
@@ -542,8 +623,8 @@ protected:
                     return true;
             return false;
         };
-        ASSERT_TRUE(
-            testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'}, overlayIsUp, 90000))
+        ASSERT_TRUE(testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'},
+                                                overlayIsUp, 90000))
             << logSoFar().data();
         testsupport::spinUntil([] { return false; }, 500);
         testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
