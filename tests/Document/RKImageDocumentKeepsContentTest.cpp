@@ -7,11 +7,13 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKUndoManager.h"
 #include "ImageDocumentTestSupport.h"
 #include "NetworkInteraction/RKRequestOperation.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/Core/DocumentTestSupport.h"
@@ -156,6 +158,57 @@ TEST_F(RKImageDocumentKeepsContentTest, AShapeStoredWithAnEmptyPathIsReadBackAsI
     EXPECT_EQ(objects[2]->className(), QStringLiteral("RKShapeText"));
     EXPECT_EQ(objects[2]->toolId(), QStringLiteral("105"));
     EXPECT_EQ(objects[2]->location(), QPointF(20, 20));
+}
+
+TEST_F(RKImageDocumentKeepsContentTest, ADocumentWithATextOfTwentyThousandLinesOpensDrawsAndSaves)
+{
+    // Such a text once overflowed the stack whenever it was drawn, on open as well.
+    QString text;
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("note %1\n").arg(line);
+    const QString package = dir.filePath(QStringLiteral("Long.ravik"));
+    {
+        auto document = newDocument(package, filled(64, 48, Qt::white));
+        auto shape = std::dynamic_pointer_cast<RKShapeText>(
+            RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr));
+        ASSERT_TRUE(shape);
+        shape->moveToLocation(QPointF(4, 4));
+        shape->setSize(QSizeF(56, 40));
+        shape->setText(text);
+        document->addAnnotation(shape);
+        document->saveDocument();
+    }
+    auto again = loaded(package);
+    ASSERT_TRUE(again->isLoaded());
+    const RKAnnotationList objects = again->annotationContainer()->annotations();
+    ASSERT_FALSE(objects.isEmpty());
+    const auto shape = std::dynamic_pointer_cast<RKShapeText>(objects.last());
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->text(), text);
+
+    QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        platform::GraphicsContext context(&image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        again->drawRect(QRectF(0, 0, 64, 48), context, false);
+    }
+    // The first lines fill the box with black text over the white picture.
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
+
+    shape->setText(text + QStringLiteral("end"));
+    again->setDocumentSaveState(false);
+    again->saveDocument();
+    auto third = loaded(package);
+    ASSERT_TRUE(third->isLoaded());
+    const auto kept =
+        std::dynamic_pointer_cast<RKShapeText>(third->annotationContainer()->annotations().last());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), text + QStringLiteral("end"));
 }
 
 // Files that once gave a second canvas over what was parsed, a half-read object before the fallback's

@@ -83,6 +83,9 @@ QFont RKTextRenderer::modelFont() const
     const double dpi = screen ? screen->logicalDotsPerInchY() : 72.0;
     if (fontSize() > 0 && dpi > 0)
         font.setPointSizeF(fontSize() * 72.0 / dpi);
+    // The outlines are drawn at every zoom and box scale, so fitting them to one pixel size only
+    // distorts them (and hinting is where outline loading spends its time).
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -101,8 +104,54 @@ void RKTextRenderer::resetLayout()
     mBasePaths.clear();
     mTextPaths.clear();
     mGlyphDetails.clear();
+    mSubstitutedGlyphs.clear();
     mCharIndexBase = 0;
     mCurrentLineNumber = 0;
+}
+
+RKTextRenderer::LayoutKey RKTextRenderer::layoutKey(bool verticallyCentred) const
+{
+    LayoutKey key;
+    key.string = mString;
+    if (mTextAttributes) {
+        key.fontName = mTextAttributes->fontName();
+        key.fontSize = mTextAttributes->fontSize();
+        key.fontTrait = mTextAttributes->fontWeight();
+        key.alignment = mTextAttributes->alignment();
+        key.textType = mTextAttributes->textType();
+        key.xRadius = mTextAttributes->textXRadius();
+        key.yRadius = mTextAttributes->textYRadius();
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    key.dotsPerInch = screen ? screen->logicalDotsPerInchY() : 72.0;
+    key.maxBounds = mMaxBounds;
+    key.editing = mEditing;
+    key.verticallyCentred = verticallyCentred;
+    return key;
+}
+
+bool RKTextRenderer::reuseLayout(const LayoutKey &key)
+{
+    if (!mKeptLayout || mKeptLayout->first != key) {
+        resetLayout();
+        return false;
+    }
+    const Layout &kept = mKeptLayout->second;
+    mBasePaths = kept.basePaths;
+    mTextPaths = kept.textPaths;
+    mGlyphDetails = kept.glyphDetails;
+    mSubstitutedGlyphs = kept.substitutedGlyphs;
+    mTextBounds = kept.textBounds;
+    mCharIndexBase = kept.charIndexBase;
+    mCurrentLineNumber = kept.currentLineNumber;
+    mDrawRect = mMaxBounds;
+    return true;
+}
+
+void RKTextRenderer::keepLayout(const LayoutKey &key)
+{
+    mKeptLayout.emplace(key, Layout{mBasePaths, mTextPaths, mGlyphDetails, mSubstitutedGlyphs, mTextBounds,
+                                    mCharIndexBase, mCurrentLineNumber});
 }
 
 BezierPath RKTextRenderer::firstBasePath() const
@@ -128,12 +177,22 @@ BezierPath RKTextRenderer::firstBasePath() const
 
 void RKTextRenderer::render()
 {
-    resetLayout();
-    if (mMaxBounds.width() <= 0 || mMaxBounds.height() <= 0)
+    renderAligned(false);
+}
+
+void RKTextRenderer::renderVerticalCenterText()
+{
+    renderAligned(true);
+}
+
+void RKTextRenderer::renderAligned(bool verticallyCentred)
+{
+    if (mMaxBounds.width() <= 0 || mMaxBounds.height() <= 0) {
+        resetLayout();
         return;
-    const double s = fontSize();
+    }
     if (mEditing) {
-        const double c = 1.25 * s;
+        const double c = 1.25 * fontSize();
         if (!mCurrentCursor || mCurrentCursor->bounds().height() != c) {
             BezierPath cursor;
             cursor.moveToPoint({0.0, -0.25 * c});
@@ -141,6 +200,21 @@ void RKTextRenderer::render()
             mCurrentCursor = cursor;
         }
     }
+    const LayoutKey key = layoutKey(verticallyCentred);
+    if (!reuseLayout(key)) {
+        if (verticallyCentred)
+            layOutVerticallyCentred();
+        else
+            layOutTopAligned();
+        keepLayout(key);
+    }
+    if (!mCursorGlyphInfo && !mGlyphDetails.isEmpty())
+        mCursorGlyphInfo = mGlyphDetails.last();
+}
+
+void RKTextRenderer::layOutTopAligned()
+{
+    const double s = fontSize();
     mDrawRect = mMaxBounds;
     BezierPath base = firstBasePath();
     const double h = double(std::abs(float(mMaxBounds.height())));
@@ -149,108 +223,147 @@ void RKTextRenderer::render()
     mTextBounds = base.bounds();
     mAutoDrawSpecialCharacters = true;
     prepareTextWithString(mString, base);
-    if (!mCursorGlyphInfo && !mGlyphDetails.isEmpty())
-        mCursorGlyphInfo = mGlyphDetails.last();
 }
 
-void RKTextRenderer::renderVerticalCenterText()
+void RKTextRenderer::layOutVerticallyCentred()
 {
-    resetLayout();
-    if (mMaxBounds.width() <= 0 || mMaxBounds.height() <= 0)
-        return;
     const double s = fontSize();
     const double lineHeight = 1.25 * s;
     mDrawRect = mMaxBounds;
     BezierPath base = firstBasePath();
     const double h = double(std::abs(float(mMaxBounds.height())));
-    base = movedBy(base, isCurved() ? h - (s + base.bounds().height()) : h - s);
+    const double firstMove = isCurved() ? h - (s + base.bounds().height()) : h - s;
+    base = movedBy(base, firstMove);
     mTextBounds = base.bounds();
-    mAutoDrawSpecialCharacters = false;
+    mAutoDrawSpecialCharacters = true;
     prepareTextWithString(mString, base);
     const double lines = double(mCurrentLineNumber + 1);
 
-    resetLayout();
+    // The line count places the block; every line then lies the same distance higher or lower. Laying
+    // the text out once more on the moved base path gives the same layout moved, so move this one.
     base = firstBasePath();
     const double u = isCurved() ? s + base.bounds().height() : s;
     const double blockHeight = lines * lineHeight;
     const double height = mMaxBounds.height();
-    base = movedBy(base, height < blockHeight ? height - u : (height + blockHeight) / 2.0 - u);
-    mTextBounds = base.bounds();
-    mAutoDrawSpecialCharacters = true;
-    prepareTextWithString(mString, base);
-    if (!mCursorGlyphInfo && !mGlyphDetails.isEmpty())
-        mCursorGlyphInfo = mGlyphDetails.last();
+    const double move = height < blockHeight ? height - u : (height + blockHeight) / 2.0 - u;
+    const double dy = move - firstMove;
+    if (dy == 0.0)
+        return;
+    const QTransform shift = QTransform::fromTranslate(0.0, dy);
+    for (BezierPath &path : mBasePaths)
+        path = path.transformed(shift);
+    for (BezierPath &path : mTextPaths)
+        path = path.transformed(shift);
+    for (const std::shared_ptr<RKGlyphInfo> &record : mGlyphDetails)
+        record->setGlyphRect(record->glyphRect().translated(0.0, dy));
+    for (Geometry::PlacedGlyph &placed : mSubstitutedGlyphs)
+        placed.transform = placed.transform * shift;
+    mTextBounds.translate(0.0, dy);
 }
 
-BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const BezierPath &path)
+RKTextRenderer::LineStyle RKTextRenderer::lineStyle() const
 {
-    mBasePaths.append(path);
-    BezierPath current = path;
-
-    const qsizetype lineFeed = string.indexOf(QLatin1Char('\n'));
-    const QString line = lineFeed < 0 ? string : string.left(lineFeed);
-    const std::optional<QString> rest =
-        lineFeed < 0 ? std::nullopt : std::optional<QString>(string.mid(lineFeed + 1));
-
-    uint64_t alignment = mTextAttributes ? mTextAttributes->alignment() : 0;
-    if (alignment == kTextAlignmentAutomatic)
-        alignment =
+    LineStyle style;
+    style.alignment = mTextAttributes ? mTextAttributes->alignment() : 0;
+    if (style.alignment == kTextAlignmentAutomatic)
+        style.alignment =
             isCurved() ? uint64_t(platform::TextAlignment::Center) : uint64_t(platform::TextAlignment::Left);
+    style.font = modelFont();
+    style.color = mTextAttributes ? mTextAttributes->textColor().value_or(platform::Color::blackColor())
+                                  : platform::Color::blackColor();
+    style.lineHeight = platform::TextLineLayout::defaultLineHeightForFont(style.font);
+    return style;
+}
 
-    const bool emptyLine = line.isEmpty();
-    const bool rightPlaceholder =
-        emptyLine && mEditing && alignment == uint64_t(platform::TextAlignment::Right);
-    const QString laidOut = emptyLine ? (rightPlaceholder ? QStringLiteral("|") : QStringLiteral(" ")) : line;
-
-    const QFont font = modelFont();
-    platform::ParagraphStyle paragraph;
-    paragraph.alignment = platform::TextAlignment(qint64(alignment));
-    const std::optional<platform::Color> color =
-        mTextAttributes ? mTextAttributes->textColor() : std::nullopt;
-    const platform::AttributedString text(
-        laidOut, {{platform::kFontAttributeName, QVariant::fromValue(font)},
-                  {platform::kParagraphStyleAttributeName, QVariant::fromValue(paragraph)},
-                  {platform::kForegroundColorAttributeName,
-                   QVariant::fromValue(color.value_or(platform::Color::blackColor()))}});
-    const double lineHeight = platform::TextLineLayout::defaultLineHeightForFont(font);
-
-    const std::optional<QVariantMap> info = Geometry::bezierAutoText(
-        current, text, 1.0, mAutoDrawSpecialCharacters, platform::GraphicsContext::currentContext());
+RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const platform::TextLineLayout &laidOut,
+                                                       qsizetype remaining, LinePlaceholder placeholder,
+                                                       const BezierPath &base, const LineStyle &style)
+{
+    mBasePaths.append(base);
+    // Glyphs in a substituted font are kept with the layout and drawn with the rest of it.
+    const std::optional<QVariantMap> info =
+        Geometry::bezierAutoText(base, laidOut, style.font, 1.0, false, nullptr,
+                                 mAutoDrawSpecialCharacters ? &mSubstitutedGlyphs : nullptr);
     const BezierPath glyphs = info ? info->value(RKBezierPathWithTextKey).value<BezierPath>() : BezierPath();
-    if (rightPlaceholder) {
-        BezierPath placeholder;
+    if (placeholder == LinePlaceholder::RightAligned) {
+        BezierPath caretPlace;
         const QRectF ink = inkBounds(glyphs);
-        placeholder.moveToPoint(ink.isNull() ? glyphs.bounds().topLeft() : ink.topLeft());
-        mTextPaths.append(placeholder);
+        caretPlace.moveToPoint(ink.isNull() ? glyphs.bounds().topLeft() : ink.topLeft());
+        mTextPaths.append(caretPlace);
     } else {
         mTextPaths.append(glyphs);
     }
     const QRectF substituted = info ? info->value(RKSubstitutedTextBoundsKey).toRectF() : QRectF();
     mTextBounds = UnionOfTwoRects(mTextBounds, UnionOfTwoRects(glyphs.bounds(), substituted));
-    const QRectF savedBounds = mTextBounds;
+    const bool emptyLine = placeholder != LinePlaceholder::None;
     if (mEditing && info)
         mGlyphDetails.append(preprocessedGlyphDetailsFromBezierTextInfo(*info, emptyLine));
 
-    BezierPath last = current;
-    const qint64 processed = info ? info->value(RKProcessedCharCountKey).toLongLong() : 0;
-    bool wrapped = false;
-    // A line that takes no character (a base path shorter than any glyph) ends the layout: the rest
+    LineOutcome outcome;
+    outcome.boundsAfterLine = mTextBounds;
+    outcome.processed = info ? info->value(RKProcessedCharCountKey).toLongLong() : 0;
+    // A line that takes no character (a base path shorter than any glyph) is not wrapped: the rest
     // could never be placed.
-    if (processed > 0 && processed < laidOut.size() && !emptyLine) {
-        ++mCurrentLineNumber;
-        current = movedBy(current, -lineHeight);
-        mTextBounds = UnionOfTwoRects(mTextBounds, grownDown(savedBounds, lineHeight));
-        last = prepareTextWithString(line.mid(processed), current);
-        wrapped = true;
-    }
-    if (rest && (processed > 0 || emptyLine)) {
+    outcome.wraps = outcome.processed > 0 && outcome.processed < remaining && !emptyLine;
+    outcome.takesLineBreak = outcome.processed > 0 || emptyLine;
+    return outcome;
+}
+
+BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const BezierPath &path)
+{
+    // Lines and wraps are laid out one after the other in a loop: a text may hold many thousands of
+    // lines, far more than the stack holds frames.
+    const LineStyle style = lineStyle();
+    platform::ParagraphStyle paragraph;
+    paragraph.alignment = platform::TextAlignment(qint64(style.alignment));
+    const QVariantMap attributes{{platform::kFontAttributeName, QVariant::fromValue(style.font)},
+                                 {platform::kParagraphStyleAttributeName, QVariant::fromValue(paragraph)},
+                                 {platform::kForegroundColorAttributeName, QVariant::fromValue(style.color)}};
+    const double width = Geometry::length(path);
+
+    BezierPath lineBase = path;
+    qsizetype lineStart = 0;
+    for (;;) {
+        const qsizetype lineFeed = string.indexOf(QLatin1Char('\n'), lineStart);
+        const QString line = string.mid(lineStart, lineFeed < 0 ? -1 : lineFeed - lineStart);
+        // An empty line lays out a blank, or a bar while editing right-aligned text, whose place the caret
+        // takes.
+        LinePlaceholder placeholder = LinePlaceholder::None;
+        if (line.isEmpty())
+            placeholder = mEditing && style.alignment == uint64_t(platform::TextAlignment::Right)
+                              ? LinePlaceholder::RightAligned
+                              : LinePlaceholder::Blank;
+        const QString laidOut = placeholder == LinePlaceholder::None           ? line
+                                : placeholder == LinePlaceholder::RightAligned ? QStringLiteral("|")
+                                                                               : QStringLiteral(" ");
+        const auto firstLineOf = [&](const QString &text) {
+            return platform::TextLineLayout::layoutFirstLine(platform::AttributedString(text, attributes),
+                                                             width);
+        };
+        const LineOutcome first =
+            layOutLine(firstLineOf(laidOut), laidOut.size(), placeholder, lineBase, style);
+        BezierPath last = lineBase;
+        qsizetype consumed = first.processed;
+        LineOutcome outcome = first;
+        // The wrapped remainder of the line goes on lower base paths until all of it is placed.
+        while (outcome.wraps) {
+            ++mCurrentLineNumber;
+            last = movedBy(last, -style.lineHeight);
+            mTextBounds = UnionOfTwoRects(mTextBounds, grownDown(outcome.boundsAfterLine, style.lineHeight));
+            const QString remainder = laidOut.mid(consumed);
+            outcome =
+                layOutLine(firstLineOf(remainder), remainder.size(), LinePlaceholder::None, last, style);
+            consumed += outcome.processed;
+        }
+        if (lineFeed < 0 || !first.takesLineBreak)
+            return last;
         ++mCurrentLineNumber;
         ++mCharIndexBase;
-        last = movedBy(last, -lineHeight);
-        mTextBounds = UnionOfTwoRects(mTextBounds, grownDown(savedBounds, lineHeight * (wrapped ? 2 : 1)));
-        last = prepareTextWithString(*rest, last);
+        lineBase = movedBy(last, -style.lineHeight);
+        mTextBounds = UnionOfTwoRects(
+            mTextBounds, grownDown(first.boundsAfterLine, style.lineHeight * (first.wraps ? 2 : 1)));
+        lineStart = lineFeed + 1;
     }
-    return last;
 }
 
 QList<std::shared_ptr<RKGlyphInfo>>
@@ -320,10 +433,19 @@ void RKTextRenderer::draw()
                              base.colorWithAlphaComponent(entries.value(kTextShadowOpacityKey).toFloat()));
     }
     context->clipToRect(mDrawRect);
+    // Lines outside the clip draw nothing, and a long text has most of its lines there. Outlines,
+    // decorations and the shadow reach beyond a line's paths.
+    double reach = std::max(1.0, s);
+    if (shadow)
+        reach += std::abs(shadow->shadowOffset().width()) + std::abs(shadow->shadowOffset().height()) +
+                 3 * shadow->shadowBlurRadius();
+    const QRectF visible = context->clipBoundingBox().adjusted(-reach, -reach, reach, reach);
     const qsizetype lines = std::min(mTextPaths.size(), mBasePaths.size());
     for (qsizetype i = 0; i < lines; ++i) {
-        BezierPath glyphs = mTextPaths[i];
         const BezierPath &base = mBasePaths[i];
+        if (!visible.intersects(mTextPaths[i].controlPointBounds().united(base.controlPointBounds())))
+            continue;
+        BezierPath glyphs = mTextPaths[i];
         context->saveGraphicsState();
         if (shadow)
             context->setShadow(*shadow);
@@ -354,6 +476,11 @@ void RKTextRenderer::draw()
             }
             context->restoreGraphicsState();
         }
+    }
+    for (Geometry::PlacedGlyph placed : mSubstitutedGlyphs) {
+        // The text colour is not part of the layout's key: take today's.
+        placed.glyph.foregroundColor = color;
+        platform::TextLineLayout::drawGlyph(placed.glyph, *context, placed.transform);
     }
     if (mDrawCursor && mCursorGlyphInfo && mCurrentCursor) {
         BezierPath caret = *mCurrentCursor;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKGlyphInfo.h"
+#include "Engine/Tools/Geometry.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Text/TextLineLayout.h"
 
 #include <QFont>
 #include <QImage>
@@ -86,6 +88,58 @@ private:
     bool isCurved() const;
     void resetLayout();
     platform::BezierPath firstBasePath() const;
+    struct LineStyle {
+        QFont font;
+        platform::Color color = platform::Color::blackColor();
+        uint64_t alignment = 0;
+        double lineHeight = 0.0;
+    };
+    struct LineOutcome {
+        qint64 processed = 0;
+        QRectF boundsAfterLine; // the text bounds once the line's glyphs are in
+        bool wraps = false;     // characters are left over for the next base path
+        bool takesLineBreak = false;
+    };
+    enum class LinePlaceholder { None, Blank, RightAligned };
+    // What a layout depends on. A layout is kept with its key and used again while the key is the same:
+    // every drawing pass lays out every text, mostly unchanged.
+    struct LayoutKey {
+        QString string;
+        QString fontName;
+        double fontSize = 0.0;
+        uint64_t fontTrait = 0;
+        uint64_t alignment = 0;
+        int32_t textType = 0;
+        double xRadius = 0.0;
+        double yRadius = 0.0;
+        double dotsPerInch = 0.0;
+        QRectF maxBounds;
+        bool editing = false;
+        bool verticallyCentred = false;
+        bool operator==(const LayoutKey &) const = default;
+    };
+    struct Layout {
+        QList<platform::BezierPath> basePaths;
+        QList<platform::BezierPath> textPaths;
+        QList<std::shared_ptr<RKGlyphInfo>> glyphDetails;
+        QList<Geometry::PlacedGlyph> substitutedGlyphs;
+        QRectF textBounds;
+        uint64_t charIndexBase = 0;
+        uint64_t currentLineNumber = 0;
+    };
+    LayoutKey layoutKey(bool verticallyCentred) const;
+    // Takes the kept layout when its key matches; otherwise false, with the arrays emptied.
+    bool reuseLayout(const LayoutKey &key);
+    void keepLayout(const LayoutKey &key);
+    void renderAligned(bool verticallyCentred);
+    void layOutTopAligned();
+    void layOutVerticallyCentred();
+    LineStyle lineStyle() const;
+    // Places one base path's worth of a line (remaining: the characters of the line not yet placed) and
+    // adds its paths, bounds and records.
+    LineOutcome layOutLine(const platform::TextLineLayout &laidOut, qsizetype remaining,
+                           LinePlaceholder placeholder, const platform::BezierPath &base,
+                           const LineStyle &style);
     // The base path of the last line laid out.
     platform::BezierPath prepareTextWithString(const QString &string, const platform::BezierPath &path);
     QList<std::shared_ptr<RKGlyphInfo>> preprocessedGlyphDetailsFromBezierTextInfo(const QVariantMap &info,
@@ -111,4 +165,6 @@ private:
     bool mDrawCursor = false;
     bool mAutoDrawSpecialCharacters = false;
     QImage mDrawingImageCache;
+    QList<Geometry::PlacedGlyph> mSubstitutedGlyphs;
+    std::optional<std::pair<LayoutKey, Layout>> mKeptLayout;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Text/AttributedString.h"
+#include "Platform/Text/TextLineLayout.h"
 
 #include <QPainterPath>
 #include <QString>
@@ -107,5 +108,16 @@ std::optional<platform::BezierPath> bezierPathWithTextOnPath(const platform::Bez
 std::optional<QVariantMap> bezierAutoText(const platform::BezierPath &path,
                                           const platform::AttributedString &text, double yOffset,
                                           bool autoDraw, platform::GraphicsContext *context = nullptr);
+// A glyph set in another font than the text's, with its place on the path.
+struct PlacedGlyph {
+    platform::LaidOutGlyph glyph;
+    QTransform transform; // from the glyph's baseline space to the path's space
+};
+// The same for a line already laid out at the path's length, whose text's first font is baseFont. With
+// substituted given, the glyphs in another font are added there instead of being drawn.
+std::optional<QVariantMap> bezierAutoText(const platform::BezierPath &path,
+                                          const platform::TextLineLayout &line, const QFont &baseFont,
+                                          double yOffset, bool autoDraw, platform::GraphicsContext *context,
+                                          QList<PlacedGlyph> *substituted = nullptr);
 
 } // namespace Geometry

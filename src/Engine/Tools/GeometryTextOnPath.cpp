@@ -4,6 +4,7 @@
 #include "Engine/Tools/GeometryFunctions.h"
 #include "Platform/Text/TextLineLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,7 +12,6 @@ using platform::AttributedString;
 using platform::BezierPath;
 using platform::LaidOutGlyph;
 using platform::TextLineLayout;
-
 
 namespace Geometry {
 
@@ -44,12 +44,11 @@ std::optional<Placement> placeGlyph(const BezierPath &base, double x, double wid
 }
 
 // A move to the baseline start, then the outline set on that baseline.
-BezierPath glyphPath(const QRawFont &font, quint32 glyph, double yOffset)
+BezierPath glyphPath(const BezierPath &outline, double yOffset)
 {
     BezierPath path;
     path.moveToPoint({0, yOffset});
-    path.appendBezierPath(
-        TextLineLayout::outlineForGlyph(font, glyph).transformed(QTransform::fromTranslate(0, yOffset)));
+    path.appendBezierPath(outline.transformed(QTransform::fromTranslate(0, yOffset)));
     return path;
 }
 
@@ -92,7 +91,8 @@ std::optional<BezierPath> bezierPathWithTextOnPath(const BezierPath &path, const
             break;
         if (glyph.glyph != 0)
             result.appendBezierPath(
-                glyphPath(glyph.rawFont, glyph.glyph, yOffset).transformed(placement->transform));
+                glyphPath(TextLineLayout::outlineForGlyph(glyph.rawFont, glyph.glyph), yOffset)
+                    .transformed(placement->transform));
     }
     return result;
 }
@@ -103,13 +103,23 @@ std::optional<QVariantMap> bezierAutoText(const BezierPath &path, const Attribut
     const std::optional<Layout> layout = layOut(path, text);
     if (!layout)
         return std::nullopt;
-    const double h = layout->line.lineHeight();
+    return bezierAutoText(path, layout->line, layout->baseFont, yOffset, autoDraw, context);
+}
+
+std::optional<QVariantMap> bezierAutoText(const BezierPath &path, const TextLineLayout &line,
+                                          const QFont &baseFont, double yOffset, bool autoDraw,
+                                          platform::GraphicsContext *context, QList<PlacedGlyph> *substituted)
+{
+    if (path.elementCount() < 2)
+        return std::nullopt;
+
+    const double h = line.lineHeight();
     BezierPath result;
     result.moveToPoint(basePathStart(path));
     QList<std::shared_ptr<RKGlyphInfo>> records;
     QRectF substitutedBounds;
 
-    const QList<LaidOutGlyph> &glyphs = layout->line.glyphs();
+    const QList<LaidOutGlyph> &glyphs = line.glyphs();
     for (int g = 0; g < glyphs.size(); ++g) {
         const LaidOutGlyph &glyph = glyphs[g];
         const double w = glyph.advance;
@@ -120,17 +130,21 @@ std::optional<QVariantMap> bezierAutoText(const BezierPath &path, const Attribut
             break;
         QSizeF size(w, h);
         if (glyph.glyph != 0) {
-            if (!glyph.substituted && glyph.requestedFont == layout->baseFont) {
-                const BezierPath outline = glyphPath(glyph.rawFont, glyph.glyph, yOffset);
-                size = outline.bounds().size();
-                result.appendBezierPath(outline.transformed(placement->transform));
+            if (!glyph.substituted && glyph.requestedFont == baseFont) {
+                const platform::GlyphOutline outline =
+                    TextLineLayout::glyphOutline(glyph.rawFont, glyph.glyph);
+                // The glyph's box reaches from its origin on the baseline over its contours.
+                const QRectF &b = outline.bounds;
+                size = b.isNull() ? QSizeF(0, 0)
+                                  : QSizeF(std::max(b.right(), 0.0) - std::min(b.left(), 0.0),
+                                           std::max(b.bottom(), 0.0) - std::min(b.top(), 0.0));
+                result.appendBezierPath(glyphPath(outline.path, yOffset).transformed(placement->transform));
             } else {
-                if (autoDraw && context) {
-                    context->saveGraphicsState();
-                    context->concatTransform(placement->transform);
-                    layout->line.drawGlyph(g, *context, QPointF(0, yOffset));
-                    context->restoreGraphicsState();
-                }
+                const QTransform placed = QTransform::fromTranslate(0, yOffset) * placement->transform;
+                if (substituted)
+                    substituted->append({glyph, placed});
+                else if (autoDraw && context)
+                    TextLineLayout::drawGlyph(glyph, *context, placed);
                 BezierPath box;
                 box.moveToPoint({0, yOffset});
                 box.appendBezierPathWithRect(QRectF(0, 0, w, h));
@@ -150,7 +164,7 @@ std::optional<QVariantMap> bezierAutoText(const BezierPath &path, const Attribut
         records.append(record);
     }
 
-    const qint64 processed = layout->line.processedCharacterCount();
+    const qint64 processed = line.processedCharacterCount();
     if (!records.isEmpty()) {
         const std::shared_ptr<RKGlyphInfo> last = records.last();
         for (qint64 i = qint64(last->charIndex()) + 1; i < processed; ++i) {

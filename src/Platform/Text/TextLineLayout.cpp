@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace platform {
 
@@ -36,11 +37,73 @@ double TextLineLayout::defaultLineHeightForFont(const QFont &font)
     return QFontMetricsF(font).lineSpacing();
 }
 
+GlyphOutline TextLineLayout::glyphOutline(const QRawFont &font, quint32 glyph)
+{
+    // Loading an outline runs the font's hinting program, most of a layout's time; a face at one size
+    // gives the same outline every time. One cache per thread, as thumbnails draw on workers.
+    struct Key {
+        QString family;
+        QString style;
+        double pixelSize;
+        int weight;
+        int fontStyle;
+        int hinting;
+        quint32 glyph;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const
+        {
+            return qHashMulti(0, key.family, key.style, key.pixelSize, key.weight, key.fontStyle, key.hinting,
+                              key.glyph);
+        }
+    };
+    constexpr size_t kMaximumOutlines = 50000;
+    thread_local std::unordered_map<Key, GlyphOutline, KeyHash> outlines;
+    Key key{font.familyName(),
+            font.styleName(),
+            font.pixelSize(),
+            font.weight(),
+            int(font.style()),
+            int(font.hintingPreference()),
+            glyph};
+    const auto found = outlines.find(key);
+    if (found != outlines.end())
+        return found->second;
+    if (outlines.size() >= kMaximumOutlines)
+        outlines.clear();
+    GlyphOutline outline;
+    outline.path.appendBezierPathWithGlyph(glyph, font);
+    outline.bounds = outline.path.isEmpty() ? QRectF() : outline.path.bounds();
+    outlines.emplace(std::move(key), outline);
+    return outline;
+}
+
 BezierPath TextLineLayout::outlineForGlyph(const QRawFont &font, quint32 glyph)
 {
-    BezierPath outline;
-    outline.appendBezierPathWithGlyph(glyph, font);
-    return outline;
+    return glyphOutline(font, glyph).path;
+}
+
+QRawFont TextLineLayout::rawFontForFont(const QFont &font)
+{
+    // Making a raw font asks fontconfig to match the font; a text asks for the same few fonts again and
+    // again.
+    thread_local QHash<QString, QRawFont> rawFonts;
+    // Most calls ask for the font of the call before, the same shared font.
+    thread_local QFont lastFont;
+    thread_local QRawFont lastRawFont;
+    if (lastRawFont.isValid() && font == lastFont)
+        return lastRawFont;
+    const QString key = font.key();
+    auto found = rawFonts.find(key);
+    if (found == rawFonts.end()) {
+        if (rawFonts.size() >= 256)
+            rawFonts.clear();
+        found = rawFonts.insert(key, QRawFont::fromFont(font));
+    }
+    lastFont = font;
+    lastRawFont = *found;
+    return *found;
 }
 
 BezierPath TextLineLayout::outlineOfGlyph(int index) const
@@ -54,16 +117,52 @@ void TextLineLayout::drawGlyph(int index, GraphicsContext &context, QPointF orig
 {
     if (index < 0 || index >= mGlyphs.size())
         return;
-    const BezierPath outline =
-        outlineOfGlyph(index).transformed(QTransform::fromTranslate(origin.x(), origin.y()));
+    drawGlyph(mGlyphs[index], context, QTransform::fromTranslate(origin.x(), origin.y()));
+}
+
+void TextLineLayout::drawGlyph(const LaidOutGlyph &glyph, GraphicsContext &context,
+                               const QTransform &placement)
+{
+    const GlyphOutline outline = glyphOutline(glyph.rawFont, glyph.glyph);
     context.saveGraphicsState();
-    context.setFillColor(mGlyphs[index].foregroundColor);
-    context.fillPath(outline);
+    context.concatTransform(placement);
+    if (!outline.path.isEmpty()) {
+        context.setFillColor(glyph.foregroundColor);
+        context.fillPath(outline.path);
+    } else {
+        QGlyphRun run;
+        run.setRawFont(glyph.rawFont);
+        run.setGlyphIndexes({glyph.glyph});
+        run.setPositions({QPointF(0, 0)});
+        QPainter *painter = context.painter();
+        painter->save();
+        // Glyph runs are drawn y down from their baseline.
+        painter->scale(1, -1);
+        painter->setPen(glyph.foregroundColor.toQColor());
+        painter->drawGlyphRun(QPointF(0, 0), run);
+        painter->restore();
+    }
     context.restoreGraphicsState();
 }
 
 TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, double width,
                                                double lineFragmentPadding)
+{
+    // Shaping and asking a layout for glyphs cost as much as the whole text, but the first line depends
+    // only on the text up to its break and the character after it: lay out a window of the text, larger
+    // until the line ends inside it.
+    constexpr qsizetype kFirstWindow = 512;
+    for (qsizetype window = kFirstWindow; window < text.length(); window *= 2) {
+        TextLineLayout line =
+            layoutFirstLineOfWholeText(text.attributedSubstring({0, window}), width, lineFragmentPadding);
+        if (line.mProcessedCharacterCount < window)
+            return line;
+    }
+    return layoutFirstLineOfWholeText(text, width, lineFragmentPadding);
+}
+
+TextLineLayout TextLineLayout::layoutFirstLineOfWholeText(const AttributedString &text, double width,
+                                                          double lineFragmentPadding)
 {
     TextLineLayout result;
     const QFont baseFont = fontAtIndex(text, 0);
@@ -92,9 +191,15 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
     line.setLineWidth(std::max(0.0, width - 2 * lineFragmentPadding));
     line.setPosition(QPointF(lineFragmentPadding, 0));
     layout.endLayout();
+    result.collectGlyphs(text, line);
+    return result;
+}
 
-    result.mProcessedCharacterCount = line.textStart() + line.textLength();
-    result.mAscent = line.ascent();
+void TextLineLayout::collectGlyphs(const AttributedString &text, const QTextLine &line)
+{
+    const qsizetype start = line.textStart();
+    mProcessedCharacterCount = start + line.textLength();
+    mAscent = line.ascent();
 
     // Qt answers glyphs per character range but not the character of each glyph: ask character by
     // character and give each glyph the first character that yields it.
@@ -107,7 +212,7 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
     QList<Found> found;
     // Glyph and position identify a glyph; the font is compared only when those coincide.
     std::multimap<std::tuple<quint32, qreal, qreal>, qsizetype> seen;
-    for (qsizetype i = line.textStart(); i < result.mProcessedCharacterCount; ++i) {
+    for (qsizetype i = start; i < mProcessedCharacterCount; ++i) {
         for (const QGlyphRun &run : line.glyphRuns(int(i), 1)) {
             const QList<quint32> indexes = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
@@ -127,7 +232,6 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
     std::stable_sort(found.begin(), found.end(),
                      [](const Found &a, const Found &b) { return a.position.x() < b.position.x(); });
 
-    QHash<QString, QRawFont> requestedRawFonts;
     for (const Found &f : found) {
         LaidOutGlyph glyph;
         glyph.glyph = f.glyph;
@@ -137,17 +241,12 @@ TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, dou
         glyph.advance = advances.isEmpty() ? 0.0 : advances.first().x();
         glyph.rawFont = f.font;
         glyph.requestedFont = fontAtIndex(text, f.character);
-        const QString fontKey = glyph.requestedFont.key();
-        auto requested = requestedRawFonts.find(fontKey);
-        if (requested == requestedRawFonts.end())
-            requested = requestedRawFonts.insert(fontKey, QRawFont::fromFont(glyph.requestedFont));
-        glyph.substituted = !sameFont(f.font, *requested);
+        glyph.substituted = !sameFont(f.font, rawFontForFont(glyph.requestedFont));
         const QVariant color = text.attributeAtIndex(kForegroundColorAttributeName, f.character);
         if (color.metaType() == QMetaType::fromType<Color>())
             glyph.foregroundColor = color.value<Color>();
-        result.mGlyphs.append(glyph);
+        mGlyphs.append(glyph);
     }
-    return result;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QList>
 #include <QRawFont>
+#include <QTextLine>
 
 namespace platform {
 
@@ -21,6 +22,11 @@ struct LaidOutGlyph {
     QFont requestedFont;          // the font the text asks for at the glyph's character
     bool substituted = false;     // set in a fallback font because the requested font lacks the character
     Color foregroundColor = Color::blackColor(); // the text colour at the character
+};
+
+struct GlyphOutline {
+    BezierPath path; // origin on the baseline, y up
+    QRectF bounds;   // of the path; null for a glyph without contours
 };
 
 // The first line of styled text laid out at a width, as a text container lays out a line: the line
@@ -39,6 +45,10 @@ public:
     static double defaultLineHeightForFont(const QFont &font);
     // The glyph's outline with its origin on the baseline, y up; empty for a glyph without contours.
     static BezierPath outlineForGlyph(const QRawFont &font, quint32 glyph);
+    // The same with its bounds; both remembered per face, size and glyph.
+    static GlyphOutline glyphOutline(const QRawFont &font, quint32 glyph);
+    // The raw font Qt matches for the font, remembered per font.
+    static QRawFont rawFontForFont(const QFont &font);
 
     // In visual order along the line.
     const QList<LaidOutGlyph> &glyphs() const { return mGlyphs; }
@@ -51,8 +61,15 @@ public:
     BezierPath outlineOfGlyph(int index) const;
     // Fills the glyph in its own font and text colour with its baseline origin at origin (model space).
     void drawGlyph(int index, GraphicsContext &context, QPointF origin) const;
+    // The same for a glyph placed by a transform from its baseline space; a glyph without contours (a
+    // colour bitmap of an emoji font) is drawn as the font's own picture.
+    static void drawGlyph(const LaidOutGlyph &glyph, GraphicsContext &context, const QTransform &placement);
 
 private:
+    static TextLineLayout layoutFirstLineOfWholeText(const AttributedString &text, double width,
+                                                     double lineFragmentPadding);
+    void collectGlyphs(const AttributedString &text, const QTextLine &line);
+
     QList<LaidOutGlyph> mGlyphs;
     qsizetype mProcessedCharacterCount = 0;
     double mLineHeight = 0.0;

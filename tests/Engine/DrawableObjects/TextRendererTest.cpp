@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace {
 
 struct Owner : RKTextAttributesDelegate {
@@ -238,5 +240,96 @@ TEST_F(TextRendererTest, SelectionBandNeedsBothEnds)
             EXPECT_EQ(bluePixels(), 0);
         else
             EXPECT_GT(bluePixels(), 20);
+    }
+}
+
+TEST_F(TextRendererTest, ATextOfManyThousandLinesIsLaidOutLineByLine)
+{
+    // Once laid out by a call per line, which ran out of stack at about 8,000 lines.
+    QString text;
+    for (int line = 0; line < 20000; ++line)
+        text += QStringLiteral("line\n");
+    text.chop(1);
+    renderer.setEditing(true);
+    layOut(text, QRectF(0, 0, 300, 200));
+    ASSERT_EQ(renderer.basePaths().size(), 20000);
+    ASSERT_EQ(renderer.textPaths().size(), 20000);
+    const double lineHeight = renderer.basePaths()[0].bounds().y() - renderer.basePaths()[1].bounds().y();
+    EXPECT_GT(lineHeight, 20);
+    EXPECT_NEAR(renderer.basePaths().last().bounds().y(),
+                renderer.basePaths().first().bounds().y() - 19999 * lineHeight, 1e-3);
+    EXPECT_EQ(renderer.glyphDetails().last()->charIndex(), uint64_t(text.size()));
+    EXPECT_EQ(renderer.glyphDetails().last()->lineNumber(), 19999u);
+}
+
+TEST_F(TextRendererTest, ALayoutIsKeptUntilWhatItDependsOnChanges)
+{
+    struct Case {
+        const char *change;
+        std::function<void()> apply;
+        bool laidOutAgain;
+    };
+    const QList<Case> cases{
+        {"nothing", [] {}, false},
+        {"the text colour", [this] { style->setTextColor(platform::Color::blackColor()); }, false},
+        {"the decorations", [this] { style->setTextStyle(kTextStyleUnderline); }, false},
+        {"the string", [this] { renderer.setString(QStringLiteral("Kept?")); }, true},
+        {"the font size", [this] { style->setFontSize(21); }, true},
+        {"the font", [this] { style->setFontName(QStringLiteral("DejaVu Serif")); }, true},
+        {"the traits", [this] { style->setFontWeight(2); }, true},
+        {"the alignment", [this] { style->setAlignment(2); }, true},
+        {"the text type", [this] { style->setTextType(kCurvedTextType); }, true},
+        {"the box", [this] { renderer.setMaxBounds(QRectF(0, 0, 301, 100)); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        style->resetProperties();
+        style->setFontName(QStringLiteral("DejaVu Sans"));
+        style->setFontSize(20);
+        style->setAlignment(0);
+        renderer.setEditing(true);
+        layOut(QStringLiteral("Kept"), QRectF(0, 0, 300, 100));
+        const std::shared_ptr<RKGlyphInfo> before = renderer.glyphDetails().first();
+        c.apply();
+        renderer.render();
+        ASSERT_FALSE(renderer.glyphDetails().isEmpty());
+        EXPECT_EQ(renderer.glyphDetails().first() != before, c.laidOutAgain);
+    }
+    // Centring is a layout of its own.
+    layOut(QStringLiteral("Kept"), QRectF(0, 0, 300, 100));
+    const platform::BezierPath topAligned = renderer.basePaths().first();
+    layOut(QStringLiteral("Kept"), QRectF(0, 0, 300, 100), true);
+    EXPECT_LT(renderer.basePaths().first().bounds().y(), topAligned.bounds().y());
+}
+
+TEST_F(TextRendererTest, GlyphsOfASubstitutedFontAreDrawnFromAKeptLayoutInTodaysColour)
+{
+    // A chess king is in DejaVu Sans but not in DejaVu Serif: set in Serif it comes from another font.
+    style->setFontName(QStringLiteral("DejaVu Serif"));
+    style->setFontSize(60);
+    const auto colouredPixels = [](const QImage &image, bool red) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const int strong = red ? pixel.red() : pixel.blue();
+                const int other = red ? pixel.blue() : pixel.red();
+                count += pixel.alpha() > 200 && strong > 200 && other < 60;
+            }
+        return count;
+    };
+    for (const bool red : {true, false}) {
+        SCOPED_TRACE(red ? "laid out" : "kept");
+        style->setTextColor(red ? kTextRed : platform::Color::colorWithCalibratedRed(0, 0, 1, 1));
+        QImage image(300, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            platform::GraphicsContext context(&image);
+            platform::GraphicsContext::CurrentScope scope(&context);
+            layOut(QString(QChar(u'\u2654')), QRectF(0, 0, 300, 100));
+            renderer.draw();
+        }
+        EXPECT_GT(colouredPixels(image, red), 100);
+        EXPECT_EQ(colouredPixels(image, !red), 0);
     }
 }

@@ -1,0 +1,95 @@
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Engine/DrawableObjects/RKTextRenderer.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Owner : RKTextAttributesDelegate {
+    void propertyWillChangeForKey(const QString &) override {}
+    void propertyDidChangeForKey(const QString &) override {}
+    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override { return nullptr; }
+};
+
+// Words of varied length with a line break now and then, as people type notes.
+QString typedText(int characters, bool paragraphs = true)
+{
+    static const QStringList words{QStringLiteral("the"),     QStringLiteral("screenshot"),
+                                   QStringLiteral("shows"),   QStringLiteral("a"),
+                                   QStringLiteral("window"),  QStringLiteral("with"),
+                                   QStringLiteral("toolbar"), QStringLiteral("buttons")};
+    QString text;
+    for (int i = 0; text.size() < characters; ++i) {
+        text += words[i % words.size()];
+        text += paragraphs && i % 23 == 22 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    text.truncate(characters);
+    return text;
+}
+
+} // namespace
+
+// One layout of a fresh text: each iteration lays out a text never seen before by this renderer.
+static void BM_TextLayout(benchmark::State &state)
+{
+    Owner owner;
+    auto style = std::make_shared<RKTextAttributes>(&owner);
+    style->setFontName(QStringLiteral("DejaVu Sans"));
+    style->setFontSize(18);
+    RKTextRenderer renderer;
+    renderer.setTextAttributes(style);
+    const QRectF box(0, 0, 600, 100000);
+    renderer.setMaxBounds(box);
+    const QString text = typedText(int(state.range(0)), state.range(1) != 0);
+    int round = 0;
+    for (auto _ : state) {
+        // A changed last character defeats the layout cache but not the outline cache, as typing does.
+        QString changed = text;
+        changed[changed.size() - 1] = QChar(u'a' + (round++ % 26));
+        renderer.setString(changed);
+        renderer.render();
+        benchmark::DoNotOptimize(renderer.textBounds());
+    }
+}
+// Second argument: 1 for a line break every 23 words, 0 for one paragraph that only wraps.
+BENCHMARK(BM_TextLayout)
+    ->ArgNames({"characters", "paragraphs"})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// A repaint of a document holding 50 texts of 200 characters, none of which changed since the last one:
+// the texts are drawn from their kept layouts.
+static void BM_RepaintFiftyUnchangedTexts(benchmark::State &state)
+{
+    QImage picture(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    RKImageDocument document;
+    document.initializeDocumentMembersWithImage(picture);
+    for (int i = 0; i < 50; ++i) {
+        auto shape = std::dynamic_pointer_cast<RKShapeText>(
+            RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr));
+        shape->moveToLocation(QPointF(20 + (i % 10) * 155, 20 + (i / 10) * 190));
+        shape->setSize(QSizeF(150, 180));
+        shape->setText(typedText(200));
+        document.addAnnotation(shape);
+    }
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    const auto repaint = [&] {
+        image.fill(Qt::transparent);
+        platform::GraphicsContext context(&image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        document.drawRect(QRectF(0, 0, 1600, 1000), context, true);
+    };
+    repaint();
+    for (auto _ : state)
+        repaint();
+}
+BENCHMARK(BM_RepaintFiftyUnchangedTexts)->Unit(benchmark::kMillisecond);
