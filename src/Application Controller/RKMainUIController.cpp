@@ -3,6 +3,7 @@
 #include "Application Controller/RKEditCommands.h"
 #include "Application Controller/RKExportCommands.h"
 #include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKPrintCommands.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocument.h"
@@ -42,6 +43,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
     mEditCommands = std::make_unique<RKEditCommands>(*this);
     mExportCommands = std::make_unique<RKExportCommands>(window);
+    mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
@@ -74,6 +76,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
 {
     using M = RKMainMenu::Menu;
     mExportCommands->installIn(menu);
+    mPrintCommands->installIn(menu);
     mEditCommands->installIn(menu);
     RKEditorViewController *editor = mEditorViewController.get();
     using Command = RKEditorViewController::Command;

@@ -10,6 +10,7 @@ class PolishedWindow;
 class RKDocument;
 class RKEditCommands;
 class RKExportCommands;
+class RKPrintCommands;
 class RKMainMenu;
 class RKZoomPopUp;
 class RKEditorView;
@@ -75,4 +76,5 @@ private:
     RKZoomPopUp *mZoomPopUp = nullptr;
     std::unique_ptr<RKEditCommands> mEditCommands;
     std::unique_ptr<RKExportCommands> mExportCommands;
+    std::unique_ptr<RKPrintCommands> mPrintCommands;
 };

@@ -14,6 +14,7 @@
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKEffectsContainer.h"
+#include "Engine/RKGuideLines.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Platform/Foundation/FileSystem.h"
@@ -861,6 +862,9 @@ void RKImageDocument::drawRect(const QRectF &rect, platform::GraphicsContext &co
     if (onScreen)
         drawCheckerBoardInRect(rect, context);
     drawImage(rect, kRenderForView, context);
+    if (onScreen)
+        if (const RKGuideLines *guides = RKGuideLines::shared())
+            guides->drawGuidelines(context);
     if (onScreen)
         drawSelectionInRect(rect, context);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/RKAnnotationsContainer.h"
+#include "Platform/Graphics/GraphicsContext.h"
 
 #include <QRectF>
 
@@ -22,4 +23,6 @@ public:
     virtual bool createGuidelinesForType(int type, const RKAnnotationList &candidates,
                                          const RKAnnotationList &selectedObjects) = 0;
     virtual void isFirstResizeDrag(bool first) = 0;
+    // The lines of the drag under way, over the document drawn on the screen.
+    virtual void drawGuidelines(platform::GraphicsContext &context) const = 0;
 };

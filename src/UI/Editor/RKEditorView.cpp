@@ -5,12 +5,14 @@
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
+#include "Engine/RKGuideLines.h"
 #include "Engine/RKSelectionHandler.h"
 #include "Global Declarations/QuartzUtilities.h"
 #include "Global Declarations/RKSystem.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKGuideLinesManager.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 
 #include <QContextMenuEvent>
@@ -49,6 +51,8 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
     setAcceptDrops(true);
     if (mEditorController)
         mEditorController->setEditorView(this);
+    // The handlers show smart guide lines on the canvas; the manager lives as long as the program.
+    RKGuideLines::setShared(RKGuideLinesManager::sharedInstance());
 }
 
 RKEditorView::~RKEditorView()
