@@ -16,7 +16,7 @@ struct Owner : RKTextAttributesDelegate {
     std::shared_ptr<platform::UndoManager> getActiveUndoManager() override { return nullptr; }
 };
 
-// Words of varied length with a line break now and then, as people type notes.
+// Words of varied length with a line break now and then, as people type notes; no two lines alike.
 QString typedText(int characters, bool paragraphs = true)
 {
     static const QStringList words{QStringLiteral("the"),     QStringLiteral("screenshot"),
@@ -26,6 +26,9 @@ QString typedText(int characters, bool paragraphs = true)
     QString text;
     for (int i = 0; text.size() < characters; ++i) {
         text += words[i % words.size()];
+        // A number now and then, so that no two lines are alike.
+        if (i % 5 == 0)
+            text += QString::number(i);
         text += paragraphs && i % 23 == 22 ? QLatin1Char('\n') : QLatin1Char(' ');
     }
     text.truncate(characters);
@@ -34,24 +37,21 @@ QString typedText(int characters, bool paragraphs = true)
 
 } // namespace
 
-// One layout of a fresh text: each iteration lays out a text never seen before by this renderer.
+// One layout of a text by a renderer that never laid it out (glyph outlines already loaded, as in a
+// program that has drawn text before).
 static void BM_TextLayout(benchmark::State &state)
 {
     Owner owner;
     auto style = std::make_shared<RKTextAttributes>(&owner);
     style->setFontName(QStringLiteral("DejaVu Sans"));
     style->setFontSize(18);
-    RKTextRenderer renderer;
-    renderer.setTextAttributes(style);
     const QRectF box(0, 0, 600, 100000);
-    renderer.setMaxBounds(box);
     const QString text = typedText(int(state.range(0)), state.range(1) != 0);
-    int round = 0;
     for (auto _ : state) {
-        // A changed last character defeats the layout cache but not the outline cache, as typing does.
-        QString changed = text;
-        changed[changed.size() - 1] = QChar(u'a' + (round++ % 26));
-        renderer.setString(changed);
+        RKTextRenderer renderer;
+        renderer.setTextAttributes(style);
+        renderer.setMaxBounds(box);
+        renderer.setString(text);
         renderer.render();
         benchmark::DoNotOptimize(renderer.textBounds());
     }
@@ -62,6 +62,32 @@ BENCHMARK(BM_TextLayout)
     ->Args({1000, 1})
     ->Args({10000, 1})
     ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The layout after one typed character at the end: only the changed line is laid out again.
+static void BM_LayoutAfterTyping(benchmark::State &state)
+{
+    Owner owner;
+    auto style = std::make_shared<RKTextAttributes>(&owner);
+    style->setFontName(QStringLiteral("DejaVu Sans"));
+    style->setFontSize(18);
+    RKTextRenderer renderer;
+    renderer.setTextAttributes(style);
+    renderer.setMaxBounds(QRectF(0, 0, 600, 100000));
+    const QString text = typedText(int(state.range(0)), state.range(1) != 0);
+    int round = 0;
+    for (auto _ : state) {
+        QString changed = text;
+        changed[changed.size() - 1] = QChar(u'a' + (round++ % 26));
+        renderer.setString(changed);
+        renderer.render();
+        benchmark::DoNotOptimize(renderer.textBounds());
+    }
+}
+BENCHMARK(BM_LayoutAfterTyping)
+    ->ArgNames({"characters", "paragraphs"})
+    ->Args({10000, 1})
     ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
 

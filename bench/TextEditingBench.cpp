@@ -30,7 +30,7 @@ static void BM_KeystrokeIntoTenThousandCharacters(benchmark::State &state)
     Annotation annotation;
     QString text;
     for (int i = 0; text.size() < 10000; ++i)
-        text += i % 23 == 22 ? QStringLiteral("note\n") : QStringLiteral("note ");
+        text += QStringLiteral("note %1").arg(i) + (i % 23 == 22 ? QLatin1Char('\n') : QLatin1Char(' '));
     text.truncate(10000);
     RKTextEditorView view;
     view.beginEditing(&annotation, text, QRectF(0, 0, 600, 20000), 0, false);

@@ -275,36 +275,90 @@ RKTextRenderer::LineStyle RKTextRenderer::lineStyle() const
     return style;
 }
 
-RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const platform::TextLineLayout &laidOut,
-                                                       qsizetype remaining, LinePlaceholder placeholder,
-                                                       const BezierPath &base, const LineStyle &style)
+RKTextRenderer::PlacedLine RKTextRenderer::placedLine(const QString &text, qsizetype wrap,
+                                                      PlacedParagraph &paragraph, const BezierPath &base,
+                                                      const LineStyle &style, const QVariantMap &attributes,
+                                                      double width)
 {
-    mBasePaths.append(base);
+    QPointF start;
+    if (!base.isEmpty()) {
+        QPointF points[3];
+        base.elementAtIndex(0, points);
+        start = points[0];
+    }
+    // Lines of a text differ only in their height on the box: a line laid out before is moved, not laid
+    // out again, so typing lays out only the line it changes.
+    if (wrap < paragraph.lines.size()) {
+        PlacedLine line = paragraph.lines[wrap];
+        const double dy = start.y() - line.baseStart.y();
+        if (dy != 0.0 || line.baseStart.x() != start.x()) {
+            const QTransform shift = QTransform::fromTranslate(start.x() - line.baseStart.x(), dy);
+            line.glyphs = line.glyphs.transformed(shift);
+            line.glyphBounds = shift.mapRect(line.glyphBounds);
+            line.substitutedBounds = line.substitutedBounds.isNull() ? line.substitutedBounds
+                                                                     : shift.mapRect(line.substitutedBounds);
+            QList<std::shared_ptr<RKGlyphInfo>> records;
+            records.reserve(line.records.size());
+            for (const std::shared_ptr<RKGlyphInfo> &record : std::as_const(line.records)) {
+                auto moved = RKGlyphInfo::glyphInfoFromGlyphInfo(record);
+                moved->setGlyphRect(moved->glyphRect().translated(shift.dx(), shift.dy()));
+                records.append(moved);
+            }
+            line.records = records;
+            for (Geometry::PlacedGlyph &placed : line.substituted)
+                placed.transform = placed.transform * shift;
+            line.baseStart = start;
+        }
+        return line;
+    }
+    PlacedLine line;
+    line.baseStart = start;
+    const platform::TextLineLayout laidOut =
+        platform::TextLineLayout::layoutFirstLine(platform::AttributedString(text, attributes), width);
     // Glyphs in a substituted font are kept with the layout and drawn with the rest of it.
     const std::optional<QVariantMap> info =
-        Geometry::bezierAutoText(base, laidOut, style.font, 1.0, false, nullptr,
-                                 mAutoDrawSpecialCharacters ? &mSubstitutedGlyphs : nullptr);
-    const BezierPath glyphs = info ? info->value(RKBezierPathWithTextKey).value<BezierPath>() : BezierPath();
+        Geometry::bezierAutoText(base, laidOut, style.font, 1.0, false, nullptr, &line.substituted);
+    if (info) {
+        line.glyphs = info->value(RKBezierPathWithTextKey).value<BezierPath>();
+        line.records = info->value(RKGlyphDetailsKey).value<QList<std::shared_ptr<RKGlyphInfo>>>();
+        line.processed = info->value(RKProcessedCharCountKey).toLongLong();
+        line.substitutedBounds = info->value(RKSubstitutedTextBoundsKey).toRectF();
+        line.laidOut = true;
+    }
+    line.glyphBounds = line.glyphs.bounds();
+    paragraph.lines.append(line);
+    return line;
+}
+
+RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const QString &text, qsizetype wrap,
+                                                       PlacedParagraph &paragraph,
+                                                       LinePlaceholder placeholder, const BezierPath &base,
+                                                       const LineStyle &style, const QVariantMap &attributes,
+                                                       double width)
+{
+    mBasePaths.append(base);
+    const PlacedLine line = placedLine(text, wrap, paragraph, base, style, attributes, width);
+    if (mAutoDrawSpecialCharacters)
+        mSubstitutedGlyphs.append(line.substituted);
     if (placeholder == LinePlaceholder::RightAligned) {
         BezierPath caretPlace;
-        const QRectF ink = inkBounds(glyphs);
-        caretPlace.moveToPoint(ink.isNull() ? glyphs.bounds().topLeft() : ink.topLeft());
+        const QRectF ink = inkBounds(line.glyphs);
+        caretPlace.moveToPoint(ink.isNull() ? line.glyphBounds.topLeft() : ink.topLeft());
         mTextPaths.append(caretPlace);
     } else {
-        mTextPaths.append(glyphs);
+        mTextPaths.append(line.glyphs);
     }
-    const QRectF substituted = info ? info->value(RKSubstitutedTextBoundsKey).toRectF() : QRectF();
-    mTextBounds = UnionOfTwoRects(mTextBounds, UnionOfTwoRects(glyphs.bounds(), substituted));
+    mTextBounds = UnionOfTwoRects(mTextBounds, UnionOfTwoRects(line.glyphBounds, line.substitutedBounds));
     const bool emptyLine = placeholder != LinePlaceholder::None;
-    if (mEditing && info)
-        mGlyphDetails.append(preprocessedGlyphDetailsFromBezierTextInfo(*info, emptyLine));
+    if (mEditing && line.laidOut)
+        mGlyphDetails.append(preprocessedGlyphDetails(line.records, line.glyphs, emptyLine));
 
     LineOutcome outcome;
     outcome.boundsAfterLine = mTextBounds;
-    outcome.processed = info ? info->value(RKProcessedCharCountKey).toLongLong() : 0;
+    outcome.processed = line.processed;
     // A line that takes no character (a base path shorter than any glyph) is not wrapped: the rest
     // could never be placed.
-    outcome.wraps = outcome.processed > 0 && outcome.processed < remaining && !emptyLine;
+    outcome.wraps = outcome.processed > 0 && outcome.processed < text.size() && !emptyLine;
     outcome.takesLineBreak = outcome.processed > 0 || emptyLine;
     return outcome;
 }
@@ -320,6 +374,24 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
                                  {platform::kParagraphStyleAttributeName, QVariant::fromValue(paragraph)},
                                  {platform::kForegroundColorAttributeName, QVariant::fromValue(style.color)}};
     const double width = Geometry::length(path);
+    // Kept lines hold for the style and the base path's shape; those not used by the last layout go.
+    const QString placedLinesKey =
+        QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+            .arg(style.font.key())
+            .arg(style.alignment)
+            .arg(width, 0, 'g', 17)
+            .arg(mMaxBounds.width(), 0, 'g', 17)
+            .arg(mEditing)
+            .arg(isCurved())
+            .arg(mTextAttributes ? mTextAttributes->textXRadius() : 0.0, 0, 'g', 17)
+            .arg(mTextAttributes ? mTextAttributes->textYRadius() : 0.0, 0, 'g', 17);
+    if (placedLinesKey != mPlacedLinesKey) {
+        mPlacedParagraphs.clear();
+        mPlacedLinesKey = placedLinesKey;
+    }
+    for (auto kept = mPlacedParagraphs.begin(); kept != mPlacedParagraphs.end();)
+        kept = kept->generation < mLayoutGeneration ? mPlacedParagraphs.erase(kept) : std::next(kept);
+    ++mLayoutGeneration;
 
     BezierPath lineBase = path;
     qsizetype lineStart = 0;
@@ -336,23 +408,22 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
         const QString laidOut = placeholder == LinePlaceholder::None           ? line
                                 : placeholder == LinePlaceholder::RightAligned ? QStringLiteral("|")
                                                                                : QStringLiteral(" ");
-        const auto firstLineOf = [&](const QString &text) {
-            return platform::TextLineLayout::layoutFirstLine(platform::AttributedString(text, attributes),
-                                                             width);
-        };
+        // One look-up a line: the line's wraps are kept together under its text.
+        PlacedParagraph &paragraph = mPlacedParagraphs[laidOut];
+        paragraph.generation = mLayoutGeneration;
         const LineOutcome first =
-            layOutLine(firstLineOf(laidOut), laidOut.size(), placeholder, lineBase, style);
+            layOutLine(laidOut, 0, paragraph, placeholder, lineBase, style, attributes, width);
         BezierPath last = lineBase;
         qsizetype consumed = first.processed;
+        qsizetype wrap = 0;
         LineOutcome outcome = first;
         // The wrapped remainder of the line goes on lower base paths until all of it is placed.
         while (outcome.wraps) {
             ++mCurrentLineNumber;
             last = movedBy(last, -style.lineHeight);
             mTextBounds = UnionOfTwoRects(mTextBounds, grownDown(outcome.boundsAfterLine, style.lineHeight));
-            const QString remainder = laidOut.mid(consumed);
-            outcome =
-                layOutLine(firstLineOf(remainder), remainder.size(), LinePlaceholder::None, last, style);
+            outcome = layOutLine(laidOut.mid(consumed), ++wrap, paragraph, LinePlaceholder::None, last, style,
+                                 attributes, width);
             consumed += outcome.processed;
         }
         if (lineFeed < 0 || !first.takesLineBreak)
@@ -367,10 +438,11 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
 }
 
 QList<std::shared_ptr<RKGlyphInfo>>
-RKTextRenderer::preprocessedGlyphDetailsFromBezierTextInfo(const QVariantMap &info, bool emptyString)
+RKTextRenderer::preprocessedGlyphDetails(const QList<std::shared_ptr<RKGlyphInfo>> &records,
+                                         const BezierPath &glyphs, bool emptyString)
 {
-    const auto records = info.value(RKGlyphDetailsKey).value<QList<std::shared_ptr<RKGlyphInfo>>>();
     QList<std::shared_ptr<RKGlyphInfo>> details;
+    details.reserve(records.size() + 1);
     for (const std::shared_ptr<RKGlyphInfo> &source : records) {
         auto record = RKGlyphInfo::glyphInfoFromGlyphInfo(source);
         if (record->glyph() == 0 && !details.isEmpty()) {
@@ -390,7 +462,6 @@ RKTextRenderer::preprocessedGlyphDetailsFromBezierTextInfo(const QVariantMap &in
     if (!emptyString) {
         auto closing = RKGlyphInfo::glyphInfo();
         closing->setAngle(details.isEmpty() ? 0.0 : details.last()->angle());
-        const BezierPath glyphs = info.value(RKBezierPathWithTextKey).value<BezierPath>();
         closing->setGlyphRect(QRectF(Geometry::lastPoint(glyphs), QSizeF(0, 0)));
         closing->setCharIndex(details.isEmpty() ? mCharIndexBase : details.last()->charIndex() + 1);
         closing->setLineNumber(mCurrentLineNumber);

@@ -7,6 +7,7 @@
 #include "Platform/Text/TextLineLayout.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -135,15 +136,38 @@ private:
     void layOutTopAligned();
     void layOutVerticallyCentred();
     LineStyle lineStyle() const;
-    // Places one base path's worth of a line (remaining: the characters of the line not yet placed) and
+    // One base path's worth of a line's text, as placed on a base path starting at baseStart.
+    struct PlacedLine {
+        platform::BezierPath glyphs;
+        QRectF glyphBounds;
+        QRectF substitutedBounds;
+        QList<std::shared_ptr<RKGlyphInfo>> records; // character indices from the placed text's start
+        QList<Geometry::PlacedGlyph> substituted;
+        qint64 processed = 0;
+        bool laidOut = false;
+        QPointF baseStart;
+    };
+    // A line's wraps in order, and the layout that last used them.
+    struct PlacedParagraph {
+        QList<PlacedLine> lines;
+        quint64 generation = 0;
+    };
+    // The wrap's placement, kept in the paragraph, moved to the base path (laid out when it is new).
+    PlacedLine placedLine(const QString &text, qsizetype wrap, PlacedParagraph &paragraph,
+                          const platform::BezierPath &base, const LineStyle &style,
+                          const QVariantMap &attributes, double width);
+    // Places one base path's worth of the text (the line, or what is left of it after its wraps) and
     // adds its paths, bounds and records.
-    LineOutcome layOutLine(const platform::TextLineLayout &laidOut, qsizetype remaining,
+    LineOutcome layOutLine(const QString &text, qsizetype wrap, PlacedParagraph &paragraph,
                            LinePlaceholder placeholder, const platform::BezierPath &base,
-                           const LineStyle &style);
+                           const LineStyle &style, const QVariantMap &attributes, double width);
     // The base path of the last line laid out.
     platform::BezierPath prepareTextWithString(const QString &string, const platform::BezierPath &path);
-    QList<std::shared_ptr<RKGlyphInfo>> preprocessedGlyphDetailsFromBezierTextInfo(const QVariantMap &info,
-                                                                                   bool emptyString);
+    // The records of one laid-out line as the text's records: a character without a glyph of its own
+    // shares its predecessor's, indices count from the text's start, and a closing record marks the end.
+    QList<std::shared_ptr<RKGlyphInfo>>
+    preprocessedGlyphDetails(const QList<std::shared_ptr<RKGlyphInfo>> &records,
+                             const platform::BezierPath &glyphs, bool emptyString);
 
     QString mString;
     std::shared_ptr<RKTextAttributes> mTextAttributes;
@@ -167,4 +191,8 @@ private:
     QImage mDrawingImageCache;
     QList<Geometry::PlacedGlyph> mSubstitutedGlyphs;
     std::optional<std::pair<LayoutKey, Layout>> mKeptLayout;
+    // The lines of the last layout by their text, for the next one.
+    QHash<QString, PlacedParagraph> mPlacedParagraphs;
+    QString mPlacedLinesKey;
+    quint64 mLayoutGeneration = 0;
 };

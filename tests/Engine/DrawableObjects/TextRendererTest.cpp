@@ -333,3 +333,63 @@ TEST_F(TextRendererTest, GlyphsOfASubstitutedFontAreDrawnFromAKeptLayoutInTodays
         EXPECT_EQ(colouredPixels(image, !red), 0);
     }
 }
+
+TEST_F(TextRendererTest, LinesKeptFromTheLastLayoutGiveWhatAFreshLayoutGives)
+{
+    // Lines a layout had before are moved into place instead of being laid out again: the result must be
+    // the same as laying the new text out from nothing.
+    const QString before = QStringLiteral("first line\nsecond line that wraps around the box\n\nlast");
+    struct Case {
+        const char *edit;
+        QString after;
+        bool centred;
+    };
+    const QList<Case> cases{
+        {"a letter typed in the first line",
+         QStringLiteral("firsts line\nsecond line that wraps around the box\n\nlast"), false},
+        {"a line added at the top", QStringLiteral("new\n") + before, false},
+        {"a line break taken out", QStringLiteral("first line second line that wraps around the box\n\nlast"),
+         false},
+        {"centred, a line added at the end", before + QStringLiteral("\nmore"), true},
+    };
+    const QRectF box(10, 20, 160, 400);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        renderer.setEditing(true);
+        layOut(before, box, c.centred);
+        layOut(c.after, box, c.centred);
+
+        RKTextRenderer fresh;
+        fresh.setTextAttributes(style);
+        fresh.setEditing(true);
+        fresh.setMaxBounds(box);
+        fresh.setString(c.after);
+        if (c.centred)
+            fresh.renderVerticalCenterText();
+        else
+            fresh.render();
+
+        ASSERT_EQ(renderer.basePaths().size(), fresh.basePaths().size());
+        for (qsizetype i = 0; i < fresh.basePaths().size(); ++i) {
+            EXPECT_NEAR(renderer.basePaths()[i].bounds().y(), fresh.basePaths()[i].bounds().y(), 1e-9) << i;
+            const QRectF kept = renderer.textPaths()[i].bounds();
+            const QRectF laid = fresh.textPaths()[i].bounds();
+            EXPECT_NEAR(kept.x(), laid.x(), 1e-9) << i;
+            EXPECT_NEAR(kept.y(), laid.y(), 1e-9) << i;
+            EXPECT_NEAR(kept.width(), laid.width(), 1e-9) << i;
+        }
+        const QRectF keptBounds = renderer.textBounds();
+        const QRectF freshBounds = fresh.textBounds();
+        EXPECT_NEAR(keptBounds.top(), freshBounds.top(), 1e-9);
+        EXPECT_NEAR(keptBounds.bottom(), freshBounds.bottom(), 1e-9);
+        ASSERT_EQ(renderer.glyphDetails().size(), fresh.glyphDetails().size());
+        for (qsizetype i = 0; i < fresh.glyphDetails().size(); ++i) {
+            const auto &kept = *renderer.glyphDetails()[i];
+            const auto &laid = *fresh.glyphDetails()[i];
+            EXPECT_EQ(kept.charIndex(), laid.charIndex()) << i;
+            EXPECT_EQ(kept.lineNumber(), laid.lineNumber()) << i;
+            EXPECT_NEAR(kept.glyphRect().x(), laid.glyphRect().x(), 1e-9) << i;
+            EXPECT_NEAR(kept.glyphRect().y(), laid.glyphRect().y(), 1e-9) << i;
+        }
+    }
+}
