@@ -14,8 +14,12 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKGuideLinesManager.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/Editor/RKTextEditorView.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -53,6 +57,63 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
         mEditorController->setEditorView(this);
     // The handlers show smart guide lines on the canvas; the manager lives as long as the program.
     RKGuideLines::setShared(RKGuideLinesManager::sharedInstance());
+    mTextEditor = std::make_unique<RKTextEditorView>();
+    mTextEditor->setChangeHandler([this] {
+        update();
+        if (QInputMethod *method = QGuiApplication::inputMethod(); method && hasFocus())
+            method->update(Qt::ImQueryAll);
+    });
+}
+
+void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
+                                    double rotation, bool drawVerticalCenterText)
+{
+    mTextEditor->beginEditing(dataSource, text, frame, rotation, drawVerticalCenterText);
+    // The canvas is the focus and input method widget while the text is edited.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    setFocus(Qt::OtherFocusReason);
+    if (QInputMethod *method = QGuiApplication::inputMethod())
+        method->update(Qt::ImEnabled | Qt::ImQueryAll);
+    update();
+}
+
+QString RKEditorView::endTextEditing()
+{
+    const QString kept = mTextEditor->endEditing();
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    if (QInputMethod *method = QGuiApplication::inputMethod()) {
+        method->reset();
+        method->update(Qt::ImEnabled);
+    }
+    update();
+    return kept;
+}
+
+void RKEditorView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!mTextEditor->isEditing()) {
+        QWidget::inputMethodEvent(event);
+        return;
+    }
+    mTextEditor->inputMethodEvent(event);
+    event->accept();
+}
+
+QVariant RKEditorView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (!mTextEditor->isEditing())
+        return QWidget::inputMethodQuery(query);
+    const QVariant answer = mTextEditor->inputMethodQuery(query);
+    if (query != Qt::ImCursorRectangle)
+        return answer;
+    // The editor answers in document coordinates; the input method wants widget pixels.
+    auto *self = const_cast<RKEditorView *>(this);
+    const std::optional<QTransform> image = self->imageTransform();
+    if (!image)
+        return answer;
+    const QRectF inView = image->mapRect(answer.toRectF());
+    return QRectF(widgetPointFromView(inView.topLeft()), widgetPointFromView(inView.bottomRight()))
+        .normalized();
 }
 
 RKEditorView::~RKEditorView()
@@ -192,6 +253,8 @@ void RKEditorView::paintEvent(QPaintEvent *event)
         context.clipToRect(dirtyInImage);
         if (mEditorController)
             mEditorController->drawRect(dirtyInImage, context);
+        if (mTextEditor && mTextEditor->isEditing())
+            mTextEditor->draw(context);
         if (!mRubberbandRect.isNull()) {
             if (QPainter *model = context.painter()) {
                 model->save();
@@ -287,6 +350,8 @@ void RKEditorView::mouseReleaseEvent(QMouseEvent *event)
 
 void RKEditorView::keyPressEvent(QKeyEvent *event)
 {
+    if (mTextEditor && mTextEditor->keyPressEvent(event))
+        return;
     // Held space keeps scrolling: its repeats and other keys go nowhere.
     if (mIsHandCursor)
         return;

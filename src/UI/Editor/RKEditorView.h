@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QTransform>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class RKEditorViewController;
+class RKTextEditing;
+class RKTextEditorView;
 class QMimeData;
 class QPainter;
 class QScrollArea;
@@ -98,6 +101,14 @@ public:
     static bool acceptsDrops();
     bool isHighlighted() const { return highlighted; }
 
+    // In-place text editing: the canvas draws the text being edited over the annotation and passes it its
+    // keys and input method events until the edit ends. The frame is in document coordinates.
+    void beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
+                          double rotation, bool drawVerticalCenterText);
+    // Answers the text to keep.
+    QString endTextEditing();
+    RKTextEditorView *textEditor() const { return mTextEditor.get(); }
+
     // The grey behind the canvas.
     static QColor backgroundColor() { return QColor(38, 38, 38); }
     // False while printing: the grey around the canvas is left out of a printout.
@@ -111,6 +122,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void enterEvent(QEnterEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -141,6 +154,7 @@ private:
     int mZoomEventOccurenceCounter = 0;
     QImage _image;
     QPointer<QObject> mWatchedScrollArea; // as a QObject: it may be half destroyed when we go
+    std::unique_ptr<RKTextEditorView> mTextEditor;
 };
 
 // The drag type of library documents.

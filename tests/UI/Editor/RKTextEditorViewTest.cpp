@@ -1,9 +1,7 @@
 // Text edited in place on the canvas: commands by whole characters, input method composition, Escape,
 // clicks and drags, and the text staying inside a rotated, zoomed box.
 #include "UI/Editor/RKTextEditorView.h"
-#include "Engine/DrawableObjects/RKTextAttributes.h"
-#include "Engine/DrawableObjects/RKTextRenderer.h"
-#include "Platform/Foundation/UndoManager.h"
+#include "EditedText.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -14,27 +12,6 @@
 namespace {
 
 using Range = RKTextEditorView::Range;
-
-class Annotation : public RKTextEditing, public RKTextAttributesDelegate {
-public:
-    Annotation()
-    {
-        style->setFontName(QStringLiteral("DejaVu Sans"));
-        style->setFontSize(20);
-        style->setTextColor(platform::Color::colorWithCalibratedRed(1, 0, 0, 1));
-        style->setAlignment(0);
-        renderer->setTextAttributes(style);
-    }
-    std::shared_ptr<RKTextRenderer> textRenderer() const override { return renderer; }
-    void textBoxFrameDidChange(const QRectF &frame) override { frames.append(frame); }
-    void propertyWillChangeForKey(const QString &) override {}
-    void propertyDidChangeForKey(const QString &) override {}
-    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override { return nullptr; }
-
-    std::shared_ptr<RKTextAttributes> style = std::make_shared<RKTextAttributes>(this);
-    std::shared_ptr<RKTextRenderer> renderer = std::make_shared<RKTextRenderer>();
-    QList<QRectF> frames;
-};
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
 const QString kAccented = QString::fromUtf8("e\xCC\x81");     // e and a combining acute accent
@@ -51,7 +28,7 @@ public:
         view.keyPressEvent(&event);
     }
 
-    Annotation annotation;
+    EditedText annotation{20, platform::Color::colorWithCalibratedRed(1, 0, 0, 1)};
     RKTextEditorView view;
 };
 

@@ -1,0 +1,55 @@
+// Text edited in place on the canvas: keys and input method events given to the canvas reach the text,
+// which the canvas draws over the document at its zoom.
+#include "EditorViewFixture.h"
+
+#include "EditedText.h"
+#include "UI/Editor/RKTextEditorView.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+TEST_F(RKEditorViewTest, KeysAndInputMethodEventsOnTheCanvasEditTheTextItDrawsAtItsZoom)
+{
+    EditedText text(24, platform::Color::colorWithCalibratedRed(0, 0, 1, 1));
+    view->show();
+    controller.setImageScaleFactor(200);
+    view->resize(1200, 800);
+    // A box at image (20, 40), 240 x 80, turned 10 degrees.
+    view->beginTextEditing(&text, QString(), QRectF(20, 40, 240, 80), 10, false);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_InputMethodEnabled));
+    for (const QString &key : {QStringLiteral("H"), QStringLiteral("i")}) {
+        QKeyEvent press(QEvent::KeyPress, key == QStringLiteral("H") ? Qt::Key_H : Qt::Key_I,
+                        key == QStringLiteral("H") ? Qt::ShiftModifier : Qt::NoModifier, key);
+        QApplication::sendEvent(view.get(), &press);
+    }
+    QInputMethodEvent compose(QStringLiteral("e"), {});
+    QApplication::sendEvent(view.get(), &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(" \xC3\xA9t\xC3\xA9"));
+    QApplication::sendEvent(view.get(), &commit);
+    EXPECT_EQ(view->textEditor()->string(), QString::fromUtf8("Hi \xC3\xA9t\xC3\xA9"));
+
+    // The input method's caret rectangle is in widget pixels over the box at 200 %: image x 20..260 lies at
+    // widget x 2 * (100 + 20) and beyond.
+    const QRectF caret =
+        static_cast<QWidget *>(view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    EXPECT_GT(caret.left(), 2 * 120.0);
+    EXPECT_LT(caret.left(), 2 * 380.0);
+
+    // Blue text is drawn on the canvas, inside the box's area on the widget.
+    const QImage shot = view->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80) {
+                ++blue;
+                EXPECT_GT(x, 2 * 100);
+                EXPECT_LT(x, 2 * 400);
+            }
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(view->endTextEditing(), QString::fromUtf8("Hi \xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(view->testAttribute(Qt::WA_InputMethodEnabled));
+    controller.setImageScaleFactor(100);
+}
