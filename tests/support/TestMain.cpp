@@ -4,6 +4,7 @@
 #include "support/XvfbServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,6 +71,49 @@ void reportCrashesWithStacks()
         ::signal(signalNumber, reportCrash);
 }
 
+// The programs a test may start through the code under test (the application starts its helper): once their
+// starter is gone they become children of this process (a subreaper), and they end with the test that
+// started them instead of outliving the run and holding ctest's output open.
+bool isOurProgram(const QByteArray &name)
+{
+    // The kernel keeps the first 15 bytes of a program's name.
+    for (const char *program : {"Ravik", "RavikHelper", "ClipTrimmer", "QuickLookPreview"}) {
+        if (name == QByteArray(program).left(15))
+            return true;
+    }
+    return false;
+}
+
+void endOrphanedPrograms()
+{
+    const QByteArray self = QByteArray::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses, so the last ")" ends it.
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest.at(1) != self || !isOurProgram(line.mid(open + 1, close - open - 1)))
+            continue;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+class OrphanedProgramReaper : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { endOrphanedPrograms(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,7 +153,10 @@ int main(int argc, char **argv)
     if (const std::optional<int> childResult = testsupport::runChildProcessIfAsked(app.arguments()))
         return *childResult;
     ::testing::InitGoogleTest(&argc, argv);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OrphanedProgramReaper);
     const int result = RUN_ALL_TESTS();
+    endOrphanedPrograms();
     testsupport::setQtXvfb(nullptr);
     return result;
 }
