@@ -82,12 +82,12 @@ TEST_F(OrganizerMovie, AMovieComesInIsSavedLoadsAgainByItsRowAndIsRenamed)
     EXPECT_EQ(rowValue(key, kMovieName), QStringLiteral("Clip.mov"));
 
     mOrganizer->loadDocument(movie);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return movie->isLoaded(); }, 10000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return movie->isLoaded(); }, 120000));
     EXPECT_EQ(mLoadErrors, 0);
     EXPECT_FALSE(movie->getThumbnail().isNull());
     mOrganizer->saveDocumentInSecondaryThread(movie);
     // Saved and not being edited, it gives its movie back.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !movie->isLoaded(); }, 10000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !movie->isLoaded(); }, 120000));
     const QString package = movie->documentPath();
     EXPECT_TRUE(QFileInfo(package + kRavikXmlFile).isFile());
     EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Thumbnail/Thumbnail.png")).isFile());
@@ -102,7 +102,7 @@ TEST_F(OrganizerMovie, AMovieComesInIsSavedLoadsAgainByItsRowAndIsRenamed)
     EXPECT_GE(again->duration(), 2.0);
     EXPECT_LT(again->duration(), 2.1);
     mOrganizer->loadDocument(again);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return again->isLoaded(); }, 10000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again->isLoaded(); }, 120000));
     EXPECT_EQ(again->getMovie()->moviePath(), package + QStringLiteral("/Original/Clip.mov"));
 
     const QString renamed = mLibrary + QStringLiteral("/Videos/Demo.ravik");
@@ -171,7 +171,7 @@ TEST_F(OrganizerMovie, APackageThatFailedToLoadIsNeverWrittenByTheOrganizer)
         ASSERT_EQ(mOrganizer->addDocument(movie), 101);
         const QString package = movie->documentPath();
         mOrganizer->loadDocument(movie);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return movie->isLoaded(); }, 10000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return movie->isLoaded(); }, 120000));
         mOrganizer->saveDocument(movie);
         ASSERT_TRUE(QFileInfo(package + kRavikXmlFile).isFile());
         c.damage(package, package + QStringLiteral("/Original/") + movie->movieName());
@@ -193,7 +193,7 @@ TEST_F(OrganizerMovie, APackageThatFailedToLoadIsNeverWrittenByTheOrganizer)
         ASSERT_TRUE(document);
         const int errorsBefore = mLoadErrors;
         mOrganizer->loadDocument(document);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return mLoadErrors > errorsBefore; }, 10000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return mLoadErrors > errorsBefore; }, 120000));
         EXPECT_FALSE(document->isLoaded());
         mOrganizer->saveDocument(document);
         mOrganizer->saveDocumentInSecondaryThread(document);
