@@ -117,13 +117,22 @@ TEST_F(HelperSavingKill, NoFinishedCaptureIsLostAndNoHalfPackageIsListed)
         child.start(QCoreApplication::applicationFilePath(),
                     testsupport::childProcessArguments(QStringLiteral("helper-saving-loop")));
         ASSERT_TRUE(child.waitForStarted(10000));
-        // Killed somewhere after its first save, or while the very first one is under way.
-        const int wait = QRandomGenerator::global()->bounded(20, 400);
-        QThread::msleep(wait);
+        // Every other child is killed somewhere after its first save (waited for: a loaded machine may take
+        // long to start it), the others at a random moment from their start, which may be while the very
+        // first save is under way.
+        QByteArray output;
+        if (kills % 2 == 0) {
+            while (!output.contains("saved ") && child.waitForReadyRead(60000))
+                output += child.readAllStandardOutput();
+            QThread::msleep(QRandomGenerator::global()->bounded(0, 60));
+        } else {
+            QThread::msleep(QRandomGenerator::global()->bounded(20, 400));
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
         ++kills;
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        output += child.readAllStandardOutput();
+        for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 3 && parts[0] == "saved")
                 finished.insert(QString::fromLatin1(parts[1]), parts[2].toUInt());
