@@ -237,6 +237,24 @@ protected:
         return 0;
     }
 
+    // A window's place on the screen (its client area), as xwininfo reports it.
+    QRect windowFrame(uint32_t window) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        if (!info.waitForFinished(10000))
+            return {};
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const auto value = [&text](const char *label) {
+            const qsizetype at = text.indexOf(QLatin1String(label));
+            return at < 0 ? -1 : text.mid(at + qsizetype(strlen(label))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+        };
+        const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+        const int width = value("Width:"), height = value("Height:");
+        return x < 0 || width <= 0 ? QRect() : QRect(x, y, width, height);
+    }
+
     // What the window manager sends when the user clicks the window's close button.
     void askWindowToClose(uint32_t window) const
     {
@@ -577,6 +595,79 @@ TEST_F(RavikProgram, TheTraysAboutItemOpensTheAboutWindow)
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, environment);
     EXPECT_TRUE(
         testsupport::spinUntil([this] { return windowNamedIsShown(QStringLiteral("About Ravik")); }, 60000));
+}
+
+TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZoomPopUp)
+{
+    constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb, kAltKey = 0xffe9, kReturnKey = 0xff0d,
+                       kHomeKey = 0xff50;
+    {
+        platform::UserDefaults defaults(kRavikId);
+        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
+            defaults.setObject(0, QString::fromLatin1(key));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    testsupport::XvfbServer::Window pattern;
+    pattern.rect = QRect(0, 0, 640, 400);
+    pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
+    pattern.overrideRedirect = true;
+    const uint32_t patternWindow = mServer->createWindow(pattern);
+    ASSERT_NE(patternWindow, 0u);
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            log += ravik->readAllStandardError();
+            return log.contains("linked to the helper");
+        },
+        60000));
+    // Its place, found by its title before a document names it.
+    const QRect frame = windowFrame(ravikWindowId());
+    ASSERT_FALSE(frame.isEmpty());
+    ASSERT_TRUE(testsupport::pressKeysUntil(mServer->displayName(), {kShiftKey, kSuperKey, '3'},
+                                            [this] { return !imagePackages().isEmpty(); }, 60000));
+    mServer->destroyWindow(patternWindow);
+    // What the editor shows of the picture's red half, at the zoom it opened with.
+    int shown = 0;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const int now = capturedColoursOnScreen().first;
+            const bool settled = now > 500 && now == shown;
+            shown = now;
+            return settled;
+        },
+        30000));
+
+    // A click on the window's title bar makes it the window the keys go to.
+    testsupport::movePointerTo(mServer->displayName(), QPoint(frame.center().x(), frame.top() - 8));
+    testsupport::spinUntil([] { return false; }, 300);
+    testsupport::pressPointerButton(mServer->displayName(), 1, true);
+    testsupport::pressPointerButton(mServer->displayName(), 1, false);
+    testsupport::spinUntil([] { return false; }, 500);
+
+    // View menu, its first item: Zoom In.
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'}));
+    testsupport::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    int zoomedIn = 0;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return (zoomedIn = capturedColoursOnScreen().first) > shown + shown / 20; }, 30000))
+        << shown << " red points before, " << zoomedIn << " after";
+
+    // The zoom pop-up at the toolbar's right end: its first step, the smallest.
+    testsupport::movePointerTo(mServer->displayName(), QPoint(frame.right() - 55, frame.top() + 46));
+    testsupport::spinUntil([] { return false; }, 300);
+    testsupport::pressPointerButton(mServer->displayName(), 1, true);
+    testsupport::pressPointerButton(mServer->displayName(), 1, false);
+    testsupport::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kHomeKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    int zoomedOut = 0;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return (zoomedOut = capturedColoursOnScreen().first) < zoomedIn / 2 && zoomedOut > 0; }, 30000))
+        << zoomedIn << " red points before, " << zoomedOut << " after";
+    ASSERT_TRUE(terminateRavik(60000));
 }
 
 namespace {
