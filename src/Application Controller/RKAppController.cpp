@@ -5,9 +5,11 @@
 #include "Application Controller/RKAboutController.h"
 #include "Application Controller/RKApplicationCommands.h"
 #include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKApplicationInfo.h"
 #include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RKCaptureCommands.h"
 #include "Application Controller/RKEulaController.h"
+#include "Application Controller/RKLaunchTriggerHandler.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKSingleInstance.h"
@@ -276,9 +278,9 @@ void RKAppController::awakeFromNib()
 
     if (mApplication) {
         mApplication->setAppWindow(mAppWindow);
-        mApplication->setKeyRouting(
-            {[this] { return IsTimedCaptureInProgress(); }, [this](int keyCode) { handleEvent(keyCode); },
-             [] { qCInfo(lcAppController) << "the support information is not collected yet"; }});
+        mApplication->setKeyRouting({[this] { return IsTimedCaptureInProgress(); },
+                                     [this](int keyCode) { handleEvent(keyCode); },
+                                     [] { RKApplicationInfo::copyInfo(); }});
     }
     // Every way out runs the same decision: the session's end asks nobody.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -456,6 +458,9 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
     auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
     link->setMDelegate(this);
     link->launchProcess();
+    // The launch-time tasks come last.
+    RKLaunchTriggerHandler::registerStandardClients();
+    RKLaunchTriggerHandler::didLaunchApp();
 }
 
 void RKAppController::openFiles(const QStringList &files)

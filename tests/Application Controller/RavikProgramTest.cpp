@@ -248,7 +248,11 @@ protected:
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         const auto value = [&text](const char *label) {
             const qsizetype at = text.indexOf(QLatin1String(label));
-            return at < 0 ? -1 : text.mid(at + qsizetype(strlen(label))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+            return at < 0 ? -1
+                          : text.mid(at + qsizetype(strlen(label)))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
         };
         const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
         const int width = value("Width:"), height = value("Height:");
@@ -625,8 +629,9 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
     // Its place, found by its title before a document names it.
     const QRect frame = windowFrame(ravikWindowId());
     ASSERT_FALSE(frame.isEmpty());
-    ASSERT_TRUE(testsupport::pressKeysUntil(mServer->displayName(), {kShiftKey, kSuperKey, '3'},
-                                            [this] { return !imagePackages().isEmpty(); }, 60000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, '3'}, [this] { return !imagePackages().isEmpty(); },
+        60000));
     mServer->destroyWindow(patternWindow);
     // What the editor shows of the picture's red half, at the zoom it opened with.
     int shown = 0;
