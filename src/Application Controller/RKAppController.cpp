@@ -468,22 +468,43 @@ void RKAppController::openFiles(const QStringList &files)
     // A later launch, or the files it hands over, bring the window forward once it is up.
     if ((files.isEmpty() || appLaunchStage() >= kStageReady) && appLaunchStage() >= kStagePostLaunch)
         showRavik();
-    if (files.isEmpty())
+    const QStringList wanted = importableFiles(files, defaults().stringForKey(kPackageLocationKey));
+    if (wanted.isEmpty())
         return;
     if (appLaunchStage() < kStageReady) {
-        mTempImportArray.append(files);
+        // Every list handed over while the library loads is kept, each file once.
+        for (const QString &file : wanted)
+            if (!mTempImportArray.contains(file))
+                mTempImportArray.append(file);
         return;
     }
     if (mImporter) {
-        mImporter(files);
+        mImporter(wanted);
         return;
     }
     // The library imports them on its worker, as a drop on the browser would.
     QVariantList entries;
-    for (const QString &file : files)
+    for (const QString &file : wanted)
         entries.append(file);
     RKOrganizerHandler::sharedOrganizerHandler()->importDocumentsAtPath(entries,
                                                                         RKOrganizerHandler::kImportBatch);
+}
+
+QStringList RKAppController::importableFiles(const QStringList &files, const QString &libraryPath)
+{
+    const QString library = QFileInfo(libraryPath).canonicalFilePath();
+    QStringList kept;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        const QString path =
+            info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+        // The library's own documents (its packages lie in its Images and Videos folders) are there already.
+        if (!library.isEmpty() && (path == library || path.startsWith(library + u'/')))
+            continue;
+        if (!kept.contains(file))
+            kept.append(file);
+    }
+    return kept;
 }
 
 void RKAppController::displayUnableToLocateLibraryPackageError()

@@ -102,6 +102,8 @@ public:
     // is ready, then imported.
     void openFiles(const QStringList &files);
     QStringList pendingImports() const { return mTempImportArray; }
+    // The files to import: each once, none that lies inside the library.
+    static QStringList importableFiles(const QStringList &files, const QString &libraryPath);
     using Importer = std::function<void(const QStringList &files)>;
     void setImporter(Importer importer) { mImporter = std::move(importer); }
 

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -61,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{"home volume cannot be asked", std::nullopt, true, 500 * kMiB, false},
                       SpaceCase{"first launch: no library folder yet", 1, false, 0, true},
                       SpaceCase{"library volume cannot be asked", 1, true, std::nullopt, true}));
+
+TEST(OpeningFiles, ListsHandedOverWhileTheLibraryLoadsAddUpAndTheLibrarysOwnDocumentsStayOut)
+{
+    QTemporaryDir folder;
+    const QString library = folder.filePath(QStringLiteral("Pictures/Ravik/RavikLibrary.libRavik"));
+    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Images/Shot.ravik")));
+    const QString inside = library + QStringLiteral("/Images/Shot.ravik");
+    // Reached through a link, the package is still the library's.
+    const QString link = folder.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(library + QStringLiteral("/Images"), link));
+    const QString a = folder.filePath(QStringLiteral("a.png"));
+    const QString b = folder.filePath(QStringLiteral("b.png"));
+    EXPECT_EQ(
+        RKAppController::importableFiles({a, inside, b, a, link + QStringLiteral("/Shot.ravik")}, library),
+        (QStringList{a, b}));
+
+    RKAppController controller(nullptr);
+    controller.openFiles({a, b});
+    controller.openFiles({b, folder.filePath(QStringLiteral("c.png"))});
+    EXPECT_EQ(controller.pendingImports(), (QStringList{a, b, folder.filePath(QStringLiteral("c.png"))}));
+}
 
 TEST(StartChecks, TheDiskImageMarkerBesideTheProgramRefusesTheStart)
 {
