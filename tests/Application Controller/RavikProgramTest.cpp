@@ -237,6 +237,33 @@ protected:
         return 0;
     }
 
+    // The main application started and linked to its helper, over a window in the picture's colours (red
+    // left, blue right) that a capture then takes; no flash, sound or pointer in the capture.
+    void startLinkedOverThePattern(QProcess **ravik, QByteArray *log, uint32_t *patternWindow)
+    {
+        {
+            platform::UserDefaults defaults(kRavikId);
+            for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
+                defaults.setObject(0, QString::fromLatin1(key));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        testsupport::XvfbServer::Window pattern;
+        pattern.rect = QRect(0, 0, 640, 400);
+        pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
+        pattern.overrideRedirect = true;
+        *patternWindow = mServer->createWindow(pattern);
+        ASSERT_NE(*patternWindow, 0u);
+        *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                *log += (*ravik)->readAllStandardError();
+                return log->contains("linked to the helper");
+            },
+            60000))
+            << log->right(3000).data();
+    }
+
     // A window's place on the screen (its client area), as xwininfo reports it.
     QRect windowFrame(uint32_t window) const
     {
@@ -489,30 +516,10 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
 {
     constexpr uint32_t kShiftKey = 0xffe1;
     constexpr uint32_t kSuperKey = 0xffeb;
-    {
-        platform::UserDefaults defaults(kRavikId);
-        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
-            defaults.setObject(0, QString::fromLatin1(key));
-        ASSERT_TRUE(defaults.synchronize());
-    }
-    // What the screen shows when the capture is taken: the picture's colours over part of it.
-    testsupport::XvfbServer::Window pattern;
-    pattern.rect = QRect(0, 0, 640, 400);
-    pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
-    pattern.overrideRedirect = true;
-    const uint32_t patternWindow = mServer->createWindow(pattern);
-    ASSERT_NE(patternWindow, 0u);
-
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QProcess *ravik = nullptr;
     QByteArray log;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            log += ravik->readAllStandardError();
-            return log.contains("linked to the helper");
-        },
-        60000))
-        << log.right(3000).data();
+    uint32_t patternWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(startLinkedOverThePattern(&ravik, &log, &patternWindow));
     ASSERT_EQ(sessionProcesses(QStringLiteral("RavikHelper")).size(), 1);
 
     // Shift-Super-3, as a person presses it; the helper owns the key and the application asks for the
@@ -605,27 +612,10 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
 {
     constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb, kAltKey = 0xffe9, kReturnKey = 0xff0d,
                        kHomeKey = 0xff50;
-    {
-        platform::UserDefaults defaults(kRavikId);
-        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
-            defaults.setObject(0, QString::fromLatin1(key));
-        ASSERT_TRUE(defaults.synchronize());
-    }
-    testsupport::XvfbServer::Window pattern;
-    pattern.rect = QRect(0, 0, 640, 400);
-    pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
-    pattern.overrideRedirect = true;
-    const uint32_t patternWindow = mServer->createWindow(pattern);
-    ASSERT_NE(patternWindow, 0u);
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QProcess *ravik = nullptr;
     QByteArray log;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            log += ravik->readAllStandardError();
-            return log.contains("linked to the helper");
-        },
-        60000));
+    uint32_t patternWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(startLinkedOverThePattern(&ravik, &log, &patternWindow));
     // Its place, found by its title before a document names it.
     const QRect frame = windowFrame(ravikWindowId());
     ASSERT_FALSE(frame.isEmpty());
