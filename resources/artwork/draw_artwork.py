@@ -393,6 +393,48 @@ for name, symbol in (("Player_stop", "stop"), ("fwd", "fwd"), ("rwd", "rwd")):
     add(name + "_disabled", transport(symbol, "disabled"))
 
 
+# The kind cells of the line, arrow and area-selection panels: a light mark on a dark 24 x 24 cell.
+MARK = (0.92, 0.92, 0.92, 1.0)
+
+
+def cell(*shapes):
+    p = Picture(24, 24).draw(rounded(0, 0, 24, 24, 4), grey(0.25))
+    for shape in shapes:
+        p.draw(shape, solid(*MARK))
+    return p
+
+
+def polyline(points, width=2.0):
+    return union(*[segment(x0, y0, x1, y1, width) for (x0, y0), (x1, y1) in zip(points, points[1:])])
+
+
+def arc(cx, cy, r, a0, a1, width=2.0, steps=12):
+    return polyline([(cx + r * math.cos(a0 + (a1 - a0) * i / steps), cy + r * math.sin(a0 + (a1 - a0) * i / steps))
+                     for i in range(steps + 1)], width)
+
+
+def head(x, y, dx, dy):
+    # An arrow head at (x, y) pointing along (dx, dy).
+    n = math.hypot(dx, dy)
+    ux, uy = dx / n, dy / n
+    return polygon([(x, y), (x - 6 * ux - 3.5 * uy, y - 6 * uy + 3.5 * ux), (x - 6 * ux + 3.5 * uy, y - 6 * uy - 3.5 * ux)])
+
+
+add("StraightLine", cell(segment(5, 19, 19, 5, 2)))
+add("SharpCornerLine", cell(polyline([(4, 18), (10, 8), (14, 16), (20, 6)])))
+add("SmoothCornerLine", cell(arc(8, 14, 4, math.pi, 2 * math.pi), arc(16, 10, 4, 0, math.pi)))
+add("CurlyBraceLine", cell(arc(11, 8, 3, -math.pi / 2, math.pi / 2), arc(11, 16, 3, -math.pi / 2, math.pi / 2),
+                           segment(8, 12, 11, 12, 2)))
+add("RoundBraceLine", cell(arc(17, 12, 8, 2.2, 4.1)))
+add("SquareBraceLine", cell(polyline([(15, 5), (9, 5), (9, 19), (15, 19)])))
+add("Straight", cell(segment(5, 19, 16, 8, 2), head(19, 5, 1, -1)))
+add("Curved", cell(arc(19, 19, 13, math.pi, 1.6 * math.pi), head(17, 6.5, 1, -0.2)))
+add("Cornered", cell(polyline([(5, 19), (5, 8), (15, 8)]), head(20, 8, 1, 0)))
+add("Crop_Square", cell(outline(rect(5, 6, 14, 12), rect(6.5, 7.5, 11, 9))))
+add("Crop_Circle", cell(ring(12, 12, 7, 1.5)))
+add("Crop_Polygon", cell(polyline([(5, 17), (8, 6), (17, 5), (19, 15), (5, 17)], 1.5)))
+add("Crop_Custom", cell(arc(10, 12, 5, 0.3, 5.5, 1.5), arc(15, 13, 3, -1.5, 2.5, 1.5)))
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/Properties/RKPanelKeys.h"
 
 #include <QObject>
 #include <memory>
@@ -16,8 +17,6 @@ class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
 class RKThumbnailViewController;
-
-inline const QString kRavikQuitNotification = QStringLiteral("kRavikQuitNotification");
 
 // The views of the main window. Until its layouts are built, the library browser stands beside the editor
 // in a splitter. The editor's content view shows the engine's active document as soon as it has loaded,

@@ -1,0 +1,152 @@
+#include "UI/Properties/Panels/RKPanel.h"
+
+#include "Engine/DrawableObjects/RKBaseCreator.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKUndoManager.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/RKPanelKeys.h"
+#include "UI/Properties/RKPropertiesManager.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPanels, "ravik.panels")
+
+RKPanel::RKPanel(QString className, QString dictionaryName, QList<RKPanelField> fields)
+    : mClassName(std::move(className)), mDictionaryName(std::move(dictionaryName)), mFields(std::move(fields))
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kRavikQuitNotification, nullptr, [this](const platform::Notification &) { saveProperties(); }, this);
+}
+
+RKPanel::~RKPanel()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    delete mView.data();
+}
+
+QVariant RKPanel::valueForKey(const QString &key) const
+{
+    if (key == mDictionaryName)
+        return mStyle;
+    if (const auto other = mDictionaries.constFind(key); other != mDictionaries.constEnd())
+        return *other;
+    return RKBindable::valueForKey(key);
+}
+
+void RKPanel::setValueForKey(const QVariant &value, const QString &key)
+{
+    const bool style = key == mDictionaryName;
+    if (!style && !mDictionaries.contains(key)) {
+        RKBindable::setValueForKey(value, key);
+        return;
+    }
+    QVariantMap &target = style ? mStyle : mDictionaries[key];
+    const QVariantMap map = value.toMap();
+    if (map == target)
+        return;
+    target = map;
+    didChangeValueForKey(key);
+    if (style)
+        updateView();
+}
+
+void RKPanel::write(const QString &key, const QVariant &value)
+{
+    setValueForKeyPath(value, mDictionaryName + QLatin1Char('.') + key);
+}
+
+void RKPanel::controlChanged(const QString &key, const QVariant &value)
+{
+    write(key, value);
+}
+
+QStringList RKPanel::bindableKeyPaths() const
+{
+    QStringList paths = RKBindable::bindableKeyPaths();
+    for (const RKPanelField &field : mFields)
+        if (field.bindable)
+            paths << mDictionaryName + QLatin1Char('.') + field.key;
+    return paths;
+}
+
+QVariantMap RKPanel::storedStyle() const
+{
+    return RKPropertiesManager::sharedPropertiesManager().propertiesForKeyPath(mClassName + QLatin1Char('.') +
+                                                                               kProperties);
+}
+
+QVariantMap RKPanel::styleToSave() const
+{
+    QVariantMap style = mStyle;
+    // The tool's id is the panel's own business, set at every start.
+    style.remove(kToolActionId);
+    return style;
+}
+
+void RKPanel::setProperties()
+{
+    QVariantMap style = storedStyle();
+    if (mStyle.contains(kToolActionId))
+        style.insert(kToolActionId, mStyle.value(kToolActionId));
+    setValueForKey(style, mDictionaryName);
+    updateView();
+}
+
+void RKPanel::saveProperties()
+{
+    RKPropertiesManager::sharedPropertiesManager().saveProperties(
+        styleToSave(), mClassName + QLatin1Char('.') + kProperties);
+}
+
+void RKPanel::setActionId(const QString &actionId)
+{
+    write(kToolActionId, actionId);
+}
+
+QWidget *RKPanel::propertiesView()
+{
+    if (!mView) {
+        mView = new RKPanelView(
+            mFields, [this](const QString &key, const QVariant &value) { controlChanged(key, value); });
+        mView->setObjectName(mClassName);
+        QObject::connect(mView, &RKPanelView::dragStarted, mView, [this] { beginDragGroup(); });
+        QObject::connect(mView, &RKPanelView::dragEnded, mView, [this] { endDragGroup(); });
+        mView->refresh(mStyle);
+    }
+    return mView;
+}
+
+void RKPanel::updateView()
+{
+    if (!mView)
+        return;
+    mView->refresh(mStyle);
+    mView->setControlsEnabled(mControlsEnabled, mStyle);
+    // A selected object keeps its kind: only its cell stays enabled until the controls are enabled again.
+    if (mSelectionMode && mControlsEnabled) {
+        mView->lockKinds(mStyle);
+        mSelectionMode = false;
+    }
+}
+
+void RKPanel::validatePropertyControls(bool enabled)
+{
+    mControlsEnabled = enabled;
+    if (mView)
+        mView->setControlsEnabled(enabled, mStyle);
+}
+
+void RKPanel::beginDragGroup()
+{
+    // A slider drag is one step of the document's undo, from press to release.
+    mDragUndo = RKEngine::sharedEngine()->getActiveUndoManager();
+    if (mDragUndo)
+        mDragUndo->beginUndoGrouping();
+}
+
+void RKPanel::endDragGroup()
+{
+    // The group closes in the manager it was opened in, even if another document came to the front.
+    if (const std::shared_ptr<RKUndoManager> undo = std::exchange(mDragUndo, nullptr))
+        undo->endUndoGrouping();
+}

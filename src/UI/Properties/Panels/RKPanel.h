@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Properties/Panels/RKPanelField.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/RKBindable.h"
+#include "UI/Properties/RKPropertiesHandler.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QVariantMap>
+#include <memory>
+
+class RKUndoManager;
+
+// What every property panel is built on: one named style dictionary, the field table that shows it, and a
+// single write path. Everything that changes the style — a control, a binding to the selected object, a
+// creator — goes through setValueForKeyPath("<dictionary>.<key>"), so a bound object and the panel always
+// hear of each other's changes; a refresh of the controls never writes. The style is read from the default
+// style store at "<class name>.kProperties" and written back there when the program quits.
+class RKPanel : public RKBindable, public RKPropertiesHandler {
+public:
+    RKPanel(QString className, QString dictionaryName, QList<RKPanelField> fields);
+    ~RKPanel() override;
+
+    const QString &className() const { return mClassName; }
+    // The one write path of the style.
+    void write(const QString &key, const QVariant &value);
+    QVariant styleValue(const QString &key) const { return mStyle.value(key); }
+
+    // The panel contract.
+    void setProperties() override;
+    void updateView() override;
+    QVariantMap propertiesDict() const override { return mStyle; }
+    QWidget *propertiesView() override;
+    QWidget *commonPropertiesView() override { return nullptr; }
+    void updateCommonPropertyView() override {}
+    QVariantMap shadowPropDictionary() const override { return {}; }
+    void validatePropertyControls(bool enabled) override;
+    QString propertyDictionaryName() const override { return mDictionaryName; }
+    QString bindableKeyPathsPrefix() const override { return mDictionaryName; }
+    void setActionId(const QString &actionId) override;
+    void saveProperties() override;
+    void setSelectionMode(bool selectionMode) override { mSelectionMode = selectionMode; }
+    bool annotationIsLocked() const override { return mAnnotationIsLocked; }
+    void setAnnotationIsLocked(bool locked) override { mAnnotationIsLocked = locked; }
+
+    // The table's bindable rows, in order, as "<dictionary>.<key>".
+    QStringList bindableKeyPaths() const override;
+    QVariant valueForKey(const QString &key) const override;
+    void setValueForKey(const QVariant &value, const QString &key) override;
+
+    RKPanelView *panelView() const { return mView; }
+
+protected:
+    // A control changed its key; panels that must do more (a new cursor for a new kind) add it here.
+    virtual void controlChanged(const QString &key, const QVariant &value);
+    // The style as the store gives it; panels with fixed values besides the stored ones adjust it.
+    virtual QVariantMap storedStyle() const;
+    // What the quit-time save keeps of the style.
+    virtual QVariantMap styleToSave() const;
+    const QList<RKPanelField> &fields() const { return mFields; }
+    // A second named dictionary of the panel (the shadow's), reached by key paths like the style.
+    void addDictionary(const QString &name) { mDictionaries.insert(name, {}); }
+    QVariantMap dictionary(const QString &name) const { return mDictionaries.value(name); }
+
+private:
+    void beginDragGroup();
+    void endDragGroup();
+
+    QString mClassName;
+    QString mDictionaryName;
+    QList<RKPanelField> mFields;
+    QVariantMap mStyle;
+    QMap<QString, QVariantMap> mDictionaries;
+    QPointer<RKPanelView> mView;
+    bool mSelectionMode = false;
+    bool mAnnotationIsLocked = false;
+    bool mControlsEnabled = true;
+    std::shared_ptr<RKUndoManager> mDragUndo;
+};

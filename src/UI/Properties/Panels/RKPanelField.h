@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+// One row of a panel's field table: the style key it edits, the control that shows it and the rules of
+// that control. A panel is its table; the view, the refresh, the writes and the enabling all come from it.
+struct RKPanelField {
+    enum class Control {
+        KindMatrix, // a row of image buttons, one per kind; the value is the chosen tag
+        Slider,     // a whole number with its unit shown beside it
+        ColorWell,
+        PopUp, // titled choices; the value is the chosen tag
+        CheckBox,
+    };
+
+    QString key;
+    Control control = Control::Slider;
+    QString title;
+    // Kind matrix: (tag, image name); pop-up: (tag, title).
+    QList<std::pair<int, QString>> choices;
+    int minimum = 0;
+    int maximum = 0;
+    // The localisation key of the unit a slider's value is shown with ("PIXEL"); empty for none.
+    QString unitKey;
+    // Enabled only while the value of this key is on (the shadow's customise button follows the shadow).
+    QString enabledByKey;
+    // Bound to the selected object's property of the same index; false for controls the object lacks.
+    bool bindable = true;
+
+    static RKPanelField make(const QString &key, Control control, const QString &title)
+    {
+        RKPanelField field;
+        field.key = key;
+        field.control = control;
+        field.title = title;
+        return field;
+    }
+};

@@ -1,0 +1,187 @@
+#include "UI/Properties/Panels/RKPanelView.h"
+
+#include "Global Declarations/QuartzUtilities.h"
+#include "Platform/Foundation/Localization.h"
+#include "UI/Properties/Panels/RKColorWell.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+bool isOn(const QVariant &value)
+{
+    return value.toDouble() != 0.0 || value.toBool();
+}
+
+} // namespace
+
+RKPanelView::RKPanelView(const QList<RKPanelField> &fields, Write write, QWidget *parent)
+    : QWidget(parent), mFields(fields), mWrite(std::move(write))
+{
+    auto *layout = new QFormLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    for (const RKPanelField &field : mFields)
+        addField(field);
+}
+
+QString RKPanelView::unitText(const RKPanelField &field, const QVariant &value) const
+{
+    // The stored number as it is: a bound object's fractional width shows its fraction.
+    const QString number = QString::number(value.toDouble());
+    return field.unitKey.isEmpty() ? number : number + QLatin1Char(' ') + platform::localized(field.unitKey);
+}
+
+void RKPanelView::addField(const RKPanelField &field)
+{
+    auto *form = static_cast<QFormLayout *>(layout());
+    QWidget *control = nullptr;
+    switch (field.control) {
+    case RKPanelField::Control::KindMatrix: {
+        auto *row = new QWidget(this);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *group = new QButtonGroup(row);
+        group->setExclusive(true);
+        for (const auto &[tag, image] : field.choices) {
+            auto *cell = new QToolButton(row);
+            cell->setCheckable(true);
+            cell->setObjectName(image);
+            cell->setToolTip(image);
+            const QImage picture = GetCGImageNamed(image);
+            if (!picture.isNull()) {
+                cell->setIcon(QIcon(QPixmap::fromImage(picture)));
+                cell->setIconSize(picture.size());
+            }
+            group->addButton(cell, tag);
+            rowLayout->addWidget(cell);
+        }
+        rowLayout->addStretch();
+        connect(group, &QButtonGroup::idClicked, this,
+                [this, key = field.key](int tag) { mWrite(key, tag); });
+        mGroups.insert(field.key, group);
+        control = row;
+        break;
+    }
+    case RKPanelField::Control::Slider: {
+        auto *row = new QWidget(this);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *slider = new QSlider(Qt::Horizontal, row);
+        slider->setRange(field.minimum, field.maximum);
+        auto *label = new QLabel(row);
+        label->setMinimumWidth(60);
+        rowLayout->addWidget(slider);
+        rowLayout->addWidget(label);
+        connect(slider, &QSlider::sliderPressed, this, &RKPanelView::dragStarted);
+        connect(slider, &QSlider::sliderReleased, this, &RKPanelView::dragEnded);
+        connect(slider, &QSlider::valueChanged, this, [this, field, label](int value) {
+            // A moved slider shows whole numbers.
+            label->setText(unitText(field, value));
+            mWrite(field.key, value);
+        });
+        mValueLabels.insert(field.key, label);
+        mControls.insert(field.key + QStringLiteral(".slider"), slider);
+        control = row;
+        break;
+    }
+    case RKPanelField::Control::ColorWell: {
+        auto *well = new RKColorWell(this);
+        connect(well, &RKColorWell::colorChanged, this,
+                [this, key = field.key](const platform::Color &color) {
+                    mWrite(key, QVariant::fromValue(color));
+                });
+        control = well;
+        break;
+    }
+    case RKPanelField::Control::PopUp: {
+        auto *popUp = new QComboBox(this);
+        for (const auto &[tag, title] : field.choices)
+            popUp->addItem(title, tag);
+        connect(popUp, &QComboBox::activated, this,
+                [this, popUp, key = field.key](int index) { mWrite(key, popUp->itemData(index).toInt()); });
+        control = popUp;
+        break;
+    }
+    case RKPanelField::Control::CheckBox: {
+        auto *box = new QCheckBox(field.title, this);
+        connect(box, &QCheckBox::toggled, this, [this, key = field.key](bool on) { mWrite(key, on); });
+        control = box;
+        break;
+    }
+    }
+    control->setObjectName(field.key);
+    mControls.insert(field.key, control);
+    form->addRow(field.control == RKPanelField::Control::CheckBox ? QString() : field.title, control);
+}
+
+void RKPanelView::refresh(const QVariantMap &style)
+{
+    for (const RKPanelField &field : std::as_const(mFields)) {
+        const QVariant value = style.value(field.key);
+        QWidget *control = mControls.value(field.key);
+        const QSignalBlocker blocker(control);
+        switch (field.control) {
+        case RKPanelField::Control::KindMatrix: {
+            QButtonGroup *group = mGroups.value(field.key);
+            const QSignalBlocker groupBlocker(group);
+            if (QAbstractButton *cell = group->button(value.toInt())) {
+                cell->setChecked(true);
+            } else if (group->checkedButton()) {
+                // A kind without a cell: none is shown chosen.
+                group->setExclusive(false);
+                group->checkedButton()->setChecked(false);
+                group->setExclusive(true);
+            }
+            break;
+        }
+        case RKPanelField::Control::Slider: {
+            auto *slider = static_cast<QSlider *>(mControls.value(field.key + QStringLiteral(".slider")));
+            const QSignalBlocker sliderBlocker(slider);
+            slider->setValue(int(value.toDouble()));
+            mValueLabels.value(field.key)->setText(unitText(field, value));
+            break;
+        }
+        case RKPanelField::Control::ColorWell:
+            if (value.canConvert<platform::Color>())
+                static_cast<RKColorWell *>(control)->setColor(value.value<platform::Color>());
+            break;
+        case RKPanelField::Control::PopUp: {
+            auto *popUp = static_cast<QComboBox *>(control);
+            popUp->setCurrentIndex(popUp->findData(value.toInt()));
+            break;
+        }
+        case RKPanelField::Control::CheckBox:
+            static_cast<QCheckBox *>(control)->setChecked(isOn(value));
+            break;
+        }
+    }
+    setControlsEnabled(isEnabled(), style);
+}
+
+void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)
+{
+    for (const RKPanelField &field : std::as_const(mFields)) {
+        bool on = enabled;
+        if (on && !field.enabledByKey.isEmpty())
+            on = isOn(style.value(field.enabledByKey));
+        mControls.value(field.key)->setEnabled(on);
+    }
+}
+
+void RKPanelView::lockKinds(const QVariantMap &style)
+{
+    for (auto it = mGroups.cbegin(); it != mGroups.cend(); ++it) {
+        const int chosen = style.value(it.key()).toInt();
+        for (QAbstractButton *cell : it.value()->buttons())
+            cell->setEnabled(it.value()->id(cell) == chosen);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "UI/Properties/Panels/RKPanelField.h"
+
+#include <QMap>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+
+class QButtonGroup;
+class QLabel;
+
+// The controls of one panel, made from its field table. A refresh sets every control from the style without
+// writing anything back; a user's change is handed to the write function with its key. A slider drag is
+// announced as it starts and ends, so that its writes form one undo step.
+class RKPanelView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Write = std::function<void(const QString &key, const QVariant &value)>;
+
+    RKPanelView(const QList<RKPanelField> &fields, Write write, QWidget *parent = nullptr);
+
+    void refresh(const QVariantMap &style);
+    // Every control follows the flag; then the enable rules of the table apply to the enabled ones.
+    void setControlsEnabled(bool enabled, const QVariantMap &style);
+    // Only the chosen kind stays enabled in each kind matrix (a selected object keeps its kind).
+    void lockKinds(const QVariantMap &style);
+    QWidget *control(const QString &key) const { return mControls.value(key); }
+    QButtonGroup *kindGroup(const QString &key) const { return mGroups.value(key); }
+
+signals:
+    void dragStarted();
+    void dragEnded();
+
+private:
+    void addField(const RKPanelField &field);
+    QString unitText(const RKPanelField &field, const QVariant &value) const;
+
+    QList<RKPanelField> mFields;
+    Write mWrite;
+    QMap<QString, QWidget *> mControls;
+    QMap<QString, QButtonGroup *> mGroups;
+    QMap<QString, QLabel *> mValueLabels;
+};
