@@ -8,6 +8,7 @@
 #include "Application Controller/RKApplicationInfo.h"
 #include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RKCaptureCommands.h"
+#include "Application Controller/RKComponentValidator.h"
 #include "Application Controller/RKEulaController.h"
 #include "Application Controller/RKLaunchTriggerHandler.h"
 #include "Application Controller/RKMainMenu.h"
@@ -365,6 +366,7 @@ void RKAppController::handlePostLaunch()
 {
     setAppLaunchStage(kStagePostLaunch);
     RKAppStatus::appStatus()->updateLaunchType();
+    RKComponentValidator(defaults()).scanForHazardeousComponents();
     installMenu(mAppWindow, mAppMenu);
     displayMainUIElements();
     loadLibrary();
