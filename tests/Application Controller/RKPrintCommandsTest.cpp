@@ -51,6 +51,6 @@ TEST(PrintCommands, PrintOpensTheDialogWithTheScalingPageForTheActiveDocument)
     ASSERT_TRUE(accessory);
     EXPECT_EQ(accessory->selectedTag(), 1);
     dialog->reject();
-    testsupport::spinUntil([&] { return !window.findChild<QPrintDialog *>(); });
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !dialog->isVisible(); }));
     RKEngine::sharedEngine()->setActiveDocument(nullptr);
 }

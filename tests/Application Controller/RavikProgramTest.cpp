@@ -592,6 +592,31 @@ TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgr
     EXPECT_FALSE(windowNamedIsShown(licence));
 }
 
+TEST_F(RavikProgram, CtrlPOverTheDocumentOpensThePrintDialogWithItsScalingPage)
+{
+    constexpr uint32_t kControlKey = 0xffe3, kLetterP = 0x70, kEscapeKey = 0xff1b;
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("RAVIK_HELPER_PATH"), QStringLiteral("/bin/true"));
+    start(QCoreApplication::applicationFilePath(),
+          testsupport::childProcessArguments(QStringLiteral("queued-capture-helper")), environment);
+    // A capture on screen is the document to print.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] {
+            const std::pair<int, int> colours = capturedColoursOnScreen();
+            return colours.first > 2000 && colours.second > 2000;
+        },
+        90000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kControlKey, kLetterP},
+        [this] { return windowNamedIsShown(QStringLiteral("Print")); }, 30000));
+    // Escape closes the dialog without printing.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [this] { return !windowNamedIsShown(QStringLiteral("Print")); },
+        30000));
+    // The program goes on and quits as asked (a closed print dialog deleted at once used to take it down).
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
 TEST_F(RavikProgram, TheTraysAboutItemOpensTheAboutWindow)
 {
     QProcessEnvironment environment = mEnvironment;

@@ -91,8 +91,13 @@ void PrintOperation::runWithDialog(QWidget *window, const QList<QWidget *> &acce
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageOrientation(mInfo->orientation);
+    // The dialog of the print before goes when a new one opens; the last one goes with its window. Deleting
+    // a closed print dialog at once took the program down with the key events still on their way to it.
+    static QPointer<QPrintDialog> previous;
+    if (previous)
+        previous->deleteLater();
     auto *dialog = new QPrintDialog(printer.get(), window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    previous = dialog;
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setOptionTabs(accessories);
     const PrintOperation operation = *this;
