@@ -331,16 +331,37 @@ void RKImageQuicklookDocument::didEndElement(platform::XmlParser &parser, const 
     settleReadAnnotation(parser, name == kAnnotationElement ? parser.tokenEnd() : -1);
 }
 
+namespace {
+// One element, well-formed: what is kept of an annotation is written back as it stands.
+bool isWholeElement(const QString &markup)
+{
+    return platform::XmlParser(markup.toUtf8()).parse();
+}
+} // namespace
+
 void RKImageQuicklookDocument::settleReadAnnotation(platform::XmlParser &parser, qsizetype end)
 {
     if (!mReadingAnnotation || mReadingAnnotation->isReading())
         return;
+    if (!mReadingAnnotation->readFailed()) {
+        mReadingAnnotation.reset();
+        return;
+    }
+    const bool atAnnotationEnd = end >= 0;
+    if (end < 0)
+        end = mReadingAnnotation->readEnd();
+    // A kind that stopped reading inside its element is kept once its element has ended: the markup up to
+    // where it stopped would leave elements open in the saved file.
+    const bool whole =
+        end > mReadingAnnotationStart &&
+        isWholeElement(parser.documentText().mid(mReadingAnnotationStart, end - mReadingAnnotationStart));
+    if (!whole && !atAnnotationEnd)
+        return;
     const std::shared_ptr<RKDrawableObject> object = std::move(mReadingAnnotation);
     mReadingAnnotation.reset();
     const qsizetype index = mAnnotations ? mAnnotations->indexOfObject(object) : -1;
-    if (end < 0)
-        end = object->readEnd();
-    if (!object->readFailed() || index < 0 || end <= mReadingAnnotationStart)
+    // Markup that is still no whole element is not kept: the little that could be read is saved instead.
+    if (index < 0 || !whole)
         return;
     // A kind this build knows, in a form it cannot read: kept as read, in its place, rather than saved
     // back as the little that could be read of it.

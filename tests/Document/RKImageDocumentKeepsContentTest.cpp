@@ -260,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HostileDocumentTest,
                                            HostileDocument{"property-min-utf16-lone-surrogate.xml", 2},
                                            HostileDocument{"doc-nul-in-attribute-name.xml", 2},
                                            HostileDocument{"doc-undeclared-prefix-min.xml", 2},
-                                           HostileDocument{"doc-undeclared-prefix-in-document.xml", 2}));
+                                           HostileDocument{"doc-undeclared-prefix-in-document.xml", 2},
+                                           HostileDocument{"doc-arrow-stops-inside-its-element.xml", 1}));
 
 TEST_F(RKImageDocumentKeepsContentTest, TheFallbackOpensTheBasePictureNotTheBackup)
 {
