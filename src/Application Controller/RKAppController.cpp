@@ -28,6 +28,8 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKLoginItemClient.h"
+#include "Preferences/RKPreferenceController.h"
 #include "Preferences/RKUserPreferences.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -90,6 +92,7 @@ RKAppController::~RKAppController()
         RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->setMDelegate(nullptr);
     if (mMainUIController && RKEngine::sharedEngine()->getView() == mMainUIController->editorView())
         RKEngine::sharedEngine()->setView(nullptr);
+    mPreferenceController.reset();
     mMainUIController.reset();
     delete mAppWindow;
     delete mAppMenu;
@@ -212,6 +215,7 @@ void RKAppController::buildCommands()
     mAboutController = std::make_unique<RKAboutController>();
     mApplicationCommands->setAboutOpener([this] { mAboutController->showAboutWindow(); });
     mApplicationCommands->setHideApplication([this] { hideApplication(); });
+    mApplicationCommands->setPreferencePanelOpener([this] { showPreferenceWindow(); });
 
     RKApplicationToolBarController::Owner owner;
     owner.capture = [this](int id) { mCaptureCommands->capture(id); };
@@ -369,6 +373,8 @@ void RKAppController::handlePostLaunch()
     RKComponentValidator(defaults()).scanForHazardeousComponents();
     installMenu(mAppWindow, mAppMenu);
     displayMainUIElements();
+    preferenceController();
+    RKLoginItemClient::synchronizeHelperLaunchState(defaults(), mLaunchType == RKAppStatus::kFirstLaunch);
     loadLibrary();
 }
 

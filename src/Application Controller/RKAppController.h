@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKLibraryNotifications.h"
+#include "Preferences/RKPreferenceControllerDelegate.h"
 #include "UI/PolishedWindow.h"
 
 #include <QMenuBar>
@@ -27,6 +28,7 @@ class RKMainMenu;
 class RKMainUIController;
 class RKWindowFrame;
 class RKPackageController;
+class RKPreferenceController;
 class RKSingleInstance;
 
 namespace platform {
@@ -44,7 +46,9 @@ inline const QString kDiskImageMarker = QStringLiteral(".Ravik_Dmg.png");
 // The main application's controller: the start-up in five stages (created, launched, set up, loading the
 // library on a worker, ready), the one decision path of every quit and the saving before the end, the
 // main window, and the application's side of the helper link.
-class RKAppController : public QObject, public RKCaptureProcessHandlerDelegate {
+class RKAppController : public QObject,
+                        public RKCaptureProcessHandlerDelegate,
+                        public RKPreferenceControllerDelegate {
     Q_OBJECT
 
 public:
@@ -164,6 +168,24 @@ public:
     RKApplicationToolBarController *toolBarController() const { return mToolBarController.get(); }
     RKEulaController *eulaController() const { return mEulaController.get(); }
     RKAboutController *aboutController() const { return mAboutController.get(); }
+    bool isPreferenceWindowVisible() const override;
+    void hidePreferenceWindow() override;
+    void unhidePreferenceWindow() override;
+    void showShortcutPreference() override;
+
+    // The one way to the preferences window: the tray's and the main menu's "Preferences…" come here.
+    void showPreferenceWindow();
+    RKPreferenceController *preferenceController();
+    void updateShowRavikInMenuBar(int state) override;
+    void restartWithLibrary(const QString &libraryPath) override;
+    // The library the application starts on after this quit; empty when none is pending.
+    QString pendingLibraryPath() const { return mPendingLibraryPath; }
+    // Stores the pending library and starts the program again, once it waits for this one to end.
+    void commitRelaunch();
+    // How the program is started again (tests put their own in place).
+    using Relauncher = std::function<bool()>;
+    void setRelauncher(Relauncher relauncher) { mRelauncher = std::move(relauncher); }
+    static bool startAgainAfterQuit();
 
 private:
     void buildMenus();
@@ -182,6 +204,9 @@ private:
     std::unique_ptr<RKApplicationToolBarController> mToolBarController;
     std::unique_ptr<RKEulaController> mEulaController;
     std::unique_ptr<RKAboutController> mAboutController;
+    std::unique_ptr<RKPreferenceController> mPreferenceController;
+    QString mPendingLibraryPath;
+    Relauncher mRelauncher = &RKAppController::startAgainAfterQuit;
     QPointer<QMenuBar> mAppMenu;
     QPointer<QMenuBar> mInactiveAppMenu;
     std::shared_ptr<RKPackageController> mPackageController;

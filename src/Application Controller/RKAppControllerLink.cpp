@@ -14,6 +14,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Preferences/RKPreferenceController.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
@@ -156,6 +157,19 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
         auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
         link->pauseOrResumeRecordingTemp(int32_t(RKLinkMenuItem::fromVariant(arguments.value(0)).tag));
         mCaptureCommands->updateRecordingUIForState(link->isRecordingPaused() ? 1 : 2);
+    } else if (operation == O::Preferences) {
+        showPreferenceWindow();
+    } else if (operation == O::handleHelperHotkeyEvent) {
+        // A press the helper saw while a shortcut is being recorded here.
+        const QVariantMap event = arguments.value(0).toMap();
+        if (mPreferenceController)
+            mPreferenceController->acceptHotKeyForEvent(
+                event.value(QStringLiteral("keyCode")).toLongLong(),
+                event.value(QStringLiteral("modifierFlags")).toLongLong());
+    } else if (operation == O::setOverrideSystemDefaultHotkeyState) {
+        // The helper reports the override it works with: the check box shows it, the setting stays.
+        if (mPreferenceController)
+            mPreferenceController->setOverrideSystemDefaultState(int(arguments.value(0).toLongLong()));
     } else if (operation == O::ShowRavik) {
         showRavik();
     } else if (operation == O::aboutRavik) {

@@ -39,6 +39,7 @@ void RKAppController::terminate(QuitSource source)
     mQuitInProgress = false;
     if (reply != kTerminateNow)
         return;
+    commitRelaunch();
     applicationWillTerminate();
     mTerminated = true;
     QCoreApplication::exit(0);

@@ -81,3 +81,19 @@ bool RKSingleInstance::handOver(const QStringList &files, int waitMs)
     } while (!deadline.hasExpired());
     return false;
 }
+
+bool RKSingleInstance::waitUntilFree(int waitMs, QString folder)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        {
+            // Taken and let go at once: the caller's own start takes it for good.
+            RKSingleInstance probe(folder);
+            if (probe.acquire())
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+}

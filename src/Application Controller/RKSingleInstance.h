@@ -34,6 +34,8 @@ public:
     // From a later launch: hands the files to the running instance, trying for up to waitMs while it
     // starts; false when it could not be reached.
     static bool handOver(const QStringList &files, int waitMs);
+    // Waits, looking every 0.2 s, until no process holds the lock; false when one still does after waitMs.
+    static bool waitUntilFree(int waitMs, QString folder = {});
 
 private:
     QString mFolder;

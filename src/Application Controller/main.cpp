@@ -2,6 +2,7 @@
 // which takes every capture.
 #include "Application Controller/RKAppController.h"
 #include "Application Controller/RKApplicationExt.h"
+#include "Application Controller/RKSingleInstance.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/TerminationSignals.h"
@@ -30,8 +31,15 @@ int main(int argc, char **argv)
     RKErrorPresenter::install();
     RKAppController::initialize(platform::UserDefaults::standardUserDefaults());
 
+    QStringList files = QCoreApplication::arguments().mid(1);
+    // Started again by a quitting instance (a library move): that one must be gone first, or this start
+    // would find it and hand over to it.
+    if (!files.isEmpty() && files.first() == QLatin1String("--after-quit")) {
+        files.removeFirst();
+        if (!RKSingleInstance::waitUntilFree(600000))
+            return 0;
+    }
     RKAppController controller(&app);
-    const QStringList files = QCoreApplication::arguments().mid(1);
     if (!controller.prepareAppCreation(files))
         return 0;
     // The one running instance: what earlier runs left in its temporary folders goes.

@@ -334,6 +334,12 @@ void RKCaptureAndRecordProcessHandler::setHotkeyEditingMode(bool editing)
         registerHotkeysInHelperWithUIState(false);
 }
 
+void RKCaptureAndRecordProcessHandler::setStatusMenuShown(bool shown)
+{
+    if (isLinkValid())
+        callHelper(shown ? P::activateStatusMenu : P::removeStatusMenu);
+}
+
 // ---- Settings dictionaries
 
 QVariantMap RKCaptureAndRecordProcessHandler::capturePropertiesFromUserdefaults() const

@@ -91,6 +91,8 @@ public:
     void registerHotkeysInHelper();
     void registerHotkeysInHelperWithUIState(bool showUI);
     void setHotkeyEditingMode(bool editing);
+    // The helper's tray item comes or goes as the setting says.
+    void setStatusMenuShown(bool shown);
 
     // The settings dictionaries sent with requests, built from this application's settings.
     QVariantMap capturePropertiesFromUserdefaults() const;

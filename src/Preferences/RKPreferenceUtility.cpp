@@ -2,6 +2,8 @@
 
 #include "Platform/Imaging/ImageTypes.h"
 
+#include <QFont>
+
 #include <array>
 
 QString RKPreferenceUtility::codecForCompressionType(qint64 compressionType)
@@ -48,4 +50,25 @@ QString RKPreferenceUtility::defaultFileExtensionForExportTarget(qint64)
 QString RKPreferenceUtility::defaultFileTypeForTarget(qint64)
 {
     return getFileFormatForType(0);
+}
+
+QString RKPreferenceUtility::exportFormatKeyForTarget(qint64 target)
+{
+    switch (target) {
+    case 0:
+        return QStringLiteral("ClipboardDefaultFileFormat");
+    case 1:
+        return QStringLiteral("FileFormat");
+    case 2:
+        return QStringLiteral("PublishDefaultFileFormat");
+    default:
+        return {};
+    }
+}
+
+platform::AttributedString RKPreferenceUtility::attributedStringValue(const QString &string)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(12.0);
+    return platform::AttributedString(string, {{platform::kFontAttributeName, font}});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Text/AttributedString.h"
+
 #include <QString>
 
 // Turns the settings' small integers into what the export and recording code needs.
@@ -15,6 +17,11 @@ public:
     // The format of an export target (0 clipboard, 1 default, 2 publish) where none is chosen: PNG.
     static QString defaultFileExtensionForExportTarget(qint64 target);
     static QString defaultFileTypeForTarget(qint64 target);
+    // The setting that names a target's format: 0 the clipboard, 1 the save and export panel, 2 publishing;
+    // empty for any other target.
+    static QString exportFormatKeyForTarget(qint64 target);
+    // A menu item's title: the string in DejaVu Sans at 12 points, with no other attribute.
+    static platform::AttributedString attributedStringValue(const QString &string);
 };
 
 inline const QString kDefaultClipboardExportFormat = QStringLiteral("DefaultClipboardExportFormat");

@@ -1,5 +1,7 @@
 #include "Application Controller/RKAppController.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/RKErrorHandler.h"
@@ -159,6 +161,31 @@ TEST_F(QuitDecision, ASignalOrTheSessionsEndQuitsWithoutAskingAndKeepsTheWindowF
         EXPECT_FALSE(defaults.objectForKey(kHelperWarningMessageShown).isValid());
         EXPECT_TRUE(defaults.stringForKey(kRavikWindowFrame).startsWith(QLatin1String("{{")));
     }
+}
+
+TEST_F(QuitDecision, ALibraryMoveWhoseQuitIsHeldLeavesTheOpenLibraryInUseUntilAQuitGoesAhead)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    const QString open = defaults.stringForKey(kPackageLocationKey);
+    const QString moved = QStringLiteral("/elsewhere/moved.libRavik");
+    int relaunches = 0;
+    controller->setRelauncher([&relaunches] { return ++relaunches > 0; });
+    // The helper question holds the quit: nothing reads the new place meanwhile.
+    controller->restartWithLibrary(moved);
+    ASSERT_NE(visibleWarning(), nullptr);
+    EXPECT_EQ(defaults.stringForKey(kPackageLocationKey), open);
+    EXPECT_EQ(RKOrganizerHandler::sharedOrganizerHandler()->libraryFolder(), open);
+    EXPECT_EQ(relaunches, 0);
+    visibleWarning()->hide();
+    // The quit that goes ahead stores it and starts the program again.
+    EXPECT_EQ(controller->pendingLibraryPath(), moved);
+    controller->commitRelaunch();
+    EXPECT_EQ(defaults.stringForKey(kPackageLocationKey), moved);
+    EXPECT_EQ(defaults.integerForKey(kAppRelaunched), 1);
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_TRUE(controller->pendingLibraryPath().isEmpty());
+    defaults.setObject(open, kPackageLocationKey);
+    defaults.removeObjectForKey(kAppRelaunched);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/KeyboardPresser.h"
+#include "support/ProgramSession.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/XvfbServer.h"
@@ -153,21 +154,13 @@ protected:
             QStringLiteral("LastActiveVersion"));
         ASSERT_TRUE(defaults.synchronize());
 
-        mEnvironment = QProcessEnvironment::systemEnvironment();
-        mEnvironment.insert(QStringLiteral("DISPLAY"), mServer->displayName());
-        mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        mEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
-        mEnvironment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), path("settings"));
-        // A helper saving by itself defaults to the home folder's pictures: never the user's real ones.
-        mEnvironment.insert(QStringLiteral("HOME"), path("home"));
-        mEnvironment.remove(QStringLiteral("DESKTOP_AUTOSTART_ID"));
+        mEnvironment = testsupport::sessionEnvironment(mServer->displayName(), path("run"), path("settings"),
+                                                       path("home"));
     }
 
     void TearDown() override
     {
-        for (const QString &name : {QStringLiteral("Ravik"), QStringLiteral("RavikHelper")})
-            for (const auto &process : sessionProcesses(name))
-                ::kill(pid_t(process.processId), SIGKILL);
+        testsupport::killSessionPrograms(path("run"));
         for (QProcess *process : mProcesses) {
             process->kill();
             process->waitForFinished(5000);
@@ -186,12 +179,7 @@ protected:
     // Processes of this test's session only: other tests run the same programs at the same time.
     QList<platform::RunningProcess> sessionProcesses(const QString &name) const
     {
-        QList<platform::RunningProcess> found;
-        for (const auto &process : platform::runningProcessesNamed(name))
-            if (platform::processEnvironmentValue(process.processId, QStringLiteral("XDG_RUNTIME_DIR")) ==
-                path("run"))
-                found.append(process);
-        return found;
+        return testsupport::sessionProcesses(name, path("run"));
     }
 
     QProcess *start(const QString &program, const QStringList &arguments,
@@ -337,12 +325,7 @@ protected:
 
     bool terminateRavik(int timeoutMs)
     {
-        const auto running = sessionProcesses(QStringLiteral("Ravik"));
-        if (running.size() != 1)
-            return false;
-        ::kill(pid_t(running.first().processId), SIGTERM);
-        return testsupport::spinUntil([this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); },
-                                      timeoutMs);
+        return testsupport::terminateSessionProgram(QStringLiteral("Ravik"), path("run"), timeoutMs);
     }
 
     QTemporaryDir mFolder;

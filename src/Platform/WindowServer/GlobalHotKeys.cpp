@@ -159,6 +159,26 @@ void GlobalHotKeys::unregisterHotKey(int id)
     xcb_flush(d->connection);
 }
 
+GlobalHotKeys::Result GlobalHotKeys::probeHotKey(int macKeyCode, qint64 modifiers)
+{
+    // An id no caller uses; a held equal combination keeps its grab when the probe lets go.
+    constexpr int kProbeId = -1;
+    const Result result = registerHotKey(kProbeId, macKeyCode, modifiers);
+    unregisterHotKey(kProbeId);
+    return result;
+}
+
+uint32_t GlobalHotKeys::keysymForKeycode(uint8_t keycode) const
+{
+    return xcb_key_symbols_get_keysym(d->symbols, keycode, 0);
+}
+
+int GlobalHotKeys::macKeyCodeForKeycode(uint8_t keycode) const
+{
+    const uint32_t keysym = keysymForKeycode(keycode);
+    return keysym ? mackeycodes::keyCodeForKeysym(keysym) : -1;
+}
+
 void GlobalHotKeys::unregisterAll()
 {
     const QList<int> ids = mKeys.keys();

@@ -34,6 +34,13 @@ public:
     Result registerHotKey(int id, int macKeyCode, qint64 modifiers);
     void unregisterHotKey(int id);
     void unregisterAll();
+    // Whether the combination can be grabbed now: grabbed and given back at once. A combination this
+    // object holds itself answers Registered.
+    Result probeHotKey(int macKeyCode, qint64 modifiers);
+    // The X key code's key without modifiers (its first keysym) as a stored key code, and that keysym;
+    // the same table the registration maps back through. -1 and 0 for a key the table does not know.
+    int macKeyCodeForKeycode(uint8_t keycode) const;
+    uint32_t keysymForKeycode(uint8_t keycode) const;
     bool isRegistered(int id) const { return mKeys.contains(id); }
 
 signals:

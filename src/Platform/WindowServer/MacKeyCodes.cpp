@@ -48,4 +48,52 @@ int keyCodeForKeysym(uint32_t keysym)
     return -1;
 }
 
+char16_t characterForKeysym(uint32_t keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return char16_t(keysym);
+    if (keysym >= 0xffbe && keysym <= 0xffe0)
+        return char16_t(0xF704 + (keysym - 0xffbe));
+    switch (keysym) {
+    case 0xff09:
+    case 0xfe20: // Shift-Tab
+        return 9;
+    case 0xff0d:
+    case 0xff8d:
+        return 13;
+    case 0xff1b:
+        return 27;
+    case 0xff08:
+        return 127;
+    case 0xff52:
+        return 0xF700;
+    case 0xff54:
+        return 0xF701;
+    case 0xff51:
+        return 0xF702;
+    case 0xff53:
+        return 0xF703;
+    case 0xff63:
+        return 0xF727;
+    case 0xffff:
+        return 0xF728;
+    case 0xff50:
+        return 0xF729;
+    case 0xff57:
+        return 0xF72B;
+    case 0xff55:
+        return 0xF72C;
+    case 0xff56:
+        return 0xF72D;
+    default:
+        break;
+    }
+    // Keypad digits and operators give their characters.
+    if (keysym >= 0xffb0 && keysym <= 0xffb9)
+        return char16_t('0' + (keysym - 0xffb0));
+    if (keysym >= 0xffaa && keysym <= 0xffaf)
+        return char16_t("*+,-./"[keysym - 0xffaa]);
+    return 0;
+}
+
 } // namespace platform::mackeycodes

@@ -12,6 +12,10 @@ namespace mackeycodes {
 uint32_t keysymForKeyCode(int macKeyCode);
 // The Mac key code of an X keysym (letters in either case); -1 for one the table does not know.
 int keyCodeForKeysym(uint32_t keysym);
+// The character a key gives without modifiers, in the stored form: printable keys their own character,
+// Tab 9, Return 13, Escape 27, Backspace 127, the arrows, F1-F35 and the editing keys the private-use
+// function-key characters (F1 is U+F704); 0 for a keysym that gives none (a modifier key).
+char16_t characterForKeysym(uint32_t keysym);
 
 // Modifier masks as the settings store them.
 inline constexpr int64_t kShiftMask = 0x20000;

@@ -1,0 +1,90 @@
+// The application's side of the preferences window: the one way to open it, its questions to the
+// application, and the restart on another library.
+#include "Application Controller/RKAppController.h"
+
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKPreferenceController.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAppController)
+
+RKPreferenceController *RKAppController::preferenceController()
+{
+    if (!mPreferenceController) {
+        mPreferenceController = std::make_unique<RKPreferenceController>(defaults());
+        mPreferenceController->setAppController(this);
+    }
+    return mPreferenceController.get();
+}
+
+void RKAppController::showPreferenceWindow()
+{
+    preferenceController()->showWindow();
+}
+
+bool RKAppController::isPreferenceWindowVisible() const
+{
+    return mPreferenceController && mPreferenceController->windowIsVisible();
+}
+
+void RKAppController::hidePreferenceWindow()
+{
+    if (mPreferenceController)
+        mPreferenceController->hideWindow();
+}
+
+void RKAppController::unhidePreferenceWindow()
+{
+    if (mPreferenceController)
+        mPreferenceController->unHideWindow();
+}
+
+void RKAppController::showShortcutPreference()
+{
+    preferenceController()->showShortcutPreference();
+}
+
+void RKAppController::updateShowRavikInMenuBar(int state)
+{
+    RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->setStatusMenuShown(state == 1);
+}
+
+void RKAppController::restartWithLibrary(const QString &libraryPath)
+{
+    // Until a quit goes ahead (this one, or a later one after a question held it), every reader keeps
+    // the library that is open.
+    mPendingLibraryPath = libraryPath;
+    terminate(QuitSource::User);
+}
+
+bool RKAppController::startAgainAfterQuit()
+{
+    // The new start waits until this one has let go of the single-instance lock. Its output is
+    // discarded: whatever reads this one's ends with it.
+    QProcess relaunch;
+    relaunch.setProgram(QCoreApplication::applicationFilePath());
+    relaunch.setArguments({QStringLiteral("--after-quit")});
+    relaunch.setStandardOutputFile(QProcess::nullDevice());
+    relaunch.setStandardErrorFile(QProcess::nullDevice());
+    return relaunch.startDetached();
+}
+
+void RKAppController::commitRelaunch()
+{
+    if (mPendingLibraryPath.isEmpty())
+        return;
+    // Only now, with no way back, does the new place replace the one every reader uses until the end.
+    defaults().setObject(mPendingLibraryPath, kPackageLocationKey);
+    defaults().setObject(1, kAppRelaunched);
+    defaults().synchronize();
+    setupAppForRestart();
+    if (!mRelauncher())
+        qCWarning(lcAppController) << "cannot start the application again on the library"
+                                   << mPendingLibraryPath;
+    mPendingLibraryPath.clear();
+}

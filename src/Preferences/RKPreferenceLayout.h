@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRect>
+
+// The preferences window's fixed frames, laid out as a person sees them: the toolbar's buttons side by
+// side from the left, each pane a fixed size below it. Program tests click by these too.
+namespace RKPreferenceLayout {
+
+inline constexpr int kToolButtonWidth = 110;
+inline constexpr int kToolBarHeight = 64;
+inline constexpr int kPaneWidth = 660;
+
+inline constexpr int kGeneralPaneHeight = 420;
+inline constexpr int kCapturingPaneHeight = 420;
+inline constexpr int kRecordPaneHeight = 200;
+inline constexpr int kExportPaneHeight = 380;
+inline constexpr int kSharingPaneHeight = 200;
+inline constexpr int kShortcutPaneHeight = 420;
+
+// Controls a person reaches by pointer, in pane coordinates.
+inline constexpr int kCheckBoxHeight = 22;
+inline constexpr QRect kLaunchHelperAtLoginCheckBox(20, 148, 400, kCheckBoxHeight);
+inline constexpr QRect kNewLibraryButton(120, 370, 150, 28);
+inline constexpr QRect kChooseLibraryButton(280, 370, 150, 28);
+inline constexpr QRect kShortcutTable(20, 20, 620, 300);
+inline constexpr int kShortcutHeaderHeight = 24;
+inline constexpr int kShortcutRowHeight = 22;
+
+// The centre of a toolbar button and of a control, in the window's client coordinates.
+inline constexpr QPoint toolButtonCentre(int index)
+{
+    return QPoint(index * kToolButtonWidth + kToolButtonWidth / 2, kToolBarHeight / 2);
+}
+inline constexpr QPoint inPane(QPoint point)
+{
+    return QPoint(point.x(), point.y() + kToolBarHeight);
+}
+inline constexpr QPoint shortcutRowCentre(int row)
+{
+    return inPane(QPoint(kShortcutTable.x() + 120, kShortcutTable.y() + 1 + kShortcutHeaderHeight +
+                                                       row * kShortcutRowHeight + kShortcutRowHeight / 2));
+}
+
+} // namespace RKPreferenceLayout

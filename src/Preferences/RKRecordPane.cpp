@@ -1,0 +1,49 @@
+#include "Preferences/RKRecordPane.h"
+
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKPreferenceLayout.h"
+#include "Preferences/RKSettingsBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+namespace L = RKPreferenceLayout;
+
+RKRecordPane::RKRecordPane(RKSettingsBinder &binder, QWidget *parent) : QWidget(parent), mBinder(binder)
+{
+    setFixedSize(L::kPaneWidth, L::kRecordPaneHeight);
+    mScaleDown = new QCheckBox(platform::localized(QStringLiteral("Pref_ScaleDownVideo")), this);
+    mScaleDown->setGeometry(20, 20, 500, L::kCheckBoxHeight);
+    binder.bindCheckBox(mScaleDown, QStringLiteral("ScaleDownVideoRecording"),
+                        RKSettingsBinder::Type::Boolean);
+
+    auto *fpsLabel = new QLabel(platform::localized(QStringLiteral("Pref_FramesPerSecond")), this);
+    fpsLabel->setGeometry(20, 60, 160, 24);
+    auto *fps = new QComboBox(this);
+    fps->setGeometry(190, 60, 100, 24);
+    for (int rate : {10, 15, 20, 24, 25, 30})
+        fps->addItem(QString::number(rate), rate);
+    binder.bindComboByData(fps, QStringLiteral("kRecordFPS"));
+
+    auto *codecLabel = new QLabel(platform::localized(QStringLiteral("Pref_Codec")), this);
+    codecLabel->setGeometry(20, 96, 160, 24);
+    auto *codec = new QComboBox(this);
+    codec->setGeometry(190, 96, 160, 24);
+    codec->addItem(QStringLiteral("H.264"), 0);
+    codec->addItem(QStringLiteral("Photo JPEG"), 1);
+    binder.bindComboByData(codec, QStringLiteral("RecordingCodecForLion"));
+
+    auto *compressionLabel = new QLabel(platform::localized(QStringLiteral("Pref_Compression")), this);
+    compressionLabel->setGeometry(20, 132, 160, 24);
+    mCompression = new QLabel(this);
+    mCompression->setGeometry(190, 132, 340, 24);
+}
+
+void RKRecordPane::fill()
+{
+    const QVariant compression = mBinder.defaults().objectForKey(QStringLiteral("CompressionType"));
+    if (compression.isValid())
+        mCompression->setText(compression.toString());
+}

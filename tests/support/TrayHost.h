@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+struct xcb_connection_t;
+class QSocketNotifier;
+
+namespace testsupport {
+
+// The desktop's tray for a test's X server: it owns the system-tray selection of screen 0, takes the
+// icons that ask to dock and shows them side by side in a strip at the top right, as a panel does.
+// Events are read on the Qt event loop of the thread that made it.
+class TrayHost : public QObject {
+    Q_OBJECT
+
+public:
+    static std::unique_ptr<TrayHost> start(const QString &displayName);
+    ~TrayHost() override;
+
+    // Icons docked so far.
+    int iconCount() const { return mIcons; }
+    // The centre of the first docked icon, in root coordinates.
+    QPoint firstIconCentre() const;
+    // Whether the first docked icon is on the screen (its program mapped it).
+    bool firstIconShown() const;
+
+private:
+    TrayHost() = default;
+    void readEvents();
+
+    xcb_connection_t *mConnection = nullptr;
+    uint32_t mWindow = 0;
+    uint32_t mOpcode = 0;
+    QPoint mOrigin;
+    int mIcons = 0;
+    uint32_t mFirstIcon = 0;
+    QSocketNotifier *mNotifier = nullptr;
+};
+
+} // namespace testsupport
