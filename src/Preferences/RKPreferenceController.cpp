@@ -5,6 +5,7 @@
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -537,10 +538,8 @@ void RKPreferenceController::newLibraryPanelDidEnd(const QString &chosen)
     const QString library = RKLibraryLocation::libraryURLWithExtensionForURL(chosen);
     RKLibraryLocation::createLibraryFolder(library);
     if (!FileManagerServices::isAuthenticLibraryPath(library)) {
-        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
-            platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
-            platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")),
-            platform::localized(QStringLiteral("OK")), {}, {}, mWindow);
+        platform::presentError(platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
+                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")));
         return;
     }
     mDefaults.setObject(library, kChooseLibraryPath);
@@ -555,10 +554,8 @@ void RKPreferenceController::chooseLibraryPanelDidEnd(const QString &chosen)
     // Only a library package can be chosen; any other folder is no place for one.
     if (info.suffix() != RKLibraryLocation::kLibraryExtension ||
         !FileManagerServices::isAuthenticLibraryPath(info.absoluteFilePath())) {
-        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
-            platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
-            platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")),
-            platform::localized(QStringLiteral("OK")), {}, {}, mWindow);
+        platform::presentError(platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
+                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")));
         return;
     }
     mDefaults.setObject(info.absoluteFilePath(), kChooseLibraryPath);

@@ -1,13 +1,13 @@
 #include "Preferences/RKShortCutKeyFieldEditor.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/WindowServer/MacKeyCodes.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKShortCutKeyTableViewController.h"
-#include "UI/RKErrorHandler.h"
 
 #include <QKeyEvent>
 
@@ -147,12 +147,10 @@ void RKShortCutKeyFieldEditor::record(qint64 keyCode, char16_t character, qint64
     for (const QVariant &used : shortCutsUsed()) {
         const QVariantMap entry = used.toMap();
         if (entry.value(QStringLiteral("KeyValue")).toString() == display) {
-            RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
-                platform::localized(QStringLiteral("Key in use title")),
-                RKShortCutKeyTableViewController::fillPlaceholders(
-                    platform::localized(QStringLiteral("Key in use message")),
-                    {display, entry.value(QStringLiteral("MenuName")).toString()}),
-                platform::localized(QStringLiteral("OK")));
+            platform::presentError(platform::localized(QStringLiteral("Key in use title")),
+                                   RKShortCutKeyTableViewController::fillPlaceholders(
+                                       platform::localized(QStringLiteral("Key in use message")),
+                                       {display, entry.value(QStringLiteral("MenuName")).toString()}));
             return;
         }
     }

@@ -1,9 +1,9 @@
 #include "Preferences/RKShortCutKeyTableViewController.h"
 
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKUserPreferences.h"
-#include "UI/RKErrorHandler.h"
 
 RKShortCutKeyTableViewController::RKShortCutKeyTableViewController(platform::UserDefaults &defaults,
                                                                    QObject *parent)
@@ -94,11 +94,9 @@ bool RKShortCutKeyTableViewController::setData(const QModelIndex &index, const Q
     const Recorded recorded = mRecorded ? mRecorded() : Recorded{};
     if (conflict) {
         mIsConflictingHotkeys = true;
-        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
-            platform::localized(QStringLiteral("Key in use title")),
-            fillPlaceholders(platform::localized(QStringLiteral("Key in use message")),
-                             {text, menuNameForKey(text)}),
-            platform::localized(QStringLiteral("OK")));
+        platform::presentError(platform::localized(QStringLiteral("Key in use title")),
+                               fillPlaceholders(platform::localized(QStringLiteral("Key in use message")),
+                                                {text, menuNameForKey(text)}));
         refreshView();
         entry = old;
     } else if (text.isEmpty() ||

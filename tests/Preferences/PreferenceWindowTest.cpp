@@ -2,6 +2,7 @@
 // around a capture, and the library's move up to the restart.
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKLibraryLocation.h"
@@ -44,6 +45,8 @@ protected:
             alerts.append(alert.title);
             return answer;
         });
+        platform::setErrorPresenter(
+            [this](const platform::ErrorReport &report) { alerts.append(report.title); });
         controller = std::make_unique<RKPreferenceController>(*defaults);
         controller->setAppController(&restarts);
     }
@@ -51,6 +54,7 @@ protected:
     {
         controller.reset();
         RKErrorHandler::sharedErrorHandler()->setPresenter({});
+        platform::setErrorPresenter(nullptr);
     }
     void click(const QString &pane) { controller->toolBarItem(pane)->trigger(); }
 
@@ -175,6 +179,7 @@ TEST_F(PreferenceWindow, ChoosingTheLibraryInUseOrNoLibraryChangesNothing)
     for (const QString &path : {plain, file.fileName()}) {
         alerts.clear();
         controller->chooseLibraryPanelDidEnd(path);
+        EXPECT_TRUE(testsupport::spinUntil([this] { return !alerts.isEmpty(); }));
         EXPECT_EQ(alerts, QStringList{QStringLiteral("Location not usable")}) << path.toStdString();
     }
     EXPECT_TRUE(restarts.libraries.isEmpty());

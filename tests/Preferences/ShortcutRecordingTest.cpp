@@ -1,5 +1,6 @@
 // Recording shortcuts in the Shortcut Keys pane, with the keyboard map of an X server of the test's own
 // (the key codes come from the X key pressed) and the widgets offscreen.
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKHotKeyProbe.h"
 #include "Preferences/RKShortCutKeyFieldEditor.h"
@@ -7,7 +8,6 @@
 #include "Preferences/RKShortCutKeyTableViewController.h"
 #include "Preferences/RKShortcutPane.h"
 #include "Preferences/RKUserPreferences.h"
-#include "UI/RKErrorHandler.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -33,10 +33,8 @@ protected:
         defaults = std::make_unique<platform::UserDefaults>(
             QStringLiteral("com.brightfold.Ravik.shortcuts%1").arg(++sCount));
         defaults->registerDefaults(RKUserPreferences::defaultPreferenceValues(*defaults));
-        RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
-            alerts.append(alert.message);
-            return RKErrorHandler::kDefaultReturn;
-        });
+        platform::setErrorPresenter(
+            [this](const platform::ErrorReport &report) { alerts.append(report.message); });
         pane = std::make_unique<RKShortcutPane>(*defaults);
         pane->setHelperLink({[this](bool editing) { editingModes.append(editing); }, [](bool) {}});
         pane->initializeShortCutPreferenceSettings();
@@ -47,7 +45,7 @@ protected:
     void TearDown() override
     {
         pane.reset();
-        RKErrorHandler::sharedErrorHandler()->setPresenter({});
+        platform::setErrorPresenter(nullptr);
         if (symbols)
             xcb_key_symbols_free(symbols);
     }
@@ -150,6 +148,7 @@ TEST_F(ShortcutRecording, KeysThatCannotBeTakenLeaveTheRowAsItWas)
         press(1, c.keysym, c.modifiers);
         EXPECT_EQ(stored(kFullScreenPreferenceCapture), before) << c.keysym;
         if (c.alertNames) {
+            ASSERT_TRUE(testsupport::spinUntil([this] { return !alerts.isEmpty(); })) << c.keysym;
             ASSERT_EQ(alerts.size(), 1) << c.keysym;
             EXPECT_TRUE(alerts.first().contains(QString::fromUtf8(c.alertNames)))
                 << alerts.first().toStdString();
