@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -494,9 +495,8 @@ void RKRecordingAssistant::needsComputerAudio()
 
 QUrl computerAudioDriverPage()
 {
-    return QUrl::fromLocalFile(
-        platform::Bundle::mainBundle().pathForResource(QStringLiteral("ComputerAudio"), QStringLiteral("html"),
-                                                       QStringLiteral("Help")));
+    return QUrl::fromLocalFile(platform::Bundle::mainBundle().pathForResource(
+        QStringLiteral("ComputerAudio"), QStringLiteral("html"), QStringLiteral("Help")));
 }
 
 void RKRecordingAssistant::openDriverPageLater()
@@ -701,6 +701,55 @@ bool RKRecordingAssistant::clickRecordingPanelAt(QPointF screenPoint)
 {
     return isRecordingPanelVisible() &&
            clickButtonAt(mRecordingPanel.get(), toQt(screenPoint) - mRecordingPanel->geometry().topLeft());
+}
+
+namespace {
+
+// A left-button event as the control would have had it without the overlay's grab.
+void sendMouse(QWidget *control, QEvent::Type type, QPoint global)
+{
+    const QPoint local =
+        control->mapFrom(control->window(), global - control->window()->geometry().topLeft());
+    QMouseEvent event(type, QPointF(local), QPointF(global), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &event);
+}
+
+} // namespace
+
+bool RKRecordingAssistant::pressPanelAt(QPointF screenPoint)
+{
+    const QPoint global = toQt(screenPoint);
+    QWidget *panel = nullptr;
+    for (QWidget *window : {mAlertPanel.get(), mPanel.get()})
+        if (window && window->isVisible() && window->geometry().contains(global)) {
+            panel = window;
+            break;
+        }
+    if (!panel)
+        return false;
+    mPanelPressed = true;
+    QWidget *control = panel->childAt(global - panel->geometry().topLeft());
+    // A list's popup would take the pointer from the overlay, which then never gets it back.
+    for (QWidget *inside = control; inside && inside != panel; inside = inside->parentWidget())
+        if (qobject_cast<QComboBox *>(inside))
+            control = nullptr;
+    mPressedControl = control;
+    if (control)
+        sendMouse(control, QEvent::MouseButtonPress, global);
+    return true;
+}
+
+bool RKRecordingAssistant::releasePanelAt(QPointF screenPoint)
+{
+    if (!mPanelPressed)
+        return false;
+    mPanelPressed = false;
+    // The release goes where the press went, as with a pointer held by the control: a button clicks only
+    // when it is released over it.
+    if (QPointer<QWidget> control = std::exchange(mPressedControl, nullptr))
+        sendMouse(control, QEvent::MouseButtonRelease, toQt(screenPoint));
+    return true;
 }
 
 bool RKRecordingAssistant::isRecordingAssistantVisible() const

@@ -4,6 +4,7 @@
 #include "Helper/VideoRecorder/RKAudioLevelListener.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QUrl>
 #include <QVariantMap>
@@ -92,6 +93,10 @@ public:
     // A click on the start button while the overlay holds the pointer; false when it missed the panel.
     bool clickRecordingPanelAt(QPointF screenPoint);
     bool recordingPanelContains(QPointF screenPoint) const;
+    // A press and its release on the options panel or its alert while the overlay holds the pointer,
+    // handed to the control under the press; false when the press missed them.
+    bool pressPanelAt(QPointF screenPoint);
+    bool releasePanelAt(QPointF screenPoint);
     QWidget *recordingPanel() const { return mRecordingPanel.get(); }
     // The options panel, or the driver alert in its place.
     bool isRecordingAssistantVisible() const;
@@ -187,6 +192,8 @@ private:
     QWidget *mRemoveDuplicateFrameInfoContainer = nullptr;
     std::unique_ptr<QWidget> mAlertPanel;
     std::unique_ptr<QWidget> mRecordingPanel;
+    QPointer<QWidget> mPressedControl; // the control a forwarded press went to, until its release
+    bool mPanelPressed = false;
     URLOpener mURLOpener;
     std::shared_ptr<platform::audio::SoundServer> mSoundServer;
     int mDeviceListListener = 0;

@@ -310,6 +310,8 @@ void RKScreenRecordController::mouseDown(const RKEvent &event)
         return;
     const QPointF point = event.locationInWindow();
     // A press on the assistant is for its controls; none while its alert asks.
+    if (mRecordingAssistant && mRecordingAssistant->pressPanelAt(point))
+        return;
     if (mRecordingAssistant &&
         (mRecordingAssistant->pointInRect(point) || mRecordingAssistant->isAlertVisible() ||
          mRecordingAssistant->recordingPanelContains(point)))
@@ -399,8 +401,10 @@ void RKScreenRecordController::mouseUp(const RKEvent &event)
 {
     if (isRecording() || !mLayerEngine || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
         return;
-    // The start button takes its click although the overlay holds the pointer.
-    if (mRecordingAssistant && mRecordingAssistant->clickRecordingPanelAt(event.locationInWindow()))
+    // The assistant's controls and the start button take their clicks although the overlay holds the
+    // pointer.
+    if (mRecordingAssistant && (mRecordingAssistant->releasePanelAt(event.locationInWindow()) ||
+                                mRecordingAssistant->clickRecordingPanelAt(event.locationInWindow())))
         return;
     if (mConstraintHandler)
         mConstraintHandler->mouseUp(event);

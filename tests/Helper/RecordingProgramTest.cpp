@@ -4,6 +4,8 @@
 #include "Helper/HelperProgramFixture.h"
 
 #include "Helper/RKHelperWidgets.h"
+#include "Helper/RKRecordingAssistant.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 
@@ -12,7 +14,12 @@
 #include "support/PulseDaemon.h"
 #include "support/XvfbServer.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 namespace O = RKCaptureProcessOwner;
 
@@ -53,6 +60,14 @@ protected:
         ASSERT_TRUE(mLink);
         // The helper connects back to the main application, as at its start.
         ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
+    }
+    // The assistant's options as the main application hands them over, kept from the last recording.
+    void storeOptions(int microphone, int computerAudio, int cursor)
+    {
+        mRecording.insert(QStringLiteral("RavikRecordingAssistantValues"),
+                          QVariantMap{{QStringLiteral("RecordAudio"), microphone},
+                                      {QStringLiteral("RecordSystemAudio"), computerAudio},
+                                      {QStringLiteral("CaptureMouseCursor"), cursor}});
     }
     // Monitors and windows of a test's own, before the helper comes up on them.
     virtual void prepareDesktop() {}
@@ -202,6 +217,109 @@ TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
 
 namespace {
 
+// The assistant's panel as this process builds it (the same fonts and style as the helper's): its size and
+// where its controls stand, measured from its bottom-left corner, which stays put when a part folds out.
+struct PanelLayout {
+    QSize size;
+    QMap<QString, QRect> controls;
+};
+
+PanelLayout layoutOf(const QWidget *panel)
+{
+    PanelLayout layout{panel->size(), {}};
+    const auto place = [&](const QString &name, const QWidget *control, QRect part) {
+        part.translate(control->mapTo(panel, QPoint()) - QPoint(0, panel->height()));
+        layout.controls.insert(name, part);
+    };
+    for (const QCheckBox *check : panel->findChildren<QCheckBox *>())
+        place(check->text(), check, check->rect());
+    for (const QPushButton *button : panel->findChildren<QPushButton *>())
+        place(button->text(), button, button->rect());
+    if (const auto *stepper = panel->findChild<QSpinBox *>(QStringLiteral("SecondsStepper"));
+        stepper && stepper->isVisible()) {
+        QStyleOptionSpinBox option;
+        option.initFrom(stepper);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+        option.frame = true;
+        place(QStringLiteral("seconds up"), stepper,
+              stepper->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, stepper));
+    }
+    return layout;
+}
+
+// The panel's frame on the screen: the box of the pixels in its background colour.
+QRect panelOnScreen(const platform::WindowServer &server)
+{
+    const QImage screen =
+        server.displayImage(QRectF(QPointF(0, 0), QSizeF(server.mainDisplay().bounds.size())));
+    QRect found;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) | 0xff000000u) == qRgb(0x2b, 0x2b, 0x2b))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+} // namespace
+
+TEST_F(RecordingProgram, TheAssistantsBoxesAndRecordButtonTakeClicks)
+{
+    // Everything off in the stored options: the clicks turn on both sound sources and a timed stop.
+    storeOptions(0, 0, 1);
+    const QString microphone = QStringLiteral("Record audio from");
+    const QString computerAudio = QStringLiteral("Record computer audio");
+    const QString timedStop = platform::localized(kStopRecordingAutomaticallyText);
+    const QString record = QStringLiteral("Record");
+    PanelLayout folded, unfolded;
+    {
+        RKRecordingAssistant here(nullptr, false);
+        here.putupPanelAtPoint(QPointF(400, 300));
+        folded = layoutOf(here.optionsPanel());
+        auto *box = here.optionsPanel()->findChild<QCheckBox *>();
+        for (QCheckBox *check : here.optionsPanel()->findChildren<QCheckBox *>())
+            if (check->text() == timedStop)
+                box = check;
+        box->click();
+        unfolded = layoutOf(here.optionsPanel());
+    }
+    for (const QString &name : {microphone, computerAudio, timedStop, record})
+        ASSERT_TRUE(folded.controls.contains(name)) << name.toStdString();
+    ASSERT_TRUE(unfolded.controls.contains(QStringLiteral("seconds up")));
+
+    const auto screen = platform::WindowServer::connect(mX->displayName());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    testsupport::spinUntil([] { return false; }, 500);
+    dragArea(QPoint(40, 40), QPoint(330, 250));
+    QRect panel;
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return (panel = panelOnScreen(*screen)).size() == folded.size; }, 10000))
+        << panel.width() << "x" << panel.height() << " on the screen, " << folded.size.width() << "x"
+        << folded.size.height() << " built here";
+    const auto clickOn = [&](const PanelLayout &layout, const QString &name) {
+        clickAt(panel.bottomLeft() + QPoint(0, 1) + layout.controls.value(name).center());
+    };
+    clickOn(folded, microphone);
+    clickOn(folded, computerAudio);
+    clickOn(folded, timedStop);
+    // The timed stop's fields fold out above its box: the panel grows upwards.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return (panel = panelOnScreen(*screen)).size() == unfolded.size; }, 10000))
+        << panel.width() << "x" << panel.height();
+    clickOn(unfolded, QStringLiteral("seconds up"));
+    clickOn(unfolded, record);
+    // No Return: the button started it, and the one second set stops it without a word from the link.
+    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->isPlayable());
+    EXPECT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
+}
+
+namespace {
+
 // How many pixels of the screen show the level meter's filled part.
 int levelPixels(const platform::WindowServer &server)
 {
@@ -263,10 +381,7 @@ protected:
 
 TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
 {
-    mRecording.insert(QStringLiteral("RavikRecordingAssistantValues"),
-                      QVariantMap{{QStringLiteral("RecordAudio"), 0},
-                                  {QStringLiteral("RecordSystemAudio"), 0},
-                                  {QStringLiteral("CaptureMouseCursor"), 0}});
+    storeOptions(0, 0, 0);
     ASSERT_TRUE(mLink->call(P::startRecordingWithId, {8, mRecording}).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
     testsupport::spinUntil([] { return false; }, 500);
