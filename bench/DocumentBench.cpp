@@ -150,7 +150,10 @@ static void BM_ReadBasePicture(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Bench.png"));
-    platform::ImageDestination::writeImage(picture(), path, platform::kImageTypePNG);
+    if (!platform::ImageDestination::writeImage(picture(), path, platform::kImageTypePNG)) {
+        state.SkipWithError("the picture cannot be written");
+        return;
+    }
     for (auto _ : state) {
         std::shared_ptr<platform::ImageSource> source = platform::ImageSource::imageSourceWithPath(path);
         benchmark::DoNotOptimize(source ? source->image() : QImage());
@@ -164,8 +167,11 @@ static void BM_ThumbnailFromOriginal(benchmark::State &state)
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
     QDir().mkpath(package + QStringLiteral("/Original"));
-    platform::ImageDestination::writeImage(picture(), package + QStringLiteral("/Original/Bench.png"),
-                                           platform::kImageTypePNG);
+    if (!platform::ImageDestination::writeImage(picture(), package + QStringLiteral("/Original/Bench.png"),
+                                                platform::kImageTypePNG)) {
+        state.SkipWithError("the picture cannot be written");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QDir(package + QStringLiteral("/Thumbnail")).removeRecursively();

@@ -128,7 +128,10 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     const QString settingsFile =
         settingsFolder + QStringLiteral("/%1/%1.plist").arg(kRavikHelperBundleIdentifier);
     QDir().mkpath(QFileInfo(settingsFile).path());
-    platform::PropertyList::writeFile(settings, settingsFile);
+    if (!platform::PropertyList::writeFile(settings, settingsFile)) {
+        state.SkipWithError("the settings cannot be written");
+        return;
+    }
     const QString runtime = folder.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -153,7 +153,7 @@ public:
     bool isFirstRun() const override;
     void helperLinkDidDie() override;
     void reportCaptureFailure() override;
-    bool createDocumentsWithInfo(const QVariantList &results, int documentType) override;
+    [[nodiscard]] bool createDocumentsWithInfo(const QVariantList &results, int documentType) override;
     void performCommand(const QString &operation, const QVariantList &arguments) override;
     void updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType);
     void endRecordingSession() override;

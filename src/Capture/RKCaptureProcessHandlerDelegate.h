@@ -38,7 +38,7 @@ public:
     // The modal alert of a capture that brought no picture.
     virtual void reportCaptureFailure() {}
     // One new image document per capture result; false leaves it to the link's own document creation.
-    virtual bool createDocumentsWithInfo(const QVariantList &results, int documentType)
+    [[nodiscard]] virtual bool createDocumentsWithInfo(const QVariantList &results, int documentType)
     {
         (void)results;
         (void)documentType;

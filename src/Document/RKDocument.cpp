@@ -427,13 +427,20 @@ void RKDocument::saveDocument()
         return;
     }
     // A first save makes the package before anything goes into it, the view state included.
-    if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package))
-        RKPackageFiles::createPackageFolder(package);
-    if (hasOwnViewState(package))
-        saveDocumentProperties(package);
+    if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package) &&
+        !RKPackageFiles::createPackageFolder(package)) {
+        qCWarning(lcDocument) << "Not saving" << package << ": its folder cannot be made";
+        center().post(KErrorWhileSavingDocumentNotification, this);
+        return;
+    }
+    // The view state is a convenience: the document's content is saved without it.
+    if (hasOwnViewState(package) && !saveDocumentProperties(package))
+        qCWarning(lcDocument) << "The view state of" << package << "was not saved";
     if (mDocumentIsSaved) {
-        if (mDocumentInfo.isInfoUpdated())
-            writeInfo(package);
+        if (mDocumentInfo.isInfoUpdated() && !writeInfo(package)) {
+            qCWarning(lcDocument) << "The summary of" << package << "was not saved";
+            center().post(KErrorWhileSavingDocumentNotification, this);
+        }
         return;
     }
     bool result = false;
@@ -800,8 +807,9 @@ QImage RKDocument::createThumbnailFromFileAtPath(const QString &path)
     if (entries.isEmpty())
         return {};
     QImage image = thumbnailImageForFile(joined(folder, entries.first()));
-    if (!image.isNull())
-        createFolderAndWriteImage(image, documentPath(), kThumbnailImageFolder);
+    // The thumbnail is made again next time when it cannot be kept.
+    if (!image.isNull() && !createFolderAndWriteImage(image, documentPath(), kThumbnailImageFolder))
+        qCWarning(lcDocument) << "The thumbnail of" << documentPath() << "was not kept";
     return image;
 }
 

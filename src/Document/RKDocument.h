@@ -131,7 +131,7 @@ public:
     bool customZoomed() const { return mCustomZoomed; }
     void setCustomZoomed(bool custom) { mCustomZoomed = custom; }
     void loadZoomValueIfSaved();
-    bool saveDocumentProperties(const QString &packagePath);
+    [[nodiscard]] bool saveDocumentProperties(const QString &packagePath);
     bool hasOwnViewState(const QString &packagePath) const;
     void loadDocumentProperties(const QString &packagePath);
 
@@ -151,16 +151,16 @@ public:
     virtual void refreshUI() {}
     // Writes what changed: the view state, then the summary alone or the whole package, then the archive.
     void saveDocument();
-    virtual bool writeDataIntoDocument(const QString &packagePath);
-    bool writeDataToXml(const QString &xmlPath);
-    bool writeInfo(const QString &packagePath);
+    [[nodiscard]] virtual bool writeDataIntoDocument(const QString &packagePath);
+    [[nodiscard]] bool writeDataToXml(const QString &xmlPath);
+    [[nodiscard]] bool writeInfo(const QString &packagePath);
     virtual void readSummary(const QString &packagePath);
     virtual void readInfo(const QVariantMap &info);
     virtual void fillInfo(QVariantMap &info) const;
     // The document XML's body; the base has none.
     virtual bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
     virtual bool initializeDocument() { return true; }
-    virtual bool renameWithName(const QString &name, const QString &packagePath);
+    [[nodiscard]] virtual bool renameWithName(const QString &name, const QString &packagePath);
 
     // Import and export.
     QString importFilePath() const;
@@ -195,8 +195,9 @@ public:
     QImage createThumbnailFromFileAtPath(const QString &path);
     QImage thumbnailImageForFile(const QString &path) const;
     QImage readThumbnailAtLocation(const QString &folder) const;
-    virtual bool writeThumbanilImageInsideDocument(const QString &packagePath);
-    bool createFolderAndWriteImage(const QImage &image, const QString &folderPath, const QString &folderName);
+    [[nodiscard]] virtual bool writeThumbanilImageInsideDocument(const QString &packagePath);
+    [[nodiscard]] bool createFolderAndWriteImage(const QImage &image, const QString &folderPath,
+                                                 const QString &folderName);
 
     // Content hooks with neutral answers in the base.
     virtual QRectF getCanvasRect() const { return {}; }

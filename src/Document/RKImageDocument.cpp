@@ -1049,9 +1049,10 @@ QImage RKImageDocument::exportImage(const QUrl &url, const QString &fileType)
 {
     setExportProgress(1);
     QImage picture;
-    if (fileType == kDocumentExtension)
-        copyPackageTo(url.toLocalFile());
-    else if (ensureLoadedForExport())
+    if (fileType == kDocumentExtension) {
+        if (!copyPackageTo(url.toLocalFile()))
+            qCWarning(lcImageDocumentOutput) << "Cannot copy" << documentPath() << "to" << url.toLocalFile();
+    } else if (ensureLoadedForExport())
         picture = scaleDownIfRequired(getImageWithType(kRenderWithCanvas));
     setExportProgress(100);
     return picture;

@@ -34,7 +34,7 @@ public:
     void setBasicPropertiesToAnnotation(const std::shared_ptr<RKDrawableObject> &annotation) override;
     void setImageName(const QString &name) override;
     RKImageNameGenerator *imageNameGenerator() const { return mImageNameGenerator.get(); }
-    bool renameWithName(const QString &name, const QString &packagePath) override;
+    [[nodiscard]] bool renameWithName(const QString &name, const QString &packagePath) override;
     void setPathToAllImageObject(const QString &folder);
     // The first image object after the canvas of type 0.
     std::shared_ptr<RKImageObject> getbaseImage() const;
@@ -64,7 +64,7 @@ public:
     // Import copies the picture into the package and checks it by making the thumbnail from it.
     bool importWithOutPostingNotification(bool moveSource) override;
     void readSummary(const QString &packagePath) override;
-    bool writeDataIntoDocument(const QString &packagePath) override;
+    [[nodiscard]] bool writeDataIntoDocument(const QString &packagePath) override;
     // The pristine copy of the base picture, made once and never overwritten.
     void backupOriginalImageOnFirstCreation();
     QString getOriginalImagePath() const;
@@ -144,7 +144,7 @@ public:
     void updateThumbnailImage();
     void updateThumbnail();
     void setDirty();
-    bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
+    [[nodiscard]] bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
     QImage getThumbnailFromThumbnailManager(bool flag) override;
 
 protected:
@@ -154,8 +154,8 @@ protected:
 private:
     bool isActive() const;
     bool ensureLoadedForExport();
-    bool copyPackageTo(const QString &path);
-    bool writeExport(const QImage &picture, const QUrl &url, const QString &fileType);
+    [[nodiscard]] bool copyPackageTo(const QString &path);
+    [[nodiscard]] bool writeExport(const QImage &picture, const QUrl &url, const QString &fileType);
     void observeEdits();
     void stopObservingEdits();
 
@@ -172,10 +172,10 @@ private:
     void restoreAnnotationOrder(const RKAnnotationList &order);
     void registerOrderUndo(const RKAnnotationList &order);
 
-    bool writePicture(RKImageObject &image);
+    [[nodiscard]] bool writePicture(RKImageObject &image);
     // Where a save writes the image object's picture: the flattened base goes beside its old picture.
     QString pictureTarget(const RKImageObject &image) const;
-    bool moveFlattenedPictureIntoPlace();
+    [[nodiscard]] bool moveFlattenedPictureIntoPlace();
 
     std::unique_ptr<RKImageNameGenerator> mImageNameGenerator;
     // Base pictures a flatten replaced; deleted once a save has written their successor.

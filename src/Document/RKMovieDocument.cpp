@@ -357,9 +357,9 @@ bool RKMovieDocument::moveMovieFileFrom(const QString &source, const QString &ne
             services->updateDocumentMovieName(fileName, documentKey());
         // The package's own files name the movie too; an unloaded document would otherwise read the
         // old name back.
-        writeInfo(package);
-        if (QFileInfo::exists(package + kRavikXmlFile))
-            writeDataToXml(package + kRavikXmlFile);
+        if (!writeInfo(package) ||
+            (QFileInfo::exists(package + kRavikXmlFile) && !writeDataToXml(package + kRavikXmlFile)))
+            qCWarning(lcMovieDocument) << "The package" << package << "still names the movie" << source;
         const QImage thumbnail =
             readThumbnailAtLocation(QStringLiteral("%1/%2").arg(package, kThumbnailImageFolder));
         if (!thumbnail.isNull())

@@ -32,7 +32,7 @@ public:
     double duration();
     QSizeF documentSize() const override;
     // Gives the movie file the new name with its own extension.
-    bool moveMovieFile(const QString &newName);
+    [[nodiscard]] bool moveMovieFile(const QString &newName);
     // Accepted for the organizer; the movie file is never written again by a save.
     void setShouldSaveMovie(bool) {}
 
@@ -49,8 +49,8 @@ public:
     void didStartElement(platform::XmlParser &parser, const QString &name,
                          const platform::XmlAttributes &attributes) override;
     QImage getThumbnailFromThumbnailManager(bool flag) override;
-    bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
-    bool renameWithName(const QString &name, const QString &packagePath) override;
+    [[nodiscard]] bool writeThumbanilImageInsideDocument(const QString &packagePath) override;
+    [[nodiscard]] bool renameWithName(const QString &name, const QString &packagePath) override;
 
 private:
     // The file a movie name stands for inside the package's Original folder; null for a name that is no
@@ -58,7 +58,7 @@ private:
     static QString movieFileInPackage(const QString &packagePath, const QString &movieName);
     // The movie file the package holds: the one its name stands for, else the first file of Original.
     QString existingMovieFile() const;
-    bool moveMovieFileFrom(const QString &source, const QString &newName);
+    [[nodiscard]] bool moveMovieFileFrom(const QString &source, const QString &newName);
     void movieDidLoad(const std::shared_ptr<RKMovie> &movie, const platform::Error &error);
 
     mutable QMutex mMovieMutex;

@@ -9,10 +9,10 @@
 namespace RKPackageFiles {
 
 // Writes the file through a temporary file beside it that is renamed over it when complete.
-bool writeFileAtomically(const QByteArray &data, const QString &path);
+[[nodiscard]] bool writeFileAtomically(const QByteArray &data, const QString &path);
 
 // The package folder with its intermediate folders; true when it exists afterwards.
-bool createPackageFolder(const QString &path);
+[[nodiscard]] bool createPackageFolder(const QString &path);
 
 // The entries of a folder in the fixed order readers take "the first" from (by name, hidden entries
 // included); empty when the folder cannot be listed.
@@ -28,6 +28,6 @@ QString safeFileName(const QString &name, const QString &fallback = QStringLiter
 
 // Copies a file or a folder tree to destination, replacing whatever is there only once the new copy is
 // complete; on failure the destination keeps what it held.
-bool replaceItemWithCopy(const QString &source, const QString &destination);
+[[nodiscard]] bool replaceItemWithCopy(const QString &source, const QString &destination);
 
 } // namespace RKPackageFiles

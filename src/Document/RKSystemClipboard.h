@@ -20,7 +20,7 @@ public:
     // Writes the picture to this user's temporary folder in the clipboard's default format and puts that
     // file on the clipboard. False, with the clipboard left as it was, when there is no picture or it
     // cannot be written: the clipboard never names a file that does not exist.
-    static bool copyImageToClipboard(const QImage &image);
+    [[nodiscard]] static bool copyImageToClipboard(const QImage &image);
     // Replaces the clipboard's contents with the files and the in-app lists (by pasteboard type name).
     static void writeFiles(const QStringList &paths, const QVariantMap &inAppLists = {});
     // The MIME type of an image file judged by its content; empty when it is no image.

@@ -32,7 +32,7 @@ public:
     QByteArray xmlData() const;
     // Writes xmlData atomically to filePath. False, and the file untouched, when there is nothing to
     // write or it cannot be written.
-    bool writeToFile(const QString &filePath) const;
+    [[nodiscard]] bool writeToFile(const QString &filePath) const;
 
 private:
     struct Attribute {

@@ -53,15 +53,15 @@ public:
     // Writes the package at documentPath. Stops at the first failure among the folder, the summary, the
     // picture and the XML, answering false; a failed document-properties file is logged and the save
     // goes on. Every file and folder it makes is the user's alone.
-    bool saveDocument();
-    bool saveDocumentProperties(const QString &packagePath);
-    bool writeInfoAt(const QString &packagePath);
-    bool writeDataToXml(const QString &xmlPath);
+    [[nodiscard]] bool saveDocument();
+    [[nodiscard]] bool saveDocumentProperties(const QString &packagePath);
+    [[nodiscard]] bool writeInfoAt(const QString &packagePath);
+    [[nodiscard]] bool writeDataToXml(const QString &xmlPath);
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
     // Inside the writer's open container element.
     bool serializeAnnotationContainer(RKXmlWriter &writer);
     void saveBasicProperties(RKXmlWriter &writer) const;
-    bool writeImage(const QString &filePath);
+    [[nodiscard]] bool writeImage(const QString &filePath);
 
 private:
     RKCapturedDocument() = default;

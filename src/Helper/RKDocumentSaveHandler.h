@@ -50,7 +50,7 @@ public:
     static QString generateMoviepathFromDocumentPath(const QString &documentPath);
     // Completes the package a recording was written into and adds its row; false when the recording must
     // go to the main application instead (its movie is left where it is).
-    bool saveMovieDoumentWithInfo(const QVariantMap &info);
+    [[nodiscard]] bool saveMovieDoumentWithInfo(const QVariantMap &info);
     void endSaving();
 
     bool copyToClipBoard() const { return mCopyToClipBoard; }
@@ -65,7 +65,7 @@ public:
 
 private:
     std::shared_ptr<RKCapturedDocument> getCapturedDocumentWithInfo(const QVariantMap &info) const;
-    bool saveCapturedDocument(RKCapturedDocument &document);
+    [[nodiscard]] bool saveCapturedDocument(RKCapturedDocument &document);
     // Inserts the row; answers its key (null without a database), and false when the insert failed.
     bool addRow(QVariantMap &record, QString &key);
     void storeLastSavedDocument(const QString &key, int mediaType);

@@ -20,11 +20,11 @@ public:
 
     // Writes the summary, the thumbnail and the XML. A movie whose first frame cannot be read gets no
     // thumbnail; answers whether the summary and the XML were both written.
-    bool saveDocument();
-    bool writeInfoAt(const QString &packagePath);
+    [[nodiscard]] bool saveDocument();
+    [[nodiscard]] bool writeInfoAt(const QString &packagePath);
     QString moviePath() const;
-    bool saveThumbnail(const QImage &image);
-    bool writeDataToXml(const QString &xmlPath);
+    [[nodiscard]] bool saveThumbnail(const QImage &image);
+    [[nodiscard]] bool writeDataToXml(const QString &xmlPath);
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
 
 private:

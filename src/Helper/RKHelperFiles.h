@@ -13,14 +13,15 @@ class RKXmlWriter;
 namespace RKHelperFiles {
 
 // The folder and its missing parents; true when it is a folder afterwards. Failures are logged.
-bool createFolder(const QString &path);
+[[nodiscard]] bool createFolder(const QString &path);
 // The property list written atomically, then narrowed to the user.
-bool writePropertyList(const QVariant &value, const QString &path);
+[[nodiscard]] bool writePropertyList(const QVariant &value, const QString &path);
 // The bytes written atomically, then narrowed to the user.
-bool writeFile(const QByteArray &data, const QString &path);
+[[nodiscard]] bool writeFile(const QByteArray &data, const QString &path);
 // The bytes a producer hands to its sink, written atomically as they come, then narrowed to the user.
 using ByteSink = std::function<bool(const char *data, qsizetype size)>;
-bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce, const QString &path);
+[[nodiscard]] bool writeFileFrom(const std::function<bool(const ByteSink &sink)> &produce,
+                                 const QString &path);
 // Starts the root element of a document XML, with the format version the main application reads.
 void startDocumentRoot(RKXmlWriter &writer);
 // Narrows a file just written (written true) to the user; answers whether both succeeded.

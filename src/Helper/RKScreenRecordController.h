@@ -174,7 +174,7 @@ private:
     void pauseTerminateRecordTimer();
     void resumeTerminateRecordTimer();
     void stopTerminateRecordTimer();
-    bool createMovieDirectory(const QString &packagePath);
+    [[nodiscard]] bool createMovieDirectory(const QString &packagePath);
     void createAudioRecorders(const QVariantMap &options);
     void stopParts();
     void finishRecording();

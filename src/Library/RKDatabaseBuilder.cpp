@@ -371,7 +371,11 @@ void RKDatabaseBuilder::createDatabaseBackupAtPath(const QString &packagePath)
 void RKDatabaseBuilder::copyDatabaseToPath(const QString &packagePath)
 {
     QFile::setPermissions(packagePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    RKPackageController::createNewPackageAtPath(databaseFolder(packagePath));
+    if (const platform::Error error =
+            RKPackageController::createNewPackageAtPath(databaseFolder(packagePath))) {
+        qCWarning(lcDatabaseBuilder) << "cannot make the database folder:" << error.localizedDescription();
+        return;
+    }
     const QString oldFolder = mHomeFolder + u'/' + kOldLayoutFolder + u'/';
     const QString destination = databasePath(packagePath);
     const QString source = isFile(oldFolder + kLibraryDatabaseFileName)

@@ -191,7 +191,12 @@ int RKDatabaseInterface::createDatabaseAtPath(const QString &path)
 {
     std::lock_guard guard(mLock);
     // Create the file for the user only before SQLite opens it; its journal takes the same mode.
-    platform::createFileWithMode(path, kDatabaseFileMode);
+    platform::Error error;
+    if (!platform::createFileWithMode(path, kDatabaseFileMode, &error)) {
+        qCWarning(lcLibraryDatabase) << "The library database cannot be made at" << path << ":"
+                                     << error.localizedDescription();
+        return 0;
+    }
     if (openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
         return 0;
     if (!createTables() || !preparePrecompiledStatements()) {

@@ -68,7 +68,7 @@ public:
     bool openDatabaseAtPath(const QString &path);
     bool closeDatabase();
     bool isDatabaseClosed() const { return mIsDatabaseClosed; }
-    bool createTables();
+    [[nodiscard]] bool createTables();
     bool preparePrecompiledStatements();
     bool prepareDatabaseForReadAndWrite();
     bool executeSQLQuery(const QString &query);

@@ -702,8 +702,9 @@ QString RKOrganizerHandler::newDocumentPath(bool create)
     const QString path =
         QStringLiteral("%1/%2/%3.%4")
             .arg(libraryFolder(), kLibraryVideosFolder, documentName(nullptr), kDocumentExtension);
-    if (create && !QFileInfo::exists(path))
-        RKPackageFiles::createPackageFolder(path);
+    // The first write into the package fails and says so when its folder cannot be made.
+    if (create && !QFileInfo::exists(path) && !RKPackageFiles::createPackageFolder(path))
+        qCWarning(lcOrganizer) << "the package" << path << "cannot be made";
     return path;
 }
 

@@ -234,11 +234,18 @@ int RKOrganizerHandler::renameDocument(const std::shared_ptr<RKDocument> &docume
 
     // The journal lets the next start finish a rename cut short between the package and the row.
     const QString journal = renameJournalPath();
-    platform::PropertyList::writeFile(QVariantMap{{kDocumentKey, document->documentKey()},
-                                                  {kJournalOldName, oldName},
-                                                  {kJournalNewName, name},
-                                                  {kJournalFolder, folder}},
-                                      journal);
+    // Without it a rename cut short could not be finished, so none is started.
+    platform::Error error;
+    if (!platform::PropertyList::writeFile(QVariantMap{{kDocumentKey, document->documentKey()},
+                                                       {kJournalOldName, oldName},
+                                                       {kJournalNewName, name},
+                                                       {kJournalFolder, folder}},
+                                           journal, &error)) {
+        qCWarning(lcOrganizer) << "the rename of" << oldPath
+                               << "is not started: its journal cannot be written:"
+                               << error.localizedDescription();
+        return kRenameFailed;
+    }
     const bool moved = document->renameWithName(name, newPath);
     int code = RKDatabaseInterface::kResultMisuse;
     if (moved || !document->documentSaveState())

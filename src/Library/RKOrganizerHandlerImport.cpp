@@ -263,7 +263,9 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createAndReadDocumentSummary(con
     platform::onMainThread([document, key] { document->documentInfo().updateInfoForDocumentKey(key); }, true);
     setDocumentPath(document);
     if (auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document))
-        movie->moveMovieFile(document->documentName());
+        // A movie that cannot take the package's name keeps its own, which the package names; the
+        // move logs why.
+        static_cast<void>(movie->moveMovieFile(document->documentName()));
     return document;
 }
 

@@ -69,7 +69,8 @@ platform::Error RKPackageController::createNewPackageAtPath(const QString &path)
 {
     // Parents get the user's usual mode; the package itself is the user's alone.
     platform::Error error;
-    platform::createFolderPath(path, kPackageFolderMode, 0777, &error);
+    if (platform::createFolderPath(path, kPackageFolderMode, 0777, &error))
+        return {};
     return error;
 }
 

@@ -43,7 +43,7 @@ public:
     void doInitialSettings(unsigned launchType);
     // Creates the folder and its missing parents; the folder itself for the user only (an existing one is
     // narrowed to the user). The database builder makes the package's Database folder the same way.
-    static platform::Error createNewPackageAtPath(const QString &path);
+    [[nodiscard]] static platform::Error createNewPackageAtPath(const QString &path);
     void handleError(const platform::Error &error);
     void postErrorNotification();
     // Adopts an existing folder as the library of this run and the following ones.

@@ -47,7 +47,8 @@ bool saveAndKill(const QString &package, int generation, int delayUs)
         document->setThumbnail(thumbnailOfGeneration(generation));
         ::raise(SIGSTOP); // wait until the parent starts the clock
         document->setDocumentSaveState(false);
-        document->writeInfo(package);
+        if (!document->writeInfo(package))
+            ::_exit(4);
         document->saveDocument();
         ::_exit(document->documentSaveState() ? 0 : 3);
     }

@@ -160,8 +160,8 @@ TEST_F(RKDocumentPackageTest, MediaTypeOfAPath)
         const QString target = path(QString::fromLatin1(c.name));
         if (c.summaryMediaType >= 0) {
             QDir().mkpath(target);
-            platform::PropertyList::writeFile(QVariantMap{{kDocMediaType, c.summaryMediaType}},
-                                              target + kSummaryPlist);
+            ASSERT_TRUE(platform::PropertyList::writeFile(QVariantMap{{kDocMediaType, c.summaryMediaType}},
+                                                          target + kSummaryPlist));
         }
         EXPECT_EQ(RKDocument::documentTypeFromFilepath(target), c.expected) << c.name;
     }
@@ -272,8 +272,8 @@ TEST_F(RKDocumentPackageTest, ViewStateRules)
     ASSERT_TRUE(QDir().mkpath(package));
     const QString file = package + QStringLiteral("/documentProperties.plist");
 
-    platform::PropertyList::writeFile(QVariantMap{{kZoomRatioInPercentage, 10.0}, {kCustomZoomed, true}},
-                                      file);
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        QVariantMap{{kZoomRatioInPercentage, 10.0}, {kCustomZoomed, true}}, file));
     auto document = std::make_shared<ItemDocument>();
     document->loadDocumentProperties(package);
     EXPECT_EQ(document->zoomRatioInPercentage(), -1.0) << "a zoom below 12.5 is ignored";

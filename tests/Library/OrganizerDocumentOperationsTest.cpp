@@ -141,6 +141,21 @@ TEST_F(OrganizerDocumentOperations, RenameCodesAndWhatEachChanges)
     EXPECT_FALSE(QFileInfo::exists(mLibrary + QStringLiteral("/Images/Third.ravik")));
 }
 
+// A rename whose journal cannot be written is not started: nothing could finish it after a crash.
+TEST_F(OrganizerDocumentOperations, ARenameWithoutItsJournalIsRefused)
+{
+    const auto shot = picture(QStringLiteral("Shot"));
+    const QString key = shot->documentKey();
+    // A folder where the journal goes: the journal's file cannot be made.
+    ASSERT_TRUE(
+        QDir().mkpath(mLibrary + u'/' + kLibraryDatabaseFolder + QStringLiteral("/RenameInProgress.plist")));
+    EXPECT_EQ(mOrganizer->renameDocument(shot, QStringLiteral("Renamed")), RKOrganizerHandler::kRenameFailed);
+    EXPECT_EQ(rowName(key), QStringLiteral("Shot"));
+    EXPECT_EQ(shot->documentName(), QStringLiteral("Shot"));
+    EXPECT_TRUE(QFileInfo(mLibrary + QStringLiteral("/Images/Shot.ravik")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(mLibrary + QStringLiteral("/Images/Renamed.ravik")));
+}
+
 TEST_F(OrganizerDocumentOperations, AnUnsavedDocumentWithoutPackageIsStillRenamed)
 {
     auto document = std::make_shared<RKDocument>();

@@ -164,7 +164,8 @@ void RKAnnotationOperationHandler::copySelectedObjectsToSystemClipboard()
     if (!document || selection.isEmpty())
         return;
     const QImage picture = document->createImageOfAnnotations(selection);
-    RKSystemClipboard::copyImageToClipboard(picture);
+    // The clipboard keeps what it held before; the copy logs why it failed.
+    static_cast<void>(RKSystemClipboard::copyImageToClipboard(picture));
 }
 
 void RKAnnotationOperationHandler::copySelectedItems(const QVariantMap &info)

@@ -85,7 +85,7 @@ public:
     static std::optional<QVariantMap> imageProperty(const QString &path);
     void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
     // The picture as a PNG; a base image with all its edits, upright.
-    bool writeImage(const QString &path) const;
+    [[nodiscard]] bool writeImage(const QString &path) const;
     void readImage(const QString &path);
 
     void addClipPath(const platform::BezierPath &path);

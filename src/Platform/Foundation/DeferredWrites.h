@@ -29,7 +29,7 @@ public:
     QStringList filesToSync() const;
     // Once filesToSync are on the disk: renames each replacement into place, in the order written. False
     // when one cannot be; the rest are then removed.
-    bool putReplacementsInPlace();
+    [[nodiscard]] bool putReplacementsInPlace();
     // Removes the temporaries of replacements not put in place.
     void discard();
 
@@ -58,7 +58,8 @@ private:
 // Replaces the file at path with data as a whole: readers see the old bytes or the new ones, never a
 // part, and once this answers true the new bytes are on the disk (or, inside a DeferredSyncScope, will
 // go in place when its set has been made durable). errorString says why it failed.
-bool writeFileAtomically(const QByteArray &data, const QString &path, QString *errorString = nullptr);
+[[nodiscard]] bool writeFileAtomically(const QByteArray &data, const QString &path,
+                                       QString *errorString = nullptr);
 
 // Flushes each file's data to the disk, several files at once so that their waits overlap. For each path
 // in order: whether it is on the disk.

@@ -54,24 +54,25 @@ QString createPrivateTemporaryFile(const QString &folderName, const QString &nam
 // the blocks where the file system can and copying inside the kernel otherwise, with the source's
 // permission bits. True once the copy is on the disk (inside a DeferredSyncScope: once written, the flush
 // left to the scope's set); a failed copy leaves nothing at destination.
-bool copyFile(const QString &source, const QString &destination, Error *error = nullptr);
+[[nodiscard]] bool copyFile(const QString &source, const QString &destination, Error *error = nullptr);
 // A second name for the file (a hard link), or the copy above where the file system cannot link there. Only
 // for files that are always replaced whole, never written in place: both names share their bytes.
-bool linkOrCopyFile(const QString &source, const QString &destination, Error *error = nullptr);
+[[nodiscard]] bool linkOrCopyFile(const QString &source, const QString &destination, Error *error = nullptr);
 // Creates the file when it is missing, with exactly mode as its permission bits, and sets mode on it
 // either way (the process's umask does not narrow it).
-bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);
+[[nodiscard]] bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);
 // Sets the permission bits of an existing file or folder.
 bool setPathMode(const QString &path, int mode, Error *error = nullptr);
 // Makes every missing folder of path; folders it makes get intermediateMode, the last one mode (also when
 // it was there already). A file in the way is an error: EEXIST for the last component, ENOTDIR above it.
 // Errors name the whole path.
-bool createFolderPath(const QString &path, int mode, int intermediateMode, Error *error = nullptr);
+[[nodiscard]] bool createFolderPath(const QString &path, int mode, int intermediateMode,
+                                    Error *error = nullptr);
 
 // Writes all of data to device in pieces of at most a megabyte: on this kernel one write of a 14 MB
 // picture stalled for up to 150 ms where the same bytes in pieces took at most 11.
-bool writeInPieces(QIODevice &device, const char *data, qsizetype size);
-inline bool writeInPieces(QIODevice &device, const QByteArray &data)
+[[nodiscard]] bool writeInPieces(QIODevice &device, const char *data, qsizetype size);
+[[nodiscard]] inline bool writeInPieces(QIODevice &device, const QByteArray &data)
 {
     return writeInPieces(device, data.constData(), data.size());
 }

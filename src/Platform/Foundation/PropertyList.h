@@ -24,7 +24,7 @@ public:
 
     static QVariant readFile(const QString &path, Error *error = nullptr);
     // Replaces the file atomically: readers see either the old or the new list, never part of one.
-    static bool writeFile(const QVariant &value, const QString &path, Error *error = nullptr);
+    [[nodiscard]] static bool writeFile(const QVariant &value, const QString &path, Error *error = nullptr);
 };
 
 inline const QString kPropertyListErrorDomain = QStringLiteral("PropertyListError");

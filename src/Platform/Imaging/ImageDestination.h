@@ -24,8 +24,8 @@ public:
                                    const ImageWriteOptions &options = {}, Error *error = nullptr);
 
     // Encodes and writes atomically: on any failure the destination keeps what it held before.
-    static bool writeImage(const QImage &image, const QString &path, const QString &type,
-                           const ImageWriteOptions &options = {}, Error *error = nullptr);
+    [[nodiscard]] static bool writeImage(const QImage &image, const QString &path, const QString &type,
+                                         const ImageWriteOptions &options = {}, Error *error = nullptr);
 };
 
 } // namespace platform

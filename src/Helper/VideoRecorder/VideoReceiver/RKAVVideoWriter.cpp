@@ -25,7 +25,9 @@ bool RKAVVideoWriter::writePixelBuffer(const QImage &image, qint64 movieTime)
 
 void RKAVVideoWriter::didCaptureVideoFrame(const RKVideoSample &frame, qint64 movieTime)
 {
-    writePixelBuffer(frame.image, movieTime);
+    // A frame the movie does not take (a repeated time, or after the end) is dropped; the movie's own
+    // failures end the recording through its status.
+    static_cast<void>(writePixelBuffer(frame.image, movieTime));
 }
 
 void RKAVVideoWriter::didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSample &frame, qint64 movieTime)
@@ -35,7 +37,7 @@ void RKAVVideoWriter::didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSam
     const QImage cropped = croppedPixelBufferFor(frame.image);
     if (cropped.isNull())
         return; // the area lies outside the frame
-    writePixelBuffer(cropped, movieTime);
+    static_cast<void>(writePixelBuffer(cropped, movieTime));
 }
 
 QImage RKAVVideoWriter::croppedPixelBufferFor(const QImage &frame) const

@@ -24,7 +24,7 @@ public:
     // The follow-mouse area of the frame, sharing the frame's pixels (no copy), clamped to the frame; null
     // when nothing of the area lies within it.
     QImage croppedPixelBufferFor(const QImage &frame) const;
-    bool writePixelBuffer(const QImage &image, qint64 movieTime);
+    [[nodiscard]] bool writePixelBuffer(const QImage &image, qint64 movieTime);
 
 private:
     RKAVVideoWriter() = default;
