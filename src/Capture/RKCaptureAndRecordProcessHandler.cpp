@@ -22,10 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMutex>
-#include <QProcess>
 #include <QThread>
-
-#include <unistd.h>
 
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
@@ -57,16 +54,7 @@ QString canonical(const QString &path)
 // the link can reach. Another session's helper is neither connected to nor replaced.
 QList<platform::RunningProcess> ourRunningHelpers()
 {
-    QList<platform::RunningProcess> ours;
-    const uint self = ::geteuid();
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    for (const platform::RunningProcess &process :
-         platform::runningProcessesNamed(kRavikHelperExecutableName)) {
-        if (process.userId == self && platform::processEnvironmentValue(
-                                          process.processId, QStringLiteral("XDG_RUNTIME_DIR")) == runtime)
-            ours.append(process);
-    }
-    return ours;
+    return platform::runningProcessesOfThisSession(kRavikHelperExecutableName);
 }
 
 } // namespace
@@ -113,15 +101,7 @@ QString RKCaptureAndRecordProcessHandler::ravikHelperPath()
 
 QString RKCaptureAndRecordProcessHandler::helperVersionAt(const QString &program)
 {
-    QProcess process;
-    process.start(program, {QStringLiteral("--version")});
-    if (!process.waitForFinished(3000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return platform::programOutput(program, {QStringLiteral("--version")}, 3000);
 }
 
 bool RKCaptureAndRecordProcessHandler::isLinkValid() const

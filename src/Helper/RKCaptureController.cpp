@@ -10,20 +10,20 @@
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKPictureDraft.h"
 #include "Helper/RKWindow.h"
+#include "Platform/Audio/SoundPlayer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -323,9 +323,7 @@ void RKCaptureController::playClickSoundForCapture()
     if (sound.isEmpty())
         return;
     // Through the desktop's sound server, best effort: no sound server means no click.
-    const QString player = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (!player.isEmpty())
-        QProcess::startDetached(player, {sound});
+    platform::audio::SoundPlayer::playFile(sound);
 }
 
 // ---- The menu capture's hint panel
@@ -334,8 +332,9 @@ void RKCaptureController::animateMenuCapturePanel()
 {
     const QVariantMap hotKeys =
         RKCPropertiesHandler::sharedPropertyHandler()->objectForKey(kHotKeysValues).toMap();
-    const QString shortcut =
-        hotKeys.value(QStringLiteral("Menu Capture")).toMap().value(kShortCutString).toString();
+    const QString shortcut = RKKeyNames::shownShortcut(
+        hotKeys.value(QStringLiteral("Menu Capture")).toMap().value(kShortCutString).toString(),
+        RKKeyNames::KeyPlace::GlobalHotKey);
     QString text = platform::localized(QStringLiteral("MENU_CAPTURE_TEXT"));
     text.replace(QStringLiteral("%@"), shortcut);
     mMenuCaptureTextField->setText(text);

@@ -9,6 +9,7 @@
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 
 #include <QCheckBox>
@@ -830,7 +831,8 @@ QString RKRecordingAssistant::stopRecordingMessage()
     if (shortcut.isEmpty())
         shortcut = platform::localized(QStringLiteral("Default_Stop_VideoRecording_HK"));
     return platform::localized(QStringLiteral("StopRecordingMessage"))
-        .replace(QStringLiteral("%@"), shortcut);
+        .replace(QStringLiteral("%@"),
+                 RKKeyNames::shownShortcut(shortcut, RKKeyNames::KeyPlace::GlobalHotKey));
 }
 
 void RKRecordingAssistant::animationDidEnd(RKAnimation *)

@@ -41,9 +41,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -101,8 +98,6 @@ RKScreenRecordController::~RKScreenRecordController()
     mVideoRecorder.reset();
     releaseSleepActivity();
     removeRecordLayer();
-    if (mPackageLock >= 0)
-        ::close(mPackageLock);
 }
 
 void RKScreenRecordController::setRecordingArea(const QRectF &area, platform::DisplayID displayID)
@@ -293,14 +288,8 @@ bool RKScreenRecordController::createMovieDirectory(const QString &packagePath)
     }
     // The package is held for as long as this recording lives; a movie found in a package nobody holds
     // is what a recording that died left, and is removed. One that is held belongs to another recording.
-    if (mPackageLock >= 0)
-        ::close(mPackageLock);
-    mPackageLock = ::open(QFile::encodeName(packagePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (mPackageLock < 0 || ::flock(mPackageLock, LOCK_EX | LOCK_NB) != 0) {
+    if (!mPackageLock.tryLock(packagePath)) {
         qCWarning(lcHelper) << "another recording is writing into" << packagePath;
-        if (mPackageLock >= 0)
-            ::close(mPackageLock);
-        mPackageLock = -1;
         return false;
     }
     const QString moviePath = mSettings.value(kRecordFilePath).toString();
@@ -408,10 +397,7 @@ void RKScreenRecordController::finishRecording()
     mPaused = false;
     mDocumentPath.clear();
     mVideoRecorder.reset();
-    if (mPackageLock >= 0) {
-        ::close(mPackageLock);
-        mPackageLock = -1;
-    }
+    mPackageLock.unlock();
     RKAppStatus *status = RKAppStatus::appStatus();
     if (status->getAppStatus() & RKAppStatus::kRecordingStatus)
         status->resetAppStatus(RKAppStatus::kRecordingStatus);

@@ -7,6 +7,7 @@
 #include "Helper/RKRecordingAssistant.h"
 #include "Helper/VideoRecorder/RKAVScreenReader.h"
 #include "Helper/VideoRecorder/RKCaptureWindowDelegate.h"
+#include "Platform/Foundation/FolderLock.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/WindowServer/WindowServerTypes.h"
 
@@ -230,7 +231,7 @@ private:
     QElapsedTimer mStopRecordRunning;
     bool mPaused = false;
     bool mStopping = false;
-    int mPackageLock = -1;
+    platform::FolderLock mPackageLock;
     std::unique_ptr<RKRecordingAssistant> mRecordingAssistant;
     std::unique_ptr<RKCaptureWindowController> mCaptureWindowController;
     bool mHasArea = false; // a whole display (type 8) or an area given from outside

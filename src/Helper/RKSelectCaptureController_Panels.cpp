@@ -19,6 +19,7 @@
 #include "Helper/RKWindowShapeObjectCreator.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKKeyNames.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -28,8 +29,13 @@
 
 namespace {
 
-const QString kObjectCaptureHint =
-    QStringLiteral("Press and hold \"Option\" to switch to Object Capture Mode");
+// The hint names the key as this desktop does.
+QString objectCaptureHint()
+{
+    return QStringLiteral("Press and hold \"%1\" to switch to Object Capture Mode")
+        .arg(RKKeyNames::shownShortcut(RKKeyNames::stringForModifiers(RKKeyNames::kOptionKeyMask),
+                                       RKKeyNames::KeyPlace::GlobalHotKey));
+}
 constexpr int kHelpPanelShownMilliseconds = 3000;
 constexpr int kHelpPanelCloseMilliseconds = 1000;
 
@@ -225,7 +231,7 @@ QString RKSelectCaptureController::tooltipString()
 
 void RKSelectCaptureController::setHelpPanelInfo()
 {
-    const QString text = isObjectCaptureInfoPanelEnabled() ? tooltipString() : kObjectCaptureHint;
+    const QString text = isObjectCaptureInfoPanelEnabled() ? tooltipString() : objectCaptureHint();
     if (!isObjectCaptureInfoPanelEnabled())
         tooltipString(); // the shape type follows the mode all the same
     if (!mPanelHandler)

@@ -51,6 +51,18 @@ QPixmap glyph(const QString &base, bool darkGlow)
     return pixmap;
 }
 
+// The item's title with its key as this desktop names it, in the menu's shortcut column (which otherwise
+// shows Qt's own names, "Meta" for Super).
+QString shownTitle(const RKLinkMenuItem &item)
+{
+    if (item.keyEquivalent.isEmpty())
+        return item.title;
+    const qint64 modifiers = item.keyEquivalentModifierMask & ~RKKeyNames::kFunctionKeyMask;
+    const QString stored = RKKeyNames::stringForModifiers(modifiers) +
+                           RKKeyNames::stringForCharacter(0, item.keyEquivalent.front().unicode());
+    return item.title + u'\t' + RKKeyNames::shownShortcut(stored, RKKeyNames::KeyPlace::GlobalHotKey);
+}
+
 // The items keep their actions while the same items are listed, so an open menu is not rebuilt under the
 // pointer (the elapsed time changes every second, a pause swaps two items).
 bool sameItems(const RKLinkMenu &a, const RKLinkMenu &b)
@@ -188,7 +200,7 @@ void RKStatusItem::fill(MenuKind kind)
                 actions.append(action);
         for (qsizetype i = 0; i < model.items.size() && i < actions.size(); ++i) {
             const RKLinkMenuItem &item = model.items.at(i);
-            actions.at(i)->setText(item.title);
+            actions.at(i)->setText(shownTitle(item));
             actions.at(i)->setVisible(!item.hidden);
             actions.at(i)->setShortcut(RKKeyNames::keySequenceForMenuItem(item));
         }
@@ -202,7 +214,7 @@ void RKStatusItem::fill(MenuKind kind)
         const RKLinkMenuItem &item = model.items.at(i);
         if (isStatusMenu && i == model.items.size() - 1)
             shown.addSeparator();
-        QAction *action = shown.addAction(item.title);
+        QAction *action = shown.addAction(shownTitle(item));
         action->setData(item.tag);
         action->setVisible(!item.hidden);
         action->setShortcut(RKKeyNames::keySequenceForMenuItem(item));

@@ -1,6 +1,8 @@
 #include "Preferences/RKKeyNames.h"
 
+#include <QHash>
 #include <QKeySequence>
+#include <QStringList>
 
 namespace RKKeyNames {
 
@@ -31,7 +33,53 @@ char16_t controlCharacterForKeyCode(int keyCode)
     }
 }
 
+// The names of the keys whose stored form is a symbol or a short name of the other desktop.
+QString shownKeyName(const QString &key)
+{
+    static const QHash<QString, QString> names{
+        {single(0x21A9), QStringLiteral("Return")}, {single(0x21E5), QStringLiteral("Tab")},
+        {single(0x21B5), QStringLiteral("Enter")},  {single(0x2191), QStringLiteral("Up")},
+        {single(0x2193), QStringLiteral("Down")},   {single(0x2190), QStringLiteral("Left")},
+        {single(0x2192), QStringLiteral("Right")},  {single(0x2196), QStringLiteral("Home")},
+        {single(0x2326), QStringLiteral("Delete")}, {QStringLiteral("Del"), QStringLiteral("Backspace")}};
+    return names.value(key, key);
+}
+
 } // namespace
+
+QString shownShortcut(const QString &stored, KeyPlace place)
+{
+    if (stored == kNoShortcutString)
+        return stored;
+    bool control = false, alt = false, shift = false, super = false;
+    qsizetype at = 0;
+    for (; at < stored.size(); ++at) {
+        const char16_t c = stored.at(at).unicode();
+        if (c == 0x2303)
+            control = true;
+        else if (c == 0x2325)
+            alt = true;
+        else if (c == 0x21E7)
+            shift = true;
+        else if (c == 0x2318)
+            (place == KeyPlace::Application ? control : super) = true;
+        else
+            break;
+    }
+    QStringList parts;
+    if (control)
+        parts << QStringLiteral("Ctrl");
+    if (alt)
+        parts << QStringLiteral("Alt");
+    if (shift)
+        parts << QStringLiteral("Shift");
+    if (super)
+        parts << QStringLiteral("Super");
+    const QString key = stored.mid(at);
+    if (!key.isEmpty())
+        parts << shownKeyName(key);
+    return parts.join(u'+');
+}
 
 QString stringForModifiers(qint64 modifiers)
 {

@@ -12,8 +12,17 @@
 namespace RKKeyNames {
 
 inline constexpr qint64 kFunctionKeyMask = 0x800000;
+inline constexpr qint64 kOptionKeyMask = 0x80000;
 // The display string of an action without a shortcut.
 inline const QString kNoShortcutString = QStringLiteral("---");
+
+// Where a shortcut is shown: inside the main application Command is Ctrl; a global hot key takes Super.
+enum class KeyPlace { Application, GlobalHotKey };
+
+// What a person is shown for a stored shortcut ("⇧⌘3"), in this desktop's words: "Ctrl", "Alt", "Shift",
+// "Super" and the key, joined with "+" ("Shift+Super+3"). Only the shown text: stored forms never change.
+// A text that is no shortcut ("---", "Esc") comes back with its key named the same way.
+QString shownShortcut(const QString &stored, KeyPlace place);
 
 // The symbols of the modifier bits, always in the order Control, Option, Shift, Command.
 QString stringForModifiers(qint64 modifiers);

@@ -205,4 +205,7 @@ TEST_F(HelperHotKeys, StatusMenuHidesWhatNeedsTheMainApplicationWhileUnlinked)
     EXPECT_EQ(RKLinkMenuItem::fromVariant(requests.first().arguments.at(0)).tag, 6);
     // The quit item is last and has its key back while linked.
     EXPECT_EQ(item.statusMenu()->actions().last()->shortcut(), QKeySequence(Qt::MetaModifier | Qt::Key_Q));
+    // The menu shows the key in this desktop's words, not Qt's "Meta".
+    EXPECT_TRUE(item.statusMenu()->actions().last()->text().endsWith(QStringLiteral("\tSuper+Q")))
+        << item.statusMenu()->actions().last()->text().toStdString();
 }

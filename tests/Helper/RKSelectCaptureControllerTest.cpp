@@ -763,7 +763,7 @@ TEST_F(RKSelectCaptureControllerTest,
         }
         return reached;
     };
-    const QString hint = QStringLiteral("Press and hold \"Option\" to switch to Object Capture Mode")
+    const QString hint = QStringLiteral("Press and hold \"Alt\" to switch to Object Capture Mode")
                              .replace(QLatin1Char(' '), QLatin1Char('_'));
 
     // The first session ever: the hint, centred on the main screen, until it has faded.

@@ -55,6 +55,37 @@ TEST(RKKeyNames, KeyNamesAndDisplayStrings)
             << c.display;
 }
 
+// What a person is shown names keys as this desktop does; Command is Ctrl inside the application and
+// Super for a global hot key.
+TEST(RKKeyNames, ShownShortcutsUseThisDesktopsNames)
+{
+    struct Case {
+        const char *stored;
+        KeyPlace place;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"⇧⌘3", KeyPlace::GlobalHotKey, "Shift+Super+3"},
+        {"⇧⌘3", KeyPlace::Application, "Ctrl+Shift+3"},
+        {"⌃⌥⇧⌘A", KeyPlace::GlobalHotKey, "Ctrl+Alt+Shift+Super+A"},
+        // Control and Command are one key inside the application.
+        {"⌃⌘A", KeyPlace::Application, "Ctrl+A"},
+        {"⇧⌘Esc", KeyPlace::GlobalHotKey, "Shift+Super+Esc"},
+        {"⌥↩", KeyPlace::Application, "Alt+Return"},
+        {"⌘⇥", KeyPlace::Application, "Ctrl+Tab"},
+        {"⌘Del", KeyPlace::Application, "Ctrl+Backspace"},
+        {"⌘←", KeyPlace::Application, "Ctrl+Left"},
+        {"⌥", KeyPlace::GlobalHotKey, "Alt"},
+        {"F5", KeyPlace::GlobalHotKey, "F5"},
+        {"Esc", KeyPlace::GlobalHotKey, "Esc"},
+        {"---", KeyPlace::GlobalHotKey, "---"},
+        {"", KeyPlace::GlobalHotKey, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shownShortcut(QString::fromUtf8(c.stored), c.place), QString::fromUtf8(c.shown))
+            << c.stored;
+}
+
 TEST(RKKeyNames, KeysWithoutModifierAndMenuSpecials)
 {
     EXPECT_EQ(strForCharself(0xF708).value_or(QString()), QStringLiteral("F5"));

@@ -93,6 +93,32 @@ QString processEnvironmentValue(qint64 processId, const QString &name)
     return {};
 }
 
+QList<RunningProcess> runningProcessesOfThisSession(const QString &name)
+{
+    QList<RunningProcess> ours;
+    const uint self = ::geteuid();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const RunningProcess &process : runningProcessesNamed(name)) {
+        if (process.userId == self &&
+            processEnvironmentValue(process.processId, QStringLiteral("XDG_RUNTIME_DIR")) == runtime)
+            ours.append(process);
+    }
+    return ours;
+}
+
+QString programOutput(const QString &program, const QStringList &arguments, int timeoutMilliseconds)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMilliseconds) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 QString programFileName(const RunningProcess &process)
 {
     QString path = process.executablePath;
