@@ -3,7 +3,7 @@
 # make sanitize: the whole suite again, built with the address and undefined-behaviour sanitizers.
 # make fuzz: build the fuzzing harnesses (clang) and run each for FUZZ_SECONDS seconds.
 # make bench: build and run every benchmark.
-# make run: build what is missing, then start the application (which starts its helper) on $DISPLAY.
+# make run: install what is missing, build what is missing, then start the application (which starts its helper) on $DISPLAY.
 # make install PREFIX=<folder>: the programs, their resources and desktop entries under the prefix.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -56,6 +56,7 @@ bench: build
 # The programs need a display; without one this says so and fails before building anything.
 run:
 	@if [ -z "$$DISPLAY" ]; then echo "make run: no display (DISPLAY is not set); run it in a graphical session" >&2; exit 1; fi
+	./scripts/install-deps
 	@[ -f build/build.ninja ] || cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target Ravik RavikHelper
 	./build/Ravik
