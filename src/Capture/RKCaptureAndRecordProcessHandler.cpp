@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMutex>
-#include <QThread>
 
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
@@ -31,6 +30,8 @@ namespace {
 
 constexpr int kQuitReplyTimeoutMs = 5000;
 constexpr int kTerminateGraceMs = 2000;
+// Seconds the replaced helpers get to let go of the link before this one looks again.
+constexpr double kAfterReplacingHelpers = 0.5;
 constexpr int32_t kStillCapture = RKAppStatus::kStillCaptureStatus;
 
 const QString kHotKeysValues = QStringLiteral("HotKeysValues");
@@ -167,10 +168,16 @@ void RKCaptureAndRecordProcessHandler::launchProcess()
                                   << helper.executablePath;
                 platform::terminateOwnProcess(helper, kRavikHelperExecutableName, kTerminateGraceMs);
             }
-            QThread::msleep(500);
-            helperWasRunning = checkForProcess();
+            // The replaced helpers let go of the link's name meanwhile; the main thread does not wait.
+            platform::performAfterDelay(kAfterReplacingHelpers, [this] { finishLaunch(checkForProcess()); });
+            return;
         }
     }
+    finishLaunch(helperWasRunning);
+}
+
+void RKCaptureAndRecordProcessHandler::finishLaunch(bool helperWasRunning)
+{
     if (!helperWasRunning)
         launchHelper();
     platform::performAfterDelay(mConnectDelay,

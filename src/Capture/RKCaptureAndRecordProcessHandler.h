@@ -45,6 +45,8 @@ public:
     void verifyConnection();
     void registerConnection();
     void registerConnectionWithInfo(bool helperWasRunning);
+    // Starts the helper unless one runs, then links to it after the connect delay.
+    void finishLaunch(bool helperWasRunning);
     void terminateProcess(bool stopHelper, const QVariantMap &parameters);
     void requestForRelaunch();
     bool isLinkValid() const;

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -40,6 +39,8 @@ const QMap<QString, QString> kCaptureIdToAction = {
 };
 
 const QString kMenuCaptureToolClass = QStringLiteral("RKMenuCapture");
+// How long the flash stays on the screen.
+constexpr int kFlashMilliseconds = 200;
 
 } // namespace
 
@@ -299,19 +300,36 @@ QVariantMap RKCaptureController::drawingAttributes()
 
 // ---- Feedback
 
-void RKCaptureController::flashScreenForCapture()
+void RKCaptureController::flashScreenForCapture(std::function<void()> then)
 {
-    if (RKCPropertiesHandler::sharedPropertyHandler()->integerForKey(kShowFlashLight) == 0)
+    if (RKCPropertiesHandler::sharedPropertyHandler()->integerForKey(kShowFlashLight) == 0) {
+        if (then)
+            then();
         return;
+    }
     const QRectF area = mMultipleScreenUtility.unionDisplayRect();
-    RKWindow flash(RKCaptureWindow::globalRectForScreenRect(area));
-    flash.setBackgroundColor(Qt::white);
+    mFlashWindow = std::make_unique<RKWindow>(RKCaptureWindow::globalRectForScreenRect(area));
+    mFlashWindow->setBackgroundColor(Qt::white);
     // On the screen before the pause, or the user would never see it.
-    flash.orderFrontAndFlush();
+    mFlashWindow->orderFrontAndFlush();
     if (mFlashObserver)
-        mFlashObserver(flash.geometry());
-    QThread::usleep(200000);
-    flash.orderOut();
+        mFlashObserver(mFlashWindow->geometry());
+    if (!mTimerContext)
+        mTimerContext = std::make_unique<QObject>();
+    QTimer::singleShot(kFlashMilliseconds, mTimerContext.get(), [this, then = std::move(then)] {
+        if (mFlashWindow)
+            mFlashWindow->orderOut();
+        mFlashWindow.reset();
+        if (then)
+            then();
+    });
+}
+
+void RKCaptureController::continueAfter(int milliseconds, std::function<void()> then)
+{
+    if (!mTimerContext)
+        mTimerContext = std::make_unique<QObject>();
+    QTimer::singleShot(milliseconds, mTimerContext.get(), std::move(then));
 }
 
 void RKCaptureController::playClickSoundForCapture()

@@ -120,9 +120,12 @@ public:
     // The delegate saves the pictures itself, as grabbed (see RKCaptureControllerDelegate).
     bool takesPicturesUnencoded() const { return mDelegate && mDelegate->takesPicturesUnencoded(); }
 
-    // Feedback.
-    void flashScreenForCapture();
+    // Feedback. The flash stays on the screen for a moment; then (right away without a flash) the capture
+    // goes on. The wait runs on a timer: the main thread never sleeps.
+    void flashScreenForCapture(std::function<void()> then = {});
     void playClickSoundForCapture();
+    // Runs the rest of a capture after a pause, on a timer that ends with the controller.
+    void continueAfter(int milliseconds, std::function<void()> then);
     // Told each time the flash is on the screen, with its frame (Qt's global coordinates); for tests.
     void setFlashObserver(std::function<void(const QRect &)> observer)
     {
@@ -189,4 +192,7 @@ private:
     QLabel *mMenuCaptureTextField = nullptr; // in the menu-capture panel
     std::shared_ptr<RKCapture_PanelHandler> panelHandler;
     std::function<void(const QRect &)> mFlashObserver;
+    std::unique_ptr<RKWindow> mFlashWindow;
+    // The context of the timers that continue a capture: they end with the controller.
+    std::unique_ptr<QObject> mTimerContext;
 };

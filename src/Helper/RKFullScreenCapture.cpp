@@ -20,13 +20,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr uint16_t kKeypadEnterKeyCode = 76;
 constexpr uint16_t kZKeyCode = 6;
+// The pause between the flash and the grab, so that the flash has left the screen.
+constexpr int kPauseBeforeGrabMilliseconds = 333;
 
 } // namespace
 
@@ -487,7 +488,11 @@ void RKFullScreenCapture::capture()
     activateFrontMostApp();
     resetCaptureProcess();
     mController->playClickSoundForCapture();
-    mController->flashScreenForCapture();
+    mController->flashScreenForCapture([this] { grabAfterPause(); });
+}
+
+void RKFullScreenCapture::grabAfterPause()
+{
     const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
     // A picture the helper saves as PNG itself is drafted while the wait runs: after the grab only the
     // rows that changed in the meantime are encoded.
@@ -498,10 +503,16 @@ void RKFullScreenCapture::capture()
             [server = mMultipleScreenUtility.windowServer(), displays, rect = captureRect(displays),
              withCursor] { return grabDisplays(server, displays, rect, withCursor); });
     }
-    QThread::usleep(333333);
-    if (draft)
-        draft->stop();
+    mController->continueAfter(kPauseBeforeGrabMilliseconds, [this, draft] {
+        if (draft)
+            draft->stop();
+        grabAndDeliver(draft);
+    });
+}
 
+void RKFullScreenCapture::grabAndDeliver(const std::shared_ptr<RKPictureDraft> &draft)
+{
+    const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
     const QList<uint32_t> displays = displaysToCapture();
     mUnionRect = captureRect(displays);
     const auto &server = mMultipleScreenUtility.windowServer();

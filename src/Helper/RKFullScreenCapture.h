@@ -16,6 +16,7 @@
 
 class RKCaptureController;
 class RKCaptureShapeObject;
+class RKPictureDraft;
 
 // The full-screen capture. With one display it captures that display at once; with several it lays the
 // dimmed overlay over all of them, lights up the display under the pointer, lets the user choose displays
@@ -95,6 +96,9 @@ public:
     QWidget *getView() const override;
 
 private:
+    // After the flash: the pause before the grab, drafting the picture meanwhile, then the grab.
+    void grabAfterPause();
+    void grabAndDeliver(const std::shared_ptr<RKPictureDraft> &draft);
     void redraw();
     void drawDisplayShape(RKCaptureShapeObject &shape, RKSelectionView *view,
                           platform::GraphicsContext &context);

@@ -313,9 +313,10 @@ void RKMenuCapture::capture()
         return;
     doActualCapture();
     mController->playClickSoundForCapture();
-    mController->flashScreenForCapture();
-    mController->exitCaptureProcess();
-    mController->showAllWindow();
+    mController->flashScreenForCapture([this] {
+        mController->exitCaptureProcess();
+        mController->showAllWindow();
+    });
 }
 
 void RKMenuCapture::cancel()

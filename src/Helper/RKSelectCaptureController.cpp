@@ -740,12 +740,14 @@ void RKSelectCaptureController::capture()
     activateFrontMostApp();
     willCaptureSessionEnd();
     mController->playClickSoundForCapture();
-    mController->flashScreenForCapture();
-    doActualCapture();
-    rememberSelection();
-    didCaptureSessionEnd();
-    RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kStillCaptureStatus);
-    mController->showAllWindow();
+    // The grab waits until the flash has left the screen.
+    mController->flashScreenForCapture([this] {
+        doActualCapture();
+        rememberSelection();
+        didCaptureSessionEnd();
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kStillCaptureStatus);
+        mController->showAllWindow();
+    });
 }
 
 void RKSelectCaptureController::cancel()

@@ -673,5 +673,6 @@ void RKOrganizerHandler::updateThumbnailAtPath(const QString &packagePath)
     if (error)
         return;
     document->setThumbnail(document->thumbnailCgImage());
-    document->writeThumbanilImageInsideDocument(packagePath);
+    if (!document->writeThumbanilImageInsideDocument(packagePath))
+        qCWarning(lcOrganizer) << "the thumbnail of" << packagePath << "was not written";
 }

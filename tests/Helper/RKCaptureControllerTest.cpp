@@ -5,8 +5,11 @@
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Imaging/ImageSource.h"
 
+#include "support/TestSupport.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -243,6 +246,29 @@ TEST_F(RKCaptureControllerTest, PicturesAreEncodedInPlaceByTheirKind)
     mController->getCapturedImageList(none);
     ASSERT_EQ(mDelegate.delivered.size(), 2);
     EXPECT_TRUE(mDelegate.delivered.at(1).toList().isEmpty());
+}
+
+// The flash's moment on the screen runs on a timer: the main thread goes on with other work meanwhile,
+// and the capture continues only once the flash is gone.
+TEST_F(RKCaptureControllerTest, TheFlashLeavesTheMainThreadFreeAndTheCaptureGoesOnAfterIt)
+{
+    RKCPropertiesHandler::sharedPropertyHandler()->setInteger(1, kShowFlashLight);
+    bool otherWorkRan = false;
+    bool otherWorkRanFirst = false;
+    bool continued = false;
+    bool flashShown = false;
+    mController->setFlashObserver([&flashShown](const QRect &) { flashShown = true; });
+    mController->flashScreenForCapture([&] {
+        continued = true;
+        otherWorkRanFirst = otherWorkRan;
+    });
+    EXPECT_TRUE(flashShown);
+    EXPECT_FALSE(continued);
+    QTimer::singleShot(0, [&otherWorkRan] { otherWorkRan = true; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return continued; }));
+    EXPECT_TRUE(otherWorkRanFirst);
+    RKCPropertiesHandler::sharedPropertyHandler()->setInteger(0, kShowFlashLight);
+    mController->setFlashObserver(nullptr);
 }
 
 TEST_F(RKCaptureControllerTest, WithoutFlashOrClickSettingsACaptureGivesNoFeedback)
