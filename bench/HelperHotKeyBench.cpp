@@ -1,11 +1,15 @@
-// The headline figure of the helper on its own: from the full-screen hot key pressed on a 3840 x 2160
-// noise-like screen to the complete capture package in the library (with its row), measured end to end on
-// the real helper program; beside it scrot saving the same screen to a PNG file, as a yardstick.
+// The headline figures of capturing: from the full-screen hot key pressed on a 3840 x 2160 noise-like
+// screen to the complete capture package in the library, measured end to end on the real programs: the
+// usual case with the main application running (the helper hands the picture over the link and the
+// application saves it), and the helper on its own; beside them scrot saving the same screen to a PNG
+// file, as a yardstick.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKHelperKeys.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
+#include "Library/RKPackageController.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKUserPreferences.h"
 #include "support/KeyboardPresser.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 
 namespace {
 
@@ -195,6 +200,119 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     helper.waitForFinished(5000);
 }
 
+// A package the main application has finished: its summary, its document and its picture are there.
+qsizetype completePackagesIn(const QString &images)
+{
+    qsizetype complete = 0;
+    for (const QString &package : QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = images + QLatin1Char('/') + package;
+        const QString name = QFileInfo(package).completeBaseName();
+        if (QFileInfo::exists(folder + QStringLiteral("/Summary.plist")) &&
+            QFileInfo::exists(folder + QStringLiteral("/RavikDocument.xml")) &&
+            QFileInfo(QStringLiteral("%1/Original/%2.png").arg(folder, name)).size() > 0)
+            ++complete;
+    }
+    return complete;
+}
+
+bool waitForCompletePackage(const QString &images, qsizetype count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (completePackagesIn(images) <= count) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::usleep(1000);
+    }
+    return true;
+}
+
+// The usual case: the main application runs and links to its helper; the hot key goes to the helper,
+// which grabs the screen and hands the picture to the application, which saves the package.
+void BM_HotKeyToLibraryPackageWithApplicationNoise(benchmark::State &state)
+{
+    testsupport::XvfbServer *x = noiseScreen();
+    if (!x) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString library = home + QStringLiteral("/Pictures/Ravik/RavikLibrary.libRavik");
+    const QString images = library + QStringLiteral("/Images");
+    const QString settingsFolder = folder.filePath(QStringLiteral("settings"));
+    const QString runtime = folder.filePath(QStringLiteral("run"));
+    for (const QString &made : {home, settingsFolder, runtime})
+        QDir().mkpath(made);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The application's own settings, which it sends to its helper: no flash, click, clipboard copy or
+    // window coming forward, so that the figure is the capture's own.
+    const QString settingsFile =
+        settingsFolder + QStringLiteral("/com.brightfold.Ravik/com.brightfold.Ravik.plist");
+    QDir().mkpath(QFileInfo(settingsFile).path());
+    const QVariantMap settings{{kPackageLocationKey, library},
+                               {kDownloadLocationKey, QFileInfo(library).path()},
+                               {kShowFlashLight, 0},
+                               {kPlayClickSound, 0},
+                               {kCaptureMousePointer, 0},
+                               {kShowRavikAfterCapture, 0},
+                               {QStringLiteral("CopyCaptureToClipBoard"), 0}};
+    if (!platform::PropertyList::writeFile(settings, settingsFile)) {
+        state.SkipWithError("the settings cannot be written");
+        return;
+    }
+    QProcess ravik;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), settingsFolder);
+    environment.insert(QStringLiteral("RAVIK_HELPER_PATH"), QStringLiteral(RAVIK_HELPER_PROGRAM));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), x->displayName());
+    environment.remove(QStringLiteral("DESKTOP_AUTOSTART_ID"));
+    ravik.setProcessEnvironment(environment);
+    ravik.setProcessChannelMode(QProcess::ForwardedChannels);
+    ravik.start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {});
+    const auto stop = [&] {
+        for (const platform::RunningProcess &process :
+             platform::runningProcessesNamed(QStringLiteral("RavikHelper")))
+            if (platform::processEnvironmentValue(process.processId, QStringLiteral("XDG_RUNTIME_DIR")) ==
+                runtime)
+                ::kill(pid_t(process.processId), SIGKILL);
+        ravik.kill();
+        ravik.waitForFinished(5000);
+    };
+    if (!ravik.waitForStarted(10000)) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    // The first capture, outside the measurement, also waits for the link and the helper's hot keys.
+    bool first = false;
+    for (int attempt = 0; attempt < 40 && !first; ++attempt) {
+        testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
+        first = waitForCompletePackage(images, 0, 3000);
+    }
+    if (!first) {
+        state.SkipWithError("the hot key made no package");
+        stop();
+        return;
+    }
+    // Whatever a late second press of the first round made is there before the measurement starts.
+    waitForCompletePackage(images, completePackagesIn(images), 2000);
+    for (auto _ : state) {
+        const qsizetype before = completePackagesIn(images);
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
+        if (!waitForCompletePackage(images, before, 30000)) {
+            state.SkipWithError("no package");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    stop();
+}
+
 // scrot saving the same screen to a PNG file: from its start to its end, the file written.
 void BM_ScrotFullScreenNoise(benchmark::State &state)
 {
@@ -234,6 +352,10 @@ void BM_ScrotFullScreenNoise(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_HotKeyToLibraryPackageWithApplicationNoise)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 BENCHMARK(BM_HotKeyToLibraryPackageNoise)
     ->Arg(0)
     ->Arg(1)

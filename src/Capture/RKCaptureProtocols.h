@@ -19,6 +19,9 @@ inline const QString kRavikExecutableName = QStringLiteral("Ravik");
 // Keys of a capture result, shared by the helper that makes it, the engine that turns it into documents and
 // the documents that keep its scale.
 inline const QString kCapturedImage = QStringLiteral("CapturedImage");
+// Beside a captured picture's PNG file, its pixels: the receiver shows them without decoding the file,
+// and keeps the file as the package's picture without encoding the pixels again.
+inline const QString kCapturedImagePixels = QStringLiteral("CapturedImagePixels");
 inline const QString kImageScale = QStringLiteral("ImageScale");
 inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
 // The capture setting that names the program in front when the capture was asked for.

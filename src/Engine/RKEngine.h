@@ -182,6 +182,12 @@ public:
     {
         mLibraryErrorPresenter = std::move(presenter);
     }
+    // Where a capture the library refuses is kept as a picture file (the user's pictures folder unless
+    // set).
+    void setKeptCapturesFolder(const QString &folder) { mKeptCapturesFolder = folder; }
+    // Writes the refused capture's picture (its PNG file as it came, or the pixels encoded) into that
+    // folder and tells the user where it is; the path, empty when it could not be kept (said too).
+    QString keepRefusedCapture(const QImage &picture, const QByteArray &png, const QString &name);
 
     // Effects.
     void removeAllEffects(const std::shared_ptr<RKDocument> &document);
@@ -220,4 +226,5 @@ private:
     bool mIsDocumentPinned = false;
     CaptureClipBoardHandler mCaptureClipBoardHandler;
     LibraryErrorPresenter mLibraryErrorPresenter;
+    QString mKeptCapturesFolder;
 };

@@ -1,16 +1,28 @@
 // The engine's making of new documents from captures and movie files.
 #include "Engine/RKEngine.h"
 
+#include "Capture/RKCaptureProtocols.h"
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKPackageFiles.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEventHandler.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/FileSystem.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImagePixels.h"
+#include "Platform/Imaging/ImageTypes.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
@@ -21,8 +33,13 @@ RKDocumentLibraryServices *library()
     return RKDocumentLibraryServices::shared();
 }
 
-QImage capturedImage(const QVariant &value)
+QImage capturedImage(const QVariantMap &info)
 {
+    // Pixels that came beside the picture's file are shown as they came.
+    if (const QImage pixels = platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap());
+        !pixels.isNull())
+        return pixels;
+    const QVariant value = info.value(kCapturedImage);
     if (value.canConvert<QImage>() && value.typeId() == QMetaType::QImage)
         return value.value<QImage>();
     if (value.typeId() == QMetaType::QByteArray)
@@ -63,12 +80,17 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
     bool activatedNewDocument = false;
     for (qsizetype index = 0; index < captures.size(); ++index) {
         const QVariantMap info = captures.at(index).toMap();
-        const auto document = createDocumentFromCIImage(
-            capturedImage(info.value(kCapturedImage)), creationType, info.value(kWebDocumentName).toString());
+        const auto document = createDocumentFromCIImage(capturedImage(info), creationType,
+                                                        info.value(kWebDocumentName).toString());
         if (!document) {
             qCWarning(lcEngine) << "no document made for capture" << index;
             continue;
         }
+        // The picture's PNG from the helper becomes the package's picture as it is.
+        if (info.contains(kCapturedImagePixels) &&
+            info.value(kCapturedImage).typeId() == QMetaType::QByteArray)
+            if (const std::shared_ptr<RKImageObject> base = document->getbaseImage())
+                base->setEncodedImage(info.value(kCapturedImage).toByteArray());
         document->setDocumentScaleFactor(info.contains(kImageScale) ? info.value(kImageScale).toFloat()
                                                                     : 1.0);
         if (info.contains(kWebArchiveData))
@@ -83,8 +105,14 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
             document->setDocumentDescription(info.value(kCaptureDescription).toString());
         if (const QString title = info.value(kCaptureTitle).toString(); !title.isEmpty())
             document->setDocumentTitle(title);
-        if (!addToLibrary(document))
+        if (!addToLibrary(document)) {
+            // The picture exists nowhere else: it is kept as a file and the user told where.
+            const QVariant file = info.value(kCapturedImage);
+            keepRefusedCapture(capturedImage(info),
+                               file.typeId() == QMetaType::QByteArray ? file.toByteArray() : QByteArray(),
+                               document->documentName());
             continue;
+        }
         if (index == captures.size() - 1) {
             setActiveDocument(document);
             activatedNewDocument = mActiveDocument == document;
@@ -94,6 +122,35 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
     if (activatedNewDocument && mCaptureClipBoardHandler &&
         platform::UserDefaults::standardUserDefaults().integerForKey(kCopyCaptureToClipBoard) == 1)
         mCaptureClipBoardHandler(mActiveDocument);
+}
+
+QString RKEngine::keepRefusedCapture(const QImage &picture, const QByteArray &png, const QString &name)
+{
+    const QString folder = mKeptCapturesFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                               : mKeptCapturesFolder;
+    const QString base = name.isEmpty() ? QStringLiteral("Capture") : name;
+    QString path;
+    bool kept = QDir().mkpath(folder);
+    if (kept) {
+        path = platform::createUniqueFile(folder, base, QStringLiteral("png"));
+        // A PNG file as it came is kept as it is; anything else is the pixels encoded.
+        const QByteArray bytes =
+            png.startsWith("\x89PNG\r\n\x1a\n")
+                ? png
+                : platform::ImageDestination::encodedImage(picture, platform::kImageTypePNG);
+        kept = !path.isEmpty() && !bytes.isEmpty() && RKPackageFiles::writeFileAtomically(bytes, path);
+    }
+    if (!kept) {
+        if (!path.isEmpty())
+            QFile::remove(path);
+        platform::presentError(platform::localized(QStringLiteral("Capture_Not_Kept_Title")),
+                               platform::localized(QStringLiteral("Capture_Not_Kept_Msg")).arg(folder));
+        return {};
+    }
+    platform::presentError(platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Title")),
+                           platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Msg")).arg(path));
+    return path;
 }
 
 std::shared_ptr<RKImageDocument> RKEngine::createDocumentFromCIImage(const QImage &image, int creationType,

@@ -15,7 +15,9 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImagePixels.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Platform/Imaging/PngEncoder.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 
@@ -148,19 +150,34 @@ void RKCaptureController::encodeCapturedPictures(QVariantList &results)
 {
     for (QVariant &entry : results) {
         QVariantMap info = entry.toMap();
-        // A draft of the picture's PNG serves only a save in the helper.
-        if (info.remove(kCapturedImageDraft) > 0)
-            entry = info;
+        // The draft of the picture's PNG, made while the capture waited, stays in this process.
+        const auto draft = info.take(kCapturedImageDraft).value<std::shared_ptr<RKPictureDraft>>();
+        entry = info;
         const QVariant picture = info.value(kCapturedImage);
         QByteArray data;
-        if (picture.userType() == qMetaTypeId<RKCapturedBitmap>())
+        if (picture.userType() == qMetaTypeId<RKCapturedBitmap>()) {
             data = platform::ImageDestination::encodedImage(picture.value<RKCapturedBitmap>().image,
                                                             platform::kImageTypePNG);
-        else if (picture.typeId() == QMetaType::QImage)
-            data =
-                platform::ImageDestination::encodedImage(picture.value<QImage>(), platform::kImageTypeTIFF);
-        else
+        } else if (picture.typeId() == QMetaType::QImage) {
+            // The PNG goes into the package as it is, and the application shows the pixels: neither side
+            // decodes or encodes the picture again.
+            const QImage image = picture.value<QImage>();
+            const std::shared_ptr<const platform::PngEncoder::Draft> earlier =
+                draft ? draft->encoding() : nullptr;
+            const bool encoded = platform::PngEncoder().encode(
+                image,
+                [&data](const char *bytes, qsizetype size) {
+                    data.append(bytes, size);
+                    return true;
+                },
+                earlier.get());
+            if (!encoded)
+                data.clear();
+            else
+                info.insert(kCapturedImagePixels, platform::pixelsValueOfImage(image));
+        } else {
             continue;
+        }
         if (data.isEmpty()) {
             qCWarning(lcHelper) << "a captured picture could not be encoded; it goes as it is";
             continue;

@@ -4,6 +4,7 @@
 #include "Helper/RKHelperFiles.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/FileNames.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
@@ -35,7 +36,10 @@ QString RKDocumentPathGenerator::timeStamp(const QDateTime &date)
 
 QString RKDocumentPathGenerator::documentNameForDocumentWithCreationDate(const QDateTime &date)
 {
-    const qint64 type = mDefaults.integerForKey(kDocumentNameType);
+    // A helper the main application never gave its settings names as the registered defaults do: the
+    // prefix and a time stamp.
+    const QVariant storedType = mDefaults.objectForKey(kDocumentNameType);
+    const qint64 type = storedType.isValid() ? storedType.toLongLong() : 1;
     const QVariant storedPrefix = mDefaults.objectForKey(kPrefixFormat);
     const QString prefix =
         storedPrefix.isValid() ? storedPrefix.toString() : QStringLiteral("Ravik_Capture ");
@@ -50,9 +54,12 @@ QString RKDocumentPathGenerator::documentNameForDocumentWithCreationDate(const Q
 QString RKDocumentPathGenerator::generateUniqueNameForDocumentGivenName(const QString &name) const
 {
     // Only an extension of our own packages is taken off; other dots are part of the name.
-    const QString base = name.endsWith(QLatin1Char('.') + kPackageExtension)
-                             ? name.left(name.size() - kPackageExtension.size() - 1)
-                             : name;
+    QString base = name.endsWith(QLatin1Char('.') + kPackageExtension)
+                       ? name.left(name.size() - kPackageExtension.size() - 1)
+                       : name;
+    // An empty name would make the hidden package ".ravik".
+    if (base.isEmpty())
+        base = platform::localized(QStringLiteral("untitled"));
     const QDir library(libraryLocation());
     QString candidate = base;
     QString fileName = candidate + QLatin1Char('.') + kPackageExtension;

@@ -495,13 +495,15 @@ void RKFullScreenCapture::grabAfterPause()
 {
     const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
     // A picture the helper saves as PNG itself is drafted while the wait runs: after the grab only the
-    // rows that changed in the meantime are encoded.
+    // rows that changed in the meantime are encoded. (Drafting for the linked hand-over too keeps the
+    // main thread from its timers on a busy screen: the drafts' grabs hold the window server.)
     std::shared_ptr<RKPictureDraft> draft;
     if (mController->takesPicturesUnencoded()) {
-        const QList<uint32_t> displays = displaysToCapture();
-        draft = RKPictureDraft::start(
-            [server = mMultipleScreenUtility.windowServer(), displays, rect = captureRect(displays),
-             withCursor] { return grabDisplays(server, displays, rect, withCursor); });
+        const QList<uint32_t> draftedDisplays = displaysToCapture();
+        draft = RKPictureDraft::start([server = mMultipleScreenUtility.windowServer(), draftedDisplays,
+                                       rect = captureRect(draftedDisplays), withCursor] {
+            return grabDisplays(server, draftedDisplays, rect, withCursor);
+        });
     }
     mController->continueAfter(kPauseBeforeGrabMilliseconds, [this, draft] {
         if (draft)

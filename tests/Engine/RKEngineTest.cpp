@@ -12,10 +12,13 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "EngineTestSupport.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKZoomNotifications.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -340,12 +343,31 @@ TEST_F(RKEngineTest, NewCapturesAreAddedAndOnlyTheLastActivated)
     engine->createDocumentWithInfo({}, 0);
     EXPECT_EQ(copies, 1);
 
-    // A refused last capture activates nothing, is reported, and is not copied.
+    // A refused last capture activates nothing, is reported, and is not copied; its picture is kept as a
+    // file and the user is told where.
+    QTemporaryDir kept;
+    engine->setKeptCapturesFolder(kept.path());
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&reports](const platform::ErrorReport &report) { reports.append(report); });
     library->addResult = 13;
     engine->createDocumentWithInfo({QVariantMap{{kCapturedImage, picture}}}, 0);
     EXPECT_EQ(engine->getActiveDocument(), active);
     EXPECT_EQ(refused, QList<int>{13});
     EXPECT_EQ(copies, 1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !reports.isEmpty(); }));
+    const QStringList files = QDir(kept.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QImage(kept.filePath(files.first())).convertToFormat(picture.format()), picture);
+    EXPECT_TRUE(reports.first().message.contains(kept.filePath(files.first())))
+        << reports.first().message.toStdString();
+    // Where nothing can be written the user hears that too.
+    reports.clear();
+    engine->setKeptCapturesFolder(QStringLiteral("/proc/no-such-place"));
+    engine->createDocumentWithInfo({QVariantMap{{kCapturedImage, picture}}}, 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !reports.isEmpty(); }));
+    EXPECT_EQ(reports.first().title, QStringLiteral("The capture could not be saved"));
+    platform::setErrorPresenter(nullptr);
+    engine->setKeptCapturesFolder({});
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kCopyCaptureToClipBoard);
     engine->setCaptureClipBoardHandler({});
     engine->setLibraryErrorPresenter({});

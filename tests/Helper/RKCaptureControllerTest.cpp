@@ -3,6 +3,7 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Platform/Imaging/ImagePixels.h"
 #include "Platform/Imaging/ImageSource.h"
 
 #include "support/TestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(RKCaptureControllerTest, PicturesAreEncodedInPlaceByTheirKind)
         QSize size;
         QRgb colour;
         float scale;
-    } expected[] = {{"tiff", {40, 30}, qRgb(200, 10, 10), 1.0f}, {"png", {20, 10}, qRgb(10, 10, 200), 2.0f}};
+    } expected[] = {{"png", {40, 30}, qRgb(200, 10, 10), 1.0f}, {"png", {20, 10}, qRgb(10, 10, 200), 2.0f}};
     for (int i = 0; i < 2; ++i) {
         const QVariantMap info = delivered.at(i).toMap();
         ASSERT_EQ(info.value(kCapturedImage).typeId(), QMetaType::QByteArray) << i;
@@ -239,6 +240,9 @@ TEST_F(RKCaptureControllerTest, PicturesAreEncodedInPlaceByTheirKind)
         EXPECT_EQ(results.at(i).toMap().value(kCapturedImage).typeId(), QMetaType::QByteArray) << i;
     }
     EXPECT_EQ(delivered.at(1).toMap().value(kCaptureTitle).toString(), QStringLiteral("Notes"));
+    // A screen picture goes with its pixels too, so the application neither decodes nor encodes it again.
+    EXPECT_EQ(platform::imageFromPixelsValue(delivered.at(0).toMap().value(kCapturedImagePixels).toMap()),
+              area);
     // A picture that cannot be encoded stays as it was.
     EXPECT_EQ(delivered.at(2).toMap().value(kCapturedImage).typeId(), QMetaType::QImage);
 

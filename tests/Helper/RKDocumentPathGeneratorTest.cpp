@@ -77,3 +77,23 @@ TEST_F(PathGenerator, APrefixNeverLeadsOutOfTheLibrary)
         EXPECT_EQ(QFileInfo(path).completeBaseName(), QString::fromUtf8(c.name)) << c.prefix;
     }
 }
+
+// An empty prefix without a time stamp never makes the hidden package ".ravik", and settings the main
+// application never gave are the registered defaults: the prefix and a time stamp.
+TEST_F(PathGenerator, AnEmptyNameIsNoHiddenPackageAndMissingSettingsAreTheDefaults)
+{
+    defaults->setObject(0, kDocumentNameType);
+    defaults->setObject(QString(), kPrefixFormat);
+    RKDocumentPathGenerator generator(*defaults);
+    const QString first = generator.documentPathForMediaType(0, afternoon);
+    EXPECT_EQ(first, library + QStringLiteral("/Images/untitled.ravik"));
+    QDir().mkpath(first);
+    EXPECT_EQ(generator.documentPathForMediaType(0, afternoon),
+              library + QStringLiteral("/Images/untitled2.ravik"));
+
+    defaults->removeObjectForKey(kDocumentNameType);
+    defaults->removeObjectForKey(kPrefixFormat);
+    RKDocumentPathGenerator fresh(*defaults);
+    EXPECT_EQ(fresh.documentNameForDocumentWithCreationDate(afternoon),
+              QStringLiteral("Ravik_Capture 2016-12-16_03-07-09_PM"));
+}

@@ -4,6 +4,7 @@
 #include "Document/RKBezierPathConvertor.h"
 #include "Document/RKImageExporter.h"
 #include "Document/RKImageQuicklookDocument.h"
+#include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
@@ -305,6 +306,18 @@ bool RKImageObject::writeImage(const QString &path) const
     if (mImage.isNull() || path.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The file the picture came as, while it is still exactly what would be written: a picture not yet in
+    // the package, drawn without a transform or mask.
+    if (!mEncodedImage.isEmpty()) {
+        const QByteArray encoded = std::exchange(mEncodedImage, {});
+        if (!QFileInfo::exists(path) && imageTransform().isIdentity() && !mMaskFilter &&
+            mMaskImage.isNull()) {
+            if (RKPackageFiles::writeFileAtomically(encoded, path))
+                return true;
+            qCWarning(lcImageObject) << "cannot write the picture" << path;
+            return false;
+        }
+    }
     // A base image is written with its edits and already turned upright, so the file carries no
     // orientation: a tag would turn it a second time when the document is read again.
     const QImage bitmap = renderImage(mImageType == kBaseImageType ? transformedImage() : mImage);

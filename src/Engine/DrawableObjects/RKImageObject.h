@@ -45,7 +45,15 @@ public:
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
 
-    void setImage(const platform::CIImage &image) { mImage = image; }
+    void setImage(const platform::CIImage &image)
+    {
+        mImage = image;
+        mEncodedImage.clear();
+    }
+    // The picture's file as its maker wrote it (a PNG of exactly these pixels): the first write of the
+    // picture puts these bytes into the package instead of encoding the pixels again, as long as nothing
+    // changes how the picture is drawn.
+    void setEncodedImage(QByteArray png) { mEncodedImage = std::move(png); }
     platform::CIImage image() const { return mImage; }
     // Stored names are reduced to a plain file name: the picture always lies in the folder.
     void setImageName(const QString &name);
@@ -121,6 +129,7 @@ private:
 
     platform::BezierPath mShapePath;
     platform::CIImage mImage;
+    mutable QByteArray mEncodedImage;
     QString mImagePath;
     QString mImageName;
     int32_t mImageType = kDataImageType;

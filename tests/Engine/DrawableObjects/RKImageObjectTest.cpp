@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -121,6 +122,60 @@ TEST(RKImageObject, OrientationZeroOrDamagedLeavesThePicture)
                                                        platform::kImageTypePNG));
     auto object = baseImage(package.path(), QStringLiteral("plain.png"));
     EXPECT_EQ(render(object->transformedImage()), stored);
+}
+
+// The file a picture came as is written as it stands while it is exactly what would be written; anything
+// that changes the drawn picture, or a file already in its place, has the pixels encoded instead.
+TEST(RKImageObject, TheFileAPictureCameAsIsWrittenOnlyWhileItStillHolds)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RKImageObject &, const QString &target)> change;
+        bool asItCame;
+    };
+    const Case cases[] = {
+        {"unchanged", [](RKImageObject &, const QString &) {}, true},
+        {"erased",
+         [](RKImageObject &object, const QString &) {
+             object.startEraserAtPoint({20, 20}, 5);
+             object.EndEraserAtPoint({20, 20});
+         },
+         false},
+        {"picture replaced", [](RKImageObject &object, const QString &) { object.setImage(object.image()); },
+         false},
+        {"file already there",
+         [](RKImageObject &, const QString &target) {
+             QFile file(target);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir package;
+        const QImage picture = solid({40, 30}, Qt::darkCyan);
+        ASSERT_TRUE(picture.save(package.path() + QStringLiteral("/base.png")));
+        auto object = baseImage(package.path(), QStringLiteral("base.png"));
+        // The same pixels in a file of its own making: a text chunk tells it apart.
+        QImage marked = picture;
+        marked.setText(QStringLiteral("Maker"), QStringLiteral("helper"));
+        QByteArray came;
+        QBuffer buffer(&came);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && marked.save(&buffer, "PNG"));
+        object->setEncodedImage(came);
+        const QString target = package.path() + QStringLiteral("/saved.png");
+        c.change(*object, target);
+        ASSERT_TRUE(object->writeImage(target));
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll() == came, c.asItCame);
+        // Only the first write can use it.
+        ASSERT_TRUE(QFile::remove(target));
+        ASSERT_TRUE(object->writeImage(target));
+        QFile again(target);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_NE(again.readAll(), came);
+    }
 }
 
 TEST(RKImageObject, EraserHidesWhatItCoversAndUndoBringsItBack)
