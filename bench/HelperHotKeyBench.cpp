@@ -60,7 +60,7 @@ bool waitForPackage(const QString &images, qsizetype count, int timeoutMs)
 }
 
 // Waits until the helper has done all it does for every capture in the library: the copy for the clipboard
-// (in its temporary folder) is the last thing, after the package and its row.
+// (in its private folder) is the last thing, after the package and its row.
 bool waitUntilIdle(const QString &images, const QString &temporary, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -147,10 +147,12 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), settingsFolder);
     environment.insert(QStringLiteral("RAVIK_APPLICATION_PATH"), QStringLiteral("/bin/true"));
     environment.insert(QStringLiteral("HOME"), folder.path());
-    // The clipboard copies of the captures go there, and with it when the run ends.
-    const QString temporary = folder.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(temporary);
-    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    // Whatever the helper puts in the temporary folder goes with the run's folder.
+    const QString shared = folder.filePath(QStringLiteral("tmp"));
+    // The clipboard copies of the captures: the helper's private folder in its runtime folder.
+    const QString temporary = runtime + u'/' + kRavikHelperExecutableName + QStringLiteral("-tmp/Clipboard");
+    QDir().mkpath(shared);
+    environment.insert(QStringLiteral("TMPDIR"), shared);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), x->displayName());
     helper.setProcessEnvironment(environment);

@@ -156,17 +156,22 @@ void RKCaptureAndRecordProcessHandler::launchProcess()
             const QString ownPath = ravikHelperPath();
             const QString ownVersion = helperVersionAt(ownPath);
             const QString storedVersion = defaults().stringForKey(kRunningCaptureAppVersion);
+            bool replaced = false;
             for (const platform::RunningProcess &helper : ourRunningHelpers()) {
+                // A helper run from another place is replaced whatever its version: that program is
+                // never started to ask.
                 const bool samePlace = canonical(helper.executablePath) == canonical(ownPath);
-                const QString runningVersion =
-                    samePlace ? ownVersion : helperVersionAt(canonical(helper.executablePath));
-                if (samePlace && !storedVersion.isEmpty() && runningVersion == ownVersion &&
-                    runningVersion == storedVersion &&
+                if (samePlace && !storedVersion.isEmpty() && ownVersion == storedVersion &&
                     !helper.executablePath.endsWith(QStringLiteral(" (deleted)")))
                     continue;
                 qCInfo(lcCapture) << "replacing the helper" << helper.processId << "running"
                                   << helper.executablePath;
                 platform::terminateOwnProcess(helper, kRavikHelperExecutableName, kTerminateGraceMs);
+                replaced = true;
+            }
+            if (!replaced) {
+                finishLaunch(true);
+                return;
             }
             // The replaced helpers let go of the link's name meanwhile; the main thread does not wait.
             platform::performAfterDelay(kAfterReplacingHelpers, [this] { finishLaunch(checkForProcess()); });

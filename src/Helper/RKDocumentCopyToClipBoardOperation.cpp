@@ -3,6 +3,7 @@
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCapturedDocument.h"
 #include "Helper/RKHelperFiles.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Imaging/PngEncoder.h"
 
 #include <QClipboard>
@@ -12,6 +13,13 @@
 #include <QUrl>
 
 #include <cmath>
+
+namespace {
+
+// The helper's private folder for the files it puts on the clipboard.
+const QString kClipboardFolderName = QStringLiteral("Clipboard");
+
+} // namespace
 
 RKDocumentCopyToClipBoardOperation::RKDocumentCopyToClipBoardOperation(
     QList<std::shared_ptr<RKCapturedDocument>> documents, QString fileExtension)
@@ -39,8 +47,16 @@ QStringList RKDocumentCopyToClipBoardOperation::main()
     for (const std::shared_ptr<RKCapturedDocument> &document : std::as_const(mDocuments)) {
         if (!document)
             continue;
-        const QString path =
-            QStringLiteral("%1/%2.%3").arg(QDir::tempPath(), document->documentName(), mFileExtension);
+        // A file of its own in this user's private folder, made without following links: nothing another
+        // user planted in the shared temporary folder is ever written through.
+        platform::Error error;
+        const QString path = platform::createPrivateTemporaryFile(
+            kClipboardFolderName, document->documentName(), mFileExtension, &error);
+        if (path.isEmpty()) {
+            qCWarning(lcHelper) << "no file for the capture on the clipboard:"
+                                << error.localizedDescription();
+            continue;
+        }
         const bool scaled = mImageScaleDownIsRequired && document->imageScaleFactor() > 1;
         const QByteArray data = scaled ? platform::PngEncoder().encode(scaleDown(
                                              document->documentImage(), document->imageScaleFactor()))

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -464,7 +466,25 @@ TEST_F(HelperSaving, AnUnscaledCaptureGoesToTheClipboardAsThePackagesPicture)
     createLibraryWithDatabase();
     startHelper({{kCopyCaptureToClipBoard, true}, {kScaleDownImage, false}});
     QGuiApplication::clipboard()->clear();
+    // A link planted in the shared temporary folder under the capture's name, as another local user could:
+    // nothing is ever written through it.
+    QTemporaryDir victimFolder;
+    const QString victim = victimFolder.filePath(QStringLiteral("victim"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    const QString planted = QDir::tempPath() + QStringLiteral("/Ravik_Capture .png");
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(victim, planted));
     helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, picture(9, 7)}, {kImageScale, 1}}});
+    QFile::remove(planted);
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("mine"));
+    }
     QFile original(library + QStringLiteral("/Images/Ravik_Capture .ravik/Original/Ravik_Capture .png"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
@@ -473,6 +493,8 @@ TEST_F(HelperSaving, AnUnscaledCaptureGoesToTheClipboardAsThePackagesPicture)
     ASSERT_TRUE(clip);
     ASSERT_EQ(clip->urls().size(), 1);
     const QString file = clip->urls().at(0).toLocalFile();
+    EXPECT_NE(QFileInfo(file).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    EXPECT_EQ(mode(QFileInfo(file).absolutePath()), 0700);
     QFile copy(file);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
