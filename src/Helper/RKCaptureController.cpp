@@ -342,13 +342,6 @@ void RKCaptureController::flashScreenForCapture(std::function<void()> then)
     });
 }
 
-void RKCaptureController::continueAfter(int milliseconds, std::function<void()> then)
-{
-    if (!mTimerContext)
-        mTimerContext = std::make_unique<QObject>();
-    QTimer::singleShot(milliseconds, mTimerContext.get(), std::move(then));
-}
-
 void RKCaptureController::playClickSoundForCapture()
 {
     if (RKCPropertiesHandler::sharedPropertyHandler()->integerForKey(kPlayClickSound) == 0)

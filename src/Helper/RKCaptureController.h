@@ -124,8 +124,6 @@ public:
     // goes on. The wait runs on a timer: the main thread never sleeps.
     void flashScreenForCapture(std::function<void()> then = {});
     void playClickSoundForCapture();
-    // Runs the rest of a capture after a pause, on a timer that ends with the controller.
-    void continueAfter(int milliseconds, std::function<void()> then);
     // Told each time the flash is on the screen, with its frame (Qt's global coordinates); for tests.
     void setFlashObserver(std::function<void(const QRect &)> observer)
     {

@@ -20,6 +20,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -505,11 +506,12 @@ void RKFullScreenCapture::grabAfterPause()
             return grabDisplays(server, draftedDisplays, rect, withCursor);
         });
     }
-    mController->continueAfter(kPauseBeforeGrabMilliseconds, [this, draft] {
-        if (draft)
-            draft->stop();
-        grabAndDeliver(draft);
-    });
+    // Still a blocking pause: run on a timer, the helper's main thread sometimes never came back to it
+    // after the overlay went (seen with two displays); until that is found the wait stays in place.
+    QThread::usleep(kPauseBeforeGrabMilliseconds * 1000);
+    if (draft)
+        draft->stop();
+    grabAndDeliver(draft);
 }
 
 void RKFullScreenCapture::grabAndDeliver(const std::shared_ptr<RKPictureDraft> &draft)

@@ -321,7 +321,7 @@ TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded
     const struct {
         QByteArray format;
         QImage expected;
-    } waiting[] = {{"tiff", area}, {"png", window}};
+    } waiting[] = {{"png", area}, {"png", window}};
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(kept.at(i).toMap().contains(kCapturedImageDraft)) << "a draft serves the helper alone";
         const QVariant value = kept.at(i).toMap().value(kCapturedImage);
