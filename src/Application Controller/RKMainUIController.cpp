@@ -3,6 +3,7 @@
 #include "Application Controller/RKEditCommands.h"
 #include "Application Controller/RKExportCommands.h"
 #include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKPrintCommands.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
@@ -35,8 +36,10 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
     splitter->addWidget(mBrowserViewController->view());
     splitter->addWidget(content);
+    mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
+    splitter->addWidget(mPalletteController);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({360, 900});
+    splitter->setSizes({360, 900, mPalletteController->sizeHint().width()});
     window->setCentralWidget(splitter);
     mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);

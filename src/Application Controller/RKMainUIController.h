@@ -13,6 +13,7 @@ class RKEditCommands;
 class RKExportCommands;
 class RKPrintCommands;
 class RKMainMenu;
+class RKPalletteUIController;
 class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
@@ -34,6 +35,7 @@ public:
     RKEditorView *editorView() const { return mEditorView; }
     RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
     int windowLayout() const { return mWindowLayout; }
+    RKPalletteUIController *palletteController() const { return mPalletteController; }
 
     // The editing, zoom and export items of the main menu.
     void installIn(RKMainMenu &menu);
@@ -73,6 +75,7 @@ private:
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;
+    RKPalletteUIController *mPalletteController = nullptr;
     std::unique_ptr<RKEditCommands> mEditCommands;
     std::unique_ptr<RKExportCommands> mExportCommands;
     std::unique_ptr<RKPrintCommands> mPrintCommands;

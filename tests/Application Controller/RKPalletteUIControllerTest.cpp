@@ -1,0 +1,188 @@
+// The palette column of the real main window on an X server of the test's own: tools chosen by clicks on
+// their cells through the server draw their annotations on the canvas, and a tool with a panel shows it
+// under the grid.
+#include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKLineObject.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/RKEngine.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/PolishedWindow.h"
+#include "support/KeyboardPresser.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWindow>
+#include <cstdarg>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+// The line panel's own registration, run before the engine builds its tools.
+extern void ravikRegisterRKLinePropertiesHandler();
+
+namespace {
+
+// What went wrong, on the child's output for the test to show; the child's exit code.
+int fail(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf("\n");
+    return 1;
+}
+
+bool isRectangle(const RKDrawableObject &object)
+{
+    const auto *shape = dynamic_cast<const RKShapeObject *>(&object);
+    return shape && shape->shapeType() == kShapeRectangle;
+}
+
+bool isLine(const RKDrawableObject &object)
+{
+    return dynamic_cast<const RKLineObject *>(&object) != nullptr;
+}
+
+int drawWithToolsChosenFromThePalette()
+{
+    ravikRegisterRKLinePropertiesHandler();
+    const QString display = qEnvironmentVariable("DISPLAY");
+    RKEngine *engine = RKEngine::sharedEngine();
+
+    PolishedWindow window;
+    RKMainUIController controller(&window);
+    window.resize(1200, 700);
+    window.show();
+    if (!(testsupport::spinUntil(
+            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); })))
+        return fail("the window was never exposed");
+    RKPalletteUIController *palette = controller.palletteController();
+    if (!(palette && palette->isVisible()))
+        return fail("the main window shows no palette");
+    if (!(palette->getActiveToolId() == QStringLiteral("3001") && palette->toolButton(3001)->isChecked()))
+        return fail("the selection tool is not current at start");
+
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(230, 230, 230));
+    auto document = std::dynamic_pointer_cast<RKImageDocument>(
+        engine->createDocumentFromCIImage(picture, 0, QStringLiteral("Shot")));
+    if (!(document))
+        return fail("no document");
+    engine->setActiveDocument(document);
+    RKEditorViewController *editor = controller.editorViewController();
+    if (!(testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000)))
+        return fail("the document never reached the editor");
+    RKEditorView *canvas = controller.editorView();
+    const auto onScreen = [&](QPointF imagePoint) {
+        const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint));
+        return canvas->mapToGlobal(widget.toPoint());
+    };
+    const auto settle = [] { testsupport::spinUntil([] { return false; }, 100); };
+    const auto click = [&](QPoint at) {
+        testsupport::movePointerTo(display, at);
+        settle();
+        testsupport::pressPointerButton(display, 1, true);
+        settle();
+        testsupport::pressPointerButton(display, 1, false);
+    };
+
+    const struct {
+        int tool;
+        const char *name;
+        bool (*drawn)(const RKDrawableObject &);
+        const char *panel; // the panel shown under the grid, empty when the tool has none
+        QPointF from, to;
+    } cases[] = {
+        {1001, "rectangle", isRectangle, "", {50, 50}, {150, 120}},
+        {1003, "line", isLine, "RKLinePropertiesHandler", {60, 200}, {300, 240}},
+    };
+    for (const auto &c : cases) {
+        QAbstractButton *cell = palette->toolButton(c.tool);
+        if (!(cell && cell->isVisible()))
+            return fail("no cell for tool %d", c.tool);
+        // Twice: the current tool clicked again stays chosen.
+        for (int times = 0; times < 2; ++times) {
+            click(cell->mapToGlobal(cell->rect().center()));
+            if (!(testsupport::spinUntil(
+                    [&] { return palette->getActiveToolId() == QString::number(c.tool); })))
+                return fail("the click on the %s cell chose tool %s", c.name,
+                            qPrintable(palette->getActiveToolId()));
+            if (!(cell->isChecked()))
+                return fail("the %s cell is not shown chosen", c.name);
+        }
+        QWidget *panel = palette->shownPropertiesView();
+        const bool panelShown = panel && panel->objectName() == QLatin1String(c.panel) &&
+                                panel->isVisible() && palette->isAncestorOf(panel);
+        if (*c.panel && !panelShown)
+            return fail("the %s tool's panel is not shown under the grid", c.name);
+        if (!*c.panel && panel)
+            return fail("the %s tool shows a panel it has not", c.name);
+
+        const qsizetype before = document->annotationContainer()->count();
+        testsupport::movePointerTo(display, onScreen(c.from));
+        settle();
+        testsupport::pressPointerButton(display, 1, true);
+        for (int step = 1; step <= 10; ++step) {
+            testsupport::movePointerTo(display, onScreen(c.from + (c.to - c.from) * step / 10.0));
+            settle();
+        }
+        testsupport::pressPointerButton(display, 1, false);
+        if (!(testsupport::spinUntil([&] { return document->annotationContainer()->count() == before + 1; })))
+            return fail("the drag with the %s tool made no annotation", c.name);
+        const auto made = document->annotationContainer()->lastObject();
+        if (!(c.drawn(*made)))
+            return fail("the %s tool made a %s", c.name, qPrintable(made->className()));
+        const QRectF bounds = made->transformedPath().bounds();
+        const QRectF dragged = QRectF(c.from, c.to).normalized();
+        const double slack = 2 + 100.0 / editor->imageScaleFactor();
+        if (!(std::abs(bounds.left() - dragged.left()) <= slack &&
+              std::abs(bounds.right() - dragged.right()) <= slack))
+            return fail("the %s lies at %g,%g %gx%g", c.name, bounds.x(), bounds.y(), bounds.width(),
+                        bounds.height());
+    }
+
+    // Back to the selection tool by its cell: the line's panel leaves the column.
+    QAbstractButton *select = palette->toolButton(3001);
+    click(select->mapToGlobal(select->rect().center()));
+    if (!(testsupport::spinUntil([&] { return palette->getActiveToolId() == QStringLiteral("3001"); })))
+        return fail("the selection cell did not choose the selection tool");
+    if (!(!palette->shownPropertiesView()))
+        return fail("a panel stays shown for the selection tool");
+
+    // One selected annotation shows its tool's panel; an empty selection takes the panel away again.
+    const auto line = document->annotationContainer()->lastObject();
+    click(onScreen({180, 220}));
+    if (!(testsupport::spinUntil([&] { return engine->selectedObjects().contains(line); })))
+        return fail("the click did not select the line");
+    if (!(testsupport::spinUntil([&] {
+            QWidget *panel = palette->shownPropertiesView();
+            return panel && panel->objectName() == QStringLiteral("RKLinePropertiesHandler") &&
+                   panel->isVisible();
+        })))
+        return fail("the selected line's panel is not shown");
+    engine->setSelection(nullptr);
+    if (!(testsupport::spinUntil([&] { return !palette->shownPropertiesView(); })))
+        return fail("the panel stays shown without a selection");
+    std::printf("drew with the tools chosen from the palette\n");
+    return 0;
+}
+
+const bool kPaletteChildRegistered = testsupport::registerChildProcess(QStringLiteral("palette-main-window"),
+                                                                       drawWithToolsChosenFromThePalette);
+
+} // namespace
+
+TEST(PaletteMainWindow, ToolsChosenByClicksOnTheirCellsDrawOnTheCanvasAndShowTheirPanels)
+{
+    ASSERT_TRUE(kPaletteChildRegistered);
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("palette-main-window"),
+                                                               server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
