@@ -159,16 +159,31 @@ void expectEveryPackageWholeAndListed(const QString &library)
     EXPECT_EQ(names, expected);
 }
 
-} // namespace
+// A library folder with its Images and Videos folders, and a home folder beside it; the shared organizer and
+// the library setting are left as they were found.
+class OrganizerKill : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
+            ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
+    }
+    void TearDown() override
+    {
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+        defaults().removeObjectForKey(kPackageLocationKey);
+    }
 
-TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisses)
-{
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
     const QString home = folder.filePath(QStringLiteral("home"));
-    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
-        ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
+};
+
+} // namespace
+
+TEST_F(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisses)
+{
     for (int index = 0; index < 6; ++index)
         writeSummary(library + QStringLiteral("/Images/Start %1.ravik").arg(index));
     ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
@@ -225,19 +240,11 @@ TEST(OrganizerKill, AKillNeverLeavesARowWithoutItsPackageOrAPackageARebuildMisse
     }
     // The children really changed the library: copies and renamed documents stood in it.
     EXPECT_TRUE(sawRenamed && sawCopy) << packagesIn(library).join(u'|').toStdString();
-    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
-    defaults().removeObjectForKey(kPackageLocationKey);
 }
 
-TEST(OrganizerKill, AnImportKilledAnywhereLeavesOnlyWholeListedPackagesAfterTheNextOpen)
+TEST_F(OrganizerKill, AnImportKilledAnywhereLeavesOnlyWholeListedPackagesAfterTheNextOpen)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
-    const QString home = folder.filePath(QStringLiteral("home"));
     const QString source = folder.filePath(QStringLiteral("outside"));
-    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
-        ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
     ASSERT_TRUE(QDir().mkpath(source));
     QImage picture(24, 16, QImage::Format_RGB32);
     for (int index = 0; index < 50; ++index) {
@@ -276,19 +283,11 @@ TEST(OrganizerKill, AnImportKilledAnywhereLeavesOnlyWholeListedPackagesAfterTheN
         RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
     }
     EXPECT_GT(killedMidway, 0) << "no trial stopped a batch in the middle";
-    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
-    defaults().removeObjectForKey(kPackageLocationKey);
 }
 
 // What a kill at each point of an import or a capture leaves on disk, and what the next open makes of it.
-TEST(OrganizerKill, TheNextOpenClearsHalfMadePackagesAndListsWholeOnesWithoutARow)
+TEST_F(OrganizerKill, TheNextOpenClearsHalfMadePackagesAndListsWholeOnesWithoutARow)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString library = folder.filePath(QStringLiteral("RavikLibrary.libRavik"));
-    const QString home = folder.filePath(QStringLiteral("home"));
-    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
-        ASSERT_TRUE(QDir().mkpath(library + u'/' + sub));
     writeSummary(library + QStringLiteral("/Images/Listed.ravik"));
     ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
@@ -315,6 +314,4 @@ TEST(OrganizerKill, TheNextOpenClearsHalfMadePackagesAndListsWholeOnesWithoutARo
     ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
     EXPECT_EQ(rowNames().size(), 3);
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
-    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
-    defaults().removeObjectForKey(kPackageLocationKey);
 }
