@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 
 RKShortCutKeyTableViewController::RKShortCutKeyTableViewController(platform::UserDefaults &defaults,
@@ -44,7 +45,13 @@ QVariant RKShortCutKeyTableViewController::data(const QModelIndex &index, int ro
         return {};
     if (index.column() == kDescriptionColumn)
         return mDescriptionArray.value(index.row());
-    return mHotKeysDictionary.value(mDescriptionKeysArray.value(index.row())).toMap().value(kShortCutString);
+    const QString stored = mHotKeysDictionary.value(mDescriptionKeysArray.value(index.row()))
+                               .toMap()
+                               .value(kShortCutString)
+                               .toString();
+    // A person reads the desktop's key names; an edit starts from the stored form, which is never changed.
+    return role == Qt::DisplayRole ? RKKeyNames::shownShortcut(stored, RKKeyNames::KeyPlace::GlobalHotKey)
+                                   : stored;
 }
 
 QVariant RKShortCutKeyTableViewController::headerData(int section, Qt::Orientation orientation,

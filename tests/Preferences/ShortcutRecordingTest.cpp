@@ -2,6 +2,7 @@
 // (the key codes come from the X key pressed) and the widgets offscreen.
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKHotKeyProbe.h"
 #include "Preferences/RKShortCutKeyFieldEditor.h"
 #include "Preferences/RKShortCutKeyTableView.h"
@@ -192,4 +193,20 @@ TEST_F(ShortcutRecording, PlaceholdersAreFilledInOrderAndPercentSignsStay)
     EXPECT_EQ(RKShortCutKeyTableViewController::fillPlaceholders(
                   QStringLiteral("%@ is used by %@."), {QStringLiteral("⌘%@"), QStringLiteral("X")}),
               QStringLiteral("⌘%@ is used by X."));
+}
+
+TEST_F(ShortcutRecording, TheTableShowsTheDesktopsKeyNamesAndEditsTheStoredForm)
+{
+    RKShortCutKeyTableViewController *table = pane->tableController();
+    table->getShortCutKeysFromUserDefaults();
+    bool found = false;
+    for (int row = 0; row < table->rowCount({}); ++row) {
+        const QString stored = table->data(table->index(row, 1), Qt::EditRole).toString();
+        const QString shown = table->data(table->index(row, 1), Qt::DisplayRole).toString();
+        EXPECT_EQ(shown, RKKeyNames::shownShortcut(stored, RKKeyNames::KeyPlace::GlobalHotKey)) << row;
+        for (const QChar symbol : {QChar(0x2318), QChar(0x21E7), QChar(0x2325), QChar(0x2303)})
+            EXPECT_FALSE(shown.contains(symbol)) << shown.toStdString();
+        found = found || shown.contains(QStringLiteral("Super"));
+    }
+    EXPECT_TRUE(found) << "no row shows a Super key";
 }
