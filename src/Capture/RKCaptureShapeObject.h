@@ -12,7 +12,6 @@ inline const QString kIsFlipped = QStringLiteral("IsFlipped");
 // The part code of the close box, beside the eight selection knobs.
 inline constexpr int64_t kCloseButtonPartCode = 0x8000;
 // What hitTest answers for a point in the close box.
-inline constexpr int32_t kHitCloseButton = 10;
 
 // An area chosen for capture: drawn as a window cut clear through the dimming of an overlay, with a border,
 // knobs and, while it is the active area, a close box at its top-left corner. The helper's capture tool

@@ -731,3 +731,10 @@ bool RKAreaSelectionCreator::flattenImage()
         engine()->flattenDocument(engine()->getActiveDocument());
     return true;
 }
+
+void ravikRegisterRKAreaSelectionCreator()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKAreaSelectionCreator"),
+        RKEngineClassRegistry::entryFactoryOf<RKAreaSelectionCreator>());
+}

@@ -178,9 +178,8 @@ void RKBaseSelectionHandler::keyDown(const RKEvent &event)
     default:
         break;
     }
-    // The web page's selection handler works in a flipped view.
     QPointF offset;
-    if (!arrowKeyOffset(event, source->className() == QLatin1String("RKWebSelectionHandler"), offset))
+    if (!arrowKeyOffset(event, source->hasFlippedArrowKeys(), offset))
         return;
     if (mDragger)
         mDragger->moveObjects(offset);
@@ -192,4 +191,11 @@ void RKBaseSelectionHandler::flagsChanged(const RKEvent &event)
     if (selection.size() == 1)
         selection.first()->changeSelectionKnobTo(event.hasModifier(kCommandKeyMask) ? 1 : 0);
     mouseMoved(RKEvent(RKEvent::Type::MouseMoved, mLastMousePoint, event.modifierFlags(), 0));
+}
+
+void ravikRegisterRKBaseSelectionHandler()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKBaseSelectionHandler"),
+        RKEngineClassRegistry::entryFactoryOf<RKBaseSelectionHandler>());
 }

@@ -1,6 +1,7 @@
 #include "Engine/RKCloseKnobHandler.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 
@@ -17,4 +18,10 @@ void RKCloseKnobHandler::mouseUp(const RKEvent &)
     }
     if (RKEventManager *manager = getEventManager())
         manager->popEventHandler();
+}
+
+void ravikRegisterRKCloseKnobHandler()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKCloseKnobHandler"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKCloseKnobHandler>());
 }

@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 #include "Engine/RKUndoManager.h"
@@ -43,8 +44,7 @@ bool RKDragger::dragStep(const RKEvent &event)
 
 void RKDragger::mouseDragged(const RKEvent &event)
 {
-    if (mIsFirstDrag && event.hasModifier(kAlternateKeyMask) &&
-        dataSource()->className() == QLatin1String("RKEngine"))
+    if (mIsFirstDrag && event.hasModifier(kAlternateKeyMask) && dataSource()->copiesSelectionOnOptionDrag())
         createCopyOfSelectedObjects();
     mIsFirstDrag = false;
     dragStep(event);
@@ -111,4 +111,10 @@ void RKDragger::createCopyOfSelectedObjects()
         engine->addObject(copy);
         engine->addToSelection(copy);
     }
+}
+
+void ravikRegisterRKDragger()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKDragger"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKDragger>());
 }

@@ -1,7 +1,6 @@
 #include "Engine/RKEditor.h"
 
-#include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
-#include "Engine/DrawableObjects/RKCorneredLine.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKGuideLines.h"
@@ -43,12 +42,7 @@ void RKEditor::mouseDown(const RKEvent &event)
     if (RKGuideLines *guides = RKGuideLines::shared(); guides && dataSource()->guideLinesNeeded())
         guides->isFirstResizeDrag(true);
     const auto object = firstSelected(dataSource());
-    if (auto *line = dynamic_cast<RKCorneredLine *>(object.get()))
-        mControlPointPartCode = line->getControlPointPartCodeAtPoint(mouseDownPoint());
-    else if (auto *arrow = dynamic_cast<RKStraightArrow *>(object.get()))
-        mControlPointPartCode = arrow->getControlPointPartCodeAtPoint(mouseDownPoint());
-    else
-        mControlPointPartCode = 0;
+    mControlPointPartCode = object ? object->getControlPointPartCodeAtPoint(mouseDownPoint()) : 0;
 }
 
 void RKEditor::mouseDragged(const RKEvent &event)
@@ -57,15 +51,9 @@ void RKEditor::mouseDragged(const RKEvent &event)
     if (object && guidelineHoldAllowsStep(kHoldThreshold)) {
         RKBaseEventHandler::mouseDragged(event);
         QPointF drag = mouseDragPoint();
-        auto *line = dynamic_cast<RKCorneredLine *>(object.get());
-        auto *arrow = dynamic_cast<RKStraightArrow *>(object.get());
-        const bool straightens = (line && line->lineType() == 1) || (arrow && arrow->arrowType() == 2);
-        if (straightens && event.hasModifier(kShiftKeyMask))
+        if (object->straightensControlSegmentsWithShift() && event.hasModifier(kShiftKeyMask))
             drag = constrained(*object, mControlPointPartCode, drag);
-        if (line)
-            line->moveControlPointPartCode(mControlPointPartCode, mouseDownPoint(), drag);
-        else if (arrow)
-            arrow->moveControlPointPartCode(mControlPointPartCode, mouseDownPoint(), drag);
+        object->moveControlPointPartCode(mControlPointPartCode, mouseDownPoint(), drag);
     }
     createGuidelinesForSelectedObjects(dataSource()->getSelectedObjects(), 0);
     if (const auto undo = dataSource()->getActiveUndoManager())

@@ -77,6 +77,7 @@ public:
     // The engine's own answers as a handler.
     std::shared_ptr<RKEventHandler> nextEventHandler() const { return nullptr; }
     bool guideLinesNeeded() const override { return true; }
+    bool copiesSelectionOnOptionDrag() const override { return true; }
 
     // Tables and the stack.
     RKToolManager *getToolManager() const { return mToolManager.get(); }

@@ -10,14 +10,15 @@ class RKObjectCreatorDataSource;
 class RKPropertiesHandler;
 
 // The classes the tool list may name, by class name: handlers, creators and actions (made with their
-// data source) and property panels. A name from the resource can only ever select one of these; a name
-// that is not here makes no object.
+// data source) and property panels (kept by the panel registry). A name from the resource can only ever
+// select one of these; a name that is not here makes no object. Each class registers itself from the
+// registration function of its own file (see Global Declarations/RKRegistrations.h).
 class RKEngineClassRegistry {
 public:
     using EntryFactory = std::function<std::shared_ptr<IAction>(RKObjectCreatorDataSource *dataSource)>;
     using PanelFactory = std::function<std::shared_ptr<RKPropertiesHandler>()>;
 
-    // Other folders add their classes before the engine starts; false when the name is taken.
+    // False when the name is taken.
     static bool registerEntryClass(const QString &className, EntryFactory factory);
     static bool registerPanelClass(const QString &className, PanelFactory factory);
     static bool isEntryClass(const QString &className);

@@ -1,6 +1,7 @@
 #include "Engine/RKMouseFollower.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 
 namespace {
@@ -86,4 +87,15 @@ void RKAspectRatioHandler::mouseDragged(const RKEvent &event)
         dy = (mKnobType & 1) || (mKnobType & 4) ? d : -d;
     object->moveBy({0, dy});
     object->setSize({w, fixed});
+}
+
+void ravikRegisterRKMouseFollower()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKMouseFollower"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKMouseFollower>());
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKRelaxedMouseFollower"),
+        RKEngineClassRegistry::entryFactoryOf<RKRelaxedMouseFollower>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKAspectRatioHandler"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKAspectRatioHandler>());
 }

@@ -76,4 +76,8 @@ public:
     virtual void updateViewDuringRubberbandSelection(QPointF) {}
     // Whether the handlers draw smart guides for this data source.
     virtual bool guideLinesNeeded() const { return false; }
+    // Whether an Option-drag moves copies of the selection (documents do; capture overlays do not).
+    virtual bool copiesSelectionOnOptionDrag() const { return false; }
+    // Whether the view's y grows downwards, so that the arrow keys move the other way (a web page).
+    virtual bool hasFlippedArrowKeys() const { return false; }
 };

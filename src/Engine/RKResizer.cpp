@@ -1,6 +1,7 @@
 #include "Engine/RKResizer.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKGuideLines.h"
@@ -104,9 +105,7 @@ bool RKResizer::resizeObjectsForEvent(const RKEvent &event, QPointF fromPoint)
         const double radians = qDegreesToRadians(direction);
         const QPointF kept = a + QPointF(std::cos(radians), std::sin(radians)) * distance;
         drag = rotatedAbout(kept, object->location(), object->angle());
-    } else if (event.hasModifier(kShiftKeyMask) &&
-               (object->className() == QLatin1String("RKStraightLine") ||
-                object->className() == QLatin1String("RKStraightArrow"))) {
+    } else if (event.hasModifier(kShiftKeyMask) && object->levelsResizeWithShift()) {
         const QPointF k = object->knobPoint(mResizeAnchorPartCode);
         drag = std::abs(drag.y() - k.y()) > std::abs(drag.x() - k.x()) ? QPointF(k.x(), drag.y())
                                                                        : QPointF(drag.x(), k.y());
@@ -135,4 +134,10 @@ void RKResizer::keyDown(const RKEvent &event)
     RKBaseEventHandler::keyDown(event);
     changeObjects(dataSource()->getSelectedObjects(), true);
     popFromOwningStack();
+}
+
+void ravikRegisterRKResizer()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKResizer"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKResizer>());
 }

@@ -1,6 +1,7 @@
 #include "Engine/RKRotator.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKGuideLines.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 #include "Engine/RKUndoManager.h"
@@ -39,4 +40,10 @@ void RKRotator::flagsChanged(const RKEvent &event)
 {
     if (const auto next = nextEventHandler())
         next->flagsChanged(event);
+}
+
+void ravikRegisterRKRotator()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKRotator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKRotator>());
 }

@@ -8,6 +8,7 @@
 #include "Engine/RKDeselectHandler.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKEditor.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKGuideLines.h"
@@ -50,6 +51,20 @@ QRectF RKSelectionHandler::hitWalkReach(const RKDrawableObject &annotation)
     return annotation.hitReach().adjusted(-margin, -margin, margin, margin);
 }
 
+std::shared_ptr<RKEventHandler> RKSelectionHandler::kindHandler(const RKDrawableObject &annotation,
+                                                                int32_t hitPart)
+{
+    const QString className = annotation.handlerClassForHitPart(hitPart);
+    if (className.isEmpty())
+        return nullptr;
+    // One handler per class, made on first use, so that it keeps its state across presses.
+    auto &handler = mKindHandlers[className];
+    if (!handler)
+        handler = std::dynamic_pointer_cast<RKEventHandler>(
+            RKEngineClassRegistry::createEntry(className, dataSource()));
+    return handler;
+}
+
 RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
 {
     RKSelectionInfo info;
@@ -64,39 +79,40 @@ RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
         if (!hitWalkReach(*annotation).contains(point))
             continue;
         int32_t code = annotation->hitTest(point);
-        if ((code == 6 || code == 7) && event.clickCount() == 1)
-            code = 4;
+        // A single click on text moves its annotation; the double click edits the text.
+        if ((code == kHitText || code == kHitTextOther) && event.clickCount() == 1)
+            code = kHitBody;
         switch (code) {
-        case 2:
-        case 3:
-        case 5:
-        case 11: {
+        case kHitResizeKnob:
+        case kHitControlPoint:
+        case kHitRotate:
+        case kHitTextResize: {
             // A knob of a selected annotation wins over anything in front of it.
             if (!annotation->selectionState() && found)
                 continue;
-            std::shared_ptr<RKEventHandler> handler;
-            if (code == 2)
+            std::shared_ptr<RKEventHandler> handler = kindHandler(*annotation, code);
+            if (!handler && code == kHitResizeKnob)
                 handler = mResizer;
-            else if (code == 3)
+            else if (!handler && code == kHitControlPoint)
                 handler = mEditor;
-            else if (code == 5)
+            else if (!handler && code == kHitRotate)
                 handler = mRotator;
             if (!handler)
-                continue; // the text-box resizer comes with the text box kind
+                continue;
             info = {annotation, handler, code};
             if (annotation->selectionState())
                 return info;
             found = true;
             break;
         }
-        case 4:
+        case kHitBody:
             if (found)
                 continue;
             if (command) {
                 mDeselectHandler->setAnnotation(annotation);
-                info = {annotation, mDeselectHandler, 4};
+                info = {annotation, mDeselectHandler, kHitBody};
             } else {
-                info = {annotation, mDragger, 4};
+                info = {annotation, mDragger, kHitBody};
                 if (annotation->selectionState() && !annotation->isLocked()) {
                     if (RKCursorController *cursors = source->cursorManager()) {
                         cursors->setCurrentCursor(QCursor(Qt::ClosedHandCursor));
@@ -106,22 +122,25 @@ RKSelectionInfo RKSelectionHandler::hitTest(QPointF point, const RKEvent &event)
             }
             found = true;
             break;
-        case 6:
-        case 7:
-            // The in-place text editor comes with the text kinds; until then a double click moves.
+        case kHitText:
+        case kHitTextOther:
             if (found)
                 continue;
-            info = {annotation, mDragger, 4};
+            // A kind without an in-place editor of its own moves on a double click too.
+            if (auto editor = kindHandler(*annotation, code))
+                info = {annotation, editor, code};
+            else
+                info = {annotation, mDragger, kHitBody};
             found = true;
             break;
-        case 8:
+        case kHitCanvas:
             if (found)
                 continue;
             if (command) {
                 mDeselectHandler->setAnnotation(annotation);
-                info = {annotation, mDeselectHandler, 8};
+                info = {annotation, mDeselectHandler, kHitCanvas};
             } else {
-                info = {annotation, shared_from_this(), 8};
+                info = {annotation, shared_from_this(), kHitCanvas};
             }
             found = true;
             break;
@@ -293,4 +312,10 @@ QRectF RKSelectionHandler::activeCursorRectangle() const
     IRKEngine *source = engine();
     QWidget *view = source ? source->getView() : nullptr;
     return view ? QRectF(view->visibleRegion().boundingRect()) : QRectF();
+}
+
+void ravikRegisterRKSelectionHandler()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKSelectionHandler"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKSelectionHandler>());
 }

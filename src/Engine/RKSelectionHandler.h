@@ -2,6 +2,8 @@
 
 #include "Engine/RKBaseEventHandler.h"
 
+#include <QHash>
+
 class RKDeselectHandler;
 class RKDragger;
 class RKEditor;
@@ -53,6 +55,7 @@ public:
     std::shared_ptr<RKRubberbandSelector> rubberbandSelector() const { return mRubberbandSelector; }
 
 private:
+    std::shared_ptr<RKEventHandler> kindHandler(const RKDrawableObject &annotation, int32_t hitPart);
     IRKEngine *engine() const;
     void pushAndForward(const std::shared_ptr<RKEventHandler> &handler, const RKEvent &event);
     void clearGuides();
@@ -63,5 +66,7 @@ private:
     std::shared_ptr<RKRotator> mRotator;
     std::shared_ptr<RKDeselectHandler> mDeselectHandler;
     std::shared_ptr<RKRubberbandSelector> mRubberbandSelector;
+    // The handlers kinds name for parts they handle themselves, by class name.
+    QHash<QString, std::shared_ptr<RKEventHandler>> mKindHandlers;
     QPointF mLastMousePoint;
 };

@@ -1,5 +1,6 @@
 #include "Engine/RKSpaceDragger.h"
 
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 
 void RKSpaceDragger::mouseDragged(const RKEvent &event)
@@ -55,4 +56,10 @@ void RKSpaceDragger::drawSelectedState(platform::GraphicsContext &context)
 {
     if (const auto creator = nextEventHandler())
         creator->drawSelectedState(context);
+}
+
+void ravikRegisterRKSpaceDragger()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKSpaceDragger"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKSpaceDragger>());
 }

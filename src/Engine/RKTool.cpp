@@ -1,5 +1,7 @@
 #include "Engine/RKTool.h"
 
+#include "Effects/RKEffectRegistry.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/RKBaseEventHandler.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Global Declarations/QuartzUtilities.h"
@@ -37,8 +39,16 @@ std::shared_ptr<RKTool> RKTool::toolWithActionID(const QString &actionId, const 
         qCWarning(lcTools) << "tool" << actionId << "skipped: no handler class" << creatorClass;
         return nullptr;
     }
-    auto panel = RKEngineClassRegistry::createPanel(panelClass);
-    if (!panel && !panelClass.isEmpty())
-        qCInfo(lcTools) << "tool" << actionId << "has no panel: no panel class" << panelClass;
+    // A row that names no panel takes the one its kind or effect describes.
+    QString panelName = panelClass;
+    if (panelName.isEmpty()) {
+        if (const RKAnnotationKind *kind = RKAnnotationRegistry::kindForCreator(creatorClass))
+            panelName = kind->panelClassName;
+        else if (const RKEffectKind *effect = RKEffectRegistry::kindForCreator(creatorClass))
+            panelName = effect->panelClassName;
+    }
+    auto panel = RKEngineClassRegistry::createPanel(panelName);
+    if (!panel && !panelName.isEmpty())
+        qCInfo(lcTools) << "tool" << actionId << "has no panel: no panel class" << panelName;
     return std::make_shared<RKTool>(actionId, std::move(creator), std::move(panel), imageName);
 }

@@ -13,7 +13,7 @@ class RKPropertiesHandler;
 class RKTool {
 public:
     // Made from class names; null when the handler class is unknown. An unknown panel class leaves the
-    // tool without a panel.
+    // tool without a panel; an empty one takes the panel the creator's kind or effect describes.
     static std::shared_ptr<RKTool> toolWithActionID(const QString &actionId, const QString &creatorClass,
                                                     const QString &panelClass, const QString &imageName,
                                                     RKObjectCreatorDataSource *dataSource);

@@ -45,17 +45,6 @@ namespace {
 constexpr uint16_t kZKeyCode = 6;
 constexpr uint16_t kKeypadEnterKeyCode = 76;
 
-void registerRecordClasses()
-{
-    static const bool registered = RKEngineClassRegistry::registerEntryClass(
-                                       QStringLiteral("RKRecordShapeCreator"),
-                                       RKEngineClassRegistry::entryFactoryOf<RKRecordShapeCreator>()) &&
-                                   RKEngineClassRegistry::registerEntryClass(
-                                       QStringLiteral("RKFullScreenCreator"),
-                                       RKEngineClassRegistry::entryFactoryOf<RKFullScreenCreator>());
-    (void)registered;
-}
-
 template <class T>
 std::shared_ptr<T> handlerNamed(const QString &className, RKObjectCreatorDataSource *source)
 {
@@ -182,7 +171,6 @@ QVariantMap RKScreenRecordController::recordEventHandlerClasses() const
 
 void RKScreenRecordController::initializeEngine()
 {
-    registerRecordClasses();
     mLayerEngine = std::make_unique<RKLayerEngine>();
     if (mCaptureWindowController) {
         mLayerEngine->setView(mCaptureWindowController->selectionView());
@@ -776,4 +764,12 @@ void RKScreenRecordController::redraw()
         if (RKCaptureWindow *window = mCaptureWindowController->screenWindow(number))
             if (window->selectionView())
                 window->selectionView()->update();
+}
+
+void ravikRegisterRKScreenRecordControllerSelection()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKRecordShapeCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKRecordShapeCreator>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKFullScreenCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKFullScreenCreator>());
 }

@@ -6,6 +6,7 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/RKDragger.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKPasteboard.h"
 #include "Engine/RKRubberbandSelector.h"
@@ -249,6 +250,60 @@ TEST_F(RKSelectionHandlerTest, FrontBodyWinsButASelectedKnobBehindItWinsMore)
     gesture(knob, knob + QPointF(10, 10));
     EXPECT_NE(back->size(), before);
     EXPECT_EQ(engine->getActiveEventHandler(), selection);
+}
+
+// A kind that edits its text in place names its own handler; the shared selection handler only asks.
+class InPlaceTextKind : public RKShapeObject {
+public:
+    InPlaceTextKind() : RKShapeObject(nullptr, nullptr) {}
+    int32_t hitTest(QPointF point) const override
+    {
+        const int32_t code = RKShapeObject::hitTest(point);
+        return code == kHitBody ? int32_t(kHitText) : code;
+    }
+    QString handlerClassForHitPart(int32_t part) const override
+    {
+        return part == kHitText ? QStringLiteral("TestInPlaceTextEditor") : QString();
+    }
+};
+
+class TestInPlaceTextEditor : public RKBaseEventHandler {
+public:
+    using RKBaseEventHandler::RKBaseEventHandler;
+    QString className() const override { return QStringLiteral("TestInPlaceTextEditor"); }
+    void mouseDown(const RKEvent &) override { ++presses; }
+    void mouseUp(const RKEvent &) override { popFromOwningStack(); }
+    int presses = 0;
+};
+
+TEST_F(RKSelectionHandlerTest, AKindsOwnHandlerTakesTheDoubleClickOnItsTextAndASingleClickMoves)
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("TestInPlaceTextEditor"),
+                                              RKEngineClassRegistry::entryFactoryOf<TestInPlaceTextEditor>());
+    auto text = std::make_shared<InPlaceTextKind>();
+    text->setCurrentUndoManager(document->undoManager());
+    text->appendOutline(platform::BezierPath::bezierPathWithRect(RKDrawableObject::unitRectAtOrigin()));
+    text->initializeShapeWithRect(RKDrawableObject::unitRectAtOrigin());
+    text->moveToLocation({60, 60});
+    text->setSize({80, 40});
+    text->setProperties({{kStrokeKey, 1}, {kStrokeWidthKey, 2.0}, {kFillStyleKey, 1}});
+    document->annotationContainer()->addObject(text);
+
+    const auto single = selection->hitTest({60, 60}, RKEvent(RKEvent::Type::LeftMouseDown, {60, 60}, 0, 1));
+    EXPECT_EQ(single.sPartCode, kHitBody);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RKDragger>(single.sEventHandler));
+
+    press({60, 60}, 0, 2);
+    const auto editor = std::dynamic_pointer_cast<TestInPlaceTextEditor>(engine->getActiveEventHandler());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->presses, 1);
+    release({60, 60});
+    EXPECT_EQ(engine->getActiveEventHandler(), selection);
+    // The same handler serves the next double click.
+    press({60, 60}, 0, 2);
+    EXPECT_EQ(engine->getActiveEventHandler(), editor);
+    EXPECT_EQ(editor->presses, 2);
+    release({60, 60});
 }
 
 TEST_F(RKSelectionHandlerTest, MoveResizeRotateEachOneUndoStep)

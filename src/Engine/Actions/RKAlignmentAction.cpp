@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKDragger.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 #include <cmath>
 
@@ -54,4 +55,10 @@ void RKAlignmentAction::executeActionWithInfo(const QVariantMap &info)
         if (offsets.at(i) != QPointF(0, 0))
             RKDragger::moveObjects({objects.at(i)}, offsets.at(i));
     }
+}
+
+void ravikRegisterRKAlignmentAction()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKAlignmentAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKAlignmentAction>());
 }

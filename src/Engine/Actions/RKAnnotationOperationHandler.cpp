@@ -6,6 +6,7 @@
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKPasteboard.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -286,4 +287,11 @@ void RKAnnotationOperationHandler::pasteObjects(const RKAnnotationList &objects,
         if (select)
             engine()->addToSelection(copy);
     }
+}
+
+void ravikRegisterRKAnnotationOperationHandler()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKAnnotationOperationHandler"),
+        RKEngineClassRegistry::entryFactoryOf<RKAnnotationOperationHandler>());
 }

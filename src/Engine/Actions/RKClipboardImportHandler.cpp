@@ -3,6 +3,7 @@
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Platform/Imaging/ImageSource.h"
 
 #include <QClipboard>
@@ -117,4 +118,11 @@ void RKClipboardImportHandler::executeActionWithInfo(const QVariantMap &info)
         return;
     library->saveDocumentInSecondaryThread(document);
     editor->setActiveDocument(document);
+}
+
+void ravikRegisterRKClipboardImportHandler()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKClipboardImportHandler"),
+        RKEngineClassRegistry::entryFactoryOf<RKClipboardImportHandler>());
 }

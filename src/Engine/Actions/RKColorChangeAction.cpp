@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Platform/Graphics/Color.h"
 
 #include <QColorDialog>
@@ -32,4 +33,10 @@ void RKColorChangeAction::executeActionWithInfo(const QVariantMap &info)
         if (auto *styled = dynamic_cast<RKCommonStyles *>(annotation.get()))
             styled->changeColor(color);
     }
+}
+
+void ravikRegisterRKColorChangeAction()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKColorChangeAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKColorChangeAction>());
 }

@@ -2,6 +2,7 @@
 
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -18,4 +19,10 @@ void RKFlattenAction::executeActionWithInfo(const QVariantMap &)
     platform::NotificationCenter::defaultCenter().post(kFlattenActionDidEndNotification, this);
     if (const auto document = source->activeImageDocument(); document && document->selectedAction() == 1)
         document->setFlatImage(QImage());
+}
+
+void ravikRegisterRKFlattenAction()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKFlattenAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKFlattenAction>());
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 namespace {
 
@@ -25,4 +26,13 @@ void RKFlipHorizontalAction::executeActionWithInfo(const QVariantMap &)
 void RKFLipVerticalAction::executeActionWithInfo(const QVariantMap &)
 {
     flipUnlocked(engine(), &RKDrawableObject::flipVertical);
+}
+
+void ravikRegisterRKFlipActions()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKFlipHorizontalAction"),
+        RKEngineClassRegistry::entryFactoryOf<RKFlipHorizontalAction>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKFLipVerticalAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKFLipVerticalAction>());
 }

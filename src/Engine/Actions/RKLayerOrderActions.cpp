@@ -1,6 +1,7 @@
 #include "Engine/Actions/RKLayerOrderActions.h"
 
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 void RKFrontLayer::executeActionWithInfo(const QVariantMap &)
 {
@@ -12,4 +13,12 @@ void RKBackLayer::executeActionWithInfo(const QVariantMap &)
 {
     if (RKEngine *source = engine())
         source->backAnnotations(source->getSelectedAnnotationsExcludeCanvasAndLockedObjects());
+}
+
+void ravikRegisterRKLayerOrderActions()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKFrontLayer"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKFrontLayer>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKBackLayer"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKBackLayer>());
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 namespace {
 
@@ -23,4 +24,12 @@ void RKLockAction::executeActionWithInfo(const QVariantMap &)
 void RKUnLockAction::executeActionWithInfo(const QVariantMap &)
 {
     setLockState(engine(), false);
+}
+
+void ravikRegisterRKLockActions()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKLockAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKLockAction>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKUnLockAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKUnLockAction>());
 }

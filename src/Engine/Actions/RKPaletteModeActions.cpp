@@ -4,6 +4,7 @@
 #include "Engine/Layer/RKBaseLayer.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 namespace {
 
@@ -44,4 +45,14 @@ void RKToolAction::executeActionWithInfo(const QVariantMap &)
 void RKOrganizerAction::executeActionWithInfo(const QVariantMap &)
 {
     enterMode(engine(), 0);
+}
+
+void ravikRegisterRKPaletteModeActions()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKEffectAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKEffectAction>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKToolAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKToolAction>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKOrganizerAction"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKOrganizerAction>());
 }

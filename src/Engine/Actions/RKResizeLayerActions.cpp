@@ -3,6 +3,7 @@
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 namespace {
@@ -49,4 +50,15 @@ void RKResizeCanvasToFitAction::executeActionWithInfo(const QVariantMap &)
     auto &center = platform::NotificationCenter::defaultCenter();
     center.post(kCanvasResizedNotificationKey, this);
     center.post(kCanvasDidResizeNotificationKey, this);
+}
+
+void ravikRegisterRKResizeLayerActions()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKResizeCanvasLayer"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKResizeCanvasLayer>());
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKResizeImageLayer"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKResizeImageLayer>());
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKResizeCanvasToFitAction"),
+        RKEngineClassRegistry::entryFactoryOf<RKResizeCanvasToFitAction>());
 }

@@ -6,6 +6,7 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventHandler.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolManager.h"
@@ -110,4 +111,11 @@ void RKRevertToOriginalActionHanlder::executeActionWithInfo(const QVariantMap &)
         document->updateDocumentAnnotationState(false);
         center.post(kHistoryUpdated, this, {{kDocumentUpdateState, 3}, {kDocKey, document->documentKey()}});
     }
+}
+
+void ravikRegisterRKRevertToOriginalActionHanlder()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKRevertToOriginalActionHanlder"),
+        RKEngineClassRegistry::entryFactoryOf<RKRevertToOriginalActionHanlder>());
 }

@@ -3,6 +3,7 @@
 #include "Document/RKDocument.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -52,4 +53,14 @@ void RKInvertSelectionHandler::executeActionWithInfo(const QVariantMap &)
         else
             source->addToSelection(annotation);
     }
+}
+
+void ravikRegisterRKSelectionActions()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKAllAnnotationsSelectionHandler"),
+        RKEngineClassRegistry::entryFactoryOf<RKAllAnnotationsSelectionHandler>());
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKInvertSelectionHandler"),
+        RKEngineClassRegistry::entryFactoryOf<RKInvertSelectionHandler>());
 }

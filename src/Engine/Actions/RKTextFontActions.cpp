@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
 
 #include <QFontDialog>
 
@@ -40,4 +41,14 @@ void RKTextFontAttributesChangeAction::executeActionWithInfo(const QVariantMap &
         if (auto *receiver = dynamic_cast<RKFontAttributesReceiver *>(annotation.get()))
             receiver->changeAttributes(sender);
     }
+}
+
+void ravikRegisterRKTextFontActions()
+{
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKTextFontChangeAction"),
+        RKEngineClassRegistry::entryFactoryOf<RKTextFontChangeAction>());
+    RKEngineClassRegistry::registerEntryClass(
+        QStringLiteral("RKTextFontAttributesChangeAction"),
+        RKEngineClassRegistry::entryFactoryOf<RKTextFontAttributesChangeAction>());
 }

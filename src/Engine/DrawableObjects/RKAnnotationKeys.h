@@ -52,7 +52,7 @@ inline constexpr int64_t kRotationZonesMask = 0x1E00;
 // The rotation mask of an object that never rotates.
 inline constexpr int64_t kNotRotatable = 0x10000;
 
-// Hit codes answered by hit testing.
+// The parts a hit test names; shared handlers choose by these names only.
 enum RKHitCode : int32_t {
     kHitNone = 0,
     kHitResizeKnob = 2,
@@ -62,6 +62,8 @@ enum RKHitCode : int32_t {
     kHitText = 6,
     kHitTextOther = 7,
     kHitCanvas = 8,
+    // The close box of a capture area.
+    kHitCloseButton = 10,
     kHitTextResize = 11,
 };
 

@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKCornerPath.h"
 #include "Engine/Layer/RKLayerKeys.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/GeometryFunctions.h"
@@ -186,4 +187,10 @@ RKBaseCreator::CanonicalPathSetter RKArrowCreator::canonicalPathSetter() const
         if (arrow)
             arrow->setAsCanonicalPath(path);
     };
+}
+
+void ravikRegisterRKArrowCreator()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKArrowCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKArrowCreator>());
 }

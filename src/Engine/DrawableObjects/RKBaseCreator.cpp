@@ -103,7 +103,7 @@ void RKBaseCreator::keyDown(const RKEvent &event)
         enableUndo();
         if (auto *undo = getActiveUndoManager().get())
             undo->endGesture();
-        if (dataSource() && dataSource()->className() == QLatin1String("RKEngine"))
+        if (dataSource() && dataSource()->guideLinesNeeded())
             clearGuidelines();
         return;
     default:

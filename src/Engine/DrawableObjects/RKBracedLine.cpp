@@ -1,5 +1,6 @@
 #include "Engine/DrawableObjects/RKBracedLine.h"
 
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Engine/RKKnob.h"
 #include "Engine/Tools/GeometryFunctions.h"
@@ -99,4 +100,10 @@ QRectF RKBracedLine::bounds() const
     const double dx = std::max(knob.width(), style.width());
     const double dy = std::max(knob.height(), style.height());
     return UnionOfTwoRects(transformedPath().bounds(), knobBounds()).adjusted(-dx, -dy, dx, dy);
+}
+
+void ravikRegisterRKBracedLine()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKBracedLine"), RKAnnotationRegistry::factoryOf<RKBracedLine>()});
 }

@@ -1,6 +1,7 @@
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 
 #include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKKnob.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -281,4 +282,10 @@ void RKCanvasObject::setAttributes(const platform::XmlAttributes &attributes)
     RKCommonStyles::setAttributes(attributes);
     changeColor(colorFromAttribute(attributes, kBgColorKey));
     setRotatebleWithKnobs(kNotRotatable);
+}
+
+void ravikRegisterRKCanvasObject()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKCanvasObject"), RKAnnotationRegistry::factoryOf<RKCanvasObject>()});
 }

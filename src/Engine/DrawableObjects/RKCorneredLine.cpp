@@ -1,5 +1,6 @@
 #include "Engine/DrawableObjects/RKCorneredLine.h"
 
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKLineKnobs.h"
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Engine/RKKnob.h"
@@ -232,4 +233,10 @@ QString RKCorneredLine::cursorKeyForKnob(int64_t code) const
     if (code != 0 && (element == 0 || element + 1 == count))
         return QStringLiteral("E-W");
     return QStringLiteral("arrow");
+}
+
+void ravikRegisterRKCorneredLine()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKCorneredLine"), RKAnnotationRegistry::factoryOf<RKCorneredLine>()});
 }

@@ -39,12 +39,13 @@ public:
 
     // The part code of the point under the point (control points of curves included), or 0.
     int64_t hitSelectedPart(QPointF point) const;
-    int64_t getControlPointPartCodeAtPoint(QPointF point) const { return hitSelectedPart(point); }
+    int64_t getControlPointPartCodeAtPoint(QPointF point) const override { return hitSelectedPart(point); }
+    bool straightensControlSegmentsWithShift() const override { return lineType() == kSharpCorneredLineType; }
     // 0 outside the bounds, 3 on a point, 4 elsewhere inside.
     int32_t getPartCodeForPoint(QPointF point) const;
     int32_t hitTest(QPointF point) const override;
 
-    void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint);
+    void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint) override;
     // Moves the named point of the path to the point; handles beside it follow.
     static void moveControlPointPartcode(int64_t partcode, QPointF point, platform::BezierPath &path);
     // Records the current path for undo; only an undo or redo makes the given path current.

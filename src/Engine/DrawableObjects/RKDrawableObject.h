@@ -119,6 +119,19 @@ public:
     // rotation zones beyond the corners; a walk over many objects tests this first.
     virtual QRectF hitReach() const;
 
+    // Control points the editor drags (a cornered line's corners, an arrow's bend): the part code of the
+    // one at the point (0 for none) and its move; the base has none.
+    virtual int64_t getControlPointPartCodeAtPoint(QPointF) const { return 0; }
+    virtual void moveControlPointPartCode(int64_t, QPointF, QPointF) {}
+    // Whether Shift keeps a dragged control point level with or plumb below the point before it.
+    virtual bool straightensControlSegmentsWithShift() const { return false; }
+    // Whether Shift keeps a resized end level with or plumb below the other end (two-ended kinds).
+    virtual bool levelsResizeWithShift() const { return false; }
+    // The class of the engine's handler (as registered) that takes a press on a part the kind handles
+    // itself, such as editing its text in place or resizing its text box; empty leaves the part to the
+    // shared handlers.
+    virtual QString handlerClassForHitPart(int32_t) const { return {}; }
+
     // Cursors.
     virtual QCursor cursorAtPoint(QPointF point) const;
     virtual QCursor cursorForKnob(int64_t code) const;

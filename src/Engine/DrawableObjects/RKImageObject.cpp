@@ -6,6 +6,7 @@
 #include "Document/RKImageQuicklookDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKKnob.h"
@@ -448,4 +449,10 @@ void RKImageObject::setAttributes(const platform::XmlAttributes &attributes)
             document->setImageName(RKImageFiles::plainFileName(attributes.value(kImageFileName)));
     }
     RKCommonStyles::setAttributes(attributes);
+}
+
+void ravikRegisterRKImageObject()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKImageObject"), RKAnnotationRegistry::factoryOf<RKImageObject>()});
 }

@@ -5,6 +5,7 @@
 #include "Engine/DrawableObjects/RKCorneredLine.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/Layer/RKLayerKeys.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/GeometryFunctions.h"
@@ -207,4 +208,10 @@ RKBaseCreator::CanonicalPathSetter RKLineCreator::canonicalPathSetter() const
         if (line)
             line->setAsCanonicalPath(path);
     };
+}
+
+void ravikRegisterRKLineCreator()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKLineCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKLineCreator>());
 }

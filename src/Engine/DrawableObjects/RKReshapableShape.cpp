@@ -1,5 +1,7 @@
 #include "Engine/DrawableObjects/RKReshapableShape.h"
 
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+
 #include <cmath>
 
 QString RKReshapableShape::className() const
@@ -34,4 +36,10 @@ void RKReshapableShape::reshapePath()
     toUnit.translate(-centre.x(), -centre.y());
     outline.transformUsingAffineTransform(toUnit);
     setPath(outline);
+}
+
+void ravikRegisterRKReshapableShape()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKReshapableShape"), RKAnnotationRegistry::factoryOf<RKReshapableShape>()});
 }

@@ -2,6 +2,7 @@
 
 #include "Document/RKXmlWriter.h"
 #include "Document/StringConvertor.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKFill.h"
 #include "Engine/DrawableObjects/RKStroke.h"
 #include "Engine/DrawableObjects/RKStyle.h"
@@ -351,4 +352,14 @@ void RKShapeObject::setAttributes(const platform::XmlAttributes &attributes)
     properties.insert(kStrokeStyleKey, integerValue(attributes.value(kStrokeStyleKey)));
     properties.insert(kShadowKey, floatValue(attributes.value(kCommonStyle_IsShadowSet)) != 0.0);
     loadProperties(properties);
+}
+
+void ravikRegisterRKShapeObject()
+{
+    RKAnnotationKind kind{QStringLiteral("RKShapeObject"), RKAnnotationRegistry::factoryOf<RKShapeObject>()};
+    kind.creatorClassName = QStringLiteral("RKShapeObjectCreator");
+    kind.cursorName = QStringLiteral("S6");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKShapePropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

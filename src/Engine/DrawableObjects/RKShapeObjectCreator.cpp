@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
+#include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/DKEditing.h"
@@ -21,7 +22,7 @@ std::shared_ptr<RKShapeObject> RKShapeObjectCreator::newShapeOfType(int32_t shap
 {
     // The capsule keeps the class the kinds table names for it; every other kind is a plain shape
     // with the kind's outline (shapes with text are the annotation shape tool's).
-    if (shapeType == kShapeCapsule)
+    if (RKShapeKinds::toolKeepsClass(shapeType))
         return RKShapeKinds::shapeOfType(shapeType, nullptr, nullptr);
     if (RKShapeKinds::classNameForShapeType(shapeType).isEmpty())
         return nullptr;
@@ -45,6 +46,11 @@ int32_t RKShapeObjectCreator::toolShapeType() const
                                : 0;
 }
 
+RKCreationStyle RKShapeObjectCreator::creation() const
+{
+    return RKShapeKinds::creationForShapeType(mCurrentShape);
+}
+
 std::shared_ptr<RKShapeObject> RKShapeObjectCreator::pendingShape() const
 {
     return std::dynamic_pointer_cast<RKShapeObject>(pendingObject());
@@ -52,24 +58,7 @@ std::shared_ptr<RKShapeObject> RKShapeObjectCreator::pendingShape() const
 
 QString RKShapeObjectCreator::cursorImageNameForShapeType(int32_t shapeType)
 {
-    switch (shapeType) {
-    case kShapeRoundedRectangle:
-        return QStringLiteral("S1");
-    case kShapeEllipse:
-        return QStringLiteral("S2");
-    case kShapePolygon:
-        return QStringLiteral("S3");
-    case kShapeDiamond:
-        return QStringLiteral("S4");
-    case kShapeFreehand:
-        return QStringLiteral("S5");
-    case kShapeCapsule:
-        return QStringLiteral("S8");
-    case kShapeParallelogram:
-        return QStringLiteral("S7");
-    default:
-        return QStringLiteral("S6");
-    }
+    return RKShapeKinds::cursorNameForShapeType(shapeType);
 }
 
 std::optional<QCursor> RKShapeObjectCreator::cursor() const
@@ -80,7 +69,7 @@ std::optional<QCursor> RKShapeObjectCreator::cursor() const
 bool RKShapeObjectCreator::needsSpaceDrag()
 {
     mCurrentShape = toolShapeType();
-    return mCurrentShape != kShapePolygon && mCurrentShape != kShapeFreehand;
+    return RKShapeKinds::creationForShapeType(mCurrentShape) == RKCreationStyle::DragOut;
 }
 
 void RKShapeObjectCreator::createGuideline()
@@ -107,19 +96,18 @@ void RKShapeObjectCreator::mouseDown(const RKEvent &event)
         propertiesHandler() ? propertiesHandler()->shadowPropDictionary() : QVariantMap();
     mCurrentShape = int32_t(properties.value(kShapeTypeKey).toInt());
 
-    if (mCurrentShape == kShapePolygon && !mShapePath.isEmpty()) {
+    if (creation() == RKCreationStyle::ClickVertices && !mShapePath.isEmpty()) {
         addPolygonVertex(mouseDownPoint(), event.clickCount());
         return;
     }
     std::shared_ptr<RKShapeObject> shape = newShapeOfType(mCurrentShape);
     if (!shape)
         return;
-    if (mCurrentShape == kShapeFreehand || mCurrentShape == kShapePolygon) {
+    if (creation() == RKCreationStyle::Freehand || creation() == RKCreationStyle::ClickVertices) {
         mShapePath = platform::BezierPath();
         mShapePath.moveToPoint(mouseDownPoint());
     }
-    // Outlines the user draws, and the capsule that is rebuilt at every size, start from nothing.
-    if (mCurrentShape == kShapeFreehand || mCurrentShape == kShapePolygon || mCurrentShape == kShapeCapsule)
+    if (RKShapeKinds::startsEmpty(mCurrentShape))
         shape->setSize(QSizeF(0, 0));
     shape->setProperties(properties);
     shape->setZoomFactor(zoomFactor());
@@ -158,14 +146,14 @@ void RKShapeObjectCreator::mouseDragged(const RKEvent &event)
     RKBaseCreator::mouseDragged(event);
     const auto shape = pendingShape();
     const QPointF point = locationInView(event);
-    if (mCurrentShape == kShapeFreehand) {
+    if (creation() == RKCreationStyle::Freehand) {
         switchToCrosshairCursor();
         mShapePath.lineToPoint(point);
         if (!shape || !QuartzExtension::isValidPath(mShapePath))
             return;
         shape->setAsCanonicalPath(mShapePath);
         createGuideline();
-    } else if (mCurrentShape != kShapePolygon && shape) {
+    } else if (creation() != RKCreationStyle::ClickVertices && shape) {
         switchToCrosshairCursor();
         const QPointF offset = mouseDowntoDragOffset();
         if (event.hasModifier(kShiftKeyMask)) {
@@ -184,9 +172,9 @@ void RKShapeObjectCreator::mouseMoved(const RKEvent &event)
 {
     RKBaseCreator::mouseMoved(event);
     mLastMovedWindowPoint = event.locationInWindow();
-    if (mCurrentShape != kShapePolygon)
+    if (creation() != RKCreationStyle::ClickVertices)
         return;
-    if (toolShapeType() != kShapePolygon) {
+    if (RKShapeKinds::creationForShapeType(toolShapeType()) != RKCreationStyle::ClickVertices) {
         cleanUpDanglingObject();
         return;
     }
@@ -228,16 +216,16 @@ void RKShapeObjectCreator::terminatePolyShapeCreation()
 
 void RKShapeObjectCreator::mouseUp(const RKEvent &event)
 {
-    if (mCurrentShape != kShapePolygon)
+    if (creation() != RKCreationStyle::ClickVertices)
         enableUndo();
     RKBaseCreator::mouseUp(event);
     giveLayersToPendingShape();
     const auto shape = pendingShape();
-    if (mCurrentShape == kShapePolygon) {
+    if (creation() == RKCreationStyle::ClickVertices) {
         markFirstResizeDrag();
         return;
     }
-    if (mCurrentShape == kShapeFreehand) {
+    if (creation() == RKCreationStyle::Freehand) {
         if (QuartzExtension::isValidPath(mShapePath)) {
             mShapePath.closePath();
             if (shape) {
@@ -259,7 +247,8 @@ void RKShapeObjectCreator::mouseUp(const RKEvent &event)
 
 void RKShapeObjectCreator::keyDown(const RKEvent &event)
 {
-    if (event.keyCode() == kEscapeKeyCode && mCurrentShape == kShapePolygon && !mShapePath.isEmpty())
+    if (event.keyCode() == kEscapeKeyCode && creation() == RKCreationStyle::ClickVertices &&
+        !mShapePath.isEmpty())
         terminatePolyShapeCreation();
     RKBaseCreator::keyDown(event);
 }
@@ -268,13 +257,13 @@ void RKShapeObjectCreator::flagsChanged(const RKEvent &event)
 {
     RKBaseCreator::flagsChanged(event);
     // The rubber band follows Shift at once, without waiting for the pointer to move.
-    if (pendingObject() && mCurrentShape == kShapePolygon)
+    if (pendingObject() && creation() == RKCreationStyle::ClickVertices)
         mouseMoved(RKEvent(RKEvent::Type::MouseMoved, mLastMovedWindowPoint, event.modifierFlags()));
 }
 
 void RKShapeObjectCreator::cleanUpDanglingObject()
 {
-    if (mCurrentShape == kShapePolygon && !mShapePath.isEmpty())
+    if (creation() == RKCreationStyle::ClickVertices && !mShapePath.isEmpty())
         terminatePolyShapeCreation();
     RKBaseCreator::cleanUpDanglingObject();
 }
@@ -301,21 +290,8 @@ void RKShapeObjectCreator::drawSelectedState(platform::GraphicsContext &context)
 std::shared_ptr<RKShapeObject> RKShapeObjectCreator::getObjectWithInfo(const QVariantMap &info)
 {
     const int32_t kind = int32_t(info.value(kShapeTypeKey).toInt());
-    std::shared_ptr<RKShapeObject> shape;
-    switch (kind) {
-    case kShapeRectangle:
-    case kShapeEllipse:
-    case kShapeFreehand:
-        shape = newShapeOfType(kind);
-        break;
-    case kShapePolygon:
-    case kShapeParallelogram:
-        // The polygon's own outline comes with the stored path.
-        shape = newShapeOfType(kShapeParallelogram);
-        break;
-    default:
-        return nullptr;
-    }
+    const std::optional<int32_t> madeAs = RKShapeKinds::restoredKindOf(kind);
+    std::shared_ptr<RKShapeObject> shape = madeAs ? newShapeOfType(*madeAs) : nullptr;
     if (!shape)
         return nullptr;
     shape->addBasicProperties(info);
@@ -326,4 +302,10 @@ std::shared_ptr<RKShapeObject> RKShapeObjectCreator::getObjectWithInfo(const QVa
     if (!shape->layer())
         shape->setLayer(layerForKey(kAnnotationLayer), layerForKey(kSelectionLayer));
     return shape;
+}
+
+void ravikRegisterRKShapeObjectCreator()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKShapeObjectCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKShapeObjectCreator>());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKBaseCreator.h"
 #include "Platform/Graphics/BezierPath.h"
 
@@ -50,6 +51,8 @@ protected:
     std::shared_ptr<RKShapeObject> pendingShape() const;
 
 private:
+    // How the kind being drawn is made.
+    RKCreationStyle creation() const;
     void addPolygonVertex(QPointF point, int clickCount);
     void giveLayersToPendingShape();
 

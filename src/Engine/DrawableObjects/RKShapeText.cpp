@@ -2,6 +2,7 @@
 
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/AttributedStringData.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -229,4 +230,10 @@ bool RKShapeText::setTextData(const QString &data)
     if (!mTextAttributes->containsProperty())
         mTextAttributes->resetProperties();
     return true;
+}
+
+void ravikRegisterRKShapeText()
+{
+    RKAnnotationRegistry::registerKind(
+        {QStringLiteral("RKShapeText"), RKAnnotationRegistry::factoryOf<RKShapeText>()});
 }

@@ -1,5 +1,6 @@
 #include "Engine/DrawableObjects/RKStraightLine.h"
 
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKLineKnobs.h"
 #include "Engine/DrawableObjects/RKStyle.h"
 #include "Engine/RKKnob.h"
@@ -205,4 +206,15 @@ QCursor RKStraightLine::cursorAtPoint(QPointF point) const
 QString RKStraightLine::cursorKeyForKnob(int64_t code) const
 {
     return code == 0 || code == 1 ? QStringLiteral("E-W") : QStringLiteral("arrow");
+}
+
+void ravikRegisterRKStraightLine()
+{
+    RKAnnotationKind kind{QStringLiteral("RKStraightLine"),
+                          RKAnnotationRegistry::factoryOf<RKStraightLine>()};
+    kind.creatorClassName = QStringLiteral("RKLineCreator");
+    kind.cursorName = QStringLiteral("L1");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKLinePropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

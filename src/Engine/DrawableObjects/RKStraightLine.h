@@ -28,6 +28,7 @@ public:
     QRectF knobBounds() const override;
     QRectF bounds() const override;
     int32_t hitTest(QPointF point) const override;
+    bool levelsResizeWithShift() const override { return true; }
     // Sets the end opposite the anchor (the end point for anchor 0, the start otherwise) to toPoint.
     bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                          int64_t anchorCode) override;

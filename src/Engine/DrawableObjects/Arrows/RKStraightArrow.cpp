@@ -5,6 +5,7 @@
 #include "Engine/DrawableObjects/Arrows/ArrowHeadMetrics.h"
 #include "Engine/DrawableObjects/Arrows/DKArrowStroke.h"
 #include "Engine/DrawableObjects/Arrows/DKLineDash.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCorneredLine.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/DrawableObjects/RKStyle.h"
@@ -667,4 +668,15 @@ void RKStraightArrow::setAttributes(const platform::XmlAttributes &attributes)
 {
     setProperties(propertiesFromAttributes(attributes, xmlVersionNumber()));
     RKCommonStyles::setAttributes(attributes);
+}
+
+void ravikRegisterRKStraightArrow()
+{
+    RKAnnotationKind kind{QStringLiteral("RKStraightArrow"),
+                          RKAnnotationRegistry::factoryOf<RKStraightArrow>()};
+    kind.creatorClassName = QStringLiteral("RKArrowCreator");
+    kind.cursorName = QStringLiteral("A1");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKArrowPropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

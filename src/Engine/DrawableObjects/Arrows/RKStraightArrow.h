@@ -83,8 +83,10 @@ public:
     bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                          int64_t anchorCode) override;
     void rotateWithKnob(int64_t code, QPointF point) override;
-    void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint);
-    int64_t getControlPointPartCodeAtPoint(QPointF point) const;
+    void moveControlPointPartCode(int64_t partcode, QPointF fromPoint, QPointF toPoint) override;
+    int64_t getControlPointPartCodeAtPoint(QPointF point) const override;
+    bool straightensControlSegmentsWithShift() const override { return arrowType() == kPolylineArrowType; }
+    bool levelsResizeWithShift() const override { return true; }
     void setZoomFactor(double zoomFactor) override;
     void setLayer(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer) override;
     double zoomFactor() const override;
