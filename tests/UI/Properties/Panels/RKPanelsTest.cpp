@@ -174,7 +174,8 @@ TEST_F(Panels, TheAreaSelectionKeepsOnlyItsShapeAndTheOutlineIsFixedAtEveryStart
         panel.propertiesView();
         panel.panelView()->kindGroup(kShapeTypeKey)->button(2)->click();
         panel.write(kStrokeWidthKey, 4.0f);
-        platform::NotificationCenter::defaultCenter().post(kRavikQuitNotification);
+        // Saved by this panel alone: at quit the engine's own area-selection panel (its tool's) saves too.
+        panel.saveProperties();
     }
     const QVariantMap saved = storedEntry(QStringLiteral("RKAreaSelectionPropertyHandler"))
                                   .value(kProperties)
