@@ -435,6 +435,54 @@ add("Crop_Circle", cell(ring(12, 12, 7, 1.5)))
 add("Crop_Polygon", cell(polyline([(5, 17), (8, 6), (17, 5), (19, 15), (5, 17)], 1.5)))
 add("Crop_Custom", cell(arc(10, 12, 5, 0.3, 5.5, 1.5), arc(15, 13, 3, -1.5, 2.5, 1.5)))
 
+# The tool cells of the palette: a dark mark on a clear 32 x 32 picture, and the chosen cell's white mark on
+# a blue rounded cell.
+TOOL_MARK = (0.18, 0.18, 0.2, 1.0)
+TOOL_CHOSEN_MARK = (1.0, 1.0, 1.0, 1.0)
+
+
+def tool(name, chosen_name, *shapes):
+    normal = Picture(32, 32)
+    chosen = Picture(32, 32).draw(rounded(0, 0, 32, 32, 5), vertical((0.33, 0.55, 0.85, 1.0), (0.2, 0.4, 0.72, 1.0), 0, 32))
+    for shape in shapes:
+        normal.draw(shape, solid(*TOOL_MARK))
+        chosen.draw(shape, solid(*TOOL_CHOSEN_MARK))
+    add(name, normal)
+    add(chosen_name, chosen)
+
+
+def dashed_rect(x, y, w, h, dash=3.0, width=1.5):
+    corners = [(x, y), (x + w, y), (x + w, y + h), (x, y + h), (x, y)]
+    parts = []
+    for (x0, y0), (x1, y1) in zip(corners, corners[1:]):
+        length = math.hypot(x1 - x0, y1 - y0)
+        steps = int(length // (2 * dash))
+        for i in range(steps + 1):
+            t0, t1 = 2 * dash * i / length, min(1.0, (2 * dash * i + dash) / length)
+            parts.append(segment(x0 + (x1 - x0) * t0, y0 + (y1 - y0) * t0, x0 + (x1 - x0) * t1, y0 + (y1 - y0) * t1, width))
+    return union(*parts)
+
+
+def star(cx, cy, outer, inner, points=5):
+    return polygon([(cx + (outer if i % 2 == 0 else inner) * math.sin(math.pi * i / points),
+                     cy - (outer if i % 2 == 0 else inner) * math.cos(math.pi * i / points)) for i in range(2 * points)])
+
+
+tool("Select_tool", "tools_select_pressed", polygon([(11, 5), (11, 25), (15.5, 20.5), (19, 28), (22, 26.5), (18.5, 19), (25, 19)]))
+tool("Pencil_tool", "Brush_Pressed", segment(15, 17, 26, 6, 4), circle(11, 21, 4.5), segment(6, 27, 10, 23, 3))
+tool("Paint_tool", "Fill_Pressed", outline(polygon([(6, 15), (16, 5), (27, 16), (17, 26)]), polygon([(9, 15), (16, 8), (24, 16), (17, 23)])),
+     polygon([(9, 15), (24, 16), (17, 23)]), circle(26, 25, 3))
+tool("Text_tool", "Text_Pressed", rect(7, 6, 18, 4), rect(14, 6, 4, 21), rect(11, 25, 10, 2))
+tool("Shape_tool", "Shapes_Pressed", outline(rect(4, 6, 17, 13), rect(6, 8, 13, 9)), ring(21, 20, 8, 2))
+tool("Arrow_tool", "Arrows_Pressed", segment(6, 26, 21, 11, 2.5), polygon([(27, 5), (24.5, 16), (16, 7.5)]))
+tool("Callout_tool", "Callout_Pressed", outline(rounded(4, 5, 24, 16, 5), rounded(6, 7, 20, 12, 3.5)),
+     polygon([(10, 19), (8, 28), (17, 20)]))
+tool("Line_tool", "Line_Pressed", segment(6, 26, 26, 6, 2.5))
+tool("Stamp_tool", "Stamp_Pressed", star(16, 16, 12, 5))
+tool("Blur_tool", "Blur_Pressed", circle(16, 20, 7.5), polygon([(16, 4), (9, 17), (23, 17)]))
+tool("Eraser_tool", "tools_eraser_sel", polygon([(5, 20), (16, 9), (25, 18), (14, 29)]), rect(14, 27, 14, 2))
+tool("Marquee_tool", "tools_marquee_sel", dashed_rect(5, 7, 22, 18))
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QWindow>
 #include <cstdarg>
 #include <cstdio>
@@ -66,6 +67,16 @@ int drawWithToolsChosenFromThePalette()
         return fail("the main window shows no palette");
     if (!(palette->getActiveToolId() == QStringLiteral("3001") && palette->toolButton(3001)->isChecked()))
         return fail("the selection tool is not current at start");
+
+    // Every cell shows its chosen picture, and a tool of the engine's table its picture too (a tool the
+    // table lacks gets none).
+    for (int id : {3001, 1006, 1007, 1009, 1001, 1008, 2379, 1003, 1005, 1010, 1011, 1012}) {
+        const QIcon icon = palette->toolButton(id)->icon();
+        const bool known = engine->getTools().contains(QString::number(id));
+        if (icon.availableSizes(QIcon::Normal, QIcon::Off).isEmpty() == known ||
+            icon.availableSizes(QIcon::Normal, QIcon::On).isEmpty())
+            return fail("the cell of tool %d lacks a picture", id);
+    }
 
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(230, 230, 230));
