@@ -104,7 +104,8 @@ TEST(RKToolList, UnknownClassesAreSkippedAndTheStartGoesOn)
     // Made while the engine started, with the engine as data source.
     EXPECT_TRUE(creator->madeWithSharedEngine);
     EXPECT_EQ(creator->propertiesHandler(), tool->getPropertiesController().get());
-    EXPECT_TRUE(tool->toolImage().isNull());
+    // The shape tool's picture, named by the list, is loaded with it.
+    EXPECT_FALSE(tool->toolImage().isNull());
     EXPECT_NE(engine->getActionHandlerWithId(QStringLiteral("3004")), nullptr);
     // A missing tool list gives empty tables.
     RKEventManager stack;
