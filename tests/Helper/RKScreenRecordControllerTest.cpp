@@ -7,6 +7,8 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/SoundServerImpl.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
 
@@ -530,6 +532,19 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
             recording->cancelRecording();
         QDir(mPackage).removeRecursively();
     }
+}
+
+// The alerts of the disk-space guard and of a failed movie show texts, not their keys.
+TEST(RecordingAlertTexts, EveryKeyTheRecordingAlertsUseHasAText)
+{
+    const QHash<QString, QString> table =
+        platform::readStringsTable(platform::Bundle::mainBundle().pathForResource(
+            QStringLiteral("Localizable"), QStringLiteral("strings")));
+    for (const char *key :
+         {"Recording_Paused_Due_To_Space_Title", "Recording_Paused_Due_To_Space_Message",
+          "Recording_Stopped_Due_To_Space_Message", "Stop", "Delete", "CONTINUE", "OK",
+          "MovieDiskFullErrorTitle", "MovieDiskFullErrorMessage", "MovieErrorTitle", "MovieErrorMessage"})
+        EXPECT_FALSE(table.value(QString::fromLatin1(key)).trimmed().isEmpty()) << key;
 }
 
 TEST_F(RecordControllerTest, AWriterThatCannotStartStopsTheRecordersAndRestoresTheOutput)
