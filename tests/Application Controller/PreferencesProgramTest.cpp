@@ -263,10 +263,15 @@ TEST_F(PreferencesProgram, AFullScreenHotKeyRecordedInThePreferencesIsTheHelpers
     ASSERT_TRUE(testsupport::spinUntil(
         [&] { return windowNamed(QStringLiteral("Shortcut Keys")).has_value(); }, 20000));
 
-    // The full-screen row, and Return to record: the helper gives its keys back meanwhile.
-    click(window + L::shortcutRowCentre(1));
-    press({kReturnKey});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return canGrab('3', shiftSuper); }, 20000))
+    // The full-screen row, and Return to record: the helper gives its keys back meanwhile. On a busy
+    // machine the pane may still be laid out when the first click comes, so it is clicked again.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            click(window + L::shortcutRowCentre(1));
+            press({kReturnKey});
+            return testsupport::spinUntil([&] { return canGrab('3', shiftSuper); }, 5000);
+        },
+        40000))
         << logOf(ravik).data();
     press({kControlKey, kSuperKey, '5'});
     ASSERT_TRUE(testsupport::spinUntil([&] { return !canGrab('5', controlSuper); }, 20000))
