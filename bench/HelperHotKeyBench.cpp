@@ -8,6 +8,7 @@
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -252,13 +253,17 @@ void BM_HotKeyToLibraryPackageWithApplicationNoise(benchmark::State &state)
     const QString settingsFile =
         settingsFolder + QStringLiteral("/com.brightfold.Ravik/com.brightfold.Ravik.plist");
     QDir().mkpath(QFileInfo(settingsFile).path());
-    const QVariantMap settings{{kPackageLocationKey, library},
-                               {kDownloadLocationKey, QFileInfo(library).path()},
-                               {kShowFlashLight, 0},
-                               {kPlayClickSound, 0},
-                               {kCaptureMousePointer, 0},
-                               {kShowRavikAfterCapture, 0},
-                               {QStringLiteral("CopyCaptureToClipBoard"), 0}};
+    const QVariantMap settings{
+        {kPackageLocationKey, library},
+        {kDownloadLocationKey, QFileInfo(library).path()},
+        {kShowFlashLight, 0},
+        {kPlayClickSound, 0},
+        {kCaptureMousePointer, 0},
+        {kShowRavikAfterCapture, 0},
+        {QStringLiteral("CopyCaptureToClipBoard"), 0},
+        // This version's licence was agreed to, so no question holds the start.
+        {QStringLiteral("LastActiveVersion"),
+         platform::Bundle::mainBundle().objectForInfoDictionaryKey(platform::kBundleShortVersionKey)}};
     if (!platform::PropertyList::writeFile(settings, settingsFile)) {
         state.SkipWithError("the settings cannot be written");
         return;
