@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKEffectsRenderer.h"
 #include "Document/RKImageExporter.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QPainter>
 
 #include <algorithm>
 #include <cerrno>
@@ -901,9 +903,30 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
     if (renderType != kRenderWithoutCanvas)
         annotations.first()->drawInRect(rect, context);
     if (!mFlatImage.isNull()) {
-        // The effects palette shows the flat picture in place of the annotations.
+        // The effects palette shows the flat picture, through the effects, in place of the annotations.
+        // The view filters at its own scale (never above full size); renders into pictures, at full size.
         const QRectF extent = integral(QRectF(getCanvasRect().topLeft(), QSizeF(mFlatImage.size())));
-        context.drawImage(mFlatImage, extent);
+        double scale = 1.0;
+        if (renderType == kRenderForView) {
+            QPainter *painter = context.painter();
+            const QTransform device = painter ? painter->combinedTransform() : QTransform();
+            const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            scale = std::min(1.0, std::hypot(device.m11(), device.m12()) * ratio);
+        }
+        if (!mEffectsRenderer)
+            mEffectsRenderer = std::make_unique<RKEffectsRenderer>();
+        const RKEffectList effects = mEffects ? mEffects->objectEnumerator() : RKEffectList();
+        QImage shown = mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale);
+        if (shown.isNull())
+            shown = mFlatImage;
+        // Zoomed in, the picture's pixels show as sharp squares.
+        QPainter *painter = context.painter();
+        const bool smooth = painter && painter->testRenderHint(QPainter::SmoothPixmapTransform);
+        if (painter && mZoomFactor > 100)
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        context.drawImage(shown, extent);
+        if (painter)
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         context.restoreGraphicsState();
         return;
     }
@@ -913,6 +936,12 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
             annotations[i]->drawInRect(area, context);
     }
     context.restoreGraphicsState();
+}
+
+platform::CIImage RKImageDocument::getImageWithEffects(const platform::CIImage &picture) const
+{
+    return RKEffectsRenderer::imageWithEffects(
+        picture, mEffects ? mEffects->objectEnumerator() : RKEffectList(), bgColor());
 }
 
 QImage RKImageDocument::getImageWithType(int renderType)

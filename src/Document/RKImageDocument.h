@@ -6,6 +6,7 @@
 
 #include "Engine/RKAnnotationsContainer.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Imaging/CIImage.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class RKEffectsRenderer;
 class RKImageObject;
 
 // The editable image document: the read-only document plus the XML body it writes, rendering by render
@@ -123,6 +125,8 @@ public:
     // The whole picture or the one without the canvas only; a null image for any other type.
     QImage getImageWithType(int renderType);
     QImage flatImage() const { return mFlatImage; }
+    // The picture through every effect of the list, in order, at full size.
+    platform::CIImage getImageWithEffects(const platform::CIImage &picture) const;
     // Bakes canvas, annotations and effects into a new base picture and saves. The old base picture
     // stays on disk until a save has written the new one.
     void flattenDocument();
@@ -185,6 +189,7 @@ private:
     std::weak_ptr<RKImageObject> mFlattenedBase;
     QImage mExportImage;
     QImage mFlatImage;
+    std::unique_ptr<RKEffectsRenderer> mEffectsRenderer;
     double mZoomFactor = 0;
     QSizeF mOriginalImageSize{0, 0};
     int mImageOrientation = 1;

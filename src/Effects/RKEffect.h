@@ -1,20 +1,63 @@
 #pragma once
 
+#include "Platform/Imaging/CIImage.h"
 #include "UI/Properties/RKBindable.h"
 
+#include <QMap>
+#include <QPointF>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
 
-// The base of a document's whole-image effects: each knows the id of the effect that made it, by which
-// the engine finds its panel.
+namespace platform {
+class UndoManager;
+}
+
+// The contract of a document's whole-image effects and of the items groups hold: each takes an image
+// under "InputImage" and answers it with the effect applied, knows the id of the tool that made it (by
+// which the engine finds its panel), registers its undo steps on the undo manager it was given (its own
+// document's effects manager, for its whole life) and tells its owner of every change, which also moves
+// its revision on so that rendered pictures know when to render again.
 class RKEffect : public RKBindable {
 public:
     RKEffect() = default;
-    ~RKEffect() override = default;
+    ~RKEffect() override;
 
     virtual QString className() const { return QStringLiteral("RKEffect"); }
     QString toolId() const { return mToolId; }
     void setToolId(const QString &toolId) { mToolId = toolId; }
 
+    // The input image unchanged.
+    virtual platform::CIImage imageWithEffectOnInput(const QVariantMap &input) const;
+    virtual bool hitTest(QPointF point) const
+    {
+        Q_UNUSED(point);
+        return false;
+    }
+    // Groups: the image with each item alone applied, by item id; empty for other effects.
+    virtual QMap<QString, platform::CIImage> imagesWithAllEffects(const platform::CIImage &image)
+    {
+        Q_UNUSED(image);
+        return {};
+    }
+
+    // Moves the effect's undo steps to the new manager's keeping (those on an earlier one are removed).
+    virtual void setUndoManager(const std::shared_ptr<platform::UndoManager> &undoManager);
+    std::shared_ptr<platform::UndoManager> undoManager() const { return mUndoManager.lock(); }
+    void setChangeHandler(std::function<void()> handler) { mChangeHandler = std::move(handler); }
+    // Grows with every change of the effect or of what it holds.
+    quint64 revision() const { return mRevision; }
+
+protected:
+    // Registers action as the undo of a change about to be made, on the effect's manager.
+    void registerUndo(std::function<void()> action);
+    // After a change: a new revision, and the owner is told.
+    void effectDidChange();
+
 private:
     QString mToolId;
+    std::weak_ptr<platform::UndoManager> mUndoManager;
+    std::function<void()> mChangeHandler;
+    quint64 mRevision = 0;
 };

@@ -716,6 +716,36 @@ void RKEngine::removeEffectWithId(const QString &effectId)
     setNeedsDisplayInRect(getCanvasBounds());
 }
 
+RKEffectList RKEngine::activeEffects() const
+{
+    const auto document = activeImageDocument();
+    return document && document->effectContainer() ? document->effectContainer()->objectEnumerator() : RKEffectList();
+}
+
+bool RKEngine::addEffect(const std::shared_ptr<RKEffect> &effect)
+{
+    const auto document = activeImageDocument();
+    if (!effect || !document || !document->effectContainer())
+        return false;
+    // The effect's undo steps stay on its own document's effects manager for its whole life.
+    effect->setUndoManager(document->effectsUndoManager());
+    std::weak_ptr<RKImageDocument> owner = document;
+    effect->setChangeHandler([this, owner] {
+        if (const auto changed = owner.lock(); changed && changed == activeImageDocument())
+            setNeedsDisplayInRect(changed->getCanvasRect());
+    });
+    withUndoRegistrationOff([&] { bindObject(effect.get()); });
+    document->effectContainer()->addObject(effect);
+    setNeedsDisplayInRect(document->getCanvasRect());
+    return true;
+}
+
+QRectF RKEngine::activeCanvasRect() const
+{
+    const auto document = activeImageDocument();
+    return document ? document->getCanvasRect() : QRectF();
+}
+
 void RKEngine::performViewUpdateOnPropertyHandler(int effectId)
 {
     const RKAnnotationList selection = selectedObjects();

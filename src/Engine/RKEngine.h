@@ -192,7 +192,10 @@ public:
 
     // Effects.
     void removeAllEffects(const std::shared_ptr<RKDocument> &document);
-    void removeEffectWithId(const QString &effectId);
+    void removeEffectWithId(const QString &effectId) override;
+    RKEffectList activeEffects() const override;
+    bool addEffect(const std::shared_ptr<RKEffect> &effect) override;
+    QRectF activeCanvasRect() const override;
     void performViewUpdateOnPropertyHandler(int effectId);
 
     void flattenDocument(const std::shared_ptr<RKDocument> &document);

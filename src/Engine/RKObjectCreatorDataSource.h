@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/RKEffectsContainer.h"
+
 #include "Engine/RKAnnotationsContainer.h"
 
 #include <QPointF>
@@ -12,6 +14,7 @@
 
 class QWidget;
 class RKBaseLayer;
+class RKEffect;
 class RKCursorController;
 class RKEvent;
 class RKEventManager;
@@ -46,6 +49,13 @@ public:
         addObject(object);
     }
     virtual void removeObject(const std::shared_ptr<RKDrawableObject> &) {}
+    // The active document's effects: their list, adding one (bound to its panel, its undo steps on the
+    // document's effects manager; false without an image document) and removing those of a tool.
+    virtual RKEffectList activeEffects() const { return {}; }
+    virtual bool addEffect(const std::shared_ptr<RKEffect> &) { return false; }
+    virtual void removeEffectWithId(const QString &) {}
+    // The active document's canvas rectangle; empty without one.
+    virtual QRectF activeCanvasRect() const { return {}; }
 
     // Limits on where annotations may go; "AnnotationBoundaryConstraint" holds a rectangle when there is
     // a boundary.
