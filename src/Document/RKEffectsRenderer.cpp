@@ -2,6 +2,7 @@
 
 #include "Effects/RKEffect.h"
 #include "Effects/RKEffectKeys.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Platform/Imaging/CIGeometry.h"
 
 #include <QDataStream>

@@ -10,6 +10,9 @@
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
+#include "Effects/RKEffect.h"
+#include "Effects/RKEffectKeys.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
@@ -310,15 +313,33 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
         return;
     }
     const QString parent = mOpenElements.isEmpty() ? QString() : mOpenElements.last();
+    // An effect's stored values, read straight into its fields: no undo, no redraw, no engine, since
+    // documents load on the library's queue.
+    if (parent == kEffectsElement && name == kEffectsProperty && mReadingEffect) {
+        mReadingEffect->loadProperties(attributes);
+        mOpenElements.append(name);
+        return;
+    }
     // Stray content inside an annotation belongs to that annotation, which already read what it knows.
     if (parent != kRavikDocumentName && parent != kAnnotationContainerElement) {
         mOpenElements.append(name);
         return;
     }
-    // Effects, and anything else beside the annotations, are kept as read.
-    if (name == kEffectsElement)
-        qCInfo(lcImageDocument) << "Keeping an effect of the class" << attributes.value(kClassName)
-                                << "that this program cannot make";
+    // Only the effect classes the program has are made; anything else beside the annotations is kept
+    // as read.
+    if (name == kEffectsElement && parent == kRavikDocumentName && mEffects) {
+        const QString className = attributes.value(kClassName);
+        if (const std::shared_ptr<RKEffect> effect = RKEffectRegistry::createEffect(className)) {
+            effect->setToolId(attributes.value(kToolIdKey));
+            effect->setUndoManager(mEffectsUndoManager);
+            mEffects->addObject(effect);
+            mReadingEffect = effect;
+            mOpenElements.append(name);
+            return;
+        }
+        qCInfo(lcImageDocument) << "Skipping an effect of the class" << className
+                                << "that this program cannot make; its markup is kept as read";
+    }
     mCapture.begin(parser, this, [this, parent](const QString &markup) {
         mPreservedElements.append({parent, markup});
     });
@@ -326,6 +347,8 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
 
 void RKImageQuicklookDocument::didEndElement(platform::XmlParser &parser, const QString &name)
 {
+    if (name == kEffectsElement && !mOpenElements.isEmpty() && mOpenElements.last() == name)
+        mReadingEffect.reset();
     if (!mOpenElements.isEmpty() && mOpenElements.last() == name)
         mOpenElements.removeLast();
     settleReadAnnotation(parser, name == kAnnotationElement ? parser.tokenEnd() : -1);

@@ -14,6 +14,7 @@
 class RKAnnotationsContainer;
 class RKCanvasObject;
 class RKDrawableObject;
+class RKEffect;
 class RKEffectsContainer;
 class RKUndoManager;
 
@@ -104,6 +105,8 @@ private:
     // The known annotation being read and where its element starts in the document's text, so that an
     // element it could not read is kept as the file holds it.
     std::shared_ptr<RKDrawableObject> mReadingAnnotation;
+    // The effect whose element is being read.
+    std::shared_ptr<RKEffect> mReadingEffect;
     QString mReadingAnnotationClass;
     // Once the annotation being read has given the parser back: keeps its element as read when it could not
     // be read; end is where the element ends, or -1 for where the object's reading ended.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/XmlAttributes.h"
 #include "Platform/Imaging/CIImage.h"
 #include "UI/Properties/RKBindable.h"
 
@@ -41,6 +42,10 @@ public:
         Q_UNUSED(image);
         return {};
     }
+
+    // The values a stored document gives under the effect's "EffectsProperty" element, set straight into
+    // the fields (no undo, no redraw: documents are read off the main thread). Nothing by default.
+    virtual void loadProperties(const platform::XmlAttributes &attributes) { Q_UNUSED(attributes); }
 
     // Moves the effect's undo steps to the new manager's keeping (those on an earlier one are removed).
     virtual void setUndoManager(const std::shared_ptr<platform::UndoManager> &undoManager);

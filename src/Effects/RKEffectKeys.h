@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// Keys of the effect input dictionary, the group info and the stored form.
+// Keys of the effect input dictionary (besides the canvas's "BgColor"), the group info and the stored
+// form.
 inline const QString kInputImageKey = QStringLiteral("InputImage");
-inline const QString kBgColorKey = QStringLiteral("BgColor");
 // Our own: the scale the picture is drawn at while editing (distances and positions follow it); 1 when
 // absent. Groups pass it on to their items.
 inline const QString kViewScaleKey = QStringLiteral("ViewScale");

@@ -41,6 +41,14 @@ void RKSkewEffect::restoreValues(double horizontalPerspective, double verticalPe
     adopt();
 }
 
+void RKSkewEffect::loadProperties(const platform::XmlAttributes &attributes)
+{
+    // Missing attributes read as 0.
+    auto number = [&](const char *key) { return attributes.value(QString::fromLatin1(key)).toDouble(); };
+    restoreValues(number("HorizontalPerspectiveAngle"), number("VerticalPerspectiveAngle"),
+                  number("HorizontalShearAngle"), number("VerticalShearAngle"));
+}
+
 platform::CIImage RKSkewEffect::imageWithEffectOnInput(const QVariantMap &input) const
 {
     const platform::CIImage skewed = mPerspection->imageWithEffectOnInput(input);

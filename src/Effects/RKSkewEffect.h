@@ -22,6 +22,8 @@ public:
     void restoreValues(double horizontalPerspective, double verticalPerspective, double horizontalShear,
                        double verticalShear);
 
+    void loadProperties(const platform::XmlAttributes &attributes) override;
+
     QStringList bindableKeyPaths() const override;
     platform::KeyValueObject *objectForKey(const QString &key) const override;
     void setUndoManager(const std::shared_ptr<platform::UndoManager> &undoManager) override;

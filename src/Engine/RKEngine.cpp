@@ -396,8 +396,10 @@ void RKEngine::documentLoaded(const platform::Notification &notification)
     if (!mActiveDocument || notification.object != mActiveDocument.get())
         return;
     if (const auto document = activeImageDocument(); document && document->effectContainer()) {
-        for (const auto &effect : document->effectContainer()->objectEnumerator())
+        for (const auto &effect : document->effectContainer()->objectEnumerator()) {
+            adoptEffect(document, effect);
             bindObject(effect.get());
+        }
     }
     center().post(kDocumentLoadPostprocessCompleted, this, notification.userInfo);
 }
@@ -727,17 +729,23 @@ bool RKEngine::addEffect(const std::shared_ptr<RKEffect> &effect)
     const auto document = activeImageDocument();
     if (!effect || !document || !document->effectContainer())
         return false;
-    // The effect's undo steps stay on its own document's effects manager for its whole life.
+    adoptEffect(document, effect);
+    withUndoRegistrationOff([&] { bindObject(effect.get()); });
+    document->effectContainer()->addObject(effect);
+    setNeedsDisplayInRect(document->getCanvasRect());
+    return true;
+}
+
+void RKEngine::adoptEffect(const std::shared_ptr<RKImageDocument> &document, const std::shared_ptr<RKEffect> &effect)
+{
+    // The effect's undo steps stay on its own document's effects manager for its whole life, and its
+    // changes redraw that document while it is the one shown.
     effect->setUndoManager(document->effectsUndoManager());
     std::weak_ptr<RKImageDocument> owner = document;
     effect->setChangeHandler([this, owner] {
         if (const auto changed = owner.lock(); changed && changed == activeImageDocument())
             setNeedsDisplayInRect(changed->getCanvasRect());
     });
-    withUndoRegistrationOff([&] { bindObject(effect.get()); });
-    document->effectContainer()->addObject(effect);
-    setNeedsDisplayInRect(document->getCanvasRect());
-    return true;
 }
 
 QRectF RKEngine::activeCanvasRect() const

@@ -215,6 +215,7 @@ private:
     bool addToLibrary(const std::shared_ptr<RKDocument> &document);
     void reportRefusedDocument(const std::shared_ptr<RKDocument> &document, int resultCode);
     void withUndoRegistrationOff(const std::function<void()> &work);
+    void adoptEffect(const std::shared_ptr<RKImageDocument> &document, const std::shared_ptr<RKEffect> &effect);
     void withoutRecordingBindings(RKBindable *object, const std::function<void()> &work);
 
     std::unique_ptr<RKToolManager> mToolManager;
