@@ -932,8 +932,21 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
     }
     for (qsizetype i = 1; i < annotations.size(); ++i) {
         const QRectF area = annotations[i]->bounds().intersected(rect);
-        if (!area.isEmpty())
-            annotations[i]->drawInRect(area, context);
+        if (area.isEmpty())
+            continue;
+        annotations[i]->drawInRect(area, context);
+        // Blurs above an image object filter its own pixels, right after it is drawn.
+        if (annotations[i]->className() != QStringLiteral("RKImageObject"))
+            continue;
+        const QRectF imageBounds = annotations[i]->bounds();
+        platform::CIImage picture;
+        for (qsizetype j = i + 1; j < annotations.size(); ++j) {
+            if (!annotations[j]->bounds().intersects(imageBounds) || !annotations[j]->filtersImagesBeneath())
+                continue;
+            if (picture.isNull())
+                picture = std::static_pointer_cast<RKImageObject>(annotations[i])->transformedImage();
+            annotations[j]->drawOverImage(picture, context);
+        }
     }
     context.restoreGraphicsState();
 }

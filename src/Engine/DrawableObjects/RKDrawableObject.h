@@ -23,6 +23,7 @@ class RKKnob;
 class RKXmlWriter;
 
 namespace platform {
+class CIImage;
 class GraphicsContext;
 class UndoManager;
 class XmlParser;
@@ -161,6 +162,10 @@ public:
     virtual void drawSelectedState(platform::GraphicsContext &context);
     virtual void drawKnob(int64_t code, platform::GraphicsContext &context);
     virtual void drawSelectionRectangle(platform::GraphicsContext &) {}
+    // Kinds that filter the pictures beneath them (blurs) draw over an image object's picture here,
+    // right after that image object; the others draw nothing.
+    virtual bool filtersImagesBeneath() const { return false; }
+    virtual void drawOverImage(const platform::CIImage &, platform::GraphicsContext &) const {}
     virtual void drawMarchingAntsWithPhaseValue(double phase, platform::GraphicsContext &context);
     // Called after every size change.
     virtual void reshapePath() {}

@@ -1,0 +1,181 @@
+#include "Engine/DrawableObjects/RKBlur.h"
+
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+#include "Engine/RKKnob.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Imaging/CIContext.h"
+#include "Platform/Imaging/CIFilterUtility.h"
+#include "Platform/Imaging/CIGeometry.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kBlurTypePath = QStringLiteral("blurType");
+const QString kBlurIntensityPath = QStringLiteral("blurIntensity");
+// The knob set no knob matches: blurs are never turned by their knobs.
+constexpr int64_t kNoRotationKnobs = 0x10000;
+
+} // namespace
+
+RKBlur::RKBlur(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKDrawableObject(std::move(layer), std::move(selectionLayer))
+{
+    mShapePath.appendBezierPathWithRect(unitRectAtOrigin());
+    setRotatebleWithKnobs(kNoRotationKnobs);
+}
+
+void RKBlur::initializeShapeWithRect(const QRectF &rect)
+{
+    disableUndoRegistration();
+    setSize(rect.size());
+    moveToLocation(rect.center());
+    rotateByAngle(0);
+    enableUndoRegistration();
+}
+
+void RKBlur::setBlurType(int32_t type)
+{
+    const int32_t previous = mBlurType;
+    registerUndo([this, previous] { setBlurType(previous); });
+    mBlurType = type;
+    didChangeValueForKey(kBlurTypePath);
+    updateDirtyRect();
+}
+
+void RKBlur::setBlurIntensity(double intensity)
+{
+    const double previous = mBlurIntensity;
+    registerUndo([this, previous] { setBlurIntensity(previous); });
+    mBlurIntensity = intensity;
+    didChangeValueForKey(kBlurIntensityPath);
+    updateDirtyRect();
+}
+
+platform::CIImage RKBlur::applyBlur(int32_t type, const platform::CIImage &image, double intensity)
+{
+    static const char *const kFilters[] = {"CIBoxBlur", "CIGaussianBlur", "CIMotionBlur"};
+    if (type >= 0 && type <= 2)
+        return CIFilterUtility::blurImage(image, float(intensity), QString::fromLatin1(kFilters[type]));
+    if (type == 3)
+        return CIFilterUtility::pixellateImage(image, intensity);
+    return {};
+}
+
+void RKBlur::drawBlurForImage(const platform::CIImage &picture, platform::GraphicsContext &context) const
+{
+    const platform::CIImage filtered = applyBlur(mBlurType, picture, mBlurIntensity);
+    if (filtered.isNull())
+        return;
+    const QRectF area = platform::ciIntersection(picture.extent(), transformedPath().bounds());
+    const QRect pixels = platform::ciIntegralRect(area);
+    if (pixels.isEmpty())
+        return;
+    const QImage bitmap = platform::CIContext().createCGImage(filtered, QRectF(pixels));
+    if (bitmap.isNull())
+        return;
+    context.saveGraphicsState();
+    context.setBlendMode(platform::BlendMode::Copy);
+    context.drawImage(bitmap, QRectF(pixels));
+    context.restoreGraphicsState();
+}
+
+bool RKBlur::setPath(const platform::BezierPath &path)
+{
+    mShapePath = path;
+    return true;
+}
+
+QRectF RKBlur::bounds() const
+{
+    if (mShapePath.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    const QSizeF knob = selectionKnob() ? selectionKnob()->knobSize() : QSizeF();
+    return knobBounds().adjusted(-knob.width(), -knob.height(), knob.width(), knob.height());
+}
+
+bool RKBlur::pointHitsPath(QPointF point) const
+{
+    return transformedPath().containsPoint(point);
+}
+
+QPointF RKBlur::pointForKnob(int64_t code) const
+{
+    return absTransform().map(canonicalCornerPoint(code));
+}
+
+QPointF RKBlur::knobPoint(int64_t code) const
+{
+    return transform().map(canonicalCornerPoint(code));
+}
+
+QStringList RKBlur::bindableKeyPaths() const
+{
+    return RKDrawableObject::bindableKeyPaths() + QStringList{kBlurTypePath, kBlurIntensityPath};
+}
+
+QVariant RKBlur::valueForKey(const QString &key) const
+{
+    if (key == kBlurTypePath)
+        return mBlurType;
+    if (key == kBlurIntensityPath)
+        return mBlurIntensity;
+    return RKDrawableObject::valueForKey(key);
+}
+
+void RKBlur::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == kBlurTypePath)
+        setBlurType(value.toInt());
+    else if (key == kBlurIntensityPath)
+        setBlurIntensity(value.toDouble());
+    else
+        RKDrawableObject::setValueForKey(value, key);
+}
+
+void RKBlur::fillBasicProperties(QVariantMap &properties) const
+{
+    RKDrawableObject::fillBasicProperties(properties);
+    properties.insert(kBezierPath, QVariant::fromValue(mShapePath));
+    properties.insert(kBlurIntensityKey, float(mBlurIntensity));
+    properties.insert(kBlurTypeKey, mBlurType);
+}
+
+void RKBlur::addBasicProperties(const QVariantMap &properties)
+{
+    RKDrawableObject::addBasicProperties(properties);
+    if (properties.value(kBezierPath).canConvert<platform::BezierPath>())
+        mShapePath = properties.value(kBezierPath).value<platform::BezierPath>();
+    setBlurType(properties.value(kBlurTypeKey).toInt());
+    setBlurIntensity(properties.value(kBlurIntensityKey).toFloat());
+}
+
+void RKBlur::serializeWithObject(RKXmlWriter &writer) const
+{
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writer.setStringAttribute(kBlurIntensityKey, floatString(float(mBlurIntensity)));
+    writer.setStringAttribute(kBlurTypeKey, QString::number(mBlurType));
+    writeBezierpathElement(mShapePath, writer);
+    writer.endElement();
+}
+
+void RKBlur::setAttributes(const platform::XmlAttributes &attributes)
+{
+    RKDrawableObject::setAttributes(attributes);
+    setBlurIntensity(float(floatValue(attributes.value(kBlurIntensityKey))));
+    setBlurType(int32_t(integerValue(attributes.value(kBlurTypeKey))));
+    setRotatebleWithKnobs(kNoRotationKnobs);
+}
+
+void ravikRegisterRKBlur()
+{
+    RKAnnotationKind kind{QStringLiteral("RKBlur"), RKAnnotationRegistry::factoryOf<RKBlur>()};
+    kind.creatorClassName = QStringLiteral("RKBlurCreator");
+    kind.cursorName = QStringLiteral("Blur");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKBlurPropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
+}
