@@ -3,6 +3,9 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
+#include "Effects/RKEffect.h"
+#include "Effects/RKEffectKeys.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
@@ -10,9 +13,6 @@
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
-#include "Effects/RKEffect.h"
-#include "Effects/RKEffectKeys.h"
-#include "Effects/RKEffectRegistry.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
@@ -349,8 +349,10 @@ void RKImageQuicklookDocument::didEndElement(platform::XmlParser &parser, const 
 {
     if (name == kEffectsElement && !mOpenElements.isEmpty() && mOpenElements.last() == name)
         mReadingEffect.reset();
-    if (!mOpenElements.isEmpty() && mOpenElements.last() == name)
-        mOpenElements.removeLast();
+    // Up to and with the element that ends: an annotation that gave the parser back only when the next
+    // element came never saw its own end here, and must not leave what follows looking nested in it.
+    if (const qsizetype at = mOpenElements.lastIndexOf(name); at >= 0)
+        mOpenElements.resize(at);
     settleReadAnnotation(parser, name == kAnnotationElement ? parser.tokenEnd() : -1);
 }
 

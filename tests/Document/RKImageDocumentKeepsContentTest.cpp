@@ -498,3 +498,21 @@ TEST_F(RKImageDocumentKeepsContentTest, TheHelpersSmallerPackageOpensAndSavesAsA
 }
 
 } // namespace
+
+TEST_F(RKImageDocumentKeepsContentTest, AnEffectAfterALastAnnotationThatCannotBeReadIsStillKept)
+{
+    // The last annotation never gets its property element: it gives the parser back only when the
+    // container ends, and the effect after the container must not look nested in it.
+    const QString package = savedPackage(QStringLiteral("LastDamaged"));
+    QByteArray xml = readAll(package + kRavikXmlFile);
+    xml.replace("</AnnotationContainer>",
+                "<Annotation ToolId=\"502\" ClassName=\"RKShapeText\"><Shape_Note>x</Shape_Note></Annotation>"
+                "</AnnotationContainer>" +
+                    kUnknownEffect);
+    ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
+    auto document = loaded(package);
+    ASSERT_TRUE(document->isLoaded());
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    EXPECT_EQ(readAll(package + kRavikXmlFile).count(kUnknownEffect), 1);
+}
