@@ -1,5 +1,7 @@
 #include "Helper/CaptureAppDelegate.h"
 
+#include "Helper/VideoRecorder/RKAVAudioRecorder.h"
+
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
@@ -142,6 +144,9 @@ void CaptureAppDelegate::applicationDidFinishLaunching()
         qCWarning(lcHelper) << "Connection failed." << error.localizedDescription();
 
     RKCPropertiesHandler::sharedPropertyHandler()->setMDelegate(this);
+    // A recording that died with the computer's sound on the loopback left a note of the output it
+    // replaced: the user hears that output again now, not at the next recording.
+    RKAVAudioRecorder::restoreDefaultOutputAfterCrash();
     doInitialization();
 }
 

@@ -6,6 +6,7 @@
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperWidgets.h"
 #include "Helper/RKScreenRecordController.h"
+#include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
@@ -52,6 +53,35 @@ Qt::WindowFlags panelFlags()
 {
     // Above the overlay, which is itself kept above every window.
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+}
+
+// The input to record from: the stored device by its unique id, since a device that comes back (a
+// microphone plugged in again, the sound server restarted) gets a new id; by its id only when no unique id
+// was stored; otherwise the system's default input, else the first. -1 without inputs.
+int chosenInputIndex(const AudioDeviceList &inputs, const QVariantMap &info)
+{
+    const auto &devices = inputs.mDevices;
+    if (devices.empty())
+        return -1;
+    const auto indexOf = [&](const auto &matches) {
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (matches(devices[i]))
+                return int(i);
+        return -1;
+    };
+    const QString uid = info.value(kSelectedAudioDeviceUID).toString();
+    const auto storedId = AudioDeviceID(info.value(kRecordAudioDeviceList).toLongLong());
+    int index =
+        !uid.isEmpty() ? indexOf([&](const AudioDeviceList::Device &device) { return device.mUID == uid; })
+        : storedId ? indexOf([&](const AudioDeviceList::Device &device) { return device.mID == storedId; })
+                   : -1;
+    if (index < 0)
+        if (const auto server = platform::audio::SoundServer::shared()) {
+            const AudioDeviceID fallback =
+                platform::audio::defaultDeviceId(*server, platform::audio::Direction::Input);
+            index = indexOf([&](const AudioDeviceList::Device &device) { return device.mID == fallback; });
+        }
+    return std::max(index, 0);
 }
 
 } // namespace
@@ -109,17 +139,10 @@ void RKRecordingAssistant::setdefaultRecordInfo()
                            uid.isEmpty() ? QString::fromUtf8(ravikSystemSoundKext) : uid);
         mRecordInfo.insert(kSystemAudioDeviceId, qint64(loopback));
     }
-    // The input device: the one stored when it still exists, else the first.
+    // The input device: the one stored when it still exists, else the system's default input.
     const AudioDeviceList inputs(true);
-    const auto storedId = AudioDeviceID(mRecordInfo.value(kRecordAudioDeviceList).toLongLong());
-    const AudioDeviceList::Device *chosen = nullptr;
-    for (const AudioDeviceList::Device &device : inputs.mDevices)
-        if (device.mID == storedId) {
-            chosen = &device;
-            break;
-        }
-    if (!chosen && !inputs.mDevices.empty())
-        chosen = &inputs.mDevices.front();
+    const int index = chosenInputIndex(inputs, mRecordInfo);
+    const AudioDeviceList::Device *chosen = index >= 0 ? &inputs.mDevices[size_t(index)] : nullptr;
     if (chosen) {
         mRecordInfo.insert(kRecordAudioDeviceList, qint64(chosen->mID));
         mRecordInfo.insert(kSelectedAudioDeviceUID, chosen->mUID);
@@ -288,15 +311,7 @@ void RKRecordingAssistant::updateDeviceList()
 
 int RKRecordingAssistant::chosenDeviceIndex() const
 {
-    if (!mInputDeviceList || mInputDeviceList->mDevices.empty())
-        return -1;
-    // The stored device while it exists, else the first.
-    const auto stored = AudioDeviceID(mRecordInfo.value(kRecordAudioDeviceList).toLongLong());
-    const auto &devices = mInputDeviceList->mDevices;
-    for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].mID == stored)
-            return int(i);
-    return 0;
+    return mInputDeviceList ? chosenInputIndex(*mInputDeviceList, mRecordInfo) : -1;
 }
 
 void RKRecordingAssistant::refreshControls()
@@ -862,7 +877,7 @@ void RKRecordingAssistant::startAnimationWindowAnimation()
         flight->setEndValue(QRect(toQt(statusItemCenter()), QSize(1, 1)));
         flight->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    QTimer::singleShot(kFlightMs, [this, generation] {
+    QTimer::singleShot(kFlightMs, mPendingSteps.get(), [this, generation] {
         if (generation != mGeneration)
             return;
         mAnimationWindow.reset();
@@ -877,7 +892,7 @@ void RKRecordingAssistant::startRecording()
     const int generation = mGeneration;
     if (mDelegate)
         mDelegate->removeStroke();
-    QTimer::singleShot(kStartAfterStrokeMs, [this, generation] {
+    QTimer::singleShot(kStartAfterStrokeMs, mPendingSteps.get(), [this, generation] {
         if (generation != mGeneration)
             return;
         mStartPending = false;

@@ -3,6 +3,7 @@
 #include "Helper/RKAnimation.h"
 #include "Helper/VideoRecorder/RKAudioLevelListener.h"
 
+#include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -214,4 +215,7 @@ private:
     QLabel *mAnimationView = nullptr;
     std::unique_ptr<RKAnimation> mAnimation;
     int mGeneration = 0; // a cancelled start's pending steps see a newer generation and do nothing
+    // The context of the start's delayed steps: it goes first when the assistant goes, and takes the
+    // steps still waiting with it.
+    std::unique_ptr<QObject> mPendingSteps = std::make_unique<QObject>();
 };

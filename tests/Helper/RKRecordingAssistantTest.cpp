@@ -2,6 +2,7 @@
 // the microphone's level meter, the alert when the computer-audio device is missing, and the fold-out
 // explanation of duplicate frames.
 #include "Helper/RKRecordingAssistant.h"
+#include "BFCoreAudioKit/AudioDeviceList.h"
 #include "BFCoreAudioKit/KitFixture.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKHelperKeys.h"
@@ -74,6 +75,11 @@ protected:
                 return check;
         return nullptr;
     }
+    bool setDefaultInput(const QString &source)
+    {
+        return !mDaemon.pactl({QStringLiteral("set-default-source"), source}).isNull();
+    }
+    QString chosenInput() const { return assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(); }
     double level() const { return assistant->audioLevelIndicator()->floatValue(); }
     QComboBox *popup() const { return assistant->optionsPanel()->findChild<QComboBox *>(); }
     int indexOf(const QString &uid) const
@@ -104,13 +110,14 @@ protected:
 TEST_F(RecordingAssistantTest, TheMeterShowsTheChosenMicrophonesLevelWhileItIsOn)
 {
     startSound(true);
+    ASSERT_TRUE(setDefaultInput(QStringLiteral("RavikDevice.monitor")));
     TonePlayer tone(mServer, QStringLiteral("RavikDevice"), 0.5, 440);
     openAssistant({{kRecordAudio, 1}, {kCaptureMouseCursor, 1}});
     ASSERT_TRUE(assistant->isListening());
-    // The first input device has the tone: its peak is half the scale.
+    // The default input has the tone: its peak is half the scale.
     EXPECT_TRUE(testsupport::spinUntil([&] { return level() > 40 && level() <= 60; }, 20000)) << level();
 
-    // Another device, silent: the meter falls with it, and rises again with the first.
+    // Another device, silent: the meter falls with it, and rises again with the default.
     choose(QStringLiteral("Microphone"));
     EXPECT_EQ(assistant->recordInfo().value(kSelectedAudioDeviceUID).toString(),
               QStringLiteral("Microphone"));
@@ -221,9 +228,10 @@ TEST_F(RecordingAssistantTest, TheDuplicateFramesExplanationFoldsOutAboveTheBott
     EXPECT_EQ(panel->geometry().height(), folded.height());
 }
 
-TEST_F(RecordingAssistantTest, AMicrophoneUnpluggedWhileTheOptionsShowFallsBackToTheFirstDevice)
+TEST_F(RecordingAssistantTest, AMicrophoneUnpluggedWhileTheOptionsShowFallsBackToTheSystemsDefaultInput)
 {
     startSound(true);
+    ASSERT_TRUE(setDefaultInput(QStringLiteral("RavikDevice.monitor")));
     TonePlayer tone(mServer, QStringLiteral("RavikDevice"), 0.5, 440);
     openAssistant({{kRecordAudio, 1}});
     choose(QStringLiteral("Microphone"));
@@ -368,4 +376,45 @@ TEST_F(RecordingAssistantTest, TheStartButtonOpensTheOptionsInItsPlace)
         (assistant->optionsPanel()->geometry().center() - assistant->recordingPanel()->geometry().center())
             .manhattanLength(),
         2);
+}
+
+TEST_F(RecordingAssistantTest, TheStoredMicrophoneIsFoundByItsUniqueIdAndWithoutOneTheDefaultInputIsChosen)
+{
+    startSound(true);
+    ASSERT_TRUE(setDefaultInput(QStringLiteral("Microphone")));
+    const AudioDeviceList inputs(true);
+    const qint64 loopback = inputs.getDeviceIdForDeviceWithUID(QStringLiteral("RavikDevice"));
+    ASSERT_NE(loopback, 0);
+    const struct {
+        const char *what;
+        QVariantMap stored;
+    } cases[] = {
+        // The microphone came back under a new id, and its old id now names the loopback.
+        {"a stale id",
+         {{kRecordAudio, 1},
+          {kSelectedAudioDeviceUID, QStringLiteral("Microphone")},
+          {kRecordAudioDeviceList, loopback}}},
+        // A first recording: the loopback is listed first, the user's default input is the microphone.
+        {"nothing stored", {{kRecordAudio, 1}}},
+        {"a device that is gone", {{kRecordAudio, 1}, {kSelectedAudioDeviceUID, QStringLiteral("Headset")}}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        openAssistant(entry.stored);
+        EXPECT_EQ(chosenInput(), QStringLiteral("Microphone"));
+        EXPECT_EQ(popup()->currentIndex(), indexOf(QStringLiteral("Microphone")));
+        assistant.reset();
+    }
+}
+
+TEST_F(RecordingAssistantTest, TheAssistantGoneDuringTheFlightIntoTheTrayStartsNothing)
+{
+    openAssistant({{kRecordAudio, 0}});
+    assistant->startAnimation();
+    ASSERT_EQ(delegate.stopped, 1);
+    // The countdown is over and the flight on its way, when the stop key ends the session.
+    assistant->animationDidEnd(nullptr);
+    assistant.reset();
+    testsupport::spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(delegate.started, 0);
 }
