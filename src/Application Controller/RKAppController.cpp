@@ -14,6 +14,7 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKSingleInstance.h"
+#include "Application Controller/RKWhatsNewController.h"
 #include "Application Controller/RKWindowFrame.h"
 #include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
@@ -214,6 +215,11 @@ void RKAppController::buildCommands()
     mApplicationCommands->setShowRavik([this] { showRavik(); });
     mAboutController = std::make_unique<RKAboutController>();
     mApplicationCommands->setAboutOpener([this] { mAboutController->showAboutWindow(); });
+    // Each command makes a window of its own, released once it is dismissed.
+    mApplicationCommands->setWhatsNewOpener([this] {
+        auto *controller = new RKWhatsNewController(defaults(), mLaunchType);
+        controller->showWhatsNewWithCompletionCallback([controller] { controller->deleteLater(); });
+    });
     mApplicationCommands->setHideApplication([this] { hideApplication(); });
     mApplicationCommands->setPreferencePanelOpener([this] { showPreferenceWindow(); });
 

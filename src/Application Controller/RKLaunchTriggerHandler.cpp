@@ -1,5 +1,7 @@
 #include "Application Controller/RKLaunchTriggerHandler.h"
 
+#include "Application Controller/RKWhatsNewController.h"
+#include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -32,6 +34,10 @@ public:
 void RKLaunchTriggerHandler::registerStandardClients()
 {
     registerClient(QStringLiteral("RKHotKeyClient"), [] { return std::make_unique<HotKeyLaunchClient>(); });
+    registerClient(QStringLiteral("RKWhatsNewController"), [] {
+        return std::make_unique<RKWhatsNewController>(platform::UserDefaults::standardUserDefaults(),
+                                                      RKAppStatus::appStatus()->launchType());
+    });
 }
 
 void RKLaunchTriggerHandler::registerClient(const QString &name, Factory factory)

@@ -575,6 +575,71 @@ TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgr
     EXPECT_FALSE(windowNamedIsShown(licence));
 }
 
+TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouPageOnceAndTheMenuShowsItAgain)
+{
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.removeObjectForKey(QStringLiteral("LastActiveVersion"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
+    const QString licence = QStringLiteral("Ravik Licence Agreement");
+    const QString whatsNew = QStringLiteral("What's New in Ravik");
+    // The desktop's opener of web pages, standing in for the browser: it notes each page it is given.
+    const QString bin = path("home") + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opened = bin + QStringLiteral("/opened");
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("PATH"),
+                       bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const auto pages = [&opened] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, environment);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000));
+    // A first launch: the window of new features comes a moment after the main window.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 60000));
+    EXPECT_TRUE(windowNamedRavikIsShown());
+    EXPECT_TRUE(pages().isEmpty());
+    // Its button is the default one: Return dismisses it and the thank-you page opens.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pages().isEmpty(); }, 30000));
+    EXPECT_TRUE(pages().first().startsWith(QStringLiteral("https://www.brightfold.com/thank-you/ravik/?q=")))
+        << pages().first().toStdString();
+
+    // The Ravik menu's item shows it again (About, Preferences, then What's New); once dismissed, no
+    // second page opens.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
+            testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+            if (testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 3000))
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+            return false;
+        },
+        60000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    EXPECT_FALSE(testsupport::spinUntil([&] { return pages().size() > 1; }, 2000));
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
 TEST_F(RavikProgram, CtrlPOverTheDocumentOpensThePrintDialogWithItsScalingPage)
 {
     constexpr uint32_t kControlKey = 0xffe3, kLetterP = 0x70, kEscapeKey = 0xff1b;
