@@ -22,11 +22,15 @@ QImage RKMultipleScreenCapture::getNSImageForDisplay(uint32_t displayID, const Q
 namespace {
 
 // Draws the pointer's picture into a picture whose top-left corner lies at origin (display space); the
-// pointer's hot spot lands on the pointer. X never has it in a grab, so it is always drawn here.
+// pointer's hot spot lands on the pointer. X never has it in a grab, so it is always drawn here. A pointer
+// whose hot spot lies outside the picture is not in it: only its fringe would show, at an edge.
 void drawCursor(const platform::WindowServer &server, QImage &picture, QPointF origin)
 {
     const platform::CursorImage cursor = server.cursorImage();
     if (cursor.isNull())
+        return;
+    const QRectF covered(origin, QSizeF(picture.size()) / picture.devicePixelRatio());
+    if (!covered.contains(cursor.location))
         return;
     const double ratio = server.devicePixelRatio();
     const QPointF topLeft = cursor.location - QPointF(cursor.hotSpot) / ratio - origin;

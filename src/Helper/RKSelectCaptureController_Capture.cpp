@@ -45,6 +45,9 @@ RKSelectCaptureController::captureSelectedArea(const std::shared_ptr<RKCaptureSh
     uint32_t count = 0;
     mMultipleScreenUtility.getDisplayAtRect(area, displays, &count);
     const std::shared_ptr<platform::WindowServer> &server = mMultipleScreenUtility.windowServer();
+    // The displays are grabbed whole and cut to the outline: the pointer belongs in the picture only when
+    // it points inside the outline.
+    cursor = cursor && server && path.containsPoint(server->pointerLocation());
     double scale = 1.0;
     QImage picture;
     bool retinaDrawn = false;

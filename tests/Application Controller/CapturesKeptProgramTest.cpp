@@ -1,0 +1,128 @@
+// Captures as a person takes them with both real programs running, checked where they must end up: the
+// pixels of the screen, the library, and the helper that serves the hot keys.
+#include "Application Controller/RavikProgramFixture.h"
+#include "Library/RKDatabaseBuilder.h"
+#include "support/KeyboardPresser.h"
+#include "support/UserInput.h"
+
+#include <csignal>
+
+using namespace ravikprogram;
+
+namespace {
+
+constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb;
+constexpr int kReturnKeyCode = 36; // of the evdev keyboard
+constexpr int kPatternSeed = 11;
+
+class CapturesKept : public RavikSession {
+protected:
+    // The main application linked to its helper over a desktop whose every pixel differs from its
+    // neighbours; no flash or sound, and the pointer drawn into captures as asked.
+    void startOverThePattern(bool withPointer)
+    {
+        {
+            platform::UserDefaults defaults(kRavikId);
+            for (const char *key : {"ShowFlashLight", "PlayClickSound"})
+                defaults.setObject(0, QString::fromLatin1(key));
+            defaults.setObject(withPointer ? 1 : 0, QStringLiteral("CaptureMousePointer"));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        testsupport::XvfbServer::Window desktop;
+        desktop.rect = QRect(0, 0, kScreenWidth, kScreenHeight);
+        desktop.pixel = [](int x, int y) { return testsupport::patternPixel(x, y, kPatternSeed); };
+        desktop.overrideRedirect = true;
+        mDesktop = mServer->createWindow(desktop);
+        ASSERT_NE(mDesktop, 0u);
+        mRavik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
+            << logSoFar().data();
+    }
+
+    QByteArray logSoFar() { return (mLog += mRavik->readAllStandardError()).right(4000); }
+
+    // A window other than the desktop and the main window covering the whole screen: the capture overlay.
+    bool overlayIsUp() const
+    {
+        const uint32_t mainWindow = ravikWindowId();
+        for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
+            if (id != mDesktop && id != mainWindow &&
+                frame.contains(QRect(0, 0, kScreenWidth, kScreenHeight)))
+                return true;
+        return false;
+    }
+
+    // The picture of the only image package, once it is there.
+    QImage capturedPicture(int timeoutMs)
+    {
+        QImage picture;
+        testsupport::spinUntil(
+            [&] {
+                const QStringList packages = imagePackages();
+                if (packages.size() != 1)
+                    return false;
+                QDirIterator it(packages.first() + QStringLiteral("/Original"), QDir::Files);
+                while (it.hasNext() && picture.isNull())
+                    picture = QImage(it.next());
+                return !picture.isNull();
+            },
+            timeoutMs);
+        return picture;
+    }
+
+    // The area hot key, an area dragged out and Return, with the pointer where the person left it: the
+    // picture must be the screen's own pixels, every one.
+    void expectAreaCaptureOfThePattern(bool withPointer, QPoint pointerAtReturn)
+    {
+        const QRect area(QPoint(100, 120), QSize(300, 210));
+        ASSERT_NO_FATAL_FAILURE(startOverThePattern(withPointer));
+        ASSERT_TRUE(testsupport::pressKeysUntil(
+            mServer->displayName(), {kShiftKey, kSuperKey, '4'}, [this] { return overlayIsUp(); }, 60000))
+            << logSoFar().data();
+        testsupport::dragPointer(*mServer, area.topLeft(), area.bottomRight() + QPoint(1, 1));
+        // The crosshair follows the pointer: with the pointer inside, its lines would cross the area.
+        mServer->movePointer(pointerAtReturn);
+        mServer->sync();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                mServer->pressKey(kReturnKeyCode, true);
+                mServer->pressKey(kReturnKeyCode, false);
+                mServer->sync();
+                return testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 2000);
+            },
+            60000))
+            << logSoFar().data();
+        const QImage picture = capturedPicture(30000);
+        ASSERT_EQ(picture.size(), area.size()) << logSoFar().data();
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xffffff) !=
+                        (testsupport::patternPixel(area.x() + x, area.y() + y, kPatternSeed) & 0xffffff) &&
+                    differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << "the first at " << first.x() << "," << first.y();
+    }
+
+    QProcess *mRavik = nullptr;
+    QByteArray mLog;
+    uint32_t mDesktop = 0;
+};
+
+} // namespace
+
+// Nothing the overlay drew (its tint, outline, crosshair or panels) is in the area's picture.
+TEST_F(CapturesKept, AnAreaCaptureHoldsTheScreensPixelsInEveryCorner)
+{
+    ASSERT_NO_FATAL_FAILURE(expectAreaCaptureOfThePattern(false, QPoint(250, 225)));
+}
+
+// A pointer captured with the area but left just outside it, where the drag ended, is not in the picture:
+// only its fringe would show in the corner.
+TEST_F(CapturesKept, APointerLeftOutsideTheAreaIsNotInItsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(expectAreaCaptureOfThePattern(true, QPoint(400, 330)));
+}

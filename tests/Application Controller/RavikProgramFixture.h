@@ -1,0 +1,252 @@
+#pragma once
+
+// Both real programs on an X server of the test's own, with a library, settings, home and runtime folder of
+// the test's own.
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/RunningProcesses.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowServer/WindowServer.h"
+#include "support/ProgramSession.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ravikprogram {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+inline const QString kRavikId = QStringLiteral("com.brightfold.Ravik");
+
+// QProcess answers false for a process whose end it has already seen while the event loop ran.
+inline bool hasFinished(QProcess *process, int milliseconds)
+{
+    return process->state() == QProcess::NotRunning || process->waitForFinished(milliseconds);
+}
+
+class RavikSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mFolder.isValid());
+        mServer = testsupport::XvfbServer::start({QSize(kScreenWidth, kScreenHeight), true});
+        ASSERT_TRUE(mServer);
+        ASSERT_TRUE(mServer->startWindowManager());
+        for (const char *sub : {"run", "settings", "home"})
+            ASSERT_TRUE(QDir(mFolder.path()).mkpath(QString::fromLatin1(sub)));
+        QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mLibrary = path("home") + QStringLiteral("/Pictures/Ravik/RavikLibrary.libRavik");
+
+        mSavedDefaultsFolder = qgetenv("RAVIK_DEFAULTS_DIR");
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        mHadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        qputenv("RAVIK_DEFAULTS_DIR", path("settings").toUtf8());
+        // The library goes into the test's folder, never the user's pictures.
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(mLibrary, kPackageLocationKey);
+        defaults.setObject(QFileInfo(mLibrary).path(), kDownloadLocationKey);
+        // This version's licence was agreed to (the licence test starts without it).
+        defaults.setObject(
+            platform::Bundle::mainBundle().objectForInfoDictionaryKey(platform::kBundleShortVersionKey),
+            QStringLiteral("LastActiveVersion"));
+        ASSERT_TRUE(defaults.synchronize());
+
+        mEnvironment = testsupport::sessionEnvironment(mServer->displayName(), path("run"), path("settings"),
+                                                       path("home"));
+    }
+
+    void TearDown() override
+    {
+        testsupport::killSessionPrograms(path("run"));
+        for (QProcess *process : mProcesses) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        qputenv("RAVIK_DEFAULTS_DIR", mSavedDefaultsFolder);
+        if (mHadRuntime)
+            qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    }
+
+    QString path(const char *sub) const { return QDir(mFolder.path()).filePath(QString::fromLatin1(sub)); }
+
+    // Processes of this test's session only: other tests run the same programs at the same time.
+    QList<platform::RunningProcess> sessionProcesses(const QString &name) const
+    {
+        return testsupport::sessionProcesses(name, path("run"));
+    }
+
+    QProcess *start(const QString &program, const QStringList &arguments,
+                    const QProcessEnvironment &environment,
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+    {
+        auto *process = new QProcess;
+        mProcesses.push_back(process);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(channels);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    bool windowNamedRavikIsShown() const { return windowNamedIsShown(QStringLiteral("Ravik")); }
+
+    bool windowNamedIsShown(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!info.waitForFinished(10000))
+            return false;
+        const QString tree = QString::fromUtf8(info.readAllStandardOutput());
+        for (const QString &line : tree.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("\"%1\": (\"Ravik\"").arg(title)))
+                return true;
+        return false;
+    }
+
+    // The main window's X id, as the window manager's tree lists it; 0 when it is not there.
+    uint32_t ravikWindowId() const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!info.waitForFinished(10000))
+            return 0;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
+                return line.trimmed().section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16);
+        return 0;
+    }
+
+    // The main application started and linked to its helper, over a window in the picture's colours (red
+    // left, blue right) that a capture then takes; no flash, sound or pointer in the capture.
+    void startLinkedOverThePattern(QProcess **ravik, QByteArray *log, uint32_t *patternWindow)
+    {
+        {
+            platform::UserDefaults defaults(kRavikId);
+            for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
+                defaults.setObject(0, QString::fromLatin1(key));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        testsupport::XvfbServer::Window pattern;
+        pattern.rect = QRect(0, 0, 640, 400);
+        pattern.pixel = [](int x, int) { return x < 320 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); };
+        pattern.overrideRedirect = true;
+        *patternWindow = mServer->createWindow(pattern);
+        ASSERT_NE(*patternWindow, 0u);
+        *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                *log += (*ravik)->readAllStandardError();
+                return log->contains("linked to the helper");
+            },
+            60000))
+            << log->right(3000).data();
+    }
+
+    // A window's place on the screen (its client area), as xwininfo reports it.
+    QRect windowFrame(uint32_t window) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        if (!info.waitForFinished(10000))
+            return {};
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const auto value = [&text](const char *label) {
+            const qsizetype at = text.indexOf(QLatin1String(label));
+            return at < 0 ? -1
+                          : text.mid(at + qsizetype(strlen(label)))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+        const int width = value("Width:"), height = value("Height:");
+        return x < 0 || width <= 0 ? QRect() : QRect(x, y, width, height);
+    }
+
+    // What the window manager sends when the user clicks the window's close button.
+    void askWindowToClose(uint32_t window) const
+    {
+        xcb_connection_t *c = mServer->connection();
+        const auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
+    }
+
+    QStringList imagePackages() const
+    {
+        QStringList packages;
+        QDirIterator it(mLibrary + QStringLiteral("/Images"), {QStringLiteral("*.ravik")}, QDir::Dirs);
+        while (it.hasNext())
+            packages.append(it.next());
+        return packages;
+    }
+
+    // Points of the screen in the picture's two colours.
+    std::pair<int, int> capturedColoursOnScreen() const
+    {
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        if (!server)
+            return {0, 0};
+        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+        int red = 0;
+        int blue = 0;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QRgb pixel = screen.pixel(x, y) & 0xffffff;
+                red += pixel == 0xff0000;
+                blue += pixel == 0x0000ff;
+            }
+        return {red, blue};
+    }
+
+    bool terminateRavik(int timeoutMs)
+    {
+        return testsupport::terminateSessionProgram(QStringLiteral("Ravik"), path("run"), timeoutMs);
+    }
+
+    QTemporaryDir mFolder;
+    std::unique_ptr<testsupport::XvfbServer> mServer;
+    QString mLibrary;
+    QProcessEnvironment mEnvironment;
+    std::vector<QProcess *> mProcesses;
+    QByteArray mSavedDefaultsFolder;
+    QByteArray mSavedRuntime;
+    bool mHadRuntime = false;
+};
+
+} // namespace ravikprogram
