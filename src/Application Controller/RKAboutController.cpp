@@ -10,10 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
-
-// The program's picture, drawn here: a rounded frame with a marked corner.
-QPixmap applicationPicture()
+// A rounded frame with a marked corner.
+QPixmap RKAboutController::applicationPicture()
 {
     QPixmap pixmap(96, 96);
     pixmap.fill(Qt::transparent);
@@ -28,8 +26,6 @@ QPixmap applicationPicture()
     painter.drawEllipse(QRectF(56, 52, 24, 24));
     return pixmap;
 }
-
-} // namespace
 
 RKAboutController::RKAboutController()
 {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPixmap>
 
 // The About window: the program's name, picture and version. One controller for the program; the helper's
 // tray item reaches it over the link as the Ravik menu's item does.
@@ -19,6 +20,8 @@ public:
     static RKAboutController *sharedController() { return g_AbtHandler; }
 
     void showAboutWindow();
+    // The program's picture, drawn here (also the picture of its alerts and prompts).
+    static QPixmap applicationPicture();
     QDialog *aboutWindow() const { return mAboutWindow; }
     QLabel *bundleVersionField() const { return mBundleVersionField; }
 

@@ -18,6 +18,7 @@
 #include "Application Controller/RKWindowFrame.h"
 #include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
+#include "BFAppPromote/BFAppPromoter.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureClipBoardHandler.h"
 #include "Engine/RKEngine.h"
@@ -41,6 +42,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,6 +56,27 @@
 Q_LOGGING_CATEGORY(lcAppController, "ravik.app")
 
 namespace {
+
+// The promotion kit keeps its answers in this program's settings and opens addresses on this desktop.
+void installPromotionHost(platform::UserDefaults &defaults)
+{
+    BFAppPromoteHost host;
+    host.integerForKey = [&defaults](const QString &key) -> std::optional<qint64> {
+        const QVariant value = defaults.objectForKey(key);
+        return value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
+    };
+    host.setInteger = [&defaults](qint64 value, const QString &key) {
+        defaults.setObject(value, key);
+        defaults.synchronize();
+    };
+    host.removeKey = [&defaults](const QString &key) {
+        defaults.removeObjectForKey(key);
+        defaults.synchronize();
+    };
+    host.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+    host.localized = [](const QString &key) { return platform::localized(key); };
+    BFAppPromoteHost::install(std::move(host));
+}
 
 // The package controller's questions during a migration: the old database comes through the builder.
 class PackageMigration : public RKPackageControllerDelegate {
@@ -219,6 +242,12 @@ void RKAppController::buildCommands()
     mApplicationCommands->setWhatsNewOpener([this] {
         auto *controller = new RKWhatsNewController(defaults(), mLaunchType);
         controller->showWhatsNewWithCompletionCallback([controller] { controller->deleteLater(); });
+    });
+    installPromotionHost(defaults());
+    // Rating from the menu is always offered: it forgets earlier answers and opens the review page.
+    mApplicationCommands->setRateAndReviewOpener([] {
+        BFAppPromoter::resetPromotion();
+        BFAppPromoter().didExecutePromoteOption(kBFPromoteOptionRate);
     });
     mApplicationCommands->setHideApplication([this] { hideApplication(); });
     mApplicationCommands->setPreferencePanelOpener([this] { showPreferenceWindow(); });

@@ -1,5 +1,6 @@
 #include "Application Controller/RKLaunchTriggerHandler.h"
 
+#include "Application Controller/BFPromoteLaunchTrigger.h"
 #include "Application Controller/RKWhatsNewController.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/Bundle.h"
@@ -37,6 +38,10 @@ void RKLaunchTriggerHandler::registerStandardClients()
     registerClient(QStringLiteral("RKWhatsNewController"), [] {
         return std::make_unique<RKWhatsNewController>(platform::UserDefaults::standardUserDefaults(),
                                                       RKAppStatus::appStatus()->launchType());
+    });
+    registerClient(QStringLiteral("BFPromoteLaunchTrigger"), [] {
+        return std::make_unique<BFPromoteLaunchTrigger>(platform::UserDefaults::standardUserDefaults(),
+                                                        RKAppStatus::appStatus()->launchType());
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -232,6 +233,32 @@ protected:
                 blue += pixel == 0x0000ff;
             }
         return {red, blue};
+    }
+
+    // The desktop's opener of web and mail addresses, standing in for the browser and the mail program: it
+    // notes each address it is given. Answers the environment that puts it first on the program's path.
+    QProcessEnvironment withAddressOpenerStandIn() const
+    {
+        const QString bin = path("home") + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        if (opener.open(QIODevice::WriteOnly))
+            opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = mEnvironment;
+        environment.insert(QStringLiteral("PATH"),
+                           bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        return environment;
+    }
+
+    // The addresses the stand-in was given, in order.
+    QStringList openedAddresses() const
+    {
+        QFile file(path("home") + QStringLiteral("/bin/opened"));
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
     }
 
     bool terminateRavik(int timeoutMs)

@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -375,26 +376,10 @@ TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouP
     constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
     const QString licence = QStringLiteral("Ravik Licence Agreement");
     const QString whatsNew = QStringLiteral("What's New in Ravik");
-    // The desktop's opener of web pages, standing in for the browser: it notes each page it is given.
-    const QString bin = path("home") + QStringLiteral("/bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QString opened = bin + QStringLiteral("/opened");
-    QFile opener(bin + QStringLiteral("/xdg-open"));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = mEnvironment;
-    environment.insert(QStringLiteral("PATH"),
-                       bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-    const auto pages = [&opened] {
-        QFile file(opened);
-        return file.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   : QStringList();
-    };
+    // The browser stands in: it notes each page it is given.
+    const auto pages = [this] { return openedAddresses(); };
 
-    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, environment);
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
     ASSERT_TRUE(testsupport::pressKeysUntil(
         mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000));
@@ -427,6 +412,49 @@ TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouP
     ASSERT_TRUE(testsupport::pressKeysUntil(
         mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
     EXPECT_FALSE(testsupport::spinUntil([&] { return pages().size() > 1; }, 2000));
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
+TEST_F(RavikProgram, AWeekAfterTheFirstLaunchTheRatingPromptOpensTheReviewPageAndTheMenuOpensItAgain)
+{
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(QDateTime::currentDateTime().addDays(-8), QStringLiteral("FirstLaunchedOn"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
+    const QString reviewPage = QStringLiteral("https://www.brightfold.com/ravik/review/");
+    const QString question = QStringLiteral("Enjoying Ravik?");
+    const QString confirmation = QStringLiteral("Rate Ravik");
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
+    // Overdue at this launch: the question comes on the main window a few seconds after the start.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
+    EXPECT_TRUE(windowNamedRavikIsShown());
+    // Rating is the default answer, and continuing is the confirmation's.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey},
+        [&] { return windowNamedIsShown(confirmation) || !openedAddresses().isEmpty(); }, 30000));
+    EXPECT_FALSE(windowNamedIsShown(question));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !openedAddresses().isEmpty(); }, 30000));
+    EXPECT_EQ(openedAddresses(), QStringList{reviewPage});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(confirmation); }, 30000));
+
+    // The Ravik menu's Rate and Review (after About, Preferences and What's New) opens the page again.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
+            for (int i = 0; i < 3; ++i)
+                testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+            if (testsupport::spinUntil([&] { return openedAddresses().size() == 2; }, 3000))
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+            return false;
+        },
+        60000));
+    EXPECT_EQ(openedAddresses(), (QStringList{reviewPage, reviewPage}));
     ASSERT_TRUE(terminateRavik(60000));
 }
 
