@@ -14,12 +14,14 @@
 #include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/FolderLock.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
@@ -41,6 +43,8 @@ namespace O = RKCaptureProcessOwner;
 namespace {
 
 constexpr qint64 kCommandModifier = 0x100000;
+// Where the recording that runs writes: the package, its movie and whether the package is the temporary one.
+const QString kRecordingInProgress = QStringLiteral("RecordingInProgress");
 // How often a relaunch looks whether the main application has gone.
 constexpr int kRelaunchPollMs = 200;
 
@@ -148,6 +152,56 @@ void CaptureAppDelegate::applicationDidFinishLaunching()
     // replaced: the user hears that output again now, not at the next recording.
     RKAVAudioRecorder::restoreDefaultOutputAfterCrash();
     doInitialization();
+    adoptInterruptedRecording();
+}
+
+void CaptureAppDelegate::noteRecordingInProgress(bool running)
+{
+    if (running && mRecordController) {
+        const QString package = mRecordController->packagePath();
+        mDefaults.setObject(
+            QVariantMap{{kRecordDocumentPath, package},
+                        {kRecordFilePath, mRecordController->moviePath()},
+                        {kSavedInTempLocation,
+                         QDir(QFileInfo(package).absolutePath()).absolutePath() ==
+                             QDir(RKScreenRecordController::defaultTempFolder()).absolutePath()}},
+            kRecordingInProgress);
+    } else if (mDefaults.objectForKey(kRecordingInProgress).isValid()) {
+        mDefaults.removeObjectForKey(kRecordingInProgress);
+    } else {
+        return;
+    }
+    mDefaults.synchronize();
+}
+
+void CaptureAppDelegate::adoptInterruptedRecording()
+{
+    const QVariantMap note = mDefaults.objectForKey(kRecordingInProgress).toMap();
+    if (note.isEmpty())
+        return;
+    mDefaults.removeObjectForKey(kRecordingInProgress);
+    mDefaults.synchronize();
+    const QString package = note.value(kRecordDocumentPath).toString();
+    const QString movie = note.value(kRecordFilePath).toString();
+    {
+        // A package another recording holds is not this one's to take.
+        platform::FolderLock lock;
+        if (package.isEmpty() || !lock.tryLock(package) || !QFileInfo(movie).isFile())
+            return;
+        QString error;
+        if (!platform::MovieWriter::finishInterrupted(movie, &error)) {
+            qCWarning(lcHelper) << "the recording that ended with its program cannot be taken up:" << error;
+            return;
+        }
+    }
+    qCInfo(lcHelper) << "taking up the recording that ended with its program:" << package;
+    const QVariantMap info{{kRecordDocumentPath, package},
+                           {kSavedInTempLocation, note.value(kSavedInTempLocation).toBool()}};
+    if (savesCapturesInLibrary() && mDocumentSaveHandler->saveMovieDoumentWithInfo(info))
+        return;
+    // For the main application, when it links.
+    const QVariantList arguments{info};
+    addAction(O::recordingDidEndWithInfo, &arguments);
 }
 
 void CaptureAppDelegate::doInitialization()
@@ -676,6 +730,7 @@ void CaptureAppDelegate::recordingDidBegin()
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
     callOwner(O::recordingDidBegin);
+    noteRecordingInProgress(true);
     mRecordingStartDate = durationNow();
     mRecordingPauseDate = mRecordingStartDate;
     startAnimating();
@@ -683,6 +738,7 @@ void CaptureAppDelegate::recordingDidBegin()
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 {
+    noteRecordingInProgress(false);
     stopDurationTimer();
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
@@ -703,6 +759,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 {
+    noteRecordingInProgress(false);
     stopDurationTimer();
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
@@ -724,6 +781,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 
 void CaptureAppDelegate::recordDidCancelled()
 {
+    noteRecordingInProgress(false);
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();
     restoreStatusItemAfterRecording();

@@ -230,6 +230,10 @@ private:
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
     // Unlinked, with a save handler, and told not to show Ravik after a capture.
     bool savesCapturesInLibrary() const;
+    // While a recording runs, where it writes is kept in the settings; a recording whose program died is
+    // taken up from there at the next start: its movie made whole and handed on as a finished recording.
+    void noteRecordingInProgress(bool running);
+    void adoptInterruptedRecording();
     void prepareStandAloneSaving(const QStringList &names);
     void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.

@@ -10,6 +10,7 @@
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 #include "Helper/VideoRecorder/RKAVScreenReader.h"
 #include "Helper/VideoRecorder/RKGlobalEventHandler.h"
+#include "Helper/VideoRecorder/RKRecordingTimeline.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKAVMovieCreator.h"
 
 #include "Capture/RKMultipleScreenCaptureUtility.h"
@@ -18,6 +19,7 @@
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKSystemActivity.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
@@ -236,7 +238,12 @@ void RKScreenRecordController::startRecordingWithInfo(const QVariantMap &options
         return;
     }
     sleepActivity = RKSystem::beginSleepDisabledActivityWithReason(kSleepReason);
+    mTimeline = std::make_shared<RKRecordingTimeline>();
+    mVideoRecorder->setTimeline(mTimeline);
+    for (const auto &recorder : mLionAudioRecorderList)
+        recorder->setTimeline(mTimeline);
     mVideoRecorder->setFailureHandler([this] { readerDidFail(); });
+    mMovieCreator->setFailureHandler([this] { endAfterFailure(int(kDiskFullErrorCode)); });
     mMovieCreator->start();
     mVideoRecorder->start();
     for (const auto &recorder : mLionAudioRecorderList)
@@ -313,13 +320,14 @@ void RKScreenRecordController::stopParts()
     mEventMonitor.reset();
     stopSpaceValidator();
     stopTerminateRecordTimer();
-    // Every track ends now: taking the recorders down (the play-through, the default output) takes a while,
-    // in which the picture would run on alone.
+    // Every track ends at the same instant: taking the recorders down (the play-through, the default
+    // output) takes a while, in which the picture would run on alone.
+    const qint64 now = qint64(platform::audio::hostTimeNow());
     if (mVideoRecorder && !mPaused)
-        mVideoRecorder->pauseOrResumeRecording(kPauseRecording);
+        mVideoRecorder->pauseOrResumeRecording(kPauseRecording, now);
     for (const auto &recorder : mLionAudioRecorderList)
         if (!mPaused)
-            recorder->pauseOrResumeRecording(kPauseRecording);
+            recorder->pauseOrResumeRecording(kPauseRecording, now);
     for (const auto &recorder : mLionAudioRecorderList)
         recorder->stop();
     // The grab thread is drained before the writer finishes the file.
@@ -335,8 +343,16 @@ void RKScreenRecordController::stopRecording()
     releaseSleepActivity();
     const bool timed = mStopRecordTimer != nullptr;
     stopParts();
+    const bool writeFailed = mMovieCreator->hasFailedWriting();
     const int code = mMovieCreator->stop();
     mStopping = false;
+    if (code != 0 && (writeFailed || mMovieCreator->hasFailedWriting())) {
+        // The disk took no more: what is on it is the movie, and the disk-full error follows.
+        handOverRecordedMovie();
+        if (mVideoRecorderDelegate)
+            mVideoRecorderDelegate->recordingDidEndwithError({{kMovieError, kDiskFullErrorCode}});
+        return;
+    }
     if (code != 0) {
         // The session stays for the delegate's cancel, which discards the package.
         if (mVideoRecorderDelegate)
@@ -348,13 +364,21 @@ void RKScreenRecordController::stopRecording()
             QCoreApplication::applicationName(),
             platform::localized(QStringLiteral("Timed_Recording_Stopped_Title")),
             platform::localized(QStringLiteral("Timed_Recording_Stopped_Description")));
+    handOverRecordedMovie();
+}
+
+bool RKScreenRecordController::handOverRecordedMovie()
+{
     const QString documentPath = mDocumentPath;
+    if (QFileInfo(mSettings.value(kRecordFilePath).toString()).size() <= 0)
+        return false;
     const bool inTemp = QDir(QFileInfo(documentPath).absolutePath()).absolutePath() ==
                         QDir(defaultTempFolder()).absolutePath();
     finishRecording();
     if (mVideoRecorderDelegate)
         mVideoRecorderDelegate->recordingDidEndWithInfo(
             {{kRecordDocumentPath, documentPath}, {kSavedInTempLocation, inTemp}});
+    return true;
 }
 
 void RKScreenRecordController::cancelRecording()
@@ -406,16 +430,25 @@ void RKScreenRecordController::finishRecording()
 
 void RKScreenRecordController::readerDidFail()
 {
+    endAfterFailure(-1);
+}
+
+void RKScreenRecordController::endAfterFailure(int code)
+{
     if (!isRecording() || mStopping)
         return;
-    // The display went away: what was recorded is finished, and the recording ends with an error.
     mStopping = true;
     releaseSleepActivity();
     stopParts();
+    const bool recorded = mMovieCreator->recordStartTime() != RKAVMovieCreator::kNoTime;
+    // As much as the disk still takes; the movie is written in fragments, so what is on it plays.
     mMovieCreator->stop();
     mStopping = false;
+    // Without a movie the session stays for the delegate's cancel, which discards the package.
+    if (recorded)
+        handOverRecordedMovie();
     if (mVideoRecorderDelegate)
-        mVideoRecorderDelegate->recordingDidEndwithError({{kMovieError, -1}});
+        mVideoRecorderDelegate->recordingDidEndwithError({{kMovieError, code}});
 }
 
 void RKScreenRecordController::pauseOrResumeRecording(int state)
@@ -436,9 +469,11 @@ void RKScreenRecordController::pauseOrResumeRecording(int state)
         resumeTerminateRecordTimer();
         mPaused = false;
     }
-    mVideoRecorder->pauseOrResumeRecording(state);
+    // One instant for every track, so that sound and picture are cut alike.
+    const qint64 now = qint64(platform::audio::hostTimeNow());
+    mVideoRecorder->pauseOrResumeRecording(state, now);
     for (const auto &recorder : mLionAudioRecorderList)
-        recorder->pauseOrResumeRecording(state);
+        recorder->pauseOrResumeRecording(state, now);
 }
 
 void RKScreenRecordController::updateMousePoint(QPointF areaTopLeftInDisplay)
@@ -451,6 +486,16 @@ void RKScreenRecordController::updateMousePoint(QPointF areaTopLeftInDisplay)
     const QRectF inside = display.intersected(area).toAlignedRect();
     mVideoRecorder->updateMouseToPoint(
         QPointF(inside.left() - display.left(), inside.bottom() - display.top()));
+}
+
+QString RKScreenRecordController::packagePath() const
+{
+    return mSettings.value(kRecordDocumentPath).toString();
+}
+
+QString RKScreenRecordController::moviePath() const
+{
+    return mSettings.value(kRecordFilePath).toString();
 }
 
 QString RKScreenRecordController::defaultTempFolder()

@@ -36,6 +36,7 @@ class RKGlobalEventHandler;
 class RKAVAudioRecorder;
 class RKAVMovieCreator;
 class RKSystemActivity;
+class RKRecordingTimeline;
 
 inline const QString kRecordingDuration = QStringLiteral("RecordingDuration");
 inline const QString kSelectedAudioDeviceUID = QStringLiteral("SelectedAudioDeviceUID");
@@ -149,6 +150,9 @@ public:
     bool isRecording() const { return mMovieCreator != nullptr; }
     bool isPaused() const { return mPaused; }
     QString documentPath() const { return mDocumentPath; }
+    // Where the recording's package and movie are written, as its settings say.
+    QString packagePath() const;
+    QString moviePath() const;
     RKAVScreenReader *videoRecorder() const { return mVideoRecorder.get(); }
     const std::vector<std::shared_ptr<RKAVAudioRecorder>> &audioRecorders() const
     {
@@ -180,6 +184,11 @@ private:
     void stopParts();
     void finishRecording();
     void readerDidFail();
+    // A recording that cannot go on (its display gone, its disk full): what was written is finished and
+    // kept as the movie, and then the error told.
+    void endAfterFailure(int code);
+    // The movie on disk becomes the recording's document, told to the delegate; false without one.
+    bool handOverRecordedMovie();
     void releaseSleepActivity();
     void doInitialSettings();
     void initializeEngine();
@@ -220,6 +229,7 @@ private:
     QString mDocumentPath;
     std::unique_ptr<RKAVScreenReader> mVideoRecorder;
     std::shared_ptr<RKAVMovieCreator> mMovieCreator;
+    std::shared_ptr<RKRecordingTimeline> mTimeline; // the pauses, one for every track
     // From the countdown to the start.
     std::unique_ptr<platform::MovieWriter::PreparedVideo> mPreparedVideo;
     std::unique_ptr<RKAVScreenReader::PreparedGrabs> mPreparedGrabs;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     // A menu-bar program: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::quitOnTerminationSignals();
+    // A movie that may grow no more (a file-size limit) fails its next write, which ends the recording
+    // with its error and keeps what was written, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     RKErrorPresenter::install();
 
     const QString mainApplication =

@@ -661,6 +661,20 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The movie plays while it is written (in fragments); finished, it ends with the index of its fragments,
+// whose last box is "mfro".
+bool movieFinished(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).mid(4, 4) == "mfro";
+}
+
+} // namespace
+
 // The helper's stop hot key goes to the main application, which asks the helper to stop and save; the
 // main application makes the movie document of the package (under a name of the library's own making)
 // and keeps it through the quit. (Its thumbnail is made when the library first shows it.)
@@ -671,7 +685,7 @@ TEST_F(RavikRecording, AnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInT
     std::unique_ptr<platform::MovieFile> file;
     ASSERT_TRUE(testsupport::pressKeysUntil(
         mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey},
-        [&] { return bool(file = platform::MovieFile::open(movie)); }, 60000))
+        [&] { return movieFinished(movie) && (file = platform::MovieFile::open(movie)); }, 60000))
         << "the stop hot key ends the recording\n"
         << logSoFar().data();
     testsupport::spinUntil([] { return false; }, 3000);

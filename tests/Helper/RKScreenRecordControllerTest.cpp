@@ -109,6 +109,7 @@ protected:
                 {kCaptureMouseCursor, 0}};
     }
     QString moviePath() const { return mSettings.value(kRecordFilePath).toString(); }
+    void recordFlashesAndClicks(bool pauseBeforeEach);
     void spin(int ms)
     {
         testsupport::spinUntil([] { return false; }, ms);
@@ -297,11 +298,11 @@ private:
 };
 
 // Sound and picture keep step: a white square shown on the recorded area and a click into the microphone
-// at the same instants (three, a second and a half apart) are within 40 ms of each other in the movie. The
-// square shows somewhere between the last frame without it and the first with it: the click, moved by
-// how late the square came, must fall within 40 ms of that stretch (at 60 frames a second it is a frame
-// interval long).
-TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
+// at the same instants (three, a second and a half apart, each after a pause of two seconds when asked)
+// are within 40 ms of each other in the movie. The square shows somewhere between the last frame without
+// it and the first with it: the click, moved by how late the square came, must fall within 40 ms of that
+// stretch (at 60 frames a second it is a frame interval long).
+void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach)
 {
     mSettings.insert(kRecordFPS, 60);
     ClickPlayer clicks(mServer, QStringLiteral("MicSink"));
@@ -348,6 +349,11 @@ TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
     const auto now = [] { return qint64(platform::audio::hostTimeNow()); };
     std::vector<qint64> early, late; // when the square was asked for and when it was there, from its click
     for (int event = 0; event < 3; ++event) {
+        if (pauseBeforeEach) {
+            recording->pauseOrResumeRecording(1);
+            spin(2000);
+            recording->pauseOrResumeRecording(2);
+        }
         const qint64 due = now() + 1500000000LL;
         // The click is placed half a second ahead, by the stream's latency at that time.
         testsupport::spinUntil([&] { return now() >= due - 500000000LL; }, 5000);
@@ -398,6 +404,16 @@ TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
         EXPECT_GT(to, flashes[i].first - 0.040) << seen << " (the sound is ahead of the picture)";
         EXPECT_LT(from, flashes[i].second + 0.040) << seen << " (the sound is behind the picture)";
     }
+}
+
+TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
+{
+    recordFlashesAndClicks(false);
+}
+
+TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStepAfterEachOfThreePauses)
+{
+    recordFlashesAndClicks(true);
 }
 
 TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)

@@ -11,15 +11,19 @@
 
 #include "BFCoreAudioKit/KitFixture.h"
 
+#include "support/Media/TestMovies.h"
 #include "support/PulseDaemon.h"
 #include "support/XvfbServer.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+
+#include <sys/resource.h>
 
 namespace O = RKCaptureProcessOwner;
 
@@ -90,6 +94,17 @@ protected:
         mX->pressKey(key, true);
         mX->pressKey(key, false);
         mX->sync();
+    }
+    // An area of 290 × 210 points dragged out, started with Return.
+    void startAreaRecording()
+    {
+        ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+        ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+        testsupport::spinUntil([] { return false; }, 500);
+        dragArea(QPoint(40, 40), QPoint(330, 250));
+        testsupport::spinUntil([] { return false; }, 300);
+        press(kReturnKey);
+        ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
     }
     bool ownerHeard(const QString &operation, int timeoutMs = 20000)
     {
@@ -200,6 +215,101 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     EXPECT_GT(movie->duration().seconds(), 1.5);
     // The default output is back on the speakers.
     EXPECT_TRUE(mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed() == QStringLiteral("Speakers"));
+}
+
+namespace {
+
+// The frames of a movie that can be decoded now, from a copy (the helper may be writing it).
+int decodableFrames(const QString &movie)
+{
+    const QString copy = movie + QStringLiteral(".copy");
+    QFile::remove(copy);
+    if (!QFile::copy(movie, copy))
+        return 0;
+    int frames = 0;
+    testmovies::forEachVideoFrame(copy, [&](double, const QImage &image) { frames += !image.isNull(); });
+    QFile::remove(copy);
+    return frames;
+}
+
+} // namespace
+
+// The helper dies mid-recording (SIGKILL): what it wrote plays, the computer's sound comes back to the
+// speakers when it starts again, and the recording is handed over then as one that ended.
+TEST_F(RecordingProgram, AHelperKilledWhileRecordingLeavesAMovieThatItsNextStartHandsOver)
+{
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording());
+    const QString movie = mRecording.value(QStringLiteral("RecordFilePath")).toString();
+    const auto defaultSink = [&] { return mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed(); };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return defaultSink() == "RavikDevice"; }, 20000));
+    // A second at 20 frames a second is in whole fragments on the disk.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return decodableFrames(movie) >= 20; }, 30000));
+    mHelper->kill();
+    ASSERT_TRUE(mHelper->waitForFinished(10000));
+    EXPECT_EQ(defaultSink(), "RavikDevice"); // nothing put it back
+
+    mHelper = startHelper(mX->displayName());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return defaultSink() == "Speakers"; }, 20000))
+        << defaultSink().data();
+    mLink = connectToHelper();
+    ASSERT_TRUE(mLink);
+    ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+    const QVariantMap result = owner.callsOf(O::recordingDidEndWithInfo).first().arguments.value(0).toMap();
+    EXPECT_EQ(result.value(QStringLiteral("RecordDocumentPath")).toString(),
+              mRecording.value(QStringLiteral("RecordDocumentPath")).toString());
+    auto kept = platform::MovieFile::open(movie);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isPlayable());
+    EXPECT_EQ(kept->tracks().size(), 3); // the picture, the microphone, the computer's sound
+    EXPECT_EQ(kept->tracks()[0].size, QSize(290, 210));
+    EXPECT_GE(kept->duration().seconds(), 1.0);
+    // Handed over once: a later start finds nothing to take up.
+    mHelper->kill();
+    ASSERT_TRUE(mHelper->waitForFinished(10000));
+    mHelper = startHelper(mX->displayName());
+    mLink = connectToHelper();
+    ASSERT_TRUE(mLink);
+    ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
+    testsupport::spinUntil([] { return false; }, 1000);
+    EXPECT_EQ(owner.callsOf(O::recordingDidEndWithInfo).size(), 1);
+}
+
+// The disk fills up mid-recording (the helper's files may grow no more): the recording ends at once with
+// the disk-full error, what was written is the movie and is handed over, and the next recording can begin.
+TEST_F(RecordingProgram, AFullDiskEndsTheRecordingWithItsErrorAndKeepsWhatWasWritten)
+{
+    storeOptions(0, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording());
+    const QString movie = mRecording.value(QStringLiteral("RecordFilePath")).toString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return decodableFrames(movie) >= 20; }, 30000));
+    const int before = decodableFrames(movie);
+    // From now on the movie may not grow: its next fragment does not fit.
+    const rlimit full{rlim_t(QFileInfo(movie).size() + 1), rlim_t(QFileInfo(movie).size() + 1)};
+    ASSERT_EQ(prlimit(pid_t(mHelper->processId()), RLIMIT_FSIZE, &full, nullptr), 0);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndwithError, 30000));
+    EXPECT_EQ(owner.callsOf(O::recordingDidEndwithError)
+                  .first()
+                  .arguments.value(0)
+                  .toMap()
+                  .value(QStringLiteral("MovieError"))
+                  .toInt(),
+              -34);
+    // The movie came first, so that the error's cancel finds nothing left to discard.
+    ASSERT_EQ(owner.callsOf(O::recordingDidEndWithInfo).size(), 1);
+    auto kept = platform::MovieFile::open(movie);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isPlayable());
+    EXPECT_GE(decodableFrames(movie), before);
+    // The helper is free for the next recording.
+    mRecording.insert(QStringLiteral("RecordDocumentPath"),
+                      mFolder.filePath(QStringLiteral("Library/Temp/NEXT.ravik")));
+    const platform::IpcReply again = mLink->call(P::startRecordingWithId, {9, mRecording});
+    ASSERT_TRUE(again.ok) << again.error.toStdString() << " " << mHelper->state();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return owner.callsOf(O::recordingDidEnterBlockingMode).size() == 2; }, 20000));
+    press(kEscapeKey);
+    ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
 }
 
 TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)

@@ -228,37 +228,61 @@ void RKAVAudioRecorder::releaseHeld()
 
 void RKAVAudioRecorder::deliver(RKAudioSample buffer)
 {
+    std::shared_ptr<RKRecordingTimeline> timeline;
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        mLastSeenTime = buffer.presentationTime;
-        if (mRecordingState == 1)
-            return; // paused
-        if (mRecordingState == 2)
-            buffer.presentationTime = mLastSeenTime - mPausedTime;
+        timeline = mTimeline;
     }
+    // Cut by when the sound was captured, to the sample, at the instants the picture is cut.
     const int frames = buffer.frames();
-    {
-        std::lock_guard<std::mutex> delivery(deliveryLock());
-        if (mDataReciever) {
-            mDataReciever->didCaptureAudioFrame(buffer);
-            mDeliveredFrames += frames;
+    for (const RKRecordingTimeline::Run &run :
+         timeline->keptRuns(buffer.presentationTime, frames, mSampleRate)) {
+        if (run.first == 0 && run.count == frames) {
+            buffer.presentationTime = run.movieTime;
+            handOver(buffer);
+            continue;
         }
+        RKAudioSample part;
+        part.sampleRate = buffer.sampleRate;
+        part.presentationTime = run.movieTime;
+        for (const std::vector<float> &channel : buffer.channels)
+            part.channels.emplace_back(channel.begin() + run.first, channel.begin() + run.first + run.count);
+        handOver(part);
     }
-    std::lock_guard<std::mutex> guard(mMutex);
-    mLastDeliveredTime = buffer.presentationTime;
+}
+
+void RKAVAudioRecorder::handOver(const RKAudioSample &buffer)
+{
+    std::lock_guard<std::mutex> delivery(deliveryLock());
+    if (mDataReciever) {
+        mDataReciever->didCaptureAudioFrame(buffer);
+        mDeliveredFrames += buffer.frames();
+    }
 }
 
 void RKAVAudioRecorder::pauseOrResumeRecording(int state)
 {
-    // What is held for the stream's placement was captured before the pause: it goes out first.
+    pauseOrResumeRecording(state, qint64(hostTimeNow()));
+}
+
+void RKAVAudioRecorder::pauseOrResumeRecording(int state, qint64 time)
+{
+    // What is held for the stream's placement goes out first.
     if (mQueue)
         mQueue->sync([this] { releaseHeld(); });
     std::lock_guard<std::mutex> guard(mMutex);
     mRecordingState = state;
-    // The stretch since the last delivered buffer is cut out; the delivered time is already re-timed, so the
-    // offset accumulates over any number of pauses.
-    if (state == 2 && mLastSeenTime >= 0 && mLastDeliveredTime >= 0)
-        mPausedTime = mLastSeenTime - mLastDeliveredTime;
+    if (state == 1)
+        mTimeline->pause(time);
+    else if (state == 2)
+        mTimeline->resume(time);
+}
+
+void RKAVAudioRecorder::setTimeline(std::shared_ptr<RKRecordingTimeline> timeline)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (timeline)
+        mTimeline = std::move(timeline);
 }
 
 int RKAVAudioRecorder::recordingState() const

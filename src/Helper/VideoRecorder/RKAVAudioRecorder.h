@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Helper/VideoRecorder/RKRecordingTimeline.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKMovieWriterProtocols.h"
 
 #include "BFCoreAudioKit/BFCoreAudioKit.h"
@@ -50,8 +51,12 @@ public:
 
     void start();
     void stop();
+    // Paused (1) or resumed (2) at the instant given, on the monotonic clock; now without one.
     void pauseOrResumeRecording(int state);
+    void pauseOrResumeRecording(int state, qint64 time);
     int recordingState() const;
+    // The recording's pauses, shared with the screen reader; before the start.
+    void setTimeline(std::shared_ptr<RKRecordingTimeline> timeline);
     // Frames handed to the movie's track so far.
     qint64 deliveredFrameCount() const { return mDeliveredFrames; }
     bool isDeviceUSB() const { return mDeviceId.contains(QLatin1String("usb")); }
@@ -80,6 +85,7 @@ private:
     void place(RKAudioSample buffer, qint64 offset, qint64 start, qint64 arrival);
     void releaseHeld();
     void deliver(RKAudioSample buffer);
+    void handOver(const RKAudioSample &buffer);
     void restoreDefaultOutput();
     void deletePlaythrough();
 
@@ -114,10 +120,8 @@ private:
     std::vector<HeldBuffer> mHeld;
     std::atomic<qint64> mDeliveredFrames{0};
 
-    mutable std::mutex mMutex; // the recording state and the three times
+    mutable std::mutex mMutex; // the recording state and the timeline
     int mRecordingState = 0;
-    qint64 mLastSeenTime = -1;
-    qint64 mLastDeliveredTime = -1;
-    qint64 mPausedTime = 0;
+    std::shared_ptr<RKRecordingTimeline> mTimeline = std::make_shared<RKRecordingTimeline>();
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };

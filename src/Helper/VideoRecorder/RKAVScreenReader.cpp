@@ -170,12 +170,25 @@ RKVideoCreator *RKAVScreenReader::creator() const
 
 void RKAVScreenReader::pauseOrResumeRecording(int state)
 {
+    pauseOrResumeRecording(state, qint64(platform::audio::hostTimeNow()));
+}
+
+void RKAVScreenReader::pauseOrResumeRecording(int state, qint64 time)
+{
     std::lock_guard<std::mutex> guard(mLock);
     mRecordingState = state;
-    // Cut from the last delivered frame to the last one seen while paused; the delivered time is already
-    // re-timed, so the cut accumulates over pauses.
-    if (state == 2)
-        durationBitweenPauseAndResumeTimeStamp = totalRecordedTimeStamp - actualTimestamp;
+    // Decided by when a frame was grabbed, not when it arrives here: the sound is cut at the same instant.
+    if (state == 1)
+        mTimeline->pause(time);
+    else if (state == 2)
+        mTimeline->resume(time);
+}
+
+void RKAVScreenReader::setTimeline(std::shared_ptr<RKRecordingTimeline> timeline)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (timeline)
+        mTimeline = std::move(timeline);
 }
 
 int RKAVScreenReader::recordingState() const
@@ -320,11 +333,10 @@ void RKAVScreenReader::captureOutput(RKVideoSample frame)
     {
         std::lock_guard<std::mutex> guard(mLock);
         totalRecordedTimeStamp = frame.presentationTime;
-        if (mRecordingState == 1)
-            return; // paused
-        actualTimestamp = totalRecordedTimeStamp;
-        if (mRecordingState == 2)
-            actualTimestamp = totalRecordedTimeStamp - durationBitweenPauseAndResumeTimeStamp;
+        const std::optional<qint64> movieTime = mTimeline->movieTime(frame.presentationTime);
+        if (!movieTime)
+            return; // grabbed while paused
+        actualTimestamp = *movieTime;
         frame.presentationTime = actualTimestamp;
         creator = mCreator;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Helper/VideoRecorder/RKRecordingKeys.h"
+#include "Helper/VideoRecorder/RKRecordingTimeline.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKMovieWriterProtocols.h"
 
 #include "Platform/WindowServer/WindowServerTypes.h"
@@ -27,8 +28,8 @@ class WindowServer;
 // following the mouse) through the window server's shared-memory grab at the frame rate, draws the pointer
 // and click rings into it when asked, and hands each frame on the serial queue
 // "com.brightfold.subsystem.video" to the creator. At most a few frames wait for the creator: when it is
-// slower than the frame rate the grabs wait too, so frames are late rather than piled up. Paused stretches
-// are cut out by re-timing the frames after a resume.
+// slower than the frame rate the grabs wait too, so frames are late rather than piled up. Frames grabbed
+// in a pause are dropped and later ones moved back by the pauses before them.
 class RKAVScreenReader : public RKVideoSource {
 public:
     static constexpr int kQueuedFrameLimit = 3;
@@ -63,8 +64,12 @@ public:
     void start();
     void stop();
     void cancel() { stop(); }
+    // Paused (1) or resumed (2) at the instant given, on the monotonic clock; now without one.
     void pauseOrResumeRecording(int state);
+    void pauseOrResumeRecording(int state, qint64 time);
     int recordingState() const;
+    // The recording's pauses, shared with its audio recorders; before the start.
+    void setTimeline(std::shared_ptr<RKRecordingTimeline> timeline);
 
     QRectF captureRect() const override;
     void updateMouseToPoint(QPointF point);
@@ -97,10 +102,10 @@ private:
     mutable std::mutex mLock; // the state, the three times, the area and the creator
     QRectF mCaptureRect;
     RKVideoCreator *mCreator = nullptr;
-    int mRecordingState = 0; // 0 never paused, 1 paused, 2 resumed
-    qint64 actualTimestamp = 0;
-    qint64 totalRecordedTimeStamp = 0;
-    qint64 durationBitweenPauseAndResumeTimeStamp = 0;
+    int mRecordingState = 0;           // 0 never paused, 1 paused, 2 resumed
+    qint64 actualTimestamp = 0;        // the last frame handed on, in movie time
+    qint64 totalRecordedTimeStamp = 0; // the last frame grabbed
+    std::shared_ptr<RKRecordingTimeline> mTimeline = std::make_shared<RKRecordingTimeline>();
     bool mFollowMouseCursor = false;
     bool mCaptureMouseCursor = false;
     bool mHighlightClicks = false;

@@ -18,6 +18,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <latch>
 
@@ -187,6 +188,7 @@ struct MovieWriter::Impl {
     std::vector<AudioTrack> audio;
     std::mutex mutex;
     bool finished = false;
+    std::atomic<bool> writeFailed{false};
     std::unique_ptr<QThreadPool> conversionPool;
 
     ~Impl()
@@ -274,8 +276,10 @@ struct MovieWriter::Impl {
                 return false;
             packet->stream_index = stream->index;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            if (av_interleaved_write_frame(format, packet) < 0)
+            if (av_interleaved_write_frame(format, packet) < 0 || (format->pb && format->pb->error < 0)) {
+                writeFailed = true;
                 return false;
+            }
         }
     }
 
@@ -287,6 +291,26 @@ struct MovieWriter::Impl {
         keyFrameFirst = false;
         lastVideoPts = pts;
         return encode(video, videoStream, frame);
+    }
+
+    bool appendToFifo(AudioTrack &track, const float *const *channels, int frames)
+    {
+        if (av_audio_fifo_write(track.fifo, reinterpret_cast<void **>(const_cast<float **>(channels)),
+                                frames) < frames)
+            return false;
+        return drainAudio(track, false);
+    }
+
+    // Silence where a track's sound is missing, so that what follows stays at its time.
+    bool writeSilence(AudioTrack &track, qint64 frames)
+    {
+        const int channels = track.codec->ch_layout.nb_channels;
+        const std::vector<float> zeros(size_t(std::min<qint64>(frames, 48000)), 0.0f);
+        std::vector<const float *> planes(size_t(channels), zeros.data());
+        for (qint64 left = frames; left > 0; left -= qint64(zeros.size()))
+            if (!appendToFifo(track, planes.data(), int(std::min<qint64>(left, qint64(zeros.size())))))
+                return false;
+        return true;
     }
 
     bool drainAudio(AudioTrack &track, bool flush)
@@ -362,8 +386,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
         PreparedVideo::State &state = *prepared->mState;
         if (state.worker.joinable())
             state.worker.join();
-        if (state.video && state.globalHeader == globalHeader &&
-            state.settings == videoSettings) {
+        if (state.video && state.globalHeader == globalHeader && state.settings == videoSettings) {
             impl.video = std::exchange(state.video, nullptr);
             impl.frame = std::exchange(state.frame, nullptr);
             impl.keyFrameFirst = true;
@@ -407,10 +430,87 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     impl.packet = av_packet_alloc();
     if (!impl.frame || !impl.packet)
         return failAndRemove(QStringLiteral("no frame memory"));
-    if (avio_open(&impl.format->pb, name.constData(), AVIO_FLAG_WRITE) < 0 ||
-        avformat_write_header(impl.format, nullptr) < 0)
+    // Fragments begin at every key frame (every two seconds) and after two seconds at the latest, when
+    // duplicate frames are left out; the header's index is empty and each fragment brings its own.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "2000000", 0);
+    // Each fragment goes to the file as it is made, not when the output's buffer fills.
+    impl.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    const bool opened = avio_open(&impl.format->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+                        avformat_write_header(impl.format, &options) >= 0;
+    if (opened)
+        avio_flush(impl.format->pb);
+    av_dict_free(&options);
+    if (!opened)
         return failAndRemove(QStringLiteral("cannot write the movie header"));
     return writer;
+}
+
+bool MovieWriter::finishInterrupted(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QByteArray name = path.toUtf8();
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, name.constData(), nullptr, nullptr) < 0)
+        return fail(QStringLiteral("cannot read %1").arg(path));
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> inputOwner(
+        input, [](AVFormatContext *context) { avformat_close_input(&context); });
+    if (avformat_find_stream_info(input, nullptr) < 0 || input->nb_streams == 0)
+        return fail(QStringLiteral("no tracks in %1").arg(path));
+    // Written beside the movie, created exclusively, and moved over it once whole.
+    const QString whole = path + QStringLiteral(".whole");
+    const QByteArray wholeName = whole.toUtf8();
+    QFile::remove(whole);
+    const int descriptor = ::open(wholeName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0)
+        return fail(QStringLiteral("cannot create %1").arg(whole));
+    ::close(descriptor);
+    AVFormatContext *output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "mov", wholeName.constData()) < 0 || !output) {
+        QFile::remove(whole);
+        return fail(QStringLiteral("no QuickTime muxer"));
+    }
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> outputOwner(
+        output, [](AVFormatContext *context) {
+            if (context->pb)
+                avio_closep(&context->pb);
+            avformat_free_context(context);
+        });
+    bool ok = true;
+    for (unsigned i = 0; ok && i < input->nb_streams; ++i) {
+        AVStream *stream = avformat_new_stream(output, nullptr);
+        ok = stream && avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar) >= 0;
+        if (ok)
+            stream->time_base = input->streams[i]->time_base;
+    }
+    ok = ok && avio_open(&output->pb, wholeName.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(output, nullptr) >= 0;
+    AVPacket *packet = av_packet_alloc();
+    int64_t copied = 0;
+    // The end of what was written may be cut off in the middle of a packet: copying stops there.
+    while (ok && packet && av_read_frame(input, packet) >= 0) {
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(packet);
+            break;
+        }
+        const AVStream *from = input->streams[packet->stream_index];
+        av_packet_rescale_ts(packet, from->time_base, output->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        ok = av_interleaved_write_frame(output, packet) >= 0;
+        ++copied;
+    }
+    av_packet_free(&packet);
+    ok = ok && copied > 0 && av_write_trailer(output) >= 0 && avio_closep(&output->pb) == 0;
+    if (!ok || ::rename(wholeName.constData(), name.constData()) != 0) {
+        QFile::remove(whole);
+        return fail(QStringLiteral("cannot finish %1").arg(path));
+    }
+    return true;
 }
 
 bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int width, int height,
@@ -421,7 +521,7 @@ bool MovieWriter::appendVideo(const unsigned char *bgra, int bytesPerRow, int wi
     if (impl.finished || !bgra || width <= 0 || height <= 0 || timeNs < 0)
         return false;
     const qint64 pts = av_rescale(timeNs, kVideoTimeBase.den, 1000000000LL);
-    if (pts <= impl.lastVideoPts)
+    if (pts <= impl.lastVideoPts || impl.writeFailed)
         return false;
     if (av_frame_make_writable(impl.frame) < 0)
         return false;
@@ -462,16 +562,33 @@ bool MovieWriter::appendAudio(int trackIndex, const float *const *channels, int 
     std::lock_guard<std::mutex> guard(impl.mutex);
     if (impl.finished || trackIndex < 0 || trackIndex >= int(impl.audio.size()) || frames <= 0)
         return false;
+    if (impl.writeFailed)
+        return false;
     Impl::AudioTrack &track = impl.audio[size_t(trackIndex)];
+    const int rate = track.codec->sample_rate;
     if (track.nextSample < 0) {
         if (timeNs < 0)
             return false;
-        track.nextSample = av_rescale(timeNs, track.codec->sample_rate, 1000000000LL);
+        track.nextSample = av_rescale(timeNs, rate, 1000000000LL);
+    } else {
+        // Where the buffer says it starts, against where the track has got to: the sound keeps its place
+        // beside the picture.
+        const qint64 drift =
+            av_rescale(timeNs, rate, 1000000000LL) - (track.nextSample + av_audio_fifo_size(track.fifo));
+        const qint64 tolerance = rate / 100;
+        if (drift > tolerance && !impl.writeSilence(track, drift))
+            return false;
+        if (drift < -tolerance) {
+            const int skipped = int(std::min<qint64>(-drift, frames));
+            std::vector<const float *> rest(channels, channels + track.codec->ch_layout.nb_channels);
+            for (const float *&channel : rest)
+                channel += skipped;
+            if (skipped == frames)
+                return true;
+            return impl.appendToFifo(track, rest.data(), frames - skipped);
+        }
     }
-    if (av_audio_fifo_write(track.fifo, reinterpret_cast<void **>(const_cast<float **>(channels)), frames) <
-        frames)
-        return false;
-    return impl.drainAudio(track, false);
+    return impl.appendToFifo(track, channels, frames);
 }
 
 bool MovieWriter::finish()
@@ -484,7 +601,8 @@ bool MovieWriter::finish()
     bool ok = impl.encode(impl.video, impl.videoStream, nullptr);
     for (Impl::AudioTrack &track : impl.audio)
         ok = impl.drainAudio(track, true) && impl.encode(track.codec, track.stream, nullptr) && ok;
-    ok = av_write_trailer(impl.format) == 0 && ok;
+    // The fragmented muxer answers the size of the index it appends.
+    ok = av_write_trailer(impl.format) >= 0 && ok;
     ok = avio_closep(&impl.format->pb) == 0 && ok;
     return ok;
 }
@@ -499,6 +617,11 @@ void MovieWriter::cancel()
             avio_closep(&impl.format->pb);
     }
     QFile::remove(impl.path);
+}
+
+bool MovieWriter::hasFailedWriting() const
+{
+    return mImpl->writeFailed;
 }
 
 int MovieWriter::audioTrackCount() const

@@ -8,7 +8,9 @@
 namespace platform {
 
 // Writes a QuickTime movie with one video track and any number of audio tracks, through FFmpeg. Times are
-// nanoseconds from the movie's start. Appending is safe from several threads at once (one per track).
+// nanoseconds from the movie's start. Appending is safe from several threads at once (one per track). The
+// file is written in fragments of at most two seconds, each complete with its own index, so that what was
+// written plays even when the writer never finishes (a killed program, a full disk).
 class MovieWriter {
 public:
     struct VideoSettings {
@@ -45,6 +47,11 @@ public:
     // Creates the file exclusively: an existing file (another recording) is never truncated. Null and an
     // error text on failure. A prepared encoder of the same settings is taken (waiting for its warm-up to
     // end), so that the movie's first frame costs what any other does; one of other settings is dropped.
+    // A movie a writer never finished (its program died, its disk filled up) made whole: every packet that
+    // can be read is copied into a finished file of the same container and codecs, which takes its place.
+    // False, with a reason, when nothing of it can be read.
+    static bool finishInterrupted(const QString &path, QString *error = nullptr);
+
     static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
                                                const std::vector<AudioSettings> &audio,
                                                QString *error = nullptr,
@@ -56,13 +63,17 @@ public:
     // A frame of 32-bit BGRA pixels (any size: it is scaled to the track's); false when it cannot be taken.
     // Frames at or before the previous frame's time are dropped.
     bool appendVideo(const unsigned char *bgra, int bytesPerRow, int width, int height, qint64 timeNs);
-    // Non-interleaved float samples of one track, starting at the time (the first buffer places the track;
-    // later ones follow on without gaps).
+    // Non-interleaved float samples of one track, starting at the time. The first buffer places the track;
+    // later ones follow on without gaps unless their time is more than 10 ms away from where the track has
+    // got to: a gap is filled with silence, an overlap cut off.
     bool appendAudio(int track, const float *const *channels, int frames, qint64 timeNs);
     // Flushes the encoders and writes the index; false when the file could not be finished.
     bool finish();
     // Stops writing and removes the file.
     void cancel();
+
+    // A write to the file failed (a full disk): nothing more is taken.
+    bool hasFailedWriting() const;
 
     int audioTrackCount() const;
     QString path() const;

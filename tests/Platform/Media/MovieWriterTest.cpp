@@ -1,13 +1,23 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/MovieFile.h"
 
+#include "support/Media/TestMovies.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
+#include <iostream>
+
+#include <sys/resource.h>
 
 using namespace platform;
 
@@ -221,3 +231,164 @@ TEST(MovieWriter, APreparedEncodersWarmUpLeavesNoTraceInTheMovie)
 }
 
 } // namespace
+
+namespace {
+
+MovieWriter::VideoSettings smallVideo()
+{
+    MovieWriter::VideoSettings video;
+    video.width = 160;
+    video.height = 120;
+    video.frameRate = 30;
+    return video;
+}
+
+// Frames of noise: each differs, and none compresses to nothing.
+bool writeNoiseFrames(MovieWriter &writer, int first, int count)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    quint32 seed = 12345u + quint32(first);
+    for (int i = first; i < first + count; ++i) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+        }
+        if (!writer.appendVideo(image.constBits(), int(image.bytesPerLine()), 160, 120,
+                                qint64(i) * 1000000000LL / 30))
+            return false;
+    }
+    return true;
+}
+
+// What the killed and the starved writers below leave: the number of frames that went in, on stdout.
+const bool kUnfinishedMovieRegistered =
+    testsupport::registerChildProcess(QStringLiteral("unfinished-movie"), [] {
+        const QStringList arguments = QCoreApplication::arguments();
+        auto writer =
+            MovieWriter::create(arguments.last(), smallVideo(), {{48000, 2, QStringLiteral("ima4")}});
+        if (!writer)
+            return 1;
+        writeNoiseFrames(*writer, 0, 150);
+        writeTone(*writer, 0, 440, 48000, 5.0, 0);
+        std::cout << "WRITTEN" << std::endl;
+        std::_Exit(0); // as a killed program ends: never finished
+    });
+
+const bool kStarvedMovieRegistered = testsupport::registerChildProcess(QStringLiteral("starved-movie"), [] {
+    // A file may grow to 3 MB, and writing past that fails as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3000000, 3000000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const QStringList arguments = QCoreApplication::arguments();
+    auto writer = MovieWriter::create(arguments.last(), smallVideo(), {});
+    if (!writer)
+        return 1;
+    int frames = 0;
+    while (frames < 3000 && writeNoiseFrames(*writer, frames, 1))
+        ++frames;
+    std::cout << (writer->hasFailedWriting() ? "FAILED " : "WROTE ") << frames << std::endl;
+    writer->finish();
+    return 0;
+});
+
+QByteArray runChild(const QString &name, const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), testsupport::childProcessArguments(name) << path);
+    if (!child.waitForStarted(5000) || !child.waitForFinished(60000))
+        return {};
+    return child.readAllStandardOutput();
+}
+
+int framesIn(const QString &path)
+{
+    int frames = 0;
+    testmovies::forEachVideoFrame(path, [&](double, const QImage &image) { frames += !image.isNull(); });
+    return frames;
+}
+
+} // namespace
+
+TEST(MovieWriter, AMovieNeverFinishedPlaysUpToItsLastFragment)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("killed.mov"));
+    ASSERT_TRUE(runChild(QStringLiteral("unfinished-movie"), path).contains("WRITTEN"));
+    Error error;
+    auto movie = MovieFile::open(path, &error);
+    ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(movie->isPlayable());
+    // Five seconds went in: the fragments of the first four at least are whole.
+    const int frames = framesIn(path);
+    EXPECT_GE(frames, 120);
+
+    // Made whole, it keeps every frame and sound, and says how long it is.
+    QString repairError;
+    ASSERT_TRUE(MovieWriter::finishInterrupted(path, &repairError)) << repairError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".whole")));
+    auto whole = MovieFile::open(path);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->tracks().size(), 2);
+    EXPECT_EQ(framesIn(path), frames);
+    EXPECT_NEAR(whole->duration().seconds(), frames / 30.0, 0.1);
+    EXPECT_FALSE(MovieWriter::finishInterrupted(folder.filePath(QStringLiteral("none.mov"))));
+}
+
+TEST(MovieWriter, AFullDiskStopsTheWritingAndKeepsWhatWasWrittenPlayable)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("starved.mov"));
+    const QByteArray said = runChild(QStringLiteral("starved-movie"), path);
+    ASSERT_TRUE(said.startsWith("FAILED ")) << said.data();
+    const int written = said.mid(7).trimmed().toInt();
+    ASSERT_GT(written, 60);
+    auto movie = MovieFile::open(path);
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->isPlayable());
+    const int frames = framesIn(path);
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, written);
+}
+
+TEST(MovieWriter, SoundIsPlacedAtTheTimeItsBuffersGiveOverAGapOrAnOverlap)
+{
+    const struct {
+        const char *what;
+        double secondStart; // the second tone's time; the first lasts from 0 to 1 s
+        double loudAt, silentAt;
+        double length;
+    } cases[] = {
+        {"a gap", 2.0, 2.5, 1.5, 3.0},
+        {"an overlap", 0.5, 1.25, 1.75, 1.5},
+        {"a buffer a few samples late", 1.0001, 1.5, -1, 2.0},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("gap.mov"));
+        auto writer = MovieWriter::create(path, smallVideo(), {{48000, 2, QStringLiteral("lpcm")}});
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writeNoiseFrames(*writer, 0, 90));
+        writeTone(*writer, 0, 440, 48000, 1.0, 0);
+        writeTone(*writer, 0, 440, 48000, 1.0, qint64(entry.secondStart * 1e9));
+        ASSERT_TRUE(writer->finish());
+        double rate = 0, first = 0;
+        const std::vector<float> sound = testmovies::audioOnTimeLine(path, 0, &rate, &first);
+        ASSERT_EQ(rate, 48000);
+        EXPECT_NEAR(first, 0.0, 0.001);
+        EXPECT_NEAR(double(sound.size()) / rate, entry.length, 0.03);
+        const auto peakAround = [&](double seconds) {
+            float peak = 0;
+            for (qint64 i = qint64((seconds - first - 0.01) * rate);
+                 i < qint64((seconds - first + 0.01) * rate); ++i)
+                if (i >= 0 && i < qint64(sound.size()))
+                    peak = std::max(peak, std::abs(sound[size_t(i)]));
+            return peak;
+        };
+        EXPECT_GT(peakAround(entry.loudAt), 0.4);
+        if (entry.silentAt >= 0) {
+            EXPECT_LT(peakAround(entry.silentAt), 0.01);
+        }
+    }
+}

@@ -35,4 +35,5 @@ void RKAVAudioWriter::didCaptureAudioFrame(const RKAudioSample &buffer)
     for (const std::vector<float> &channel : buffer.channels)
         channels.push_back(channel.data());
     assetWriterAudioInput->appendAudio(mTrack, channels.data(), buffer.frames(), movieTime);
+    creator->checkWriting();
 }

@@ -1,5 +1,6 @@
 #include "Helper/VideoRecorder/VideoReceiver/RKAVMovieCreator.h"
 
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QLoggingCategory>
@@ -106,6 +107,7 @@ void RKAVMovieCreator::didCaptureVideoFrame(const RKVideoSample &frame)
     const qint64 movieTime = startSessionAttime(frame.presentationTime);
     if (movieTime != kNoTime)
         mVideoWriter->didCaptureVideoFrame(frame, movieTime);
+    checkWriting();
 }
 
 void RKAVMovieCreator::didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSample &frame)
@@ -113,6 +115,28 @@ void RKAVMovieCreator::didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSa
     const qint64 movieTime = startSessionAttime(frame.presentationTime);
     if (movieTime != kNoTime)
         mVideoWriter->didCaptureVideoFrameWithFollowMouseCursor(frame, movieTime);
+    checkWriting();
+}
+
+bool RKAVMovieCreator::hasFailedWriting() const
+{
+    return mAssetWriter && mAssetWriter->hasFailedWriting();
+}
+
+void RKAVMovieCreator::checkWriting()
+{
+    if (!hasFailedWriting() || mFailureReported.exchange(true))
+        return;
+    qCWarning(lcMovieWriter, "the movie could not be written on: %s", qPrintable(path()));
+    const std::weak_ptr<RKAVMovieCreator> self = weak_from_this();
+    platform::onMainThread([self] {
+        // The creator is let go before the handler runs: the handler ends the recording and its parts.
+        std::function<void()> handler;
+        if (const std::shared_ptr<RKAVMovieCreator> creator = self.lock(); creator && !creator->mDone)
+            handler = creator->mFailureHandler;
+        if (handler)
+            handler();
+    });
 }
 
 int RKAVMovieCreator::stop()

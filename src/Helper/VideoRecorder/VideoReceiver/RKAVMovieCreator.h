@@ -8,6 +8,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,6 +48,13 @@ public:
     void didCaptureVideoFrame(const RKVideoSample &frame) override;
     void didCaptureVideoFrameWithFollowMouseCursor(const RKVideoSample &frame) override;
 
+    // Told once, on the main thread, when the movie's file took no more (the disk is full); set before the
+    // start. The movie keeps what was written before.
+    void setFailureHandler(std::function<void()> handler) { mFailureHandler = std::move(handler); }
+    bool hasFailedWriting() const;
+    // After each append: a failed write is reported.
+    void checkWriting();
+
     qint64 recordStartTime() const;
     qint64 recordEndTime() const;
     RKAVVideoWriter *videoWriter() const { return mVideoWriter.get(); }
@@ -62,4 +72,6 @@ private:
     qint64 mRecordStartTime = kNoTime;
     qint64 mRecordEndTime = 0;
     bool mDone = false;
+    std::function<void()> mFailureHandler;
+    std::atomic<bool> mFailureReported{false};
 };
