@@ -149,6 +149,9 @@ public:
     void sendError(const platform::Error &error);
     void postNotification();
     virtual void refreshUI() {}
+    // Where the document sends each rectangle (document coordinates) that its objects changed; the engine
+    // sets it while the document is the active one and clears it after. Documents without layers ignore it.
+    virtual void setDisplayRelay(std::function<void(const QRectF &rect)>) {}
     // Writes what changed: the view state, then the summary alone or the whole package, then the archive.
     void saveDocument();
     [[nodiscard]] virtual bool writeDataIntoDocument(const QString &packagePath);

@@ -12,6 +12,7 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
+#include "Engine/Layer/RKRelayLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
@@ -31,7 +32,10 @@ namespace {
 const QString kEffectsElement = QStringLiteral("Effect");
 } // namespace
 
-RKImageQuicklookDocument::RKImageQuicklookDocument() = default;
+RKImageQuicklookDocument::RKImageQuicklookDocument()
+    : mAnnotationLayer(std::make_shared<RKRelayLayer>()), mSelectionLayer(std::make_shared<RKRelayLayer>())
+{
+}
 
 RKImageQuicklookDocument::~RKImageQuicklookDocument()
 {
@@ -71,9 +75,19 @@ void RKImageQuicklookDocument::unloadDocument()
     mPreservedElements.clear();
 }
 
-std::shared_ptr<RKBaseLayer> RKImageQuicklookDocument::getLayer(const QString &) const
+std::shared_ptr<RKBaseLayer> RKImageQuicklookDocument::getLayer(const QString &layerKey) const
 {
+    if (layerKey == kAnnotationLayer)
+        return mAnnotationLayer;
+    if (layerKey == kSelectionLayer)
+        return mSelectionLayer;
     return nullptr;
+}
+
+void RKImageQuicklookDocument::setDisplayRelay(std::function<void(const QRectF &rect)> relay)
+{
+    mAnnotationLayer->setRelay(relay);
+    mSelectionLayer->setRelay(std::move(relay));
 }
 
 std::shared_ptr<RKDrawableObject> RKImageQuicklookDocument::getCanvasObject() const

@@ -16,6 +16,7 @@ class RKCanvasObject;
 class RKDrawableObject;
 class RKEffect;
 class RKEffectsContainer;
+class RKRelayLayer;
 class RKUndoManager;
 
 namespace platform {
@@ -44,8 +45,10 @@ public:
 
     std::shared_ptr<RKDrawableObject> getCanvasObject() const;
     QRectF getCanvasRect() const override;
-    // The read-only document draws without layers.
+    // The annotation and selection layers, which pass their objects' changes on to the display relay;
+    // null for any other key.
     virtual std::shared_ptr<class RKBaseLayer> getLayer(const QString &layerKey) const;
+    void setDisplayRelay(std::function<void(const QRectF &rect)> relay) override;
 
     void addObject(const std::shared_ptr<RKDrawableObject> &object);
     void removeObject(const std::shared_ptr<RKDrawableObject> &object);
@@ -92,6 +95,8 @@ protected:
     std::shared_ptr<RKUndoManager> mUndoManager;
     std::shared_ptr<RKUndoManager> mEffectsUndoManager;
     QList<PreservedElement> mPreservedElements;
+    std::shared_ptr<RKRelayLayer> mAnnotationLayer;
+    std::shared_ptr<RKRelayLayer> mSelectionLayer;
 
     // Drops everything read so far and starts from empty containers.
     virtual void resetContent();

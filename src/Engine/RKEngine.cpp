@@ -7,7 +7,6 @@
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
-#include "Engine/Layer/RKViewLayer.h"
 #include "Engine/RKActionManager.h"
 #include "Engine/RKEditorViewProtocol.h"
 #include "Engine/RKEffectsContainer.h"
@@ -23,7 +22,9 @@
 #include "UI/Editor/RKZoomNotifications.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <mutex>
@@ -223,15 +224,13 @@ void RKEngine::setView(QWidget *view)
     if (mEditorView == view)
         return;
     mEditorView = view;
-    // The layer belongs to the view it was made for.
-    mViewLayer.reset();
 }
 
-std::shared_ptr<RKBaseLayer> RKEngine::layerForKey(const QString &)
+std::shared_ptr<RKBaseLayer> RKEngine::layerForKey(const QString &key)
 {
-    if (!mViewLayer)
-        mViewLayer = std::make_shared<RKViewLayer>(mEditorView.data());
-    return mViewLayer;
+    // New objects draw on the active document's layers, which tell the document what changed.
+    const auto document = activeImageDocument();
+    return document ? document->getLayer(key) : nullptr;
 }
 
 void RKEngine::setNeedsDisplayInRect(const QRectF &rect)
@@ -381,9 +380,19 @@ void RKEngine::setActiveDocument(const std::shared_ptr<RKDocument> &document)
     });
     if (outgoing && library())
         library()->saveDocumentInSecondaryThread(outgoing);
+    if (outgoing)
+        outgoing->setDisplayRelay({});
     mActiveDocument = document;
     if (!document)
         return;
+    // The one road of repaints: an object tells its document, the document the engine, the engine the
+    // view, which maps the document rectangle through its own zoom and offset. Changes made while a
+    // worker loads the document are not passed on: the view repaints whole when the load ends.
+    document->setDisplayRelay([this](const QRectF &rect) {
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            setNeedsDisplayInRect(rect);
+    });
     if (library())
         library()->loadDocument(document);
     else if (document->isLoaded())

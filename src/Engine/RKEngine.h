@@ -24,7 +24,6 @@ class RKImageDocument;
 class RKImageObject;
 class RKTool;
 class RKToolManager;
-class RKViewLayer;
 class IAction;
 
 namespace platform {
@@ -223,7 +222,6 @@ private:
     std::unique_ptr<RKActionManager> mActionManager;
     RKEventManager *mEventManager = nullptr;
     QPointer<QWidget> mEditorView;
-    std::shared_ptr<RKViewLayer> mViewLayer;
     std::unique_ptr<RKCursorController> mCursorManager;
     double mZoomFactor = 1.0;
     // The band the rubber-band selector is drawing; the view draws it.

@@ -220,7 +220,11 @@ TEST(RKImageQuicklookDocumentOrientation, QuarterTurnsExchangeWidthAndHeight)
             << orientation;
     auto document = std::make_shared<BodyDocument>();
     EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 0, 0));
-    EXPECT_FALSE(document->getLayer(QStringLiteral("kAnnotationLayer")));
+    // Its objects draw on layers of its own, which pass their changes on; other keys name none.
+    const auto annotations = document->getLayer(QStringLiteral("kAnnotationLayer"));
+    EXPECT_TRUE(annotations);
+    EXPECT_NE(annotations, document->getLayer(QStringLiteral("kSelectionLayer")));
+    EXPECT_FALSE(document->getLayer(QStringLiteral("kNoSuchLayer")));
 }
 
 } // namespace

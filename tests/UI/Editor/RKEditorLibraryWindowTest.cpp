@@ -2,6 +2,9 @@
 // a real window on an X server of the test's own, edited with the pointer and the keyboard through the
 // server, saved when another document is shown and read back from its package.
 #include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEventManager.h"
@@ -12,6 +15,8 @@
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/Color.h"
+#include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "support/Core/AnnotationXml.h"
@@ -21,6 +26,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -79,6 +86,67 @@ std::shared_ptr<RKImageDocument> fromTheLibraryAgain(const QString &key)
     return std::dynamic_pointer_cast<RKImageDocument>(organizer->documentForKey(key));
 }
 
+// A capture added to the library and written to its package, given back by the library unloaded as after
+// a new start; null when the library refused it.
+std::shared_ptr<RKImageDocument> aCaptureInTheLibrary(const QImage &picture,
+                                                      const std::function<void(RKImageDocument &)> &annotate)
+{
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    auto captured = RKEngine::sharedEngine()->createDocumentFromCIImage(picture, 0, QStringLiteral("Shot"));
+    if (!captured || organizer->addDocument(captured) != 101)
+        return nullptr;
+    if (annotate)
+        annotate(*captured);
+    const QString key = captured->documentKey();
+    organizer->saveDocument(captured);
+    captured.reset();
+    auto document = fromTheLibraryAgain(key);
+    return document && !document->isLoaded() ? document : nullptr;
+}
+
+// The window with the editor, and the shell's part: it shows the document once the engine has it.
+class EditorInAWindow {
+public:
+    EditorInAWindow()
+    {
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        shell.window = &window;
+        editor.setMainUIController(&shell);
+        layout->addWidget(editor.contentView());
+    }
+    ~EditorInAWindow() { platform::NotificationCenter::defaultCenter().removeObserver(&mOwner); }
+
+    // An empty answer when the window is up with the document in it; otherwise what went wrong.
+    const char *show(const std::shared_ptr<RKImageDocument> &document)
+    {
+        RKEngine *engine = RKEngine::sharedEngine();
+        window.show();
+        if (!testsupport::spinUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+            return "the window was never exposed";
+        platform::NotificationCenter::defaultCenter().addObserver(
+            kDocumentLoadPostprocessCompleted, nullptr,
+            [this, engine](const platform::Notification &) {
+                editor.loadDocument(engine->getActiveDocument(), 0);
+            },
+            &mOwner);
+        editor.loadDocument(document, 1);
+        engine->setActiveDocument(document);
+        if (!testsupport::spinUntil([&] { return editor.currentDocument() == document; }, 20000))
+            return "the document never reached the editor";
+        return "";
+    }
+
+    QWidget window;
+    RKEditorViewController editor;
+    Shell shell;
+
+private:
+    int mOwner = 0;
+};
+
 int editADocumentOfTheLibrary()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -90,35 +158,13 @@ int editADocumentOfTheLibrary()
     // A capture in the library, written to its package.
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(230, 230, 230));
-    auto captured = engine->createDocumentFromCIImage(picture, 0, QStringLiteral("Shot"));
-    CHECK(captured && organizer->addDocument(captured) == 101, "the capture was not added");
-    const QString key = captured->documentKey();
-    organizer->saveDocument(captured);
-    captured.reset();
-    auto document = fromTheLibraryAgain(key);
-    CHECK(document && !document->isLoaded(), "the library did not give the document back unloaded");
-
-    // The window with the editor, and the shell's part: show the document once the engine has it.
-    QWidget window;
-    window.resize(800, 600);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    RKEditorViewController editor;
-    Shell shell;
-    shell.window = &window;
-    editor.setMainUIController(&shell);
-    layout->addWidget(editor.contentView());
-    window.show();
-    CHECK(testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }),
-          "the window was never exposed");
-    int owner = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        kDocumentLoadPostprocessCompleted, nullptr,
-        [&](const platform::Notification &) { editor.loadDocument(engine->getActiveDocument(), 0); }, &owner);
-    editor.loadDocument(document, 1);
-    engine->setActiveDocument(document);
-    CHECK(testsupport::spinUntil([&] { return editor.currentDocument() == document; }, 20000),
-          "the document never reached the editor");
+    auto document = aCaptureInTheLibrary(picture, {});
+    CHECK(document, "the library did not give the capture back unloaded");
+    EditorInAWindow shown;
+    RKEditorViewController &editor = shown.editor;
+    QWidget &window = shown.window;
+    const char *failure = shown.show(document);
+    CHECK(!*failure, "%s", failure);
     CHECK(document->isLoaded() && editor.loadingImageName().isEmpty(), "the canvas does not show");
 
     RKEditorView *canvas = editor.editorView();
@@ -170,8 +216,7 @@ int editADocumentOfTheLibrary()
     editor.unload();
     CHECK(testsupport::spinUntil([&] { return !document->isLoaded(); }, 20000),
           "the document was never saved");
-    platform::NotificationCenter::defaultCenter().removeObserver(&owner);
-    auto reread = fromTheLibraryAgain(key);
+    auto reread = fromTheLibraryAgain(document->documentKey());
     CHECK(reread && reread != document, "the library did not give the document back");
     organizer->loadDocument(reread);
     CHECK(testsupport::spinUntil([&] { return reread->isLoaded(); }, 20000), "the package did not load");
@@ -187,9 +232,132 @@ int editADocumentOfTheLibrary()
 const bool kLibraryEditorChildRegistered =
     testsupport::registerChildProcess(QStringLiteral("editor-library-window"), editADocumentOfTheLibrary);
 
+// What one widget is asked to paint and where the pointer last reached it, as Qt hands it the events.
+class CanvasWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        else if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+                 event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            lastGlobal = mouse->globalPosition().toPoint();
+            buttons = mouse->buttons();
+        }
+        return false;
+    }
+    QRegion painted;
+    QPoint lastGlobal;
+    Qt::MouseButtons buttons;
+};
+
+// An annotation read from the library's package, dragged at 200 % through the X server: the view repaints
+// where it was and where it went while it moves, and little beside.
+int dragALoadedAnnotation()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    QTemporaryDir folder;
+    CHECK(openLibrary(folder.filePath(QStringLiteral("RavikLibrary.libRavik"))), "no library");
+    RKEngine *engine = RKEngine::sharedEngine();
+
+    QImage picture(300, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(230, 230, 230));
+    // Placed where no edge or centre line of the canvas meets it, before or after the drag: no guides.
+    auto document = aCaptureInTheLibrary(picture, [](RKImageDocument &captured) {
+        auto box = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+        box->moveToLocation({80, 70});
+        box->setSize({40, 30});
+        box->setProperties(
+            {{kFillStyleKey, 2},
+             {kStyleKey, 1},
+             {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(0.9, 0.1, 0.1, 1))},
+             {kStrokeKey, 0}});
+        captured.annotationContainer()->addObject(box);
+    });
+    CHECK(document, "the library did not give the capture back unloaded");
+    EditorInAWindow shown;
+    RKEditorViewController &editor = shown.editor;
+    QWidget &window = shown.window;
+    const char *failure = shown.show(document);
+    CHECK(!*failure, "%s", failure);
+    std::shared_ptr<RKDrawableObject> shape;
+    for (const auto &object : document->annotationContainer()->objectEnumerator()) {
+        if (object->className() == QLatin1String("RKShapeText"))
+            shape = object;
+    }
+    CHECK(shape, "the package gave no box back");
+    editor.changeZoomTo(200);
+    RKEditorView *canvas = editor.editorView();
+    CHECK(
+        testsupport::spinUntil([&] { return editor.imageScaleFactor() == 200 && canvas->imageTransform(); }),
+        "the zoom never reached 200 %%");
+    engine->executeAction(QStringLiteral("3001"));
+
+    const auto inWidget = [&](const QRectF &imageRect) {
+        const QTransform transform = *canvas->imageTransform();
+        return QRectF(canvas->widgetPointFromView(transform.map(imageRect.bottomLeft())),
+                      canvas->widgetPointFromView(transform.map(imageRect.topRight())))
+            .normalized();
+    };
+    CanvasWatch watch;
+    canvas->installEventFilter(&watch);
+    const auto moveTo = [&](QPointF imagePoint) {
+        const QTransform transform = *canvas->imageTransform();
+        const QPoint global =
+            canvas->mapToGlobal(canvas->widgetPointFromView(transform.map(imagePoint)).toPoint());
+        testsupport::movePointerTo(display, global);
+        return testsupport::spinUntil([&] { return watch.lastGlobal == global; });
+    };
+    // The window active and the canvas focused first: Qt repaints a whole window whose activation changes.
+    window.activateWindow();
+    canvas->setFocus();
+    CHECK(testsupport::spinUntil([&] { return window.isActiveWindow() && canvas->hasFocus(); }),
+          "the canvas never had the focus");
+    CHECK(moveTo(shape->location()), "the pointer never reached the box");
+    // Everything before the drag is painted and forgotten; the press selects the box (its knobs).
+    QCoreApplication::processEvents();
+    watch.painted = QRegion();
+    const QRectF before = inWidget(shape->bounds());
+    const QPointF start = shape->location();
+    testsupport::pressPointerButton(display, 1, true);
+    CHECK(testsupport::spinUntil([&] { return watch.buttons == Qt::LeftButton; }), "the press never arrived");
+    for (int step = 1; step <= 10; ++step)
+        CHECK(moveTo(start + QPointF(4.5, 2.5) * step), "the drag stopped at step %d", step);
+    testsupport::pressPointerButton(display, 1, false);
+    CHECK(testsupport::spinUntil([&] { return watch.buttons == Qt::NoButton; }), "the release never arrived");
+    CHECK((shape->location() - (start + QPointF(45, 25))).manhattanLength() < 1, "the box lies at %g,%g",
+          shape->location().x(), shape->location().y());
+    const QRectF after = inWidget(shape->bounds());
+    // The old place and the new, each inside what was painted.
+    const auto covered = [&](const QRectF &rect) {
+        return QRegion(rect.toAlignedRect().adjusted(1, 1, -1, -1)).subtracted(watch.painted).isEmpty();
+    };
+    CHECK(testsupport::spinUntil([&] { return covered(before) && covered(after); }),
+          "painted %d,%d %dx%d; the box went from %g,%g %gx%g to %g,%g %gx%g",
+          watch.painted.boundingRect().x(), watch.painted.boundingRect().y(),
+          watch.painted.boundingRect().width(), watch.painted.boundingRect().height(), before.x(), before.y(),
+          before.width(), before.height(), after.x(), after.y(), after.width(), after.height());
+    // Nothing far outside: the knobs reach a little beyond the box.
+    const QRect reach = before.united(after).toAlignedRect().adjusted(-24, -24, 24, 24);
+    CHECK(watch.painted.subtracted(QRegion(reach)).isEmpty(), "painted %d,%d %dx%d beyond %d,%d %dx%d",
+          watch.painted.boundingRect().x(), watch.painted.boundingRect().y(),
+          watch.painted.boundingRect().width(), watch.painted.boundingRect().height(), reach.x(), reach.y(),
+          reach.width(), reach.height());
+    canvas->removeEventFilter(&watch);
+    engine->setActiveDocument(nullptr);
+    editor.unload();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+    return 0;
+}
+
+const bool kRepaintChildRegistered =
+    testsupport::registerChildProcess(QStringLiteral("editor-library-repaint"), dragALoadedAnnotation);
+
 } // namespace
 
-TEST(EditorLibraryWindow, ADocumentOfTheLibraryIsEditedInAWindowSavedAndReadBackWhole)
+// Runs the named child on an X server of its own, with settings of its own, not the user's.
+void runTheChild(const char *name)
 {
     auto server = testsupport::XvfbServer::start();
     ASSERT_TRUE(server);
@@ -198,14 +366,23 @@ TEST(EditorLibraryWindow, ADocumentOfTheLibraryIsEditedInAWindowSavedAndReadBack
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server->displayName());
-    // Settings of its own, not the user's.
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                testsupport::childProcessArguments(QStringLiteral("editor-library-window")));
+                testsupport::childProcessArguments(QString::fromLatin1(name)));
     ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+TEST(EditorLibraryWindow, ADocumentOfTheLibraryIsEditedInAWindowSavedAndReadBackWhole)
+{
+    runTheChild("editor-library-window");
+}
+
+TEST(EditorLibraryWindow, DraggingALoadedAnnotationAt200PercentRepaintsItsOldAndNewPlace)
+{
+    runTheChild("editor-library-repaint");
 }
