@@ -103,91 +103,77 @@ void RKTextAttributes::didChange(const QString &key)
         mDelegate->propertyDidChangeForKey(key);
 }
 
+namespace {
+
+// A null name and an empty one are different values: a stored style may hold either.
+template <typename Value> bool sameValue(const Value &a, const Value &b)
+{
+    return a == b;
+}
+bool sameValue(const QString &a, const QString &b)
+{
+    return a == b && a.isNull() == b.isNull();
+}
+
+} // namespace
+
+template <typename Value>
+void RKTextAttributes::changeValue(Value RKTextAttributes::*field, const Value &value, const QString &key)
+{
+    // Every style value changes the same way: an unchanged value does nothing, a change is announced
+    // before and after and registers its reverse.
+    if (sameValue(this->*field, value))
+        return;
+    willChange(key);
+    const Value old = this->*field;
+    registerUndo([this, field, old, key] { changeValue(field, old, key); });
+    this->*field = value;
+    didChange(key);
+}
+
 void RKTextAttributes::setTextType(int32_t textType)
 {
-    willChange(kTextDisplayTypeKey);
-    const int32_t old = mTextType;
-    registerUndo([this, old] { setTextType(old); });
-    mTextType = textType;
-    didChange(kTextDisplayTypeKey);
+    changeValue(&RKTextAttributes::mTextType, textType, kTextDisplayTypeKey);
 }
 
 void RKTextAttributes::setTextXRadius(double radius)
 {
-    willChange(kFontXRadiusKey);
-    const double old = mTextXRadius;
-    registerUndo([this, old] { setTextXRadius(old); });
-    mTextXRadius = radius;
-    didChange(kFontXRadiusKey);
+    changeValue(&RKTextAttributes::mTextXRadius, radius, kFontXRadiusKey);
 }
 
 void RKTextAttributes::setTextYRadius(double radius)
 {
-    willChange(kFontYRadiusKey);
-    const double old = mTextYRadius;
-    registerUndo([this, old] { setTextYRadius(old); });
-    mTextYRadius = radius;
-    didChange(kFontYRadiusKey);
+    changeValue(&RKTextAttributes::mTextYRadius, radius, kFontYRadiusKey);
 }
 
 void RKTextAttributes::setFontName(const QString &fontName)
 {
-    if (fontName == mFontName && fontName.isNull() == mFontName.isNull())
-        return;
-    willChange(kFontNameKey);
-    const QString old = mFontName;
-    registerUndo([this, old] { setFontName(old); });
-    mFontName = fontName;
-    didChange(kFontNameKey);
+    changeValue(&RKTextAttributes::mFontName, fontName, kFontNameKey);
 }
 
 void RKTextAttributes::setFontSize(double fontSize)
 {
-    if (fontSize == mFontSize)
-        return;
-    willChange(kFontSizeKey);
-    const double old = mFontSize;
-    registerUndo([this, old] { setFontSize(old); });
-    mFontSize = fontSize;
-    didChange(kFontSizeKey);
+    changeValue(&RKTextAttributes::mFontSize, fontSize, kFontSizeKey);
 }
 
 void RKTextAttributes::setFontWeight(uint64_t fontWeight)
 {
-    willChange(kFontWeight);
-    const uint64_t old = mFontTrait;
-    registerUndo([this, old] { setFontWeight(old); });
-    mFontTrait = fontWeight;
-    didChange(kFontWeight);
+    changeValue(&RKTextAttributes::mFontTrait, fontWeight, kFontWeight);
 }
 
 void RKTextAttributes::setAlignment(uint64_t alignment)
 {
-    willChange(kFontAlignmentKey);
-    const uint64_t old = mTextAlignment;
-    registerUndo([this, old] { setAlignment(old); });
-    mTextAlignment = alignment;
-    didChange(kFontAlignmentKey);
+    changeValue(&RKTextAttributes::mTextAlignment, alignment, kFontAlignmentKey);
 }
 
 void RKTextAttributes::setTextStyle(int64_t textStyle)
 {
-    if (textStyle == mTextStyle)
-        return;
-    const int64_t old = mTextStyle;
-    registerUndo([this, old] { setTextStyle(old); });
-    mTextStyle = textStyle;
-    didChange(kTextStyleKey);
+    changeValue(&RKTextAttributes::mTextStyle, textStyle, kTextStyleKey);
 }
 
 void RKTextAttributes::setTextColor(const std::optional<platform::Color> &color)
 {
-    if (color == mTextColor)
-        return;
-    const std::optional<platform::Color> old = mTextColor;
-    registerUndo([this, old] { setTextColor(old); });
-    mTextColor = color;
-    didChange(kTextColorKey);
+    changeValue(&RKTextAttributes::mTextColor, color, kTextColorKey);
 }
 
 std::optional<QFont> RKTextAttributes::textFont() const

@@ -151,6 +151,9 @@ private:
     void registerUndo(std::function<void()> action);
     void willChange(const QString &key);
     void didChange(const QString &key);
+    // The one way a style value of the table changes (the setters and key-value sets go through it).
+    template <typename Value>
+    void changeValue(Value RKTextAttributes::*field, const Value &value, const QString &key);
     static QVariantMap defaultTextProperties();
 
     int32_t mTextType = 0;

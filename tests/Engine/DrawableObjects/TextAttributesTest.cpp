@@ -85,9 +85,9 @@ TEST_F(TextAttributesTest, SettersUndoRedoAndTellTheOwner)
          [](auto &a) { return QVariant::fromValue(a.fontWeight()); }},
         {kFontAlignmentKey, true, [](auto &a) { a.setAlignment(1); },
          [](auto &a) { return QVariant::fromValue(a.alignment()); }},
-        {kTextStyleKey, false, [](auto &a) { a.setTextStyle(3); },
+        {kTextStyleKey, true, [](auto &a) { a.setTextStyle(3); },
          [](auto &a) { return QVariant::fromValue(a.textStyle()); }},
-        {kTextColorKey, false, [](auto &a) { a.setTextColor(kRed); },
+        {kTextColorKey, true, [](auto &a) { a.setTextColor(kRed); },
          [](auto &a) {
              return a.textColor() ? QVariant(StringConvertor::stringValue(*a.textColor())) : QVariant();
          }},
@@ -109,19 +109,35 @@ TEST_F(TextAttributesTest, SettersUndoRedoAndTellTheOwner)
     }
 }
 
-TEST_F(TextAttributesTest, UnchangedValuesSkipOnlyWhereTheSetterChecks)
+TEST_F(TextAttributesTest, AnUnchangedValueChangesNothingWhicheverSetter)
 {
-    inGroup([&] {
-        attributes.setFontSize(20);
-        attributes.setFontSize(20);
-    });
-    EXPECT_EQ(owner.did.count(kFontSizeKey), 1);
-    inGroup([&] {
-        attributes.setAlignment(2);
-        attributes.setAlignment(2);
-    });
-    EXPECT_EQ(owner.did.count(kFontAlignmentKey), 2);
-    EXPECT_EQ(owner.will.count(kFontAlignmentKey), 2);
+    struct Case {
+        QString key;
+        std::function<void(RKTextAttributes &)> set;
+    };
+    const Case cases[] = {
+        {kFontSizeKey, [](auto &a) { a.setFontSize(20); }},
+        {kFontAlignmentKey, [](auto &a) { a.setAlignment(2); }},
+        {kTextDisplayTypeKey, [](auto &a) { a.setTextType(1); }},
+        {kTextColorKey, [](auto &a) { a.setTextColor(kBlue); }},
+        {kFontNameKey, [](auto &a) { a.setFontName(QStringLiteral("DejaVu Sans Mono")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        inGroup([&] {
+            c.set(attributes);
+            c.set(attributes);
+        });
+        EXPECT_EQ(owner.did.count(c.key), 1);
+        EXPECT_EQ(owner.will.count(c.key), 1);
+    }
+    // An empty name is not the null name a style without one holds.
+    RKTextAttributes unnamed{&owner};
+    owner.did.clear();
+    inGroup([&] { unnamed.setFontName(QString()); });
+    EXPECT_TRUE(owner.did.isEmpty());
+    inGroup([&] { unnamed.setFontName(QStringLiteral("")); });
+    EXPECT_EQ(owner.did, QStringList{kFontNameKey});
 }
 
 TEST_F(TextAttributesTest, WithoutUndoManagerTheChangeStillHappens)
