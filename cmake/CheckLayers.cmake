@@ -1,6 +1,7 @@
-# Fails when a file includes a header of a target that its own target does not link.
+# Fails when a file includes a header of a target that its own target does not link, and when a file
+# names one of our headers any other way than by its quoted path relative to src/: a path relative to the
+# file's own folder, or angle brackets, would hide the include from this check.
 # cmake -DMANIFEST=<RavikLayers.cmake> -DSOURCE_ROOT=<src folder> [-DSTAMP=<file>] -P CheckLayers.cmake
-# Includes are quoted paths relative to src/; anything else (Qt, system, generated) is not ours to order.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,12 +20,30 @@ set(violations)
 foreach(target IN LISTS RAVIK_LAYER_TARGETS)
   set(allowed ${target} ${RAVIK_LAYER_BELOW_${target}})
   foreach(file IN LISTS RAVIK_LAYER_FILES_${target})
-    file(STRINGS "${SOURCE_ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    get_filename_component(folder "${file}" DIRECTORY)
+    file(STRINGS "${SOURCE_ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
     foreach(line IN LISTS lines)
-      string(REGEX MATCH "\"([^\"]+)\"" ignored "${line}")
+      string(REGEX MATCH "[\"<]([^\">]+)[\">]" ignored "${line}")
       set(header "${CMAKE_MATCH_1}")
+      string(SUBSTRING "${CMAKE_MATCH_0}" 0 1 opening)
       string(MAKE_C_IDENTIFIER "${header}" id)
+      # The same header named from the file's own folder.
+      set(beside "${header}")
+      if(folder)
+        set(beside "${folder}/${header}")
+      endif()
+      cmake_path(NORMAL_PATH beside)
+      string(MAKE_C_IDENTIFIER "${beside}" beside_id)
+      if(opening STREQUAL "<")
+        if(DEFINED "OWNER_${id}")
+          list(APPEND violations "  src/${file} includes <${header}>, one of our headers, in angle brackets")
+        endif()
+        continue()
+      endif()
       if(NOT DEFINED "OWNER_${id}")
+        if(NOT beside STREQUAL header AND DEFINED "OWNER_${beside_id}")
+          list(APPEND violations "  src/${file} includes \"${header}\" relative to its folder; write \"${beside}\"")
+        endif()
         continue()
       endif()
       set(owner "${OWNER_${id}}")
@@ -37,10 +56,11 @@ endforeach()
 
 if(violations)
   list(JOIN violations "\n" text)
-  message(FATAL_ERROR "The layer order is broken: a lower target includes a header of a higher one.\n"
+  message(FATAL_ERROR "The layer order is broken, or a header of ours is named so that the check cannot see it.\n"
                       "${text}\n"
-                      "Move the code to the lower target, or hand the dependency upwards (a notification, a "
-                      "callback, an interface the higher target implements).")
+                      "Name our headers by their quoted path relative to src/. For a higher target's header, move "
+                      "the code to the lower target, or hand the dependency upwards (a notification, a callback, an "
+                      "interface the higher target implements).")
 endif()
 
 if(STAMP)
