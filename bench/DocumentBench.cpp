@@ -199,8 +199,8 @@ static void BM_ThumbnailScaledInto640x480(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailScaledInto640x480)->Unit(benchmark::kMillisecond);
 
-// The image document itself with 500 shape annotations on a 5120 x 2880 canvas.
-static std::shared_ptr<RKImageDocument> imageDocument(const QString &package)
+// The image document itself with 500 (or the given number of) shape annotations on a 5120 x 2880 canvas.
+static std::shared_ptr<RKImageDocument> imageDocument(const QString &package, int objects = kObjects)
 {
     auto document = std::make_shared<RKImageDocument>();
     document->initMembers();
@@ -209,7 +209,7 @@ static std::shared_ptr<RKImageDocument> imageDocument(const QString &package)
     canvas->setCanvasRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)));
     canvas->setCanvasColor(platform::Color::colorWithDeviceRed(1, 1, 1, 1));
     document->annotationContainer()->addObject(canvas);
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         auto shape = RKShapeKinds::shapeOfType(i % 8 == 5 ? 0 : i % 8, nullptr, nullptr);
         shape->setProperties({{kShapeTypeKey, i % 8 == 5 ? 0 : i % 8},
                               {kFillStyleKey, 2},
@@ -257,23 +257,29 @@ static void BM_ImageDocumentXml500Shapes(benchmark::State &state)
 }
 BENCHMARK(BM_ImageDocumentXml500Shapes)->Unit(benchmark::kMillisecond);
 
-static void BM_ImageDocumentLoad500Shapes(benchmark::State &state)
+// A load of 500 and of 5,000 shapes: the second must cost about ten times the first, not a hundred.
+static void BM_ImageDocumentLoadShapes(benchmark::State &state)
 {
+    const int objects = int(state.range(0));
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Shapes.ravik"));
-    auto written = imageDocument(package);
+    auto written = imageDocument(package, objects);
     written->setDocumentSaveState(false);
     written->saveDocument();
+    written.reset();
     for (auto _ : state) {
         auto document = std::make_shared<RKImageDocument>();
         document->readSummary(package);
         document->initMembers();
         const platform::Error error = document->startParsing(package + kRavikXmlFile);
-        if (error || document->annotationContainer()->count() != kObjects + 1)
+        if (error || document->annotationContainer()->count() != objects + 1)
             state.SkipWithError("load failed");
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImageDocumentLoad500Shapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageDocumentLoadShapes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The document drawn within 640 x 480.
 static void BM_ImageDocumentThumbnail500Shapes(benchmark::State &state)

@@ -33,19 +33,42 @@ ObserverToken NotificationCenter::addObserver(const QString &name, const void *o
     registration->callback = std::move(callback);
     QMutexLocker locker(&mMutex);
     registration->token = ObserverToken(++mLastToken);
-    mRegistrations.push_back(registration);
-    return registration->token;
+    const quint64 token = quint64(registration->token);
+    mByName[name].emplace(token, registration);
+    if (owner)
+        mByOwner[owner].insert(token);
+    mByToken.emplace(token, std::move(registration));
+    return ObserverToken(token);
+}
+
+void NotificationCenter::removeLocked(quint64 token, bool fromOwner)
+{
+    const auto found = mByToken.find(token);
+    if (found == mByToken.end())
+        return;
+    const std::shared_ptr<Registration> registration = found->second;
+    registration->active = false;
+    mByToken.erase(found);
+    const auto named = mByName.find(registration->name);
+    if (named != mByName.end()) {
+        named->erase(token);
+        if (named->empty())
+            mByName.erase(named);
+    }
+    if (fromOwner || !registration->owner)
+        return;
+    const auto owned = mByOwner.find(registration->owner);
+    if (owned != mByOwner.end()) {
+        owned->erase(token);
+        if (owned->empty())
+            mByOwner.erase(owned);
+    }
 }
 
 void NotificationCenter::removeObserver(ObserverToken token)
 {
     QMutexLocker locker(&mMutex);
-    std::erase_if(mRegistrations, [token](const std::shared_ptr<Registration> &registration) {
-        if (registration->token != token)
-            return false;
-        registration->active = false;
-        return true;
-    });
+    removeLocked(quint64(token), false);
 }
 
 void NotificationCenter::removeObserver(const void *owner)
@@ -58,13 +81,24 @@ void NotificationCenter::removeObserver(const void *owner, const QString &name, 
     if (!owner)
         return;
     QMutexLocker locker(&mMutex);
-    std::erase_if(mRegistrations, [&](const std::shared_ptr<Registration> &registration) {
-        if (registration->owner != owner || (!name.isEmpty() && registration->name != name) ||
-            (object && registration->object != object))
-            return false;
-        registration->active = false;
-        return true;
-    });
+    const auto owned = mByOwner.find(owner);
+    if (owned == mByOwner.end())
+        return;
+    std::set<quint64> &tokens = *owned;
+    for (auto it = tokens.begin(); it != tokens.end();) {
+        const auto registration = mByToken.find(*it);
+        const bool matches = registration != mByToken.end() &&
+                             (name.isEmpty() || registration->second->name == name) &&
+                             (!object || registration->second->object == object);
+        if (!matches) {
+            ++it;
+            continue;
+        }
+        removeLocked(*it, true);
+        it = tokens.erase(it);
+    }
+    if (tokens.empty())
+        mByOwner.erase(owned);
 }
 
 void NotificationCenter::post(const QString &name, const void *object, const QVariantMap &userInfo)
@@ -77,10 +111,24 @@ void NotificationCenter::post(const Notification &notification)
     std::vector<std::shared_ptr<Registration>> receivers;
     {
         QMutexLocker locker(&mMutex);
-        for (const auto &registration : mRegistrations) {
-            if ((registration->name.isEmpty() || registration->name == notification.name) &&
-                (!registration->object || registration->object == notification.object))
+        // Only the observers of this name and those of every name, merged back into the order they were
+        // added: a post costs what listens to it, not every observer there is.
+        static const Registrations none;
+        const auto named = mByName.constFind(notification.name);
+        const auto every = notification.name.isEmpty() ? mByName.constEnd() : mByName.constFind(QString());
+        const Registrations &first = named == mByName.constEnd() ? none : *named;
+        const Registrations &second = every == mByName.constEnd() ? none : *every;
+        auto a = first.begin();
+        auto b = second.begin();
+        const auto take = [&](const std::shared_ptr<Registration> &registration) {
+            if (!registration->object || registration->object == notification.object)
                 receivers.push_back(registration);
+        };
+        while (a != first.end() || b != second.end()) {
+            if (b == second.end() || (a != first.end() && a->first < b->first))
+                take((a++)->second);
+            else
+                take((b++)->second);
         }
     }
     // Called without the lock, so callbacks may post, add and remove freely.

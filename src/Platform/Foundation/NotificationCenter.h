@@ -2,9 +2,13 @@
 
 #include "Platform/Foundation/Notification.h"
 
+#include <QHash>
 #include <QMutex>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -45,9 +49,19 @@ public:
 
 private:
     struct Registration;
+    // By token, which is also the order they were added in.
+    using Registrations = std::map<quint64, std::shared_ptr<Registration>>;
+
+    // Takes one registration out of every table; fromOwner: the caller edits the owner's list itself.
+    void removeLocked(quint64 token, bool fromOwner);
 
     mutable QMutex mMutex;
-    std::vector<std::shared_ptr<Registration>> mRegistrations;
+    // Keyed, so that adding, removing and posting cost what they touch: a document of thousands of
+    // annotations, each observing, must load and close in time that grows with it, not with its square.
+    std::unordered_map<quint64, std::shared_ptr<Registration>> mByToken;
+    // The empty name holds the observers of every name.
+    QHash<QString, Registrations> mByName;
+    QHash<const void *, std::set<quint64>> mByOwner;
     quint64 mLastToken = 0;
 };
 

@@ -27,6 +27,33 @@ TEST(NotificationCenter, MatchesByNameAndSenderIdentity)
     EXPECT_EQ(heard, (QStringList{"A:Changed", "any:Changed", "any:Changed", "allB:Changed", "allB:Other"}));
 }
 
+// Observers of one name and of every name are kept apart; a post still calls them in the order they came.
+TEST(NotificationCenter, ObserversOfTheNameAndOfEveryNameHearInTheOrderTheyCame)
+{
+    NotificationCenter center;
+    QStringList heard;
+    int owner = 0;
+    center.addObserver({}, nullptr, [&](const Notification &) { heard << "every 1"; });
+    center.addObserver(
+        "Zoom", nullptr, [&](const Notification &) { heard << "zoom 2"; }, &owner);
+    center.addObserver(
+        {}, nullptr, [&](const Notification &) { heard << "every 3"; }, &owner);
+    const ObserverToken fourth =
+        center.addObserver("Zoom", nullptr, [&](const Notification &) { heard << "zoom 4"; });
+    center.addObserver("Other", nullptr, [&](const Notification &) { heard << "other 5"; });
+    center.post("Zoom");
+    EXPECT_EQ(heard, (QStringList{"every 1", "zoom 2", "every 3", "zoom 4"}));
+    heard.clear();
+    center.removeObserver(fourth);
+    center.removeObserver(&owner, "Zoom");
+    center.post("Zoom");
+    EXPECT_EQ(heard, (QStringList{"every 1", "every 3"}));
+    heard.clear();
+    center.removeObserver(&owner);
+    center.post("Other");
+    EXPECT_EQ(heard, (QStringList{"every 1", "other 5"}));
+}
+
 TEST(NotificationCenter, DeliversUserInfoAndSender)
 {
     NotificationCenter center;
