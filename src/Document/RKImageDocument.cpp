@@ -930,18 +930,23 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         context.restoreGraphicsState();
         return;
     }
+    // On screen the walk takes each object's kept bounds: a small repaint costs what it redraws.
+    const bool forView = renderType == kRenderForView;
+    const auto boundsOf = [forView](const RKDrawableObject &object) {
+        return forView ? object.cachedBounds() : object.bounds();
+    };
     for (qsizetype i = 1; i < annotations.size(); ++i) {
-        const QRectF area = annotations[i]->bounds().intersected(rect);
+        const QRectF area = boundsOf(*annotations[i]).intersected(rect);
         if (area.isEmpty())
             continue;
         annotations[i]->drawInRect(area, context);
         // Blurs above an image object filter its own pixels, right after it is drawn.
         if (annotations[i]->className() != QStringLiteral("RKImageObject"))
             continue;
-        const QRectF imageBounds = annotations[i]->bounds();
+        const QRectF imageBounds = boundsOf(*annotations[i]);
         platform::CIImage picture;
         for (qsizetype j = i + 1; j < annotations.size(); ++j) {
-            if (!annotations[j]->bounds().intersects(imageBounds) || !annotations[j]->filtersImagesBeneath())
+            if (!boundsOf(*annotations[j]).intersects(imageBounds) || !annotations[j]->filtersImagesBeneath())
                 continue;
             if (picture.isNull())
                 picture = std::static_pointer_cast<RKImageObject>(annotations[i])->transformedImage();

@@ -198,6 +198,7 @@ platform::BezierPath RKDrawableObject::transformedPath() const
 void RKDrawableObject::setSelectionState(bool selected)
 {
     mIsSelected = selected;
+    mBoundsCache.reset();
     if (mSelectionLayer)
         mSelectionLayer->invalidateRect(bounds());
 }
@@ -587,8 +588,22 @@ void RKDrawableObject::changeKnobDrawingToMakeRetinaCompatible(bool retina)
     mKnob->setChangeDrawingForRetina(retina);
 }
 
+QRectF RKDrawableObject::cachedBounds() const
+{
+    const QPointF place = location();
+    const QSizeF extent = size();
+    const double turn = angle();
+    const double zoom = zoomFactor();
+    const bool selected = selectionState();
+    if (!mBoundsCache || mBoundsCache->location != place || mBoundsCache->size != extent ||
+        mBoundsCache->angle != turn || mBoundsCache->zoom != zoom || mBoundsCache->selected != selected)
+        mBoundsCache = BoundsCache{bounds(), place, extent, turn, zoom, selected};
+    return mBoundsCache->bounds;
+}
+
 void RKDrawableObject::invalidate(const QRectF &rect)
 {
+    mBoundsCache.reset();
     if (mLayer)
         mLayer->invalidateRect(rect);
     if (mIsSelected && mSelectionLayer)

@@ -155,6 +155,9 @@ public:
 
     // Drawing hooks; the base draws nothing.
     virtual QRectF bounds() const;
+    // bounds(), kept until the object next invalidates itself (every change does) or its place, size,
+    // angle, zoom or selection changes: a repaint tests every annotation against the dirty area.
+    QRectF cachedBounds() const;
     virtual QRectF boundsWithoutSelection() const { return QRectF(0, 0, 0, 0); }
     virtual void drawInRect(const QRectF &rect, platform::GraphicsContext &context);
     virtual void drawInRect(const QRectF &rect, const QTransform &transformation,
@@ -270,4 +273,13 @@ private:
     int32_t mKnobBehaviour = 0;
     QVariantMap mInfoDictionary;
     std::optional<QString> mParsedTextCache;
+    struct BoundsCache {
+        QRectF bounds;
+        QPointF location;
+        QSizeF size;
+        double angle;
+        double zoom;
+        bool selected;
+    };
+    mutable std::optional<BoundsCache> mBoundsCache;
 };
