@@ -425,7 +425,7 @@ bool RKEngine::shouldAcceptDrop() const
 {
     if (!mActiveDocument || mActiveDocument->selectedAction() == 2)
         return false;
-    return mActiveDocument->documentMediaType() == 0 && mActiveDocument->isLoaded();
+    return mActiveDocument->documentMediaType() == kDocumentMediaTypeImage && mActiveDocument->isLoaded();
 }
 
 std::shared_ptr<RKImageObject> RKEngine::activeDocumentBaseImage() const

@@ -732,10 +732,10 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     const double sincePause = double(recorded.elapsed()) / 1000.0;
     double seconds = 0;
     expectOneMovieDocumentInTheLibrary(false, &seconds);
-    // About 1.5 s were recorded before the pause; the pause and the question took 5 s more. The margin
-    // is for a pause that reaches the helper late on a busy machine.
-    EXPECT_LT(seconds, 3.5) << "the movie holds " << seconds << " s; " << sincePause
-                            << " s passed between the pause and the end";
+    // The question was up for 4 s at least: a recording that went on meanwhile would hold them. A busy
+    // machine only makes the time that passed longer, never the movie.
+    EXPECT_LT(seconds, sincePause - 3.0)
+        << "the movie holds " << seconds << " s; " << sincePause << " s passed between the start and the end";
 }
 
 namespace {

@@ -149,10 +149,14 @@ bool copyLayout(const QList<std::shared_ptr<RKDrawableObject>> &a,
     return true;
 }
 
-TEST(RKImageDocumentRoundTripProperty, RandomDocumentsSurviveLoadSaveLoad)
+// Two hundred seeds in runs of twenty, each run a test of its own so that the runs share out over the
+// suite's jobs.
+class RKImageDocumentRoundTripProperty : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RKImageDocumentRoundTripProperty, RandomDocumentsSurviveLoadSaveLoad)
 {
     QTemporaryDir dir;
-    for (unsigned seed = 1; seed <= 200; ++seed) {
+    for (unsigned seed = GetParam(); seed < GetParam() + 20; ++seed) {
         SCOPED_TRACE(seed);
         RandomDocument random(seed);
         const QString package = dir.filePath(QStringLiteral("Doc%1.ravik").arg(seed));
@@ -217,5 +221,7 @@ TEST(RKImageDocumentRoundTripProperty, RandomDocumentsSurviveLoadSaveLoad)
         EXPECT_EQ(readAll(package + kRavikXmlFile), saved) << "a second round changes nothing";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RKImageDocumentRoundTripProperty, ::testing::Range(1u, 201u, 20u));
 
 } // namespace

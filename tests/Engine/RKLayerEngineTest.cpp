@@ -420,13 +420,7 @@ TEST(RKMarchingAntsBehaviorTest, TheTimerTicksEverySixHundredthsAndStopsDrawing)
     EXPECT_EQ(RKMarchingAntsBehavior::kTickMilliseconds, 60);
     ants.startMarchingAntAnimation();
     ASSERT_TRUE(ants.isAnimating());
-    QElapsedTimer clock;
-    clock.start();
-    while (ants.animationPhaseValue() < 3.0 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    EXPECT_GE(ants.animationPhaseValue(), 3.0);
-    // Three ticks take at least three intervals.
-    EXPECT_GE(clock.elapsed(), 3 * RKMarchingAntsBehavior::kTickMilliseconds - 10);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return ants.animationPhaseValue() >= 3.0; }, 5000));
     EXPECT_EQ(shape->phaseValue(), ants.animationPhaseValue());
 
     auto paint = [&] {

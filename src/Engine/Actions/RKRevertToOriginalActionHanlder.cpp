@@ -37,7 +37,7 @@ RKPropertiesHandler *panelFor(RKEngine *engine, const RKEffect *effect)
 bool RKRevertToOriginalActionHanlder::shouldRevertToOriginalEnabled() const
 {
     const auto document = engine() ? engine()->activeImageDocument() : nullptr;
-    return document && document->documentMediaType() == 0 &&
+    return document && document->documentMediaType() == kDocumentMediaTypeImage &&
            QFileInfo::exists(document->getOriginalImagePath());
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Actions/RKSelectionActions.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
@@ -31,7 +32,7 @@ bool RKInvertSelectionHandler::shouldInvertHighlightEnabled() const
     if (auto *own = dynamic_cast<RKInvertSelectionProtocol *>(source->getActiveEventHandler().get()))
         return own->shouldInvertHighlightEnabled();
     const auto document = source->getActiveDocument();
-    return document && document->documentMediaType() != 1 &&
+    return document && document->documentMediaType() != kDocumentMediaTypeMovie &&
            !source->getAnnotationsOnFlattenedImageExcludingCanvas().isEmpty();
 }
 

@@ -1,4 +1,5 @@
 // The editor's edit commands, each handed to the engine's action of the same meaning.
+#include "Document/RKDocumentKeys.h"
 #include "UI/Editor/RKEditorViewController.h"
 
 #include "Document/RKImageDocument.h"
@@ -129,7 +130,8 @@ bool RKEditorViewController::validateMenuItem(Command command) const
     case Command::ZoomOut:
     case Command::ZoomToActualSize:
     case Command::ZoomToFit:
-        if (!document || document->documentMediaType() == 1 || layout == 47 || layout == 49 || layout == 50)
+        if (!document || document->documentMediaType() == kDocumentMediaTypeMovie || layout == 47 ||
+            layout == 49 || layout == 50)
             return false;
         if (command == Command::ZoomIn)
             return mZoomButtonValues != int(zoomValues().size()) - 1;

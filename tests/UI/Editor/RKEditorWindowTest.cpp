@@ -21,6 +21,19 @@
 
 namespace {
 
+// Counts the paints a widget gets, so that a screenshot waits for the paint it must show.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
 bool near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
@@ -56,6 +69,7 @@ int showTheEditorAndCompare()
         const double ratio = qApp->devicePixelRatio();
         area.resize(int(1000 / ratio), int(700 / ratio));
         auto *view = new RKEditorView(&controller);
+        PaintCounter painted(view);
         area.setWidget(view);
         area.show();
         controller.changeZoomTo(percent);
@@ -64,7 +78,10 @@ int showTheEditorAndCompare()
             std::printf("%g %%: the window was never exposed\n", percent);
             return 1;
         }
-        testsupport::spinUntil([] { return false; }, 300);
+        if (!testsupport::spinUntil([&] { return painted.paints > 0; })) {
+            std::printf("%g %%: the canvas was never painted\n", percent);
+            return 1;
+        }
         const QImage shot = area.screen()->grabWindow(area.winId()).toImage();
         const QImage render = document->getImageWithType(1);
         const auto transform = view->imageTransform();
@@ -124,6 +141,7 @@ int walkTheZoomSteps()
     area.setFrameShape(QFrame::NoFrame);
     area.resize(700, 500);
     auto *view = new RKEditorView(&controller);
+    PaintCounter painted(view);
     area.setWidget(view);
     area.show();
     if (!testsupport::spinUntil([&] { return area.windowHandle() && area.windowHandle()->isExposed(); })) {
@@ -132,9 +150,12 @@ int walkTheZoomSteps()
     }
     controller.loadDocument(document, 0);
     int failures = 0;
+    int paintsShown = 0;
     const auto compare = [&](const QString &label) {
+        // The paint of the new step, when the step changed what shows (a fit may change nothing).
+        testsupport::spinUntil([&] { return painted.paints > paintsShown; }, 2000);
         QCoreApplication::processEvents();
-        testsupport::spinUntil([] { return false; }, 200);
+        paintsShown = painted.paints;
         const QImage shot = area.screen()->grabWindow(area.winId()).toImage();
         const auto transform = view->imageTransform();
         if (shot.isNull() || !transform) {
