@@ -163,7 +163,8 @@ void RKBaseEventHandler::resetGuidelinesAndRefreshBounds()
         return;
     RKGuideLines *guides = RKGuideLines::shared();
     guides->cleanAllLines();
-    mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
+    if (!guides->refreshBounds().isEmpty())
+        mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
     guides->resetRefreshBounds();
     mIsLineCreated = false;
     mTickCount = 0;
@@ -175,7 +176,8 @@ void RKBaseEventHandler::createGuidelinesForSelectedObjects(const RKAnnotationLi
     if (!guidesWanted())
         return;
     RKGuideLines *guides = RKGuideLines::shared();
-    mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
+    if (!guides->refreshBounds().isEmpty())
+        mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
     RKAnnotationList candidates;
     for (const auto &annotation : mDataSource->getAnnotations()) {
         if (!selectedObjects.contains(annotation))
@@ -185,7 +187,8 @@ void RKBaseEventHandler::createGuidelinesForSelectedObjects(const RKAnnotationLi
     if (created && mTickCount == 0)
         mTickCount = 5;
     mIsLineCreated = created;
-    mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
+    if (!guides->refreshBounds().isEmpty())
+        mDataSource->setNeedsDisplayInRect(guides->refreshBounds());
     guides->isFirstResizeDrag(false);
 }
 

@@ -16,6 +16,8 @@ public:
     static void setShared(RKGuideLines *guideLines);
 
     virtual void cleanAllLines() = 0;
+    // Where the lines drawn last lie; empty when none were, and then nothing is to be repainted (an empty
+    // rectangle asks the view for all of it).
     virtual QRectF refreshBounds() const = 0;
     virtual void resetRefreshBounds() = 0;
     // Type 1 while moving, 0 while resizing, rotating, editing points or creating; answers whether any

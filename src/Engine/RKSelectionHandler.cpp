@@ -256,7 +256,8 @@ void RKSelectionHandler::clearGuides()
     if (!guides || !dataSource() || !dataSource()->guideLinesNeeded())
         return;
     guides->cleanAllLines();
-    dataSource()->setNeedsDisplayInRect(guides->refreshBounds());
+    if (!guides->refreshBounds().isEmpty())
+        dataSource()->setNeedsDisplayInRect(guides->refreshBounds());
     guides->resetRefreshBounds();
 }
 

@@ -254,7 +254,8 @@ void RKBaseCreator::clearGuidelines()
     if (!guides || !guideLinesNeeded())
         return;
     guides->cleanAllLines();
-    setNeedsDisplayInRect(guides->refreshBounds());
+    if (!guides->refreshBounds().isEmpty())
+        setNeedsDisplayInRect(guides->refreshBounds());
     guides->resetRefreshBounds();
 #endif
 }

@@ -263,10 +263,11 @@ int dragALoadedAnnotation()
 
     QImage picture(300, 200, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(230, 230, 230));
-    // Placed where no edge or centre line of the canvas meets it, before or after the drag: no guides.
+    // Placed where no edge or centre line of the canvas meets it before, during or after the drag: no
+    // guides (a canvas guide repaints the canvas).
     auto document = aCaptureInTheLibrary(picture, [](RKImageDocument &captured) {
         auto box = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
-        box->moveToLocation({80, 70});
+        box->moveToLocation({40, 40});
         box->setSize({40, 30});
         box->setProperties(
             {{kFillStyleKey, 2},
