@@ -7,6 +7,8 @@
 #include "Global Declarations/RKSystem.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -18,6 +20,7 @@
 #include "Preferences/RKUserPreferences.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -32,6 +35,12 @@ constexpr int kQuitReplyTimeoutMs = 5000;
 constexpr int kTerminateGraceMs = 2000;
 // Seconds the replaced helpers get to let go of the link before this one looks again.
 constexpr double kAfterReplacingHelpers = 0.5;
+// A helper that dies is started again this many times a minute at most; then the user is told.
+constexpr size_t kMostRestartsPerMinute = 3;
+constexpr qint64 kRestartWindowMs = 60000;
+// How often, and how many times, a restarted helper's name is looked for before it counts as failed.
+constexpr double kRestartLinkInterval = 0.25;
+constexpr int kRestartLinkAttempts = 40;
 constexpr int32_t kStillCapture = RKAppStatus::kStillCaptureStatus;
 
 const QString kHotKeysValues = QStringLiteral("HotKeysValues");
@@ -91,6 +100,9 @@ void RKCaptureAndRecordProcessHandler::reset()
     mLastCaptureMode = -2;
     mTerminationInitiated = false;
     mIsTerminateActionIntiatedfromHelper = false;
+    mRestartTimes.clear();
+    mRestartPending = false;
+    ++mRunNumber;
 }
 
 QString RKCaptureAndRecordProcessHandler::ravikHelperPath()
@@ -205,6 +217,13 @@ void RKCaptureAndRecordProcessHandler::registerConnectionWithInfo(bool helperWas
 
 void RKCaptureAndRecordProcessHandler::registerConnection()
 {
+    linkToHelper();
+    if (mDelegate)
+        mDelegate->activateApplication();
+}
+
+bool RKCaptureAndRecordProcessHandler::linkToHelper(bool quiet)
+{
     mIsTerminateActionIntiatedfromHelper = false;
     mLastCaptureMode = -2;
     platform::Error error;
@@ -212,12 +231,9 @@ void RKCaptureAndRecordProcessHandler::registerConnection()
     if (connection && connection->isValid()) {
         mConnection = connection;
         mConnection->setProtocol(P::operations);
-        // A helper that dies in the middle of its own modal alert must not leave this application off.
+        const platform::IpcConnection *linked = mConnection.get();
         QObject::connect(mConnection.get(), &platform::IpcConnection::connectionDidDie, mConnection.get(),
-                         [this] {
-                             if (mDelegate)
-                                 mDelegate->helperLinkDidDie();
-                         });
+                         [this, linked] { helperLinkDied(linked); });
         m_Proxy = mConnection;
         callHelper(P::parentAppDidLaunch);
         const qint64 helperStatus = callHelper(P::getAppStatus).toLongLong();
@@ -229,11 +245,72 @@ void RKCaptureAndRecordProcessHandler::registerConnection()
                 mDelegate->updateRecordingUIForState(1);
         }
     } else {
-        qCInfo(lcCapture) << "no helper to connect to:" << error.localizedDescription();
+        if (!quiet)
+            qCInfo(lcCapture) << "no helper to connect to:" << error.localizedDescription();
         mConnection.reset();
     }
+    return isLinkValid();
+}
+
+void RKCaptureAndRecordProcessHandler::helperLinkDied(const platform::IpcConnection *connection)
+{
+    // A helper that dies in the middle of its own modal alert must not leave this application off.
     if (mDelegate)
-        mDelegate->activateApplication();
+        mDelegate->helperLinkDidDie();
+    if (mTerminationInitiated || connection != mConnection.get())
+        return;
+    // Without the helper there are no hot keys and no tray menu: it is started again, once the call that
+    // found it dead has returned.
+    qCWarning(lcCapture) << "the helper's link died; the helper is started again";
+    mConnection.reset();
+    platform::performAfterDelay(0, [this, run = mRunNumber] {
+        if (run == mRunNumber)
+            restartHelper();
+    });
+}
+
+void RKCaptureAndRecordProcessHandler::restartHelper()
+{
+    if (mRestartPending || mTerminationInitiated || isLinkValid())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!mRestartTimes.empty() && now - mRestartTimes.front() > kRestartWindowMs)
+        mRestartTimes.pop_front();
+    if (mRestartTimes.size() >= kMostRestartsPerMinute) {
+        platform::presentError(platform::localized(QStringLiteral("Helper_Not_Restarted_Title")),
+                               platform::localized(QStringLiteral("Helper_Not_Restarted_Msg")));
+        return;
+    }
+    mRestartTimes.push_back(now);
+    mRestartPending = true;
+    if (!checkForProcess())
+        launchHelper();
+    linkToRestartedHelper(kRestartLinkAttempts);
+}
+
+void RKCaptureAndRecordProcessHandler::linkToRestartedHelper(int attemptsLeft)
+{
+    platform::performAfterDelay(kRestartLinkInterval, [this, attemptsLeft, run = mRunNumber] {
+        if (run != mRunNumber)
+            return;
+        if (mTerminationInitiated) {
+            mRestartPending = false;
+            return;
+        }
+        if (!linkToHelper(attemptsLeft > 1)) {
+            if (attemptsLeft > 1) {
+                linkToRestartedHelper(attemptsLeft - 1);
+                return;
+            }
+            // Started but never serving: that start counts, and the next one is tried.
+            mRestartPending = false;
+            restartHelper();
+            return;
+        }
+        mRestartPending = false;
+        registerHotkeysInHelper();
+        qCInfo(lcCapture) << "linked to the restarted helper, which takes the hot keys again";
+    });
 }
 
 void RKCaptureAndRecordProcessHandler::verifyConnection()

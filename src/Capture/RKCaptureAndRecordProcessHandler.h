@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class RKCaptureProcessHandlerDelegate;
@@ -121,6 +122,13 @@ private:
     void clearStillCaptureStatus();
     void showWindowsAfterRecording();
     void launchHelper();
+    // Connects to the helper's name and sets the link up; answers whether the link is valid. Quiet, a
+    // helper not serving yet is not logged.
+    bool linkToHelper(bool quiet = false);
+    // A helper whose link died while this application runs is started again, a few times a minute at most.
+    void helperLinkDied(const platform::IpcConnection *connection);
+    void restartHelper();
+    void linkToRestartedHelper(int attemptsLeft);
 
     std::shared_ptr<platform::IpcConnection> mConnection;
     std::shared_ptr<platform::IpcServer> mOwnerConnection;
@@ -136,6 +144,11 @@ private:
     double mConnectDelay = 2.0;
     double mReconnectDelay = 1.0;
     platform::UserDefaults *mDefaults = nullptr;
+    // When the helper was last started again (milliseconds since the epoch), within the last minute.
+    std::deque<qint64> mRestartTimes;
+    bool mRestartPending = false;
+    // Counts reset(): what was scheduled for an earlier run does nothing.
+    int mRunNumber = 0;
 };
 
 inline const QString kRunningCaptureAppVersion = QStringLiteral("RunningCaptureAppVersion");

@@ -126,3 +126,35 @@ TEST_F(CapturesKept, APointerLeftOutsideTheAreaIsNotInItsPicture)
 {
     ASSERT_NO_FATAL_FAILURE(expectAreaCaptureOfThePattern(true, QPoint(400, 330)));
 }
+
+// The helper killed while the main application runs is started again and serves the hot keys; after the
+// third start in a minute the next death is not answered with another start but told to the user.
+TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    const auto helpers = [this] { return sessionProcesses(QStringLiteral("RavikHelper")); };
+    const auto restarts = [this] { return logSoFar().count("linked to the restarted helper"); };
+    for (int death = 1; death <= 4; ++death) {
+        SCOPED_TRACE(death);
+        const auto running = helpers();
+        ASSERT_EQ(running.size(), 1) << logSoFar().data();
+        ::kill(pid_t(running.first().processId), SIGKILL);
+        if (death == 4)
+            break;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return restarts() == death; }, 30000)) << logSoFar().data();
+        ASSERT_EQ(helpers().size(), 1);
+        EXPECT_NE(helpers().first().processId, running.first().processId);
+        if (death == 1) {
+            // Its hot keys are back: the full-screen one makes a capture.
+            EXPECT_TRUE(testsupport::pressKeysUntil(
+                mServer->displayName(), {kShiftKey, kSuperKey, '3'},
+                [this] { return !imagePackages().isEmpty(); }, 30000))
+                << logSoFar().data();
+        }
+    }
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return windowNamedIsShown(QStringLiteral("Ravik Helper keeps stopping")); }, 30000))
+        << logSoFar().data();
+    EXPECT_TRUE(helpers().isEmpty());
+    EXPECT_EQ(restarts(), 3);
+}

@@ -189,24 +189,30 @@ TEST_F(HelperProcess, HelperFromAnotherPlaceOrOfAnotherVersionIsReplaced)
     EXPECT_NE(defaults->stringForKey(kRunningCaptureAppVersion), QStringLiteral("2.9.0"));
 }
 
-TEST_F(HelperProcess, ARequestThatFindsTheHelperDeadRelaunchesItAndGivesTheScreenBackAtOnce)
+TEST_F(HelperProcess, AHelperThatDiesIsStartedAgainAndARequestMeanwhileLeavesNothingWaiting)
 {
     handler->launchProcess();
     ASSERT_TRUE(linked());
+    const qint64 before = sessionHelpers().first().processId;
     for (const auto &helper : sessionHelpers())
         ::kill(pid_t(helper.processId), SIGKILL);
-    ASSERT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); }));
+    // The death is noticed at once, and the helper is started again.
     ASSERT_TRUE(testsupport::spinUntil([this] { return !handler->isLinkValid(); }));
 
     shell.shown = 0;
     handler->captureWithId(6);
-    // The request is dropped, but nothing waits for a capture that will never come.
-    EXPECT_EQ(shell.shown, 1);
-    EXPECT_FALSE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
-    EXPECT_EQ(handler->lastCaptureMode(), -2);
-    // The helper was started again and the link comes back by itself.
+    // The restarted helper takes the request when it already serves; otherwise the request is dropped
+    // and the screen given back at once. Either way nothing waits for a capture that will never come.
+    EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
+    EXPECT_TRUE(testsupport::spinUntil([this] {
+        return !(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus) &&
+               handler->lastCaptureMode() == -2;
+    }));
+    // One helper, a new one, linked without another request.
     ASSERT_TRUE(linked());
-    EXPECT_EQ(sessionHelpers().size(), 1);
+    const auto helpers = sessionHelpers();
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_NE(helpers.first().processId, before);
     shell.shown = 0;
     handler->captureWithId(6);
     EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
