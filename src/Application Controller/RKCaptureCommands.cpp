@@ -11,6 +11,7 @@
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 #include "UI/RKErrorHandler.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -65,6 +66,11 @@ RKCaptureCommands::RKCaptureCommands(platform::UserDefaults &defaults, Link link
     // A sheet that ends lets a queued recording alert through.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { showQueuedAlerts(); });
+    // Also of a recording the helper began on its own hot key, which this never started.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kMovieCreationErrorNotification, nullptr,
+        [this](const platform::Notification &notification) { errorWhileRecording(notification.userInfo); },
+        this);
 }
 
 RKCaptureCommands::~RKCaptureCommands()
@@ -222,16 +228,13 @@ void RKCaptureCommands::observeSession(bool observe)
         return;
     mObservingSession = observe;
     if (!observe) {
-        center.removeObserver(this);
+        center.removeObserver(this, kRecordingSessionCancelled);
+        center.removeObserver(this, kUpdateStatusIconNotification);
         return;
     }
     center.addObserver(
         kRecordingSessionCancelled, nullptr,
         [this](const platform::Notification &) { endRecordingSession(); }, this);
-    center.addObserver(
-        kMovieCreationErrorNotification, nullptr,
-        [this](const platform::Notification &notification) { errorWhileRecording(notification.userInfo); },
-        this);
     center.addObserver(
         kUpdateStatusIconNotification, nullptr,
         [this](const platform::Notification &) {
@@ -304,8 +307,11 @@ void RKCaptureCommands::cancelRecording()
 void RKCaptureCommands::errorWhileRecording(const QVariantMap &info)
 {
     // The session ends now: left to the helper's own report, the status bits would stay set and refuse
-    // every later capture.
+    // every later capture (a helper that died never reports).
     cancelRecording();
+    for (const int32_t bit : {RKAppStatus::kRecordingStatus, RKAppStatus::kRecordingSetUpStatus})
+        if (hasStatus(bit))
+            status()->resetAppStatus(bit);
     mQueuedErrors.append(info);
     showQueuedAlerts();
 }
@@ -323,9 +329,8 @@ void RKCaptureCommands::showQueuedAlerts()
             message = platform::localized(QStringLiteral("MovieDiskFullErrorMessage"));
         }
         QWidget *window = mWindow.window ? mWindow.window() : nullptr;
-        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
-            title, message, platform::localized(QStringLiteral("OK")), {}, {},
-            window && window->isActiveWindow() ? window : nullptr);
+        RKErrorPresenter::sharedPresenter()->present({title, message},
+                                                     window && window->isActiveWindow() ? window : nullptr);
     }
 }
 

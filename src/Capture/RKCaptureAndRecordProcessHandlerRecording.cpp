@@ -49,10 +49,10 @@ void RKCaptureAndRecordProcessHandler::initiateRecordingForType(int32_t recordTy
     if (!isLinkValid())
         verifyConnection();
     setVideoRecordingDelegate(delegate);
-    // Option held keeps the windows on screen, as does a full-screen application.
-    const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    // An Option-click on the record item keeps the windows on screen, as does a full-screen application.
+    // Option held as part of a key (the record hot keys have it) does not: they would be recorded.
     const bool fullScreen = delegate && delegate->isApplicationRunningInFullScreen();
-    if (!optionHeld && !fullScreen && !mOtionKeyIsPressed) {
+    if (!fullScreen && !mOtionKeyIsPressed) {
         RKWindowPool::sharedWindowPool()->hideAllWindows();
         auto &center = platform::NotificationCenter::defaultCenter();
         center.post(MainWindowDidHideNotification, this);

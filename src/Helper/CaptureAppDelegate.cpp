@@ -14,6 +14,7 @@
 #include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FolderLock.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
@@ -769,12 +770,12 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
     }
     const int code = error.value(kMovieError).toInt();
     const bool diskFull = error.contains(kMovieError) && code == -34;
-    qCWarning(lcHelper).noquote() << platform::localized(diskFull ? QStringLiteral("MovieDiskFullErrorTitle")
-                                                                  : QStringLiteral("MovieErrorTitle"))
-                                  << platform::localized(diskFull
-                                                             ? QStringLiteral("MovieDiskFullErrorMessage")
-                                                             : QStringLiteral("MovieErrorMessage"))
-                                  << code;
+    QString message = platform::localized(diskFull ? QStringLiteral("MovieDiskFullErrorMessage")
+                                                   : QStringLiteral("MovieErrorMessage"));
+    message.replace(QStringLiteral("%d"), QString::number(code));
+    platform::presentError(platform::localized(diskFull ? QStringLiteral("MovieDiskFullErrorTitle")
+                                                        : QStringLiteral("MovieErrorTitle")),
+                           message);
     // The failed recording is discarded once its report has returned.
     platform::performAfterDelay(0, [this] { cancelRecording(); });
 }

@@ -266,8 +266,23 @@ TEST_F(CaptureCommands, ARecordingErrorWhileASheetIsUpEndsTheSessionAtOnceAndIts
     // The alert comes once the sheet has gone.
     delete sheet;
     mCommands->errorWhileRecording({{kMovieError, 7}});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return mAlerts.size() == 2; }, 10000));
     EXPECT_EQ(mAlerts, (QStringList{platform::localized(QStringLiteral("MovieDiskFullErrorTitle")),
                                     platform::localized(QStringLiteral("MovieErrorTitle"))}));
+}
+
+// A recording the helper began on its own hot key was never started here: its error still ends the
+// session, clears the status bits that would refuse the next recording, and is shown.
+TEST_F(CaptureCommands, TheErrorOfARecordingBegunByTheHelpersHotKeyIsShownAndEndsIt)
+{
+    mWindow.show();
+    RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+    platform::NotificationCenter::defaultCenter().post(kMovieCreationErrorNotification, this,
+                                                       {{kMovieError, -34}});
+    EXPECT_EQ(mCancels, 1);
+    EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !mAlerts.isEmpty(); }, 10000));
+    EXPECT_EQ(mAlerts, QStringList{platform::localized(QStringLiteral("MovieDiskFullErrorTitle"))});
 }
 
 TEST_F(CaptureCommands, AHotKeyRemovedFromTheTableRemovesTheItemsKeys)

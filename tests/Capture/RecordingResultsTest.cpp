@@ -13,6 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+
+// How Qt's own test library hands the program a key as if the window system had (exported by Qt GUI).
+Q_GUI_EXPORT bool qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers modifiers, const QString &text = QString(),
+                                    bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -139,4 +146,25 @@ TEST_F(RecordingResults, AnErrorIsPassedOnWithItsCode)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().first, kMovieCreationErrorNotification);
     EXPECT_EQ(posted.first().second.value(kMovieError).toInt(), -34);
+}
+
+// The record hot keys hold Alt while they start a recording: the windows hide all the same, and stay only
+// for an Option-click on the record item.
+TEST_F(RecordingResults, TheWindowsHideForARecordingUnlessAnOptionClickKeepsThem)
+{
+    QWindow window;
+    window.show();
+    qt_handleKeyEvent(&window, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::AltModifier);
+    int hidden = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        MainWindowDidHideNotification, nullptr, [&](const platform::Notification &) { ++hidden; }, this);
+    for (const bool optionClick : {false, true}) {
+        SCOPED_TRACE(optionClick ? "an Option-click" : "a hot key with Alt");
+        hidden = 0;
+        handler->setOptionkeyIsPressed(optionClick);
+        handler->initiateRecordingForType(9, nullptr);
+        EXPECT_EQ(hidden, optionClick ? 0 : 1);
+    }
+    qt_handleKeyEvent(&window, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
 }

@@ -5,6 +5,8 @@
 #include "Global Declarations/RKSystem.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Helper/RKStatusItem.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "support/FakeOwner.h"
@@ -390,4 +392,20 @@ TEST_F(HelperStatusItem, QuitWithoutTheMainApplicationWaitsForARecordingToEnd)
     RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingStatus);
     quit->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+// Without the main application the helper itself tells the user why the recording ended.
+TEST_F(HelperStatusItem, ARecordingErrorWithoutTheMainApplicationReachesTheUser)
+{
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&](const platform::ErrorReport &report) { reports.append(report); });
+    for (const int code : {-34, -1})
+        helper->recordingDidEndwithError({{QStringLiteral("MovieError"), code}});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return reports.size() == 2; }, 10000));
+    platform::setErrorPresenter(nullptr);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].title, platform::localized(QStringLiteral("MovieDiskFullErrorTitle")));
+    EXPECT_EQ(reports[0].message, platform::localized(QStringLiteral("MovieDiskFullErrorMessage")));
+    EXPECT_EQ(reports[1].title, platform::localized(QStringLiteral("MovieErrorTitle")));
+    EXPECT_TRUE(reports[1].message.contains(QStringLiteral("-1"))) << reports[1].message.toStdString();
 }

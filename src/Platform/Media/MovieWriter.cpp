@@ -275,6 +275,9 @@ struct MovieWriter::Impl {
             if (got < 0)
                 return false;
             packet->stream_index = stream->index;
+            // A fragment's last sample needs its own length: a frame interval, or the codec frame's.
+            if (packet->duration <= 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->framerate.num > 0)
+                packet->duration = av_rescale_q(1, av_inv_q(codec->framerate), codec->time_base);
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             if (av_interleaved_write_frame(format, packet) < 0 || (format->pb && format->pb->error < 0)) {
                 writeFailed = true;
