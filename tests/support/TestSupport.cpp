@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 
@@ -134,6 +135,17 @@ XvfbServer *qtXvfb()
 void setQtXvfb(XvfbServer *server)
 {
     qtXvfbServer() = server;
+}
+
+int childFailure(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf("\n");
+    std::fflush(stdout);
+    return 1;
 }
 
 } // namespace testsupport

@@ -31,6 +31,9 @@ struct ChildOutcome {
     QByteArray output;
 };
 ChildOutcome runChildProcessOnDisplay(const QString &name, const QString &displayName, int timeoutMs);
+// For a child's failures: prints what went wrong (printf's form) on its output for the test to show, and
+// answers the child's exit code for it, 1.
+int childFailure(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // For the test main: the exit code of the child the arguments ask for; nothing when they ask for none.
 std::optional<int> runChildProcessIfAsked(const QStringList &arguments);
 
