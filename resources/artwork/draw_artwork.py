@@ -483,6 +483,34 @@ tool("Blur_tool", "Blur_Pressed", circle(16, 20, 7.5), polygon([(16, 4), (9, 17)
 tool("Eraser_tool", "tools_eraser_sel", polygon([(5, 20), (16, 9), (25, 18), (14, 29)]), rect(14, 27, 14, 2))
 tool("Marquee_tool", "tools_marquee_sel", dashed_rect(5, 7, 22, 18))
 
+# The effect cells of the palette, drawn like the tool cells.
+tool("Filter_effect", "Filter_effect_Pressed", ring(12, 13, 7, 2), ring(20, 13, 7, 2), ring(16, 20, 7, 2))
+tool("Adjust_effect", "Adjust_effect_Pressed", rect(7, 5, 2, 22), rect(15, 5, 2, 22), rect(23, 5, 2, 22),
+     rounded(4, 17, 8, 5, 2), rounded(12, 8, 8, 5, 2), rounded(20, 14, 8, 5, 2))
+tool("Skew_effect", "Skew_effect_Pressed", outline(polygon([(10, 6), (28, 6), (22, 26), (4, 26)]),
+                                                   polygon([(11.5, 8), (25.3, 8), (20.5, 24), (6.7, 24)])))
+tool("Edges_effect", "Edges_effect_Pressed", outline(rounded(4, 4, 24, 24, 6), rounded(8, 8, 16, 16, 3)))
+tool("Crop_effect", "Crop_effect_Pressed", rect(8, 3, 2.5, 21), rect(8, 21.5, 21, 2.5), rect(3, 8, 21, 2.5),
+     rect(21.5, 8, 2.5, 21))
+tool("Spotlight_effect", "Spotlight_effect_Pressed", circle(16, 16, 6), ring(16, 16, 11, 1.5))
+
+
+# The palette's tabs: the shown tab light, the others darker, the pressed one darkest; flatter greys while
+# the window is not active.
+def tab(top, bottom):
+    p = Picture(60, 26)
+    p.draw(rect(0, 0, 60, 26), grey(0.45))
+    p.draw(rect(1, 1, 58, 24), vertical(top, bottom, 1, 25))
+    return p
+
+
+add("Tab_On", tab((0.97, 0.97, 0.97, 1.0), (0.84, 0.84, 0.84, 1.0)))
+add("Tab_Off", tab((0.78, 0.78, 0.78, 1.0), (0.66, 0.66, 0.66, 1.0)))
+add("Tab_Middle", tab((0.60, 0.60, 0.60, 1.0), (0.52, 0.52, 0.52, 1.0)))
+add("tab_on_dis", tab((0.93, 0.93, 0.93, 1.0), (0.90, 0.90, 0.90, 1.0)))
+add("tab_off_dis", tab((0.82, 0.82, 0.82, 1.0), (0.80, 0.80, 0.80, 1.0)))
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

@@ -220,7 +220,7 @@ void RKEditCommands::redo()
 void RKEditCommands::afterUndoChange()
 {
     if (const auto document = engine()->getActiveDocument())
-        engine()->performViewUpdateOnPropertyHandler(mController.selectedPalletteType());
+        engine()->performViewUpdateOnPropertyHandler(mController.currentPalletteType());
     updateLockMenu();
     engine()->setUpdate();
 }

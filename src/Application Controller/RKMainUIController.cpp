@@ -5,6 +5,8 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKPrintCommands.h"
+#include "Application Controller/RKTabViewControl.h"
+#include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocument.h"
@@ -13,6 +15,7 @@
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Localization.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -102,10 +105,62 @@ void RKMainUIController::installIn(RKMainMenu &menu)
         M::View, QStringLiteral("zoomToFit:"), QStringLiteral("Zoom to Fit"),
         [editor](QAction *) { editor->zoomToFit(); }, allows(Command::ZoomToFit), 0,
         QKeySequence(Qt::CTRL | Qt::Key_9));
+    installPaletteItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
         zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     }
+}
+
+void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    RKPalletteUIController *palette = mPalletteController;
+    menu.addItem(
+        M::Edit, QStringLiteral("flattenDocument:"), platform::localized(QStringLiteral("CM_Flatten")),
+        [palette](QAction *) { palette->flattenDocument(); },
+        [this](const QAction *) {
+            return mWindowLayout != 47 && mWindowLayout != 45 &&
+                   !mBrowserViewController->isBrowserviewEmpty() && !mBrowserViewController->isTrashShown() &&
+                   RKEngine::sharedEngine()->activeImageDocument() &&
+                   RKWindowState::isKeyWindowWithoutSheet(mWindow);
+        });
+    // The palette's tabs, each an item whose tag is its tab.
+    menu.menu(M::View)->addSeparator();
+    for (int segment : {0, 1, 2}) {
+        static const char *const titles[] = {"ORGANIZER_TAB_TITLE", "TOOLS_TAB_TITLE", "EFFECTS_TAB_TITLE"};
+        menu.addItem(
+            M::View, QStringLiteral("selectedTool:"),
+            platform::localized(QString::fromLatin1(titles[segment])),
+            [palette](QAction *item) { palette->selectedTool(item->data().toInt()); },
+            [this, palette](const QAction *item) {
+                if (!RKWindowState::isKeyWindowWithoutSheet(mWindow))
+                    return false;
+                const int tag = item->data().toInt();
+                return tag != palette->tabViewControl()->selectedSegment() && mWindowLayout != 47;
+            },
+            segment);
+    }
+}
+
+QString RKMainUIController::getActiveToolId() const
+{
+    return mPalletteController->getActiveToolId();
+}
+
+int RKMainUIController::selectedPalletteType() const
+{
+    return mPalletteController->selectedPalletteType();
+}
+
+void RKMainUIController::indicateOnStateForSelectionTool()
+{
+    mPalletteController->indicateOnStateForSelectionTool();
+}
+
+int RKMainUIController::currentPalletteType() const
+{
+    return mPalletteController->currentPalletteType();
 }
 
 void RKMainUIController::addMenuItemWithTitle(const QString &title, int index, int tag)

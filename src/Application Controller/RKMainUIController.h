@@ -51,6 +51,11 @@ public:
     // The property bar's lock button follows the selection (the bar has none yet).
     void setLockButtonEnable(bool) {}
     int currentWindowLayout() const override { return mWindowLayout; }
+    // The palette's state, for the editor and the commands.
+    QString getActiveToolId() const override;
+    int selectedPalletteType() const override;
+    void indicateOnStateForSelectionTool() override;
+    int currentPalletteType() const;
     bool isApplicationRunningInFullScreen() const override { return false; }
     QWidget *applicationWindow() const override;
     int selectedDocumentListCount() const override;
@@ -66,6 +71,7 @@ public:
     void cancelRunningSession() {}
 
 private:
+    void installPaletteItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
 

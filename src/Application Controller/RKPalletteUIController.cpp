@@ -1,5 +1,8 @@
 #include "Application Controller/RKPalletteUIController.h"
 
+#include "Application Controller/RKTabViewControl.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/Actions/RKSelectionActions.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
@@ -8,23 +11,30 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKGeneralPane.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// The palette's own list: which tools it offers and in which order, whatever the tool table holds.
+// The palette's own lists: which tools and effects it offers and in which order, whatever the tool table
+// holds.
 struct PaletteEntry {
     int id;
     const char *key; // the tooltip key; the name key is it with "_name"
@@ -38,10 +48,18 @@ constexpr PaletteEntry kPaletteEntries[] = {
     {1005, "Stamp_tool", "Stamp_Pressed"},         {1010, "Blur_tool", "Blur_Pressed"},
     {1011, "Eraser_tool", "tools_eraser_sel"},     {1012, "Marquee_tool", "tools_marquee_sel"},
 };
-constexpr int kToolsPerRow = 4;
+constexpr PaletteEntry kEffectEntries[] = {
+    {2001, "Filter_effect", "Filter_effect_Pressed"}, {2002, "Adjust_effect", "Adjust_effect_Pressed"},
+    {2003, "Skew_effect", "Skew_effect_Pressed"},     {2004, "Edges_effect", "Edges_effect_Pressed"},
+    {2005, "Crop_effect", "Crop_effect_Pressed"},     {2006, "Spotlight_effect", "Spotlight_effect_Pressed"},
+};
+constexpr int kCellsPerRow = 4;
 // The main window's layouts in which nothing of a document can be edited: the library alone, the camera.
 constexpr int kLibraryOnlyLayout = 47;
 constexpr int kCameraLayout = 49;
+// The layout of the editor with the palette, announced when the tools or effects are shown.
+constexpr int kEditorWithPaletteLayout = 46;
+const QString kUpdateLockStatusNotification = QStringLiteral("UpdateLockStatusNotification");
 
 QPixmap bundleImage(const QString &name)
 {
@@ -49,7 +67,19 @@ QPixmap bundleImage(const QString &name)
     return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
+const int kSegmentNumbers[] = {0, 1, 2, 3};
+
 } // namespace
+
+const void *palleteSegmentObject(int segment)
+{
+    return segment >= 0 && segment < int(std::size(kSegmentNumbers)) ? &kSegmentNumbers[segment] : nullptr;
+}
+
+int palleteSegmentOf(const platform::Notification &notification)
+{
+    return notification.object ? *static_cast<const int *>(notification.object) : -1;
+}
 
 RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
                                                RKMainUIControllerProtocol *mainUIController, QWidget *parent)
@@ -59,46 +89,89 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
-    column->addLayout(loadToolsUI());
+    mTabViewControl = new RKTabViewControl(this, this);
+    column->addWidget(mTabViewControl);
+    mPalettes = new QStackedWidget(this);
+    mLibraryPage = new QWidget(mPalettes);
+    mLibraryPage->setObjectName(QStringLiteral("organizerPallete"));
+    new QVBoxLayout(mLibraryPage);
+    mLibraryPage->layout()->setContentsMargins(0, 0, 0, 0);
+    mPalettes->addWidget(mLibraryPage);
+    mToolPalletteView = loadToolsUI();
+    mPalettes->addWidget(mToolPalletteView);
+    mEffectsPalletteView = loadEffectsUI();
+    mPalettes->addWidget(mEffectsPalletteView);
+    mPalettes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(mPalettes);
     mPanelSlot = new QVBoxLayout;
     mPanelSlot->setContentsMargins(1, 0, 1, 0);
     column->addLayout(mPanelSlot);
     column->addStretch(1);
 
     auto &center = platform::NotificationCenter::defaultCenter();
-    for (const QString &name : {kAnnotationSelectionChanged, QStringLiteral("UpdateLockStatusNotification")})
-        center.addObserver(
-            name, nullptr,
-            [this](const platform::Notification &notification) {
-                loadViewWithUpdatedProperties(notification);
-            },
-            this);
-    center.addObserver(
-        kActivateSelectToolNotification, nullptr,
-        [this](const platform::Notification &) { indicateOnStateForSelectionTool(); }, this);
+    const auto observe = [&](const QString &name, auto handler) {
+        center.addObserver(name, nullptr, handler, this);
+    };
+    for (const QString &name : {kAnnotationSelectionChanged, kUpdateLockStatusNotification})
+        observe(name, [this](const platform::Notification &n) { loadViewWithUpdatedProperties(n); });
+    observe(kActivateSelectToolNotification,
+            [this](const platform::Notification &) { indicateOnStateForSelectionTool(); });
+    observe(kPalleteUpdatedNotificationKey, [this](const platform::Notification &n) {
+        if (const int segment = palleteSegmentOf(n); segment >= 0)
+            changePalleteWithSelectedSegment(segment);
+    });
+    observe(kFlattenActionDidEndNotification, [this](const platform::Notification &) { flattenDidEnd(); });
+    observe(kEffectAnnotationSelectionChanged,
+            [this](const platform::Notification &n) { loadEffectsViewWithUpdatedProperties(n); });
+    observe(kDocumentLoadPostprocessCompleted,
+            [this](const platform::Notification &) { updatePropertyUI(); });
+    observe(kHistoryUpdatedNotificationKey, [this](const platform::Notification &n) { setSelectionTool(n); });
+    observe(kEffectsCleanUpNotificationKey,
+            [this](const platform::Notification &) { cleanUpAppliedEffects(); });
+    observe(kDocumentUnPinningDidEndNotification,
+            [this](const platform::Notification &) { setSelectedPalletteType(mPalletteType); });
+    observe(kSelectAnnotationAfterDrawingValueChangedNotification, [this](const platform::Notification &) {
+        if (mPalletteType == Tools)
+            updateSelectedToolInfo();
+    });
+
+    // The organizer's palette holds the source list only once the window's layouts place it there; until
+    // then the column opens on the tools.
+    mTabViewControl->setSelectedSegment(Tools);
+    mPalettes->setCurrentWidget(mToolPalletteView);
     activateSelectionTool();
 }
 
 RKPalletteUIController::~RKPalletteUIController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (mFlattenSheet) {
+        mFlattenSheet->disconnect();
+        delete mFlattenSheet;
+    }
     // The panel outlives the column: hand its view back before the column's children go.
     removeDisplayedPropertiesView();
 }
 
-QGridLayout *RKPalletteUIController::loadToolsUI()
+namespace {
+
+// One grid of checkable cells, four to a row: each with its picture from the tool table (Off) and the
+// named picture of a chosen cell (On), its name under it in 10 pt, its tooltip.
+QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entries, int count,
+                  const RKToolTable &table, const QString &namePrefix)
 {
-    auto *grid = new QGridLayout;
+    auto *view = new QWidget(parent);
+    view->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(view);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
-    mToolSet = new QButtonGroup(this);
-    mToolSet->setExclusive(true);
-    const RKToolTable &tools = mEngine->getTools();
-    int index = 0;
-    for (const PaletteEntry &entry : kPaletteEntries) {
+    group->setExclusive(true);
+    for (int index = 0; index < count; ++index) {
+        const PaletteEntry &entry = entries[index];
         const QString key = QString::fromLatin1(entry.key);
         const QString id = QString::number(entry.id);
-        auto *cell = new QToolButton(this);
-        cell->setObjectName(QStringLiteral("tool_") + id);
+        auto *cell = new QToolButton(view);
+        cell->setObjectName(namePrefix + id);
         cell->setCheckable(true);
         cell->setAutoRaise(true);
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -107,22 +180,49 @@ QGridLayout *RKPalletteUIController::loadToolsUI()
         cell->setFont(font);
         cell->setText(platform::localized(key + QStringLiteral("_name")));
         cell->setToolTip(platform::localized(key));
-        // A tool the table lacks still gets its cell, without image or panel.
+        // An id the table lacks still gets its cell, without image or panel.
+        const auto tool = table.value(id);
         QIcon icon;
-        if (const auto tool = tools.value(id); tool && !tool->toolImage().isNull())
+        if (tool && !tool->toolImage().isNull())
             icon.addPixmap(QPixmap::fromImage(tool->toolImage()), QIcon::Normal, QIcon::Off);
         if (const QPixmap pressed = bundleImage(QString::fromLatin1(entry.alternateImage)); !pressed.isNull())
             icon.addPixmap(pressed, QIcon::Normal, QIcon::On);
         cell->setIcon(icon);
         cell->setIconSize(QSize(32, 32));
-        grid->addWidget(cell, index / kToolsPerRow, index % kToolsPerRow);
-        mToolSet->addButton(cell, entry.id);
-        if (const auto tool = tools.value(id); tool && tool->getPropertiesController())
+        grid->addWidget(cell, index / kCellsPerRow, index % kCellsPerRow);
+        group->addButton(cell, entry.id);
+        if (tool && tool->getPropertiesController())
             tool->getPropertiesController()->setActionId(id);
-        ++index;
     }
+    return view;
+}
+
+} // namespace
+
+QWidget *RKPalletteUIController::loadToolsUI()
+{
+    mToolSet = new QButtonGroup(this);
+    QWidget *view = makeGrid(this, mToolSet, kPaletteEntries, int(std::size(kPaletteEntries)),
+                             mEngine->getTools(), QStringLiteral("tool_"));
+    view->setObjectName(QStringLiteral("toolPallete"));
     connect(mToolSet, &QButtonGroup::idClicked, this, [this](int id) { changePalleteTools(id); });
-    return grid;
+    return view;
+}
+
+QWidget *RKPalletteUIController::loadEffectsUI()
+{
+    mEffectSet = new QButtonGroup(this);
+    QWidget *view = makeGrid(this, mEffectSet, kEffectEntries, int(std::size(kEffectEntries)),
+                             mEngine->getEffects(), QStringLiteral("effect_"));
+    view->setObjectName(QStringLiteral("effectsPallete"));
+    connect(mEffectSet, &QButtonGroup::idClicked, this, [this](int id) { changePalleteEffects(id); });
+    return view;
+}
+
+void RKPalletteUIController::setLibraryView(QWidget *view)
+{
+    if (view)
+        mLibraryPage->layout()->addWidget(view);
 }
 
 QAbstractButton *RKPalletteUIController::toolButton(int toolId) const
@@ -130,9 +230,50 @@ QAbstractButton *RKPalletteUIController::toolButton(int toolId) const
     return mToolSet->button(toolId);
 }
 
+QAbstractButton *RKPalletteUIController::effectButton(int effectId) const
+{
+    return mEffectSet->button(effectId);
+}
+
 QString RKPalletteUIController::getActiveToolId() const
 {
-    return mCurrentTool == kNoTool ? QString() : QString::number(mCurrentTool);
+    if (mPalletteType == Effects)
+        return mCurrentEffect == kNoEffect ? QString() : QString::number(mCurrentEffect);
+    if (mPalletteType == Tools)
+        return mCurrentTool == kNoTool ? QString() : QString::number(mCurrentTool);
+    return {};
+}
+
+bool RKPalletteUIController::isAppActive() const
+{
+    return window() && window()->isActiveWindow();
+}
+
+void RKPalletteUIController::setSelectedPalletteType(int type)
+{
+    mPalletteType = type;
+    if (type == Tools || type == Effects) {
+        const bool image = hasImageDocument();
+        mToolPalletteView->setEnabled(image);
+        mEffectsPalletteView->setEnabled(image);
+    }
+}
+
+void RKPalletteUIController::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        // The cells' ground is lighter while the window is active.
+        const QColor ground = isAppActive() ? QColor(174, 174, 174) : QColor::fromRgbF(0.816, 0.816, 0.816);
+        for (QWidget *grid : {mToolPalletteView, mEffectsPalletteView}) {
+            QPalette palette = grid->palette();
+            palette.setColor(QPalette::Window, ground);
+            grid->setPalette(palette);
+        }
+        if (mPalletteType == Effects)
+            if (RKPropertiesHandler *panel = panelOfEffect(mCurrentEffect))
+                panel->setDeactiveImage(!isAppActive());
+    }
+    RKToolPalleteView::changeEvent(event);
 }
 
 void RKPalletteUIController::changePalleteTools(int toolId)
@@ -152,9 +293,9 @@ void RKPalletteUIController::changeTool(int toolId)
     if (toolId != mCurrentTool) {
         mEngine->setSelection(nullptr);
         mCurrentTool = toolId;
-        if (QAbstractButton *cell = mToolSet->button(toolId); cell && !cell->isChecked())
-            cell->setChecked(true);
-        removeDisplayedPropertiesView();
+        checkCell(mToolSet, toolId);
+        if (mPalletteType == Tools)
+            removeDisplayedPropertiesView();
         associateSelectedToolWithEngine(QString::number(toolId));
     }
     applyCursor();
@@ -163,11 +304,14 @@ void RKPalletteUIController::changeTool(int toolId)
 void RKPalletteUIController::associateSelectedToolWithEngine(const QString &toolId)
 {
     mEngine->executeAction(toolId, {{kSelectAnnotationAfterDrawing, selectAnnotationAfterDrawing()}});
+    if (mPalletteType != Tools)
+        return;
     removeDisplayedPropertiesView();
     RKPropertiesHandler *panel = panelOfTool(toolId);
     if (!panel || !panel->propertiesView())
         return;
-    showPropertiesView(panel);
+    showPropertiesView(panel->propertiesView());
+    mToolPropertiesView = panel->propertiesView();
     panel->updateView();
     panel->validatePropertyControls(isEditingAllowed());
 }
@@ -180,11 +324,21 @@ QVariant RKPalletteUIController::selectAnnotationAfterDrawing() const
     return int(defaults.integerForKey(kSelectAnnotationAfterDrawing));
 }
 
+void RKPalletteUIController::updateSelectedToolInfo()
+{
+    if (mCurrentTool != kNoTool)
+        mEngine->updateAction(QString::number(mCurrentTool),
+                              {{kSelectAnnotationAfterDrawing, selectAnnotationAfterDrawing()}});
+}
+
 void RKPalletteUIController::loadViewWithUpdatedProperties(const platform::Notification &notification)
 {
     // The area selection's own selections leave its panel as it is.
-    if (mCurrentTool == kAreaSelectionToolId)
+    if (mPalletteType != Tools || mCurrentTool == kAreaSelectionToolId)
         return;
+    // A selection on the canvas ends the effect that was chosen.
+    checkIfFlatteningIsPending();
+    mCurrentEffect = kNoEffect;
     const int count = notification.userInfo.value(kSelectedObjCnt).toInt();
     const QStringList toolIds = notification.userInfo.value(kToolId).toStringList();
     removeDisplayedPropertiesView();
@@ -198,7 +352,8 @@ void RKPalletteUIController::loadViewWithUpdatedProperties(const platform::Notif
     RKPropertiesHandler *panel = panelOfTool(toolIds.first());
     if (!panel || !panel->propertiesView())
         return;
-    showPropertiesView(panel);
+    showPropertiesView(panel->propertiesView());
+    mToolPropertiesView = panel->propertiesView();
     const bool hasDocument = mEngine->getActiveDocument() != nullptr;
     panel->validatePropertyControls(hasDocument);
     panel->setSelectionMode(true);
@@ -220,26 +375,155 @@ void RKPalletteUIController::activateSelectionTool()
 void RKPalletteUIController::indicateOnStateForSelectionTool()
 {
     mCurrentTool = kSelectToolId;
-    mToolSet->button(kSelectToolId)->setChecked(true);
+    checkCell(mToolSet, kSelectToolId);
     associateSelectedToolWithEngine(QString::number(kSelectToolId));
     applyCursor();
 }
 
-void RKPalletteUIController::showPropertiesView(RKPropertiesHandler *panel)
+void RKPalletteUIController::setSelectionTool(const platform::Notification &notification)
 {
-    mToolPropertiesView = panel->propertiesView();
-    mPanelSlot->addWidget(mToolPropertiesView);
-    mToolPropertiesView->show();
+    // A document added, imported or brought back makes the selection tool current. (Showing the
+    // organizer for an added document waits for the source list to stand in the organizer's tab.)
+    const int state = notification.userInfo.value(kDocumentUpdateState, -1).toInt();
+    if (state == 0 || state == 1)
+        activateSelectionTool();
+}
+
+void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
+{
+    // A click at the far right edge of the tab control gives 3.
+    if (segment > Effects) {
+        segment = Effects;
+        mTabViewControl->setSelectedSegment(Effects);
+    }
+    // The tab already shown: nothing to change, and its pending preview stays.
+    if (segment == mPalletteType)
+        return;
+    mTabViewControl->setSelectedSegment(segment);
+    mEngine->executeAction(kToolEffectDummyActionId);
+    removeLastSelectedPropertyView();
+    setSelectedPalletteType(segment);
+    mPalettes->setCurrentIndex(segment);
+    if (segment == Tools || segment == Effects) {
+        if (QWidget *view = mEngine->getView())
+            view->setFocus(Qt::OtherFocusReason);
+        if (mMainUIController)
+            mMainUIController->deselectOtherDocumentsExceptActiveDocument();
+    }
+    executeToolOrEffectActions();
+    applyCursor();
+    if (mMainUIController)
+        mMainUIController->setEnabledPropertiesButton(segment != Effects);
+    if (segment == Tools || segment == Effects)
+        platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
+                                                           {{WindowLayoutKey, kEditorWithPaletteLayout}});
+    // The panel of a selection kept over the switch is shown again.
+    if (segment == Tools && !mEngine->selectedObjects().isEmpty())
+        mEngine->lastMinuteMethod();
+    if (QWidget *view = mEngine->getView())
+        view->update();
+}
+
+void RKPalletteUIController::selectedTool(int segment)
+{
+    const bool pending = checkIfFlatteningIsPending();
+    mTabViewControl->setSelectedSegment(segment);
+    if (pending) {
+        mTabViewControl->handleFlattenPendingState();
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(kPalleteUpdatedNotificationKey,
+                                                       palleteSegmentObject(segment));
+}
+
+void RKPalletteUIController::removeLastSelectedPropertyView()
+{
+    if (mPalletteType == Tools) {
+        removeDisplayedPropertiesView();
+        checkCell(mToolSet, kNoTool);
+        mCurrentTool = kNoTool;
+    } else if (mPalletteType == Effects) {
+        removeDisplayedPropertiesView();
+        checkCell(mEffectSet, kNoEffect);
+        mCurrentEffect = kNoEffect;
+    }
+}
+
+void RKPalletteUIController::executeToolOrEffectActions()
+{
+    QString actionId = kToolsActionId;
+    if (mPalletteType == Tools) {
+        activateSelectionTool();
+    } else if (mPalletteType == Effects) {
+        actionId = kEffectsActionId;
+    } else {
+        activateSelectionTool();
+        actionId = kOrganizerActionId;
+    }
+    if (!isMovieDocument())
+        mEngine->executeAction(actionId);
+}
+
+void RKPalletteUIController::setControlState(bool flag)
+{
+    const auto validate = [&](RKPropertiesHandler *panel) {
+        panel->validatePropertyControls(flag);
+        const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
+        if (flag && (!mEngine->getActiveDocument() || layout == kCameraLayout || isMovieDocument() ||
+                     layout == kLibraryOnlyLayout))
+            panel->validatePropertyControls(false);
+    };
+    if (mCurrentTool != kNoTool) {
+        if (RKPropertiesHandler *panel = panelOfTool(QString::number(mCurrentTool)))
+            validate(panel);
+        return;
+    }
+    if (mCurrentEffect == kNoEffect)
+        return;
+    RKPropertiesHandler *panel = panelOfEffect(mCurrentEffect);
+    if (!panel)
+        return;
+    // The edge type goes back to none only once nothing of the preview is left to lose: a preview still
+    // pending is asked about first (or discarded when the user asked not to be asked).
+    if (!checkIfFlatteningIsPending())
+        panel->setEdgeTypeToNone();
+    else
+        mFlattenConfirmationHandler.informFlattenPendingState(this, window());
+    validate(panel);
+    if (isMovieDocument())
+        panel->setBlankThumbnail();
+}
+
+void RKPalletteUIController::showPropertiesView(QWidget *view)
+{
+    mPanelSlot->addWidget(view);
+    view->show();
 }
 
 void RKPalletteUIController::removeDisplayedPropertiesView()
 {
-    if (!mToolPropertiesView)
+    for (QWidget **shown : {&mToolPropertiesView, &mEffectPropertiesView}) {
+        if (!*shown)
+            continue;
+        mPanelSlot->removeWidget(*shown);
+        (*shown)->hide();
+        (*shown)->setParent(nullptr);
+        *shown = nullptr;
+    }
+}
+
+void RKPalletteUIController::checkCell(QButtonGroup *grid, int id)
+{
+    const QSignalBlocker blocker(grid);
+    if (QAbstractButton *cell = grid->button(id)) {
+        cell->setChecked(true);
         return;
-    mPanelSlot->removeWidget(mToolPropertiesView);
-    mToolPropertiesView->hide();
-    mToolPropertiesView->setParent(nullptr);
-    mToolPropertiesView = nullptr;
+    }
+    // No cell of that id: none is shown chosen.
+    grid->setExclusive(false);
+    if (QAbstractButton *checked = grid->checkedButton())
+        checked->setChecked(false);
+    grid->setExclusive(true);
 }
 
 RKPropertiesHandler *RKPalletteUIController::panelOfTool(const QString &toolId) const
@@ -248,11 +532,21 @@ RKPropertiesHandler *RKPalletteUIController::panelOfTool(const QString &toolId) 
     return tool ? tool->getPropertiesController().get() : nullptr;
 }
 
+bool RKPalletteUIController::hasImageDocument() const
+{
+    return std::dynamic_pointer_cast<RKImageDocument>(mEngine->getActiveDocument()) != nullptr;
+}
+
+bool RKPalletteUIController::isMovieDocument() const
+{
+    const auto document = mEngine->getActiveDocument();
+    return document && document->documentMediaType() == kDocumentMediaTypeMovie;
+}
+
 bool RKPalletteUIController::isEditingAllowed() const
 {
     const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
-    return std::dynamic_pointer_cast<RKImageDocument>(mEngine->getActiveDocument()) != nullptr &&
-           layout != kLibraryOnlyLayout && layout != kCameraLayout;
+    return hasImageDocument() && layout != kLibraryOnlyLayout && layout != kCameraLayout;
 }
 
 void RKPalletteUIController::applyCursor()

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKFlattenConfirmationHandler.h"
 #include "UI/RKToolPalleteView.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -10,54 +13,137 @@ class IRKEngine;
 class QAbstractButton;
 class QButtonGroup;
 class QGridLayout;
+class QStackedWidget;
 class QVBoxLayout;
 class RKMainUIControllerProtocol;
 class RKPropertiesHandler;
+class RKTabViewControl;
+class RKTool;
 
-// The main window's palette column: the grid of the twelve tools, each chosen by a click on its button,
-// and under it one slot showing the panel of the chosen tool or of the one selected annotation. The slot
-// only borrows a panel's view; the panel (its tool's) keeps owning it.
-class RKPalletteUIController : public RKToolPalleteView {
+inline const QString kEffectsCleanUpNotificationKey = QStringLiteral("EffectsCleanUpNotificationKey");
+inline const QString kEffectAnnotationSelectionChanged =
+    QStringLiteral("Effect_Annotation_selection_changed");
+inline const QString kShowFlattenMsg = QStringLiteral("ShowFlattenMsg");
+
+// "PalleteUpdatedNotificationKey" carries the palette's segment as its object, a pointer to the number.
+const void *palleteSegmentObject(int segment);
+// -1 for a notification without a segment.
+int palleteSegmentOf(const platform::Notification &notification);
+
+// The main window's palette column: the tab control (organizer, tools, effects), the palette of the chosen
+// tab (the organizer's library view, the grid of the twelve tools or the grid of the image effects) and
+// under it one slot showing the panel of the chosen tool or effect or of the one selected annotation. The
+// slot only borrows a panel's view; the panel (its tool's) keeps owning it.
+//
+// An effect shows a live preview that is not yet part of the image; leaving the effect with a preview
+// still pending asks whether to discard it ("kFlattenPendingMsg"), and flattening asks first as well
+// ("ShowFlattenMsg").
+class RKPalletteUIController : public RKToolPalleteView, public RKFlattenConfirmationDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kNoTool = 13;
+    static constexpr int kNoEffect = 7;
     static constexpr int kSelectToolId = 3001;
     static constexpr int kAreaSelectionToolId = 1012;
+    enum PalletteType { Organizer = 0, Tools = 1, Effects = 2 };
 
     RKPalletteUIController(IRKEngine *engine, RKMainUIControllerProtocol *mainUIController,
                            QWidget *parent = nullptr);
     ~RKPalletteUIController() override;
 
-    // The button of a tool of the grid; null for an id the grid does not offer.
+    // The button of a tool (effect) of the grid; null for an id the grid does not offer.
     QAbstractButton *toolButton(int toolId) const;
-    // The current tool in decimal; empty while none is.
-    QString getActiveToolId() const;
-    // The panel view now in the slot, null when none is.
-    QWidget *shownPropertiesView() const { return mToolPropertiesView; }
+    QAbstractButton *effectButton(int effectId) const;
+    RKTabViewControl *tabViewControl() const { return mTabViewControl; }
+    RKFlattenConfirmationHandler *flattenConfirmationHandler() { return &mFlattenConfirmationHandler; }
+    // The organizer tab shows this view (the library's source list); none: the tab is empty.
+    void setLibraryView(QWidget *view);
 
+    // The current effect (effects shown) or tool (tools shown) in decimal; empty for the organizer or
+    // while none is chosen.
+    QString getActiveToolId() const;
+    int selectedPalletteType() const { return mPalletteType; }
+    void setSelectedPalletteType(int type);
+    int selectedPalletteEffectType() const { return mCurrentEffect; }
+    // The current effect, kNoEffect when none.
+    int currentPalletteType() const { return mCurrentEffect; }
+    // The panel view now in the slot, null when none is.
+    QWidget *shownPropertiesView() const
+    {
+        return mToolPropertiesView ? mToolPropertiesView : mEffectPropertiesView;
+    }
+    bool isAppActive() const;
+
+    // The menu's choice of a tab: as a click on it, after the question about a pending preview.
+    void selectedTool(int segment);
     // Makes the tool current as a click on its cell does.
     void changeTool(int toolId);
     void activateSelectionTool();
+    void indicateOnStateForSelectionTool();
+    // Chooses an effect as a click on its cell does.
+    void changePalleteEffects(int effectId);
+    // Whether a preview of the current effect waits to be flattened and the user wants to be asked about
+    // it. When the user asked not to be asked, a waiting preview is discarded here and the answer is no.
+    bool checkIfFlatteningIsPending();
+    // Flattens the active document's effects into its image, after the question unless it was turned off.
+    void flattenDocument();
+    // The question asked before flattening, while it is up.
+    QMessageBox *flattenSheet() const { return mFlattenSheet; }
+    // The window enables (or disables) the editor's controls.
+    void setControlState(bool flag);
+
+    // The answers of the question about a pending preview when an effect was chosen.
+    void flattenDiscardedOption() override;
+    void flattenCancelOption() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    QGridLayout *loadToolsUI();
+    QWidget *loadToolsUI();
+    QWidget *loadEffectsUI();
     void changePalleteTools(int toolId);
     void associateSelectedToolWithEngine(const QString &toolId);
+    void associateSelectedEffectWithEngine(const QString &effectId);
     QVariant selectAnnotationAfterDrawing() const;
+    void updateSelectedToolInfo();
     void loadViewWithUpdatedProperties(const platform::Notification &notification);
-    void indicateOnStateForSelectionTool();
-    void showPropertiesView(RKPropertiesHandler *panel);
+    void loadEffectsViewWithUpdatedProperties(const platform::Notification &notification);
+    void changePalleteWithSelectedSegment(int segment);
+    void removeLastSelectedPropertyView();
+    void executeToolOrEffectActions();
+    void cleanUpAppliedEffects();
+    void updatePropertyUI();
+    void flattenDidEnd();
+    void setSelectionTool(const platform::Notification &notification);
+    void putUpFlattenSheet();
+    void showPropertiesView(QWidget *view);
     void removeDisplayedPropertiesView();
+    void checkCell(QButtonGroup *grid, int id);
     RKPropertiesHandler *panelOfTool(const QString &toolId) const;
+    RKPropertiesHandler *panelOfEffect(int effectId) const;
+    bool hasImageDocument() const;
+    bool isMovieDocument() const;
     bool isEditingAllowed() const;
     void applyCursor();
 
     IRKEngine *mEngine;
     RKMainUIControllerProtocol *mMainUIController;
+    RKTabViewControl *mTabViewControl = nullptr;
+    QStackedWidget *mPalettes = nullptr;
+    QWidget *mLibraryPage = nullptr;
+    QWidget *mToolPalletteView = nullptr;
+    QWidget *mEffectsPalletteView = nullptr;
     QButtonGroup *mToolSet = nullptr;
+    QButtonGroup *mEffectSet = nullptr;
     QVBoxLayout *mPanelSlot = nullptr;
     QWidget *mToolPropertiesView = nullptr;
+    QWidget *mEffectPropertiesView = nullptr;
+    RKFlattenConfirmationHandler mFlattenConfirmationHandler;
+    QPointer<QMessageBox> mFlattenSheet;
+    int mPalletteType = Tools;
     int mCurrentTool = kNoTool;
+    int mCurrentEffect = kNoEffect;
     bool mOptionKeyIsPressed = false;
 };

@@ -23,6 +23,13 @@ public:
     virtual ~IRKEngine() = default;
 
     virtual const RKToolTable &getTools() const = 0;
+    // The image effects by id; taking every effect of one id off the active document.
+    virtual const RKToolTable &getEffects() const
+    {
+        static const RKToolTable none;
+        return none;
+    }
+    virtual void removeEffectWithId(const QString &) {}
     virtual std::shared_ptr<RKDocument> getActiveDocument() const = 0;
     virtual void setActiveDocument(const std::shared_ptr<RKDocument> &document) = 0;
 
@@ -42,6 +49,8 @@ public:
 
     virtual void executeAction(const std::optional<QString> &actionId, const QVariantMap &info = {}) = 0;
     virtual void updateAction(const std::optional<QString> &, const QVariantMap &) {}
+    // Announces the selection again, so that its panel is shown anew.
+    virtual void lastMinuteMethod() {}
 
     virtual QWidget *getView() const = 0;
     virtual void setUpdate() = 0;

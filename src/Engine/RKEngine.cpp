@@ -763,6 +763,11 @@ QRectF RKEngine::activeCanvasRect() const
     return document ? document->getCanvasRect() : QRectF();
 }
 
+void RKEngine::lastMinuteMethod()
+{
+    postSelectionChanged(selectedObjects());
+}
+
 void RKEngine::performViewUpdateOnPropertyHandler(int effectId)
 {
     const RKAnnotationList selection = selectedObjects();

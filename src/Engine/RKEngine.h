@@ -86,7 +86,7 @@ public:
     std::shared_ptr<RKEventHandler> getActiveEventHandler() const;
     std::shared_ptr<IAction> getActionHandlerWithId(const QString &actionId) const;
     const RKToolTable &getTools() const override;
-    const RKToolTable &getEffects() const;
+    const RKToolTable &getEffects() const override;
     void executeAction(const std::optional<QString> &actionId, const QVariantMap &info = {}) override;
     void updateAction(const std::optional<QString> &actionId, const QVariantMap &info) override;
 
@@ -195,6 +195,7 @@ public:
     RKEffectList activeEffects() const override;
     bool addEffect(const std::shared_ptr<RKEffect> &effect) override;
     QRectF activeCanvasRect() const override;
+    void lastMinuteMethod() override;
     void performViewUpdateOnPropertyHandler(int effectId);
 
     void flattenDocument(const std::shared_ptr<RKDocument> &document);

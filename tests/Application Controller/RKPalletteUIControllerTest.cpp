@@ -2,14 +2,23 @@
 // their cells through the server draw their annotations on the canvas, and a tool with a panel shows it
 // under the grid.
 #include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKTabViewControl.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKLineObject.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKEngineClassRegistry.h"
+#include "Engine/RKEventHandler.h"
+#include "Engine/RKToolListKeys.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
+#include "UI/Properties/RKPropertiesHandler.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
@@ -17,15 +26,49 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
 #include <cstdarg>
 #include <cstdio>
 #include <gtest/gtest.h>
 
-// The line panel's own registration, run before the engine builds its tools.
-extern void ravikRegisterRKLinePropertiesHandler();
-
 namespace {
+
+// An effect of the tool list that is not built yet stands in for one whose preview waits to be
+// flattened: a press on the canvas with it chosen is the preview's first change.
+class StandInEffectCreator : public RKEventHandler {
+public:
+    QString className() const override { return QStringLiteral("StandInEffectCreator"); }
+    void executeActionWithInfo(const QVariantMap &) override {}
+    void mouseDown(const RKEvent &) override
+    {
+        if (RecordingEffectPanel::made)
+            RecordingEffectPanel::made->dirty = true;
+    }
+};
+
+// Registers the stand-in under the class names of the first effect row whose classes are not built;
+// its id, or 0 when every effect is built.
+int registerStandInEffect()
+{
+    const QVariantMap list = platform::PropertyList::readFile(platform::Bundle::mainBundle().resourcePath() +
+                                                              QStringLiteral("/ToolList"))
+                                 .toMap();
+    for (const QVariant &row : list.value(kEffects).toList()) {
+        const QVariantMap entry = row.toMap();
+        const QString creator = entry.value(kToolCreator).toString();
+        const QString panel = entry.value(kToolPropertiesHandler).toString();
+        if (RKEngineClassRegistry::isEntryClass(creator) || RKEngineClassRegistry::isPanelClass(panel))
+            continue;
+        RKEngineClassRegistry::registerEntryClass(
+            creator, [](RKObjectCreatorDataSource *) { return std::make_shared<StandInEffectCreator>(); });
+        RKEngineClassRegistry::registerPanelClass(panel,
+                                                  [] { return std::make_shared<RecordingEffectPanel>(); });
+        return entry.value(kActionID).toInt();
+    }
+    return 0;
+}
 
 // What went wrong, on the child's output for the test to show; the child's exit code.
 int fail(const char *format, ...)
@@ -51,7 +94,7 @@ bool isLine(const RKDrawableObject &object)
 
 int drawWithToolsChosenFromThePalette()
 {
-    ravikRegisterRKLinePropertiesHandler();
+    const int standInEffect = registerStandInEffect();
     const QString display = qEnvironmentVariable("DISPLAY");
     RKEngine *engine = RKEngine::sharedEngine();
 
@@ -179,7 +222,66 @@ int drawWithToolsChosenFromThePalette()
     engine->setSelection(nullptr);
     if (!(testsupport::spinUntil([&] { return !palette->shownPropertiesView(); })))
         return fail("the panel stays shown without a selection");
-    std::printf("drew with the tools chosen from the palette\n");
+
+    // The effects tab, an effect whose preview is changed on the canvas, then back to the tools: the
+    // question about the pending preview, answered "keep" and then "discard".
+    if (standInEffect == 0)
+        return fail("every effect is built: the pending preview needs a real effect's change here");
+    platform::UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("kFlattenPendingMsg"));
+    RKTabViewControl *tabs = palette->tabViewControl();
+    const auto clickTab = [&](int segment) { click(tabs->mapToGlobal(tabs->segmentRect(segment).center())); };
+    clickTab(RKPalletteUIController::Effects);
+    if (!(testsupport::spinUntil(
+            [&] { return palette->selectedPalletteType() == RKPalletteUIController::Effects; })))
+        return fail("the effects tab did not show the effects");
+    QAbstractButton *effectCell = palette->effectButton(standInEffect);
+    if (!(effectCell && effectCell->isVisible() && !palette->toolButton(1001)->isVisible()))
+        return fail("the effects grid is not shown in place of the tools");
+    click(effectCell->mapToGlobal(effectCell->rect().center()));
+    if (!(testsupport::spinUntil([&] { return palette->currentPalletteType() == standInEffect; })))
+        return fail("the click on the effect's cell did not choose it");
+    RecordingEffectPanel *effectPanel = RecordingEffectPanel::made;
+    if (!(effectPanel && palette->shownPropertiesView() == &effectPanel->view))
+        return fail("the effect's panel is not shown under the grid");
+    click(onScreen({200, 150}));
+    if (!(testsupport::spinUntil([&] { return effectPanel->dirty; })))
+        return fail("the press on the canvas did not reach the effect");
+    const auto press = [&](QMessageBox *box, QMessageBox::ButtonRole role) {
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == role)
+                click(button->mapToGlobal(button->rect().center()));
+    };
+    const struct {
+        const char *answer;
+        QMessageBox::ButtonRole role;
+        int palette;
+        bool pending;
+    } answers[] = {
+        {"keep", QMessageBox::RejectRole, RKPalletteUIController::Effects, true},
+        {"discard", QMessageBox::AcceptRole, RKPalletteUIController::Tools, false},
+    };
+    for (const auto &a : answers) {
+        const qsizetype resets = effectPanel->calls.count(QStringLiteral("setProperties"));
+        clickTab(RKPalletteUIController::Tools);
+        QPointer<QMessageBox> box = shownQuestion(window);
+        if (!(box && box->windowModality() == Qt::WindowModal))
+            return fail("leaving the effects with a pending preview did not ask (%s)", a.answer);
+        if (!(palette->selectedPalletteType() == RKPalletteUIController::Effects))
+            return fail("the tools were shown before the question was answered");
+        press(box, a.role);
+        if (!(testsupport::spinUntil([&] { return !box || !box->isVisible(); })))
+            return fail("the question stays up after \"%s\"", a.answer);
+        if (!(testsupport::spinUntil([&] { return palette->selectedPalletteType() == a.palette; })))
+            return fail("after \"%s\" the palette shows %d", a.answer, palette->selectedPalletteType());
+        if (!(effectPanel->dirty == a.pending &&
+              (effectPanel->calls.count(QStringLiteral("setProperties")) > resets) == !a.pending))
+            return fail("after \"%s\" the preview is %s", a.answer, effectPanel->dirty ? "pending" : "gone");
+        if (!(tabs->selectedSegment() == a.palette))
+            return fail("after \"%s\" the tab control shows %d", a.answer, tabs->selectedSegment());
+    }
+    if (!(palette->toolButton(1001)->isVisible() && palette->getActiveToolId() == QStringLiteral("3001")))
+        return fail("back on the tools the grid or the selection tool is missing");
+    std::printf("drew with the tools chosen from the palette and left an effect with its question\n");
     return 0;
 }
 
