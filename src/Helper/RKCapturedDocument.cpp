@@ -1,9 +1,7 @@
 #include "Helper/RKCapturedDocument.h"
 
-#include "Document/GeometryStrings.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKXmlWriter.h"
-#include "Document/StringConvertor.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
@@ -11,20 +9,12 @@
 #include "Helper/RKHelperFiles.h"
 #include "Helper/RKPictureDraft.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Imaging/PngEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-
-namespace {
-
-const QString kCanvasClassName = QStringLiteral("RKCanvasObject");
-const QString kImageClassName = QStringLiteral("RKImageObject");
-
-} // namespace
 
 std::shared_ptr<RKCapturedDocument> RKCapturedDocument::initWithImage(const QImage &image)
 {
@@ -126,48 +116,34 @@ bool RKCapturedDocument::serializeWithObject(RKXmlWriter &writer, const QString 
 
 bool RKCapturedDocument::serializeAnnotationContainer(RKXmlWriter &writer)
 {
-    const platform::BezierPath unitSquare =
-        platform::BezierPath::bezierPathWithRect(QRectF(-0.5, -0.5, 1.0, 1.0));
-
-    // The main application reads each property element right after its annotation, beside it.
-    writer.startElement(kAnnotationElement);
-    writer.setStringAttribute(kClassName, kCanvasClassName);
-    writer.setStringAttribute(kToolIdKey, QString());
-    writer.endElement();
-    writer.startElement(kAnnotationProperty);
-    writer.setStringAttribute(kBgColorKey, StringConvertor::stringValue(
-                                               platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0)));
-    saveBasicProperties(writer);
-    RKDrawableObject::writeBezierpathElement(unitSquare, writer);
-    writer.endElement();
-
-    writer.startElement(kAnnotationElement);
-    writer.setStringAttribute(kClassName, kImageClassName);
-    writer.setStringAttribute(kToolIdKey, QString());
-    writer.endElement();
-    writer.startElement(kAnnotationProperty);
+    // The canvas and the base picture a document made from a picture holds, written by their own element
+    // writers, so that both writers of a package agree on every attribute.
+    const QRectF extent(QPointF(0.0, 0.0), QSizeF(mImageSize));
+    auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
+    canvas->changeColor(platform::Color::colorWithDeviceRed(0.67, 0.67, 0.67, 0.0));
+    auto image = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
+    image->setImageType(kBaseImageType);
     const QString imageFile = QStringLiteral("%1.png").arg(mDocumentName);
-    writer.setStringAttribute(kImageFileName, imageFile);
-    writer.setStringAttribute(kImageTypeKey, QStringLiteral("0"));
-    saveBasicProperties(writer);
-    RKDrawableObject::writeBezierpathElement(unitSquare, writer);
-    writer.endElement();
+    image->setImageName(imageFile);
+    // The helper's packages have always stored their picture unlocked.
+    image->setLockState(false);
+    const QList<std::shared_ptr<RKDrawableObject>> objects{canvas, image};
+    for (const std::shared_ptr<RKDrawableObject> &object : objects) {
+        object->setSize(extent.size());
+        object->moveToLocation(extent.center());
+        // The main application reads each property element right after its annotation, beside it.
+        writer.startElement(kAnnotationElement);
+        writer.setStringAttribute(kClassName, object->className());
+        writer.setStringAttribute(kToolIdKey, QString());
+        writer.endElement();
+        object->serializeWithObject(writer);
+    }
 
     // A package that names a picture it does not hold would open empty: a failed picture stops the save.
     const QString original = mDocumentPath + QLatin1Char('/') + kOriginalImageFolder;
     if (!RKHelperFiles::createFolder(original))
         return false;
     return writeImage(original + QLatin1Char('/') + imageFile);
-}
-
-void RKCapturedDocument::saveBasicProperties(RKXmlWriter &writer) const
-{
-    const QRectF extent(QPointF(0.0, 0.0), QSizeF(mImageSize));
-    const QPointF centre(extent.x() + extent.width() * 0.5, extent.y() + extent.height() * 0.5);
-    writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(centre));
-    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(extent.size()));
-    writer.setStringAttribute(kShape_RotationAngle, QStringLiteral("0"));
-    writer.setStringAttribute(kLockState, QStringLiteral("0"));
 }
 
 bool RKCapturedDocument::writeImage(const QString &filePath)

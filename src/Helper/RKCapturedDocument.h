@@ -11,10 +11,6 @@
 class RKPictureDraft;
 class RKXmlWriter;
 
-namespace platform {
-class BezierPath;
-}
-
 // One captured picture written as a library image package without the main application's document
 // classes: the summary, the document properties, the XML of a canvas and the picture, and the picture as
 // PNG in the package's Original folder. Packages are written, never read back.
@@ -58,9 +54,9 @@ public:
     [[nodiscard]] bool writeInfoAt(const QString &packagePath);
     [[nodiscard]] bool writeDataToXml(const QString &xmlPath);
     bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
-    // Inside the writer's open container element.
+    // Inside the writer's open container element: the canvas and the picture, each through the element
+    // writer of its annotation class, then the picture file.
     bool serializeAnnotationContainer(RKXmlWriter &writer);
-    void saveBasicProperties(RKXmlWriter &writer) const;
     [[nodiscard]] bool writeImage(const QString &filePath);
 
 private:
