@@ -1,4 +1,4 @@
-// Package save and load at the size of a large capture: 500 annotations on a 5120 x 2880 picture.
+// Package save and load at the size of a large capture: 500 annotations on a 5120 x 2880 screenshot.
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
@@ -16,10 +16,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -77,14 +82,48 @@ QVariantMap objectProperties(int index)
     return properties;
 }
 
+// What a person captures: a window of this toolkit with a list, text and buttons, drawn at twice its size
+// as a 5120 x 2880 display shows it. Flat coloured boxes would encode and scale far cheaper than this.
 QImage picture()
 {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *layout = new QHBoxLayout(&window);
+    auto *list = new QTreeWidget;
+    list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")});
+    for (int i = 0; i < 120; ++i)
+        new QTreeWidgetItem(list, {QStringLiteral("Capture %1 of the weekly review").arg(i),
+                                   QStringLiteral("%1 KB").arg((i * 377) % 9000),
+                                   QStringLiteral("2026-%1-%2").arg(1 + i % 12).arg(1 + i % 28)});
+    auto *text = new QTextEdit;
+    QString words;
+    for (int i = 0; i < 400; ++i)
+        words += QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog, then %2 more words. ")
+                     .arg(i)
+                     .arg(i * 7 % 100);
+    text->setPlainText(words);
+    auto *buttons = new QVBoxLayout;
+    for (int i = 0; i < 12; ++i)
+        buttons->addWidget(new QPushButton(QStringLiteral("Action %1").arg(i)));
+    buttons->addStretch();
+    layout->addWidget(list, 2);
+    layout->addWidget(text, 3);
+    layout->addLayout(buttons);
+    window.resize(kPictureSize * 7 / 16);
+    window.show();
     QImage image(kPictureSize, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    // The desktop around the window: a wallpaper of soft colours, as most screens show somewhere.
     QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor(240, 240, 240));
-    for (int i = 0; i < 200; ++i)
-        painter.fillRect(QRect((i * 97) % 5000, (i * 53) % 2800, 120, 80),
-                         QColor::fromHsv((i * 7) % 360, 200, 200));
+    QConicalGradient wallpaper(QPointF(kPictureSize.width() / 4.0, kPictureSize.height() / 4.0), 30);
+    wallpaper.setColorAt(0, QColor(40, 90, 160));
+    wallpaper.setColorAt(0.4, QColor(200, 120, 60));
+    wallpaper.setColorAt(0.7, QColor(90, 160, 90));
+    wallpaper.setColorAt(1, QColor(40, 90, 160));
+    painter.fillRect(QRectF(QPointF(), QSizeF(kPictureSize) / 2), wallpaper);
+    window.render(&painter, QPoint(kPictureSize.width() / 16, kPictureSize.height() / 16));
+    painter.end();
+    image.setDevicePixelRatio(1);
     return image;
 }
 
@@ -102,8 +141,9 @@ std::shared_ptr<BenchDocument> makeDocument(const QString &package, const QImage
 
 } // namespace
 
-// The members the document writes itself: summary, XML body with 500 objects, thumbnail.
-static void BM_SavePackage500Objects(benchmark::State &state)
+// The members a document writes itself (summary, XML body, thumbnail), for a mock document whose body is
+// 500 elements the size of an annotation's: the package's own cost, apart from any annotation class.
+static void BM_MockDocumentSavePackage500Elements(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
@@ -115,7 +155,7 @@ static void BM_SavePackage500Objects(benchmark::State &state)
             state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_SavePackage500Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MockDocumentSavePackage500Elements)->Unit(benchmark::kMillisecond);
 
 // The base picture of 5120 x 2880 written as PNG into the package (the image document's part of a save).
 static void BM_WriteBasePicture(benchmark::State &state)
@@ -128,8 +168,8 @@ static void BM_WriteBasePicture(benchmark::State &state)
 }
 BENCHMARK(BM_WriteBasePicture)->Unit(benchmark::kMillisecond);
 
-// Summary, view state and the XML body with 500 objects read back.
-static void BM_LoadPackage500Objects(benchmark::State &state)
+// Summary, view state and the mock document's XML body of 500 elements read back.
+static void BM_MockDocumentLoadPackage500Elements(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Bench.ravik"));
@@ -143,7 +183,7 @@ static void BM_LoadPackage500Objects(benchmark::State &state)
             state.SkipWithError("load failed");
     }
 }
-BENCHMARK(BM_LoadPackage500Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MockDocumentLoadPackage500Elements)->Unit(benchmark::kMillisecond);
 
 // The base picture of 5120 x 2880 decoded from the package.
 static void BM_ReadBasePicture(benchmark::State &state)
@@ -199,16 +239,22 @@ static void BM_ThumbnailScaledInto640x480(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailScaledInto640x480)->Unit(benchmark::kMillisecond);
 
-// The image document itself with 500 (or the given number of) shape annotations on a 5120 x 2880 canvas.
-static std::shared_ptr<RKImageDocument> imageDocument(const QString &package, int objects = kObjects)
+// The image document itself with 500 (or the given number of) shape annotations on a 5120 x 2880 canvas,
+// over a base picture when one is given (as a capture is), else over the bare canvas.
+static std::shared_ptr<RKImageDocument> imageDocument(const QString &package, int objects = kObjects,
+                                                      const QImage &base = {})
 {
     auto document = std::make_shared<RKImageDocument>();
-    document->initMembers();
+    if (!base.isNull()) {
+        document->initializeDocumentMembersWithImage(base);
+    } else {
+        document->initMembers();
+        auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
+        canvas->setCanvasRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)));
+        canvas->setCanvasColor(platform::Color::colorWithDeviceRed(1, 1, 1, 1));
+        document->annotationContainer()->addObject(canvas);
+    }
     document->setDocumentPath(package);
-    auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
-    canvas->setCanvasRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)));
-    canvas->setCanvasColor(platform::Color::colorWithDeviceRed(1, 1, 1, 1));
-    document->annotationContainer()->addObject(canvas);
     for (int i = 0; i < objects; ++i) {
         auto shape = RKShapeKinds::shapeOfType(i % 8 == 5 ? 0 : i % 8, nullptr, nullptr);
         shape->setProperties({{kShapeTypeKey, i % 8 == 5 ? 0 : i % 8},
@@ -281,21 +327,21 @@ static void BM_ImageDocumentLoadShapes(benchmark::State &state)
 }
 BENCHMARK(BM_ImageDocumentLoadShapes)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The document drawn within 640 x 480.
+// The document, its base picture a screenshot, drawn within 640 x 480.
 static void BM_ImageDocumentThumbnail500Shapes(benchmark::State &state)
 {
     QTemporaryDir dir;
-    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")), kObjects, picture());
     for (auto _ : state)
         benchmark::DoNotOptimize(document->thumbnailCgImage());
 }
 BENCHMARK(BM_ImageDocumentThumbnail500Shapes)->Unit(benchmark::kMillisecond);
 
-// The whole 5120 x 2880 picture rendered for an export.
+// The whole 5120 x 2880 picture, a screenshot under 500 shapes, rendered for an export.
 static void BM_ImageDocumentRenderForExport(benchmark::State &state)
 {
     QTemporaryDir dir;
-    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")), kObjects, picture());
     for (auto _ : state)
         benchmark::DoNotOptimize(document->getImageWithType(1));
 }
@@ -305,7 +351,7 @@ BENCHMARK(BM_ImageDocumentRenderForExport)->Unit(benchmark::kMillisecond);
 static void BM_ImageDocumentExportPng500Shapes(benchmark::State &state)
 {
     QTemporaryDir dir;
-    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")));
+    auto document = imageDocument(dir.filePath(QStringLiteral("Shapes.ravik")), kObjects, picture());
     const QUrl target = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Export.png")));
     for (auto _ : state) {
         if (!document->exportImageToURL(target, platform::kImageTypePNG))
