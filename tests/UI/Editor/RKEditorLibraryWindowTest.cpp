@@ -147,6 +147,40 @@ private:
     int mOwner = 0;
 };
 
+// What one widget is asked to paint and where the pointer last reached it, as Qt hands it the events.
+class CanvasWatch : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        else if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+                 event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            lastGlobal = mouse->globalPosition().toPoint();
+            buttons = mouse->buttons();
+        }
+        return false;
+    }
+    QRegion painted;
+    QPoint lastGlobal;
+    Qt::MouseButtons buttons;
+};
+
+// The pointer moved, or its first button pressed or let go, through the server; true once the widget the
+// watch sits on has had the event.
+bool pointerReaches(const QString &display, const CanvasWatch &watch, QPoint global)
+{
+    testsupport::movePointerTo(display, global);
+    return testsupport::spinUntil([&] { return watch.lastGlobal == global; });
+}
+
+bool buttonReaches(const QString &display, const CanvasWatch &watch, bool down)
+{
+    testsupport::pressPointerButton(display, 1, down);
+    return testsupport::spinUntil([&] { return watch.buttons == (down ? Qt::LeftButton : Qt::NoButton); });
+}
+
 int editADocumentOfTheLibrary()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -172,19 +206,18 @@ int editADocumentOfTheLibrary()
         const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint));
         return canvas->mapToGlobal(widget.toPoint());
     };
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 100); };
+    CanvasWatch watch;
+    canvas->installEventFilter(&watch);
 
     // The shape tool: a drag through the X server from image (50, 50) to (150, 120).
     engine->executeAction(QStringLiteral("1001"));
     const qsizetype before = document->annotationContainer()->count();
-    testsupport::movePointerTo(display, onScreen({50, 50}));
-    settle();
-    testsupport::pressPointerButton(display, 1, true);
-    for (int step = 1; step <= 10; ++step) {
-        testsupport::movePointerTo(display, onScreen({50 + 10.0 * step, 50 + 7.0 * step}));
-        settle();
-    }
-    testsupport::pressPointerButton(display, 1, false);
+    CHECK(pointerReaches(display, watch, onScreen({50, 50})), "the pointer never reached the canvas");
+    CHECK(buttonReaches(display, watch, true), "the press never arrived");
+    for (int step = 1; step <= 10; ++step)
+        CHECK(pointerReaches(display, watch, onScreen({50 + 10.0 * step, 50 + 7.0 * step})),
+              "the drag stopped at step %d", step);
+    CHECK(buttonReaches(display, watch, false), "the release never arrived");
     CHECK(testsupport::spinUntil([&] { return document->annotationContainer()->count() == before + 1; }),
           "the drag made no shape");
     const auto shape = document->annotationContainer()->lastObject();
@@ -197,11 +230,9 @@ int editADocumentOfTheLibrary()
     engine->executeAction(QStringLiteral("3001"));
     window.activateWindow();
     canvas->setFocus();
-    testsupport::movePointerTo(display, onScreen(drawn.center()));
-    settle();
-    testsupport::pressPointerButton(display, 1, true);
-    settle();
-    testsupport::pressPointerButton(display, 1, false);
+    CHECK(pointerReaches(display, watch, onScreen(drawn.center())), "the pointer never reached the shape");
+    CHECK(buttonReaches(display, watch, true) && buttonReaches(display, watch, false),
+          "the click never arrived");
     CHECK(testsupport::spinUntil([&] { return engine->selectedObjects().contains(shape); }),
           "the click did not select the shape");
     CHECK(testsupport::spinUntil([&] { return canvas->hasFocus(); }), "the canvas never had the keyboard");
@@ -212,6 +243,7 @@ int editADocumentOfTheLibrary()
     const QStringList edited = annotationsAsXml(document);
 
     // Showing nothing else saves the document on the library's worker; read back, nothing is lost.
+    canvas->removeEventFilter(&watch);
     engine->setActiveDocument(nullptr);
     editor.unload();
     CHECK(testsupport::spinUntil([&] { return !document->isLoaded(); }, 20000),
@@ -231,26 +263,6 @@ int editADocumentOfTheLibrary()
 
 const bool kLibraryEditorChildRegistered =
     testsupport::registerChildProcess(QStringLiteral("editor-library-window"), editADocumentOfTheLibrary);
-
-// What one widget is asked to paint and where the pointer last reached it, as Qt hands it the events.
-class CanvasWatch : public QObject {
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent *>(event)->region();
-        else if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
-                 event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            lastGlobal = mouse->globalPosition().toPoint();
-            buttons = mouse->buttons();
-        }
-        return false;
-    }
-    QRegion painted;
-    QPoint lastGlobal;
-    Qt::MouseButtons buttons;
-};
 
 // An annotation read from the library's package, dragged at 200 % through the X server: the view repaints
 // where it was and where it went while it moves, and little beside.
@@ -305,10 +317,9 @@ int dragALoadedAnnotation()
     canvas->installEventFilter(&watch);
     const auto moveTo = [&](QPointF imagePoint) {
         const QTransform transform = *canvas->imageTransform();
-        const QPoint global =
-            canvas->mapToGlobal(canvas->widgetPointFromView(transform.map(imagePoint)).toPoint());
-        testsupport::movePointerTo(display, global);
-        return testsupport::spinUntil([&] { return watch.lastGlobal == global; });
+        return pointerReaches(
+            display, watch,
+            canvas->mapToGlobal(canvas->widgetPointFromView(transform.map(imagePoint)).toPoint()));
     };
     // The window active and the canvas focused first: Qt repaints a whole window whose activation changes.
     window.activateWindow();
@@ -321,12 +332,10 @@ int dragALoadedAnnotation()
     watch.painted = QRegion();
     const QRectF before = inWidget(shape->bounds());
     const QPointF start = shape->location();
-    testsupport::pressPointerButton(display, 1, true);
-    CHECK(testsupport::spinUntil([&] { return watch.buttons == Qt::LeftButton; }), "the press never arrived");
+    CHECK(buttonReaches(display, watch, true), "the press never arrived");
     for (int step = 1; step <= 10; ++step)
         CHECK(moveTo(start + QPointF(4.5, 2.5) * step), "the drag stopped at step %d", step);
-    testsupport::pressPointerButton(display, 1, false);
-    CHECK(testsupport::spinUntil([&] { return watch.buttons == Qt::NoButton; }), "the release never arrived");
+    CHECK(buttonReaches(display, watch, false), "the release never arrived");
     CHECK((shape->location() - (start + QPointF(45, 25))).manhattanLength() < 1, "the box lies at %g,%g",
           shape->location().x(), shape->location().y());
     const QRectF after = inWidget(shape->bounds());
