@@ -236,6 +236,9 @@ bool RKCaptureAndRecordProcessHandler::linkToHelper(bool quiet)
                          [this, linked] { helperLinkDied(linked); });
         m_Proxy = mConnection;
         callHelper(P::parentAppDidLaunch);
+        // Where the library is, so that a helper that outlives this application keeps captures there.
+        if (const QString library = defaults().stringForKey(kPackageLoaction); !library.isEmpty())
+            callHelper(P::changePackageLocation, {library});
         const qint64 helperStatus = callHelper(P::getAppStatus).toLongLong();
         if (helperStatus & RKAppStatus::kRecordingStatus) {
             RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus |

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
@@ -356,8 +357,40 @@ void CaptureAppDelegate::registerConnection()
 
 void CaptureAppDelegate::connectionDidDie()
 {
-    qCInfo(lcHelper) << "the main application's connection died; the helper quits";
-    stopConnection();
+    if (!captureIsUnderWay()) {
+        qCInfo(lcHelper) << "the main application's connection died; the helper quits";
+        stopConnection();
+        return;
+    }
+    // A capture that was being taken or handed over would die with the helper: the helper keeps it in the
+    // library itself and quits once it has.
+    qCWarning(lcHelper) << "the main application's connection died during a capture; the helper keeps the "
+                           "capture itself before it quits";
+    clearConnection();
+    mStopWhenCapturesAreKept = true;
+    if (!mDocumentSaveHandler)
+        prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
+}
+
+bool CaptureAppDelegate::captureIsUnderWay() const
+{
+    return mCapturesInHand > 0 ||
+           (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
+}
+
+void CaptureAppDelegate::stopIfCapturesAreKept()
+{
+    if (!mStopWhenCapturesAreKept)
+        return;
+    // Looked at once the capture session that delivered has ended.
+    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
+    platform::performAfterDelay(0, [this, alive] {
+        if (!alive.lock() || !mStopWhenCapturesAreKept || isLinked() || captureIsUnderWay())
+            return;
+        mStopWhenCapturesAreKept = false;
+        qCInfo(lcHelper) << "the capture is kept; the helper quits as the main application has gone";
+        stopConnection();
+    });
 }
 
 void CaptureAppDelegate::clearConnection()
@@ -413,6 +446,7 @@ void CaptureAppDelegate::stopConnection()
 
 void CaptureAppDelegate::parentAppDidLaunch()
 {
+    mStopWhenCapturesAreKept = false;
     // The main application registers its own hot keys and pushes its settings when it quits.
     releaseHotKeys();
     setCaptureProperties({}, false);
@@ -792,20 +826,34 @@ void CaptureAppDelegate::recordDidCancelled()
 
 void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
 {
+    ++mCapturesInHand;
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     if (isLinked()) {
         QVariantList encoded = results;
         RKCaptureController::encodeCapturedPictures(encoded);
-        const platform::IpcReply reply = m_Proxy->call(O::captureDidEndWithInfo, {QVariant(encoded)});
-        if (reply.ok)
+        // No time limit: a main application slow to answer may still take the capture, which must then not
+        // be kept a second time here; one that dies ends the call.
+        const std::shared_ptr<platform::IpcConnection> link = m_Proxy;
+        const int timeout = link->replyTimeout();
+        link->setReplyTimeout(std::numeric_limits<int>::max());
+        const platform::IpcReply reply = link->call(O::captureDidEndWithInfo, {QVariant(encoded)});
+        link->setReplyTimeout(timeout);
+        if (reply.ok) {
+            --mCapturesInHand;
+            stopIfCapturesAreKept();
             return;
+        }
         qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
     }
     QVariantList waiting = results;
-    if (savesCapturesInLibrary()) {
+    const bool mainApplicationDied = mStopWhenCapturesAreKept;
+    if (savesCapturesInLibrary() || (mainApplicationDied && mDocumentSaveHandler)) {
         waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
-        if (waiting.isEmpty())
+        if (waiting.isEmpty()) {
+            --mCapturesInHand;
+            stopIfCapturesAreKept();
             return;
+        }
         qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
                                       << " captures could not be saved into the library; they are kept for "
                                          "the main application, which is started to take them";
@@ -813,6 +861,10 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
         qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
                                "main application, which is started to take it";
     }
+    // What the library did not take waits for the main application, which is started to take it: the
+    // helper stays until it has.
+    mStopWhenCapturesAreKept = false;
+    --mCapturesInHand;
     // Whatever waits for the main application crosses the link later, encoded.
     RKCaptureController::encodeCapturedPictures(waiting);
     queueForMainApplication(O::captureDidEndWithInfo, {QVariant(waiting)});
@@ -840,6 +892,7 @@ void CaptureAppDelegate::captureDidCancelled()
 {
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     callOwner(O::captureDidCancelled);
+    stopIfCapturesAreKept();
 }
 
 void CaptureAppDelegate::showAllWindow()

@@ -301,6 +301,12 @@ private:
     QTimer *mRelaunchWatch = nullptr;
     qint64 mParentProcessId = 0;
     int mOwnerReplyTimeoutMs = 30000;
+    // Captures taken but not yet in the main application's or the library's hands; while there are any,
+    // or a capture session is up, the main application's death does not end the helper at once.
+    int mCapturesInHand = 0;
+    bool mStopWhenCapturesAreKept = false;
+    bool captureIsUnderWay() const;
+    void stopIfCapturesAreKept();
     bool mTerminating = false;
     std::function<void()> mTerminationHandler;
 };

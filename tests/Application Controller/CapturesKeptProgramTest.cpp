@@ -158,3 +158,46 @@ TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
     EXPECT_TRUE(helpers().isEmpty());
     EXPECT_EQ(restarts(), 3);
 }
+
+// The main application is stopped while the helper's area overlay is up and killed once the area was
+// taken, so it dies with the capture on its way to it: the helper keeps the capture in the library itself,
+// and the next start lists it exactly once.
+TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLibraryOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, '4'}, [this] { return overlayIsUp(); }, 60000))
+        << logSoFar().data();
+    const auto ravik = sessionProcesses(QStringLiteral("Ravik"));
+    ASSERT_EQ(ravik.size(), 1);
+    ::kill(pid_t(ravik.first().processId), SIGSTOP);
+    testsupport::dragPointer(*mServer, QPoint(100, 120), QPoint(400, 330));
+    // The overlay goes as the area is taken; the hand-over then waits for the stopped application.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (overlayIsUp()) {
+                mServer->pressKey(kReturnKeyCode, true);
+                mServer->pressKey(kReturnKeyCode, false);
+                mServer->sync();
+            }
+            return testsupport::spinUntil([this] { return !overlayIsUp(); }, 1000);
+        },
+        30000));
+    ::kill(pid_t(ravik.first().processId), SIGKILL);
+    // The helper keeps the capture and then goes, as it does when the main application dies.
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("RavikHelper")).isEmpty(); }, 30000))
+        << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), 1) << logSoFar().data();
+
+    // The next start lists it, once.
+    mRavik->waitForFinished(10000);
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(imagePackages().size(), 1);
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+}

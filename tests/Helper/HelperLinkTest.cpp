@@ -155,6 +155,24 @@ TEST_F(HelperLink, LinkedCapturesGoStraightToTheMainApplication)
     EXPECT_TRUE(helper->helperProperties().isEmpty());
 }
 
+// A main application that answers the hand-over later than the link's time-out has still taken the
+// capture: it is neither queued again nor handed over a second time.
+TEST_F(HelperLink, ACaptureAnsweredAfterTheTimeOutIsHandedOverOnce)
+{
+    constexpr int kTimeOutMs = 100;
+    helper->setOwnerReplyTimeout(kTimeOutMs);
+    mainApplicationConnects();
+    owner->onCall = [](const QString &operation, const QVariantList &) {
+        if (operation == O::captureDidEndWithInfo)
+            testsupport::spinUntil([] { return false; }, 4 * kTimeOutMs);
+    };
+    helper->captureDidEndWithInfo(captureResult("slow"));
+    EXPECT_EQ(owner->callsOf(O::captureDidEndWithInfo).size(), 1);
+    EXPECT_TRUE(helper->pendingActions().isEmpty());
+    EXPECT_EQ(launches(), 0);
+    EXPECT_TRUE(helper->isLinked());
+}
+
 TEST_F(HelperLink, AQueuedCallTheMainApplicationDoesNotServeIsSkipped)
 {
     const QVariantList arguments{1};
