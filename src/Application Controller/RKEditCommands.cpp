@@ -13,8 +13,10 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKResizeDocumentController.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -157,6 +159,9 @@ void RKEditCommands::installIn(RKMainMenu &menu)
             return editorItemsAllowed() && hasImageDocument() && mController.selectedPalletteType() != 2 &&
                    mController.currentWindowLayout() != 47 && !(canvas && canvas->isLocked());
         });
+    menu.addItem(
+        arrange, QStringLiteral("resizeDocument:"), QStringLiteral("Resize Image…"),
+        [this](QAction *) { resizeDocument(); }, [this](const QAction *) { return resizeAllowed(); });
     menu.menu(M::Edit)->addSeparator();
     menu.addItem(
         M::Edit, QStringLiteral("wipe:"), QStringLiteral("Remove All Annotations"),
@@ -179,6 +184,23 @@ bool RKEditCommands::editorItemsAllowed() const
     const int layout = mController.currentWindowLayout();
     return layout != 49 && layout != 50 &&
            RKWindowState::isKeyWindowWithoutSheet(mController.applicationWindow());
+}
+
+bool RKEditCommands::resizeAllowed() const
+{
+    // A picture of the library: saved, not locked, not a movie.
+    const auto document = engine()->activeImageDocument();
+    const auto canvas = document ? document->getCanvasObject() : nullptr;
+    return editorItemsAllowed() && hasImageDocument() && mController.selectedPalletteType() != 2 &&
+           mController.currentWindowLayout() != 47 && !(canvas && canvas->isLocked()) &&
+           QFileInfo::exists(document->documentPath());
+}
+
+void RKEditCommands::resizeDocument()
+{
+    if (!mResizeDocumentController)
+        mResizeDocumentController = std::make_unique<RKResizeDocumentController>();
+    mResizeDocumentController->displayResizeDocumentSheetForWindow(mController.applicationWindow());
 }
 
 bool RKEditCommands::hasImageDocument() const

@@ -7,6 +7,7 @@
 class QAction;
 class RKMainMenu;
 class RKMainUIController;
+class RKResizeDocumentController;
 class RKUndoManager;
 
 // The Edit menu's commands and the arranging of annotations: undo and redo, the clipboard commands,
@@ -35,6 +36,9 @@ public:
     bool canRedo() const;
     // The lock items follow the selection: "Unlock" (3011) when one selected object is locked.
     void updateLockMenu();
+    // The resize-image sheet over the main window; its controller is made on first use and kept.
+    void resizeDocument();
+    RKResizeDocumentController *resizeDocumentController() const { return mResizeDocumentController.get(); }
 
 private:
     bool editorItemsAllowed() const;
@@ -42,8 +46,10 @@ private:
     bool orderChangeAllowed(bool forward) const;
     bool flipAllowed() const;
     bool alignAllowed(int tag) const;
+    bool resizeAllowed() const;
     void afterUndoChange();
 
     RKMainUIController &mController;
     QPointer<QAction> mLockMenuItem;
+    std::unique_ptr<RKResizeDocumentController> mResizeDocumentController;
 };
