@@ -10,6 +10,7 @@
 #include "Engine/RKGuideLines.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/QuartzExtension.h"
+#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QLoggingCategory>
 #include <QWidget>
@@ -258,6 +259,16 @@ void RKBaseCreator::clearGuidelines()
         setNeedsDisplayInRect(guides->refreshBounds());
     guides->resetRefreshBounds();
 #endif
+}
+
+QVariantMap RKBaseCreator::toolProperties() const
+{
+    return propertiesHandler() ? propertiesHandler()->propertiesDict() : QVariantMap();
+}
+
+QVariantMap RKBaseCreator::toolShadowProperties() const
+{
+    return propertiesHandler() ? propertiesHandler()->shadowPropDictionary() : QVariantMap();
 }
 
 void RKBaseCreator::addToDataSource(const std::shared_ptr<RKDrawableObject> &object)

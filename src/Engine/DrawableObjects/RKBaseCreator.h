@@ -75,6 +75,9 @@ protected:
     void createGuidelinesForPendingObject();
     // The guide lines cleared and their area redrawn.
     void clearGuidelines();
+    // The style the tool's panel holds for a new object, and its shadow; empty without a panel.
+    QVariantMap toolProperties() const;
+    QVariantMap toolShadowProperties() const;
     // Hands the object to the data source with the tool's action information.
     void addToDataSource(const std::shared_ptr<RKDrawableObject> &object);
 

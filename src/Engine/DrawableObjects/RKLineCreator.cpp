@@ -80,10 +80,8 @@ void RKLineCreator::mouseDown(const RKEvent &event)
     RKBaseCreator::mouseDown(event);
     switchToCrosshairCursor();
 
-    const QVariantMap properties =
-        propertiesHandler() ? propertiesHandler()->propertiesDict() : QVariantMap();
-    const QVariantMap shadow =
-        propertiesHandler() ? propertiesHandler()->shadowPropDictionary() : QVariantMap();
+    const QVariantMap properties = toolProperties();
+    const QVariantMap shadow = toolShadowProperties();
     mLineType = int32_t(properties.value(kLineTypeKey).toInt());
 
     if (isCornered() && mPath) {

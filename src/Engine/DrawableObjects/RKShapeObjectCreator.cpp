@@ -90,10 +90,8 @@ void RKShapeObjectCreator::mouseDown(const RKEvent &event)
     RKBaseCreator::mouseDown(event);
     switchToCrosshairCursor();
 
-    const QVariantMap properties =
-        propertiesHandler() ? propertiesHandler()->propertiesDict() : QVariantMap();
-    const QVariantMap shadow =
-        propertiesHandler() ? propertiesHandler()->shadowPropDictionary() : QVariantMap();
+    const QVariantMap properties = toolProperties();
+    const QVariantMap shadow = toolShadowProperties();
     mCurrentShape = int32_t(properties.value(kShapeTypeKey).toInt());
 
     if (creation() == RKCreationStyle::ClickVertices && !mShapePath.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/CreatorFixture.h"
 #include "Engine/DrawableObjects/RKArrowCreator.h"
 #include "Engine/DrawableObjects/RKBracedLine.h"
 #include "Engine/DrawableObjects/RKCornerPath.h"
@@ -30,79 +31,7 @@ QList<QPointF> endPoints(const platform::BezierPath &path)
     return points;
 }
 
-class RKCreatorsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        engine = testEngine();
-        resetEngine(engine);
-        library = std::make_unique<FakeLibrary>();
-        document = makeImageDocument(QStringLiteral("Drawn"));
-        engine->setActiveDocument(document);
-        document->undoManager()->removeAllActions();
-        startCount = document->annotationContainer()->count();
-    }
-    void TearDown() override
-    {
-        resetEngine(engine);
-        library.reset();
-    }
-
-    template <class Creator> std::shared_ptr<Creator> use(const QVariantMap &properties)
-    {
-        panel.values = properties;
-        auto creator = std::make_shared<Creator>(engine);
-        creator->setPropertiesHandler(&panel);
-        engine->getEventManager()->pushEventHandler(creator);
-        return creator;
-    }
-
-    // Each event is its own turn of the event loop, as in the editor.
-    void send(Type type, QPointF point, uint64_t flags = 0, int clicks = 1)
-    {
-        const RKEvent event(type, point, flags, clicks);
-        switch (type) {
-        case Type::LeftMouseDown:
-            engine->mouseDown(event);
-            break;
-        case Type::LeftMouseDragged:
-            engine->mouseDragged(event);
-            break;
-        case Type::LeftMouseUp:
-            engine->mouseUp(event);
-            break;
-        default:
-            engine->mouseMoved(event);
-            break;
-        }
-        QCoreApplication::processEvents();
-    }
-    void drag(QPointF from, QPointF to, uint64_t flags = 0)
-    {
-        send(Type::LeftMouseDown, from, flags);
-        send(Type::LeftMouseDragged, (from + to) / 2, flags);
-        send(Type::LeftMouseDragged, to, flags);
-        send(Type::LeftMouseUp, to, flags);
-    }
-    void click(QPointF point, int clicks = 1)
-    {
-        send(Type::LeftMouseDown, point, 0, clicks);
-        send(Type::LeftMouseUp, point, 0, clicks);
-    }
-    void key(uint16_t code)
-    {
-        engine->keyDown(RKEvent::keyEvent(Type::KeyDown, code));
-        QCoreApplication::processEvents();
-    }
-    qsizetype added() const { return document->annotationContainer()->count() - startCount; }
-    std::shared_ptr<RKDrawableObject> last() const { return document->annotationContainer()->lastObject(); }
-
-    RKEngine *engine = nullptr;
-    std::unique_ptr<FakeLibrary> library;
-    std::shared_ptr<RKImageDocument> document;
-    qsizetype startCount = 0;
-    TestPanel panel;
-};
+class RKCreatorsTest : public CreatorFixture {};
 
 TEST_F(RKCreatorsTest, ARectangleDraggedBackwardsIsOneUndoStepAndItsXmlReadsBack)
 {

@@ -22,6 +22,8 @@ struct RKPanelField {
     QList<std::pair<int, QString>> choices;
     int minimum = 0;
     int maximum = 0;
+    // A slider's value is its whole-number position times this step (0.01 for a fraction in hundredths).
+    double step = 1.0;
     // The localisation key of the unit a slider's value is shown with ("PIXEL"); empty for none.
     QString unitKey;
     // Enabled only while the value of this key is on (the shadow's customise button follows the shadow).

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -83,8 +84,9 @@ void RKPanelView::addField(const RKPanelField &field)
         rowLayout->addWidget(label);
         connect(slider, &QSlider::sliderPressed, this, &RKPanelView::dragStarted);
         connect(slider, &QSlider::sliderReleased, this, &RKPanelView::dragEnded);
-        connect(slider, &QSlider::valueChanged, this, [this, field, label](int value) {
-            // A moved slider shows whole numbers.
+        connect(slider, &QSlider::valueChanged, this, [this, field, label](int position) {
+            // A moved slider shows whole numbers, or whole steps of a fraction.
+            const QVariant value = field.step == 1.0 ? QVariant(position) : QVariant(position * field.step);
             label->setText(unitText(field, value));
             mWrite(field.key, value);
         });
@@ -146,7 +148,8 @@ void RKPanelView::refresh(const QVariantMap &style)
         case RKPanelField::Control::Slider: {
             auto *slider = static_cast<QSlider *>(mControls.value(field.key + QStringLiteral(".slider")));
             const QSignalBlocker sliderBlocker(slider);
-            slider->setValue(int(value.toDouble()));
+            slider->setValue(field.step == 1.0 ? int(value.toDouble())
+                                               : int(std::lround(value.toDouble() / field.step)));
             mValueLabels.value(field.key)->setText(unitText(field, value));
             break;
         }

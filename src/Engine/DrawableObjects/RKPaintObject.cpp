@@ -1,0 +1,165 @@
+#include "Engine/DrawableObjects/RKPaintObject.h"
+
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKPaintHelper.h"
+#include "Engine/DrawableObjects/RKPathBuilder.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kToleranceKeyPath = QStringLiteral("tolerance");
+
+// Whether the pixel shows the colour: the colour as an 8-bit pixel, compared sample by sample, so that
+// an area painted once in a colour that 8 bits cannot hold exactly still counts as that colour.
+bool pixelHasColour(QRgb premultiplied, const platform::Color &colour)
+{
+    const QColor pixel = QColor::fromRgba(qUnpremultiply(premultiplied));
+    const auto sample = [](double component) {
+        return int(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
+    };
+    return pixel.red() == sample(colour.redComponent()) && pixel.green() == sample(colour.greenComponent()) &&
+           pixel.blue() == sample(colour.blueComponent()) && pixel.alpha() == sample(colour.alphaComponent());
+}
+
+} // namespace
+
+RKPaintObject::RKPaintObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKDrawableObject(std::move(layer), std::move(selectionLayer))
+{
+}
+
+RKPaintObject::~RKPaintObject() = default;
+
+QString RKPaintObject::className() const
+{
+    return QStringLiteral("RKPaintObject");
+}
+
+bool RKPaintObject::isKindOfClass(const QString &className) const
+{
+    return className == QLatin1String("RKPaintObject") || RKDrawableObject::isKindOfClass(className);
+}
+
+void RKPaintObject::setProperties(const QVariantMap &properties)
+{
+    mPaintColor = RKCommonStyles::colorFromVariant(properties.value(kPaintColorKey));
+    if (properties.contains(kPaintToleranceKey))
+        setPaintTolerance(double(properties.value(kPaintToleranceKey).toFloat()));
+}
+
+void RKPaintObject::setPaintTolerance(double tolerance)
+{
+    if (mPaintTolerance == tolerance)
+        return;
+    mPaintTolerance = tolerance;
+    didChangeValueForKey(kToleranceKeyPath);
+}
+
+void RKPaintObject::paintAtPoint(QPointF point, const platform::CIImage &picture, const QRectF &)
+{
+    const QRectF extent = picture.extent();
+    setImageSize(extent.size());
+    const QRect region(int(std::floor(extent.x())), int(std::floor(extent.y())), imageWidth(), imageHeight());
+    const QImage bitmap = picture.render(region).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull())
+        return;
+    const QPoint start(int(point.x()), bitmap.height() - int(point.y()));
+    const bool inside =
+        start.x() >= 0 && start.x() < bitmap.width() && start.y() >= 0 && start.y() < bitmap.height();
+    if (!inside || (mPaintColor && pixelHasColour(bitmap.pixel(start), *mPaintColor)))
+        return;
+    RKPaintHelper fill(bitmap, start, mPaintTolerance);
+    const RKPaintMask mask = fill.mask();
+    RKPathBuilder builder(mask);
+    platform::BezierPath area = builder.path();
+    area.transformUsingAffineTransform(QTransform::fromTranslate(extent.x(), extent.y() + 1.0));
+    setPath(area);
+    updateDirtyRect();
+}
+
+bool RKPaintObject::setPath(const platform::BezierPath &path)
+{
+    mPaintPath = path;
+    return true;
+}
+
+void RKPaintObject::drawInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    if (!mPaintColor)
+        return;
+    platform::BezierPath area = bezierPath();
+    area.setWindingRule(platform::WindingRule::EvenOdd);
+    context.saveGraphicsState();
+    context.setFillColor(*mPaintColor);
+    context.fillPath(area);
+    context.restoreGraphicsState();
+}
+
+QRectF RKPaintObject::bounds() const
+{
+    const platform::BezierPath area = bezierPath();
+    return area.isEmpty() ? QRectF(0, 0, 0, 0) : area.bounds();
+}
+
+QStringList RKPaintObject::bindableKeyPaths() const
+{
+    return RKDrawableObject::bindableKeyPaths() + QStringList{kToleranceKeyPath};
+}
+
+QVariant RKPaintObject::valueForKey(const QString &key) const
+{
+    if (key == kToleranceKeyPath)
+        return mPaintTolerance;
+    return RKDrawableObject::valueForKey(key);
+}
+
+void RKPaintObject::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == kToleranceKeyPath) {
+        setPaintTolerance(value.toDouble());
+        return;
+    }
+    RKDrawableObject::setValueForKey(value, key);
+}
+
+void RKPaintObject::fillBasicProperties(QVariantMap &properties) const
+{
+    RKDrawableObject::fillBasicProperties(properties);
+    properties.insert(kBezierPath, QVariant::fromValue(bezierPath()));
+    properties.insert(kPaintColorKey, RKCommonStyles::variantFromColor(mPaintColor));
+    properties.insert(kPaintToleranceKey, float(mPaintTolerance));
+}
+
+void RKPaintObject::addBasicProperties(const QVariantMap &properties)
+{
+    RKDrawableObject::addBasicProperties(properties);
+    setPath(properties.value(kBezierPath).value<platform::BezierPath>());
+    setProperties(properties);
+}
+
+void RKPaintObject::serializeWithObject(RKXmlWriter &writer) const
+{
+    writer.startElement(kAnnotationProperty);
+    writer.setStringAttribute(kPaintColorKey, RKCommonStyles::colorString(mPaintColor));
+    writeBezierpathElement(bezierPath(), writer);
+    writer.endElement();
+}
+
+void RKPaintObject::setAttributes(const platform::XmlAttributes &attributes)
+{
+    mPaintColor = RKCommonStyles::colorFromAttribute(attributes, kPaintColorKey);
+}
+
+void ravikRegisterRKPaintObject()
+{
+    RKAnnotationKind kind{QStringLiteral("RKPaintObject"), RKAnnotationRegistry::factoryOf<RKPaintObject>()};
+    kind.creatorClassName = QStringLiteral("RKPaintCreator");
+    kind.cursorName = QStringLiteral("FillCursor");
+    kind.creation = RKCreationStyle::Click;
+    kind.panelClassName = QStringLiteral("RKPaintPropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
+}

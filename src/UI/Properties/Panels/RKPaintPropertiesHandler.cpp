@@ -1,0 +1,39 @@
+#include "UI/Properties/Panels/RKPaintPropertiesHandler.h"
+
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKPaintObject.h"
+#include "Engine/RKEngineClassRegistry.h"
+
+namespace {
+
+using Control = RKPanelField::Control;
+
+QList<RKPanelField> paintFields()
+{
+    RKPanelField colour = RKPanelField::make(kPaintColorKey, Control::ColorWell, QStringLiteral("Colour:"));
+    colour.bindable = false;
+    RKPanelField tolerance =
+        RKPanelField::make(kPaintToleranceKey, Control::Slider, QStringLiteral("Tolerance:"));
+    tolerance.minimum = 0;
+    tolerance.maximum = 100;
+    tolerance.step = 0.01;
+    RKPanelField shadow = RKPanelField::make(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"));
+    shadow.bindable = false;
+    return {colour, tolerance, shadow};
+}
+
+} // namespace
+
+RKPaintPropertiesHandler::RKPaintPropertiesHandler()
+    : RKPanel(QStringLiteral("RKPaintPropertiesHandler"), QStringLiteral("mPaintPropertiesDict"),
+              paintFields())
+{
+    setProperties();
+}
+
+void ravikRegisterRKPaintPropertiesHandler()
+{
+    RKEngineClassRegistry::registerPanelClass(QStringLiteral("RKPaintPropertiesHandler"), [] {
+        return std::static_pointer_cast<RKPropertiesHandler>(std::make_shared<RKPaintPropertiesHandler>());
+    });
+}
