@@ -264,9 +264,10 @@ int editADocumentOfTheLibrary()
 const bool kLibraryEditorChildRegistered =
     testsupport::registerChildProcess(QStringLiteral("editor-library-window"), editADocumentOfTheLibrary);
 
-// An annotation read from the library's package, dragged at 200 % through the X server: the view repaints
-// where it was and where it went while it moves, and little beside.
-int dragALoadedAnnotation()
+// An annotation read from the library's package dragged, or a new one drawn with the shape tool, at the
+// given zoom through the X server: the view repaints where the annotation was and where it is, and little
+// beside.
+int repaintWhereAnAnnotationChanges(int zoom, bool drawsANewOne)
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     QTemporaryDir folder;
@@ -275,8 +276,8 @@ int dragALoadedAnnotation()
 
     QImage picture(300, 200, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(230, 230, 230));
-    // Placed where no edge or centre line of the canvas meets it before, during or after the drag: no
-    // guides (a canvas guide repaints the canvas).
+    // The box, and the shape drawn beside it, lie where no edge or centre line of the canvas or of each
+    // other meets them before, during or after the drag: no guides (a canvas guide repaints the canvas).
     auto document = aCaptureInTheLibrary(picture, [](RKImageDocument &captured) {
         auto box = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
         box->moveToLocation({40, 40});
@@ -294,18 +295,18 @@ int dragALoadedAnnotation()
     QWidget &window = shown.window;
     const char *failure = shown.show(document);
     CHECK(!*failure, "%s", failure);
-    std::shared_ptr<RKDrawableObject> shape;
+    std::shared_ptr<RKDrawableObject> box;
     for (const auto &object : document->annotationContainer()->objectEnumerator()) {
         if (object->className() == QLatin1String("RKShapeText"))
-            shape = object;
+            box = object;
     }
-    CHECK(shape, "the package gave no box back");
-    editor.changeZoomTo(200);
+    CHECK(box, "the package gave no box back");
+    editor.changeZoomTo(zoom);
     RKEditorView *canvas = editor.editorView();
     CHECK(
-        testsupport::spinUntil([&] { return editor.imageScaleFactor() == 200 && canvas->imageTransform(); }),
-        "the zoom never reached 200 %%");
-    engine->executeAction(QStringLiteral("3001"));
+        testsupport::spinUntil([&] { return editor.imageScaleFactor() == zoom && canvas->imageTransform(); }),
+        "the zoom never reached %d %%", zoom);
+    engine->executeAction(drawsANewOne ? QStringLiteral("1001") : QStringLiteral("3001"));
 
     const auto inWidget = [&](const QRectF &imageRect) {
         const QTransform transform = *canvas->imageTransform();
@@ -326,29 +327,38 @@ int dragALoadedAnnotation()
     canvas->setFocus();
     CHECK(testsupport::spinUntil([&] { return window.isActiveWindow() && canvas->hasFocus(); }),
           "the canvas never had the focus");
-    CHECK(moveTo(shape->location()), "the pointer never reached the box");
-    // Everything before the drag is painted and forgotten; the press selects the box (its knobs).
+    const QPointF start = drawsANewOne ? QPointF(180, 120) : box->location();
+    const QPointF step = drawsANewOne ? QPointF(8, 5) : QPointF(4, 2);
+    CHECK(moveTo(start), "the pointer never reached the canvas");
+    // Everything before the drag is painted and forgotten; a press on the box selects it (its knobs).
     QCoreApplication::processEvents();
     watch.painted = QRegion();
-    const QRectF before = inWidget(shape->bounds());
-    const QPointF start = shape->location();
+    const QRectF before = drawsANewOne ? QRectF() : inWidget(box->bounds());
+    const qsizetype count = document->annotationContainer()->count();
     CHECK(buttonReaches(display, watch, true), "the press never arrived");
-    for (int step = 1; step <= 10; ++step)
-        CHECK(moveTo(start + QPointF(4.5, 2.5) * step), "the drag stopped at step %d", step);
+    for (int n = 1; n <= 10; ++n)
+        CHECK(moveTo(start + step * n), "the drag stopped at step %d", n);
     CHECK(buttonReaches(display, watch, false), "the release never arrived");
-    CHECK((shape->location() - (start + QPointF(45, 25))).manhattanLength() < 1, "the box lies at %g,%g",
-          shape->location().x(), shape->location().y());
-    const QRectF after = inWidget(shape->bounds());
+    if (drawsANewOne)
+        CHECK(testsupport::spinUntil([&] { return document->annotationContainer()->count() == count + 1; }),
+              "the drag drew no shape");
+    const std::shared_ptr<RKDrawableObject> changed =
+        drawsANewOne ? document->annotationContainer()->lastObject() : box;
+    if (!drawsANewOne)
+        CHECK((box->location() - (start + step * 10)).manhattanLength() < 1, "the box lies at %g,%g",
+              box->location().x(), box->location().y());
+    const QRectF after = inWidget(changed->bounds());
     // The old place and the new, each inside what was painted.
     const auto covered = [&](const QRectF &rect) {
-        return QRegion(rect.toAlignedRect().adjusted(1, 1, -1, -1)).subtracted(watch.painted).isEmpty();
+        return rect.isEmpty() ||
+               QRegion(rect.toAlignedRect().adjusted(1, 1, -1, -1)).subtracted(watch.painted).isEmpty();
     };
     CHECK(testsupport::spinUntil([&] { return covered(before) && covered(after); }),
-          "painted %d,%d %dx%d; the box went from %g,%g %gx%g to %g,%g %gx%g",
+          "painted %d,%d %dx%d; the annotation went from %g,%g %gx%g to %g,%g %gx%g",
           watch.painted.boundingRect().x(), watch.painted.boundingRect().y(),
           watch.painted.boundingRect().width(), watch.painted.boundingRect().height(), before.x(), before.y(),
           before.width(), before.height(), after.x(), after.y(), after.width(), after.height());
-    // Nothing far outside: the knobs reach a little beyond the box.
+    // Nothing far outside: the knobs reach a little beyond the annotation.
     const QRect reach = before.united(after).toAlignedRect().adjusted(-24, -24, 24, 24);
     CHECK(watch.painted.subtracted(QRegion(reach)).isEmpty(), "painted %d,%d %dx%d beyond %d,%d %dx%d",
           watch.painted.boundingRect().x(), watch.painted.boundingRect().y(),
@@ -361,8 +371,26 @@ int dragALoadedAnnotation()
     return 0;
 }
 
-const bool kRepaintChildRegistered =
-    testsupport::registerChildProcess(QStringLiteral("editor-library-repaint"), dragALoadedAnnotation);
+struct RepaintCase {
+    const char *child;
+    int zoom;
+    bool drawsANewOne;
+};
+
+const RepaintCase kRepaintCases[] = {
+    {"editor-repaint-drag-100", 100, false},
+    {"editor-repaint-drag-200", 200, false},
+    {"editor-repaint-draw-100", 100, true},
+    {"editor-repaint-draw-200", 200, true},
+};
+
+const bool kRepaintChildrenRegistered = [] {
+    for (const RepaintCase &c : kRepaintCases)
+        testsupport::registerChildProcess(QString::fromLatin1(c.child), [c] {
+            return repaintWhereAnAnnotationChanges(c.zoom, c.drawsANewOne);
+        });
+    return true;
+}();
 
 } // namespace
 
@@ -392,7 +420,10 @@ TEST(EditorLibraryWindow, ADocumentOfTheLibraryIsEditedInAWindowSavedAndReadBack
     runTheChild("editor-library-window");
 }
 
-TEST(EditorLibraryWindow, DraggingALoadedAnnotationAt200PercentRepaintsItsOldAndNewPlace)
+TEST(EditorLibraryWindow, DraggingALoadedAnnotationOrDrawingANewOneRepaintsItsOldAndNewPlace)
 {
-    runTheChild("editor-library-repaint");
+    for (const RepaintCase &c : kRepaintCases) {
+        SCOPED_TRACE(c.child);
+        runTheChild(c.child);
+    }
 }
