@@ -1,5 +1,7 @@
 // The organizer over a library of 100,000 documents: a smart-collection query, a search in the library,
 // and opening the library (database open, collections, the library's first count).
+#include "support/BenchLibrary.h"
+
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
@@ -14,61 +16,11 @@
 
 namespace {
 
-constexpr int kDocumentCount = 100000;
-
-QTemporaryDir &libraryFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-QString libraryPath()
-{
-    return libraryFolder().filePath(QStringLiteral("RavikLibrary.libRavik"));
-}
-
-// A library made once: the predefined collections and 100,000 documents, one in a hundred tagged and shared,
-// one in seven a movie, a few in the trash.
-void makeLibrary()
-{
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
-    const QString package = libraryPath();
-    for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder})
-        QDir().mkpath(package + u'/' + folder);
-    platform::UserDefaults::standardUserDefaults().setObject(package, kPackageLocationKey);
-    RKDatabaseBuilder builder;
-    builder.loadLibraryAtPath(package);
-    QVariantList records;
-    records.reserve(kDocumentCount);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-kDocumentCount * 60);
-    for (int index = 0; index < kDocumentCount; ++index) {
-        QVariantMap record{{kDocumentName, QStringLiteral("Capture %1").arg(index)},
-                           {kDocumentType, index % 10},
-                           {kDocumentCreationDate, start.addSecs(index * 60)},
-                           {kDocumentMediaType, index % 7 == 0 ? 1 : 0},
-                           {kDocumentState, index % 50 == 0 ? 1 : 0},
-                           {kDocumentTitle, QStringLiteral("Page %1").arg(index % 1000)},
-                           {kDocumentURL, QStringLiteral("https://example.org/page/%1").arg(index)}};
-        if (index % 100 == 0) {
-            record.insert(kDocumentTags, QStringList{QStringLiteral("work")});
-            record.insert(kDocumentPublishType, QVariantList{index % 14});
-        }
-        records.append(record);
-    }
-    RKDatabaseInterface::sharedDatabaseInterface()->writeDocuments(records);
-    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
-    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
-}
-
-void openLibrary()
-{
-    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
-    RKDatabaseBuilder builder;
-    builder.loadLibraryAtPath(libraryPath());
-}
+using benchlibrary::kDocumentCount;
+using benchlibrary::libraryFolder;
+using benchlibrary::libraryPath;
+using benchlibrary::makeLibrary;
+using benchlibrary::openLibrary;
 
 QVariantMap rule(int field, int option, const QString &value = QString())
 {

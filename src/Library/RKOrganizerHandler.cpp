@@ -217,27 +217,39 @@ QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentAtIndices(const Q
     return documentsForKeys(keys);
 }
 
-QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentsForKeys(const QStringList &keys)
+QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentsForKeys(const QStringList &keys, bool keep)
 {
-    // The rows of documents not yet built are read together: one pass instead of one per document.
+    // Many rows not yet built are read together, in one pass over every table; a few (a screenful of the
+    // grid) one by one, which costs less than a pass over the whole library.
+    constexpr qsizetype kReadTogetherFrom = 256;
     QStringList missing;
     for (const QString &key : keys) {
         if (!key.isEmpty() && !cachedDocument(key))
             missing.append(key);
     }
-    if (missing.size() > 1) {
+    QHash<QString, std::shared_ptr<RKDocument>> built;
+    if (missing.size() >= kReadTogetherFrom) {
         QList<QVariantMap> records;
         if (database()->readDocumentInfos(records, missing)) {
             for (const QVariantMap &record : std::as_const(records))
-                documentFromRecord(record, true);
+                if (auto document = documentFromRecord(record, keep))
+                    built.insert(document->documentKey(), document);
         }
     }
     QList<std::shared_ptr<RKDocument>> documents;
     for (const QString &key : keys) {
-        if (auto document = materialize(key, true))
+        auto document = built.value(key);
+        if (!document)
+            document = materialize(key, keep);
+        if (document)
             documents.append(document);
     }
     return documents;
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::keptDocumentForKey(const QString &key) const
+{
+    return cachedDocument(key);
 }
 
 QStringList RKOrganizerHandler::documentKeysAtIndices(const QList<qsizetype> &indices,

@@ -104,8 +104,12 @@ public:
     std::shared_ptr<RKDocument> documentAtIndex(qsizetype index, const QString &collectionKey);
     QList<std::shared_ptr<RKDocument>> documentAtIndices(const QList<qsizetype> &indices,
                                                          const QString &collectionKey);
-    // The documents of the keys that exist, in the keys' order, built and kept as documentAtIndex does.
-    QList<std::shared_ptr<RKDocument>> documentsForKeys(const QStringList &keys);
+    // The documents of the keys that exist, in the keys' order. Kept, they are the ones documentAtIndex
+    // answers from then on; otherwise a document not built yet is built for the caller alone (what a view
+    // shows of it), and the organizer keeps nothing of it.
+    QList<std::shared_ptr<RKDocument>> documentsForKeys(const QStringList &keys, bool keep = true);
+    // The document the organizer keeps for the key, if it built one.
+    std::shared_ptr<RKDocument> keptDocumentForKey(const QString &key) const;
     QStringList documentKeysAtIndices(const QList<qsizetype> &indices, const QString &collectionKey);
     std::shared_ptr<RKDocument> documentForKey(const QString &key, const QString &collectionKey);
     bool areDocumentsPresentInCollectionForKey(const QList<std::shared_ptr<RKDocument>> &documents,

@@ -7,7 +7,7 @@
 #include <QSet>
 
 RKBrowserModel::RKBrowserModel(RKOrganizerHandler *organizer, QObject *parent)
-    : QAbstractListModel(parent), mOrganizer(organizer)
+    : QAbstractListModel(parent), mOrganizer(organizer), mShown(kShownDocuments)
 {
 }
 
@@ -39,6 +39,8 @@ void RKBrowserModel::reloadData()
 {
     QStringList keys = collectionKeys();
     beginResetModel();
+    // A reload follows renames and edits: what was built only to be shown is read again.
+    mShown.clear();
     setKeys(std::move(keys));
     endResetModel();
 }
@@ -136,8 +138,28 @@ std::shared_ptr<RKDocument> RKBrowserModel::documentAt(int row) const
     const QString key = keyAt(row);
     if (key.isEmpty() || !mOrganizer)
         return nullptr;
+    if (auto kept = mOrganizer->keptDocumentForKey(key))
+        return kept;
+    if (const auto *shown = mShown.object(key))
+        return *shown;
+    const auto documents = mOrganizer->documentsForKeys({key}, false);
+    if (documents.isEmpty())
+        return nullptr;
+    mShown.insert(key, new std::shared_ptr<RKDocument>(documents.first()));
+    return documents.first();
+}
+
+std::shared_ptr<RKDocument> RKBrowserModel::keptDocumentAt(int row) const
+{
+    const QString key = keyAt(row);
+    if (key.isEmpty() || !mOrganizer)
+        return nullptr;
     const auto documents = mOrganizer->documentsForKeys({key});
-    return documents.isEmpty() ? nullptr : documents.first();
+    if (documents.isEmpty())
+        return nullptr;
+    // The shown copy would go stale beside the kept document.
+    mShown.remove(key);
+    return documents.first();
 }
 
 void RKBrowserModel::prefetchRows(int first, int last) const
@@ -146,9 +168,14 @@ void RKBrowserModel::prefetchRows(int first, int last) const
         return;
     first = std::max(first, 0);
     last = std::min(last, int(mKeys.size()) - 1);
-    if (first > last)
+    QStringList missing;
+    for (int row = first; row <= last; ++row)
+        if (!mShown.contains(mKeys[row]) && !mOrganizer->keptDocumentForKey(mKeys[row]))
+            missing.append(mKeys[row]);
+    if (missing.isEmpty())
         return;
-    mOrganizer->documentsForKeys(mKeys.mid(first, last - first + 1));
+    for (const auto &document : mOrganizer->documentsForKeys(missing, false))
+        mShown.insert(document->documentKey(), new std::shared_ptr<RKDocument>(document));
 }
 
 QVariant RKBrowserModel::data(const QModelIndex &index, int role) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
 #include <QStringList>
 #include <memory>
@@ -16,6 +17,9 @@ class RKBrowserModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    // Documents built only to be shown are kept for about this many cells.
+    static constexpr int kShownDocuments = 2048;
+
     enum Role { KeyRole = Qt::UserRole + 1, MediaTypeRole, VersionRole };
 
     explicit RKBrowserModel(RKOrganizerHandler *organizer, QObject *parent = nullptr);
@@ -38,7 +42,11 @@ public:
     QString keyAt(int row) const;
     int rowOfKey(const QString &key) const; // -1 when not shown
     const QStringList &keys() const { return mKeys; }
+    // The document as the views show it: the one the organizer keeps (the active one, an edited one), else
+    // one built for showing alone, of which a bounded number are kept here.
     std::shared_ptr<RKDocument> documentAt(int row) const;
+    // The document the organizer keeps for the row, built when it has none: the one to edit.
+    std::shared_ptr<RKDocument> keptDocumentAt(int row) const;
     // Builds the documents of the rows in one read, before a view paints them.
     void prefetchRows(int first, int last) const;
     // The row of the document changed (its thumbnail or name).
@@ -54,5 +62,6 @@ private:
     QString mCollectionKey;
     QStringList mKeys;
     QHash<QString, int> mRows;
+    mutable QCache<QString, std::shared_ptr<RKDocument>> mShown;
     bool mEditable = true;
 };

@@ -123,7 +123,7 @@ int RKBrowserViewController::numberOfDocuments() const
 
 std::shared_ptr<RKDocument> RKBrowserViewController::documentAtIndex(int row) const
 {
-    return mModel->documentAt(row);
+    return mModel->keptDocumentAt(row);
 }
 
 bool RKBrowserViewController::documentPinned() const

@@ -9,7 +9,7 @@
 RKThumbnailLoader::RKThumbnailLoader(QObject *parent) : QObject(parent)
 {
     // Leave a core to the interface and the organizer's own threads.
-    mPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    mPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     setCacheLimit(kDefaultCacheBytes);
 }
 

@@ -118,3 +118,24 @@ TEST_F(BrowserModel, AChangedDocumentRepaintsOnlyItsRow)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2);
     EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2);
 }
+
+// Cells scrolled past leave nothing in the organizer; the document made active is the organizer's own,
+// and the cell shows that one from then on.
+TEST_F(BrowserModel, ShownDocumentsStayTheViewsAndTheEditedOneIsTheOrganizers)
+{
+    const QStringList keys = documents({"a", "b"});
+    RKBrowserModel model(mOrganizer);
+    model.setCollectionKey(mLibraryKey);
+    model.prefetchRows(0, 1);
+    const auto shown = model.documentAt(1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->documentKey(), keys[0]);
+    EXPECT_EQ(mOrganizer->keptDocumentForKey(keys[0]), nullptr);
+    EXPECT_EQ(model.documentAt(1), shown);
+
+    const auto kept = model.keptDocumentAt(1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(mOrganizer->keptDocumentForKey(keys[0]), kept);
+    EXPECT_EQ(mOrganizer->documentAtIndex(1, mLibraryKey), kept);
+    EXPECT_EQ(model.documentAt(1), kept);
+}
