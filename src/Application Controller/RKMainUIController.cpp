@@ -14,6 +14,7 @@
 #include "Engine/RKEngine.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKLibraryViewController.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "UI/Editor/RKEditorContentView.h"
@@ -35,14 +36,18 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mEditorView = content->editorView();
     // A stand-in for the window's layouts: the library beside the editor.
     mBrowserViewController->setMainUIController(this);
+    mLibraryViewController = std::make_unique<RKLibraryViewController>(
+        RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
+    mLibraryViewController->setMainWindow(window);
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
+    splitter->addWidget(mLibraryViewController->view());
     splitter->addWidget(mBrowserViewController->view());
     splitter->addWidget(content);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
     splitter->addWidget(mPalletteController);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({360, 900, mPalletteController->sizeHint().width()});
+    splitter->setStretchFactor(2, 1);
+    splitter->setSizes({180, 360, 720, mPalletteController->sizeHint().width()});
     window->setCentralWidget(splitter);
     mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);
@@ -233,5 +238,6 @@ void RKMainUIController::windowLayoutChanged(const platform::Notification &notif
 void RKMainUIController::saveToUserDefaults()
 {
     mBrowserViewController->saveDataToUserDefaults();
+    mLibraryViewController->saveDataToUserDefaults();
     platform::NotificationCenter::defaultCenter().post(kRavikQuitNotification, this);
 }

@@ -17,11 +17,12 @@ class RKPalletteUIController;
 class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
+class RKLibraryViewController;
 class RKThumbnailViewController;
 
-// The views of the main window. Until its layouts are built, the library browser stands beside the editor
-// in a splitter. The editor's content view shows the engine's active document as soon as it has loaded,
-// whatever made it active (a capture, a document the helper saved, a selection in the library).
+// The views of the main window. Until its layouts are built, the source list and the library browser stand
+// beside the editor in a splitter. The editor's content view shows the engine's active document as soon as it
+// has loaded, whatever made it active (a capture, a document the helper saved, a selection in the library).
 class RKMainUIController : public QObject, public RKMainUIControllerProtocol {
     Q_OBJECT
 
@@ -34,6 +35,7 @@ public:
     RKEditorViewController *editorViewController() const { return mEditorViewController.get(); }
     RKEditorView *editorView() const { return mEditorView; }
     RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
+    RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
     int windowLayout() const { return mWindowLayout; }
     RKPalletteUIController *palletteController() const { return mPalletteController; }
 
@@ -78,6 +80,7 @@ private:
     PolishedWindow *mWindow;
     std::unique_ptr<RKEditorViewController> mEditorViewController;
     std::unique_ptr<RKThumbnailViewController> mBrowserViewController;
+    std::unique_ptr<RKLibraryViewController> mLibraryViewController;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;

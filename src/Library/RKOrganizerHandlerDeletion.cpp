@@ -8,6 +8,7 @@
 #include "Document/RKPackageFiles.h"
 #include "Engine/RKUndoManager.h"
 #include "Library/RKDatabaseInterface.h"
+#include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -342,6 +343,11 @@ int RKOrganizerHandler::deleteSelectedDocuments(const QList<std::shared_ptr<RKDo
     QList<std::shared_ptr<RKDocument>> doomed;
     for (const auto &document : documents) {
         if (!document)
+            continue;
+        // Only documents in the trash are deleted for good; a live one is never destroyed here.
+        QVariantMap row;
+        if (!database()->readDocumentInfo(row, document->documentKey()) ||
+            row.value(kDocumentState).toInt() != 1)
             continue;
         keys.append(document->documentKey());
         const auto cached = cachedDocument(document->documentKey());

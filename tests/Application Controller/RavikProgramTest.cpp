@@ -6,6 +6,7 @@
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Library/Views/RKSourceListModel.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -746,7 +747,8 @@ class RavikLibraryBrowser : public RavikProgram {
 protected:
     static constexpr int kStep = 2;           // screen points sampled in each direction
     static constexpr int kCellSamples = 2000; // a cell's thumbnail covers about 14,000 points
-    static constexpr int kBrowserWidth = 360; // the library's side of the window
+    static constexpr int kBrowserLeft = 190;  // the grid's side of the window, after the source list
+    static constexpr int kBrowserRight = 540;
     inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
 
     // The program itself makes the library: the five pictures handed to it at its start, then a quit.
@@ -810,7 +812,9 @@ protected:
             for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
                 if ((screen.pixel(x, y) & 0xffffff) != colour)
                     continue;
-                if (x < window.left() + kBrowserWidth) {
+                if (x < window.left() + kBrowserLeft)
+                    continue;
+                if (x < window.left() + kBrowserRight) {
                     ++found.inBrowser;
                     sumX += x;
                     sumY += y;
@@ -902,4 +906,92 @@ TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCapt
         testsupport::spinUntil([&] { return seen(kCaptured).inBrowser > 0 && cellsShown() == 5; }, 30000))
         << logSoFar().data();
     EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+}
+
+namespace {
+
+// The source list beside the grid: its outline has a background of its own grey.
+class RavikSourceList : public RavikLibraryBrowser {
+protected:
+    static constexpr QRgb kOutlineGrey = 0xaeaeae;
+
+    // Where the outline's grey lies on the screen, and the lowest point of it that is not grey (the last
+    // row's text).
+    std::pair<QRect, int> outline() const
+    {
+        const QRect window = windowRect();
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        if (!server || window.isEmpty())
+            return {};
+        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+        QRect grey;
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x < window.left() + kBrowserLeft - 10; ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == kOutlineGrey)
+                    grey |= QRect(x, y, 1, 1);
+        int lastText = -1;
+        for (int y = grey.top(); y <= grey.bottom(); ++y)
+            for (int x = grey.left() + 4; x < grey.right() - 20; ++x)
+                if ((screen.pixel(x, y) & 0xffffff) != kOutlineGrey)
+                    lastText = y;
+        return {grey, lastText};
+    }
+
+    void click(QPoint point)
+    {
+        mServer->movePointer(point);
+        mServer->sync();
+        mServer->pressButton(1, true);
+        mServer->pressButton(1, false);
+        mServer->sync();
+    }
+};
+
+} // namespace
+
+TEST_F(RavikSourceList, ACollectionMadeFromTheAddMenuTakesADocumentDraggedFromTheGrid)
+{
+    constexpr uint32_t kDownKey = 0xff54, kReturnKey = 0xff0d;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
+    const auto [grey, rowsEnd] = outline();
+    ASSERT_FALSE(grey.isEmpty());
+
+    // The add pull-down under the outline, its first item, then the new collection's name.
+    click(QPoint(grey.left() + 14, grey.bottom() + 12));
+    // Down and Return take the menu's first item; pressed again only while no new row has come, since a
+    // second Return would end the name's editing.
+    const int before = rowsEnd;
+    const auto grew = [&] { return outline().second > before + 10; };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (grew())
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+            return testsupport::spinUntil(grew, 5000);
+        },
+        30000))
+        << logSoFar().data();
+    for (const uint32_t letter : {'t', 'r', 'i', 'p'})
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+
+    // The new collection is shown, empty; back in the library the red capture is dragged onto it.
+    const QPoint target(grey.left() + 60, outline().second - 5);
+    click(QPoint(grey.left() + 60, grey.top() + RKSourceListModel::kSectionHeight + 10));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 20000)) << logSoFar().data();
+    testsupport::dragPointer(*mServer, seen(kColours.first()).browserCentre, target);
+
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    const QString trip = organizer->collectionKeyForCollectionWithName(QStringLiteral("trip"));
+    ASSERT_FALSE(trip.isEmpty()) << logSoFar().data();
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trip), 1);
 }

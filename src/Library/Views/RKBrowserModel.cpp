@@ -3,6 +3,9 @@
 #include "Document/RKDocument.h"
 #include "Library/RKCollection.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKSourceListModel.h"
+
+#include <QMimeData>
 
 #include <QSet>
 
@@ -219,4 +222,26 @@ void RKBrowserModel::documentChanged(const QString &key)
         return;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed);
+}
+
+QStringList RKBrowserModel::mimeTypes() const
+{
+    return {RKSourceListModel::kDocumentsType};
+}
+
+QMimeData *RKBrowserModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid())
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList keys;
+    for (const int row : std::as_const(rows))
+        keys.append(keyAt(row));
+    auto *data = new QMimeData;
+    data->setData(RKSourceListModel::kDocumentsType,
+                  RKSourceListModel::encodeDocuments(mCollectionKey, keys));
+    return data;
 }

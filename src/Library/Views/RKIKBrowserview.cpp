@@ -24,6 +24,10 @@ RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loade
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFrameShape(QFrame::NoFrame);
+    // Documents leave as copies; dropping files onto the grid is not taken yet.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setItemDelegate(mDelegate);
     setModel(model);
     QPalette colours = palette();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QTreeView>
+
+class QAction;
+class RKSourceListModel;
+
+// The source list's outline: sections in bold, the Library section always open, rows of 20 and 16 points,
+// Return to rename, Delete or Backspace to delete, a context menu of the shared commands, and documents
+// dropped from the grid onto a collection.
+class RKOutlineView : public QTreeView {
+    Q_OBJECT
+
+public:
+    RKOutlineView(RKSourceListModel *model, QWidget *parent = nullptr);
+
+    // Rows counted as shown, sections included (row 0 is the Library section).
+    QModelIndex indexForRow(int row) const;
+    int rowOfIndex(const QModelIndex &index) const;
+    bool isEditing() const { return state() == EditingState; }
+    // The context menu's entries; null stands for a separator.
+    void setContextActions(const QList<QAction *> &actions) { mContextActions = actions; }
+
+signals:
+    void deleteRequested();
+    void contextMenuAboutToShow();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+
+private:
+    bool isLibrarySection(const QModelIndex &index) const;
+
+    RKSourceListModel *mSourceModel;
+    QList<QAction *> mContextActions;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QToolButton;
+
+// The bar under the source list: the add pull-down and the settings pull-down, both over the shared
+// collection commands; the commands are checked each time a menu opens.
+class RKStatusViewHandler : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RKStatusViewHandler(QWidget *parent = nullptr);
+
+    // Null stands for a separator.
+    void setAddMenuActions(const QList<QAction *> &actions);
+    void setSettingsMenuActions(const QList<QAction *> &actions);
+    void validateAddButton(bool enabled);
+    void validateSettingsButton(bool enabled);
+    QToolButton *addButton() const { return mAddButton; }
+    QToolButton *settingsButton() const { return mSettingsButton; }
+
+signals:
+    void menuAboutToShow();
+
+private:
+    QToolButton *makeButton(const QString &image, const QString &name);
+    static void fill(QMenu *menu, const QList<QAction *> &actions);
+
+    QToolButton *mAddButton;
+    QToolButton *mSettingsButton;
+};

@@ -1,0 +1,242 @@
+#include "BrowserFixture.h"
+
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKUndoManager.h"
+#include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKOutlineNode.h"
+#include "Library/Views/RKOutlineView.h"
+#include "Library/Views/RKSourceListModel.h"
+#include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+class SourceList : public BrowserFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const QString &key : mDefaultsKeys)
+            defaults().removeObjectForKey(key);
+        defaults().setObject(false, kIsUpdate);
+    }
+    void TearDown() override
+    {
+        mSourceList.reset();
+        mBrowser.reset();
+        for (const QString &key : mDefaultsKeys)
+            defaults().removeObjectForKey(key);
+        RKEngine::sharedEngine()->setActiveDocument(nullptr);
+        mOrganizer->undoManager()->removeAllActions();
+        BrowserFixture::TearDown();
+    }
+
+    RKLibraryViewController &sourceList()
+    {
+        if (!mSourceList) {
+            mBrowser = std::make_unique<RKThumbnailViewController>(mOrganizer);
+            mBrowser->view()->show();
+            mBrowser->loadBrowser();
+            mSourceList = std::make_unique<RKLibraryViewController>(mOrganizer, mBrowser.get());
+            mTester = std::make_unique<QAbstractItemModelTester>(
+                mSourceList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            mSourceList->view()->resize(220, 400);
+            mSourceList->view()->show();
+            mSourceList->collectionLoaded();
+        }
+        return *mSourceList;
+    }
+
+    // The shown rows' names, sections included.
+    QStringList rows()
+    {
+        QStringList names;
+        RKOutlineView *view = sourceList().libraryView();
+        for (QModelIndex at = view->model()->index(0, 0); at.isValid(); at = view->indexBelow(at))
+            names.append(at.data().toString());
+        return names;
+    }
+
+    QString selectedName()
+    {
+        return sourceList().selectedNode() ? sourceList().selectedNode()->collectionName() : QString();
+    }
+
+    void selectInBrowser(const QString &documentKey)
+    {
+        const int row = mBrowser->model()->rowOfKey(documentKey);
+        mBrowser->selectionModel()->select(mBrowser->model()->index(row),
+                                           QItemSelectionModel::ClearAndSelect);
+    }
+
+    const QStringList mDefaultsKeys{kSelectedCollectionKeyDefault,
+                                    kDeleteCollectionShowMessage,
+                                    kEmptyTrashShowMessage,
+                                    kDisplayedSmartCollectionsKey,
+                                    kIsUpdate,
+                                    kNewCollectionKeys};
+    std::unique_ptr<RKThumbnailViewController> mBrowser;
+    std::unique_ptr<RKLibraryViewController> mSourceList;
+    std::unique_ptr<QAbstractItemModelTester> mTester;
+};
+
+QString text(const char *key)
+{
+    return platform::localized(QString::fromLatin1(key));
+}
+
+} // namespace
+
+TEST_F(SourceList, ShowsTheSectionsAndSelectsTheFirstCategory)
+{
+    const QString empty = collection(QStringLiteral("Nothing yet"), RKCollection::kSmart, rulesFor(13));
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(mOrganizer->loadData());
+    EXPECT_EQ(rows(), (QStringList{text("Library"), text("All_Captures"), text("ThrashCollection"),
+                                   text("Collections"), QStringLiteral("Trip")}));
+    EXPECT_EQ(selectedName(), text("All_Captures"));
+    EXPECT_EQ(mBrowser->collectionKey(), mLibraryKey);
+    EXPECT_FALSE(sourceList().wasCollectionShownInPreviousLaunch(empty));
+}
+
+TEST_F(SourceList, TheStoredSelectionComesBackAndAStaleOneFallsToTheFirstCategory)
+{
+    defaults().setObject(mPlainKey, kSelectedCollectionKeyDefault);
+    EXPECT_EQ(selectedName(), QStringLiteral("Trip"));
+    EXPECT_EQ(mBrowser->collectionKey(), mPlainKey);
+    mSourceList.reset();
+    defaults().setObject(QStringLiteral("Collection999"), kSelectedCollectionKeyDefault);
+    EXPECT_EQ(selectedName(), text("All_Captures"));
+}
+
+TEST_F(SourceList, ANewCollectionIsSelectedAndOpenForItsName)
+{
+    sourceList().action(RKLibraryViewController::Command::NewCollection)->trigger();
+    const RKOutlineNode *made = sourceList().selectedNode();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->collectionType(), RKOutlineNode::kPlain);
+    EXPECT_TRUE(mOrganizer->collectionForKey(made->collectionKey()));
+    EXPECT_EQ(mBrowser->collectionKey(), made->collectionKey());
+    EXPECT_EQ(sourceList().libraryView()->isEditing(), true);
+}
+
+TEST_F(SourceList, DeletingAsksOnlyForACollectionThatHoldsDocuments)
+{
+    const QStringList keys = documents({"a"});
+    // The last plain collection goes with its section, and the first category is selected.
+    sourceList().selectCollection(mPlainKey);
+    sourceList().action(RKLibraryViewController::Command::Delete)->trigger();
+    EXPECT_EQ(sourceList().openConfirmation(), nullptr);
+    EXPECT_FALSE(mOrganizer->collectionForKey(mPlainKey));
+    EXPECT_FALSE(rows().contains(text("Collections")));
+    EXPECT_EQ(selectedName(), text("All_Captures"));
+
+    sourceList().createCollection(RKLibraryViewController::kPlainCollectionTag);
+    const QString made = sourceList().selectedNode()->collectionKey();
+    ASSERT_EQ(mOrganizer->addDocumentForKeys(keys, mLibraryKey, made), 101);
+    sourceList().libraryView()->closePersistentEditor(sourceList().libraryView()->currentIndex());
+    sourceList().deleteCollection();
+    QMessageBox *box = sourceList().openConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->checkBox()->isChecked());
+    box->checkBox()->setChecked(true);
+    box->defaultButton()->click();
+    EXPECT_FALSE(mOrganizer->collectionForKey(made));
+    EXPECT_EQ(defaults().objectForKey(kDeleteCollectionShowMessage).toInt(), 1);
+}
+
+// The trash command takes only documents in the trash, whatever the browser shows.
+TEST_F(SourceList, DeletingFromTheTrashNeverTouchesLiveDocuments)
+{
+    const QStringList keys = documents({"trashed", "live"});
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mLibraryKey);
+    mOrganizer->addDocumentForKeys({keys[1]}, mLibraryKey, mPlainKey);
+    mOrganizer->addDocumentForKeys({keys[0]}, mLibraryKey, mTrashKey);
+    ASSERT_TRUE(mOrganizer->areDocumentsInTrash());
+    defaults().setObject(1, kEmptyTrashShowMessage);
+
+    sourceList().selectCollection(mPlainKey);
+    selectInBrowser(keys[1]);
+    QAction *deleteFromTrash = sourceList().action(RKLibraryViewController::Command::DeleteFromTrash);
+    EXPECT_FALSE(sourceList().validate(RKLibraryViewController::Command::DeleteFromTrash));
+    deleteFromTrash->trigger();
+    sourceList().deleteSelectedDocumentFromTrash();
+    QVariantMap row;
+    EXPECT_TRUE(mDatabase->readDocumentInfo(row, keys[1]));
+
+    sourceList().selectCollection(mTrashKey);
+    selectInBrowser(keys[0]);
+    ASSERT_TRUE(sourceList().validate(RKLibraryViewController::Command::DeleteFromTrash));
+    deleteFromTrash->trigger();
+    EXPECT_FALSE(mDatabase->readDocumentInfo(row, keys[0]));
+    EXPECT_TRUE(mDatabase->readDocumentInfo(row, keys[1]));
+    // Handed a live document, the organizer itself refuses to destroy it.
+    mOrganizer->deleteSelectedDocuments(mOrganizer->documentsForKeys({keys[1]}));
+    EXPECT_TRUE(mDatabase->readDocumentInfo(row, keys[1]));
+}
+
+TEST_F(SourceList, DocumentsDroppedFromTheGridJoinWhatTheDropAllows)
+{
+    const QStringList keys = documents({"a", "b"});
+    RKSourceListModel *model = sourceList().model();
+    const auto nodeIndex = [&](const QString &key) {
+        for (RKOutlineNode *leaf : model->leaves())
+            if (leaf->collectionKey() == key)
+                return model->indexForNode(leaf);
+        return QModelIndex();
+    };
+    const auto payload = [](const QByteArray &bytes) {
+        auto *data = new QMimeData;
+        data->setData(RKSourceListModel::kDocumentsType, bytes);
+        return std::unique_ptr<QMimeData>(data);
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString target;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {"onto a collection", RKSourceListModel::encodeDocuments(mLibraryKey, {keys[1]}), mPlainKey, true},
+        {"onto its own collection", RKSourceListModel::encodeDocuments(mPlainKey, {keys[1]}), mPlainKey,
+         false},
+        {"no document", RKSourceListModel::encodeDocuments(mLibraryKey, {}), mPlainKey, false},
+        {"not the pasteboard's form", QByteArray("garbage"), mPlainKey, false},
+        {"live documents onto the library", RKSourceListModel::encodeDocuments(mLibraryKey, {keys[0]}),
+         mLibraryKey, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto data = payload(test.bytes);
+        const QModelIndex target = nodeIndex(test.target);
+        ASSERT_TRUE(target.isValid());
+        EXPECT_EQ(model->canDropMimeData(data.get(), Qt::CopyAction, -1, 0, target), test.accepted);
+        EXPECT_EQ(model->dropMimeData(data.get(), Qt::CopyAction, -1, 0, target), test.accepted);
+        // Between rows is no drop onto a collection.
+        EXPECT_FALSE(model->canDropMimeData(data.get(), Qt::CopyAction, 0, 0, target));
+    }
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mPlainKey);
+    EXPECT_EQ(mOrganizer->collectionForKey(mPlainKey)->documentKeys(), QStringList{keys[1]});
+}
+
+TEST_F(SourceList, ANewMovieSelectsTheCategoryThatHoldsEveryMedia)
+{
+    sourceList().selectCollection(mPlainKey);
+    platform::NotificationCenter::defaultCenter().post(KNewDocumentIscreatedNotification, mOrganizer,
+                                                       {{kDocumentMediaType, 1}});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return selectedName() == text("All_Captures"); }));
+    EXPECT_EQ(mBrowser->collectionKey(), mLibraryKey);
+}
