@@ -39,15 +39,21 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mLibraryViewController = std::make_unique<RKLibraryViewController>(
         RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
     mLibraryViewController->setMainWindow(window);
+    // The source list over the grid in one column, so that the editor keeps most of the width.
+    auto *library = new QSplitter(Qt::Vertical);
+    library->setObjectName(QStringLiteral("librarySplitter"));
+    library->addWidget(mLibraryViewController->view());
+    library->addWidget(mBrowserViewController->view());
+    library->setStretchFactor(1, 1);
+    library->setSizes({230, 430});
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
-    splitter->addWidget(mLibraryViewController->view());
-    splitter->addWidget(mBrowserViewController->view());
+    splitter->addWidget(library);
     splitter->addWidget(content);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
     splitter->addWidget(mPalletteController);
-    splitter->setStretchFactor(2, 1);
-    splitter->setSizes({180, 360, 720, mPalletteController->sizeHint().width()});
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({230, 890, mPalletteController->sizeHint().width()});
     window->setCentralWidget(splitter);
     mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);

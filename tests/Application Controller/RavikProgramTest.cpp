@@ -742,13 +742,15 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
 namespace {
 
 // The library as a person sees it beside the editor: five captures, each a picture of one colour, in the
-// grid on the window's left.
+// grid on the window's left, under the source list.
 class RavikLibraryBrowser : public RavikProgram {
 protected:
-    static constexpr int kStep = 2;           // screen points sampled in each direction
-    static constexpr int kCellSamples = 2000; // a cell's thumbnail covers about 14,000 points
-    static constexpr int kBrowserLeft = 190;  // the grid's side of the window, after the source list
-    static constexpr int kBrowserRight = 540;
+    static constexpr int kStep = 2; // screen points sampled in each direction
+    // A whole thumbnail gives about 1,200 samples; the grid's third row shows most of one.
+    static constexpr int kCellSamples = 600;
+    // The library's column on the window's left: the source list over the grid. The captures' colours
+    // appear nowhere in the source list, so the whole column counts as the grid.
+    static constexpr int kBrowserRight = 230;
     inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
 
     // The program itself makes the library: the five pictures handed to it at its start, then a quit.
@@ -811,8 +813,6 @@ protected:
         for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
             for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
                 if ((screen.pixel(x, y) & 0xffffff) != colour)
-                    continue;
-                if (x < window.left() + kBrowserLeft)
                     continue;
                 if (x < window.left() + kBrowserRight) {
                     ++found.inBrowser;
@@ -910,13 +910,13 @@ TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCapt
 
 namespace {
 
-// The source list beside the grid: its outline has a background of its own grey.
+// The source list over the grid: its outline has a background of its own grey.
 class RavikSourceList : public RavikLibraryBrowser {
 protected:
     static constexpr QRgb kOutlineGrey = 0xaeaeae;
 
     // Where the outline's grey lies on the screen, and the lowest point of it that is not grey (the last
-    // row's text).
+    // row's text). Only lines mostly of that grey count: smoothed text elsewhere has a few such points.
     std::pair<QRect, int> outline() const
     {
         const QRect window = windowRect();
@@ -924,11 +924,19 @@ protected:
         if (!server || window.isEmpty())
             return {};
         const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+        const int width = kBrowserRight - 10;
         QRect grey;
-        for (int y = window.top(); y <= window.bottom(); ++y)
-            for (int x = window.left(); x < window.left() + kBrowserLeft - 10; ++x)
-                if ((screen.pixel(x, y) & 0xffffff) == kOutlineGrey)
-                    grey |= QRect(x, y, 1, 1);
+        for (int y = window.top(); y <= window.bottom(); ++y) {
+            QRect line;
+            int points = 0;
+            for (int x = window.left(); x < window.left() + width; ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == kOutlineGrey) {
+                    line |= QRect(x, y, 1, 1);
+                    ++points;
+                }
+            if (points > width / 2)
+                grey |= line;
+        }
         int lastText = -1;
         for (int y = grey.top(); y <= grey.bottom(); ++y)
             for (int x = grey.left() + 4; x < grey.right() - 20; ++x)

@@ -30,8 +30,8 @@ RKThumbnailCellDelegate::RKThumbnailCellDelegate(RKBrowserModel *model, RKThumbn
 
 int RKThumbnailCellDelegate::imageSideForZoom(double zoom)
 {
-    // The library tray's fixed zoom gives cells of about 150 points.
-    return int(32 + std::clamp(zoom, 0.0, 1.0) * 160);
+    // The library tray's fixed zoom gives pictures of about 90 points, two columns beside the editor.
+    return int(32 + std::clamp(zoom, 0.0, 1.0) * 75);
 }
 
 QSize RKThumbnailCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -86,6 +86,6 @@ TEST(ThumbnailCell, TheDisplaySizeKeepsTheAspectAndFitsTheArea)
         EXPECT_EQ(RKThumbnailCellDelegate::displaySize(test.picture, test.area), test.shown);
     }
     EXPECT_EQ(RKThumbnailCellDelegate::imageSideForZoom(0.0), 32);
-    EXPECT_EQ(RKThumbnailCellDelegate::imageSideForZoom(1.0), 192);
-    EXPECT_EQ(RKThumbnailCellDelegate::imageSideForZoom(2.0), 192);
+    EXPECT_EQ(RKThumbnailCellDelegate::imageSideForZoom(1.0), 107);
+    EXPECT_EQ(RKThumbnailCellDelegate::imageSideForZoom(2.0), 107);
 }
