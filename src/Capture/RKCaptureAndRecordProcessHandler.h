@@ -116,6 +116,11 @@ public:
     void reset();
 
 private:
+    // A stop, cancel or pause for a recording whose helper died: the helper is started again, the session
+    // ends here, and the user learns whether what was recorded is kept (the helper's next start hands a
+    // written movie over) or lost. False when the helper was not reached.
+    bool reachHelperWhileRecording(const QString &operation, const QVariantList &arguments = {});
+    void recordingLostWithTheHelper();
     RKCaptureAndRecordProcessHandler();
     platform::UserDefaults &defaults() const;
     QVariant callHelper(const QString &operation, const QVariantList &arguments = {});
@@ -137,6 +142,7 @@ private:
     bool mPreferenceWindowWasVisible = false;
     int32_t mLastCaptureMode = -2;
     bool mOtionKeyIsPressed = false;
+    QString mRecordingMoviePath; // where the last recording asked for writes its movie
     bool mIsTerminateActionIntiatedfromHelper = false;
     bool mTerminationInitiated = false;
     RKCaptureProcessHandlerDelegate *mVideoRecorderDelegate = nullptr;

@@ -5,6 +5,8 @@
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -60,6 +62,7 @@ void RKCaptureAndRecordProcessHandler::initiateRecordingForType(int32_t recordTy
     }
     mOtionKeyIsPressed = false;
     QVariantMap settings = recordingPropertiesFromUserdefaults();
+    mRecordingMoviePath = settings.value(QStringLiteral("RecordFilePath")).toString();
     settings.insert(kIsApplicationRunningInFullScreen,
                     QString::number(mDelegate && mDelegate->isApplicationRunningInFullScreen() ? 1 : 0));
     if (isLinkValid())
@@ -68,17 +71,46 @@ void RKCaptureAndRecordProcessHandler::initiateRecordingForType(int32_t recordTy
 
 void RKCaptureAndRecordProcessHandler::stopRecording()
 {
-    callHelper(P::stopAndSaveRecording);
+    reachHelperWhileRecording(P::stopAndSaveRecording);
 }
 
 void RKCaptureAndRecordProcessHandler::cancelRecording()
 {
-    callHelper(P::cancelRecording);
+    reachHelperWhileRecording(P::cancelRecording);
 }
 
 void RKCaptureAndRecordProcessHandler::pauseOrResumeRecordingTemp(int32_t state)
 {
-    callHelper(P::pauseOrResumeRecordingTemp, {state});
+    reachHelperWhileRecording(P::pauseOrResumeRecordingTemp, {state});
+}
+
+bool RKCaptureAndRecordProcessHandler::reachHelperWhileRecording(const QString &operation,
+                                                                 const QVariantList &arguments)
+{
+    if (isLinkValid() && m_Proxy && m_Proxy->call(operation, arguments).ok)
+        return true;
+    qCWarning(lcCapture) << operation << "did not reach the helper, which is started again";
+    const bool recording = RKAppStatus::appStatus()->getAppStatus() &
+                           (RKAppStatus::kRecordingStatus | RKAppStatus::kRecordingSetUpStatus);
+    // A helper that is there but slow to answer still records; one that is gone ended the recording.
+    const bool gone = !checkForProcess();
+    verifyConnection();
+    if (recording && gone)
+        recordingLostWithTheHelper();
+    return false;
+}
+
+void RKCaptureAndRecordProcessHandler::recordingLostWithTheHelper()
+{
+    clearRecordingStatus();
+    if (mDelegate)
+        mDelegate->endRecordingSession();
+    showWindowsAfterRecording();
+    platform::NotificationCenter::defaultCenter().post(kRecordingSessionCancelled, this);
+    const bool kept = !mRecordingMoviePath.isEmpty() && QFileInfo(mRecordingMoviePath).size() > 0;
+    platform::presentError(platform::localized(QStringLiteral("Recording_Helper_Ended_Title")),
+                           platform::localized(kept ? QStringLiteral("Recording_Helper_Ended_Kept_Message")
+                                                    : QStringLiteral("Recording_Helper_Ended_Lost_Message")));
 }
 
 bool RKCaptureAndRecordProcessHandler::isRecordingPaused()

@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -216,6 +217,42 @@ TEST_F(HelperProcess, AHelperThatDiesIsStartedAgainAndARequestMeanwhileLeavesNot
     shell.shown = 0;
     handler->captureWithId(6);
     EXPECT_TRUE(testsupport::spinUntil([this] { return shell.shown == 1; }));
+}
+
+// A stop, cancel or pause while the helper that records is dead: the helper is started again, the session
+// ends here (no status bit refuses the next recording) and the user is told what became of the recording.
+TEST_F(HelperProcess, ARecordingRequestThatFindsTheHelperDeadEndsTheSessionAndSaysSo)
+{
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&](const platform::ErrorReport &report) { reports.append(report); });
+    const struct {
+        const char *what;
+        std::function<void()> request;
+    } requests[] = {
+        {"stop", [this] { handler->stopRecording(); }},
+        {"cancel", [this] { handler->cancelRecording(); }},
+        {"pause", [this] { handler->pauseOrResumeRecordingTemp(1); }},
+    };
+    handler->launchProcess();
+    for (const auto &entry : requests) {
+        SCOPED_TRACE(entry.what);
+        ASSERT_TRUE(linked());
+        RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+        for (const auto &helper : sessionHelpers())
+            ::kill(pid_t(helper.processId), SIGKILL);
+        ASSERT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().isEmpty(); }));
+        const qsizetype before = reports.size();
+        entry.request();
+        EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return reports.size() == before + 1; }, 10000));
+        ASSERT_EQ(reports.size(), before + 1);
+        EXPECT_EQ(reports.last().title, platform::localized(QStringLiteral("Recording_Helper_Ended_Title")));
+        EXPECT_EQ(reports.last().message,
+                  platform::localized(QStringLiteral("Recording_Helper_Ended_Lost_Message")));
+        // Started again, the helper links once more.
+        EXPECT_TRUE(testsupport::spinUntil([this] { return !sessionHelpers().isEmpty(); }, 20000));
+    }
+    platform::setErrorPresenter(nullptr);
 }
 
 TEST_F(HelperProcess, MenuCaptureWithoutShortcutAsksForOneOnTheMainWindowAndCapturesNothing)
