@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -664,14 +665,26 @@ protected:
 
 namespace {
 
-// The movie plays while it is written (in fragments); finished, it ends with the index of its fragments,
-// whose last box is "mfro".
+// The movie plays while it is written, in fragments ("moof" boxes, none yet at first); finished, it is one
+// movie of its samples ("mdat") and their index ("moov").
 bool movieFinished(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    return file.read(16).mid(4, 4) == "mfro";
+    bool moov = false, mdat = false;
+    for (qint64 at = 0; at + 8 <= file.size();) {
+        if (!file.seek(at))
+            return false;
+        const QByteArray header = file.read(8);
+        const quint32 size = qFromBigEndian<quint32>(header.constData());
+        if (header.mid(4, 4) == "moof" || size < 8)
+            return false;
+        moov = moov || header.mid(4, 4) == "moov";
+        mdat = mdat || header.mid(4, 4) == "mdat";
+        at += size;
+    }
+    return moov && mdat;
 }
 
 } // namespace

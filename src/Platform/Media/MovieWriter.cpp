@@ -607,7 +607,9 @@ bool MovieWriter::finish()
     // The fragmented muxer answers the size of the index it appends.
     ok = av_write_trailer(impl.format) >= 0 && ok;
     ok = avio_closep(&impl.format->pb) == 0 && ok;
-    return ok;
+    // Finished, the fragments become one movie with one index, as players, editors and frame lookups
+    // expect of a movie file (seeking in fragments finds the wrong frames).
+    return ok && finishInterrupted(impl.path);
 }
 
 void MovieWriter::cancel()

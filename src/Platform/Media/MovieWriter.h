@@ -10,7 +10,8 @@ namespace platform {
 // Writes a QuickTime movie with one video track and any number of audio tracks, through FFmpeg. Times are
 // nanoseconds from the movie's start. Appending is safe from several threads at once (one per track). The
 // file is written in fragments of at most two seconds, each complete with its own index, so that what was
-// written plays even when the writer never finishes (a killed program, a full disk).
+// written plays even when the writer never finishes (a killed program, a full disk); finished, it is made
+// one movie with one index.
 class MovieWriter {
 public:
     struct VideoSettings {
