@@ -1,5 +1,6 @@
 #include "Preferences/RKCapturingPane.h"
 
+#include "Global Declarations/RKSystem.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -83,7 +84,8 @@ RKCapturingPane::RKCapturingPane(RKSettingsBinder &binder, QWidget *parent) : QW
     binder.bindCheckBox(box("Pref_ShowFlash"), QStringLiteral("ShowFlashLight"));
     binder.bindCheckBox(box("Pref_CaptureMousePointer"), QStringLiteral("CaptureMousePointer"));
     binder.bindCheckBox(box("Pref_CaptureShadow"), QStringLiteral("CaptureShadow"));
-    binder.bindCheckBox(box("Pref_ScaleDownImage"), QStringLiteral("ScaleDownImage"));
+    QCheckBox *scaleDownImage = box("Pref_ScaleDownImage");
+    binder.bindCheckBox(scaleDownImage, QStringLiteral("ScaleDownImage"));
 
     auto *countLabel = new QLabel(tr_("Pref_CountDown"), this);
     countLabel->setGeometry(20, y + 4, 160, 20);
@@ -127,6 +129,10 @@ RKCapturingPane::RKCapturingPane(RKSettingsBinder &binder, QWidget *parent) : QW
     exampleLabel->setGeometry(20, y, 160, 20);
     mExample = new QLabel(this);
     mExample->setGeometry(190, y, 350, 20);
+
+    // Only a high-resolution screen's pictures are scaled down when exported.
+    if (!isMainScreenRetina())
+        L::removeRow(this, scaleDownImage, 26);
 }
 
 void RKCapturingPane::fill()

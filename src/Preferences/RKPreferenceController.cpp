@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -34,6 +35,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -186,6 +188,7 @@ void RKPreferenceController::build()
             [this] { chooseExistingLibrary(); });
     mCapturing = new RKCapturingPane(*mBinder, mActiveContentView);
     mRecord = new RKRecordPane(*mBinder, mActiveContentView);
+    connect(mRecord->uninstallDriverButton(), &QAbstractButton::clicked, this, [this] { uninstallDriver(); });
     mShortcut = new RKShortcutPane(mDefaults, mActiveContentView);
     mShortcut->setHelperLink(
         {[](bool editing) {
@@ -562,6 +565,23 @@ void RKPreferenceController::chooseLibraryPanelDidEnd(const QString &chosen)
     mDefaults.setObject(QByteArray(), kLibraryLocationBookmark);
     mDefaults.synchronize();
     changePackageLocation(info.absoluteFilePath(), false, false);
+}
+
+void RKPreferenceController::uninstallDriver()
+{
+    const int answer = RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("UninstallDriverTitle")),
+        platform::localized(QStringLiteral("UninstallDriverMessage")),
+        platform::localized(QStringLiteral("OK")), platform::localized(QStringLiteral("CANCEL")), {},
+        nullptr);
+    if (answer != RKErrorHandler::kDefaultReturn)
+        return;
+    const QUrl page = QUrl::fromLocalFile(platform::Bundle::mainBundle().pathForResource(
+        QStringLiteral("RemoveComputerAudio"), QStringLiteral("html"), QStringLiteral("Help")));
+    const URLOpener opener =
+        mURLOpener ? mURLOpener : [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // After the alert has gone.
+    QTimer::singleShot(100, this, [opener, page] { opener(page); });
 }
 
 void RKPreferenceController::changePackageLocation(const QString &path, bool restartRequired,

@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QUrl>
+
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -75,6 +78,11 @@ public:
     // The override state the helper reports: shown, not stored.
     void setOverrideSystemDefaultState(int state);
 
+    // Asks, then opens the page on removing the computer-audio device (nothing is removed here).
+    void uninstallDriver();
+    using URLOpener = std::function<void(const QUrl &)>;
+    void setURLOpener(URLOpener opener) { mURLOpener = std::move(opener); }
+
     // The library's place.
     void createNewLibrary();
     void chooseExistingLibrary();
@@ -123,4 +131,5 @@ private:
     bool mIsVisible = false;
     bool mShouldEnter = false;
     qint64 mIndex = 0;
+    URLOpener mURLOpener;
 };

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+class QWidget;
+
 // The preferences window's fixed frames, laid out as a person sees them: the toolbar's buttons side by
 // side from the left, each pane a fixed size below it. Program tests click by these too.
 namespace RKPreferenceLayout {
@@ -17,11 +19,16 @@ inline constexpr int kExportPaneHeight = 380;
 inline constexpr int kSharingPaneHeight = 200;
 inline constexpr int kShortcutPaneHeight = 420;
 
+// Takes a row out of a pane: the row hidden, the controls below it moved up by the height given, the pane
+// shorter by as much.
+void removeRow(QWidget *pane, QWidget *row, int height);
+
 // Controls a person reaches by pointer, in pane coordinates.
 inline constexpr int kCheckBoxHeight = 22;
 inline constexpr QRect kLaunchHelperAtLoginCheckBox(20, 148, 400, kCheckBoxHeight);
 inline constexpr QRect kNewLibraryButton(120, 370, 150, 28);
 inline constexpr QRect kChooseLibraryButton(280, 370, 150, 28);
+inline constexpr QRect kUninstallDriverButton(20, 166, 240, 28);
 inline constexpr QRect kShortcutTable(20, 20, 620, 300);
 inline constexpr int kShortcutHeaderHeight = 24;
 inline constexpr int kShortcutRowHeight = 22;

@@ -1,5 +1,6 @@
 #include "Preferences/RKRecordPane.h"
 
+#include "Global Declarations/RKSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceLayout.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 namespace L = RKPreferenceLayout;
 
@@ -39,6 +41,13 @@ RKRecordPane::RKRecordPane(RKSettingsBinder &binder, QWidget *parent) : QWidget(
     compressionLabel->setGeometry(20, 132, 160, 24);
     mCompression = new QLabel(this);
     mCompression->setGeometry(190, 132, 340, 24);
+
+    mUninstallDriver = new QPushButton(platform::localized(QStringLiteral("Pref_UninstallDriver")), this);
+    mUninstallDriver->setGeometry(L::kUninstallDriverButton);
+
+    // Only a high-resolution screen has recordings to scale down.
+    if (!isMainScreenRetina())
+        L::removeRow(this, mScaleDown, 40);
 }
 
 void RKRecordPane::fill()

@@ -1,14 +1,18 @@
 // The preferences window offscreen: the pane it opens on, switching with its guards, hiding with a sheet
 // around a capture, and the library's move up to the restart.
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Global Declarations/RKSystem.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Preferences/RKCapturingPane.h"
 #include "Preferences/RKLibraryLocation.h"
 #include "Preferences/RKPreferenceController.h"
 #include "Preferences/RKPreferenceControllerDelegate.h"
 #include "Preferences/RKPreferenceLayout.h"
+#include "Preferences/RKRecordPane.h"
 #include "Preferences/RKShortCutKeyTableViewController.h"
 #include "Preferences/RKShortcutPane.h"
 #include "Preferences/RKUserPreferences.h"
@@ -16,12 +20,20 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -77,15 +89,17 @@ TEST_F(PreferenceWindow, OpensOnGeneralWhateverTheLastSessionLeftAndEveryPaneCan
     controller->showWindow();
     EXPECT_EQ(controller->activePane(), kGeneralPane);
     EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("General"));
+    const bool hiRes = isMainScreenRetina();
     const struct {
         const QString &pane;
         int height;
         const char *title;
     } cases[] = {
         {kExportSettingsPane, RKPreferenceLayout::kExportPaneHeight, "Export Settings"},
-        {kCapturingPane, RKPreferenceLayout::kCapturingPaneHeight, "Capturing"},
+        // Without a high-resolution screen the two scale-down rows are left out of their panes.
+        {kCapturingPane, RKPreferenceLayout::kCapturingPaneHeight - (hiRes ? 0 : 26), "Capturing"},
         {kSharingPane, RKPreferenceLayout::kSharingPaneHeight, "Sharing"},
-        {kRecordSettingsPane, RKPreferenceLayout::kRecordPaneHeight, "Record Settings"},
+        {kRecordSettingsPane, RKPreferenceLayout::kRecordPaneHeight - (hiRes ? 0 : 40), "Record Settings"},
         {kShortcutKeysPane, RKPreferenceLayout::kShortcutPaneHeight, "Shortcut Keys"},
         {kGeneralPane, RKPreferenceLayout::kGeneralPaneHeight, "General"},
     };
@@ -204,4 +218,89 @@ TEST_F(PreferenceWindow, TheLocationFieldShowsTheFoldersJoinedAndThePackagesName
     const QString bare = folder.path() + QStringLiteral("/bare");
     QDir().mkpath(bare);
     EXPECT_EQ(RKLibraryLocation::startFolder(empty, QStringLiteral("ChooseLibraryPath"), bare), bare);
+}
+
+namespace {
+
+// The two scale-down check boxes and their panes' heights, as this process's screen has them.
+QString scaleDownRows()
+{
+    platform::UserDefaults defaults(QStringLiteral("com.brightfold.Ravik.scaledown"));
+    defaults.registerDefaults(RKUserPreferences::defaultPreferenceValues(defaults));
+    RKPreferenceController controller(defaults);
+    controller.showWindow();
+    const auto shown = [](const QWidget *pane, const QString &text) {
+        for (const QCheckBox *box : pane->findChildren<QCheckBox *>())
+            if (box->text() == text)
+                return !box->isHidden();
+        return false;
+    };
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(shown(controller.capturingPane(), platform::localized(QStringLiteral("Pref_ScaleDownImage"))))
+        .arg(controller.capturingPane()->height())
+        .arg(shown(controller.recordPane(), platform::localized(QStringLiteral("Pref_ScaleDownVideo"))))
+        .arg(controller.recordPane()->height());
+}
+
+const bool kScaleDownRowsRegistered =
+    testsupport::registerChildProcess(QStringLiteral("scale-down-rows"), [] {
+        std::cout << "ROWS " << scaleDownRows().toStdString() << std::endl;
+        return 0;
+    });
+
+} // namespace
+
+TEST_F(PreferenceWindow, TheScaleDownBoxesShowOnlyOnAHighResolutionScreen)
+{
+    const struct {
+        const char *scale;
+        QString rows;
+    } cases[] = {
+        {"1", QStringLiteral("0 %1 0 %2")
+                  .arg(RKPreferenceLayout::kCapturingPaneHeight - 26)
+                  .arg(RKPreferenceLayout::kRecordPaneHeight - 40)},
+        {"2", QStringLiteral("1 %1 1 %2")
+                  .arg(RKPreferenceLayout::kCapturingPaneHeight)
+                  .arg(RKPreferenceLayout::kRecordPaneHeight)},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.scale);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(entry.scale));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("RAVIK_DEFAULTS_DIR"), folder.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    testsupport::childProcessArguments(QStringLiteral("scale-down-rows")));
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray said = child.readAllStandardOutput();
+        const qsizetype at = said.indexOf("ROWS ");
+        ASSERT_GE(at, 0) << said.data();
+        EXPECT_EQ(QString::fromUtf8(said.mid(at + 5)).trimmed(), entry.rows);
+    }
+}
+
+// The way to the page on removing the computer-audio device: a question first, the page only after OK.
+TEST_F(PreferenceWindow, TheUninstallDriverButtonAsksAndThenOpensThePageOnRemovingTheDevice)
+{
+    QList<QUrl> opened;
+    controller->setURLOpener([&](const QUrl &url) { opened.append(url); });
+    controller->showWindow();
+    click(kRecordSettingsPane);
+    QPushButton *button = controller->recordPane()->uninstallDriverButton();
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->geometry(), RKPreferenceLayout::kUninstallDriverButton.translated(
+                                      0, isMainScreenRetina() ? 0 : -40));
+    answer = RKErrorHandler::kAlternateReturn;
+    button->click();
+    EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("UninstallDriverTitle"))});
+    testsupport::spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(opened.isEmpty());
+    answer = RKErrorHandler::kDefaultReturn;
+    button->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_TRUE(opened.first().toLocalFile().endsWith(QStringLiteral("Help/RemoveComputerAudio.html")))
+        << opened.first().toString().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(opened.first().toLocalFile()));
 }
