@@ -32,7 +32,8 @@ QList<RKPanelField> RKLinePropertiesHandler::strokeFields(const QString &kindKey
     style.choices = {
         {0, QStringLiteral("Solid")}, {1, QStringLiteral("Dashed")}, {2, QStringLiteral("Dotted")}};
     RKPanelField shadow = RKPanelField::make(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"));
-    return QList<RKPanelField>{kind} + afterKind + QList<RKPanelField>{width, colour, style, shadow};
+    return QList<RKPanelField>{kind} + afterKind +
+           QList<RKPanelField>{width, colour, style, shadow, RKShadowPropertiesHandler::customiseField()};
 }
 
 RKLinePropertiesHandler::RKLinePropertiesHandler()

@@ -13,6 +13,7 @@ struct RKPanelField {
         ColorWell,
         PopUp, // titled choices; the value is the chosen tag
         CheckBox,
+        Button, // an action, not a value: a click writes true under its key, which the panel acts on
     };
 
     QString key;

@@ -3,6 +3,7 @@
 #include "Global Declarations/QuartzUtilities.h"
 #include "Platform/Foundation/Localization.h"
 #include "UI/Properties/Panels/RKColorWell.h"
+#include "UI/Properties/Panels/RKShadowButton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -119,10 +120,18 @@ void RKPanelView::addField(const RKPanelField &field)
         control = box;
         break;
     }
+    case RKPanelField::Control::Button: {
+        auto *button = new RKShadowButton(field.title, this);
+        connect(button, &QPushButton::clicked, this, [this, key = field.key] { mWrite(key, true); });
+        control = button;
+        break;
+    }
     }
     control->setObjectName(field.key);
     mControls.insert(field.key, control);
-    form->addRow(field.control == RKPanelField::Control::CheckBox ? QString() : field.title, control);
+    const bool titled =
+        field.control != RKPanelField::Control::CheckBox && field.control != RKPanelField::Control::Button;
+    form->addRow(titled ? field.title : QString(), control);
 }
 
 void RKPanelView::refresh(const QVariantMap &style)
@@ -164,6 +173,8 @@ void RKPanelView::refresh(const QVariantMap &style)
         }
         case RKPanelField::Control::CheckBox:
             static_cast<QCheckBox *>(control)->setChecked(isOn(value));
+            break;
+        case RKPanelField::Control::Button:
             break;
         }
     }

@@ -1,7 +1,10 @@
 #include "UI/Properties/Panels/RKShadowPropertiesHandler.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "UI/Properties/Panels/RKShadowWindowController.h"
 #include "UI/Properties/RKPropertiesManager.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -83,4 +86,32 @@ QStringList RKShadowPropertiesHandler::bindableKeyPaths() const
     for (const QString &key : kShadowKeys)
         paths << kShadowDictionaryName + QLatin1Char('.') + key;
     return paths + RKPanel::bindableKeyPaths();
+}
+
+RKPanelField RKShadowPropertiesHandler::customiseField()
+{
+    RKPanelField customise = RKPanelField::make(kShadowCustomiseKey, RKPanelField::Control::Button,
+                                                QStringLiteral("Customise Shadow…"));
+    customise.enabledByKey = kShadowKey;
+    customise.bindable = false;
+    return customise;
+}
+
+void RKShadowPropertiesHandler::controlChanged(const QString &key, const QVariant &value)
+{
+    if (key != kShadowCustomiseKey) {
+        RKPanel::controlChanged(key, value);
+        return;
+    }
+    setAnnotationIsLocked(false);
+    RKShadowWindowController &window = RKShadowWindowController::shadowWindowController();
+    window.setCurrentPropHandler(this);
+    window.showShadowWindow();
+}
+
+void RKShadowPropertiesHandler::updateShadowInspectorForLockedAnnotation()
+{
+    RKShadowWindowController &window = RKShadowWindowController::shadowWindowController();
+    if (window.shadowWindow() && window.shadowWindow()->isVisible())
+        window.hideShadowWindow();
 }
