@@ -8,6 +8,7 @@
 #include "Platform/Graphics/Color.h"
 
 #include <QLoggingCategory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcPropertiesManager, "ravik.properties.manager")
 
@@ -36,6 +37,42 @@ bool addMissingKeys(QVariantMap &into, const QVariantMap &from)
         }
     }
     return copied;
+}
+
+// The value as the settings file can hold it; nothing for a value it cannot (an invalid value copied from
+// an object that lacks the property, a point): one such value would make the writer refuse the whole file.
+std::optional<QVariant> propertyListForm(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDateTime:
+        return value;
+    case QMetaType::QVariantList: {
+        QVariantList kept;
+        for (const QVariant &item : value.toList())
+            if (const std::optional<QVariant> form = propertyListForm(item))
+                kept.append(*form);
+        return kept;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap kept;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (const std::optional<QVariant> form = propertyListForm(it.value()))
+                kept.insert(it.key(), *form);
+        return kept;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -94,7 +131,7 @@ void RKPropertiesManager::saveProperties(const QVariantMap &properties, const QS
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
     QVariantMap all = defaults.objectForKey(kDefaultPropertiesName).toMap();
     QVariantMap entry = all.value(name).toMap();
-    entry.insert(subKey, convertColorsToString(properties));
+    entry.insert(subKey, propertyListForm(convertColorsToString(properties)).value_or(QVariantMap()));
     all.insert(name, entry);
     defaults.setObject(all, kDefaultPropertiesName);
     platform::Error error;

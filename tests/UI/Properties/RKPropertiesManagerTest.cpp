@@ -1,11 +1,13 @@
 #include "UI/Properties/RKPropertiesManager.h"
 
 #include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Color.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointF>
 #include <QTemporaryDir>
 
 namespace {
@@ -75,4 +77,22 @@ TEST_F(RKPropertiesManagerTest, ANewerShippedStyleAddsItsNewKeysOnly)
     manager().saveProperties({{kFontSizeKey, 40}}, kDefaultTextProperties);
     const QVariantMap asStored = manager().propertiesForKeyPath(kDefaultTextProperties);
     EXPECT_FALSE(asStored.contains(kFontNameKey));
+}
+
+TEST_F(RKPropertiesManagerTest, AValueTheSettingsFileCannotHoldIsLeftOutAndTheRestIsWritten)
+{
+    // A panel bound to an object that lacks a property holds an invalid value; a point has no file form.
+    manager().saveProperties({{QStringLiteral("kWidth"), 3},
+                              {QStringLiteral("kMissing"), QVariant()},
+                              {QStringLiteral("kPlace"), QPointF(1, 2)},
+                              {QStringLiteral("kNested"), QVariantMap{{QStringLiteral("kGone"), QVariant()},
+                                                                      {QStringLiteral("kKept"), true}}}},
+                             QStringLiteral("RKTestHandler.kProperties"));
+    platform::Error error;
+    EXPECT_TRUE(defaults().synchronize(&error));
+    const QVariantMap read = manager().propertiesForKeyPath(QStringLiteral("RKTestHandler.kProperties"));
+    EXPECT_EQ(read.value(QStringLiteral("kWidth")).toInt(), 3);
+    EXPECT_FALSE(read.contains(QStringLiteral("kMissing")));
+    EXPECT_FALSE(read.contains(QStringLiteral("kPlace")));
+    EXPECT_EQ(read.value(QStringLiteral("kNested")).toMap(), (QVariantMap{{QStringLiteral("kKept"), true}}));
 }
