@@ -1,6 +1,6 @@
 // The line panel in the real main window on an X server of the test's own: its thickness slider dragged
-// through the server changes the selected line in one undo step and the line tool's next line, and the
-// value is kept at quit for the next start.
+// through the server changes the selected line in one undo step and the line tool's next line, its shadow
+// window changes the line's shadow, and the value is kept at quit for the next start.
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Document/RKImageDocument.h"
@@ -13,6 +13,7 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
+#include "UI/Properties/Panels/RKShadowWindowController.h"
 #include "UI/Properties/RKPanelKeys.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
@@ -142,6 +143,36 @@ int changeTheLineThroughItsPanel()
                                          line->strokeWidth(), widthBefore);
     undo->redo();
 
+    // The shadow switched on by its check box; its customise button opens the shadow window, whose blur
+    // slider dragged on the screen changes the selected line's shadow.
+    auto *shadowBox = qobject_cast<QAbstractButton *>(view->control(kShadowKey));
+    if (!shadowBox)
+        return testsupport::childFailure("the panel has no shadow check box");
+    if (!shadowBox->isChecked())
+        click(shadowBox->mapToGlobal(QPoint(8, shadowBox->height() / 2)));
+    if (!testsupport::spinUntil([&] { return line->shadowCheck(); }))
+        return testsupport::childFailure("the shadow check box did not give the line a shadow");
+    auto *customise =
+        qobject_cast<QAbstractButton *>(view->control(RKShadowPropertiesHandler::kShadowCustomiseKey));
+    if (!customise || !testsupport::spinUntil([&] { return customise->isEnabled(); }))
+        return testsupport::childFailure("the shadow's customise button is not there or stays off");
+    click(customise->mapToGlobal(customise->rect().center()));
+    RKShadowWindowController &shadows = RKShadowWindowController::shadowWindowController();
+    if (!testsupport::spinUntil(
+            [&] { return shadows.shadowWindow() && shadows.shadowWindow()->isVisible(); }))
+        return testsupport::childFailure("the customise button opened no shadow window");
+    QSlider *blur = shadows.blurSlider();
+    if (!testsupport::spinUntil([&] { return blur->isVisible() && !blur->visibleRegion().isEmpty(); }))
+        return testsupport::childFailure("the shadow window's blur slider is not on the screen");
+    const QPoint blurKnob = knobOf(blur);
+    drag(blurKnob, blurKnob + QPoint(blur->width() / 4, 0));
+    if (blur->value() <= 3)
+        return testsupport::childFailure("the drag left the blur slider at %d", blur->value());
+    if (!testsupport::spinUntil([&] { return qRound(line->shadowBlurRadius()) == blur->value(); }))
+        return testsupport::childFailure("the line's shadow blur is %g after the slider went to %d",
+                                         line->shadowBlurRadius(), blur->value());
+    shadows.hideShadowWindow();
+
     // The tool's next line takes the new thickness.
     engine->setSelection(nullptr);
     if (!chooseTool(1003))
@@ -169,7 +200,8 @@ const bool kChildRegistered =
 
 } // namespace
 
-TEST(LinePanelOnScreen, ItsSliderDraggedChangesTheSelectedLineInOneUndoStepAndTheToolsNextLineAndIsKept)
+TEST(LinePanelOnScreen,
+     ItsSlidersAndShadowWindowChangeTheSelectedLineInOneUndoStepAndTheToolsNextLineAndAreKept)
 {
     ASSERT_TRUE(kChildRegistered);
     auto server = testsupport::XvfbServer::start();
