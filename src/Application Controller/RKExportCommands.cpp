@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -34,10 +35,13 @@ QString filterFor(int format)
         .arg(QString::fromLatin1(kFormatNames[format]), RKPreferenceUtility::getFileExtensionForType(format));
 }
 
+const QString kSaveAsPanelDirectory = QStringLiteral("SaveAsPanelDirectory");
+
 // The standard question: a save dialog on the window, the format chosen by its filter.
-void askWithFileDialog(QWidget *window, const QString &suggestedName, int format,
-                       std::function<void(const QString &, int)> answer)
+void askWithFileDialog(QWidget *window, const RKExportCommands::SaveRequest &request,
+                       RKExportCommands::SaveAnswer answer)
 {
+    const int format = request.format;
     auto *dialog = new QFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -49,8 +53,10 @@ void askWithFileDialog(QWidget *window, const QString &suggestedName, int format
         filters.append(filterFor(index));
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.value(format));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    dialog->selectFile(RKExportCommands::pathWithExtension(suggestedName, format));
+    if (!request.title.isEmpty())
+        dialog->setWindowTitle(request.title);
+    dialog->setDirectory(request.folder);
+    dialog->selectFile(RKExportCommands::pathWithExtension(request.name, format));
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &filter) {
         const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
         if (!name.isEmpty())
@@ -59,7 +65,7 @@ void askWithFileDialog(QWidget *window, const QString &suggestedName, int format
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, filters, answer](int result) {
         const int chosen = int(filters.indexOf(dialog->selectedNameFilter()));
         answer(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString(),
-               std::max(0, chosen));
+               std::max(0, chosen), dialog->directory().absolutePath());
     });
     dialog->open();
 }
@@ -93,6 +99,9 @@ void RKExportCommands::installIn(RKMainMenu &menu)
         return document && document->documentMediaType() == 0 &&
                RKWindowState::isKeyWindowWithoutSheet(mWindow);
     };
+    menu.addItem(
+        M::File, QStringLiteral("saveAs:"), QStringLiteral("Save As…"), [this](QAction *) { saveAs(); },
+        allowed, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     menu.addItem(
         M::File, QStringLiteral("exportDocument:"), QStringLiteral("Export…"),
         [this](QAction *) { exportDocument(); }, allowed, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
@@ -128,13 +137,62 @@ void RKExportCommands::exportDocument()
     const int format = int(std::clamp<qint64>(
         platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kImageFormats - 1));
     std::weak_ptr<RKDocument> weak = document;
-    mSaveQuestion(mWindow, document->documentName(), format, [this, weak](const QString &path, int chosen) {
+    const SaveRequest request{{},
+                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                              document->documentName(),
+                              format};
+    mSaveQuestion(mWindow, request, [this, weak](const QString &path, int chosen, const QString &) {
         const auto document = weak.lock();
         if (path.isEmpty() || !document)
             return;
         platform::UserDefaults::standardUserDefaults().setObject(chosen, kFileFormat);
         exportDocumentToPath(document, pathWithExtension(path, chosen), chosen);
     });
+}
+
+QString RKExportCommands::saveAsFolder()
+{
+    const QString stored = platform::UserDefaults::standardUserDefaults().stringForKey(kSaveAsPanelDirectory);
+    if (!stored.isEmpty())
+        return stored;
+    const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void RKExportCommands::saveAs()
+{
+    const auto document = exportedDocument();
+    if (!document || document->documentMediaType() != kDocumentMediaTypeImage)
+        return;
+    const int format = int(std::clamp<qint64>(
+        platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kImageFormats - 1));
+    std::weak_ptr<RKDocument> weak = document;
+    const SaveRequest request{QStringLiteral("Save As"), saveAsFolder(), document->documentName(), format};
+    mSaveQuestion(mWindow, request, [this, weak](const QString &path, int chosen, const QString &folder) {
+        auto &defaults = platform::UserDefaults::standardUserDefaults();
+        // The folder is remembered however the question ended.
+        if (!folder.isEmpty())
+            defaults.setObject(folder, kSaveAsPanelDirectory);
+        const auto document = weak.lock();
+        if (path.isEmpty() || !document)
+            return;
+        defaults.setObject(chosen, kFileFormat);
+        const QString target = pathWithExtension(path, chosen);
+        if (const QFileInfo holder(QFileInfo(target).path()); !holder.isDir() || !holder.isWritable()) {
+            // Once the save question has gone from the window.
+            QTimer::singleShot(200, this, [this] { putupWriteErrorMsg(); });
+            return;
+        }
+        exportDocumentToPath(document, target, chosen);
+    });
+}
+
+void RKExportCommands::putupWriteErrorMsg()
+{
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("FOLDER_IS_WRITE_PROTECTED_ERROR_STRING_WHILE_RENAME")),
+        platform::localized(QStringLiteral("FOLDER_IS_WRITE_PROTECTED_ERROR_STRING_WHILE_RENAME_MSG")),
+        platform::localized(QStringLiteral("OK")), {}, {}, mWindow);
 }
 
 void RKExportCommands::exportDocumentToPath(const std::shared_ptr<RKDocument> &document, const QString &path,

@@ -11,14 +11,23 @@ class RKDocument;
 class RKMainMenu;
 
 // A document leaves the program: exported through the library to a file in a folder the user picks, in
-// one of the export formats, or copied to the clipboard as a file. A failed export is reported.
+// one of the export formats (Export…, and Save As… which opens where the last one was left), or copied to
+// the clipboard as a file. A failed export is reported, and so is a folder that cannot be written.
 class RKExportCommands : public QObject {
     Q_OBJECT
 
 public:
-    // Asks where to put the file: the chosen path and format index, or an empty path when cancelled.
-    using SaveQuestion = std::function<void(QWidget *window, const QString &suggestedName, int format,
-                                            std::function<void(const QString &path, int format)> answer)>;
+    // What the save question shows: its title, the folder it opens in, the name and format offered.
+    struct SaveRequest {
+        QString title;
+        QString folder;
+        QString name;
+        int format = 0;
+    };
+    // Asks where to put the file: the chosen path (empty when cancelled), the format index and the folder
+    // the question was left in.
+    using SaveAnswer = std::function<void(const QString &path, int format, const QString &folder)>;
+    using SaveQuestion = std::function<void(QWidget *window, const SaveRequest &request, SaveAnswer answer)>;
 
     explicit RKExportCommands(QWidget *window);
     ~RKExportCommands() override;
@@ -29,6 +38,10 @@ public:
     // The documents the commands work on: the editor's document.
     std::shared_ptr<RKDocument> exportedDocument() const;
     void exportDocument();
+    void saveAs();
+    // The folder Save As opens in: the one it was last left in, else Documents in the home folder when
+    // it exists, else the home folder.
+    static QString saveAsFolder();
     // Starts the library's export of the document to the path in the format; the answer comes by the
     // document's progress notification.
     void exportDocumentToPath(const std::shared_ptr<RKDocument> &document, const QString &path, int format);
@@ -39,6 +52,7 @@ public:
 
 private:
     void exportFinished(const QString &path, bool succeeded);
+    void putupWriteErrorMsg();
 
     QPointer<QWidget> mWindow;
     SaveQuestion mSaveQuestion;

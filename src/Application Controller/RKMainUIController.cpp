@@ -2,6 +2,7 @@
 
 #include "Application Controller/RKEditCommands.h"
 #include "Application Controller/RKExportCommands.h"
+#include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKPrintCommands.h"
@@ -60,6 +61,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
     mEditCommands = std::make_unique<RKEditCommands>(*this);
     mExportCommands = std::make_unique<RKExportCommands>(window);
+    mFileCommands = std::make_unique<RKFileCommands>(*this);
     mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
 
     auto &center = platform::NotificationCenter::defaultCenter();
@@ -92,6 +94,7 @@ RKMainUIController::~RKMainUIController()
 void RKMainUIController::installIn(RKMainMenu &menu)
 {
     using M = RKMainMenu::Menu;
+    mFileCommands->installIn(menu);
     mExportCommands->installIn(menu);
     mPrintCommands->installIn(menu);
     mEditCommands->installIn(menu);

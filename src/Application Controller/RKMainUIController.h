@@ -11,6 +11,7 @@ class PolishedWindow;
 class RKDocument;
 class RKEditCommands;
 class RKExportCommands;
+class RKFileCommands;
 class RKPrintCommands;
 class RKMainMenu;
 class RKPalletteUIController;
@@ -43,6 +44,7 @@ public:
     void installIn(RKMainMenu &menu);
     RKEditCommands *editCommands() const { return mEditCommands.get(); }
     RKExportCommands *exportCommands() const { return mExportCommands.get(); }
+    RKFileCommands *fileCommands() const { return mFileCommands.get(); }
     RKZoomPopUp *zoomPopUp() const { return mZoomPopUp; }
 
     // What the editor asks of the window.
@@ -87,5 +89,6 @@ private:
     RKPalletteUIController *mPalletteController = nullptr;
     std::unique_ptr<RKEditCommands> mEditCommands;
     std::unique_ptr<RKExportCommands> mExportCommands;
+    std::unique_ptr<RKFileCommands> mFileCommands;
     std::unique_ptr<RKPrintCommands> mPrintCommands;
 };

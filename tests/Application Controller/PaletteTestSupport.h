@@ -1,11 +1,61 @@
 #pragma once
 
+#include "UI/Editor/RKEditorView.h"
 #include "UI/Properties/RKPropertiesHandler.h"
+#include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 
 #include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
+#include <cstdarg>
+#include <cstdio>
+
+// What went wrong in a test's child program, on its output for the test to show; the child's exit code.
+inline int fail(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf("\n");
+    return 1;
+}
+
+// Through the X server as a person does it: a click at a point of the screen, and a drag in ten steps.
+// Each event gets a moment to arrive before the next.
+inline void settleInput()
+{
+    testsupport::spinUntil([] { return false; }, 100);
+}
+
+inline void clickOnScreen(const QString &display, QPoint at)
+{
+    testsupport::movePointerTo(display, at);
+    settleInput();
+    testsupport::pressPointerButton(display, 1, true);
+    settleInput();
+    testsupport::pressPointerButton(display, 1, false);
+}
+
+inline void dragOnScreen(const QString &display, QPoint from, QPoint to)
+{
+    testsupport::movePointerTo(display, from);
+    settleInput();
+    testsupport::pressPointerButton(display, 1, true);
+    for (int step = 1; step <= 10; ++step) {
+        testsupport::movePointerTo(display, from + (to - from) * step / 10);
+        settleInput();
+    }
+    testsupport::pressPointerButton(display, 1, false);
+}
+
+// Where a point of the shown document's picture lies on the screen.
+inline QPoint canvasPointOnScreen(RKEditorView *canvas, QPointF imagePoint)
+{
+    const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint));
+    return canvas->mapToGlobal(widget.toPoint());
+}
 
 // The question shown over the window, once it is up; null when none comes.
 inline QMessageBox *shownQuestion(QWidget &window)

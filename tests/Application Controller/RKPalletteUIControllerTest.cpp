@@ -70,17 +70,6 @@ int registerStandInEffect()
     return 0;
 }
 
-// What went wrong, on the child's output for the test to show; the child's exit code.
-int fail(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
-    std::printf("\n");
-    return 1;
-}
-
 bool isRectangle(const RKDrawableObject &object)
 {
     const auto *shape = dynamic_cast<const RKShapeObject *>(&object);
@@ -132,18 +121,8 @@ int drawWithToolsChosenFromThePalette()
     if (!(testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000)))
         return fail("the document never reached the editor");
     RKEditorView *canvas = controller.editorView();
-    const auto onScreen = [&](QPointF imagePoint) {
-        const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint));
-        return canvas->mapToGlobal(widget.toPoint());
-    };
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 100); };
-    const auto click = [&](QPoint at) {
-        testsupport::movePointerTo(display, at);
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        settle();
-        testsupport::pressPointerButton(display, 1, false);
-    };
+    const auto onScreen = [&](QPointF imagePoint) { return canvasPointOnScreen(canvas, imagePoint); };
+    const auto click = [&](QPoint at) { clickOnScreen(display, at); };
 
     const struct {
         int tool;
@@ -178,14 +157,7 @@ int drawWithToolsChosenFromThePalette()
             return fail("the %s tool shows a panel it has not", c.name);
 
         const qsizetype before = document->annotationContainer()->count();
-        testsupport::movePointerTo(display, onScreen(c.from));
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        for (int step = 1; step <= 10; ++step) {
-            testsupport::movePointerTo(display, onScreen(c.from + (c.to - c.from) * step / 10.0));
-            settle();
-        }
-        testsupport::pressPointerButton(display, 1, false);
+        dragOnScreen(display, onScreen(c.from), onScreen(c.to));
         if (!(testsupport::spinUntil([&] { return document->annotationContainer()->count() == before + 1; })))
             return fail("the drag with the %s tool made no annotation", c.name);
         const auto made = document->annotationContainer()->lastObject();

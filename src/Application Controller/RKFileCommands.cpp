@@ -1,0 +1,144 @@
+#include "Application Controller/RKFileCommands.h"
+
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKWindowState.h"
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Engine/Actions/RKClipboardImportHandler.h"
+#include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKToolListKeys.h"
+#include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QString kRevertToOriginalStatus = QStringLiteral("RevertToOriginalStatus");
+// The layouts without an editable document: the library alone, the camera, the in-app browser.
+constexpr int kLibraryOnlyLayout = 47;
+constexpr int kCameraLayout = 49;
+constexpr int kBrowserLayout = 50;
+
+RKEngine *engine()
+{
+    return RKEngine::sharedEngine();
+}
+
+} // namespace
+
+RKFileCommands::RKFileCommands(RKMainUIController &controller) : mController(controller)
+{
+}
+
+RKFileCommands::~RKFileCommands()
+{
+    if (mRevertQuestion) {
+        mRevertQuestion->disconnect();
+        delete mRevertQuestion;
+    }
+}
+
+void RKFileCommands::installIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    menu.addItem(
+        M::File, QStringLiteral("save:"), QStringLiteral("Save"), [this](QAction *) { save(); },
+        [this](const QAction *) { return saveAllowed(); }, 0, QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu.addItem(
+        M::File, QStringLiteral("revertToOriginal:"), QStringLiteral("Revert to Original…"),
+        [this](QAction *) { revertToOriginal(); },
+        [this](const QAction *) {
+            const int layout = mController.currentWindowLayout();
+            if (!windowAllowsCommands() || layout == kLibraryOnlyLayout || layout == kCameraLayout ||
+                layout == kBrowserLayout)
+                return false;
+            const auto *handler = dynamic_cast<RKRevertToOriginalActionHanlder *>(
+                engine()->getActionHandlerWithId(kRevertOriginalActionId).get());
+            return handler && handler->shouldRevertToOriginalEnabled();
+        });
+    menu.addItem(
+        M::File, QStringLiteral("importFromClipboard:"), QStringLiteral("Import from Clipboard"),
+        [this](QAction *) { importFromClipboard(); },
+        [this](const QAction *) {
+            const int layout = mController.currentWindowLayout();
+            return windowAllowsCommands() && layout != kCameraLayout && layout != kBrowserLayout &&
+                   RKClipboardImportHandler::shouldImportFromClipboardEnabled();
+        });
+}
+
+bool RKFileCommands::windowAllowsCommands() const
+{
+    return RKWindowState::isKeyWindowWithoutSheet(mController.applicationWindow());
+}
+
+bool RKFileCommands::saveAllowed() const
+{
+    const int layout = mController.currentWindowLayout();
+    const auto document = engine()->getActiveDocument();
+    // Save works on the document shown: without one there is nothing to save, whatever the library
+    // has selected.
+    return windowAllowsCommands() && layout != kCameraLayout && layout != kBrowserLayout && document &&
+           document->documentMediaType() != kDocumentMediaTypeMovie;
+}
+
+void RKFileCommands::save()
+{
+    if (!saveAllowed())
+        return;
+    engine()->getActiveDocument()->saveDocument();
+}
+
+void RKFileCommands::revertToOriginal()
+{
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(kRevertToOriginalStatus)) {
+        handleAcceptAction();
+        return;
+    }
+    if (mRevertQuestion)
+        return;
+    auto *question = new QMessageBox(mController.applicationWindow());
+    question->setObjectName(QStringLiteral("revertQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    question->setIcon(QMessageBox::Question);
+    question->setText(platform::localized(QStringLiteral("RevertToOriginalTitle")));
+    question->setInformativeText(platform::localized(QStringLiteral("RevertToOriginalMsg")));
+    QPushButton *revert =
+        question->addButton(platform::localized(QStringLiteral("RevertButton")), QMessageBox::AcceptRole);
+    question->addButton(platform::localized(QStringLiteral("CancelButton")), QMessageBox::RejectRole);
+    question->setDefaultButton(revert);
+    auto *suppression = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), question);
+    question->setCheckBox(suppression);
+    connect(question, &QMessageBox::finished, this, [this, question, revert, suppression](int) {
+        mRevertQuestion = nullptr;
+        // Only the revert button acts; cancelling stores nothing.
+        if (question->clickedButton() != revert)
+            return;
+        platform::UserDefaults::standardUserDefaults().setObject(suppression->isChecked(),
+                                                                 kRevertToOriginalStatus);
+        handleAcceptAction();
+    });
+    mRevertQuestion = question;
+    question->open();
+}
+
+void RKFileCommands::handleAcceptAction()
+{
+    engine()->executeAction(kRevertOriginalActionId);
+}
+
+void RKFileCommands::importFromClipboard()
+{
+    QVariantMap info;
+    if (auto *delegate = dynamic_cast<RKClipboardImportDelegate *>(mController.browserViewController()))
+        info.insert(kClipboardDelgateKey, QVariant::fromValue(delegate));
+    engine()->executeAction(kImportClipboardActionId, info);
+}

@@ -1,0 +1,212 @@
+// The File menu's commands on the document shown: Save only with a document to save, Revert to Original
+// after its question unless the question was turned off, and only its revert button acts.
+#include "Application Controller/RKExportCommands.h"
+#include "Application Controller/RKFileCommands.h"
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Document/ImageDocumentTestSupport.h"
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "UI/PolishedWindow.h"
+#include "UI/RKErrorHandler.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults.setObject(false, QStringLiteral("RevertToOriginalStatus"));
+        controller = std::make_unique<RKMainUIController>(&window);
+        controller->installIn(menu);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return window.isActiveWindow(); }));
+    }
+    void TearDown() override
+    {
+        engine->setActiveDocument(nullptr);
+        controller.reset();
+        defaults.setObject(false, QStringLiteral("RevertToOriginalStatus"));
+    }
+    // The item's state as the menu shows it when it opens.
+    bool enabled(const char *command)
+    {
+        QAction *item = menu.item(QString::fromLatin1(command));
+        emit menu.menu(RKMainMenu::Menu::File)->aboutToShow();
+        return item && item->isEnabled();
+    }
+    // A saved document with one rectangle drawn on it since, shown in the editor.
+    std::shared_ptr<RKImageDocument> shownDocumentWithARectangle()
+    {
+        QImage picture(60, 40, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Reverted.ravik")), picture);
+        document->saveDocument();
+        engine->setActiveDocument(document);
+        auto shape = RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr);
+        shape->moveToLocation(QPointF(20, 20));
+        shape->setSize(QSizeF(10, 10));
+        document->addAnnotation(shape);
+        return document;
+    }
+
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    RKEngine *engine = RKEngine::sharedEngine();
+    QTemporaryDir folder;
+    PolishedWindow window;
+    RKMainMenu menu;
+    std::unique_ptr<RKMainUIController> controller;
+};
+
+TEST_F(FileCommands, SaveIsOfferedOnlyForADocumentShownAndWritesItsPackage)
+{
+    engine->setActiveDocument(nullptr);
+    EXPECT_FALSE(enabled("save:"));
+    // Fired by its keys while nothing is shown, it does nothing.
+    menu.item(QStringLiteral("save:"))->trigger();
+
+    QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    const QString package = folder.filePath(QStringLiteral("Saved.ravik"));
+    auto document = imagetest::newDocument(package, picture);
+    engine->setActiveDocument(document);
+    EXPECT_TRUE(enabled("save:"));
+    EXPECT_FALSE(QFileInfo::exists(package + kRavikXmlFile));
+    menu.item(QStringLiteral("save:"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(package + kRavikXmlFile));
+}
+
+TEST_F(FileCommands, RevertAsksUnlessTurnedOffAndOnlyItsRevertButtonActs)
+{
+    struct Case {
+        const char *what;
+        bool turnedOff;    // "RevertToOriginalStatus" before
+        bool answerRevert; // when asked
+        bool ticked;       // the question's box
+        bool reverted;
+        bool turnedOffAfter;
+    };
+    const Case cases[] = {
+        {"cancelled with the box ticked: nothing stored", false, false, true, false, false},
+        {"reverted, box off", false, true, false, true, false},
+        {"reverted with the box ticked: asked no more", false, true, true, true, true},
+        {"turned off: at once", true, false, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.setObject(c.turnedOff, QStringLiteral("RevertToOriginalStatus"));
+        auto document = shownDocumentWithARectangle();
+        ASSERT_EQ(document->getAnnotationWithOutImageOrCanvasOrLockedObject().size(), 1);
+        ASSERT_TRUE(enabled("revertToOriginal:"));
+        menu.item(QStringLiteral("revertToOriginal:"))->trigger();
+        QMessageBox *question = controller->fileCommands()->revertQuestion();
+        EXPECT_EQ(question != nullptr, !c.turnedOff);
+        if (question) {
+            EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+            ASSERT_TRUE(question->checkBox());
+            EXPECT_FALSE(question->checkBox()->isChecked());
+            question->checkBox()->setChecked(c.ticked);
+            for (QAbstractButton *button : question->buttons())
+                if ((question->buttonRole(button) == QMessageBox::AcceptRole) == c.answerRevert) {
+                    button->click();
+                    break;
+                }
+        }
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            return document->getAnnotationWithOutImageOrCanvasOrLockedObject().isEmpty() == c.reverted;
+        }));
+        EXPECT_EQ(defaults.boolForKey(QStringLiteral("RevertToOriginalStatus")), c.turnedOffAfter);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderItCannotWrite)
+{
+    QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::blue);
+    // A library document: saved in its package.
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
+    document->saveDocument();
+    engine->setActiveDocument(document);
+    const QString writable = folder.filePath(QStringLiteral("out"));
+    // A folder that cannot be written: one that went away while the question was up (permissions
+    // would not stop a test run as root).
+    const QString locked = folder.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(writable));
+    defaults.setObject(writable, QStringLiteral("SaveAsPanelDirectory"));
+    defaults.setObject(0, QStringLiteral("FileFormat"));
+
+    struct Case {
+        const char *what;
+        QString folder; // answered
+        int format;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a JPEG into the folder it opened in", writable, 1, true},
+        {"a PNG, the question opening where the last one was left", writable, 0, true},
+        {"a folder that cannot be written", locked, 0, false},
+    };
+    RKExportCommands::SaveRequest asked;
+    QString answerFolder;
+    int answerFormat = 0;
+    controller->exportCommands()->setSaveQuestion(
+        [&](QWidget *, const RKExportCommands::SaveRequest &request, RKExportCommands::SaveAnswer answer) {
+            asked = request;
+            answer(answerFolder + QStringLiteral("/Shot"), answerFormat, answerFolder);
+        });
+    QStringList alerts;
+    RKErrorHandler::sharedErrorHandler()->setPresenter([&](const RKErrorHandler::Alert &alert) {
+        alerts << alert.title;
+        return RKErrorHandler::kDefaultReturn;
+    });
+    QString lastFolder = writable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        answerFolder = c.folder;
+        answerFormat = c.format;
+        ASSERT_TRUE(enabled("saveAs:"));
+        menu.item(QStringLiteral("saveAs:"))->trigger();
+        EXPECT_EQ(asked.title, QStringLiteral("Save As"));
+        EXPECT_EQ(asked.folder, lastFolder);
+        EXPECT_EQ(asked.name, QStringLiteral("Shot"));
+        const QString file =
+            c.folder + (c.format == 1 ? QStringLiteral("/Shot.jpg") : QStringLiteral("/Shot.png"));
+        if (c.written) {
+            ASSERT_TRUE(testsupport::spinUntil([&] { return QImage(file).size() == QSize(30, 20); }, 20000));
+            EXPECT_EQ(defaults.integerForKey(QStringLiteral("FileFormat")), c.format);
+        } else {
+            EXPECT_TRUE(testsupport::spinUntil([&] { return !alerts.isEmpty(); }));
+            EXPECT_EQ(alerts, QStringList{platform::localized(
+                                  QStringLiteral("FOLDER_IS_WRITE_PROTECTED_ERROR_STRING_WHILE_RENAME"))});
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("SaveAsPanelDirectory")), c.folder);
+        lastFolder = c.folder;
+    }
+    EXPECT_EQ(alerts.size(), 1);
+    RKErrorHandler::sharedErrorHandler()->setPresenter({});
+    defaults.removeObjectForKey(QStringLiteral("SaveAsPanelDirectory"));
+}
+
+} // namespace
