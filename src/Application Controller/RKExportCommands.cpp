@@ -25,9 +25,11 @@ namespace {
 
 const QString kFileFormat = QStringLiteral("FileFormat");
 constexpr int kImageFormats = 6;
+// Save As also offers the document itself, as a package.
+constexpr int kPackageFormatIndex = 6;
 
-const char *const kFormatNames[kImageFormats] = {"PNG image",    "JPEG image", "TIFF image",
-                                                 "PDF document", "GIF image",  "BMP image"};
+const char *const kFormatNames[kImageFormats + 1] = {
+    "PNG image", "JPEG image", "TIFF image", "PDF document", "GIF image", "BMP image", "Ravik document"};
 
 QString filterFor(int format)
 {
@@ -49,7 +51,7 @@ void askWithFileDialog(QWidget *window, const RKExportCommands::SaveRequest &req
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowModality(Qt::WindowModal);
     QStringList filters;
-    for (int index = 0; index < kImageFormats; ++index)
+    for (int index = 0; index < (request.offersPackage ? kImageFormats + 1 : kImageFormats); ++index)
         filters.append(filterFor(index));
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.value(format));
@@ -117,7 +119,7 @@ QString RKExportCommands::pathWithExtension(const QString &path, int format)
     const QFileInfo info(path);
     QString base = info.fileName();
     const QString suffix = info.suffix().toLower();
-    for (int index = 0; index < kImageFormats; ++index)
+    for (int index = 0; index <= kPackageFormatIndex; ++index)
         if (suffix == RKPreferenceUtility::getFileExtensionForType(index) ||
             (index == 1 && suffix == QLatin1String("jpeg"))) {
             base.chop(info.suffix().size() + 1);
@@ -165,9 +167,10 @@ void RKExportCommands::saveAs()
     if (!document || document->documentMediaType() != kDocumentMediaTypeImage)
         return;
     const int format = int(std::clamp<qint64>(
-        platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kImageFormats - 1));
+        platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kPackageFormatIndex));
     std::weak_ptr<RKDocument> weak = document;
-    const SaveRequest request{QStringLiteral("Save As"), saveAsFolder(), document->documentName(), format};
+    const SaveRequest request{QStringLiteral("Save As"), saveAsFolder(), document->documentName(), format,
+                              true};
     mSaveQuestion(mWindow, request, [this, weak](const QString &path, int chosen, const QString &folder) {
         auto &defaults = platform::UserDefaults::standardUserDefaults();
         // The folder is remembered however the question ended.

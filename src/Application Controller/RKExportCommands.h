@@ -23,6 +23,8 @@ public:
         QString folder;
         QString name;
         int format = 0;
+        // The document package (format 6) besides the six image formats.
+        bool offersPackage = false;
     };
     // Asks where to put the file: the chosen path (empty when cancelled), the format index and the folder
     // the question was left in.

@@ -63,6 +63,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mExportCommands = std::make_unique<RKExportCommands>(window);
     mFileCommands = std::make_unique<RKFileCommands>(*this);
     mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
+    // The editor turned its controls off before the palette and the pop-up were there.
+    if (!RKEngine::sharedEngine()->getActiveDocument())
+        setControlState(false);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
@@ -155,6 +158,17 @@ void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
             },
             segment);
     }
+}
+
+void RKMainUIController::setControlState(bool flag)
+{
+    mEditorViewController->resetCursor(flag);
+    // The editor asks for this while the window is still being put together.
+    if (mPalletteController)
+        mPalletteController->setControlState(flag);
+    setLockButtonEnable(flag);
+    if (mZoomPopUp)
+        mZoomPopUp->setEnabled(flag);
 }
 
 QString RKMainUIController::getActiveToolId() const

@@ -52,6 +52,8 @@ public:
     bool changeZoom(const QString &text) override;
     void setZoomToFitButtonState(bool on) override;
     void copySelectedCanvasItem() override;
+    // The editor's controls on or off: its cursor, the palette's panel, the zoom pop-up.
+    void setControlState(bool flag) override;
     // The property bar's lock button follows the selection (the bar has none yet).
     void setLockButtonEnable(bool) {}
     int currentWindowLayout() const override { return mWindowLayout; }

@@ -4,6 +4,7 @@
 #include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKZoomPopUp.h"
 #include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
@@ -165,6 +166,7 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
     const Case cases[] = {
         {"a JPEG into the folder it opened in", writable, 1, true},
         {"a PNG, the question opening where the last one was left", writable, 0, true},
+        {"the document itself, as a package", writable, 6, true},
         {"a folder that cannot be written", locked, 0, false},
     };
     RKExportCommands::SaveRequest asked;
@@ -190,10 +192,12 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
         EXPECT_EQ(asked.title, QStringLiteral("Save As"));
         EXPECT_EQ(asked.folder, lastFolder);
         EXPECT_EQ(asked.name, QStringLiteral("Shot"));
-        const QString file =
-            c.folder + (c.format == 1 ? QStringLiteral("/Shot.jpg") : QStringLiteral("/Shot.png"));
+        const QString file = c.folder + QStringList{"/Shot.png", "/Shot.jpg"}.value(c.format, "/Shot.ravik");
+        // A package holds the document's picture under its own name.
+        const QString written = c.format == 6 ? file + QStringLiteral("/Original/Shot.png") : file;
         if (c.written) {
-            ASSERT_TRUE(testsupport::spinUntil([&] { return QImage(file).size() == QSize(30, 20); }, 20000));
+            ASSERT_TRUE(
+                testsupport::spinUntil([&] { return QImage(written).size() == QSize(30, 20); }, 20000));
             EXPECT_EQ(defaults.integerForKey(QStringLiteral("FileFormat")), c.format);
         } else {
             EXPECT_TRUE(testsupport::spinUntil([&] { return !alerts.isEmpty(); }));
@@ -207,6 +211,24 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
     EXPECT_EQ(alerts.size(), 1);
     RKErrorHandler::sharedErrorHandler()->setPresenter({});
     defaults.removeObjectForKey(QStringLiteral("SaveAsPanelDirectory"));
+}
+
+} // namespace
+
+namespace {
+
+using MainWindowControls = FileCommands;
+
+// The editor turns its controls off while no document is shown and on once one has loaded: the zoom
+// pop-up follows.
+TEST_F(MainWindowControls, TheZoomPopUpIsOnlyUsableWhileADocumentIsShown)
+{
+    EXPECT_FALSE(controller->zoomPopUp()->isEnabled());
+    QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::green);
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Zoomed.ravik")), picture);
+    engine->setActiveDocument(document);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return controller->zoomPopUp()->isEnabled(); }));
 }
 
 } // namespace
