@@ -109,7 +109,9 @@ protected:
                 {kCaptureMouseCursor, 0}};
     }
     QString moviePath() const { return mSettings.value(kRecordFilePath).toString(); }
-    void recordFlashesAndClicks(bool pauseBeforeEach);
+    // The clicks go into the microphone, or into what the computer plays (the second recorder, on the
+    // loopback, beside the microphone).
+    void recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio = false);
     void spin(int ms)
     {
         testsupport::spinUntil([] { return false; }, ms);
@@ -302,15 +304,21 @@ private:
 // are within 40 ms of each other in the movie. The square shows somewhere between the last frame without
 // it and the first with it: the click, moved by how late the square came, must fall within 40 ms of that
 // stretch (at 60 frames a second it is a frame interval long).
-void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach)
+void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio)
 {
     mSettings.insert(kRecordFPS, 60);
-    ClickPlayer clicks(mServer, QStringLiteral("MicSink"));
+    ClickPlayer clicks(mServer,
+                       intoComputerAudio ? QStringLiteral("RavikDevice") : QStringLiteral("MicSink"));
     // With a listener already there, the microphone hands a new stream its first block at once.
     std::atomic<qint64> heard{0};
     auto listener = platform::audio::AudioStream::create(
         mServer,
-        {platform::audio::AudioStream::Kind::Record, QStringLiteral("Microphone"), 2, 48000, 480, {}},
+        {platform::audio::AudioStream::Kind::Record,
+         intoComputerAudio ? QStringLiteral("RavikDevice.monitor") : QStringLiteral("Microphone"),
+         2,
+         48000,
+         480,
+         {}},
         [](void *context, float *, quint32 frames, quint64, const platform::audio::AudioTimeStamp &) {
             *static_cast<std::atomic<qint64> *>(context) += frames;
         },
@@ -330,10 +338,12 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach)
     mX->sync();
     auto recording = controller();
     ASSERT_TRUE(recording);
-    recording->startRecordingWithInfo({{kRecordAudio, 1},
-                                       {kSelectedAudioDeviceUID, QStringLiteral("Microphone")},
-                                       {kRecordAudioDeviceList, 4242},
-                                       {kCaptureMouseCursor, 0}});
+    recording->startRecordingWithInfo(
+        intoComputerAudio ? bothSources()
+                          : QVariantMap{{kRecordAudio, 1},
+                                        {kSelectedAudioDeviceUID, QStringLiteral("Microphone")},
+                                        {kRecordAudioDeviceList, 4242},
+                                        {kCaptureMouseCursor, 0}});
     // A busy machine holds the sound server's thread up just as the sound begins: the first blocks come
     // late, in a burst.
     {
@@ -341,11 +351,11 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach)
         QThread::msleep(300);
     }
     ASSERT_TRUE(recording->isRecording());
-    ASSERT_EQ(recording->audioRecorders().size(), 1u);
-    // Both tracks run before the first click.
+    ASSERT_EQ(recording->audioRecorders().size(), intoComputerAudio ? 2u : 1u);
+    // Every track runs before the first click.
     ASSERT_TRUE(spinUntilFrames(*recording, 1));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return recording->audioRecorders().front()->deliveredFrameCount() > 0; }, 20000));
+    for (const auto &recorder : recording->audioRecorders())
+        ASSERT_TRUE(testsupport::spinUntil([&] { return recorder->deliveredFrameCount() > 0; }, 20000));
     const auto now = [] { return qint64(platform::audio::hostTimeNow()); };
     std::vector<qint64> early, late; // when the square was asked for and when it was there, from its click
     for (int event = 0; event < 3; ++event) {
@@ -384,7 +394,8 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach)
         lit = white;
     });
     double rate = 0, first = 0;
-    const std::vector<float> sound = testmovies::audioOnTimeLine(moviePath(), 0, &rate, &first);
+    const std::vector<float> sound =
+        testmovies::audioOnTimeLine(moviePath(), intoComputerAudio ? 1 : 0, &rate, &first);
     ASSERT_FALSE(sound.empty());
     std::vector<double> onsets;
     for (size_t i = 0; i < sound.size(); ++i) {
@@ -414,6 +425,12 @@ TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)
 TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStepAfterEachOfThreePauses)
 {
     recordFlashesAndClicks(true);
+}
+
+// The second recorder keeps step as the first does.
+TEST_F(RecordControllerTest, AFlashAndAClickIntoTheComputersSoundStayInStepBesideTheMicrophone)
+{
+    recordFlashesAndClicks(false, true);
 }
 
 TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)
