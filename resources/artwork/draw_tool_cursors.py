@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Paints the cursors of the brush, paint bucket and eraser tools into resources/.
+"""Paints the cursors of the brush, paint bucket, eraser and stamp tools into resources/.
 
 The tool cursors are 17 x 40: a small picture of the tool above a cross whose centre, (8, 31), is the hot
 spot; the paint bucket's cursor is a 16 x 16 bucket whose drip, (2, 14), is the hot spot. Run it after
@@ -53,9 +53,20 @@ def fill_cursor():
     return p
 
 
+def stamp_cursor():
+    p = Picture(17, 40)
+    # A rubber stamp: knob, handle, block, pad.
+    p.draw(circle(8.5, 4, 2.6), BLACK)
+    p.draw(rect(7, 6, 3, 6), BLACK)
+    p.draw(rect(3, 12, 11, 5), BLACK)
+    p.draw(rect(4, 13, 9, 3), solid(0.55, 0.35, 0.2))
+    p.draw(rect(2, 18, 13, 2), solid(0.8, 0.1, 0.1))
+    return crosshair(p)
+
+
 def main():
     for name, picture in (("Brush_Cursor", brush_cursor()), ("cursor_eraser", eraser_cursor()),
-                          ("FillCursor", fill_cursor())):
+                          ("FillCursor", fill_cursor()), ("StampCurs", stamp_cursor())):
         write_png(os.path.join(OUT, name + ".png"), picture)
 
 

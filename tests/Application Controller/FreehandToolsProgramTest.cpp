@@ -1,4 +1,4 @@
-// The brush, paint bucket and eraser chosen from the palette of the real main window on an X server of
+// The brush, paint bucket, eraser and stamp chosen from the palette of the real main window on an X server of
 // the test's own and used with the pointer; undo and redo from the keyboard; the document saved and
 // opened again.
 #include "Application Controller/RKMainMenu.h"
@@ -8,6 +8,7 @@
 #include "Engine/DrawableObjects/RKBrushObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKPaintObject.h"
+#include "Engine/DrawableObjects/RKStampObject.h"
 #include "Engine/RKEngine.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -25,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -166,6 +166,26 @@ int drawEraseAndPaint()
     if (!document->isDocumentAnnotated())
         return testsupport::childFailure("the erased document is not marked annotated");
 
+    // A stamp clicked onto the picture, taken back and brought back by the keys.
+    if (!choose(1005, "RKStampPropertiesHandler"))
+        return testsupport::childFailure("the stamp cell did not choose the stamp tool with its panel");
+    moveTo(onScreen({120.5, 130.5}));
+    press(true);
+    press(false);
+    if (!testsupport::spinUntil([&] { return objectsOf<RKStampObject>(*document).size() == 1; }))
+        return testsupport::childFailure("the click with the stamp tool placed nothing");
+    const auto stamp = objectsOf<RKStampObject>(*document).front();
+    if (!stamp->stampTemplate() || stamp->angle() != 30 || std::abs(stamp->location().x() - 120) > slack ||
+        std::abs(stamp->location().y() - 130) > slack)
+        return testsupport::childFailure("the stamp lies at %g,%g turned %g", stamp->location().x(),
+                                         stamp->location().y(), stamp->angle());
+    if (!keys({kControlKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return objectsOf<RKStampObject>(*document).isEmpty(); }))
+        return testsupport::childFailure("Ctrl+Z did not take the stamp back");
+    if (!keys({kControlKey, kShiftKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return objectsOf<RKStampObject>(*document).size() == 1; }))
+        return testsupport::childFailure("Ctrl+Shift+Z did not bring the stamp back");
+
     // Saved and opened again: the same stroke and fill, and the picture erased under the eraser's path.
     document->saveDocument();
     const auto reopened = imagetest::loaded(package);
@@ -180,12 +200,17 @@ int drawEraseAndPaint()
     if (fills.size() != 1 ||
         fills.front()->bezierPath() != objectsOf<RKPaintObject>(*document).front()->bezierPath())
         return testsupport::childFailure("the fill did not come back as it was made");
+    const auto stamps = objectsOf<RKStampObject>(*reopened);
+    if (stamps.size() != 1 || stamps.front()->templateName() != stamp->templateName() ||
+        stamps.front()->location() != stamp->location() || stamps.front()->size() != stamp->size() ||
+        !stamps.front()->stampTemplate())
+        return testsupport::childFailure("the stamp did not come back as it was placed");
     const platform::CIImage saved = reopened->getbaseImage()->image();
     const QImage pixels = saved.render(saved.extent().toRect());
     // Document point (120, 215) is pixel row 300 - 215 = 85.
     if (pixels.isNull() || qAlpha(pixels.pixel(120, 85)) != 0 || qAlpha(pixels.pixel(20, 20)) != 255)
         return testsupport::childFailure("the saved picture is not erased under the stroke only");
-    std::printf("drew, filled and erased from the palette\n");
+    std::printf("drew, filled, erased and stamped from the palette\n");
     return 0;
 }
 
@@ -194,7 +219,7 @@ const bool kChildRegistered =
 
 } // namespace
 
-TEST(FreehandToolsProgram, BrushPaintBucketAndEraserFromThePaletteUndoRedoSaveAndReopen)
+TEST(FreehandToolsProgram, BrushPaintBucketEraserAndStampFromThePaletteUndoRedoSaveAndReopen)
 {
     ASSERT_TRUE(kChildRegistered);
     auto server = testsupport::XvfbServer::start();

@@ -6,6 +6,19 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+// The points of a path's elements, end points only.
+inline QList<QPointF> endPoints(const platform::BezierPath &path)
+{
+    QList<QPointF> points;
+    for (const auto &element : path.elements()) {
+        if (element.type == platform::PathElementType::CurveTo)
+            points.append(element.points[2]);
+        else if (element.type != platform::PathElementType::ClosePath)
+            points.append(element.points[0]);
+    }
+    return points;
+}
+
 // The engine with a new image document active and a creator on its stack, driven by engine events as
 // the editor sends them.
 class CreatorFixture : public ::testing::Test {

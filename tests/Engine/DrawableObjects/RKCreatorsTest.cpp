@@ -18,19 +18,6 @@ namespace {
 
 using Type = RKEvent::Type;
 
-// The points of a path's elements, end points only.
-QList<QPointF> endPoints(const platform::BezierPath &path)
-{
-    QList<QPointF> points;
-    for (const auto &element : path.elements()) {
-        if (element.type == platform::PathElementType::CurveTo)
-            points.append(element.points[2]);
-        else if (element.type != platform::PathElementType::ClosePath)
-            points.append(element.points[0]);
-    }
-    return points;
-}
-
 class RKCreatorsTest : public CreatorFixture {};
 
 TEST_F(RKCreatorsTest, ARectangleDraggedBackwardsIsOneUndoStepAndItsXmlReadsBack)
