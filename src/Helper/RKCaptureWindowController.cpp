@@ -182,6 +182,21 @@ void RKCaptureWindowController::setBackgroundColor(const QColor &colour)
     }
 }
 
+void RKCaptureWindowController::letInputThrough(bool through)
+{
+    for (auto &[number, window] : mScreenWindowList) {
+        (void)number;
+        if (QWindow *handle = window->captureWindow()->windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput, through);
+    }
+    if (through) {
+        releaseInput();
+        QGuiApplication::sync();
+    } else if (mShown) {
+        grabInput();
+    }
+}
+
 void RKCaptureWindowController::disableMouseEvents()
 {
     mGlobalEventHandler->setDisableMouseEvents(true);

@@ -61,6 +61,9 @@ public:
     RKCaptureWindow *mActiveCaptureWindow() const { return mActiveWindow; }
     // Whether the keyboard and the pointer are held for the overlay.
     bool holdsInput() const;
+    // While letting input through (a timed capture's countdown) the overlay holds neither the keyboard nor
+    // the pointer and clicks go through its windows to what lies below; afterwards it takes both again.
+    void letInputThrough(bool through);
 
     // The pointer moved (from the controller's own monitor): the window of its screen becomes active.
     void mouseMoved(const RKEvent &event) override;

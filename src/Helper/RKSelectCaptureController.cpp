@@ -828,8 +828,11 @@ void RKSelectCaptureController::performTimedCapture()
         return;
     setActiveCaptureObject(nullptr, false);
     setSelection(nullptr);
-    if (RKCaptureWindowController *overlay = mController->mActiveWindowController())
+    if (RKCaptureWindowController *overlay = mController->mActiveWindowController()) {
         overlay->disableMouseEvents();
+        // The countdown is the time to open menus and arrange windows: the input goes to them meanwhile.
+        overlay->letInputThrough(true);
+    }
     mMouseEventsDisabled = true;
     activeCaptureMode = std::make_unique<RKTimedCaptureMode>();
     activeCaptureMode->setScreenUtility(
@@ -847,6 +850,8 @@ void RKSelectCaptureController::didTriggerCapture()
         activeCaptureMode->disable();
         activeCaptureMode.reset();
         mMouseEventsDisabled = false;
+        // The overlay goes with the capture: it does not take the input back first, which a menu opened
+        // during the countdown holds.
         capture();
     });
 }

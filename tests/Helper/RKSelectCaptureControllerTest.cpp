@@ -38,6 +38,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -424,6 +425,17 @@ protected:
             return free;
         });
         return free;
+    }
+    // The top-level window a click at the pointer would go to, as the server finds it (input shapes
+    // included).
+    uint32_t topLevelWindowUnderThePointer() const
+    {
+        xcb_connection_t *c = mX->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_pointer_reply_t *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const uint32_t child = reply ? reply->child : 0;
+        free(reply);
+        return child;
     }
     uint32_t patternWindow(QRect rect, int seed, const QString &title = {})
     {
@@ -816,11 +828,14 @@ TEST_F(RKSelectCaptureControllerTest,
     EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
 }
 
-TEST_F(RKSelectCaptureControllerTest, TheCommandPanelsTimerTakesTheAreaOnceTheCountdownEnds)
+// The countdown is there to open menus and arrange windows: while it runs, clicks go through the overlay
+// and another program can take the keyboard and the pointer; at its end the area is taken.
+TEST_F(RKSelectCaptureControllerTest,
+       TheCommandPanelsTimerLetsTheInputThroughAndTakesTheAreaOnceTheCountdownEnds)
 {
-    patternWindow(QRect(0, 0, 1280, 800), 15);
+    const uint32_t desktop = patternWindow(QRect(0, 0, 1280, 800), 15);
     startChild();
-    command(QStringLiteral("setting %1 1").arg(kCountDowntimer));
+    command(QStringLiteral("setting %1 2").arg(kCountDowntimer));
     ASSERT_TRUE(line(QStringLiteral("OK")));
     command(QStringLiteral("remember 0"));
     ASSERT_TRUE(line(QStringLiteral("OK")));
@@ -836,6 +851,13 @@ TEST_F(RKSelectCaptureControllerTest, TheCommandPanelsTimerTakesTheAreaOnceTheCo
     pause();
     mX->pressButton(1, true);
     mX->pressButton(1, false);
+    // The click is read where the pointer is when the child handles it: the pointer stays until it has.
+    pause();
+    mX->movePointer(QPoint(150, 150));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return topLevelWindowUnderThePointer() == desktop; }, 2000))
+        << topLevelWindowUnderThePointer() << " " << desktop;
+    EXPECT_TRUE(inputIsFree());
+    EXPECT_NE(report().value(3), QStringLiteral("0")) << "the countdown had already ended";
     const auto result = line(QStringLiteral("RESULT"));
     ASSERT_TRUE(result);
     ASSERT_EQ(result->value(1), QStringLiteral("1"));
