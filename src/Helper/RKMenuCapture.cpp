@@ -108,6 +108,10 @@ void RKMenuCapture::captureMenu()
         platform::NotificationCenter::defaultCenter().post(kAppStatusChangeNotification, this,
                                                            {{kResetAppStatus, 2}});
         status->resetAppStatus(RKAppStatus::kStillCaptureStatus);
+        // Nothing to capture ends the capture for the main application too, which hid its windows for
+        // it (a menu capture chosen from the tray finds the tray's menu closed): it shows them again
+        // instead of waiting for a picture that never comes. The tool stays armed for the next key.
+        mController->captureDidCancelled();
         return;
     }
     // X has no menu bar whose highlighted title could join the picture: only the menu windows are taken.

@@ -33,6 +33,9 @@ int main(int argc, char **argv)
     // A movie that may grow no more (a file-size limit) fails its next write, which ends the recording
     // with its error and keeps what was written, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The helper outlives the main application that started it and shares its output: when that output
+    // was a pipe whose reader went with the main application, a log line must not end the helper.
+    std::signal(SIGPIPE, SIG_IGN);
     RKErrorPresenter::install();
 
     const QString mainApplication =

@@ -3,6 +3,7 @@
 #include "Application Controller/RavikProgramFixture.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "support/KeyboardPresser.h"
+#include "support/TrayHost.h"
 #include "support/UserInput.h"
 
 #include <csignal>
@@ -19,7 +20,7 @@ class CapturesKept : public RavikSession {
 protected:
     // The main application linked to its helper over a desktop whose every pixel differs from its
     // neighbours; no flash or sound, and the pointer drawn into captures as asked.
-    void startOverThePattern(bool withPointer)
+    void startOverThePattern(bool withPointer, bool withDesktop = true)
     {
         {
             platform::UserDefaults defaults(kRavikId);
@@ -32,8 +33,10 @@ protected:
         desktop.rect = QRect(0, 0, kScreenWidth, kScreenHeight);
         desktop.pixel = [](int x, int y) { return testsupport::patternPixel(x, y, kPatternSeed); };
         desktop.overrideRedirect = true;
-        mDesktop = mServer->createWindow(desktop);
-        ASSERT_NE(mDesktop, 0u);
+        if (withDesktop) {
+            mDesktop = mServer->createWindow(desktop);
+            ASSERT_NE(mDesktop, 0u);
+        }
         mRavik =
             start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
         ASSERT_TRUE(
@@ -82,6 +85,7 @@ protected:
             mServer->displayName(), {kShiftKey, kSuperKey, '4'}, [this] { return overlayIsUp(); }, 60000))
             << logSoFar().data();
         testsupport::dragPointer(*mServer, area.topLeft(), area.bottomRight() + QPoint(1, 1));
+        ASSERT_TRUE(areaIsShown(area.center(), QPoint(600, 600)));
         // The crosshair follows the pointer: with the pointer inside, its lines would cross the area.
         mServer->movePointer(pointerAtReturn);
         mServer->sync();
@@ -105,6 +109,31 @@ protected:
                     differing++ == 0)
                     first = QPoint(x, y);
         EXPECT_EQ(differing, 0) << "the first at " << first.x() << "," << first.y();
+    }
+
+    // Whether the overlay has the area: it shows the area clear and dims the rest.
+    bool areaIsShown(QPoint inside, QPoint outside) const
+    {
+        return testsupport::spinUntil(
+            [&] {
+                const QImage screen = platform::WindowServer::connect(mServer->displayName())
+                                          ->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
+                const auto clear = [&](QPoint p) {
+                    return (screen.pixel(p) & 0xffffff) ==
+                           (testsupport::patternPixel(p.x(), p.y(), kPatternSeed) & 0xffffff);
+                };
+                return clear(inside) && !clear(outside);
+            },
+            30000);
+    }
+
+    // Whether the window is mapped and on the screen, as xwininfo says.
+    bool isViewable(uint32_t window) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        return info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable");
     }
 
     QProcess *mRavik = nullptr;
@@ -172,6 +201,7 @@ TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLib
     ASSERT_EQ(ravik.size(), 1);
     ::kill(pid_t(ravik.first().processId), SIGSTOP);
     testsupport::dragPointer(*mServer, QPoint(100, 120), QPoint(400, 330));
+    ASSERT_TRUE(areaIsShown(QPoint(250, 225), QPoint(600, 600)));
     // The overlay goes as the area is taken; the hand-over then waits for the stopped application.
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
@@ -200,4 +230,59 @@ TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLib
     ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+}
+
+// Capture Menu chosen from the tray hides the main window and asks for a menu and the menu key; the key
+// pressed with no menu open ends the capture, and the window comes back instead of staying away.
+TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
+{
+    constexpr uint32_t kDownKey = 0xff54, kReturnKey = 0xff0d;
+    const auto tray = testsupport::TrayHost::start(mServer->displayName());
+    ASSERT_TRUE(tray);
+    // No desktop window over the tray.
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000));
+    uint32_t window = 0;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (window = ravikWindowId()) != 0; }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 30000));
+
+    // Another program's window is the active one: the menu capture is asked for from outside.
+    testsupport::XvfbServer::Window other;
+    other.rect = QRect(100, 500, 300, 200);
+    other.pixel = [](int, int) { return qRgb(200, 200, 200); };
+    other.title = QStringLiteral("Another program");
+    const uint32_t otherWindow = mServer->createWindow(other);
+    ASSERT_NE(otherWindow, 0u);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isViewable(otherWindow); }, 10000));
+    testsupport::movePointerTo(mServer->displayName(), QPoint(250, 600));
+    testsupport::pressPointerButton(mServer->displayName(), 1, true);
+    testsupport::pressPointerButton(mServer->displayName(), 1, false);
+
+    // The tray item's menu, opened with the right button; its fifth item is Capture Menu.
+    QList<uint32_t> before;
+    for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
+        before.append(id);
+    const auto menuIsUp = [&] {
+        for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
+            if (!before.contains(id) && frame.width() > 100 && frame.height() > 100)
+                return true;
+        return false;
+    };
+    const QString display = mServer->displayName();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::movePointerTo(display, tray->firstIconCentre());
+            testsupport::pressPointerButton(display, 3, true);
+            testsupport::pressPointerButton(display, 3, false);
+            return testsupport::spinUntil(menuIsUp, 3000);
+        },
+        30000))
+        << logSoFar().data();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(testsupport::pressKeys(display, {kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+    // Hidden for the capture, which finds no menu open: the window comes back.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !isViewable(window); }, 10000)) << logSoFar().data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 15000)) << logSoFar().data();
+    EXPECT_TRUE(imagePackages().isEmpty());
 }

@@ -651,6 +651,8 @@ TEST_F(RKSelectCaptureControllerTest, TheMenuHotKeyWithNoMenuOpenShowsNothingAnd
 {
     startChild();
     command(QStringLiteral("nomenu"));
+    // The main application hears that the capture ended.
+    EXPECT_TRUE(line(QStringLiteral("CANCELLED")));
     const auto shown = line(QStringLiteral("NOMENU"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->value(1), QStringLiteral("0"));
