@@ -16,6 +16,7 @@
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "UI/Editor/RKEditorContentView.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 RKMainUIController::RKMainUIController(PolishedWindow *window)
     : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>()),
@@ -44,7 +46,16 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     auto *library = new QSplitter(Qt::Vertical);
     library->setObjectName(QStringLiteral("librarySplitter"));
     library->addWidget(mLibraryViewController->view());
-    library->addWidget(mBrowserViewController->view());
+    // The search field over the grid.
+    mNavigationViewHandler = std::make_unique<RKNavigationViewHandler>(
+        RKOrganizerHandler::sharedOrganizerHandler(), mLibraryViewController.get());
+    auto *browser = new QWidget;
+    auto *browserLayout = new QVBoxLayout(browser);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    browserLayout->setSpacing(0);
+    browserLayout->addWidget(mNavigationViewHandler->view());
+    browserLayout->addWidget(mBrowserViewController->view(), 1);
+    library->addWidget(browser);
     library->setStretchFactor(1, 1);
     library->setSizes({230, 430});
     auto *splitter = new QSplitter(Qt::Horizontal);

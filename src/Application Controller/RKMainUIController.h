@@ -19,6 +19,7 @@ class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
 class RKLibraryViewController;
+class RKNavigationViewHandler;
 class RKThumbnailViewController;
 
 // The views of the main window. Until its layouts are built, the source list and the library browser stand
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<RKEditorViewController> mEditorViewController;
     std::unique_ptr<RKThumbnailViewController> mBrowserViewController;
     std::unique_ptr<RKLibraryViewController> mLibraryViewController;
+    std::unique_ptr<RKNavigationViewHandler> mNavigationViewHandler;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;

@@ -182,6 +182,16 @@ int RKCollectionsManager::deleteCollectionForKey(const QString &key)
     return code;
 }
 
+void RKCollectionsManager::removeSearchCollectionForKey(const QString &key)
+{
+    std::lock_guard guard(mLock);
+    const auto collection = collectionForKey(key);
+    if (!collection || collection->collectionType() != RKCollection::kSearch)
+        return;
+    mCollectionList.erase(key);
+    mCollectionListKeys.removeAll(key);
+}
+
 std::shared_ptr<RKCollection> RKCollectionsManager::collectionForKey(const QString &key) const
 {
     std::lock_guard guard(mLock);

@@ -37,6 +37,8 @@ public:
     int renameCollectionWithInfo(const QVariantMap &record);
     int duplicateCollectionWithInfo(QVariantMap &record);
     int deleteCollectionForKey(const QString &key);
+    // Forgets a search collection (it has no row); any other kind stays.
+    void removeSearchCollectionForKey(const QString &key);
 
     std::shared_ptr<RKCollection> collectionForKey(const QString &key) const;
     QString collectionKeyForCollectionWithName(const QString &name) const;

@@ -516,6 +516,11 @@ int RKOrganizerHandler::deleteCollectionForKey(const QString &key)
     return mCollectionsManager.deleteCollectionForKey(key);
 }
 
+void RKOrganizerHandler::removeSearchCollectionForKey(const QString &key)
+{
+    mCollectionsManager.removeSearchCollectionForKey(key);
+}
+
 QString RKOrganizerHandler::trashCollectionKey() const
 {
     return mCollectionsManager.trashKey();

@@ -181,6 +181,8 @@ public:
     int renameCollectionWithInfo(const QVariantMap &record);
     int duplicateCollectionWithInfo(QVariantMap &record);
     int deleteCollectionForKey(const QString &key);
+    // An ended search: it would otherwise keep its key list until quit.
+    void removeSearchCollectionForKey(const QString &key);
     QString trashCollectionKey() const;
     QString defaultCollectionKey() const;
     QString collectionKeyForCollectionWithName(const QString &name) const;

@@ -14,6 +14,8 @@ void RKSmartCollection::setSmartRules(const QVariantMap &rules)
     std::lock_guard guard(mLock);
     mSmartRules = rules;
     mParentCollectionKey = rules.value(QStringLiteral("ParentCollectionKey")).toString();
+    // New rules list anew: a search's next letter writes nothing that would move the change counter.
+    mPersistentId = -1;
 }
 
 QString RKSmartCollection::parentCollectionKey() const

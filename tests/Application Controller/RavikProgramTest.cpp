@@ -3,11 +3,13 @@
 #include "Application Controller/RavikProgramFixture.h"
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
+#include "Library/RKCollection.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKSourceListModel.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -808,6 +810,12 @@ protected:
     }
     mutable QRect mWindowRect;
 
+    QImage screenImage() const
+    {
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        return server ? server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight)) : QImage();
+    }
+
     struct Seen {
         int inBrowser = 0;
         int inEditor = 0;
@@ -818,10 +826,9 @@ protected:
     {
         Seen found;
         const QRect window = windowRect();
-        const auto server = platform::WindowServer::connect(mServer->displayName());
-        if (!server || window.isEmpty())
+        const QImage screen = screenImage();
+        if (screen.isNull() || window.isEmpty())
             return found;
-        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
         qint64 sumX = 0, sumY = 0;
         for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
             for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
@@ -933,10 +940,9 @@ protected:
     std::pair<QRect, int> outline() const
     {
         const QRect window = windowRect();
-        const auto server = platform::WindowServer::connect(mServer->displayName());
-        if (!server || window.isEmpty())
+        const QImage screen = screenImage();
+        if (screen.isNull() || window.isEmpty())
             return {};
-        const QImage screen = server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight));
         const int width = kBrowserRight - 10;
         QRect grey;
         for (int y = window.top(); y <= window.bottom(); ++y) {
@@ -956,6 +962,42 @@ protected:
                 if ((screen.pixel(x, y) & 0xffffff) != kOutlineGrey)
                     lastText = y;
         return {grey, lastText};
+    }
+
+    // The name of the window the window manager made active (the one the keys go to).
+    QString activeWindowName() const
+    {
+        const auto property = [this](const QStringList &arguments) {
+            QProcess xprop;
+            xprop.setProcessEnvironment(mEnvironment);
+            xprop.start(QStringLiteral("xprop"), arguments);
+            return xprop.waitForFinished(10000) ? QString::fromUtf8(xprop.readAllStandardOutput())
+                                                : QString();
+        };
+        const QString id = property({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+                               .section(u'#', 1)
+                               .trimmed();
+        if (id.isEmpty())
+            return {};
+        return property({QStringLiteral("-id"), id, QStringLiteral("WM_NAME")}).section(u'"', 1, 1);
+    }
+
+    // The search field over the grid: the first line below the outline that is mostly white.
+    QPoint searchField() const
+    {
+        const QRect window = windowRect();
+        const QRect grey = outline().first;
+        const QImage screen = screenImage();
+        if (screen.isNull() || window.isEmpty() || grey.isEmpty())
+            return {};
+        for (int y = grey.bottom() + 1; y <= window.bottom() && y < screen.height(); ++y) {
+            int white = 0;
+            for (int x = window.left(); x < window.left() + kBrowserRight - 10; ++x)
+                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
+            if (white > kBrowserRight / 2)
+                return QPoint(window.left() + kBrowserRight / 2, y + 6);
+        }
+        return {};
     }
 
     void click(QPoint point)
@@ -1015,4 +1057,79 @@ TEST_F(RavikSourceList, ACollectionMadeFromTheAddMenuTakesADocumentDraggedFromTh
     const QString trip = organizer->collectionKeyForCollectionWithName(QStringLiteral("trip"));
     ASSERT_FALSE(trip.isEmpty()) << logSoFar().data();
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trip), 1);
+}
+
+TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarrowTheGrid)
+{
+    constexpr uint32_t kDownKey = 0xff54, kReturnKey = 0xff0d, kTabKey = 0xff09;
+    constexpr QRgb kBlue = 0x0000ff, kMagenta = 0xff00ff;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
+    const QRect grey = outline().first;
+    ASSERT_FALSE(grey.isEmpty());
+    const auto showsOnly = [&](const QList<QRgb> &shown) {
+        for (const QRgb colour : kColours)
+            if ((seen(colour).inBrowser >= kCellSamples) != shown.contains(colour))
+                return false;
+        return true;
+    };
+
+    // The add pull-down's second item opens the sheet; its name field has the keys.
+    const QString sheet = platform::localized(QStringLiteral("Smart_Collection"));
+    click(QPoint(grey.left() + 14, grey.bottom() + 12));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (windowNamedIsShown(sheet))
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kDownKey});
+            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+            return testsupport::spinUntil([&] { return windowNamedIsShown(sheet); }, 5000);
+        },
+        30000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return activeWindowName() == sheet; }, 30000))
+        << logSoFar().data();
+    for (const uint32_t letter : {'b', 'l', 'u', 'e', 's'})
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
+    // Past the match mode, its add button, the filter and its option: the rule's text, "Name contains".
+    for (int step = 0; step < 5; ++step)
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kTabKey}));
+    for (const uint32_t letter : {'0', '0', 'f', 'f'})
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return showsOnly({kBlue, kMagenta});
+        },
+        30000))
+        << logSoFar().data();
+
+    // The search field over the grid searches the smart collection, once the keys go to the main window
+    // again.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const QString active = activeWindowName();
+            return !active.isEmpty() && active != sheet;
+        },
+        30000));
+    const QPoint field = searchField();
+    ASSERT_FALSE(field.isNull());
+    click(field);
+    for (const uint32_t letter : {'0', '0', '0', '0'})
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return showsOnly({kBlue}); }, 30000)) << logSoFar().data();
+
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    const QString blues = organizer->collectionKeyForCollectionWithName(QStringLiteral("blues"));
+    ASSERT_FALSE(blues.isEmpty()) << logSoFar().data();
+    EXPECT_EQ(organizer->collectionTypeForKey(blues), RKCollection::kSmart);
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(blues), 2);
 }

@@ -143,15 +143,18 @@ QWidget *RKLibraryViewController::view()
     mLibraryView = new RKOutlineView(mModel, mView);
     layout->addWidget(mLibraryView, 1);
     mStatusViewHandler = new RKStatusViewHandler(mView);
-    mStatusViewHandler->setAddMenuActions({action(Command::NewCollection)});
+    mStatusViewHandler->setAddMenuActions(
+        {action(Command::NewCollection), action(Command::NewSmartCollection)});
     mStatusViewHandler->setSettingsMenuActions(
-        {action(Command::Rename), action(Command::Delete), nullptr, action(Command::EmptyTrash),
-         action(Command::DeleteFromTrash), action(Command::RestoreAll), action(Command::RestoreSelected)});
+        {action(Command::Rename), action(Command::EditSmartCollection), action(Command::DuplicateCollection),
+         action(Command::Delete), nullptr, action(Command::EmptyTrash), action(Command::DeleteFromTrash),
+         action(Command::RestoreAll), action(Command::RestoreSelected)});
     connect(mStatusViewHandler, &RKStatusViewHandler::menuAboutToShow, this, [this] { validateAll(); });
     layout->addWidget(mStatusViewHandler);
-    mLibraryView->setContextActions({action(Command::NewCollection), action(Command::Rename),
-                                     action(Command::Delete), nullptr, action(Command::EmptyTrash),
-                                     action(Command::RestoreAll)});
+    mLibraryView->setContextActions({action(Command::NewCollection), action(Command::NewSmartCollection),
+                                     action(Command::Rename), action(Command::EditSmartCollection),
+                                     action(Command::DuplicateCollection), action(Command::Delete), nullptr,
+                                     action(Command::EmptyTrash), action(Command::RestoreAll)});
     connect(mLibraryView, &RKOutlineView::contextMenuAboutToShow, this, [this] { validateAll(); });
     connect(mLibraryView, &RKOutlineView::deleteRequested, this, [this] { deleteCollection(); });
     connect(mLibraryView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -199,7 +202,11 @@ void RKLibraryViewController::buildActions()
         mActions.append(made);
     };
     add(Command::NewCollection, "New_Collection_Menu", [this] { createCollection(kPlainCollectionTag); });
+    add(Command::NewSmartCollection, "New_Smart_Collection_Menu",
+        [this] { createCollection(RKOutlineNode::kSmart); });
     add(Command::Rename, "Rename_Collection_Menu", [this] { renameCollection(); });
+    add(Command::EditSmartCollection, "Edit_Smart_Collection_Menu", [this] { editSmartCollection(); });
+    add(Command::DuplicateCollection, "Duplicate_Collection_Menu", [this] { duplicateCollection(); });
     add(Command::Delete, "Delete_Collection_Menu", [this] { deleteCollection(); });
     add(Command::EmptyTrash, "Empty_Trash_Menu", [this] { emptyTrash(); });
     add(Command::DeleteFromTrash, "Delete_From_Trash_Menu", [this] { deleteSelectedDocumentFromTrash(); });
@@ -235,7 +242,11 @@ bool RKLibraryViewController::validate(Command command) const
     const bool editing = mLibraryView && mLibraryView->isEditing();
     switch (command) {
     case Command::NewCollection:
+    case Command::NewSmartCollection:
         return true;
+    case Command::EditSmartCollection:
+    case Command::DuplicateCollection:
+        return isSmartCollectionSelected() && !editing;
     case Command::Rename:
     case Command::Delete:
         return node && node->canDeleteNode() && !editing;
@@ -623,7 +634,9 @@ void RKLibraryViewController::confirm(const QString &title, const QString &messa
 
 void RKLibraryViewController::createCollection(int tag)
 {
-    if (tag != kPlainCollectionTag || !mOrganizer)
+    if (tag != kPlainCollectionTag)
+        return createSmartCollection();
+    if (!mOrganizer)
         return;
     QVariantMap info{{kCollectionType, RKCollection::kPlain}};
     const int code = mOrganizer->createCollectionWithInfo(info);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Library/Views/RKSmartFolderHandler.h"
 #include "Platform/Foundation/Notification.h"
 
 #include <QMessageBox>
@@ -31,7 +32,7 @@ inline const QString kEmptyTrashShowMessage = QStringLiteral("EmptyTrashShowMess
 // The source list: the tree of the library's collections in three sections, the selection it announces to
 // the browser, the trash's icon, and the collection and trash commands shared by its menus and the status
 // bar's pull-downs. Main thread only.
-class RKLibraryViewController : public QObject {
+class RKLibraryViewController : public QObject, public RKSmartDelegate {
     Q_OBJECT
 
 public:
@@ -46,7 +47,10 @@ public:
     };
     enum class Command {
         NewCollection,
+        NewSmartCollection,
         Rename,
+        EditSmartCollection,
+        DuplicateCollection,
         Delete,
         EmptyTrash,
         DeleteFromTrash,
@@ -63,7 +67,7 @@ public:
     RKOutlineView *libraryView() const { return mLibraryView; }
     RKSourceListModel *model() const { return mModel; }
     void setMainWindow(QWidget *window) { mMainWindow = window; }
-    QWidget *mainWindow() const { return mMainWindow; }
+    QWidget *mainWindow() const override { return mMainWindow; }
     QAction *action(Command command) const;
     // The confirmation now open, if any (tests answer it).
     QMessageBox *openConfirmation() const { return mConfirmation; }
@@ -98,6 +102,16 @@ public:
     void deleteSelectedDocumentFromTrash();
     void restoreToOriginal();
     void restoreToOriginalSelectedDocuments();
+    void createSmartCollection();
+    void editSmartCollection();
+    void duplicateCollection();
+    // The smart-collection sheet, made on first use and kept.
+    RKSmartFolderHandler *smartFolderHandler();
+
+    // The sheet's answers.
+    void collectionDidCreatedWithInfo(const QVariantMap &info) override;
+    void collectionDidEditedWithInfo(const QVariantMap &info) override;
+    void cancel() override;
 
 private:
     void observe(const QString &name, std::function<void(const platform::Notification &)> handler);
@@ -116,6 +130,7 @@ private:
     // Runs the permanent deletion after the trash's question (unless the user turned it off), then reports
     // a failure or shows the trash as it is now.
     void destroyForGood(const QString &titleKey, const QString &messageKey, std::function<int()> destroy);
+    bool isSmartCollectionSelected() const;
     void buildActions();
     void validateAll();
 
@@ -127,6 +142,7 @@ private:
     RKStatusViewHandler *mStatusViewHandler = nullptr;
     QPointer<QWidget> mMainWindow;
     QPointer<QMessageBox> mConfirmation;
+    RKSmartFolderHandler *mSmartFolderHandler = nullptr;
     QVariantList mEmptyCollectionList;
     QList<QAction *> mActions;
     QString mTrashImage;

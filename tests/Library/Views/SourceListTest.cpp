@@ -6,8 +6,11 @@
 #include "Engine/RKUndoManager.h"
 #include "Library/Views/RKBrowserModel.h"
 #include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKOutlineNode.h"
 #include "Library/Views/RKOutlineView.h"
+#include "Library/Views/RKSmartFolderHandler.h"
+#include "Library/Views/RKSmartRuleEditor.h"
 #include "Library/Views/RKSourceListModel.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
@@ -17,9 +20,13 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -239,4 +246,127 @@ TEST_F(SourceList, ANewMovieSelectsTheCategoryThatHoldsEveryMedia)
                                                        {{kDocumentMediaType, 1}});
     ASSERT_TRUE(testsupport::spinUntil([this] { return selectedName() == text("All_Captures"); }));
     EXPECT_EQ(mBrowser->collectionKey(), mLibraryKey);
+}
+
+TEST_F(SourceList, ASmartCollectionMadeInTheSheetIsShownAndItsRulesAndNameCanBeEdited)
+{
+    documents({"red one", "blue two", "red three"});
+    sourceList().action(RKLibraryViewController::Command::NewSmartCollection)->trigger();
+    RKSmartFolderHandler *sheet = sourceList().smartFolderHandler();
+    ASSERT_TRUE(sheet->sheet()->isVisible());
+    sheet->titleField()->setText(QStringLiteral("Reds"));
+    qobject_cast<QLineEdit *>(sheet->ruleEditor()->viewsOfRow(1).last())->setText(QStringLiteral("red"));
+    sheet->addRulesToCollection();
+
+    const RKOutlineNode *made = sourceList().selectedNode();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->collectionType(), RKOutlineNode::kSmart);
+    EXPECT_EQ(made->collectionName(), QStringLiteral("Reds"));
+    EXPECT_EQ(made->parentNode()->collectionType(), RKOutlineNode::kSmart);
+    EXPECT_EQ(mBrowser->collectionKey(), made->collectionKey());
+    EXPECT_EQ(mBrowser->model()->rowCount(), 2);
+
+    // Edited: the sheet shows the stored rule, the new text and name are taken.
+    const QString key = made->collectionKey();
+    ASSERT_TRUE(sourceList().validate(RKLibraryViewController::Command::EditSmartCollection));
+    sourceList().action(RKLibraryViewController::Command::EditSmartCollection)->trigger();
+    ASSERT_TRUE(sheet->sheet()->isVisible());
+    EXPECT_EQ(sheet->titleField()->text(), QStringLiteral("Reds"));
+    auto *value = qobject_cast<QLineEdit *>(sheet->ruleEditor()->viewsOfRow(1).last());
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), QStringLiteral("red"));
+    value->setText(QStringLiteral("blue"));
+    sheet->titleField()->setText(QStringLiteral("Blues"));
+    sheet->addRulesToCollection();
+    EXPECT_EQ(sourceList().selectedNode()->collectionKey(), key);
+    EXPECT_EQ(sourceList().selectedNode()->collectionName(), QStringLiteral("Blues"));
+    EXPECT_EQ(mOrganizer->collectionForKey(key)->collectionName(), QStringLiteral("Blues"));
+    EXPECT_EQ(mBrowser->model()->rowCount(), 1);
+
+    // Duplicated: a second collection with the same rules, selected.
+    sourceList().action(RKLibraryViewController::Command::DuplicateCollection)->trigger();
+    const RKOutlineNode *copy = sourceList().selectedNode();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->collectionKey(), key);
+    EXPECT_EQ(copy->collectionType(), RKOutlineNode::kSmart);
+    EXPECT_EQ(mBrowser->model()->rowCount(), 1);
+}
+
+TEST_F(SourceList, TheSmartCommandsNeedASmartCollectionAndCancelChangesNothing)
+{
+    sourceList().selectCollection(mPlainKey);
+    for (const auto command : {RKLibraryViewController::Command::EditSmartCollection,
+                               RKLibraryViewController::Command::DuplicateCollection})
+        EXPECT_FALSE(sourceList().validate(command));
+    EXPECT_TRUE(sourceList().validate(RKLibraryViewController::Command::NewSmartCollection));
+    const QStringList before = rows();
+    sourceList().action(RKLibraryViewController::Command::NewSmartCollection)->trigger();
+    sourceList().smartFolderHandler()->cancelSheet();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(selectedName(), QStringLiteral("Trip"));
+}
+
+TEST_F(SourceList, TypingSearchesTheSelectedCollectionUntilTheFieldIsEmpty)
+{
+    documents({"red one", "blue two", "red three"});
+    RKNavigationViewHandler search(mOrganizer, &sourceList());
+    search.view()->show();
+    sourceList().selectCollection(mLibraryKey);
+    ASSERT_EQ(search.selectedCollectionKey(), mLibraryKey);
+
+    QTest::keyClicks(search.searchField(), QStringLiteral("re"));
+    const QVariantMap info = search.searchCollectionInfo();
+    const QString key = info.value(kCollectionKey).toString();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(info.value(kCollectionType).toInt(), RKCollection::kSearch);
+    EXPECT_EQ(info.value(kCollectionName).toString(), QStringLiteral("Untitled"));
+    EXPECT_EQ(mOrganizer->parentCollectionKeyForCollectionKey(key), mLibraryKey);
+    EXPECT_TRUE(mOrganizer->collectionForKey(key));
+    EXPECT_EQ(mBrowser->collectionKey(), key);
+    EXPECT_EQ(mBrowser->model()->rowCount(), 2);
+    QTest::keyClicks(search.searchField(), QStringLiteral("d t"));
+    EXPECT_EQ(search.searchCollectionInfo().value(kCollectionKey).toString(), key);
+    EXPECT_EQ(mBrowser->model()->rowCount(), 1);
+
+    // Emptied: the selected collection again, and the search is gone from the organizer too.
+    while (!search.searchField()->text().isEmpty())
+        QTest::keyClick(search.searchField(), Qt::Key_Backspace);
+    EXPECT_TRUE(search.searchCollectionInfo().isEmpty());
+    EXPECT_EQ(mBrowser->collectionKey(), mLibraryKey);
+    EXPECT_EQ(mBrowser->model()->rowCount(), 3);
+    EXPECT_FALSE(mOrganizer->collectionForKey(key));
+}
+
+TEST_F(SourceList, TheSearchOptionsAndAnotherSelection)
+{
+    documents({"red one", "blue two"});
+    RKNavigationViewHandler search(mOrganizer, &sourceList());
+    search.view()->show();
+    sourceList().selectCollection(mLibraryKey);
+
+    // With the field empty an option only takes the check mark.
+    search.searchMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(search.searchMenuOptionTag(), 2);
+    EXPECT_TRUE(search.searchMenu()->actions().at(2)->isChecked());
+    EXPECT_FALSE(search.searchMenu()->actions().at(0)->isChecked());
+    EXPECT_TRUE(search.searchCollectionInfo().isEmpty());
+
+    // The name option searches names only.
+    search.searchMenu()->actions().at(1)->trigger();
+    QTest::keyClicks(search.searchField(), QStringLiteral("blue"));
+    EXPECT_EQ(mBrowser->model()->rowCount(), 1);
+    const QVariantList rules =
+        search.searchCollectionInfo().value(kSmartRules).toMap().value(kSmartFilterList).toList();
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules.first().toMap().value(kSmartFilter).toInt(), 0);
+    EXPECT_EQ(rules.first().toMap().value(kSmartValue).toString(), QStringLiteral("blue"));
+
+    // Another collection ends the search and clears the field; the trash shows its empty button.
+    sourceList().selectCollection(mTrashKey);
+    EXPECT_TRUE(search.searchCollectionInfo().isEmpty());
+    EXPECT_TRUE(search.searchField()->text().isEmpty());
+    EXPECT_EQ(mBrowser->collectionKey(), mTrashKey);
+    EXPECT_TRUE(search.emptyTrashButton()->isVisibleTo(search.view()));
+    sourceList().selectCollection(mPlainKey);
+    EXPECT_FALSE(search.emptyTrashButton()->isVisibleTo(search.view()));
 }
