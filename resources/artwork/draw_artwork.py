@@ -435,6 +435,27 @@ add("Crop_Circle", cell(ring(12, 12, 7, 1.5)))
 add("Crop_Polygon", cell(polyline([(5, 17), (8, 6), (17, 5), (19, 15), (5, 17)], 1.5)))
 add("Crop_Custom", cell(arc(10, 12, 5, 0.3, 5.5, 1.5), arc(15, 13, 3, -1.5, 2.5, 1.5)))
 
+
+def ellipse_line(cx, cy, rx, ry, width=1.5, steps=32):
+    return polyline([(cx + rx * math.cos(2 * math.pi * i / steps), cy + ry * math.sin(2 * math.pi * i / steps))
+                     for i in range(steps + 1)], width)
+
+
+def closed(points, width=1.5):
+    return polyline(points + points[:1], width)
+
+
+# The shape panel's kinds.
+add("Square", cell(outline(rect(5, 5, 14, 14), rect(6.5, 6.5, 11, 11))))
+add("RoundedSquare", cell(outline(rounded(5, 5, 14, 14, 4), rounded(6.5, 6.5, 11, 11, 2.5))))
+add("Circle", cell(ring(12, 12, 7, 1.5)))
+add("Pentagon", cell(closed([(12 + 7.5 * math.sin(2 * math.pi * k / 5), 12.5 - 7.5 * math.cos(2 * math.pi * k / 5))
+                            for k in range(5)])))
+add("Rhombus", cell(closed([(12, 4), (20, 12), (12, 20), (4, 12)])))
+add("Custom", cell(closed([(5, 18), (7, 7), (13, 10), (18, 5), (19, 17)])))
+add("Oval", cell(ellipse_line(12, 12, 8, 5)))
+add("Parallelogram", cell(closed([(9, 6), (20, 6), (15, 18), (4, 18)])))
+
 # The tool cells of the palette: a dark mark on a clear 32 x 32 picture, and the chosen cell's white mark on
 # a blue rounded cell.
 TOOL_MARK = (0.18, 0.18, 0.2, 1.0)

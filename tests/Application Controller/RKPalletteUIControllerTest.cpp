@@ -131,7 +131,7 @@ int drawWithToolsChosenFromThePalette()
         const char *panel; // the panel shown under the grid, empty when the tool has none
         QPointF from, to;
     } cases[] = {
-        {1001, "rectangle", isRectangle, "", {50, 50}, {150, 120}},
+        {1001, "rectangle", isRectangle, "RKShapePropertiesHandler", {50, 50}, {150, 120}},
         {1003, "line", isLine, "RKLinePropertiesHandler", {60, 200}, {300, 240}},
     };
     for (const auto &c : cases) {

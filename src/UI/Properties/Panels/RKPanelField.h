@@ -29,6 +29,9 @@ struct RKPanelField {
     QString unitKey;
     // Enabled only while the value of this key is on (the shadow's customise button follows the shadow).
     QString enabledByKey;
+    // Shown only while the value of this key is one of these (a fill's colours follow its style).
+    QString shownByKey;
+    QList<int> shownForValues;
     // Bound to the selected object's property of the same index; false for controls the object lacks.
     bool bindable = true;
 

@@ -178,6 +178,12 @@ void RKPanelView::refresh(const QVariantMap &style)
             break;
         }
     }
+    // Rows that belong to another choice (a fill's colours) leave the panel.
+    auto *form = static_cast<QFormLayout *>(layout());
+    for (const RKPanelField &field : std::as_const(mFields))
+        if (!field.shownByKey.isEmpty())
+            form->setRowVisible(mControls.value(field.key),
+                                field.shownForValues.contains(style.value(field.shownByKey).toInt()));
     setControlsEnabled(isEnabled(), style);
 }
 
