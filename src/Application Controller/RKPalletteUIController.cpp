@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -101,12 +102,21 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
     mPalettes->addWidget(mToolPalletteView);
     mEffectsPalletteView = loadEffectsUI();
     mPalettes->addWidget(mEffectsPalletteView);
-    mPalettes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The cells keep their size and place whatever panel shows under them; a panel taller than the room
+    // left scrolls instead of pushing the grid together.
+    mPalettes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(mPalettes);
-    mPanelSlot = new QVBoxLayout;
+    auto *panelScroller = new QScrollArea(this);
+    panelScroller->setObjectName(QStringLiteral("panelScroller"));
+    panelScroller->setWidgetResizable(true);
+    panelScroller->setFrameShape(QFrame::NoFrame);
+    panelScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *panelHolder = new QWidget(panelScroller);
+    mPanelSlot = new QVBoxLayout(panelHolder);
     mPanelSlot->setContentsMargins(1, 0, 1, 0);
-    column->addLayout(mPanelSlot);
-    column->addStretch(1);
+    mPanelSlot->addStretch(1);
+    panelScroller->setWidget(panelHolder);
+    column->addWidget(panelScroller, 1);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString &name, auto handler) {
@@ -496,7 +506,8 @@ void RKPalletteUIController::setControlState(bool flag)
 
 void RKPalletteUIController::showPropertiesView(QWidget *view)
 {
-    mPanelSlot->addWidget(view);
+    // Above the slot's stretch, so that the panel sits at the top.
+    mPanelSlot->insertWidget(0, view);
     view->show();
 }
 
