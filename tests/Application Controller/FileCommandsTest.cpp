@@ -12,6 +12,7 @@
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
@@ -182,6 +183,15 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
         alerts << alert.title;
         return RKErrorHandler::kDefaultReturn;
     });
+    // Each export's report, so that none is still writing when the next case (or the test) begins.
+    QStringList reported;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kProgressNotification, nullptr,
+        [&](const platform::Notification &n) {
+            if (n.userInfo.value(KProgressType).toInt() == 1 && n.userInfo.value(kStatus).toBool())
+                reported << n.userInfo.value(kExportURL).toString();
+        },
+        this);
     QString lastFolder = writable;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +206,8 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
         // A package holds the document's picture under its own name.
         const QString written = c.format == 6 ? file + QStringLiteral("/Original/Shot.png") : file;
         if (c.written) {
-            ASSERT_TRUE(
-                testsupport::spinUntil([&] { return QImage(written).size() == QSize(30, 20); }, 20000));
+            ASSERT_TRUE(testsupport::spinUntil([&] { return reported.contains(file); }, 20000));
+            EXPECT_EQ(QImage(written).size(), QSize(30, 20));
             EXPECT_EQ(defaults.integerForKey(QStringLiteral("FileFormat")), c.format);
         } else {
             EXPECT_TRUE(testsupport::spinUntil([&] { return !alerts.isEmpty(); }));
@@ -209,6 +219,7 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
         lastFolder = c.folder;
     }
     EXPECT_EQ(alerts.size(), 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     RKErrorHandler::sharedErrorHandler()->setPresenter({});
     defaults.removeObjectForKey(QStringLiteral("SaveAsPanelDirectory"));
 }
