@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Engine/RKEngineKeys.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKFlattenConfirmationHandler.h"
+#include "UI/Properties/Panels/RKFlattenSheet.h"
 #include "UI/RKToolPalleteView.h"
 
 #include <QMessageBox>
@@ -21,9 +23,6 @@ class RKTabViewControl;
 class RKTool;
 
 inline const QString kEffectsCleanUpNotificationKey = QStringLiteral("EffectsCleanUpNotificationKey");
-inline const QString kEffectAnnotationSelectionChanged =
-    QStringLiteral("Effect_Annotation_selection_changed");
-inline const QString kShowFlattenMsg = QStringLiteral("ShowFlattenMsg");
 
 // "PalleteUpdatedNotificationKey" carries the palette's segment as its object, a pointer to the number.
 const void *palleteSegmentObject(int segment);

@@ -939,18 +939,25 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         const QRectF area = boundsOf(*annotations[i]).intersected(rect);
         if (area.isEmpty())
             continue;
-        annotations[i]->drawInRect(area, context);
         // Blurs above an image object filter its own pixels, right after it is drawn.
-        if (annotations[i]->className() != QStringLiteral("RKImageObject"))
-            continue;
+        RKAnnotationList blurs;
         const QRectF imageBounds = boundsOf(*annotations[i]);
-        platform::CIImage picture;
-        for (qsizetype j = i + 1; j < annotations.size(); ++j) {
-            if (!boundsOf(*annotations[j]).intersects(imageBounds) || !annotations[j]->filtersImagesBeneath())
-                continue;
-            if (picture.isNull())
-                picture = std::static_pointer_cast<RKImageObject>(annotations[i])->transformedImage();
-            annotations[j]->drawOverImage(picture, context);
+        if (annotations[i]->className() == QStringLiteral("RKImageObject"))
+            for (qsizetype j = i + 1; j < annotations.size(); ++j)
+                if (annotations[j]->filtersImagesBeneath() &&
+                    boundsOf(*annotations[j]).intersects(imageBounds))
+                    blurs.append(annotations[j]);
+        // The blurred pixels replace the picture's own in a layer of its own, so that where the picture is
+        // clear (a window's shadow) what lies beneath still shows through.
+        if (!blurs.isEmpty())
+            context.beginTransparencyLayer(area);
+        annotations[i]->drawInRect(area, context);
+        if (!blurs.isEmpty()) {
+            const platform::CIImage picture =
+                std::static_pointer_cast<RKImageObject>(annotations[i])->transformedImage();
+            for (const auto &blur : blurs)
+                blur->drawOverImage(picture, context);
+            context.endTransparencyLayer();
         }
     }
     context.restoreGraphicsState();
@@ -972,10 +979,29 @@ QImage RKImageDocument::getImageWithType(int renderType)
         return {};
     layer->setTransform(QTransform::fromTranslate(-canvas.x(), -canvas.y()));
     layer->lockFocus();
-    if (platform::GraphicsContext *context = layer->graphicsContext())
+    if (platform::GraphicsContext *context = layer->graphicsContext()) {
         drawImage(canvas, renderType, *context);
+        drawFinalAppearanceOfTool(*context);
+    }
     layer->unlockFocus();
     return layer->cgImage();
+}
+
+std::function<void(platform::GraphicsContext &)> &RKImageDocument::toolAppearance()
+{
+    static std::function<void(platform::GraphicsContext &)> drawer;
+    return drawer;
+}
+
+void RKImageDocument::setToolAppearance(std::function<void(platform::GraphicsContext &)> drawer)
+{
+    toolAppearance() = std::move(drawer);
+}
+
+void RKImageDocument::drawFinalAppearanceOfTool(platform::GraphicsContext &context)
+{
+    if (!mFlatImage.isNull() && toolAppearance())
+        toolAppearance()(context);
 }
 
 void RKImageDocument::flattenDocument()

@@ -124,6 +124,9 @@ public:
     void drawImage(const QRectF &rect, int renderType, platform::GraphicsContext &context);
     // The whole picture or the one without the canvas only; a null image for any other type.
     QImage getImageWithType(int renderType);
+    // What the current tool draws over the document that belongs in rendered pictures of it (the
+    // spotlight's appearance); the engine installs it. Drawn over the flat picture only.
+    static void setToolAppearance(std::function<void(platform::GraphicsContext &)> drawer);
     QImage flatImage() const { return mFlatImage; }
     // The picture through every effect of the list, in order, at full size.
     platform::CIImage getImageWithEffects(const platform::CIImage &picture) const;
@@ -156,6 +159,8 @@ protected:
     void drawThumbnailContent(const QRectF &canvas, platform::GraphicsContext &context) override;
 
 private:
+    static std::function<void(platform::GraphicsContext &)> &toolAppearance();
+    void drawFinalAppearanceOfTool(platform::GraphicsContext &context);
     bool isActive() const;
     bool ensureLoadedForExport();
     [[nodiscard]] bool copyPackageTo(const QString &path);

@@ -334,6 +334,11 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
         mOpenElements.append(name);
         return;
     }
+    if (mReadingEffect && parent != kEffectsElement && mOpenElements.contains(kEffectsProperty)) {
+        mReadingEffect->loadElement(name, attributes);
+        mOpenElements.append(name);
+        return;
+    }
     // Stray content inside an annotation belongs to that annotation, which already read what it knows.
     if (parent != kRavikDocumentName && parent != kAnnotationContainerElement) {
         mOpenElements.append(name);

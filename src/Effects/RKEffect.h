@@ -46,6 +46,12 @@ public:
     // The values a stored document gives under the effect's "EffectsProperty" element, set straight into
     // the fields (no undo, no redraw: documents are read off the main thread). Nothing by default.
     virtual void loadProperties(const platform::XmlAttributes &attributes) { Q_UNUSED(attributes); }
+    // An element inside that one (a stored path's parts), in document order, read the same way.
+    virtual void loadElement(const QString &name, const platform::XmlAttributes &attributes)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(attributes);
+    }
 
     // Moves the effect's undo steps to the new manager's keeping (those on an earlier one are removed).
     virtual void setUndoManager(const std::shared_ptr<platform::UndoManager> &undoManager);

@@ -9,6 +9,7 @@
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKHighlightLayerEngine.h"
+#include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -31,6 +32,14 @@ RKCommonCreator::~RKCommonCreator()
 RKEngine *RKCommonCreator::engine() const
 {
     return dynamic_cast<RKEngine *>(dataSource());
+}
+
+RKLayerEngine::ToolTable
+RKCommonCreator::toolTableWith(const QString &toolId,
+                               const std::shared_ptr<RKBaseEventHandler> &creator) const
+{
+    creator->setPropertiesHandler(propertiesHandler());
+    return {{toolId, std::make_shared<RKTool>(toolId, creator, nullptr)}};
 }
 
 void RKCommonCreator::beginEventHandler()

@@ -71,6 +71,9 @@ public:
 
 protected:
     RKEngine *engine() const;
+    // A table of the one tool under the id, its creator styled from this tool's panel.
+    RKLayerEngine::ToolTable toolTableWith(const QString &toolId,
+                                           const std::shared_ptr<RKBaseEventHandler> &creator) const;
 
 private:
     void configureLayerEngine();

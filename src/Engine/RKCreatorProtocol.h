@@ -16,4 +16,7 @@ public:
     virtual void drawPendingObjectWithTransformation(const QTransform &, platform::GraphicsContext &) {}
     // Makes the creator's object at once, without a gesture (the style objects of a highlight).
     virtual void createObject() {}
+    // Whether what the creator draws over the document belongs in pictures rendered of it (the
+    // spotlight's appearance does, the crop tool's covering does not).
+    virtual bool isAppearanceFinalProduct() const { return false; }
 };

@@ -1,4 +1,5 @@
 #include "Engine/RKEngine.h"
+#include "Engine/RKCreatorProtocol.h"
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
@@ -106,6 +107,13 @@ void RKEngine::initialize()
     mZoomFactor = 1.0;
     mCursorManager = std::make_unique<RKCursorController>(this);
     mIsDocumentPinned = false;
+    // Rendered pictures of a document take in what the current tool draws when it says that belongs there.
+    RKImageDocument::setToolAppearance([](platform::GraphicsContext &context) {
+        const auto handler = RKEventManager::sharedEventManager()->currentEventHandler();
+        const auto *creator = dynamic_cast<const RKCreatorProtocol *>(handler.get());
+        if (creator && creator->isAppearanceFinalProduct())
+            handler->drawPendingObject(context);
+    });
 }
 
 // Events.
@@ -730,7 +738,8 @@ void RKEngine::removeEffectWithId(const QString &effectId)
 RKEffectList RKEngine::activeEffects() const
 {
     const auto document = activeImageDocument();
-    return document && document->effectContainer() ? document->effectContainer()->objectEnumerator() : RKEffectList();
+    return document && document->effectContainer() ? document->effectContainer()->objectEnumerator()
+                                                   : RKEffectList();
 }
 
 bool RKEngine::addEffect(const std::shared_ptr<RKEffect> &effect)
@@ -745,7 +754,8 @@ bool RKEngine::addEffect(const std::shared_ptr<RKEffect> &effect)
     return true;
 }
 
-void RKEngine::adoptEffect(const std::shared_ptr<RKImageDocument> &document, const std::shared_ptr<RKEffect> &effect)
+void RKEngine::adoptEffect(const std::shared_ptr<RKImageDocument> &document,
+                           const std::shared_ptr<RKEffect> &effect)
 {
     // The effect's undo steps stay on its own document's effects manager for its whole life, and its
     // changes redraw that document while it is the one shown.

@@ -11,6 +11,9 @@ inline const QString kDocumentLoadPostprocessCompleted =
     QStringLiteral("Document_Load_Postprocess_Completed");
 inline const QString kAnnotationSelectionChanged = QStringLiteral("Annotation_selection_changed");
 inline const QString kSelectedObjCnt = QStringLiteral("kSelectedObjCnt");
+// Posted by the style tools when the selection of their own areas changes.
+inline const QString kEffectAnnotationSelectionChanged =
+    QStringLiteral("Effect_Annotation_selection_changed");
 inline const QString kFlagsDidSetEventNotification = QStringLiteral("FlagsDidSetEventNotification");
 inline const QString kEvent = QStringLiteral("Event");
 

@@ -2,6 +2,7 @@
 #include "Document/RKPackageFiles.h"
 #include "Effects/RKFilterGroup.h"
 #include "Effects/RKSkewEffect.h"
+#include "Engine/DrawableObjects/RKCropEffect.h"
 #include "Engine/RKAnnotationsContainer.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKUndoManager.h"
@@ -27,7 +28,12 @@ TEST(StoredEffects, KnownEffectsAreMadeWithTheirValuesAndAnUnknownOneIsSkippedWi
         "HorizontalPerspectiveAngle=\"45.000000\" "
         "VerticalPerspectiveAngle=\"-10.000000\" HorizontalShearAngle=\"0.250000\"/></Effect>"
         "<Effect ClassName=\"RKFilterGroup\" ToolId=\"2001\"><EffectsProperty FilterCategory=\"4\"/></Effect>"
-        "<Effect ClassName=\"RKVignetteEffect\" ToolId=\"9\"><Radius>4</Radius></Effect>";
+        "<Effect ClassName=\"RKVignetteEffect\" ToolId=\"9\"><Radius>4</Radius></Effect>"
+        "<Effect ClassName=\"RKCropEffect\" ToolId=\"2005\"><EffectsProperty CropAreaId=\"2\">"
+        "<BezierPath kElementCount=\"4\"><kPathElements kElementType=\"0\" kPoint1=\"{10, 5}\"/>"
+        "<kPathElements kElementType=\"1\" kPoint1=\"{30, 5}\"/>"
+        "<kPathElements kElementType=\"1\" kPoint1=\"{30, 25}\"/><kPathElements kElementType=\"3\"/>"
+        "</BezierPath></EffectsProperty></Effect>";
     ASSERT_GT(xml.indexOf("</AnnotationContainer>"), 0);
     xml.replace("</AnnotationContainer>", "</AnnotationContainer>" + effects);
     ASSERT_TRUE(RKPackageFiles::writeFileAtomically(xml, package + kRavikXmlFile));
@@ -35,7 +41,7 @@ TEST(StoredEffects, KnownEffectsAreMadeWithTheirValuesAndAnUnknownOneIsSkippedWi
     auto document = loaded(package);
     ASSERT_TRUE(document->isLoaded());
     EXPECT_EQ(document->annotationContainer()->count(), 2); // the canvas and the picture
-    ASSERT_EQ(document->effectContainer()->count(), 2);
+    ASSERT_EQ(document->effectContainer()->count(), 3);
     auto skew = std::dynamic_pointer_cast<RKSkewEffect>(document->effectContainer()->objectAtIndex(0));
     ASSERT_TRUE(skew);
     EXPECT_EQ(skew->toolId(), QStringLiteral("2003"));
@@ -48,6 +54,12 @@ TEST(StoredEffects, KnownEffectsAreMadeWithTheirValuesAndAnUnknownOneIsSkippedWi
     auto group = std::dynamic_pointer_cast<RKFilterGroup>(document->effectContainer()->objectAtIndex(1));
     ASSERT_TRUE(group);
     EXPECT_TRUE(group->itemIds().isEmpty());
+    // A crop keeps its area id and the path stored inside its property element.
+    auto crop = std::dynamic_pointer_cast<RKCropEffect>(document->effectContainer()->objectAtIndex(2));
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->areaId(), RKCropEffect::kCutArea);
+    EXPECT_EQ(crop->cropPath().bounds(), QRectF(10, 5, 20, 20));
+    EXPECT_EQ(crop->cropPath().elementCount(), 4);
 
     // The unknown effect's markup stays for a program that knows it.
     document->setDocumentSaveState(false);

@@ -77,4 +77,6 @@ enum RKStyleTag : int64_t {
     kStyleTagText = 128,
     kStyleTagTextRadii = 512,
     kStyleTagBlurType = 1024,
+    // The highlight areas and their covering: none of the common controls.
+    kStyleTagNone = 2048,
 };

@@ -28,6 +28,8 @@ public:
     virtual QVariantMap propertiesDict() const = 0;
     // Takes one entry out of the style dictionary (an entry a creator put there for its own session).
     virtual void removePropertyForKey(const QString &) {}
+    // Puts one such entry into it.
+    virtual void setPropertyForKey(const QVariant &, const QString &) {}
     virtual QWidget *propertiesView() = 0;
     // The view shown while several effect objects of the panel's kind are selected.
     virtual QWidget *commonPropertiesView() = 0;

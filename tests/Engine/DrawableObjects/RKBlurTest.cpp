@@ -1,5 +1,6 @@
 #include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKBlurCreator.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/EngineTestSupport.h"
 #include "Engine/RKAnnotationsContainer.h"
@@ -144,6 +145,32 @@ TEST_F(RKBlurTest, AChangeOfTypeIsUndoneAndItsPropertiesMakeACopy)
     EXPECT_EQ(copy->blurType(), 1);
     EXPECT_EQ(copy->blurIntensity(), 3.0);
     EXPECT_EQ(copy->transformedPath().bounds(), blur->transformedPath().bounds());
+}
+
+TEST_F(RKBlurTest, ABlurOverTheTransparentShadowOfACaptureLeavesTheCanvasColourBehindIt)
+{
+    // A window capture: opaque in its lower half, a clear shadow above, on a green canvas.
+    QImage capture(120, 80, QImage::Format_ARGB32_Premultiplied);
+    capture.fill(Qt::transparent);
+    for (int y = 40; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            capture.setPixel(x, y, ((x + y) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    document = std::make_shared<RKImageDocument>();
+    document->initializeDocumentMembersWithImage(capture);
+    auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(document->getCanvasObject());
+    ASSERT_TRUE(canvas);
+    canvas->setCanvasColor(platform::Color::colorWithDeviceRed(0, 1, 0, 1));
+    engine->setActiveDocument(document);
+    drag({10, 10}, {110, 70});
+
+    const QImage exported = document->getImageWithType(RKImageDocument::kRenderWithCanvas);
+    ASSERT_EQ(exported.size(), QSize(120, 80));
+    // Deep in the shadow the canvas shows through whole; where the blur mixes shadow and window, the
+    // picture is still opaque.
+    EXPECT_EQ(exported.pixel(60, 79 - 65), qRgb(0, 255, 0));
+    for (int y : {65, 45, 40, 35, 20})
+        EXPECT_EQ(qAlpha(exported.pixel(60, 79 - y)), 255) << y;
+    EXPECT_FALSE(isChecker(exported.pixel(60, 79 - 20)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKBaseCreator.h"
 #include "Engine/RKEngine.h"
+#include "Engine/RKTool.h"
 #include "Engine/RKUndoManager.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "UI/Properties/RKPanelKeys.h"
@@ -53,6 +54,23 @@ void RKPanel::setValueForKey(const QVariant &value, const QString &key)
 void RKPanel::write(const QString &key, const QVariant &value)
 {
     setValueForKeyPath(value, mDictionaryName + QLatin1Char('.') + key);
+}
+
+void RKPanel::removePropertyForKey(const QString &key)
+{
+    QVariantMap style = mStyle;
+    if (style.remove(key))
+        setValueForKey(style, mDictionaryName);
+}
+
+RKEventHandler *RKPanel::toolCreator() const
+{
+    const QString id = mStyle.value(kToolActionId).toString();
+    RKEngine *engine = RKEngine::sharedEngine();
+    auto tool = engine->getTools().value(id);
+    if (!tool)
+        tool = engine->getEffects().value(id);
+    return tool ? tool->getCreator().get() : nullptr;
 }
 
 void RKPanel::controlChanged(const QString &key, const QVariant &value)

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class RKEventHandler;
 class RKUndoManager;
 
 // What every property panel is built on: one named style dictionary, the field table that shows it, and a
@@ -42,6 +43,8 @@ public:
     void setActionId(const QString &actionId) override;
     void saveProperties() override;
     void setSelectionMode(bool selectionMode) override { mSelectionMode = selectionMode; }
+    void removePropertyForKey(const QString &key) override;
+    void setPropertyForKey(const QVariant &value, const QString &key) override { write(key, value); }
     bool annotationIsLocked() const override { return mAnnotationIsLocked; }
     void setAnnotationIsLocked(bool locked) override { mAnnotationIsLocked = locked; }
 
@@ -53,6 +56,8 @@ public:
     RKPanelView *panelView() const { return mView; }
 
 protected:
+    // The handler of the tool or effect this panel serves, found by its id.
+    RKEventHandler *toolCreator() const;
     // A control changed its key; panels that must do more (a new cursor for a new kind) add it here.
     virtual void controlChanged(const QString &key, const QVariant &value);
     // The style as the store gives it; panels with fixed values besides the stored ones adjust it.

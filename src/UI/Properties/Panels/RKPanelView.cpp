@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -121,7 +122,8 @@ void RKPanelView::addField(const RKPanelField &field)
         break;
     }
     case RKPanelField::Control::Button: {
-        auto *button = new RKShadowButton(field.title, this);
+        // A title that is a localisation key shows its text.
+        auto *button = new RKShadowButton(platform::localized(field.title), this);
         connect(button, &QPushButton::clicked, this, [this, key = field.key] { mWrite(key, true); });
         control = button;
         break;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+inline const QString kShowFlattenMsg = QStringLiteral("ShowFlattenMsg");
+
+// The question before an effect is flattened into the picture, with a box that stops it from being
+// asked again. Flattening runs at once while the setting says not to ask.
+class RKFlattenSheet {
+public:
+    // Runs flatten now, or once the person confirms over the window; a cancel does nothing.
+    static void flattenWithQuestion(QWidget *window, const std::function<void()> &flatten);
+    // The question up now, if any.
+    static QMessageBox *alert();
+
+private:
+    static QPointer<QMessageBox> &current();
+};
