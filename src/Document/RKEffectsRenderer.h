@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <optional>
 
 // A document's flat picture passed through its effect list. While editing, the picture is filtered at the
@@ -21,9 +22,11 @@ public:
                                               double scale = 1.0);
 
     // The flat picture (its bottom-left corner at origin) with the effects applied, as a picture of
-    // scale × its size; scale is held to (0, 1]. Null when there is nothing to render.
+    // scale × the region's size (the flat picture's own rectangle unless given: effects such as a shadow
+    // reach beyond it); scale is held to (0, 1]. Null when there is nothing to render.
     QImage render(const QImage &flat, QPointF origin, const RKEffectList &effects,
-                  const std::optional<platform::Color> &background, double scale);
+                  const std::optional<platform::Color> &background, double scale,
+                  const std::optional<QRectF> &region = std::nullopt);
 
 private:
     platform::CIRenderCache mCache{2};

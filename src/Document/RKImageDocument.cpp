@@ -905,7 +905,9 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
     if (!mFlatImage.isNull()) {
         // The effects palette shows the flat picture, through the effects, in place of the annotations.
         // The view filters at its own scale (never above full size); renders into pictures, at full size.
-        const QRectF extent = integral(QRectF(getCanvasRect().topLeft(), QSizeF(mFlatImage.size())));
+        // The picture is shown over the whole canvas: an effect's shadow may reach past the picture.
+        const QRectF extent = flatImageExtent();
+        const QRectF shownArea = integral(getCanvasRect());
         double scale = 1.0;
         if (renderType == kRenderForView) {
             QPainter *painter = context.painter();
@@ -916,15 +918,19 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         if (!mEffectsRenderer)
             mEffectsRenderer = std::make_unique<RKEffectsRenderer>();
         const RKEffectList effects = mEffects ? mEffects->objectEnumerator() : RKEffectList();
-        QImage shown = mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale);
-        if (shown.isNull())
+        QImage shown =
+            mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale, shownArea);
+        QRectF shownRect = shownArea;
+        if (shown.isNull()) {
             shown = mFlatImage;
+            shownRect = extent;
+        }
         // Zoomed in, the picture's pixels show as sharp squares.
         QPainter *painter = context.painter();
         const bool smooth = painter && painter->testRenderHint(QPainter::SmoothPixmapTransform);
         if (painter && mZoomFactor > 100)
             painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        context.drawImage(shown, extent);
+        context.drawImage(shown, shownRect);
         if (painter)
             painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         context.restoreGraphicsState();
@@ -987,6 +993,12 @@ QImage RKImageDocument::getImageWithType(int renderType)
     return layer->cgImage();
 }
 
+void RKImageDocument::setFlatImage(const QImage &image)
+{
+    mFlatImage = image;
+    mFlatImageOrigin = integral(getCanvasRect()).topLeft();
+}
+
 std::function<void(platform::GraphicsContext &)> &RKImageDocument::toolAppearance()
 {
     static std::function<void(platform::GraphicsContext &)> drawer;
@@ -1014,7 +1026,7 @@ void RKImageDocument::flattenDocument()
         qCWarning(lcImageDocumentOutput) << "Nothing to flatten in" << documentPath();
         return;
     }
-    mFlatImage = picture;
+    setFlatImage(picture);
     if (mEffects)
         mEffects->removeAllObjects();
     // The flattened picture is drawn upright already.

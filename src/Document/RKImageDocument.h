@@ -136,7 +136,9 @@ public:
     // Every annotation gives way to the picture as the new base, under the old base's name; the
     // pictures replaced go once the next save has succeeded.
     void replaceAnnotationsWithPicture(const QImage &picture);
-    void setFlatImage(const QImage &image) { mFlatImage = image; }
+    // The picture keeps the place the canvas had when it was made, wherever the canvas goes after.
+    void setFlatImage(const QImage &image);
+    QRectF flatImageExtent() const { return QRectF(mFlatImageOrigin, QSizeF(mFlatImage.size())); }
     // Halved (or by the capture's scale) when the "ScaleDownImage" setting asks for it.
     QImage scaleDownIfRequired(const QImage &image) const;
 
@@ -194,6 +196,7 @@ private:
     std::weak_ptr<RKImageObject> mFlattenedBase;
     QImage mExportImage;
     QImage mFlatImage;
+    QPointF mFlatImageOrigin;
     std::unique_ptr<RKEffectsRenderer> mEffectsRenderer;
     double mZoomFactor = 0;
     QSizeF mOriginalImageSize{0, 0};

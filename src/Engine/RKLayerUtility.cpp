@@ -23,7 +23,8 @@ std::shared_ptr<RKImageObject> RKLayerUtility::getImageObjectToFitLayer()
     const QImage flat = document ? document->flatImage() : QImage();
     if (flat.isNull())
         return nullptr;
-    const platform::CIImage picture = platform::CIImage::imageWithQImage(flat);
+    const platform::CIImage picture =
+        platform::CIImage::imageWithQImage(flat, document->flatImageExtent().topLeft().toPoint());
     const QRectF extent = picture.extent();
     auto image = RKImageObject::initWithRect(RKDrawableObject::unitRectAtOrigin());
     image->setSize(extent.size());

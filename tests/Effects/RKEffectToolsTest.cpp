@@ -1,18 +1,22 @@
 #include "Document/RKImageDocument.h"
+#include "Effects/RKEdge.h"
 #include "Effects/RKEffectKeys.h"
 #include "Effects/RKFilterGroup.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKUndoManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIVector.h"
 #include "UI/Properties/RKBindable.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -53,7 +57,8 @@ public:
 void registerPanels()
 {
     static const bool registered = [] {
-        for (const char *name : {"TestEffectFilterPanel", "TestEffectAdjustPanel", "TestEffectSkewPanel"})
+        for (const char *name : {"TestEffectFilterPanel", "TestEffectAdjustPanel", "TestEffectSkewPanel",
+                                 "TestEffectEdgesPanel"})
             RKEngineClassRegistry::registerPanelClass(QString::fromLatin1(name),
                                                       [] { return std::make_shared<TestEffectPanel>(); });
         RKEngine::setToolListPath(testsupport::fixturePath(QStringLiteral("effects/ToolList")));
@@ -197,6 +202,51 @@ TEST_F(EffectToolsTest, TheSkewToolTiltsThePictureAndLeavingItRemovesTheEffect)
     engine->executeAction(QStringLiteral("2002"));
     for (const auto &effect : document->effectContainer()->objectEnumerator())
         EXPECT_NE(effect->className(), QStringLiteral("RKSkewEffect"));
+}
+
+TEST_F(EffectToolsTest, TheEdgeToolGrowsTheCanvasForTheShadowAndGivesItBackWithoutStepsWhenLeft)
+{
+    TestEffectPanel *panel = panelOf(engine, QStringLiteral("2004"));
+    ASSERT_TRUE(panel);
+    panel->values = {{kEffectActionId, QStringLiteral("2004")},
+                     {kEdgeStateKey, QStringLiteral("3")},
+                     {QStringLiteral("3"), QVariantMap{{kEdgePositionKey, 15}, {kEdgeIntensityKey, 1.0}}}};
+    engine->executeAction(QStringLiteral("2004"));
+    ASSERT_EQ(document->effectContainer()->count(), 1);
+    EXPECT_EQ(document->effectContainer()->objectAtIndex(0)->className(), QStringLiteral("RKEdgeGroup"));
+    const auto undo = document->effectsUndoManager();
+    undo->removeAllActions();
+
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const QVariantMap shadow{{kEdgePositionKey, 15},
+                             {kShadowKey, true},
+                             {kShadowHorizontalOffsetKey, -4.0},
+                             {kShadowVerticalOffsetKey, 6.0}};
+    panel->values.insert(QStringLiteral("3"), shadow);
+    center.post(kEdgePropertyModification, panel);
+    EXPECT_EQ(document->getCanvasRect(), QRectF(-4, 0, 84, 66));
+    center.post(kEdgePropertyModification, panel); // the same rectangle again is no step
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 80, 60));
+    undo->redo();
+    EXPECT_EQ(document->getCanvasRect(), QRectF(-4, 0, 84, 66));
+
+    // Leaving the tool gives the canvas back, and no undo grows it again.
+    engine->executeAction(QStringLiteral("2002"));
+    EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 80, 60));
+    while (undo->canUndo())
+        undo->undo();
+    EXPECT_EQ(document->getCanvasRect(), QRectF(0, 0, 80, 60));
+
+    // Without the effects palette's picture (tools mode) the canvas is kept, never made 0 x 0.
+    engine->executeAction(QStringLiteral("2004"));
+    center.post(kEdgePropertyModification, panel);
+    engine->executeAction(QStringLiteral("3008"));
+    center.post(kEdgePropertyModification, panel);
+    engine->executeAction(QStringLiteral("2002"));
+    EXPECT_FALSE(document->getCanvasRect().isEmpty());
 }
 
 } // namespace
