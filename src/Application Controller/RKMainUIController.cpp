@@ -12,6 +12,7 @@
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKMovieDocument.h"
 #include "Engine/RKEngine.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
@@ -22,17 +23,20 @@
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKMoviePlayerController.h"
 #include "UI/PolishedWindow.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 RKMainUIController::RKMainUIController(PolishedWindow *window)
     : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>()),
       mBrowserViewController(
-          std::make_unique<RKThumbnailViewController>(RKOrganizerHandler::sharedOrganizerHandler()))
+          std::make_unique<RKThumbnailViewController>(RKOrganizerHandler::sharedOrganizerHandler())),
+      mMoviePlayerController(std::make_unique<RKMoviePlayerController>())
 {
     mEditorViewController->setMainUIController(this);
     RKEditorContentView *content = mEditorViewController->contentView();
@@ -61,7 +65,12 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
     splitter->addWidget(library);
-    splitter->addWidget(content);
+    // A movie document shows in the player, in the editor's place.
+    mDocumentViews = new QStackedWidget;
+    mDocumentViews->setObjectName(QStringLiteral("documentViews"));
+    mDocumentViews->addWidget(content);
+    mDocumentViews->addWidget(mMoviePlayerController->contentView());
+    splitter->addWidget(mDocumentViews);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
     splitter->addWidget(mPalletteController);
     splitter->setStretchFactor(1, 1);
@@ -236,14 +245,28 @@ int RKMainUIController::selectedDocumentListCount() const
 void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &document)
 {
     // A document still loading is shown when it has loaded.
-    if (document && document->isLoaded() && document == RKEngine::sharedEngine()->getActiveDocument()) {
-        mEditorViewController->loadDocument(document, 0);
-        mEditorView->update();
+    if (document && document->isLoaded() && document == RKEngine::sharedEngine()->getActiveDocument())
+        showDocument(document);
+}
+
+void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &document)
+{
+    if (dynamic_cast<RKMovieDocument *>(document.get())) {
+        if (mDocumentViews->currentIndex() == 0)
+            mEditorViewController->unload();
+        mDocumentViews->setCurrentWidget(mMoviePlayerController->contentView());
+        mMoviePlayerController->loadDocument(document, 0);
+        return;
     }
+    mMoviePlayerController->unload();
+    mDocumentViews->setCurrentIndex(0);
+    mEditorViewController->loadDocument(document, 0);
+    mEditorView->update();
 }
 
 void RKMainUIController::unloadDocumentView()
 {
+    mMoviePlayerController->unload();
     mEditorViewController->unload();
     mEditorView->update();
 }
@@ -260,8 +283,7 @@ void RKMainUIController::activeDocumentIsReady(const platform::Notification &not
     const std::shared_ptr<RKDocument> active = RKEngine::sharedEngine()->getActiveDocument();
     if (!active || (notification.object && notification.object != active.get()))
         return;
-    mEditorViewController->loadDocument(active, 0);
-    mEditorView->update();
+    showDocument(active);
 }
 
 void RKMainUIController::windowLayoutChanged(const platform::Notification &notification)

@@ -20,6 +20,8 @@ class RKEditorView;
 class RKEditorViewController;
 class RKLibraryViewController;
 class RKNavigationViewHandler;
+class RKMoviePlayerController;
+class QStackedWidget;
 class RKThumbnailViewController;
 
 // The views of the main window. Until its layouts are built, the source list and the library browser stand
@@ -38,6 +40,7 @@ public:
     RKEditorView *editorView() const { return mEditorView; }
     RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
     RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
+    RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
     int windowLayout() const { return mWindowLayout; }
     RKPalletteUIController *palletteController() const { return mPalletteController; }
 
@@ -81,12 +84,16 @@ private:
     void installPaletteItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
+    // The editor for an image document, the player for a movie document.
+    void showDocument(const std::shared_ptr<RKDocument> &document);
 
     PolishedWindow *mWindow;
     std::unique_ptr<RKEditorViewController> mEditorViewController;
     std::unique_ptr<RKThumbnailViewController> mBrowserViewController;
     std::unique_ptr<RKLibraryViewController> mLibraryViewController;
     std::unique_ptr<RKNavigationViewHandler> mNavigationViewHandler;
+    std::unique_ptr<RKMoviePlayerController> mMoviePlayerController;
+    QStackedWidget *mDocumentViews = nullptr;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;

@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureProtocols.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Preferences/RKHotKeyErrorHandler.h"
+#include "UI/Editor/RKMainWindowNotifications.h"
 
 #include <QString>
 #include <QVariantList>
@@ -164,10 +165,8 @@ inline const QString kShowRavikIn = QStringLiteral("ShowRavikIn");
 inline const QString AppInRecordingModeNotification = QStringLiteral("AppInRecordingModeNotification");
 inline const QString WindowLayoutChanged = QStringLiteral("WindowLayoutChanged");
 inline const QString WindowLayoutKey = QStringLiteral("WindowLayoutKey");
-inline const QString MainWindowDidHideNotification = QStringLiteral("MainWindowDidHideNotification");
 inline const QString PreferenceWindowDidHideNotification =
     QStringLiteral("PreferenceWindowDidHideNotification");
-inline const QString MainWindowDidUnHideNotification = QStringLiteral("MainWindowDidUnHideNotification");
 inline const QString MainWindowDidUnHideNotificationForPreference =
     QStringLiteral("MainWindowDidUnHideNotificationForPreference");
 inline const QString kMovieCreationErrorNotification = QStringLiteral("MovieCreationErrorNotification");

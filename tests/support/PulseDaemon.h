@@ -43,4 +43,20 @@ private:
     QString mError;
 };
 
+// The sound server a test suite's players talk to: one null sink, started at the suite's start and
+// stopped with the object.
+class SuiteSoundServer {
+public:
+    void start()
+    {
+        mDaemon = std::make_unique<PulseDaemon>();
+        mDaemon->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
+    }
+    void stop() { mDaemon.reset(); }
+    PulseDaemon *daemon() const { return mDaemon.get(); }
+
+private:
+    std::unique_ptr<PulseDaemon> mDaemon;
+};
+
 } // namespace testsupport

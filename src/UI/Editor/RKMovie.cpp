@@ -20,6 +20,14 @@ Q_LOGGING_CATEGORY(lcMovie, "ravik.movie")
 
 namespace {
 constexpr double kEndMargin = 0.001;
+
+// How far before the end the end is shown from: inside the last frame, whose start a paused pipeline
+// can seek to, while a seek to its last millisecond may show a frame from elsewhere.
+double endMargin(const platform::MovieFile *asset)
+{
+    const platform::MediaTrack *video = asset ? asset->videoTrack() : nullptr;
+    return video && video->frameRate > 0 ? std::max(kEndMargin, 0.5 / video->frameRate) : kEndMargin;
+}
 } // namespace
 
 RKMovie::RKMovie() = default;
@@ -201,7 +209,7 @@ double RKMovie::currentTime() const
     const double seconds = (mPendingPosition ? *mPendingPosition : mPlayer->position()) / 1000.0;
     // The end is shown from its last millisecond (see gotoEndCompletionHandler) and counts as the end.
     const double end = duration();
-    return end > 0.0 && seconds >= end - kEndMargin ? end : seconds;
+    return end > 0.0 && seconds >= end - endMargin(mActiveAsset.get()) ? end : seconds;
 }
 
 double RKMovie::duration() const
@@ -224,7 +232,7 @@ void RKMovie::gotoEndCompletionHandler(std::function<void(bool)> handler)
     const bool seekable = mPlayer && mPlayer->isSeekable();
     // A seek to the very end shows no picture at all in the playback pipeline; the last millisecond
     // still shows the last frame.
-    seekTo(std::max(0.0, duration() - kEndMargin));
+    seekTo(std::max(0.0, duration() - endMargin(mActiveAsset.get())));
     if (handler)
         platform::onMainThread([handler = std::move(handler), seekable] { handler(seekable); });
 }
