@@ -323,7 +323,9 @@ void RKStatusItem::refresh()
         fill(kind);
     refreshPicture();
     const bool wanted = mDelegate.isStatusItemShown();
-    if (wanted && !mTray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Made even while no tray is there: Qt docks the icon once a tray appears (a panel started after
+    // the helper, or restarted).
+    if (wanted && !mTray) {
         mTray = new QSystemTrayIcon(QIcon(mPicture), this);
         mTray->setToolTip(QStringLiteral("Ravik"));
         mTray->show();

@@ -286,3 +286,12 @@ TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
     EXPECT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 15000)) << logSoFar().data();
     EXPECT_TRUE(imagePackages().isEmpty());
 }
+
+// A tray that appears after the helper started (a panel started late, or restarted) gets the helper's icon.
+TEST_F(CapturesKept, ATrayThatAppearsAfterTheHelperGetsItsIcon)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+    const auto tray = testsupport::TrayHost::start(mServer->displayName());
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000)) << logSoFar().data();
+}
