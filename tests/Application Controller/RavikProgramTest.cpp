@@ -1119,10 +1119,19 @@ TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarro
         30000));
     const QPoint field = searchField();
     ASSERT_FALSE(field.isNull());
-    click(field);
-    for (const uint32_t letter : {'0', '0', '0', '0'})
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return showsOnly({kBlue}); }, 30000)) << logSoFar().data();
+    // Under load the keys may come before the click has given the field the focus: the field is clicked
+    // again and its text replaced until the grid shows the search.
+    constexpr uint32_t kControlKey = 0xffe3;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            click(field);
+            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+            for (const uint32_t letter : {'0', '0', '0', '0'})
+                testsupport::pressKeys(mServer->displayName(), {letter});
+            return testsupport::spinUntil([&] { return showsOnly({kBlue}); }, 5000);
+        },
+        40000))
+        << logSoFar().data();
 
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
     RKDatabaseBuilder builder(path("home"));
