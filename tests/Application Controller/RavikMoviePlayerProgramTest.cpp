@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -313,35 +314,40 @@ TEST_F(RavikMoviePlayer, AMovieOpenedFromTheLibraryPlaysAndShowsTheFrameWhereIts
         30000))
         << "frame " << reading.frame << ", controls " << describe(controls).toStdString() << "\n"
         << logSoFar().data();
+    // The frame the screen keeps over several readings in a row (a playing movie changes it between two).
+    const auto settledFrame = [&] {
+        int last = -2;
+        int same = 0;
+        testsupport::spinUntil(
+            [&] {
+                const int now = read().frame;
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return now >= 0 && same >= 8;
+            },
+            20000);
+        return same >= 8 ? last : -1;
+    };
     // Pause: the frame stays.
     click(centreOf(1));
-    int paused = -1;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            const int before = read().frame;
-            paused = read().frame;
-            return paused > 0 && paused == before;
-        },
-        10000));
+    const int paused = settledFrame();
+    ASSERT_GT(paused, 0);
 
     // A click in the middle of the slider seeks to about the middle, 5 s (the slider is a few dozen
     // points wide in this window), and the movie stays paused there.
     const auto clickTrackAt = [&](int x) {
         click(QPoint(x, controls.y));
+        // The seek shows a frame well away from the paused one, and the movie stays there.
         int shown = -1;
         EXPECT_TRUE(testsupport::spinUntil(
             [&] {
-                const int before = read().frame;
                 shown = read().frame;
-                return shown >= 0 && shown != paused && shown == before;
+                return shown >= 0 && std::abs(shown - paused) > 3;
             },
             20000))
             << "frame " << shown << " after a click at " << x << "; controls "
             << describe(controls).toStdString();
-        paused = shown;
-        return shown;
+        return settledFrame();
     };
     EXPECT_NEAR(clickTrackAt((controls.track.first + controls.track.second) / 2), 5 * kFramesPerSecond, 15);
-    EXPECT_TRUE(
-        testsupport::spinUntil([&] { return read().frame == paused && read().frame == paused; }, 5000));
 }
