@@ -33,8 +33,11 @@ protected:
         mDocument->setDocumentPath(package);
         mDocument->setDocumentSaveState(false);
         mDocument->saveDocument();
-        mDocument->updateOriginalImageSize();
-        ASSERT_EQ(mDocument->originalImageSize(), QSizeF(size));
+        // The picture is written by a worker: its size is read once the file is whole.
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            mDocument->updateOriginalImageSize();
+            return mDocument->originalImageSize() == QSizeF(size);
+        }));
         RKEngine::sharedEngine()->setActiveDocument(mDocument);
         RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
             mAlerts << alert.title;
