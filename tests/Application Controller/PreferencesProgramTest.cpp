@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -274,7 +275,18 @@ TEST_F(PreferencesProgram, AFullScreenHotKeyRecordedInThePreferencesIsTheHelpers
         40000))
         << logOf(ravik).data();
     press({kControlKey, kSuperKey, '5'});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !canGrab('5', controlSuper); }, 20000))
+    // The probe holds the key for a moment itself, and a helper that asks for it in that moment finds it
+    // taken: the probe is made only every quarter second, so that it rarely meets the helper's own grab.
+    QElapsedTimer sinceProbe;
+    sinceProbe.start();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (sinceProbe.elapsed() < 250)
+                return false;
+            sinceProbe.restart();
+            return !canGrab('5', controlSuper);
+        },
+        20000))
         << logOf(ravik).data();
     EXPECT_TRUE(canGrab('3', shiftSuper));
     {
