@@ -193,6 +193,7 @@ void BFPromoteLaunchTrigger::displayPromoteOptions(const std::vector<unsigned> &
     auto *layout = new QVBoxLayout(mPromoteWindow);
     auto *top = new QHBoxLayout;
     mImage = new QLabel(mPromoteWindow);
+    // The program's picture, also for feedback ("Appicon_alert", as alerts show it).
     mImage->setPixmap(RKAboutController::applicationPicture().scaled(64, 64, Qt::KeepAspectRatio,
                                                                      Qt::SmoothTransformation));
     top->addWidget(mImage, 0, Qt::AlignTop);
@@ -218,9 +219,6 @@ void BFPromoteLaunchTrigger::displayPromoteOptions(const std::vector<unsigned> &
     if (mPromoteType == kBFPromoteOptionFeedback) {
         mTitle->setText(platform::localized(QStringLiteral("Feedback_Title")));
         mBodyText->setText(platform::localized(QStringLiteral("Feedback_body")));
-        // "Appicon_alert": the program's picture as alerts show it.
-        mImage->setPixmap(RKAboutController::applicationPicture().scaled(64, 64, Qt::KeepAspectRatio,
-                                                                         Qt::SmoothTransformation));
     }
     mPromoteWindow->setWindowTitle(mTitle->text());
     displaySheet(mPromoteWindow);

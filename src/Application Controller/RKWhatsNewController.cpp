@@ -106,8 +106,6 @@ RKWhatsNewController::RKWhatsNewController(platform::UserDefaults &defaults, uin
         path.isEmpty() ? QVariantMap() : platform::PropertyList::readFile(path).toMap();
     mFeatureList = contents.value(QStringLiteral("NewFeatures")).toStringList();
     mFeatureListHighlight = contents.value(QStringLiteral("NewFeatures_Highlight")).toStringList();
-    buildWindow();
-    configureUI();
 }
 
 RKWhatsNewController::~RKWhatsNewController()
@@ -254,9 +252,12 @@ void RKWhatsNewController::showWhatsNewWithoutResignBehavior()
 
 void RKWhatsNewController::showWindow(bool dismissOnResign)
 {
-    if (mShown || !mWhatsNewWindow)
+    if (mShown)
         return;
     mShown = true;
+    // Made only when it shows: most launches repeat a version and never show it.
+    buildWindow();
+    configureUI();
     if (dismissOnResign) {
         // Another window of this program becoming active dismisses it; a window of another program
         // does not (with focus following the mouse it would go before anyone read it).

@@ -51,6 +51,7 @@ public:
     // The height a row needs at the table's usable width.
     double heightOfRow(int row) const;
 
+    // Null until the window has been shown.
     QDialog *whatsNewWindow() const { return mWhatsNewWindow; }
     QTableWidget *featureListView() const { return mFeatureListView; }
     const QStringList &featureList() const { return mFeatureList; }

@@ -21,6 +21,11 @@ const QStringList kShadowProperties = {QStringLiteral("shadowColor"), QStringLit
                                        QStringLiteral("verticalOffset"), QStringLiteral("shadowOpacity"),
                                        QStringLiteral("shadowBlurRadius")};
 
+// The order in which paste and reset bind the shadow's properties.
+const QStringList kPasteOrder = {QStringLiteral("shadowColor"), QStringLiteral("verticalOffset"),
+                                 QStringLiteral("horizontalOffset"), QStringLiteral("shadowOpacity"),
+                                 QStringLiteral("shadowBlurRadius")};
+
 QSlider *makeSlider(int minimum, int maximum, QWidget *parent)
 {
     auto *slider = new QSlider(Qt::Horizontal, parent);
@@ -290,10 +295,7 @@ void RKShadowWindowController::pasteShadowProp()
     if (!mShadowCopyPropertiesDict)
         return;
     const QVariantMap copy = *mShadowCopyPropertiesDict;
-    const QStringList order = {QStringLiteral("shadowColor"), QStringLiteral("verticalOffset"),
-                               QStringLiteral("horizontalOffset"), QStringLiteral("shadowOpacity"),
-                               QStringLiteral("shadowBlurRadius")};
-    for (const QString &property : order)
+    for (const QString &property : kPasteOrder)
         bindToProperty(true, property);
     applyToPanels([&copy](RKShadowStyleEditing &panel) {
         // A copy without a colour keeps each panel's own.
@@ -306,20 +308,17 @@ void RKShadowWindowController::pasteShadowProp()
         panel.setShadowHorizontalOffset(copy.value(kShadowHorizontalOffsetKey).toFloat());
     });
     updateShadowWindow();
-    for (const QString &property : order)
+    for (const QString &property : kPasteOrder)
         bindToProperty(false, property);
 }
 
 void RKShadowWindowController::resetShadowProp()
 {
-    const QStringList order = {QStringLiteral("shadowColor"), QStringLiteral("verticalOffset"),
-                               QStringLiteral("horizontalOffset"), QStringLiteral("shadowOpacity"),
-                               QStringLiteral("shadowBlurRadius")};
-    for (const QString &property : order)
+    for (const QString &property : kPasteOrder)
         bindToProperty(true, property);
     applyToPanels([](RKShadowStyleEditing &panel) { panel.setShadowProperties(); });
     updateShadowWindow();
-    for (const QString &property : order)
+    for (const QString &property : kPasteOrder)
         bindToProperty(false, property);
 }
 
