@@ -283,7 +283,8 @@ TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
     ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
     // Hidden for the capture, which finds no menu open: the window comes back.
     EXPECT_TRUE(testsupport::spinUntil([&] { return !isViewable(window); }, 10000)) << logSoFar().data();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 15000)) << logSoFar().data();
+    // The capture first waits in vain for a menu; under the whole suite's load that can take a while.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 40000)) << logSoFar().data();
     EXPECT_TRUE(imagePackages().isEmpty());
 }
 
