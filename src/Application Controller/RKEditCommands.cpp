@@ -196,11 +196,16 @@ bool RKEditCommands::resizeAllowed() const
            QFileInfo::exists(document->documentPath());
 }
 
-void RKEditCommands::resizeDocument()
+RKResizeDocumentController *RKEditCommands::sharedResizeDocumentController()
 {
     if (!mResizeDocumentController)
         mResizeDocumentController = std::make_unique<RKResizeDocumentController>();
-    mResizeDocumentController->displayResizeDocumentSheetForWindow(mController.applicationWindow());
+    return mResizeDocumentController.get();
+}
+
+void RKEditCommands::resizeDocument()
+{
+    sharedResizeDocumentController()->displayResizeDocumentSheetForWindow(mController.applicationWindow());
 }
 
 bool RKEditCommands::hasImageDocument() const

@@ -39,6 +39,8 @@ public:
     // The resize-image sheet over the main window; its controller is made on first use and kept.
     void resizeDocument();
     RKResizeDocumentController *resizeDocumentController() const { return mResizeDocumentController.get(); }
+    // Made on first use and kept: Resize Image and Save As's size options share it.
+    RKResizeDocumentController *sharedResizeDocumentController();
 
 private:
     bool editorItemsAllowed() const;

@@ -5,21 +5,25 @@
 #include "Document/RKCopyToClipBoardAction.h"
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceUtility.h"
+#include "UI/Editor/RKResizeDocumentController.h"
 #include "UI/RKErrorHandler.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -59,11 +63,18 @@ void askWithFileDialog(QWidget *window, const RKExportCommands::SaveRequest &req
         dialog->setWindowTitle(request.title);
     dialog->setDirectory(request.folder);
     dialog->selectFile(RKExportCommands::pathWithExtension(request.name, format));
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &filter) {
-        const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        if (!name.isEmpty())
-            dialog->selectFile(RKExportCommands::pathWithExtension(name, int(filters.indexOf(filter))));
-    });
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()); grid && request.accessory)
+        grid->addWidget(request.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto formatChanged = request.formatChanged;
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, filters, formatChanged](const QString &filter) {
+                         const int chosen = int(filters.indexOf(filter));
+                         const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                         if (!name.isEmpty())
+                             dialog->selectFile(RKExportCommands::pathWithExtension(name, chosen));
+                         if (formatChanged)
+                             formatChanged(chosen);
+                     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, filters, answer](int result) {
         const int chosen = int(filters.indexOf(dialog->selectedNameFilter()));
         answer(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString(),
@@ -82,8 +93,15 @@ RKExportCommands::RKExportCommands(QWidget *window) : mWindow(window), mSaveQues
             if (notification.userInfo.value(KProgressType).toInt() != 1)
                 return;
             const QString path = notification.userInfo.value(kExportURL).toString();
-            if (mPendingExports.removeOne(path))
-                exportFinished(path, notification.userInfo.value(kStatus).toBool());
+            if (!mPendingExports.removeOne(path))
+                return;
+            // A resized copy has served its export, whether it succeeded or not.
+            if (const auto copy = mSaveAsCopies.find(path); copy != mSaveAsCopies.end()) {
+                const auto document = copy->second;
+                mSaveAsCopies.erase(copy);
+                discardCopy(document);
+            }
+            exportFinished(path, notification.userInfo.value(kStatus).toBool());
         },
         this);
 }
@@ -91,6 +109,8 @@ RKExportCommands::RKExportCommands(QWidget *window) : mWindow(window), mSaveQues
 RKExportCommands::~RKExportCommands()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    for (const auto &[path, copy] : mSaveAsCopies)
+        discardCopy(copy);
 }
 
 void RKExportCommands::installIn(RKMainMenu &menu)
@@ -139,10 +159,10 @@ void RKExportCommands::exportDocument()
     const int format = int(std::clamp<qint64>(
         platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kImageFormats - 1));
     std::weak_ptr<RKDocument> weak = document;
-    const SaveRequest request{{},
-                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                              document->documentName(),
-                              format};
+    SaveRequest request;
+    request.folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    request.name = document->documentName();
+    request.format = format;
     mSaveQuestion(mWindow, request, [this, weak](const QString &path, int chosen, const QString &) {
         const auto document = weak.lock();
         if (path.isEmpty() || !document)
@@ -169,25 +189,81 @@ void RKExportCommands::saveAs()
     const int format = int(std::clamp<qint64>(
         platform::UserDefaults::standardUserDefaults().integerForKey(kFileFormat), 0, kPackageFormatIndex));
     std::weak_ptr<RKDocument> weak = document;
-    const SaveRequest request{QStringLiteral("Save As"), saveAsFolder(), document->documentName(), format,
-                              true};
-    mSaveQuestion(mWindow, request, [this, weak](const QString &path, int chosen, const QString &folder) {
-        auto &defaults = platform::UserDefaults::standardUserDefaults();
-        // The folder is remembered however the question ended.
-        if (!folder.isEmpty())
-            defaults.setObject(folder, kSaveAsPanelDirectory);
-        const auto document = weak.lock();
-        if (path.isEmpty() || !document)
-            return;
-        defaults.setObject(chosen, kFileFormat);
-        const QString target = pathWithExtension(path, chosen);
-        if (const QFileInfo holder(QFileInfo(target).path()); !holder.isDir() || !holder.isWritable()) {
-            // Once the save question has gone from the window.
-            QTimer::singleShot(200, this, [this] { putupWriteErrorMsg(); });
-            return;
-        }
-        exportDocumentToPath(document, target, chosen);
-    });
+    SaveRequest request;
+    request.title = QStringLiteral("Save As");
+    request.folder = saveAsFolder();
+    request.name = document->documentName();
+    request.format = format;
+    request.offersPackage = true;
+    // The size options, for the image formats only: a package keeps the document as it is.
+    RKResizeDocumentController *resize = mResizeController ? mResizeController() : nullptr;
+    QPointer<QWidget> accessory;
+    if (resize) {
+        accessory = new QWidget;
+        accessory->setObjectName(QStringLiteral("saveAsSizeOptions"));
+        auto *column = new QVBoxLayout(accessory);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (format != kPackageFormatIndex)
+            resize->displayResizeOptionsForView(accessory);
+        request.accessory = accessory;
+        request.formatChanged = [resize, accessory](int chosen) {
+            resize->hideDimensionsView(chosen == kPackageFormatIndex);
+            if (chosen != kPackageFormatIndex && !resize->isDimensionViewDisplayed() && accessory)
+                resize->displayResizeOptionsForView(accessory);
+        };
+    }
+    mSaveQuestion(mWindow, request,
+                  [this, weak, resize, accessory](const QString &path, int chosen, const QString &folder) {
+                      auto &defaults = platform::UserDefaults::standardUserDefaults();
+                      // The folder is remembered however the question ended.
+                      if (!folder.isEmpty())
+                          defaults.setObject(folder, kSaveAsPanelDirectory);
+                      // The size box goes back to its sheet before its holder goes with the question.
+                      const bool resized = resize && resize->isDimensionViewDisplayed() &&
+                                           chosen != kPackageFormatIndex && resize->didUserUpdateSize();
+                      if (resize)
+                          resize->setDimensionViewIsDisplayed(false);
+                      if (accessory)
+                          accessory->deleteLater();
+                      const auto document = weak.lock();
+                      if (path.isEmpty() || !document)
+                          return;
+                      defaults.setObject(chosen, kFileFormat);
+                      const QString target = pathWithExtension(path, chosen);
+                      if (const QFileInfo holder(QFileInfo(target).path());
+                          !holder.isDir() || !holder.isWritable()) {
+                          // Once the save question has gone from the window.
+                          QTimer::singleShot(200, this, [this] { putupWriteErrorMsg(); });
+                          return;
+                      }
+                      const auto copy = resized ? resizedCopy(document, resize) : nullptr;
+                      if (copy)
+                          mSaveAsCopies.emplace(target, copy);
+                      exportDocumentToPath(copy ? copy : document, target, chosen);
+                  });
+}
+
+std::shared_ptr<RKImageDocument> RKExportCommands::resizedCopy(const std::shared_ptr<RKDocument> &document,
+                                                               RKResizeDocumentController *resize)
+{
+    auto copy = std::dynamic_pointer_cast<RKImageDocument>(
+        RKOrganizerHandler::sharedOrganizerHandler()->createTemporaryDuplicateDocumentFromDocument(document));
+    if (!copy)
+        return nullptr;
+    copy->setIsDocLoaded(true);
+    if (resize->resizeDocumentWithoutUIUpdation(copy))
+        return copy;
+    // The document goes out at its own size.
+    discardCopy(copy);
+    return nullptr;
+}
+
+void RKExportCommands::discardCopy(const std::shared_ptr<RKDocument> &copy)
+{
+    const QString package = copy->documentPath();
+    copy->unloadDocument();
+    if (!package.isEmpty() && QFileInfo(package).isDir())
+        QDir(package).removeRecursively();
 }
 
 void RKExportCommands::putupWriteErrorMsg()

@@ -4,11 +4,14 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QWidget;
 class RKDocument;
+class RKImageDocument;
 class RKMainMenu;
+class RKResizeDocumentController;
 
 // A document leaves the program: exported through the library to a file in a folder the user picks, in
 // one of the export formats (Export…, and Save As… which opens where the last one was left), or copied to
@@ -25,6 +28,9 @@ public:
         int format = 0;
         // The document package (format 6) besides the six image formats.
         bool offersPackage = false;
+        // Shown under the question (Save As's size options), and told of each format chosen.
+        QWidget *accessory = nullptr;
+        std::function<void(int format)> formatChanged;
     };
     // Asks where to put the file: the chosen path (empty when cancelled), the format index and the folder
     // the question was left in.
@@ -36,6 +42,11 @@ public:
 
     void installIn(RKMainMenu &menu);
     void setSaveQuestion(SaveQuestion question) { mSaveQuestion = std::move(question); }
+    // The size options Save As shows for the image formats: the resize sheet's, shared with Resize Image.
+    void setResizeController(std::function<RKResizeDocumentController *()> provider)
+    {
+        mResizeController = std::move(provider);
+    }
 
     // The documents the commands work on: the editor's document.
     std::shared_ptr<RKDocument> exportedDocument() const;
@@ -55,8 +66,15 @@ public:
 private:
     void exportFinished(const QString &path, bool succeeded);
     void putupWriteErrorMsg();
+    // The copy at the size the options ask for, or null when they ask for the document's own size.
+    std::shared_ptr<RKImageDocument> resizedCopy(const std::shared_ptr<RKDocument> &document,
+                                                 RKResizeDocumentController *resize);
+    static void discardCopy(const std::shared_ptr<RKDocument> &copy);
 
     QPointer<QWidget> mWindow;
     SaveQuestion mSaveQuestion;
     QStringList mPendingExports;
+    std::function<RKResizeDocumentController *()> mResizeController;
+    // The resized copies being exported, by target path: each goes once its own export has reported.
+    std::multimap<QString, std::shared_ptr<RKDocument>> mSaveAsCopies;
 };

@@ -1,5 +1,6 @@
 #include "Application Controller/RKFileCommands.h"
 
+#include "Application Controller/RKAppController.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKWindowState.h"
@@ -9,12 +10,18 @@
 #include "Engine/Actions/RKRevertToOriginalActionHanlder.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKToolListKeys.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorHandler.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +33,39 @@ const QString kRevertToOriginalStatus = QStringLiteral("RevertToOriginalStatus")
 constexpr int kLibraryOnlyLayout = 47;
 constexpr int kCameraLayout = 49;
 constexpr int kBrowserLayout = 50;
+
+// What Open offers: pictures, the library's own documents and movies.
+const char *const kOpenedPictureTypes[] = {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp"};
+const char *const kOpenedMovieTypes[] = {"mov", "mp4", "m4v", "avi", "3gp"};
+const QString kPackageExtension = QStringLiteral("ravik");
+
+QString openFilter()
+{
+    QStringList patterns;
+    for (const char *type : kOpenedPictureTypes)
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(type))
+                 << QStringLiteral("*.%1").arg(QLatin1String(type).toString().toUpper());
+    patterns << QStringLiteral("*.") + kPackageExtension;
+    for (const char *type : kOpenedMovieTypes)
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(type))
+                 << QStringLiteral("*.%1").arg(QLatin1String(type).toString().toUpper());
+    return QStringLiteral("Pictures, movies and Ravik documents (%1)").arg(patterns.join(u' '));
+}
+
+// A file the library can take: a picture its reader reads, a document package, a movie.
+bool canBeOpened(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == kPackageExtension)
+        return info.isDir();
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    for (const char *type : kOpenedMovieTypes)
+        if (suffix == QLatin1String(type))
+            return true;
+    return QImageReader(path).canRead();
+}
 
 RKEngine *engine()
 {
@@ -40,6 +80,7 @@ RKFileCommands::RKFileCommands(RKMainUIController &controller) : mController(con
 
 RKFileCommands::~RKFileCommands()
 {
+    delete mOpenQuestion;
     if (mRevertQuestion) {
         mRevertQuestion->disconnect();
         delete mRevertQuestion;
@@ -49,6 +90,9 @@ RKFileCommands::~RKFileCommands()
 void RKFileCommands::installIn(RKMainMenu &menu)
 {
     using M = RKMainMenu::Menu;
+    menu.addItem(
+        M::File, QStringLiteral("open:"), QStringLiteral("Open…"), [this](QAction *) { open(); },
+        [this](const QAction *) { return openAllowed(); }, 0, QKeySequence(Qt::CTRL | Qt::Key_O));
     menu.addItem(
         M::File, QStringLiteral("save:"), QStringLiteral("Save"), [this](QAction *) { save(); },
         [this](const QAction *) { return saveAllowed(); }, 0, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -77,6 +121,64 @@ void RKFileCommands::installIn(RKMainMenu &menu)
 bool RKFileCommands::windowAllowsCommands() const
 {
     return RKWindowState::isKeyWindowWithoutSheet(mController.applicationWindow());
+}
+
+bool RKFileCommands::openAllowed() const
+{
+    const int layout = mController.currentWindowLayout();
+    return windowAllowsCommands() && layout != kCameraLayout && layout != kBrowserLayout;
+}
+
+void RKFileCommands::open()
+{
+    if (!openAllowed() || mOpenQuestion)
+        return;
+    auto *dialog = new QFileDialog(mController.applicationWindow());
+    dialog->setObjectName(QStringLiteral("openQuestion"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(openFilter());
+    dialog->setWindowTitle(QStringLiteral("Open"));
+    connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
+        mOpenQuestion = nullptr;
+        if (result == QDialog::Accepted)
+            openFiles(dialog->selectedFiles());
+    });
+    mOpenQuestion = dialog;
+    dialog->open();
+}
+
+void RKFileCommands::openFiles(const QStringList &files)
+{
+    const QStringList wanted = RKAppController::importableFiles(
+        files, platform::UserDefaults::standardUserDefaults().stringForKey(kPackageLocationKey));
+    QStringList opened;
+    QStringList refused;
+    for (const QString &file : wanted) {
+        if (canBeOpened(file))
+            opened.append(file);
+        else
+            refused.append(file);
+    }
+    if (!opened.isEmpty() && mImporter) {
+        mImporter(opened);
+    } else if (!opened.isEmpty()) {
+        // As a drop on the browser would: on the library's worker, each file a new document.
+        QVariantList entries;
+        for (const QString &file : opened)
+            entries.append(file);
+        RKOrganizerHandler::sharedOrganizerHandler()->importDocumentsAtPath(entries,
+                                                                            RKOrganizerHandler::kImportBatch);
+    }
+    if (refused.isEmpty())
+        return;
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Import error title")),
+        platform::localized(QStringLiteral("Import error message")),
+        platform::localized(QStringLiteral("OK")), {}, {}, mController.applicationWindow());
 }
 
 bool RKFileCommands::saveAllowed() const

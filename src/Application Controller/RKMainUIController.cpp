@@ -81,6 +81,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
     mEditCommands = std::make_unique<RKEditCommands>(*this);
     mExportCommands = std::make_unique<RKExportCommands>(window);
+    mExportCommands->setResizeController([this] { return mEditCommands->sharedResizeDocumentController(); });
     mFileCommands = std::make_unique<RKFileCommands>(*this);
     mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
     // The editor turned its controls off before the palette and the pop-up were there.

@@ -1,5 +1,8 @@
-// The File menu's commands on the document shown: Save only with a document to save, Revert to Original
-// after its question unless the question was turned off, and only its revert button acts.
+// The File menu's commands: Open hands the files it can read to the library and reports the others; on the
+// document shown, Save only with a document to save, Save As at the document's size or at the size its
+// options ask for, Revert to Original after its question unless the question was turned off, and only its
+// revert button acts.
+#include "Application Controller/RKEditCommands.h"
 #include "Application Controller/RKExportCommands.h"
 #include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
@@ -14,15 +17,19 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/Editor/RKResizeDocumentController.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -66,6 +73,17 @@ protected:
         shape->moveToLocation(QPointF(20, 20));
         shape->setSize(QSizeF(10, 10));
         document->addAnnotation(shape);
+        return document;
+    }
+
+    // A 30 × 20 library document, saved in its package and shown.
+    std::shared_ptr<RKImageDocument> savedDocumentShown(const QString &package, QColor colour)
+    {
+        QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(colour);
+        auto document = imagetest::newDocument(folder.filePath(package), picture);
+        document->saveDocument();
+        engine->setActiveDocument(document);
         return document;
     }
 
@@ -144,12 +162,7 @@ namespace {
 
 TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderItCannotWrite)
 {
-    QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::blue);
-    // A library document: saved in its package.
-    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
-    document->saveDocument();
-    engine->setActiveDocument(document);
+    const auto document = savedDocumentShown(QStringLiteral("Shot.ravik"), Qt::blue);
     const QString writable = folder.filePath(QStringLiteral("out"));
     // A folder that cannot be written: one that went away while the question was up (permissions
     // would not stop a test run as root).
@@ -222,6 +235,129 @@ TEST_F(FileCommands, SaveAsOpensWhereItWasLeftWritesThePictureAndRefusesAFolderI
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     RKErrorHandler::sharedErrorHandler()->setPresenter({});
     defaults.removeObjectForKey(QStringLiteral("SaveAsPanelDirectory"));
+}
+
+TEST_F(FileCommands, SaveAsAtTheSizeItsOptionsAskForWritesAResizedCopyThatGoesOnceWritten)
+{
+    const auto document = savedDocumentShown(QStringLiteral("Big.ravik"), Qt::red);
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    defaults.setObject(out, QStringLiteral("SaveAsPanelDirectory"));
+    defaults.setObject(0, QStringLiteral("FileFormat"));
+    RKResizeDocumentController *resize = controller->editCommands()->sharedResizeDocumentController();
+
+    QStringList reported;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kProgressNotification, nullptr,
+        [&](const platform::Notification &n) {
+            if (n.userInfo.value(KProgressType).toInt() == 1)
+                reported << n.userInfo.value(kExportURL).toString();
+        },
+        this);
+    struct Case {
+        const char *what;
+        int format;
+        QSize asked; // empty: the fields left as they opened
+        QString file;
+        QSize written;
+    };
+    const Case cases[] = {
+        {"a PNG at twice the size", 0, {60, 40}, QStringLiteral("/Big.png"), {60, 40}},
+        {"a PNG with the fields as they opened", 0, {}, QStringLiteral("/Same.png"), {30, 20}},
+        {"the package: the options are hidden and the document goes as it is",
+         6,
+         {90, 60},
+         QStringLiteral("/Big.ravik"),
+         {30, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool optionsShown = false;
+        controller->exportCommands()->setSaveQuestion([&](QWidget *,
+                                                          const RKExportCommands::SaveRequest &request,
+                                                          RKExportCommands::SaveAnswer answer) {
+            ASSERT_TRUE(request.accessory);
+            ASSERT_TRUE(request.formatChanged);
+            request.formatChanged(c.format);
+            optionsShown = resize->dimensionsView()->isVisibleTo(request.accessory) &&
+                           resize->dimensionsView()->parentWidget() == request.accessory;
+            if (!c.asked.isEmpty()) {
+                QComboBox *mode = resize->imageDimensionsPopUp();
+                mode->setCurrentIndex(mode->findData(RKResizeDocumentController::kCustom));
+                resize->selectImageDimensions(RKResizeDocumentController::kCustom);
+                resize->customWidthTextField()->setText(QString::number(c.asked.width()));
+                resize->customHeightTextField()->setText(QString::number(c.asked.height()));
+            }
+            answer(out + u'/' + QFileInfo(c.file).completeBaseName(), c.format, out);
+        });
+        menu.item(QStringLiteral("saveAs:"))->trigger();
+        EXPECT_EQ(optionsShown, c.format != 6);
+        const QString file = out + c.file;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return reported.contains(file); }, 20000));
+        const QString picture = c.format == 6 ? file + QStringLiteral("/Original/Big.png") : file;
+        EXPECT_EQ(QImage(picture).size(), c.written);
+        // The document itself keeps its size, and no copy stays beside it.
+        EXPECT_EQ(document->documentSize(), QSizeF(30, 20));
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.ravik")}, QDir::Dirs),
+                  QStringList{QStringLiteral("Big.ravik")});
+        // The size box went back to its sheet when the question closed.
+        EXPECT_FALSE(resize->isDimensionViewDisplayed());
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    defaults.removeObjectForKey(QStringLiteral("SaveAsPanelDirectory"));
+}
+
+TEST_F(FileCommands, OpenHandsTheFilesItCanReadToTheLibraryAndReportsTheOthersOnce)
+{
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString good = folder.filePath(QStringLiteral("Good.png"));
+    const QString other = folder.filePath(QStringLiteral("Other.JPG"));
+    const QString broken = folder.filePath(QStringLiteral("Broken.png"));
+    ASSERT_TRUE(picture.save(good));
+    ASSERT_TRUE(picture.save(other, "JPG"));
+    QFile text(broken);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    QStringList imported;
+    controller->fileCommands()->setImporter([&](const QStringList &files) { imported += files; });
+    QStringList alerts;
+    RKErrorHandler::sharedErrorHandler()->setPresenter([&](const RKErrorHandler::Alert &alert) {
+        alerts << alert.title;
+        return RKErrorHandler::kDefaultReturn;
+    });
+
+    ASSERT_TRUE(enabled("open:"));
+    menu.item(QStringLiteral("open:"))->trigger();
+    QFileDialog *question = controller->fileCommands()->openQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    // Only what the library takes is offered.
+    for (const char *pattern : {"*.png", "*.JPG", "*.tiff", "*.ravik", "*.mov", "*.mp4"})
+        EXPECT_TRUE(question->nameFilters().value(0).contains(QString::fromLatin1(pattern))) << pattern;
+    EXPECT_FALSE(question->nameFilters().value(0).contains(QStringLiteral("*.txt")));
+    // Every item waits while the question is up.
+    EXPECT_FALSE(enabled("open:"));
+    question->setDirectory(folder.path());
+    question->selectFile(QStringLiteral("\"Good.png\" \"Other.JPG\" \"Broken.png\""));
+    static_cast<QDialog *>(question)->accept();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !controller->fileCommands()->openQuestion(); }));
+    std::sort(imported.begin(), imported.end());
+    EXPECT_EQ(imported, (QStringList{good, other}));
+    EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("Import error title"))});
+
+    // Cancelled: nothing goes anywhere.
+    imported.clear();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return enabled("open:"); }));
+    menu.item(QStringLiteral("open:"))->trigger();
+    ASSERT_TRUE(controller->fileCommands()->openQuestion());
+    controller->fileCommands()->openQuestion()->reject();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !controller->fileCommands()->openQuestion(); }));
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_EQ(alerts.size(), 1);
+    RKErrorHandler::sharedErrorHandler()->setPresenter({});
 }
 
 } // namespace
