@@ -15,15 +15,18 @@
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/Imaging/ImagePixels.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 #include "Preferences/RKUserPreferences.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 
 namespace P = RKCaptureAndRecordProtocol;
@@ -554,7 +557,22 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
         QVariantMap info = entry.toMap();
         if (info.value(kCapturedImage).typeId() != QMetaType::QByteArray)
             continue;
-        const QImage image = QImage::fromData(info.value(kCapturedImage).toByteArray());
+        const QByteArray file = info.value(kCapturedImage).toByteArray();
+        // The helper sends the picture's pixels beside its PNG: those are shown, and the PNG goes into the
+        // package as it came, so nothing here decodes the picture or encodes it again. Only when the file
+        // says it holds those very pixels; otherwise the file is what counts.
+        if (info.contains(kCapturedImagePixels)) {
+            const QImage pixels = platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap());
+            QBuffer buffer;
+            buffer.setData(file);
+            QImageReader header(&buffer, "png");
+            if (!pixels.isNull() && header.canRead() && header.size() == pixels.size()) {
+                decoded.append(info);
+                continue;
+            }
+            info.remove(kCapturedImagePixels);
+        }
+        const QImage image = QImage::fromData(file);
         if (image.isNull()) {
             qCWarning(lcCapture) << "a capture result holds data that is no picture; it is left out";
             continue;

@@ -4,7 +4,9 @@
 #include "Capture/RKCaptureProtocols.h"
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Platform/Imaging/ImagePixels.h"
 
 #include <QVariantMap>
 
@@ -31,13 +33,22 @@ QList<std::shared_ptr<RKDocument>> createDocumentWithInfo(const QVariantList &re
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     for (const QVariant &entry : results) {
         const QVariantMap info = entry.toMap();
-        const QImage image = info.value(kCapturedImage).value<QImage>();
+        // A PNG that came with its pixels: the pixels are shown and the PNG is the package's picture.
+        const bool withFile = info.contains(kCapturedImagePixels) &&
+                              info.value(kCapturedImage).typeId() == QMetaType::QByteArray;
+        const QImage image = withFile
+                                 ? platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap())
+                                 : info.value(kCapturedImage).value<QImage>();
         auto document = createDocumentFromImage(image, documentType,
                                                 info.value(QStringLiteral("WebDocumentName")).toString());
         if (!document) {
             qCWarning(lcCapture) << "a capture result without a picture makes no document";
             continue;
         }
+        if (const auto imageDocument = std::dynamic_pointer_cast<RKImageDocument>(document);
+            withFile && imageDocument)
+            if (const auto picture = imageDocument->getbaseImage())
+                picture->setEncodedImage(info.value(kCapturedImage).toByteArray());
         const QVariant scale = info.value(kImageScale);
         document->setDocumentScaleFactor(scale.isValid() ? double(scale.toFloat()) : 1.0);
         if (info.contains(QStringLiteral("WebArchiveData")))

@@ -4,11 +4,13 @@
 #include "Document/RKDocument.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Imaging/ImagePixels.h"
 #include "support/Library/OrganizerFixture.h"
 
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 
@@ -100,4 +102,52 @@ TEST_F(CaptureResults, ResultsWithoutAnyPictureReportTheFailure)
     EXPECT_EQ(shell.failures, 1);
     EXPECT_TRUE(layouts.isEmpty());
     EXPECT_FALSE(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
+}
+
+// The helper sends a capture's PNG with its pixels beside it: the package's picture is that PNG byte for
+// byte (neither decoded nor encoded again here), as long as the pixels are the ones the file holds.
+TEST_F(CaptureResults, APictureThatCameWithItsPixelsIsStoredAsItCame)
+{
+    struct Case {
+        const char *name;
+        QSize pixels;
+        bool storedAsItCame;
+    };
+    const Case cases[] = {
+        {"pixels of the file", {40, 30}, true},
+        {"pixels of another size", {20, 10}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage shown(c.pixels, QImage::Format_RGB32);
+        shown.fill(Qt::red);
+        const QByteArray file = png(40, 30);
+        const QDir images(mLibrary + QStringLiteral("/Images"));
+        const QStringList before = images.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        handler->captureDidEndWithInfo(
+            {QVariantMap{{QStringLiteral("CapturedImage"), file},
+                         {QStringLiteral("CapturedImagePixels"), platform::pixelsValueOfImage(shown)}}});
+        QString picture;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const QString &package : images.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    if (before.contains(package) ||
+                        !QFileInfo::exists(
+                            images.filePath(package + QStringLiteral("/Thumbnail/Thumbnail.png"))))
+                        continue;
+                    QDirIterator originals(images.filePath(package + QStringLiteral("/Original")),
+                                           {QStringLiteral("*.png")}, QDir::Files);
+                    if (originals.hasNext())
+                        picture = originals.next();
+                }
+                return !picture.isEmpty();
+            },
+            10000));
+        QFile stored(picture);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_EQ(bytes == file, c.storedAsItCame);
+        EXPECT_EQ(QImage::fromData(bytes).size(), QSize(40, 30));
+    }
+    EXPECT_EQ(shell.failures, 0);
 }
