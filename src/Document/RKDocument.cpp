@@ -426,10 +426,15 @@ void RKDocument::saveDocument()
         center().post(KErrorWhileSavingDocumentNotification, this);
         return;
     }
+    // One save of a document at a time, and each decides what to write only once the one before it is
+    // done: two saves asked for together (the library's and the editor's) otherwise both found the
+    // document unsaved and both wrote it whole.
+    QMutexLocker saving(&mLock);
     // A first save makes the package before anything goes into it, the view state included.
     if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package) &&
         !RKPackageFiles::createPackageFolder(package)) {
         qCWarning(lcDocument) << "Not saving" << package << ": its folder cannot be made";
+        saving.unlock();
         center().post(KErrorWhileSavingDocumentNotification, this);
         return;
     }
@@ -439,15 +444,14 @@ void RKDocument::saveDocument()
     if (mDocumentIsSaved) {
         if (mDocumentInfo.isInfoUpdated() && !writeInfo(package)) {
             qCWarning(lcDocument) << "The summary of" << package << "was not saved";
+            saving.unlock();
             center().post(KErrorWhileSavingDocumentNotification, this);
         }
         return;
     }
-    bool result = false;
-    {
-        QMutexLocker locker(&mLock);
-        result = writeDataIntoDocument(package);
-    }
+    const bool written = writeDataIntoDocument(package);
+    saving.unlock();
+    bool result = written;
     QByteArray archive;
     QString pageName;
     {

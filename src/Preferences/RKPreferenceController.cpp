@@ -413,9 +413,12 @@ void RKPreferenceController::setPreferenceWindowIsVisible(bool visible)
 
 void RKPreferenceController::hideWindow()
 {
-    if (!mWindow)
-        build();
+    // A window never made has nothing to hide; making it here cost every first capture its building.
     mAttachedSheet = -1;
+    if (!mWindow) {
+        mIsVisible = false;
+        return;
+    }
     if (mLibraryPanel && mLibraryPanel->isVisible())
         mAttachedSheet = int(mIndex);
     else if (mPreferenceExportController && mPreferenceExportController->openPanel() &&

@@ -1,8 +1,12 @@
 // Capture results as the helper sends them, turned into library documents by the main application.
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/RKCaptureDocuments.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Document/RKDocument.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Imaging/ImagePixels.h"
 #include "support/Library/OrganizerFixture.h"
@@ -150,4 +154,32 @@ TEST_F(CaptureResults, APictureThatCameWithItsPixelsIsStoredAsItCame)
         EXPECT_EQ(QImage::fromData(bytes).size(), QSize(40, 30));
     }
     EXPECT_EQ(shell.failures, 0);
+}
+
+// The library and the editor both ask for a new capture to be saved, at once: the second save waits for
+// the first and then has nothing to write, so the picture is the PNG that came, not an encoding of it.
+TEST_F(CaptureResults, TwoSavesAskedForTogetherWriteTheDocumentOnce)
+{
+    QImage shown(40, 30, QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    const QByteArray file = png(40, 30);
+    const auto document =
+        std::dynamic_pointer_cast<RKImageDocument>(RKCaptureDocuments::createDocumentFromImage(shown, 0, {}));
+    ASSERT_TRUE(document && document->getbaseImage());
+    document->getbaseImage()->setEncodedImage(file);
+    const int added = mOrganizer->addDocument(document);
+    ASSERT_TRUE(added == RKOrganizerHandler::kResultOK || added == RKOrganizerHandler::kResultDone) << added;
+    {
+        // Both saves are asked for while the document is busy, so both are waiting when it is free.
+        QMutexLocker busy(&document->documentLock());
+        mOrganizer->saveDocumentInSecondaryThread(document);
+        mOrganizer->saveDocumentInSecondaryThread(document);
+    }
+    mOrganizer->saveData();
+    QDirIterator originals(document->documentPath() + QStringLiteral("/Original"), {QStringLiteral("*.png")},
+                           QDir::Files);
+    ASSERT_TRUE(originals.hasNext());
+    QFile stored(originals.next());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), file);
 }
