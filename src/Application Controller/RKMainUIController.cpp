@@ -19,6 +19,7 @@
 #include "Library/Views/RKLibraryViewController.h"
 #include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
@@ -270,6 +271,28 @@ void RKMainUIController::unloadDocumentView()
     mMoviePlayerController->unload();
     mEditorViewController->unload();
     mEditorView->update();
+}
+
+void RKMainUIController::editTitleOfDocumentTo(const QString &title)
+{
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    if (!document || title == document->documentName())
+        return;
+    switch (RKOrganizerHandler::sharedOrganizerHandler()->renameDocument(document, title)) {
+    case RKOrganizerHandler::kNameExists:
+        platform::presentError(QStringLiteral(" "),
+                               platform::localized(QStringLiteral("DUPLICATE_NAME")).arg(title));
+        break;
+    case RKOrganizerHandler::kNameEmpty:
+    case RKOrganizerHandler::kNameForbidden:
+    case RKOrganizerHandler::kRenameFailed:
+        platform::presentError(
+            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_NAME")).arg(title),
+            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_TITLE")));
+        break;
+    default:
+        break;
+    }
 }
 
 void RKMainUIController::updateScrollPointRatioOfActiveDocument()

@@ -71,6 +71,8 @@ public:
     int selectedDocumentListCount() const override;
     void loadDocumentView(const std::shared_ptr<RKDocument> &document) override;
     void unloadDocumentView() override;
+    // Renames the shown document to the title typed for it; a refused name is reported.
+    void editTitleOfDocumentTo(const QString &title) override;
     void updateScrollPointRatioOfActiveDocument() override;
 
     // The quit sequence's steps of this controller.

@@ -1,5 +1,6 @@
 // The main application as a person runs it: the real programs on an X server of the test's own, with a
 // library, settings and runtime folder of the test's own.
+#include "Application Controller/RavikLibraryFixture.h"
 #include "Application Controller/RavikProgramFixture.h"
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
@@ -754,121 +755,6 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
         << "the movie holds " << seconds << " s; " << sincePause << " s passed between the start and the end";
 }
 
-namespace {
-
-// The library as a person sees it beside the editor: five captures, each a picture of one colour, in the
-// grid on the window's left, under the source list.
-class RavikLibraryBrowser : public RavikProgram {
-protected:
-    static constexpr int kStep = 2; // screen points sampled in each direction
-    // A whole thumbnail gives about 1,200 samples; the grid's third row shows most of one.
-    static constexpr int kCellSamples = 600;
-    // The library's column on the window's left: the source list over the grid. The captures' colours
-    // appear nowhere in the source list, so the whole column counts as the grid.
-    static constexpr int kBrowserRight = 230;
-    inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
-
-    // The program itself makes the library: the five pictures handed to it at its start, then a quit.
-    void makeLibraryOfFiveCaptures()
-    {
-        QStringList files;
-        for (const QRgb colour : kColours) {
-            QImage picture(320, 200, QImage::Format_RGB32);
-            picture.fill(colour | 0xff000000);
-            files.append(path("home") + QStringLiteral("/%1.png").arg(colour, 6, 16, QLatin1Char('0')));
-            ASSERT_TRUE(picture.save(files.last()));
-        }
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), files, mEnvironment);
-        ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 5; }, 60000));
-        ASSERT_TRUE(terminateRavik(60000));
-    }
-
-    // The main window's inside, in root points (it stays where the window manager put it).
-    QRect windowRect() const
-    {
-        if (!mWindowRect.isEmpty())
-            return mWindowRect;
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(ravikWindowId())});
-        if (!info.waitForFinished(10000))
-            return {};
-        QRect rect;
-        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
-            if (line.contains(QStringLiteral("Absolute upper-left X")))
-                rect.moveLeft(value);
-            else if (line.contains(QStringLiteral("Absolute upper-left Y")))
-                rect.moveTop(value);
-            else if (line.trimmed().startsWith(QStringLiteral("Width:")))
-                rect.setWidth(value);
-            else if (line.trimmed().startsWith(QStringLiteral("Height:")))
-                rect.setHeight(value);
-        }
-        mWindowRect = rect;
-        return rect;
-    }
-    mutable QRect mWindowRect;
-
-    QImage screenImage() const
-    {
-        const auto server = platform::WindowServer::connect(mServer->displayName());
-        return server ? server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight)) : QImage();
-    }
-
-    struct Seen {
-        int inBrowser = 0;
-        int inEditor = 0;
-        QPoint browserCentre;
-    };
-    // Where the screen shows the colour: sampled points in the library's side and in the editor's.
-    Seen seen(QRgb colour) const
-    {
-        Seen found;
-        const QRect window = windowRect();
-        const QImage screen = screenImage();
-        if (screen.isNull() || window.isEmpty())
-            return found;
-        qint64 sumX = 0, sumY = 0;
-        for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
-            for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
-                if ((screen.pixel(x, y) & 0xffffff) != colour)
-                    continue;
-                if (x < window.left() + kBrowserRight) {
-                    ++found.inBrowser;
-                    sumX += x;
-                    sumY += y;
-                } else {
-                    ++found.inEditor;
-                }
-            }
-        if (found.inBrowser > 0)
-            found.browserCentre = QPoint(int(sumX / found.inBrowser), int(sumY / found.inBrowser));
-        return found;
-    }
-
-    int cellsShown() const
-    {
-        int cells = 0;
-        for (const QRgb colour : kColours)
-            cells += seen(colour).inBrowser >= kCellSamples;
-        return cells;
-    }
-
-    void doubleClick(QPoint point)
-    {
-        mServer->movePointer(point);
-        mServer->sync();
-        for (int click = 0; click < 2; ++click) {
-            mServer->pressButton(1, true);
-            mServer->pressButton(1, false);
-        }
-        mServer->sync();
-    }
-};
-
-} // namespace
-
 TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCaptureWithoutARestart)
 {
     constexpr uint32_t kShiftKey = 0xffe1;
@@ -998,15 +884,6 @@ protected:
                 return QPoint(window.left() + kBrowserRight / 2, y + 6);
         }
         return {};
-    }
-
-    void click(QPoint point)
-    {
-        mServer->movePointer(point);
-        mServer->sync();
-        mServer->pressButton(1, true);
-        mServer->pressButton(1, false);
-        mServer->sync();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Library/Views/RKThumbnailLoader.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSet>
 
 RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loader, QWidget *parent)
@@ -59,6 +60,19 @@ std::pair<int, int> RKIKBrowserview::visibleRows() const
     const int rows = viewport()->height() / std::max(1, cell.height()) + 2;
     const int start = first.isValid() ? first.row() - first.row() % columns : 0;
     return {start, std::min(count - 1, start + rows * columns - 1)};
+}
+
+bool RKIKBrowserview::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on a selected cell edits its title only when it lands on the title: one on the picture
+    // keeps the cell selected as it is.
+    if (trigger == SelectedClicked && event &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
+        const QPoint point = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (!mDelegate->titleRect(visualRect(index)).adjusted(0, -1, 0, 1).contains(point))
+            return false;
+    }
+    return QListView::edit(index, trigger, event);
 }
 
 void RKIKBrowserview::paintEvent(QPaintEvent *event)
