@@ -197,6 +197,12 @@ void RKCaptureWindowController::letInputThrough(bool through)
     }
 }
 
+void RKCaptureWindowController::takeInputBack()
+{
+    if (mShown)
+        grabInput();
+}
+
 void RKCaptureWindowController::disableMouseEvents()
 {
     mGlobalEventHandler->setDisableMouseEvents(true);

@@ -64,6 +64,8 @@ public:
     // While letting input through (a timed capture's countdown) the overlay holds neither the keyboard nor
     // the pointer and clicks go through its windows to what lies below; afterwards it takes both again.
     void letInputThrough(bool through);
+    // Takes the keyboard and the pointer again after a popup of ours (a list's) held them and gave them up.
+    void takeInputBack();
 
     // The pointer moved (from the controller's own monitor): the window of its screen becomes active.
     void mouseMoved(const RKEvent &event) override;

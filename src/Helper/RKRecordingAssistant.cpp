@@ -2,6 +2,7 @@
 
 #include "BFCoreAudioKit/AudioDeviceList.h"
 #include "Capture/RKMultipleScreenCaptureUtility.h"
+#include "Engine/RKEvent.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperWidgets.h"
@@ -10,15 +11,18 @@
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/WindowServer/MacKeyCodes.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -731,10 +735,40 @@ void sendMouse(QWidget *control, QEvent::Type type, QPoint global)
     QCoreApplication::sendEvent(control, &event);
 }
 
+// Calls back each time the window it watches hides.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget *watched, std::function<void()> hidden)
+        : mWatched(watched), mHidden(std::move(hidden))
+    {
+        watched->installEventFilter(this);
+    }
+    ~HideWatcher() override
+    {
+        if (mWatched)
+            mWatched->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == mWatched && event->type() == QEvent::Hide)
+            mHidden();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> mWatched;
+    std::function<void()> mHidden;
+};
+
 } // namespace
 
 bool RKRecordingAssistant::pressPanelAt(QPointF screenPoint)
 {
+    // The overlay hears the presses the open list's popup takes: they are the popup's.
+    if (mListOpen) {
+        mPanelPressed = true;
+        return true;
+    }
     const QPoint global = toQt(screenPoint);
     QWidget *panel = nullptr;
     for (QWidget *window : {mAlertPanel.get(), mPanel.get()})
@@ -746,11 +780,18 @@ bool RKRecordingAssistant::pressPanelAt(QPointF screenPoint)
         return false;
     mPanelPressed = true;
     QWidget *control = panel->childAt(global - panel->geometry().topLeft());
-    // A list's popup would take the pointer from the overlay, which then never gets it back.
     for (QWidget *inside = control; inside && inside != panel; inside = inside->parentWidget())
-        if (qobject_cast<QComboBox *>(inside))
-            control = nullptr;
+        if (auto *list = qobject_cast<QComboBox *>(inside)) {
+            if (list->isEnabled())
+                openList(list, global);
+            mPressedControl = nullptr;
+            return true;
+        }
     mPressedControl = control;
+    // The panel's window is not active (the overlay is), so a press gives no focus by itself: a field
+    // pressed is the one typed into.
+    if (auto *field = qobject_cast<RKCustomTextField *>(control); field && !field->isReadOnly())
+        field->setFocus(Qt::MouseFocusReason);
     if (control)
         sendMouse(control, QEvent::MouseButtonPress, global);
     return true;
@@ -765,6 +806,68 @@ bool RKRecordingAssistant::releasePanelAt(QPointF screenPoint)
     // when it is released over it.
     if (QPointer<QWidget> control = std::exchange(mPressedControl, nullptr))
         sendMouse(control, QEvent::MouseButtonRelease, toQt(screenPoint));
+    return true;
+}
+
+void RKRecordingAssistant::openList(QComboBox *list, QPoint global)
+{
+    // The popup takes the keyboard and the pointer from the overlay (the grab is this program's, so it
+    // just moves) and lets both go when it closes: then the overlay takes them back.
+    QWidget *popup = list->view()->window();
+    mListOpen = true;
+    mListWatcher = std::make_unique<HideWatcher>(popup, [this] {
+        mListOpen = false;
+        if (mDelegate)
+            mDelegate->panelListDidClose();
+    });
+    // Pressed as the list itself would be: its popup then keeps the list open over the release.
+    sendMouse(list, QEvent::MouseButtonPress, global);
+}
+
+bool RKRecordingAssistant::typeIntoPanel(const RKEvent &event)
+{
+    if (!mPanel || !mPanel->isVisible() || event.type() != RKEvent::Type::KeyDown)
+        return false;
+    auto *field = qobject_cast<RKCustomTextField *>(mPanel->focusWidget());
+    if (!field || field->isReadOnly() || !field->isVisible())
+        return false;
+    const QList<RKCustomTextField *> fields{mHourField, mMinutesField, mSecondsField};
+    int key = 0;
+    QString text;
+    switch (event.keyCode()) {
+    case kDeleteKeyCode:
+        key = Qt::Key_Backspace;
+        break;
+    case kForwardDeleteKeyCode:
+        key = Qt::Key_Delete;
+        break;
+    case kLeftArrowKeyCode:
+        key = Qt::Key_Left;
+        break;
+    case kRightArrowKeyCode:
+        key = Qt::Key_Right;
+        break;
+    case kTabKeyCode: {
+        const int step = event.hasModifier(kShiftKeyMask) ? fields.size() - 1 : 1;
+        RKCustomTextField *next = fields.value((fields.indexOf(field) + step) % fields.size());
+        next->setFocus(Qt::TabFocusReason);
+        next->selectAll();
+        return true;
+    }
+    default:
+        text = event.characters();
+        // The overlay's input monitor gives key codes only.
+        if (text.isEmpty())
+            if (const char16_t character = platform::mackeycodes::characterForKeysym(
+                    platform::mackeycodes::keysymForKeyCode(event.keyCode())))
+                text = QString(QChar(character));
+        if (text.size() != 1 || !text.front().isDigit())
+            return false;
+        key = Qt::Key_0 + text.front().digitValue();
+        break;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
     return true;
 }
 

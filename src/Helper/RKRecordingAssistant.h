@@ -4,6 +4,7 @@
 #include "Helper/VideoRecorder/RKAudioLevelListener.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -23,6 +24,7 @@ class QSpinBox;
 class QTimer;
 class QWidget;
 class RKCustomTextField;
+class RKEvent;
 class RKLevelIndicator;
 
 namespace platform::audio {
@@ -54,6 +56,9 @@ public:
         (void)aspectValue;
     }
     virtual void endRecordingSession() {}
+    // A list of the panel held the keyboard and the pointer while it was open and has closed: the overlay
+    // takes them back.
+    virtual void panelListDidClose() {}
 };
 
 // The options of a recording and the start: a small panel with the sources, the pointer options and the
@@ -98,6 +103,9 @@ public:
     // handed to the control under the press; false when the press missed them.
     bool pressPanelAt(QPointF screenPoint);
     bool releasePanelAt(QPointF screenPoint);
+    // A key for the duration field last clicked or focused (digits, deletions, the arrows, Tab to the next
+    // field) while the overlay holds the keyboard; false when no field of the panel takes it.
+    bool typeIntoPanel(const RKEvent &event);
     QWidget *recordingPanel() const { return mRecordingPanel.get(); }
     // The options panel, or the driver alert in its place.
     bool isRecordingAssistantVisible() const;
@@ -160,6 +168,7 @@ public:
     QPointF statusItemCenter() const;
 
 private:
+    void openList(QComboBox *list, QPoint global);
     void buildPanel();
     void buildRecordingPanel();
     void buildAlertPanel();
@@ -193,8 +202,10 @@ private:
     QWidget *mRemoveDuplicateFrameInfoContainer = nullptr;
     std::unique_ptr<QWidget> mAlertPanel;
     std::unique_ptr<QWidget> mRecordingPanel;
-    QPointer<QWidget> mPressedControl; // the control a forwarded press went to, until its release
+    QPointer<QWidget> mPressedControl;     // the control a forwarded press went to, until its release
+    std::unique_ptr<QObject> mListWatcher; // hears an open list's popup close
     bool mPanelPressed = false;
+    bool mListOpen = false; // a list's popup holds the keyboard and the pointer
     URLOpener mURLOpener;
     std::shared_ptr<platform::audio::SoundServer> mSoundServer;
     int mDeviceListListener = 0;

@@ -116,6 +116,7 @@ public:
     void stopCreation() override;
     void removeStroke() override;
     void applyAspectRatio(bool apply, int aspectValue) override;
+    void panelListDidClose() override;
     RKRecordingAssistant *recordingAssistant() const { return mRecordingAssistant.get(); }
     RKCaptureWindowController *captureWindowController() const { return mCaptureWindowController.get(); }
     RKLayerEngine *layerEngine() const { return mLayerEngine.get(); }

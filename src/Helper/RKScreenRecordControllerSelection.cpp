@@ -434,6 +434,9 @@ void RKScreenRecordController::keyDown(const RKEvent &event)
 {
     if (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus)
         return;
+    // The overlay holds the keyboard: the assistant's duration fields get their keys from here.
+    if (mRecordingAssistant && mRecordingAssistant->typeIntoPanel(event))
+        return;
     switch (event.keyCode()) {
     case kZKeyCode:
         if (event.hasModifier(kCommandKeyMask) && !event.hasModifier(kShiftKeyMask))
@@ -660,6 +663,12 @@ void RKScreenRecordController::applyAspectRatio(bool apply, int aspectValue)
         mLayerEngine->removeBehavior(mAspectRatioBehavior);
     }
     redraw();
+}
+
+void RKScreenRecordController::panelListDidClose()
+{
+    if (mCaptureWindowController)
+        mCaptureWindowController->takeInputBack();
 }
 
 void RKScreenRecordController::removeStroke()

@@ -16,8 +16,10 @@
 #include "support/XvfbServer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -31,6 +33,9 @@ namespace {
 
 constexpr int kReturnKey = 36; // X key codes of the evdev keyboard
 constexpr int kEscapeKey = 9;
+constexpr int kBackspaceKey = 22;
+constexpr int kRightKey = 114;
+constexpr int kDigitOneKey = 10;
 
 class RecordingProgram : public HelperProgram {
 protected:
@@ -345,6 +350,13 @@ PanelLayout layoutOf(const QWidget *panel)
         place(check->text(), check, check->rect());
     for (const QPushButton *button : panel->findChildren<QPushButton *>())
         place(button->text(), button, button->rect());
+    // The lists in their order on the panel: the microphones, then the ratios.
+    const QList<QComboBox *> lists = panel->findChildren<QComboBox *>();
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        place(QStringLiteral("list %1").arg(i), lists[i], lists[i]->rect());
+    if (const auto *field = panel->findChild<QLineEdit *>(QStringLiteral("Seconds"));
+        field && field->isVisible())
+        place(QStringLiteral("seconds"), field, field->rect());
     if (const auto *stepper = panel->findChild<QSpinBox *>(QStringLiteral("SecondsStepper"));
         stepper && stepper->isVisible()) {
         QStyleOptionSpinBox option;
@@ -368,6 +380,23 @@ QRect panelOnScreen(const platform::WindowServer &server)
             if ((screen.pixel(x, y) | 0xff000000u) == qRgb(0x2b, 0x2b, 0x2b))
                 found |= QRect(x, y, 1, 1);
     return found;
+}
+
+// The panel standing on its bottom-left corner: the run of its background colour up its left edge and along
+// its bottom edge.
+QRect panelAtCorner(const platform::WindowServer &server, QPoint bottomLeft)
+{
+    const QImage screen =
+        server.displayImage(QRectF(QPointF(0, 0), QSizeF(server.mainDisplay().bounds.size())));
+    const auto background = [&](int x, int y) {
+        return screen.valid(x, y) && (screen.pixel(x, y) | 0xff000000u) == qRgb(0x2b, 0x2b, 0x2b);
+    };
+    int top = bottomLeft.y(), right = bottomLeft.x();
+    while (background(bottomLeft.x(), top - 1))
+        --top;
+    while (background(right + 1, bottomLeft.y()))
+        ++right;
+    return QRect(QPoint(bottomLeft.x(), top), QPoint(right, bottomLeft.y()));
 }
 
 } // namespace
@@ -426,6 +455,119 @@ TEST_F(RecordingProgram, TheAssistantsBoxesAndRecordButtonTakeClicks)
     ASSERT_TRUE(movie);
     EXPECT_TRUE(movie->isPlayable());
     EXPECT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
+}
+
+// A second microphone to choose, there before the helper starts.
+class RecordingProgramWithTwoMicrophones : public RecordingProgram {
+protected:
+    void prepareDesktop() override
+    {
+        const auto sound = platform::audio::SoundServer::shared();
+        ASSERT_NE(sound->loadModule(QStringLiteral("module-null-sink"),
+                                    QStringLiteral("sink_name=MicSink rate=48000")),
+                  platform::audio::kNoIndex);
+        ASSERT_NE(sound->loadModule(QStringLiteral("module-remap-source"),
+                                    QStringLiteral("master=MicSink.monitor source_name=Microphone")),
+                  platform::audio::kNoIndex);
+    }
+};
+
+TEST_F(RecordingProgramWithTwoMicrophones, TheAssistantsListsTakeClicksAndItsDurationFieldTakesKeys)
+{
+    storeOptions(1, 0, 1);
+    const QString ratio = QStringLiteral("Aspect ratio");
+    const QString timedStop = platform::localized(kStopRecordingAutomaticallyText);
+    PanelLayout folded, unfolded;
+    int microphones = 0, chosen = 0;
+    QString otherMicrophone;
+    {
+        RKRecordingAssistant here(nullptr, false);
+        here.putupPanelAtPoint(QPointF(400, 300));
+        folded = layoutOf(here.optionsPanel());
+        // Another microphone than the one the helper shows: the next in its list.
+        const QComboBox *list = here.optionsPanel()->findChildren<QComboBox *>().value(0);
+        ASSERT_TRUE(list);
+        microphones = list->count();
+        ASSERT_GE(microphones, 2);
+        chosen = (list->currentIndex() + 1) % microphones;
+        otherMicrophone = list->itemData(chosen).toList().value(1).toString();
+        for (QCheckBox *check : here.optionsPanel()->findChildren<QCheckBox *>())
+            if (check->text() == timedStop)
+                check->click();
+        unfolded = layoutOf(here.optionsPanel());
+    }
+    for (const QString &name : {ratio, QStringLiteral("list 0"), QStringLiteral("list 1")})
+        ASSERT_TRUE(folded.controls.contains(name)) << name.toStdString();
+    ASSERT_TRUE(unfolded.controls.contains(QStringLiteral("seconds")));
+
+    const auto screen = platform::WindowServer::connect(mX->displayName());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    testsupport::spinUntil([] { return false; }, 500);
+    // Room above and below for the area's height at 4:3.
+    dragArea(QPoint(60, 200), QPoint(300, 320));
+    QRect panel;
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return (panel = panelOnScreen(*screen)).size() == folded.size; }, 10000))
+        << panel.width() << "x" << panel.height();
+    const auto at = [&](const PanelLayout &layout, const QString &name) {
+        return panel.bottomLeft() + QPoint(0, 1) + layout.controls.value(name).center();
+    };
+    // A list opens its popup over the overlay; a click on its row chooses it.
+    const auto choose = [&](const QString &list, int row, int rows) {
+        const QList<platform::WindowInfo> before =
+            screen->windowList(platform::kWindowListOptionOnScreenOnly);
+        clickAt(at(folded, list));
+        QRect popup;
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const platform::WindowInfo &window :
+                     screen->windowList(platform::kWindowListOptionOnScreenOnly)) {
+                    const bool known = std::any_of(before.begin(), before.end(), [&](const auto &old) {
+                        return old.windowNumber == window.windowNumber;
+                    });
+                    if (!known && window.bounds.height() > 10) {
+                        popup = window.bounds.toRect();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000))
+            << list.toStdString() << ": no popup";
+        clickAt(QPoint(popup.center().x(), popup.top() + popup.height() * (2 * row + 1) / (2 * rows)));
+    };
+    clickAt(at(folded, ratio));
+    choose(QStringLiteral("list 1"), 1, 2); // 4:3
+    choose(QStringLiteral("list 0"), chosen, microphones);
+    clickAt(at(folded, timedStop));
+    // Other drawings of the overlay share the panel's colour by now: the panel is found from its corner.
+    const QPoint corner = panel.bottomLeft();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return (panel = panelAtCorner(*screen, corner)).size() == unfolded.size; }, 10000))
+        << panel.width() << "x" << panel.height() << " on the screen, " << unfolded.size.width() << "x"
+        << unfolded.size.height() << " built here";
+    // Typed into the seconds field: the recording stops on its own after a second.
+    clickAt(at(unfolded, QStringLiteral("seconds")));
+    press(kRightKey);
+    press(kRightKey);
+    press(kBackspaceKey);
+    press(kBackspaceKey);
+    press(kDigitOneKey);
+    clickAt(at(unfolded, QStringLiteral("Record")));
+    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+    ASSERT_TRUE(movie);
+    const QSizeF size = movie->naturalSize();
+    ASSERT_FALSE(size.isEmpty());
+    EXPECT_NEAR(size.width() / size.height(), 4.0 / 3.0, 0.03) << size.width() << "x" << size.height();
+    QVariantMap kept;
+    for (const FakeOwner::Call &call : owner.callsOf(O::setObjectForKey))
+        if (call.arguments.value(1).toString() == QStringLiteral("RavikRecordingAssistantValues"))
+            kept = call.arguments.value(0).toMap();
+    EXPECT_EQ(kept.value(QStringLiteral("SelectedAudioDeviceUID")).toString(), otherMicrophone);
 }
 
 namespace {
