@@ -220,6 +220,7 @@ void RKAppController::buildCommands()
     commandLink.initiateRecordingForType = [this, link](int type) {
         link->initiateRecordingForType(type, this);
     };
+    commandLink.setOptionkeyIsPressed = [link](bool pressed) { link->setOptionkeyIsPressed(pressed); };
     commandLink.stopRecording = [link] { link->stopRecording(); };
     commandLink.cancelRecording = [link] { link->cancelRecording(); };
     commandLink.pauseOrResumeRecordingTemp = [link](int state) { link->pauseOrResumeRecordingTemp(state); };

@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -94,14 +95,16 @@ void RKCaptureCommands::installIn(RKMainMenu &menu)
         menu.addItem(M::Capture, QStringLiteral("captureImage:"), QString::fromUtf8(entry.title), capture,
                      noSheet, entry.tag);
     menu.addSeparator(M::Capture);
-    const auto record = [this](QAction *item) { recordScreenOfType(RKMainMenu::tag(item)); };
+    const auto record = [this](QAction *item) {
+        recordScreenOfType(RKMainMenu::tag(item), takeOptionClick(item));
+    };
     const auto recordAllowed = [this](const QAction *) {
         return !hasStatus(RKAppStatus::kRecordingInterfaceStatus) && !blockedBySheet();
     };
-    menu.addItem(M::Capture, QStringLiteral("screenRecord:"), QStringLiteral("Record Full Screen"), record,
-                 recordAllowed, kFullScreenRecording);
-    menu.addItem(M::Capture, QStringLiteral("screenRecord:"), QStringLiteral("Record Selection"), record,
-                 recordAllowed, kAreaRecording);
+    for (const auto &[title, tag] : {std::pair{"Record Full Screen", kFullScreenRecording},
+                                     std::pair{"Record Selection", kAreaRecording}})
+        watchForOptionClicks(menu.addItem(M::Capture, QStringLiteral("screenRecord:"),
+                                          QString::fromUtf8(title), record, recordAllowed, tag));
     const auto whileRecording = [](const QAction *) {
         return hasStatus(RKAppStatus::kRecordingInterfaceStatus);
     };
@@ -173,7 +176,7 @@ void RKCaptureCommands::capture(int captureId)
     mWindow.leaveFullScreen();
 }
 
-void RKCaptureCommands::recordScreenOfType(int recordType)
+void RKCaptureCommands::recordScreenOfType(int recordType, bool optionClick)
 {
     if (hasStatus(RKAppStatus::kStillCaptureStatus) || hasStatus(RKAppStatus::kRecordingInterfaceStatus))
         return;
@@ -185,7 +188,41 @@ void RKCaptureCommands::recordScreenOfType(int recordType)
         mWindow.leaveFullScreen();
         return;
     }
-    sendRecording(recordType);
+    sendRecording(recordType, optionClick);
+}
+
+void RKCaptureCommands::watchForOptionClicks(QAction *item)
+{
+    if (!item)
+        return;
+    for (QObject *holder : item->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(holder)) {
+            menu->removeEventFilter(this);
+            menu->installEventFilter(this);
+        }
+}
+
+bool RKCaptureCommands::takeOptionClick(const QAction *item)
+{
+    return item && std::exchange(mOptionClickedItem, nullptr) == item;
+}
+
+bool RKCaptureCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // A menu chooses its item on the release, after this has seen it. A key (Return, or a key equivalent
+    // with Option in it) is no Option-click.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::KeyboardModifiers held = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                                 Qt::AltModifier | Qt::MetaModifier);
+        auto *menu = qobject_cast<QMenu *>(watched);
+        mOptionClickedItem = menu && mouse->button() == Qt::LeftButton && held == Qt::AltModifier
+                                 ? menu->actionAt(mouse->position().toPoint())
+                                 : nullptr;
+    } else if (event->type() == QEvent::KeyPress) {
+        mOptionClickedItem = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RKCaptureCommands::invokeRecordScreenActionThroughHotkeyForType(int recordType)
@@ -195,13 +232,17 @@ void RKCaptureCommands::invokeRecordScreenActionThroughHotkeyForType(int recordT
     sendRecording(recordType);
 }
 
-void RKCaptureCommands::sendRecording(int recordType)
+void RKCaptureCommands::sendRecording(int recordType, bool optionClick)
 {
     observeSession(true);
     mUserSwitched = false;
     // A dead link drops the request: the interface shows a recording only once the link took it (or,
     // reconnected, when the helper reports that the recording began).
     const bool accepted = mLink.isLinkValid();
+    // Only ever set here: the helper sets it for an Option-click on its own menu item, and the link clears
+    // it with each recording.
+    if (optionClick && mLink.setOptionkeyIsPressed)
+        mLink.setOptionkeyIsPressed(true);
     mLink.initiateRecordingForType(recordType);
     if (accepted)
         recordUIUpdate(true);
@@ -421,9 +462,11 @@ void RKCaptureCommands::setRecordTolbarItemForMenu(QMenu *menu)
             menu->addAction(RKApplicationToolBarController::toolbarImage(QString::fromLatin1(record.image)),
                             platform::localized(QString::fromLatin1(record.labelKey)));
         item->setData(record.tag);
-        connect(item, &QAction::triggered, this, [this, tag = record.tag] {
+        watchForOptionClicks(item);
+        connect(item, &QAction::triggered, this, [this, item, tag = record.tag] {
+            const bool optionClick = takeOptionClick(item);
             if (!blockedBySheet())
-                recordScreenOfType(tag);
+                recordScreenOfType(tag, optionClick);
         });
     }
 }

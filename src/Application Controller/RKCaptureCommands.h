@@ -29,6 +29,8 @@ public:
         std::function<bool()> isLinkValid;
         std::function<void(int captureId)> captureWithId;
         std::function<void(int recordType)> initiateRecordingForType;
+        // The next recording comes from an Option-click on a record item: the windows stay on screen.
+        std::function<void(bool pressed)> setOptionkeyIsPressed;
         std::function<void()> stopRecording;
         std::function<void()> cancelRecording;
         std::function<void(int state)> pauseOrResumeRecordingTemp;
@@ -56,7 +58,8 @@ public:
     void capture(int captureId);
     // The capture menu item's id: the default selection capture ignores the last selection shape.
     static int captureIdForTag(int tag);
-    void recordScreenOfType(int recordType);
+    // optionClick: chosen by a left click with Option (Alt) alone, which keeps the windows on screen.
+    void recordScreenOfType(int recordType, bool optionClick = false);
     // A record command from the helper: no full-screen hand-off.
     void invokeRecordScreenActionThroughHotkeyForType(int recordType);
     // The window left full screen: the waiting capture or recording goes.
@@ -90,8 +93,14 @@ public:
     // Whether the computer-audio device is there; asked when the menu opens, not on every check.
     void setAudioDeviceTest(std::function<bool()> test) { mAudioDeviceTest = std::move(test); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void sendRecording(int recordType);
+    void sendRecording(int recordType, bool optionClick = false);
+    // The menus of a record item tell an Option-click on it from the other ways to choose it.
+    void watchForOptionClicks(QAction *item);
+    bool takeOptionClick(const QAction *item);
     void showQueuedAlerts();
     void observeSession(bool observe);
     bool blockedBySheet() const;
@@ -109,5 +118,6 @@ private:
     int mVideoRecordingType = 0;
     int mCaptureValue = 0;
     bool mObservingSession = false;
+    QPointer<QAction> mOptionClickedItem; // the item the last release in a watched menu Option-clicked
     QList<QVariantMap> mQueuedErrors;
 };

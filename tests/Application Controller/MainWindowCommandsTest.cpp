@@ -14,9 +14,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -143,7 +146,11 @@ protected:
         RKCaptureCommands::Link link;
         link.isLinkValid = [this] { return mLinkValid; };
         link.captureWithId = [this](int id) { mCaptures.append(id); };
-        link.initiateRecordingForType = [this](int type) { mRecordings.append(type); };
+        link.initiateRecordingForType = [this](int type) {
+            mRecordings.append(type);
+            mOptionClicks.append(std::exchange(mOptionKey, false));
+        };
+        link.setOptionkeyIsPressed = [this](bool pressed) { mOptionKey = pressed; };
         link.stopRecording = [this] { ++mStops; };
         link.cancelRecording = [this] { ++mCancels; };
         link.pauseOrResumeRecordingTemp = [this](int) { mPaused = !mPaused; };
@@ -176,6 +183,8 @@ protected:
     std::unique_ptr<RKCaptureCommands> mCommands;
     QList<int> mCaptures;
     QList<int> mRecordings;
+    QList<bool> mOptionClicks; // for each recording, whether it was asked as an Option-click
+    bool mOptionKey = false;
     QStringList mAlerts;
     int mStops = 0;
     int mCancels = 0;
@@ -228,6 +237,63 @@ TEST_F(CaptureCommands, TheRecordingInterfaceIsShownOnlyWhenTheLinkTookTheReques
     // A second start while the interface is shown is ignored.
     mMenu.item(QStringLiteral("screenRecord:"), 9)->trigger();
     EXPECT_EQ(mRecordings, (QList<int>{9, 8}));
+}
+
+TEST_F(CaptureCommands, OnlyAnOptionClickOnARecordItemKeepsTheWindows)
+{
+    QMenu *menu = mMenu.menu(RKMainMenu::Menu::Capture);
+    QAction *item = mMenu.item(QStringLiteral("screenRecord:"), 9);
+    QAction *capture = mMenu.item(QStringLiteral("captureImage:"), 6);
+    ASSERT_TRUE(menu && item && capture);
+    const auto open = [&] {
+        menu->popup(QPoint(0, 0));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return menu->isVisible(); }));
+    };
+    const auto click = [&](QAction *on, Qt::KeyboardModifiers held) {
+        open();
+        const QPointF at = menu->actionGeometry(on).center();
+        const QPointF global = menu->mapToGlobal(at);
+        for (const auto &[type, buttons] :
+             {std::pair{QEvent::MouseMove, Qt::MouseButtons()},
+              std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+              std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+            QMouseEvent event(type, at, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              buttons, held);
+            QCoreApplication::sendEvent(menu, &event);
+        }
+    };
+    const auto returnKey = [&](QAction *on, Qt::KeyboardModifiers held) {
+        open();
+        menu->setActiveAction(on);
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, held);
+        QCoreApplication::sendEvent(menu, &event);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> choose;
+        bool keeps;
+    } cases[] = {
+        {"a click", [&] { click(item, Qt::NoModifier); }, false},
+        {"an Option-click", [&] { click(item, Qt::AltModifier); }, true},
+        {"an Option-Shift-click", [&] { click(item, Qt::AltModifier | Qt::ShiftModifier); }, false},
+        {"Return with Option held", [&] { returnKey(item, Qt::AltModifier); }, false},
+        {"its key after an Option-click on another item",
+         [&] {
+             click(capture, Qt::AltModifier);
+             item->trigger();
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mRecordings.clear();
+        mOptionClicks.clear();
+        c.choose();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !mRecordings.isEmpty(); }));
+        EXPECT_EQ(mOptionClicks, QList<bool>{c.keeps});
+        mCommands->endRecordingSession();
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::appStatus()->getAppStatus());
+    }
 }
 
 TEST_F(CaptureCommands, ThePauseItemFollowsTheHelpersStateNotItsOwnTag)
