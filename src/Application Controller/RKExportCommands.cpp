@@ -121,9 +121,15 @@ void RKExportCommands::installIn(RKMainMenu &menu)
         return document && document->documentMediaType() == 0 &&
                RKWindowState::isKeyWindowWithoutSheet(mWindow);
     };
+    // Save As takes a movie too: it is exported unchanged.
+    const auto savable = [this](const QAction *) {
+        const auto document = exportedDocument();
+        return document && (document->documentMediaType() == 0 || mMovieSaveAs) &&
+               RKWindowState::isKeyWindowWithoutSheet(mWindow);
+    };
     menu.addItem(
         M::File, QStringLiteral("saveAs:"), QStringLiteral("Save As…"), [this](QAction *) { saveAs(); },
-        allowed, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        savable, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     menu.addItem(
         M::File, QStringLiteral("exportDocument:"), QStringLiteral("Export…"),
         [this](QAction *) { exportDocument(); }, allowed, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
@@ -184,6 +190,10 @@ QString RKExportCommands::saveAsFolder()
 void RKExportCommands::saveAs()
 {
     const auto document = exportedDocument();
+    if (document && document->documentMediaType() != kDocumentMediaTypeImage && mMovieSaveAs) {
+        mMovieSaveAs();
+        return;
+    }
     if (!document || document->documentMediaType() != kDocumentMediaTypeImage)
         return;
     const int format = int(std::clamp<qint64>(

@@ -47,6 +47,8 @@ public:
     {
         mResizeController = std::move(provider);
     }
+    // What Save As does with a movie document.
+    void setMovieSaveAs(std::function<void()> saveAs) { mMovieSaveAs = std::move(saveAs); }
 
     // The documents the commands work on: the editor's document.
     std::shared_ptr<RKDocument> exportedDocument() const;
@@ -73,6 +75,7 @@ private:
 
     QPointer<QWidget> mWindow;
     SaveQuestion mSaveQuestion;
+    std::function<void()> mMovieSaveAs;
     QStringList mPendingExports;
     std::function<RKResizeDocumentController *()> mResizeController;
     // The resized copies being exported, by target path: each goes once its own export has reported.

@@ -83,6 +83,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mEditCommands = std::make_unique<RKEditCommands>(*this);
     mExportCommands = std::make_unique<RKExportCommands>(window);
     mExportCommands->setResizeController([this] { return mEditCommands->sharedResizeDocumentController(); });
+    mExportCommands->setMovieSaveAs([this] { exportVideoWithShowFormats(false); });
     mFileCommands = std::make_unique<RKFileCommands>(*this);
     mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
     // The editor turned its controls off before the palette and the pop-up were there.
@@ -123,6 +124,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
     mExportCommands->installIn(menu);
     mPrintCommands->installIn(menu);
     mEditCommands->installIn(menu);
+    installMovieItemsIn(menu);
     RKEditorViewController *editor = mEditorViewController.get();
     using Command = RKEditorViewController::Command;
     const auto allows = [editor](Command command) {

@@ -23,6 +23,7 @@ class RKNavigationViewHandler;
 class RKMoviePlayerController;
 class QStackedWidget;
 class RKThumbnailViewController;
+class RKVideoExportHandler;
 
 // The views of the main window. Until its layouts are built, the source list and the library browser stand
 // beside the editor in a splitter. The editor's content view shows the engine's active document as soon as it
@@ -75,6 +76,11 @@ public:
     void editTitleOfDocumentTo(const QString &title) override;
     void updateScrollPointRatioOfActiveDocument() override;
 
+    // The active movie document's movie exported through the save question, with the choice of format or
+    // without (Save As).
+    void exportVideoWithShowFormats(bool showFormats);
+    RKVideoExportHandler *exportHandler() const { return mExportHandler.get(); }
+
     // The quit sequence's steps of this controller.
     bool isRecording() const { return false; }
     void stopTitleEditing() {}
@@ -84,6 +90,7 @@ public:
 
 private:
     void installPaletteItemsIn(RKMainMenu &menu);
+    void installMovieItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
     // The editor for an image document, the player for a movie document.
@@ -104,4 +111,5 @@ private:
     std::unique_ptr<RKExportCommands> mExportCommands;
     std::unique_ptr<RKFileCommands> mFileCommands;
     std::unique_ptr<RKPrintCommands> mPrintCommands;
+    std::shared_ptr<RKVideoExportHandler> mExportHandler;
 };

@@ -1,0 +1,48 @@
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKWindowState.h"
+#include "Document/RKMovieDocument.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Foundation/Localization.h"
+#include "UI/Editor/RKVideoExportHandler.h"
+#include "UI/Editor/RKWindowPool.h"
+#include "UI/PolishedWindow.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+namespace {
+
+std::shared_ptr<RKMovieDocument> activeMovieDocument()
+{
+    return std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+}
+
+} // namespace
+
+void RKMainUIController::installMovieItemsIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    const auto movieShown = [this](const QAction *) {
+        return activeMovieDocument() && RKWindowState::isKeyWindowWithoutSheet(mWindow);
+    };
+    menu.addItem(
+        M::File, QStringLiteral("exportVideo:"), platform::localized(QStringLiteral("ExportVideoTitle")),
+        [this](QAction *) { exportVideoWithShowFormats(true); }, movieShown, 0,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+}
+
+void RKMainUIController::exportVideoWithShowFormats(bool showFormats)
+{
+    const auto document = activeMovieDocument();
+    if (!document)
+        return;
+    RKWindowPool::sharedWindowPool()->setPaused(true);
+    mExportHandler = RKVideoExportHandler::exportHandler();
+    mExportHandler->setVideoURL(document->movieExportPath());
+    mExportHandler->setBaseWindow(mWindow);
+    mExportHandler->setShowFormats(showFormats);
+    mExportHandler->setTags(document->tagNames());
+    mExportHandler->exportVideo();
+    RKWindowPool::sharedWindowPool()->setPaused(false);
+}
