@@ -63,7 +63,7 @@ run:
 
 install: configure
 	cmake -S . -B build -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build --preset default -j $(JOBS) --target Ravik RavikHelper
+	cmake --build --preset default -j $(JOBS) --target Ravik RavikHelper QuickLookPreview
 	cmake --install build
 
 clean:

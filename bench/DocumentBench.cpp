@@ -13,6 +13,8 @@
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
 
+#include "support/LargeCapture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -244,34 +246,7 @@ BENCHMARK(BM_ThumbnailScaledInto640x480)->Unit(benchmark::kMillisecond);
 static std::shared_ptr<RKImageDocument> imageDocument(const QString &package, int objects = kObjects,
                                                       const QImage &base = {})
 {
-    auto document = std::make_shared<RKImageDocument>();
-    if (!base.isNull()) {
-        document->initializeDocumentMembersWithImage(base);
-    } else {
-        document->initMembers();
-        auto canvas = RKCanvasObject::canvasWithRect(RKDrawableObject::unitRectAtOrigin(), nullptr, nullptr);
-        canvas->setCanvasRect(QRectF(QPointF(0, 0), QSizeF(kPictureSize)));
-        canvas->setCanvasColor(platform::Color::colorWithDeviceRed(1, 1, 1, 1));
-        document->annotationContainer()->addObject(canvas);
-    }
-    document->setDocumentPath(package);
-    for (int i = 0; i < objects; ++i) {
-        auto shape = RKShapeKinds::shapeOfType(i % 8 == 5 ? 0 : i % 8, nullptr, nullptr);
-        shape->setProperties({{kShapeTypeKey, i % 8 == 5 ? 0 : i % 8},
-                              {kFillStyleKey, 2},
-                              {kStyleKey, 1},
-                              {kSolidColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(
-                                                   0.2, 0.4, (i % 10) / 10.0, 1))},
-                              {kStrokeKey, 1},
-                              {kStrokeColorKey, QVariant::fromValue(platform::Color::blackColor())},
-                              {kStrokeWidthKey, 3.0}});
-        shape->moveToLocation(QPointF((i * 97) % 5000 + 60, (i * 53) % 2800 + 40));
-        shape->setSize(QSizeF(120, 80));
-        shape->rotateByAngle(i % 90);
-        document->annotationContainer()->addObject(shape);
-    }
-    document->setIsDocLoaded(true);
-    return document;
+    return benchcapture::imageDocument(package, objects, kPictureSize, base);
 }
 
 static void BM_ImageDocumentSave500Shapes(benchmark::State &state)

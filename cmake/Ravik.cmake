@@ -113,11 +113,13 @@ endfunction()
 # ravik_all_libraries(<out>): every library target, lowest first.
 function(ravik_all_libraries out)
   get_property(libraries GLOBAL PROPERTY RAVIK_LIBRARIES)
-  # A variant holds the same code as its library: the two are never linked together.
+  # A variant holds the same code as its library: the two are never linked together. Nor is a library
+  # marked RAVIK_SEPARATE_<name>, which stands on a variant of its own.
   set(plain)
   foreach(library IN LISTS libraries)
     get_property(original GLOBAL PROPERTY "RAVIK_VARIANT_OF_${library}")
-    if(NOT original)
+    get_property(separate GLOBAL PROPERTY "RAVIK_SEPARATE_${library}")
+    if(NOT original AND NOT separate)
       list(APPEND plain ${library})
     endif()
   endforeach()

@@ -111,8 +111,10 @@ QSizeF RKDocument::documentSize() const
 void RKDocument::updateDocumentAnnotationState(bool annotated)
 {
     mDocumentIsAnnotated = annotated;
+#ifndef RAVIK_PREVIEW_BUILD
     if (RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared())
         services->updateDocumentAnnotationState(annotated, documentKey());
+#endif
 }
 
 QByteArray RKDocument::webArchive() const
@@ -323,7 +325,8 @@ platform::Error RKDocument::startParsing(const QString &xmlPath)
     if (!QFileInfo::exists(xmlPath))
         return platform::Error::withDescription(kDocumentNotFoundErrorMsg, -1, kDocumentNotFoundErrorMsg);
     QFile file(xmlPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device in the package's place would never end: only a file is read.
+    if (!QFileInfo(xmlPath).isFile() || !file.open(QIODevice::ReadOnly))
         return platform::Error(
             platform::kXmlParserErrorDomain, platform::kXmlParserReadFailed,
             {{platform::kLocalizedDescriptionKey,
@@ -351,7 +354,7 @@ platform::Error RKDocument::parseDocumentData(const QByteArray &data)
 bool RKDocument::isNewerFormat(const QString &packagePath)
 {
     QFile file(packagePath + kRavikXmlFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     // The root element is enough; the file is not read any further.
     QXmlStreamReader reader(&file);
@@ -442,11 +445,13 @@ void RKDocument::saveDocument()
     if (hasOwnViewState(package) && !saveDocumentProperties(package))
         qCWarning(lcDocument) << "The view state of" << package << "was not saved";
     if (mDocumentIsSaved) {
+#ifndef RAVIK_PREVIEW_BUILD
         if (mDocumentInfo.isInfoUpdated() && !writeInfo(package)) {
             qCWarning(lcDocument) << "The summary of" << package << "was not saved";
             saving.unlock();
             center().post(KErrorWhileSavingDocumentNotification, this);
         }
+#endif
         return;
     }
     const bool written = writeDataIntoDocument(package);
@@ -476,8 +481,11 @@ bool RKDocument::writeDataIntoDocument(const QString &packagePath)
     // A package without a summary is not a library item; a first save writes it even when nothing
     // in the record was changed through the library.
     bool result = true;
+    // The preview generator never writes a summary: the library's record is not its to change.
+#ifndef RAVIK_PREVIEW_BUILD
     if (mDocumentInfo.isInfoUpdated() || !QFileInfo::exists(packagePath + kSummaryPlist))
         result = writeInfo(packagePath);
+#endif
     if (mDocumentLoaded && result)
         result = writeDataToXml(packagePath + kRavikXmlFile);
     if (result)
@@ -524,7 +532,9 @@ void RKDocument::readSummary(const QString &packagePath)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     setDocumentPath(path);
+#ifndef RAVIK_PREVIEW_BUILD
     setDocumentName(QFileInfo(path).completeBaseName());
+#endif
     mPackageRefused = isNewerFormat(path);
     const QVariant summary = platform::PropertyList::readFile(path + kSummaryPlist);
     readInfo(summary.toMap());
@@ -532,7 +542,11 @@ void RKDocument::readSummary(const QString &packagePath)
 
 void RKDocument::readInfo(const QVariantMap &info)
 {
+#ifdef RAVIK_PREVIEW_BUILD
+    Q_UNUSED(info);
+#else
     mDocumentInfo.setInfo(info);
+#endif
 }
 
 void RKDocument::fillInfo(QVariantMap &info) const
@@ -737,6 +751,11 @@ void RKDocument::sendProgessNotification(bool status, int progressType)
 
 bool RKDocument::appendTagsToURL(const QUrl &url, platform::Error *error) const
 {
+#ifdef RAVIK_PREVIEW_BUILD
+    Q_UNUSED(url);
+    Q_UNUSED(error);
+    return false;
+#else
     if (RKSystem::OSVersion() < kOSVersion10_9)
         return false;
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
@@ -747,6 +766,7 @@ bool RKDocument::appendTagsToURL(const QUrl &url, platform::Error *error) const
     if (error)
         *error = failure;
     return false;
+#endif
 }
 
 // Thumbnails.

@@ -83,7 +83,12 @@ public:
     virtual void setMovieName(const QString &name);
     virtual QString durationString() const;
     virtual void setDurationString(const QString &text);
+    // The preview generator keeps no metadata record: it reports no tags.
+#ifdef RAVIK_PREVIEW_BUILD
+    QStringList tagNames() const { return {}; }
+#else
     QStringList tagNames() const { return mDocumentInfo.documentTags(); }
+#endif
 
     bool isDocumentInTrash() const { return mDocumentIsInTrash; }
     void setDocumentIsInTrash(bool inTrash) { mDocumentIsInTrash = inTrash; }

@@ -34,7 +34,9 @@ RKMovieDocument::RKMovieDocument()
     setDocumentMediaType(kDocumentMediaTypeMovie);
     setDocumentType(kScreenRecordingDocumentType);
     setDocumentSaveState(false);
+#ifndef RAVIK_PREVIEW_BUILD
     setCreationDate(QDateTime::currentDateTime());
+#endif
 }
 
 RKMovieDocument::RKMovieDocument(const QString &importFilePath) : RKMovieDocument()
@@ -106,12 +108,17 @@ QString RKMovieDocument::existingMovieFile() const
 
 double RKMovieDocument::duration()
 {
+    // The preview generator measures no movie.
+#ifdef RAVIK_PREVIEW_BUILD
+    return 0;
+#else
     double seconds = mDocumentInfo.documentDuration();
     if (seconds == -1.0) {
         seconds = RKMovie::movieDuration(moviePath());
         mDocumentInfo.setDocumentDuration(seconds);
     }
     return seconds;
+#endif
 }
 
 QSizeF RKMovieDocument::documentSize() const
@@ -132,12 +139,17 @@ void RKMovieDocument::initMembers()
 
 void RKMovieDocument::unloadDocument()
 {
+#ifdef RAVIK_PREVIEW_BUILD
+    QMutexLocker locker(&documentLock());
+    setMovie(nullptr);
+#else
     RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared();
     if (services && services->isActiveDocument(this))
         return;
     QMutexLocker locker(&documentLock());
     setMovie(nullptr);
     RKDocument::unloadDocument();
+#endif
 }
 
 void RKMovieDocument::didStartElement(platform::XmlParser &parser, const QString &name,
@@ -353,8 +365,10 @@ bool RKMovieDocument::moveMovieFileFrom(const QString &source, const QString &ne
             movie->setMovieName(fileName);
             movie->setMoviePath(target);
         }
+#ifndef RAVIK_PREVIEW_BUILD
         if (RKDocumentLibraryServices *services = RKDocumentLibraryServices::shared())
             services->updateDocumentMovieName(fileName, documentKey());
+#endif
         // The package's own files name the movie too; an unloaded document would otherwise read the
         // old name back.
         if (!writeInfo(package) ||

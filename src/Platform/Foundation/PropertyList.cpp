@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -430,7 +431,9 @@ QByteArray PropertyList::toData(const QVariant &value, Error *error)
 QVariant PropertyList::readFile(const QString &path, Error *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a file is read: opening a pipe waits for a writer that may never come.
+    const QFileInfo info(path);
+    if ((info.exists() && !info.isFile()) || !file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = Error(
                 kPropertyListErrorDomain, kPropertyListReadFailed,

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/StrokedOutline.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QtMath>
 
@@ -10,6 +11,39 @@
 #include <cmath>
 
 namespace platform {
+
+namespace {
+
+bool isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        QRgb all = 0xff000000;
+        for (int x = 0; x < image.width(); ++x)
+            all &= row[x];
+        if (qAlpha(all) != 0xff)
+            return false;
+    }
+    return true;
+}
+
+// A PDF keeps a picture with an alpha channel as its colours and a mask, from an unpremultiplied copy;
+// a picture whose every pixel is opaque is handed over as plain colours over the same pixels.
+QImage asPageImage(const QImage &image, const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf || !image.hasAlphaChannel() || !isOpaque(image))
+        return image;
+    QImage colours(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    colours.setDevicePixelRatio(image.devicePixelRatio());
+    return colours;
+}
+
+} // namespace
 
 QPainter::CompositionMode compositionModeForBlendMode(BlendMode mode)
 {
@@ -496,7 +530,7 @@ void GraphicsContext::drawImage(const QImage &image, const QRectF &rect)
             p.save();
             p.translate(rect.left(), rect.bottom());
             p.scale(1, -1);
-            p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+            p.drawImage(QRectF(0, 0, rect.width(), rect.height()), asPageImage(image, p));
             p.restore();
         },
         rect);

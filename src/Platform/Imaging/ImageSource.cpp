@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -102,6 +103,14 @@ bool isComplete(const QByteArray &data, const QString &type)
 std::shared_ptr<ImageSource> ImageSource::imageSourceWithPath(const QString &path, Error *error)
 {
     QFile file(path);
+    // A pipe or a device would never end (opening a pipe alone waits for a writer): only files are read.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = imageError(ImageErrorCannotOpen,
+                                QStringLiteral("The file \"%1\" cannot be opened: it is not a file.").arg(path), path);
+        return nullptr;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = imageError(
