@@ -10,7 +10,6 @@
 #include "Platform/Audio/AudioStream.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/FileSystem.h"
-#include "Platform/Foundation/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +27,8 @@ constexpr quint32 kBlockFrames = 1024;
 // How long the first blocks are held back to find when the stream began, and how much sound at most.
 constexpr qint64 kPlacementNs = 500000000;
 constexpr int kHeldSecondsLimit = 5;
+// The ring holds this much sound for a drain thread that is held up.
+constexpr int kRingSeconds = 4;
 
 // One lock for the deliveries of all recorders, so the buffers of a recording reach the writers one at a
 // time.
@@ -115,8 +116,16 @@ RKAVAudioRecorder::initWithDeviceUId(const QString &uid, bool supportPlayBack, A
     recorder->mInputDevice = device;
     recorder->mSampleRate = int(input->input->sampleRate);
     recorder->mChannels = std::min(input->input->channels, 2);
-    recorder->mQueue =
-        std::make_unique<platform::SerialQueue>(QStringLiteral("com.brightfold.subsystem.audio"));
+    recorder->mRing = std::make_unique<RKAudioBlockRing>(
+        recorder->mChannels, kBlockFrames,
+        int(qint64(recorder->mSampleRate) * kRingSeconds / kBlockFrames) + 2);
+    recorder->mDrainThread = std::thread([self = recorder.get()] {
+        while (!self->mEndDrain.load()) {
+            self->mBlocksWaiting.wait(false);
+            self->mBlocksWaiting.store(false);
+            self->drainRing();
+        }
+    });
     AudioStream::Settings settings;
     settings.kind = AudioStream::Kind::Record;
     settings.deviceName = input->input->name;
@@ -143,7 +152,18 @@ RKAVAudioRecorder::initWithDeviceUId(const QString &uid, bool supportPlayBack, A
 RKAVAudioRecorder::~RKAVAudioRecorder()
 {
     stop();
+    endDrainThread();
     mAlive.reset();
+}
+
+void RKAVAudioRecorder::endDrainThread()
+{
+    if (!mDrainThread.joinable())
+        return;
+    mEndDrain.store(true);
+    mBlocksWaiting.store(true);
+    mBlocksWaiting.notify_one();
+    mDrainThread.join();
 }
 
 void RKAVAudioRecorder::setReceiver(RKAudioWriter *receiver)
@@ -178,20 +198,28 @@ void RKAVAudioRecorder::captured(void *context, float *interleaved, quint32 fram
                                  const AudioTimeStamp &timeStamp)
 {
     auto *self = static_cast<RKAVAudioRecorder *>(context);
-    RKAudioSample buffer;
-    buffer.sampleRate = self->mSampleRate;
-    buffer.channels.assign(size_t(self->mChannels), std::vector<float>(frames));
-    for (quint32 i = 0; i < frames; ++i)
-        for (int c = 0; c < self->mChannels; ++c)
-            buffer.channels[size_t(c)][i] = interleaved[size_t(i) * size_t(self->mChannels) + size_t(c)];
-    // The block arrived just after its last frame was captured, or later when this thread was held up:
-    // where it says the stream began is at or after the true start.
-    const qint64 offset = qint64(position) * 1000000000LL / self->mSampleRate;
-    const qint64 arrival = qint64(timeStamp.hostTime);
-    const qint64 start = arrival - qint64(frames) * 1000000000LL / self->mSampleRate - offset;
-    self->mQueue->async([self, buffer = std::move(buffer), offset, start, arrival]() mutable {
-        self->place(std::move(buffer), offset, start, arrival);
-    });
+    self->mRing->push(interleaved, frames, position, qint64(timeStamp.hostTime));
+    self->mBlocksWaiting.store(true);
+    self->mBlocksWaiting.notify_one();
+}
+
+void RKAVAudioRecorder::drainRing()
+{
+    std::lock_guard<std::mutex> placing(mPlacing);
+    RKAudioBlockRing::Block block;
+    while (mRing->pop(block)) {
+        RKAudioSample buffer;
+        buffer.sampleRate = mSampleRate;
+        buffer.channels.assign(size_t(mChannels), std::vector<float>(block.frames));
+        for (quint32 i = 0; i < block.frames; ++i)
+            for (int c = 0; c < mChannels; ++c)
+                buffer.channels[size_t(c)][i] = block.interleaved[size_t(i) * size_t(mChannels) + size_t(c)];
+        // The block arrived just after its last frame was captured, or later when the server's thread was
+        // held up: where it says the stream began is at or after the true start.
+        const qint64 offset = qint64(block.position) * 1000000000LL / mSampleRate;
+        const qint64 start = block.arrival - qint64(block.frames) * 1000000000LL / mSampleRate - offset;
+        place(std::move(buffer), offset, start, block.arrival);
+    }
 }
 
 void RKAVAudioRecorder::place(RKAudioSample buffer, qint64 offset, qint64 start, qint64 arrival)
@@ -267,9 +295,12 @@ void RKAVAudioRecorder::pauseOrResumeRecording(int state)
 
 void RKAVAudioRecorder::pauseOrResumeRecording(int state, qint64 time)
 {
-    // What is held for the stream's placement goes out first.
-    if (mQueue)
-        mQueue->sync([this] { releaseHeld(); });
+    // What came before and what is held for the stream's placement go out first.
+    if (mRing) {
+        drainRing();
+        std::lock_guard<std::mutex> placing(mPlacing);
+        releaseHeld();
+    }
     std::lock_guard<std::mutex> guard(mMutex);
     mRecordingState = state;
     if (state == 1)
@@ -433,7 +464,13 @@ void RKAVAudioRecorder::stop()
     if (mSession)
         mSession->stop();
     // What was captured before the stop still reaches the writer; nothing after it.
-    if (mQueue)
-        mQueue->sync([this] { releaseHeld(); });
+    if (mRing) {
+        drainRing();
+        std::lock_guard<std::mutex> placing(mPlacing);
+        releaseHeld();
+        if (const qint64 dropped = mRing->droppedFrames())
+            qCWarning(lcAudioRecorder) << dropped << "frames were lost while the recorder was held up";
+    }
+    endDrainThread();
     setReceiver(nullptr);
 }

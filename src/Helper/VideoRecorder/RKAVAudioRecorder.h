@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Helper/VideoRecorder/RKAudioBlockRing.h"
 #include "Helper/VideoRecorder/RKRecordingTimeline.h"
 #include "Helper/VideoRecorder/VideoReceiver/RKMovieWriterProtocols.h"
 
@@ -14,15 +15,13 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class BFAudioUnit;
 class BFMonitorEvent;
 class BFPlaythroughHost;
 class BFVolumeChangeMonitor;
-namespace platform {
-class SerialQueue;
-}
 namespace platform::audio {
 class AudioStream;
 struct AudioTimeStamp;
@@ -82,6 +81,9 @@ private:
     RKAVAudioRecorder() = default;
     static void captured(void *recorder, float *interleaved, quint32 frames, quint64 position,
                          const platform::audio::AudioTimeStamp &timeStamp);
+    // The blocks the sound server's thread left in the ring go on to be placed (the placing lock held).
+    void drainRing();
+    void endDrainThread();
     void place(RKAudioSample buffer, qint64 offset, qint64 start, qint64 arrival);
     void releaseHeld();
     void deliver(RKAudioSample buffer);
@@ -91,7 +93,13 @@ private:
 
     QString mDeviceId;
     std::unique_ptr<platform::audio::AudioStream> mSession;
-    std::unique_ptr<platform::SerialQueue> mQueue;
+    // The sound server's thread only copies each block into the ring (it must neither wait nor take
+    // memory); the drain thread takes them out and places them.
+    std::unique_ptr<RKAudioBlockRing> mRing;
+    std::atomic<bool> mBlocksWaiting{false};
+    std::atomic<bool> mEndDrain{false};
+    std::thread mDrainThread;
+    std::mutex mPlacing; // the placement below, and the ring's reading end
     RKAudioWriter *mDataReciever = nullptr;
     bool mShouldSupportPlayback = false;
     AudioDeviceID mOutputDevice = 0;
@@ -108,7 +116,7 @@ private:
     int mSampleRate = 0;
     int mChannels = 0;
     bool mStopped = false;
-    // The serial queue's only: the stream's placement and the blocks held until it is known.
+    // Under mPlacing: the stream's placement and the blocks held until it is known.
     struct HeldBuffer {
         RKAudioSample buffer;
         qint64 offset = 0;

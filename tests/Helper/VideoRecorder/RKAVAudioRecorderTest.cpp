@@ -5,12 +5,39 @@
 #include "BFCoreAudioKit/KitFixture.h"
 #include "support/TestSupport.h"
 
+#include "Platform/Audio/AudioStream.h"
+
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 using namespace platform::audio;
+
+// The allocations made inside a sound stream's callback, on the sound server's thread: there must be none.
+static std::atomic<int> gCallbackAllocations{0};
+
+void *operator new(std::size_t size)
+{
+    if (isInsideStreamCallback())
+        gCallbackAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -120,6 +147,24 @@ TEST_F(AudioRecorderTest, ARecordingThatNeverStoppedHasItsDefaultRestoredByTheNe
     ASSERT_TRUE(next);
     EXPECT_EQ(defaultSink(), QStringLiteral("Speakers"));
     EXPECT_FALSE(RKAVAudioRecorder::restoreDefaultOutputAfterCrash());
+}
+
+TEST_F(AudioRecorderTest, TheSoundServersThreadTakesNoMemoryForTheBlocksItHandsOver)
+{
+    auto recorder = RKAVAudioRecorder::initWithDeviceUId(QStringLiteral("Microphone"), false, 0);
+    ASSERT_TRUE(recorder);
+    Collector collector;
+    recorder->setReceiver(&collector);
+    gCallbackAllocations.store(0);
+    recorder->start();
+    // Through the stream's placement, a pause and a resume.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return collector.buffers().size() >= 30; }, 20000));
+    recorder->pauseOrResumeRecording(1);
+    recorder->pauseOrResumeRecording(2);
+    const size_t resumed = collector.buffers().size();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return collector.buffers().size() >= resumed + 10; }, 20000));
+    recorder->stop();
+    EXPECT_EQ(gCallbackAllocations.load(), 0);
 }
 
 TEST_F(AudioRecorderTest, AMicrophoneIsFoundByItsUidAndPausesCutTheirStretch)
