@@ -301,6 +301,21 @@ bool RKMovieDocument::doExport(const QUrl &destination)
     return RKPackageFiles::replaceItemWithCopy(source, destination.toLocalFile());
 }
 
+bool RKMovieDocument::describeArrivedMovie()
+{
+    const QString package = documentPath();
+    const QString movie = moviePath();
+    if (package.isEmpty() || movie.isEmpty() || !QFileInfo(movie).isFile())
+        return false;
+    mDocumentInfo.setDocumentSize(RKMovie::movieDimension(movie));
+    mDocumentInfo.setDocumentDuration(RKMovie::movieDuration(movie));
+    const QImage thumbnail = RKMovie::thumbnailAtPath(movie);
+    if (!thumbnail.isNull())
+        setThumbnail(thumbnail);
+    return writeInfo(package) && writeDataToXml(package + kRavikXmlFile) &&
+           (thumbnail.isNull() || writeThumbanilImageInsideDocument(package));
+}
+
 // Thumbnails.
 
 QImage RKMovieDocument::getThumbnailFromThumbnailManager(bool flag)

@@ -33,6 +33,9 @@ public:
     QSizeF documentSize() const override;
     // Gives the movie file the new name with its own extension.
     [[nodiscard]] bool moveMovieFile(const QString &newName);
+    // A movie that arrived in its package (a recording): the record gets its size and length, and the
+    // package its summary, thumbnail and XML, now and not only when the program quits.
+    [[nodiscard]] bool describeArrivedMovie();
     // Accepted for the organizer; the movie file is never written again by a save.
     void setShouldSaveMovie(bool) {}
 

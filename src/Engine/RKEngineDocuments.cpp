@@ -5,6 +5,7 @@
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
 #include "Document/RKPackageFiles.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngineKeys.h"
@@ -190,10 +191,15 @@ void RKEngine::createMovieDocumentFromPath(const QString &path, int creationType
     }
     if (library())
         library()->setDocumentPath(document);
-    if (package)
+    if (package) {
         renameDocument(document);
-    else
+        if (const auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document);
+            movie && !movie->describeArrivedMovie())
+            qCWarning(lcEngine) << "the summary, thumbnail or XML of" << movie->documentPath()
+                                << "was not written";
+    } else {
         document->initializeDocument();
+    }
     document->setDocumentType(creationType);
     // Activated only once the library has it: a refused movie is not left open as if it were kept.
     if (addToLibrary(document))

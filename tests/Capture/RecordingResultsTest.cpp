@@ -1,12 +1,15 @@
 // Recording results as the helper reports them, turned into movie documents of the library.
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Document/GeometryStrings.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "support/Library/OrganizerFixture.h"
 #include "support/Media/TestMovies.h"
 
@@ -123,6 +126,18 @@ TEST_F(RecordingResults, ATemporaryRecordingMovesIntoTheLibraryUnderAFreshName)
     EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
     EXPECT_TRUE(names().contains(kRefreshBrowser));
     EXPECT_FALSE(names().contains(kMovieCreationErrorNotification));
+    // Its row and its package describe the movie at once.
+    QVariantMap row;
+    ASSERT_TRUE(mDatabase->readDocumentInfo(row, active->documentKey()));
+    EXPECT_EQ(row.value(kDocumentSize).toString(),
+              GeometryStrings::stringFromSize(QSizeF(testmovies::MovieRecipe().size)));
+    EXPECT_EQ(row.value(kDocumentDuration).toInt(), 1);
+    const QString package = QStringLiteral("%1/Videos/%2").arg(mLibrary, videos.first());
+    const QVariantMap summary = platform::PropertyList::readFile(package + kSummaryPlist).toMap();
+    EXPECT_FALSE(summary.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(package + kRavikXmlFile));
+    EXPECT_TRUE(QFileInfo::exists(
+        QStringLiteral("%1/%2/%3.png").arg(package, kThumbnailImageFolder, kThumbnailName)));
 }
 
 TEST_F(RecordingResults, APackageThatIsNotThereMakesNoDocument)
