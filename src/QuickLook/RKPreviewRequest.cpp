@@ -32,6 +32,8 @@ platform::GraphicsContext *RKPreviewRequest::createContext(QSizeF size)
         return nullptr;
     mContextMade = true;
     if (mFormat == Format::Png) {
+        if (qint64(width) * qint64(height) > kMaximumPixels)
+            return nullptr;
         mImage = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         if (mImage.isNull())
             return nullptr;

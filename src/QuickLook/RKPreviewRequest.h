@@ -45,8 +45,9 @@ public:
     bool hasURLRepresentation() const { return mHasURLRepresentation; }
     QUrl urlRepresentation() const { return mURLRepresentation; }
 
-    // Neither side may exceed this, nor the picture hold more pixels than the square of it.
+    // Neither side may exceed this; a picture (PNG) holds no more pixels than kMaximumPixels.
     static constexpr int kMaximumSide = 16384;
+    static constexpr qint64 kMaximumPixels = qint64(8192) * 8192;
 
 private:
     Format mFormat;

@@ -1,7 +1,12 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/BitmapContext.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -609,3 +614,40 @@ TEST(GraphicsContext, AntialiasingIsPartOfTheSavedState)
 }
 
 } // namespace
+
+TEST(GraphicsContext, APdfPageMasksAPictureOnlyWhereItIsNotOpaque)
+{
+    struct Case {
+        const char *name;
+        QRgb lastPixel;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"opaque", qRgba(0, 0, 255, 255), false},
+        {"one pixel half clear, the last one scanned", qPremultiply(qRgba(0, 0, 255, 128)), true},
+        {"one pixel clear", qRgba(0, 0, 0, 0), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(255, 0, 0));
+        picture.setPixel(63, 47, c.lastPixel);
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(72);
+            writer.setPageSize(QPageSize(QSizeF(64, 48), QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            platform::GraphicsContext context(&painter, 48);
+            context.drawImage(picture, QRectF(0, 0, 64, 48));
+        }
+        ASSERT_TRUE(pdf.startsWith("%PDF-"));
+        EXPECT_TRUE(pdf.contains("/Subtype /Image"));
+        // A mask is an object the picture refers to ("/SMask /None" in a graphics state is none).
+        static const QRegularExpression mask(QStringLiteral("/S?Mask \\d+ 0 R"));
+        EXPECT_EQ(QString::fromLatin1(pdf).contains(mask), c.masked);
+    }
+}
