@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 namespace {
@@ -123,17 +124,31 @@ void RKCaptureWindowController::grabInput()
     releaseInput();
     if (!mActiveWindow)
         return;
-    RKWindow *window = mActiveWindow->captureWindow();
+    RKCaptureWindow *active = mActiveWindow;
+    const QPointer<RKWindow> window = active->captureWindow();
+    // Both waits below handle events, the pointer's and the keys' among them: meanwhile another screen
+    // may have become the active one, or the overlay may have gone (Return captured, Escape ended it).
+    // Then this grab is no longer wanted, and its window may no longer exist.
+    const auto stillWanted = [this, active, &window] {
+        return window && mActiveWindow == active && active->captureWindow() == window;
+    };
     // X grants a grab only for a window that is mapped; no window manager stands between an
     // override-redirect window and its mapping, so once the server has handled the map it is.
     QGuiApplication::sync();
+    if (!stillWanted())
+        return;
     mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
     if (mInputGrab->isHeld())
         return;
     // A server slow to map it: wait for the window to show, then try once more.
     const QDeadlineTimer deadline(2000);
-    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
+    while (stillWanted() && !(window->windowHandle() && window->windowHandle()->isExposed()) &&
+           !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (!stillWanted()) {
+        releaseInput();
+        return;
+    }
     mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
 }
 

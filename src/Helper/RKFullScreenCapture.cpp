@@ -20,7 +20,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -506,12 +505,12 @@ void RKFullScreenCapture::grabAfterPause()
             return grabDisplays(server, draftedDisplays, rect, withCursor);
         });
     }
-    // Still a blocking pause: run on a timer, the helper's main thread sometimes never came back to it
-    // after the overlay went (seen with two displays); until that is found the wait stays in place.
-    QThread::usleep(kPauseBeforeGrabMilliseconds * 1000);
-    if (draft)
-        draft->stop();
-    grabAndDeliver(draft);
+    // The pause runs on a timer, so the helper goes on serving its link and its windows meanwhile.
+    QTimer::singleShot(kPauseBeforeGrabMilliseconds, mPauseContext.get(), [this, draft] {
+        if (draft)
+            draft->stop();
+        grabAndDeliver(draft);
+    });
 }
 
 void RKFullScreenCapture::grabAndDeliver(const std::shared_ptr<RKPictureDraft> &draft)
@@ -538,6 +537,8 @@ void RKFullScreenCapture::grabAndDeliver(const std::shared_ptr<RKPictureDraft> &
 
 void RKFullScreenCapture::cancel()
 {
+    // A grab still waiting for its pause is not made.
+    mPauseContext = std::make_unique<QObject>();
     mController->exitCaptureProcess();
     emptySelection();
     mController->captureDidCancelled();

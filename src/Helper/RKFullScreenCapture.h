@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QRectF>
 #include <QVariantMap>
 #include <array>
@@ -122,4 +123,6 @@ private:
     RKCursorController mCursorController;
     RKMultipleScreenCaptureUtility mMultipleScreenUtility;
     std::unique_ptr<RKCaptureCommandPanel> mCaptureCommandPanel;
+    // The pause before the grab runs on this object's timer: a cancel (or the tool's end) drops it.
+    std::unique_ptr<QObject> mPauseContext = std::make_unique<QObject>();
 };

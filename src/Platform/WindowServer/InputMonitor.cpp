@@ -170,8 +170,10 @@ void InputMonitor::handle(const void *data)
         return;
     }
     event.modifiers = mModifiers;
-    if (mHandler)
-        mHandler(event);
+    // Called through a copy: what the handler does may handle events again and set another handler,
+    // which must not destroy the one still running.
+    if (const std::function<void(const InputEvent &)> handler = mHandler)
+        handler(event);
 }
 
 } // namespace platform
