@@ -494,17 +494,14 @@ void RKFullScreenCapture::capture()
 void RKFullScreenCapture::grabAfterPause()
 {
     const bool withCursor = RKCPropertiesHandler::sharedPropertyHandler()->boolForKey(kCaptureMousePointer);
-    // A picture the helper saves as PNG itself is drafted while the wait runs: after the grab only the
-    // rows that changed in the meantime are encoded. (Drafting for the linked hand-over too keeps the
-    // main thread from its timers on a busy screen: the drafts' grabs hold the window server.)
-    std::shared_ptr<RKPictureDraft> draft;
-    if (mController->takesPicturesUnencoded()) {
-        const QList<uint32_t> draftedDisplays = displaysToCapture();
-        draft = RKPictureDraft::start([server = mMultipleScreenUtility.windowServer(), draftedDisplays,
-                                       rect = captureRect(draftedDisplays), withCursor] {
+    // The picture's PNG is drafted while the wait runs, whoever saves it (the helper itself or the main
+    // application): after the grab only the rows that changed in the meantime are encoded.
+    const QList<uint32_t> draftedDisplays = displaysToCapture();
+    const std::shared_ptr<RKPictureDraft> draft =
+        RKPictureDraft::start([server = mMultipleScreenUtility.windowServer(), draftedDisplays,
+                               rect = captureRect(draftedDisplays), withCursor] {
             return grabDisplays(server, draftedDisplays, rect, withCursor);
         });
-    }
     // The pause runs on a timer, so the helper goes on serving its link and its windows meanwhile.
     QTimer::singleShot(kPauseBeforeGrabMilliseconds, mPauseContext.get(), [this, draft] {
         if (draft)
