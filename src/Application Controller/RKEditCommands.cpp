@@ -10,6 +10,8 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -66,26 +68,66 @@ void RKEditCommands::installIn(RKMainMenu &menu)
         M::Edit, QStringLiteral("redo:"), QStringLiteral("Redo"), [this](QAction *) { redo(); },
         [this](const QAction *) { return canRedo(); }, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     menu.addSeparator(M::Edit);
-    menu.addItem(
-        M::Edit, QStringLiteral("cut:"), QStringLiteral("Cut"),
-        [editor](QAction *) { editor->cutSelectedItems(); }, editorAllows(Command::Cut), 0,
-        QKeySequence(Qt::CTRL | Qt::Key_X));
-    menu.addItem(
-        M::Edit, QStringLiteral("copy:"), QStringLiteral("Copy"),
-        [editor](QAction *) { editor->copySelectedItems(); }, editorAllows(Command::Copy), 0,
-        QKeySequence(Qt::CTRL | Qt::Key_C));
-    menu.addItem(
-        M::Edit, QStringLiteral("paste:"), QStringLiteral("Paste"),
-        [editor](QAction *) { editor->pasteSelectedItems(); }, editorAllows(Command::Paste), 0,
-        QKeySequence(Qt::CTRL | Qt::Key_V));
-    menu.addItem(
-        M::Edit, QStringLiteral("duplicate:"), QStringLiteral("Duplicate"),
-        [editor](QAction *) { editor->duplicateSelectedItems(); }, editorAllows(Command::Duplicate), 0,
-        QKeySequence(Qt::CTRL | Qt::Key_D));
-    menu.addItem(
-        M::Edit, QStringLiteral("delete:"), QStringLiteral("Delete"),
-        [editor](QAction *) { editor->deleteSelectedItems(); }, editorAllows(Command::Delete), 0,
-        QKeySequence(Qt::Key_Delete));
+    // Each document command acts on the library's documents while its grid has the keys, else on the
+    // editor's selection.
+    const auto documentCommand = [this, editor](Command command, std::function<void()> forEditor,
+                                                std::function<void(RKThumbnailViewController *)> forBrowser) {
+        return std::pair{[this, forEditor, forBrowser](QAction *) {
+                             if (RKThumbnailViewController *browser = focusedBrowser())
+                                 forBrowser(browser);
+                             else
+                                 forEditor();
+                         },
+                         [this, editor, command](const QAction *) {
+                             RKThumbnailViewController *browser = focusedBrowser();
+                             if (!browser)
+                                 return editor->validateMenuItem(command);
+                             switch (command) {
+                             case Command::Cut:
+                                 return browser->shouldCutEnabled();
+                             case Command::Copy:
+                                 return browser->shouldCopyEnabled();
+                             case Command::Paste:
+                                 return browser->shouldPasteEnabled(
+                                     mController.libraryViewController()->activeCollectionMediaType());
+                             case Command::Duplicate:
+                                 return browser->shouldDuplicateEnabled();
+                             default:
+                                 return browser->shouldDeleteEnabled();
+                             }
+                         }};
+    };
+    const struct {
+        const char *selector;
+        const char *title;
+        Command command;
+        std::function<void()> forEditor;
+        std::function<void(RKThumbnailViewController *)> forBrowser;
+        QKeySequence keys;
+    } documentCommands[] = {
+        {"cut:", "Cut", Command::Cut, [editor] { editor->cutSelectedItems(); },
+         [](RKThumbnailViewController *browser) { browser->cutSelectedItems(); },
+         QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"copy:", "Copy", Command::Copy, [editor] { editor->copySelectedItems(); },
+         [](RKThumbnailViewController *browser) { browser->copySelectedItems(); },
+         QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"paste:", "Paste", Command::Paste, [editor] { editor->pasteSelectedItems(); },
+         [this](RKThumbnailViewController *browser) {
+             browser->pasteSelectedItems(mController.libraryViewController()->activeCollectionMediaType());
+         },
+         QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"duplicate:", "Duplicate", Command::Duplicate, [editor] { editor->duplicateSelectedItems(); },
+         [](RKThumbnailViewController *browser) { browser->duplicateSelectedItems(); },
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"delete:", "Delete", Command::Delete, [editor] { editor->deleteSelectedItems(); },
+         [](RKThumbnailViewController *browser) { browser->deleteSelectedItems(false); },
+         QKeySequence(Qt::Key_Delete)},
+    };
+    for (const auto &item : documentCommands) {
+        auto [action, validation] = documentCommand(item.command, item.forEditor, item.forBrowser);
+        menu.addItem(M::Edit, QString::fromLatin1(item.selector), QString::fromLatin1(item.title), action,
+                     validation, 0, item.keys);
+    }
     menu.addItem(
         M::Edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"),
         [editor](QAction *) { editor->selectAllAnnotations(); },
@@ -172,6 +214,13 @@ void RKEditCommands::installIn(RKMainMenu &menu)
                    mController.currentWindowLayout() != 47 &&
                    !document->getAnnotationWithOutImageOrCanvasOrLockedObject().isEmpty();
         });
+}
+
+RKThumbnailViewController *RKEditCommands::focusedBrowser() const
+{
+    RKThumbnailViewController *browser = mController.browserViewController();
+    const QWidget *grid = browser ? browser->browserView() : nullptr;
+    return grid && grid->hasFocus() ? browser : nullptr;
 }
 
 std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const

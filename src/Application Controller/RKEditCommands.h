@@ -13,6 +13,8 @@ class RKUndoManager;
 // The Edit menu's commands and the arranging of annotations: undo and redo, the clipboard commands,
 // delete, select all, the layer order, alignment, lock, flip and wipe. Each hands its work to the engine
 // (or the editor, which hands it on) and answers whether it may run for what the window shows.
+class RKThumbnailViewController;
+
 class RKEditCommands : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ public:
     RKResizeDocumentController *sharedResizeDocumentController();
 
 private:
+    // The library's browser while its grid has the keys: the edit commands then act on its documents.
+    RKThumbnailViewController *focusedBrowser() const;
     bool editorItemsAllowed() const;
     bool hasImageDocument() const;
     bool orderChangeAllowed(bool forward) const;

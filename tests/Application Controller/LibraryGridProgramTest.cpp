@@ -1,9 +1,21 @@
 // The library grid as a person uses it with the mouse: the real main application on an X server of the
 // test's own, the grid and the editor read back from the screen.
 #include "Application Controller/RavikLibraryFixture.h"
+#include "Library/RKDatabaseBuilder.h"
+#include "Library/RKOrganizerHandler.h"
+#include "support/KeyboardPresser.h"
 #include "support/Media/TestMovies.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMap>
+#include <QMimeData>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdio>
 
 using namespace ravikprogram;
 
@@ -15,6 +27,91 @@ bool isMovieRed(QRgb pixel)
 {
     return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
 }
+
+// A file manager's stand-in, in a process of its own: an orange window that takes dropped files as copies
+// into its folder and prints where each copy went, and, pressed, drags out the files it was given: the
+// first time offering only to move them, then to copy them.
+constexpr QRgb kStandInOrange = 0xff8000;
+// Beside the main window, which the window manager puts at the screen's top left: clicks in the window
+// raise it over anything in its place.
+const QRect kStandInRect(1126, 150, 150, 450);
+
+class FileManagerStandIn : public QWidget {
+public:
+    FileManagerStandIn(QStringList files, QString folder)
+        : mFiles(std::move(files)), mFolder(std::move(folder))
+    {
+        setAcceptDrops(true);
+        setWindowTitle(QStringLiteral("Stand-in files"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(kStandInOrange)); }
+
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (!event->mimeData()->hasUrls())
+            return;
+        say(QStringLiteral("offered %1").arg(int(event->possibleActions())));
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        for (const QUrl &url : event->mimeData()->urls()) {
+            const QString copy = QDir(mFolder).filePath(QFileInfo(url.toLocalFile()).fileName());
+            say((QFile::copy(url.toLocalFile(), copy) ? QStringLiteral("copied ")
+                                                      : QStringLiteral("not-copied ")) +
+                copy);
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+
+    void mousePressEvent(QMouseEvent *) override
+    {
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &file : std::as_const(mFiles))
+            urls.append(QUrl::fromLocalFile(file));
+        data->setUrls(urls);
+        drag->setMimeData(data);
+        const Qt::DropAction done = drag->exec(mDragged++ == 0 ? Qt::MoveAction : Qt::CopyAction);
+        say(QStringLiteral("drag ended %1").arg(int(done)));
+    }
+
+private:
+    // One line on the output, at once: the test reads it while this program runs.
+    static void say(const QString &line)
+    {
+        std::puts(qPrintable(line));
+        std::fflush(stdout);
+    }
+
+    QStringList mFiles;
+    QString mFolder;
+    int mDragged = 0;
+};
+
+int runFileManagerStandIn()
+{
+    FileManagerStandIn window(qEnvironmentVariable("STAND_IN_FILES").split(u'\n', Qt::SkipEmptyParts),
+                              qEnvironmentVariable("STAND_IN_FOLDER"));
+    window.setGeometry(kStandInRect);
+    window.show();
+    return QApplication::exec();
+}
+
+const bool kStandInRegistered =
+    testsupport::registerChildProcess(QStringLiteral("file-manager-stand-in"), runFileManagerStandIn);
 
 class RavikLibraryGrid : public RavikLibraryBrowser {
 protected:
@@ -57,6 +154,29 @@ protected:
     {
         mLogText = (*mLog += mLogOf->readAllStandardError()).right(3000);
         return mLogText.data();
+    }
+
+    // The stand-in started with the files it drags out, and where it lies on the screen once shown.
+    QProcess *startFileManagerStandIn(const QStringList &files, const QString &folder)
+    {
+        QProcessEnvironment environment = mEnvironment;
+        environment.insert(QStringLiteral("STAND_IN_FILES"), files.join(u'\n'));
+        environment.insert(QStringLiteral("STAND_IN_FOLDER"), folder);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+        return start(QCoreApplication::applicationFilePath(),
+                     testsupport::childProcessArguments(QStringLiteral("file-manager-stand-in")), environment,
+                     QProcess::SeparateChannels);
+    }
+
+    QRect standInOnScreen() const
+    {
+        const QImage screen = screenImage();
+        QRect found;
+        for (int y = 0; y < screen.height(); y += kStep)
+            for (int x = 0; x < screen.width(); x += kStep)
+                if ((screen.pixel(x, y) & 0xffffff) == kStandInOrange)
+                    found |= QRect(x, y, 1, 1);
+        return found.width() > 60 && found.height() > 100 ? found : QRect();
     }
 
     QProcess *mLogOf = nullptr;
@@ -172,4 +292,112 @@ TEST_F(RavikLibraryGrid, AClickOnAMovieCellWhileAPictureIsSelectedOpensTheMovieA
             << round << "\n"
             << logSoFar();
     }
+}
+
+TEST_F(RavikLibraryGrid,
+       ADocumentDraggedOntoAFileManagerArrivesAsAPictureAndFilesDroppedOnTheGridBecomeDocuments)
+{
+    ASSERT_TRUE(kStandInRegistered);
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    const QString outside = path("home") + QStringLiteral("/outside");
+    const QString received = path("home") + QStringLiteral("/received");
+    ASSERT_TRUE(QDir().mkpath(outside) && QDir().mkpath(received));
+    QStringList files;
+    for (const QRgb colour : {0x804000u, 0x008080u, 0x808000u}) {
+        QImage picture(200, 120, QImage::Format_RGB32);
+        picture.fill(colour | 0xff000000);
+        files.append(outside + QStringLiteral("/%1.png").arg(colour, 6, 16, QLatin1Char('0')));
+        ASSERT_TRUE(picture.save(files.last()));
+    }
+    // A file the library does not take travels with them and is left out.
+    QFile notes(outside + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("not a picture") > 0);
+    notes.close();
+    files.append(notes.fileName());
+
+    QByteArray log;
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    QProcess *standIn = startFileManagerStandIn(files, received);
+    QByteArray said;
+    const auto standInSaid = [&](const char *text) {
+        said += standIn->readAllStandardOutput();
+        return said.contains(text);
+    };
+    QRect target;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !(target = standInOnScreen()).isEmpty(); }, 30000))
+        << standIn->readAllStandardError().data();
+
+    // The red capture's cell dragged onto the stand-in: a copy arrives, a PNG of the capture's picture,
+    // offered for copying only.
+    const QRgb red = kColours.first();
+    testsupport::dragPointer(*mServer, seen(red).browserCentre, target.center());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return standInSaid("copied "); }, 30000)) << said.data() << "\n"
+                                                                                       << logSoFar();
+    EXPECT_TRUE(said.contains("offered 1\n")) << said.data();
+    const QString copied =
+        QString::fromUtf8(said.mid(said.indexOf("copied ") + 7).split('\n').first()).trimmed();
+    EXPECT_TRUE(copied.endsWith(QStringLiteral(".png"))) << copied.toStdString();
+    const QImage arrived(copied);
+    ASSERT_FALSE(arrived.isNull()) << copied.toStdString();
+    EXPECT_EQ(arrived.size(), QSize(320, 200));
+    EXPECT_EQ(arrived.pixel(160, 100) & 0xffffff, red);
+    // The library's own package is untouched: still five.
+    EXPECT_EQ(imagePackages().size(), 5);
+
+    // The stand-in's files offered only for a move: the grid takes nothing and says so, so the stand-in
+    // keeps them.
+    ASSERT_FALSE((target = standInOnScreen()).isEmpty());
+    testsupport::dragPointer(*mServer, target.center(), seen(red).browserCentre);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return standInSaid("drag ended 0\n"); }, 30000)) << said.data();
+    EXPECT_EQ(imagePackages().size(), 5);
+
+    // Offered for copying: the three pictures become documents, the text file is left out, and the
+    // stand-in is told that its files were copied.
+    testsupport::dragPointer(*mServer, target.center(), seen(red).browserCentre);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 8; }, 60000))
+        << imagePackages().size() << " documents\n"
+        << logSoFar();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return standInSaid("drag ended 1\n"); }, 30000)) << said.data();
+    for (const QString &file : std::as_const(files))
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return seen(0x008080).inBrowser > 0; }, 30000)) << logSoFar();
+}
+
+TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesToTheTrash)
+{
+    constexpr uint32_t kControlKey = 0xffe3;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    const QRgb red = kColours.first();
+    // Red points in the grid, in red cells as many as one whole cell gives (the first row shows it whole).
+    const int oneCell = seen(red).inBrowser;
+    const auto redCells = [&] { return int(std::lround(double(seen(red).inBrowser) / oneCell)); };
+
+    // The red capture's cell takes the keys; Copy and Paste make a second document of it.
+    click(seen(red).browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(seen(red).browserCentre); }, 30000))
+        << logSoFar();
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kControlKey, 'c'}));
+    // The copy works on its own thread: Paste is pressed again until it has something to paste.
+    EXPECT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kControlKey, 'v'}, [&] { return imagePackages().size() == 6; }, 60000))
+        << logSoFar();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return redCells() == 2; }, 30000)) << logSoFar();
+
+    // Cut the selected one: it leaves the library for the trash once its copy is on the clipboard.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > 20; }, 30000));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kControlKey, 'x'}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return redCells() == 1; }, 30000)) << logSoFar();
+
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
+    const QString trash = organizer->collectionKeyForCollectionWithName(QStringLiteral("Trash"));
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(library), 5);
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trash), 1);
 }

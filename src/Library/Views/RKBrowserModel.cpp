@@ -226,7 +226,7 @@ void RKBrowserModel::documentChanged(const QString &key)
 
 QStringList RKBrowserModel::mimeTypes() const
 {
-    return {RKSourceListModel::kDocumentsType};
+    return {RKSourceListModel::kDocumentsType, QStringLiteral("text/uri-list")};
 }
 
 QMimeData *RKBrowserModel::mimeData(const QModelIndexList &indexes) const
@@ -243,5 +243,7 @@ QMimeData *RKBrowserModel::mimeData(const QModelIndexList &indexes) const
     auto *data = new QMimeData;
     data->setData(RKSourceListModel::kDocumentsType,
                   RKSourceListModel::encodeDocuments(mCollectionKey, keys));
+    if (mDragExporter)
+        data->setUrls(mDragExporter(rows));
     return data;
 }

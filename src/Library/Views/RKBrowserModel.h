@@ -4,6 +4,8 @@
 #include <QCache>
 #include <QHash>
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class RKDocument;
@@ -42,6 +44,9 @@ public:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    // Files for other programs that a drag of the rows carries as well (made when the drag starts).
+    using DragExporter = std::function<QList<QUrl>(const QList<int> &rows)>;
+    void setDragExporter(DragExporter exporter) { mDragExporter = std::move(exporter); }
 
     QString keyAt(int row) const;
     int rowOfKey(const QString &key) const; // -1 when not shown
@@ -68,4 +73,5 @@ private:
     QHash<QString, int> mRows;
     mutable QCache<QString, std::shared_ptr<RKDocument>> mShown;
     bool mEditable = true;
+    DragExporter mDragExporter;
 };

@@ -189,6 +189,15 @@ void RKBrowserProgress::endSheet()
     }
 }
 
+void RKBrowserProgress::startSingleFileProgress()
+{
+    if (mTimer)
+        return;
+    mTimer = new QTimer(this);
+    connect(mTimer, &QTimer::timeout, this, &RKBrowserProgress::updateProgressForSingleDoc);
+    mTimer->start(1000);
+}
+
 void RKBrowserProgress::updateProgressForSingleDoc()
 {
     if (mData.size() != 1 || !mProgressIndicator)

@@ -53,6 +53,8 @@ public:
     void putUpProgressBarSheet(double minimum, double maximum, double current, int type);
     void incrementProgress(int type);
     void updateProgressString(int type);
+    // A single file's import has no steps to count: the bar creeps each second until it ends.
+    void startSingleFileProgress();
     void updateProgressForSingleDoc();
     // One report of the organizer's "ProgressNotification".
     void updateProgressWithInfo(const QVariantMap &info);

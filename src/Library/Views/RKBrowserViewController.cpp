@@ -476,7 +476,9 @@ bool RKBrowserViewController::shouldPasteEnabled(int activeCollectionMediaType) 
             break;
         }
     }
-    const bool mediaMatches = listType == 2 || listType == activeCollectionMediaType;
+    // A collection of any media (2) takes any list, as the paste itself does.
+    const bool mediaMatches =
+        listType == 2 || activeCollectionMediaType == 2 || listType == activeCollectionMediaType;
     return mediaMatches && (t == RKCollection::kLibrary || t == RKCollection::kSearch) &&
            p != RKCollection::kSmart && p != RKCollection::kTrash;
 }
@@ -485,16 +487,26 @@ bool RKBrowserViewController::shouldPasteEnabled(int activeCollectionMediaType) 
 
 void RKBrowserViewController::deleteItemsAtIndexes(const QList<int> &rows, bool option)
 {
-    if (rows.isEmpty() || isTrashShown() || !mOrganizer)
+    if (rows.isEmpty())
         return;
     mLastSelectedIndex = rows.first();
-    // The rows are the shown snapshot's; the organizer counts in its own list, which may have moved.
+    QStringList keys;
+    for (const int row : rows)
+        keys.append(mModel->keyAt(row));
+    deleteDocumentsWithKeys(keys, option);
+}
+
+void RKBrowserViewController::deleteDocumentsWithKeys(const QStringList &keys, bool option)
+{
+    if (keys.isEmpty() || isTrashShown() || !mOrganizer)
+        return;
+    // The organizer counts in its own list, which may have moved since the browser's snapshot.
     const auto collection = mOrganizer->collectionForKey(collectionKey());
     if (!collection)
         return;
     QList<qsizetype> indices;
-    for (const int row : rows) {
-        const qsizetype index = collection->indexOfDocumentForKey(mModel->keyAt(row));
+    for (const QString &key : keys) {
+        const qsizetype index = key.isEmpty() ? -1 : collection->indexOfDocumentForKey(key);
         if (index >= 0)
             indices.append(index);
     }

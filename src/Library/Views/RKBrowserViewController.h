@@ -5,6 +5,7 @@
 
 #include <QItemSelectionModel>
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 
@@ -97,8 +98,28 @@ public:
     // Option: the Alt key was held with the key that deleted.
     void deleteItemsAtIndexes(const QList<int> &rows, bool option);
     void deleteSelectedItems(bool option);
+    // Deletes the documents of the shown collection with these keys, wherever they stand in it now.
+    void deleteDocumentsWithKeys(const QStringList &keys, bool option);
     void duplicateSelectedItems();
     void updateTrashIcon();
+
+    // Documents leaving and entering the library.
+    static constexpr int kDraggedOutShareCode = 0;
+    // The documents of the rows as files for other programs, in a folder of this user's own: pictures
+    // exported in the drag-out format, movies as copies of their files. Each is marked as shared by a
+    // drag. The documents that cannot be written are left out.
+    QList<QUrl> arrayOfExportedDocsForIndexes(const QList<int> &rows);
+    // Whether a dropped file is one the library imports: an existing picture, movie or document package.
+    static bool shouldAcceptPath(const QString &path);
+    static bool shouldAcceptDrag(const QStringList &paths);
+    // Imports the files; false when it is not taken (a sheet is up, too little room on the disk).
+    bool setData(const QStringList &paths);
+    // The selected documents onto the clipboards; a cut then deletes them from the shown collection.
+    void copySelectedItems();
+    void cutSelectedItems();
+    void addSelectedItemsToPasteboardForType(int type);
+    // The copied documents of the media type (2: any) into the library and the shown collection.
+    void pasteSelectedItems(int activeCollectionMediaType);
 
     void updatePinWithState(int state);
     void setPinned(bool pinned, const QString &documentKey);

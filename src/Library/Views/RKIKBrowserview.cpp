@@ -1,10 +1,14 @@
 #include "Library/Views/RKIKBrowserview.h"
 
 #include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKThumbnailCellDelegate.h"
 #include "Library/Views/RKThumbnailLoader.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSet>
 
@@ -25,9 +29,10 @@ RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loade
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFrameShape(QFrame::NoFrame);
-    // Documents leave as copies; dropping files onto the grid is not taken yet.
+    // Documents leave as copies; files dropped from other programs are imported.
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
     setDefaultDropAction(Qt::CopyAction);
     setItemDelegate(mDelegate);
     setModel(model);
@@ -105,4 +110,47 @@ void RKIKBrowserview::invertSelection()
         return;
     QItemSelection all(mBrowserModel->index(0), mBrowserModel->index(count - 1));
     selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+QStringList RKIKBrowserview::acceptableFiles(const QDropEvent *event) const
+{
+    const QMimeData *data = event->mimeData();
+    // The grid's own documents are not dropped back onto it; only a copy is taken, so that a source
+    // offering nothing but a move keeps its files.
+    if (!mFileDropHandler || !data || !data->hasUrls() || event->source() == this ||
+        !(event->possibleActions() & Qt::CopyAction))
+        return {};
+    QStringList files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && RKBrowserViewController::shouldAcceptPath(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    return files;
+}
+
+void RKIKBrowserview::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void RKIKBrowserview::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptableFiles(event).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void RKIKBrowserview::dropEvent(QDropEvent *event)
+{
+    const QStringList files = acceptableFiles(event);
+    // The answer is what was done: a drop the library did not take is answered as ignored.
+    if (files.isEmpty() || !mFileDropHandler(files)) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

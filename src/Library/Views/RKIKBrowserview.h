@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QListView>
+#include <QStringList>
+#include <functional>
 
 class RKBrowserModel;
 class RKThumbnailCellDelegate;
@@ -21,6 +23,11 @@ public:
     void setZoomValue(double zoom);
     // The first and last rows that lie in the viewport now (-1, -1 when none).
     std::pair<int, int> visibleRows() const;
+    // Files dropped onto the grid go to the handler, which answers whether it took them.
+    void setFileDropHandler(std::function<bool(const QStringList &paths)> handler)
+    {
+        mFileDropHandler = std::move(handler);
+    }
     // Selects every row that is not selected and unselects the others, in one change.
     void invertSelection();
 
@@ -31,11 +38,18 @@ signals:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The dropped files the library would import; none when the drop is not one to take.
+    QStringList acceptableFiles(const QDropEvent *event) const;
+
     RKBrowserModel *mBrowserModel;
     RKThumbnailLoader *mLoader;
     RKThumbnailCellDelegate *mDelegate;
     double mZoom = 0.0;
+    std::function<bool(const QStringList &)> mFileDropHandler;
 };

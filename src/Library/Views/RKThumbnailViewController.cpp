@@ -30,6 +30,7 @@ RKThumbnailViewController::RKThumbnailViewController(RKOrganizerHandler *organiz
     : RKBrowserViewController(organizer, parent), mLoader(new RKThumbnailLoader(this))
 {
     connect(mLoader, &RKThumbnailLoader::thumbnailReady, mModel, &RKBrowserModel::documentChanged);
+    mModel->setDragExporter([this](const QList<int> &rows) { return arrayOfExportedDocsForIndexes(rows); });
 }
 
 RKThumbnailViewController::~RKThumbnailViewController()
@@ -48,6 +49,7 @@ QWidget *RKThumbnailViewController::view()
     layout->setSpacing(0);
     mThumbnailBrowser = new RKIKBrowserview(mModel, mLoader, mView);
     mThumbnailBrowser->setSelectionModel(mSelection);
+    mThumbnailBrowser->setFileDropHandler([this](const QStringList &paths) { return setData(paths); });
     layout->addWidget(mThumbnailBrowser, 1);
 
     auto *bar = new QWidget(mView);

@@ -16,6 +16,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -187,4 +189,47 @@ TEST_F(BrowserViewController, TheEditCommandsFollowTheShownCollection)
     EXPECT_TRUE(controller().shouldCopyEnabled());
     EXPECT_TRUE(controller().shouldDeleteEnabled());
     EXPECT_TRUE(controller().shouldDuplicateEnabled());
+}
+
+TEST_F(BrowserViewController, DeletingByKeyTakesThoseDocumentsWhereverANewCaptureHasMovedThem)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    const QString cut = controller().model()->keyAt(1);
+    // A capture arrives after the copy began: the organizer's list moves, the browser has not yet followed.
+    documents({"d"});
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mLibraryKey);
+    controller().deleteDocumentsWithKeys({cut}, false);
+    mOrganizer->undoManager()->removeAllActions();
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mTrashKey);
+    EXPECT_EQ(mOrganizer->collectionForKey(mTrashKey)->documentKeys(), QStringList{cut});
+}
+
+TEST_F(BrowserViewController, OnlyExistingPicturesMoviesAndDocumentPackagesAreTakenFromADrop)
+{
+    const QString folder = mFolder.path();
+    const auto make = [&](const QString &name, bool directory = false) {
+        const QString path = folder + u'/' + name;
+        if (directory)
+            EXPECT_TRUE(QDir().mkpath(path));
+        else {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        return path;
+    };
+    const struct {
+        QString path;
+        bool taken;
+    } cases[] = {
+        {make("shot.png"), true},         {make("shot.JPEG"), true},       {make("shot.Jpg"), false},
+        {make("clip.m4V"), true},         {make("clip.mkv"), false},       {make("notes.txt"), false},
+        {make("Old.ravik", true), true},  {make("Pictures", true), false}, {make("tiff.folder", true), false},
+        {folder + "/missing.png", false},
+    };
+    for (const auto &item : cases)
+        EXPECT_EQ(RKBrowserViewController::shouldAcceptPath(item.path), item.taken)
+            << item.path.toStdString();
+    EXPECT_TRUE(RKBrowserViewController::shouldAcceptDrag({cases[5].path, cases[0].path}));
+    EXPECT_FALSE(RKBrowserViewController::shouldAcceptDrag({cases[5].path, cases[2].path}));
 }
