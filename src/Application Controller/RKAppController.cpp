@@ -35,6 +35,8 @@
 #include "Preferences/RKUserPreferences.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKMainWindowNotifications.h"
+#include "UI/Editor/RKMovieTrimHandler.h"
 #include "UI/Editor/RKWindowPool.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
@@ -308,6 +310,10 @@ void RKAppController::awakeFromNib()
     mAppWindow->setWindowTitle(QStringLiteral("Ravik"));
     mAppWindow->setCloseRequestHandler([this] { terminate(QuitSource::User); });
     mMainUIController = std::make_unique<RKMainUIController>(mAppWindow);
+    // The trim helper's quit is the application's; a finished trim brings the application forward.
+    RKMovieTrimHandler::setTerminateAction([this] { terminate(QuitSource::Helper); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kActivateRavikNotification, nullptr, [this](const platform::Notification &) { showRavik(); }, this);
     buildCommands();
     buildMenus();
     installMenu(mAppWindow, mInactiveAppMenu);

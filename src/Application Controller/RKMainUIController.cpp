@@ -71,6 +71,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mDocumentViews->setObjectName(QStringLiteral("documentViews"));
     mDocumentViews->addWidget(content);
     mDocumentViews->addWidget(mMoviePlayerController->contentView());
+    mMoviePlayerController->setTrimAction([this] { trimVideoUsingQuickTime(); });
     splitter->addWidget(mDocumentViews);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
     splitter->addWidget(mPalletteController);

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/Editor/RKMovieTrimHandler.h"
 #include "UI/Properties/RKPanelKeys.h"
 
 #include <QObject>
@@ -28,7 +29,12 @@ class RKVideoExportHandler;
 // The views of the main window. Until its layouts are built, the source list and the library browser stand
 // beside the editor in a splitter. The editor's content view shows the engine's active document as soon as it
 // has loaded, whatever made it active (a capture, a document the helper saved, a selection in the library).
-class RKMainUIController : public QObject, public RKMainUIControllerProtocol {
+class RKCustomMovieTrimHandler;
+
+class RKMainUIController : public QObject,
+                           public RKMainUIControllerProtocol,
+                           public RKMovieTrimHandlerDataSource,
+                           public RKMovieTrimHandlerDelegate {
     Q_OBJECT
 
 public:
@@ -81,11 +87,20 @@ public:
     void exportVideoWithShowFormats(bool showFormats);
     RKVideoExportHandler *exportHandler() const { return mExportHandler.get(); }
 
+    // The active movie document's movie handed to the trim helper; the trimmed copy comes back as a new
+    // library document, the movie itself untouched.
+    void trimVideoUsingQuickTime();
+    RKCustomMovieTrimHandler *movieTrimHandler() const { return mMovieTrimHandler.get(); }
+    QString documentURLForTrimmer(RKMovieTrimHandler *trimmer, const QString &movieURL) override;
+    QString movieDestinationURLForTrimmer(RKMovieTrimHandler *trimmer, const QString &documentURL) override;
+    void trimmingDidEndForTrimmer(RKMovieTrimHandler *trimmer, bool success,
+                                  const QString &documentURL) override;
+
     // The quit sequence's steps of this controller.
     bool isRecording() const { return false; }
     void stopTitleEditing() {}
     void saveToUserDefaults();
-    void applicationWillTerminate() {}
+    void applicationWillTerminate();
     void cancelRunningSession() {}
 
 private:
@@ -112,4 +127,5 @@ private:
     std::unique_ptr<RKFileCommands> mFileCommands;
     std::unique_ptr<RKPrintCommands> mPrintCommands;
     std::shared_ptr<RKVideoExportHandler> mExportHandler;
+    std::shared_ptr<RKCustomMovieTrimHandler> mMovieTrimHandler;
 };

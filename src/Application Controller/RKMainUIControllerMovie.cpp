@@ -4,6 +4,10 @@
 #include "Document/RKMovieDocument.h"
 #include "Engine/RKEngine.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKCustomMovieTrimHandler.h"
+#include "UI/Editor/RKMainWindowNotifications.h"
 #include "UI/Editor/RKVideoExportHandler.h"
 #include "UI/Editor/RKWindowPool.h"
 #include "UI/PolishedWindow.h"
@@ -30,6 +34,48 @@ void RKMainUIController::installMovieItemsIn(RKMainMenu &menu)
         M::File, QStringLiteral("exportVideo:"), platform::localized(QStringLiteral("ExportVideoTitle")),
         [this](QAction *) { exportVideoWithShowFormats(true); }, movieShown, 0,
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+    menu.addItem(
+        M::File, QStringLiteral("trimVideoUsingQuickTime:"),
+        platform::localized(QStringLiteral("TrimVideoTitle")),
+        [this](QAction *) { trimVideoUsingQuickTime(); }, movieShown, 0,
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+}
+
+void RKMainUIController::trimVideoUsingQuickTime()
+{
+    const auto document = activeMovieDocument();
+    if (!document)
+        return;
+    if (!mMovieTrimHandler) {
+        mMovieTrimHandler = RKCustomMovieTrimHandler::movieTrimHandler();
+        mMovieTrimHandler->setDataSource(this);
+        mMovieTrimHandler->setDelegate(this);
+    }
+    mMovieTrimHandler->setMovieURL(document->movieExportPath());
+    mMovieTrimHandler->showTrimmingAgent();
+}
+
+QString RKMainUIController::documentURLForTrimmer(RKMovieTrimHandler *, const QString &movieURL)
+{
+    return mMovieTrimHandler ? mMovieTrimHandler->sourceTrimURLForDocumentURL(movieURL) : QString();
+}
+
+QString RKMainUIController::movieDestinationURLForTrimmer(RKMovieTrimHandler *, const QString &documentURL)
+{
+    return RKCustomMovieTrimHandler::destinationTrimURLForDocumentURL(documentURL);
+}
+
+void RKMainUIController::trimmingDidEndForTrimmer(RKMovieTrimHandler *, bool success, const QString &)
+{
+    // The trimmed copy is the library's newest document; the application comes forward to show it.
+    if (success)
+        platform::onMainThread(
+            [] { platform::NotificationCenter::defaultCenter().post(kActivateRavikNotification); });
+}
+
+void RKMainUIController::applicationWillTerminate()
+{
+    RKMovieTrimHandler::clipTrimmerSetEnabled(false);
 }
 
 void RKMainUIController::exportVideoWithShowFormats(bool showFormats)

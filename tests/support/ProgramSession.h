@@ -51,7 +51,8 @@ inline QProcessEnvironment sessionEnvironment(const QString &display, const QStr
 
 inline void killSessionPrograms(const QString &runtimeFolder)
 {
-    for (const QString &name : {QStringLiteral("Ravik"), QStringLiteral("RavikHelper")})
+    for (const QString &name :
+         {QStringLiteral("Ravik"), QStringLiteral("RavikHelper"), QStringLiteral("ClipTrimmer")})
         for (const auto &process : sessionProcesses(name, runtimeFolder))
             ::kill(pid_t(process.processId), SIGKILL);
 }
