@@ -65,7 +65,8 @@ BENCHMARK(BM_TextLayout)
     ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
 
-// The layout after one typed character at the end: only the changed line is laid out again.
+// The layout after one typed character, at the end or in the middle: only the changed lines are laid out
+// again, and in one long paragraph the wraps after them are moved.
 static void BM_LayoutAfterTyping(benchmark::State &state)
 {
     Owner owner;
@@ -76,19 +77,21 @@ static void BM_LayoutAfterTyping(benchmark::State &state)
     renderer.setTextAttributes(style);
     renderer.setMaxBounds(QRectF(0, 0, 600, 100000));
     const QString text = typedText(int(state.range(0)), state.range(1) != 0);
+    const qsizetype at = state.range(2) != 0 ? text.size() / 2 : text.size() - 1;
     int round = 0;
     for (auto _ : state) {
         QString changed = text;
-        changed[changed.size() - 1] = QChar(u'a' + (round++ % 26));
+        changed[at] = QChar(u'a' + (round++ % 26));
         renderer.setString(changed);
         renderer.render();
         benchmark::DoNotOptimize(renderer.textBounds());
     }
 }
 BENCHMARK(BM_LayoutAfterTyping)
-    ->ArgNames({"characters", "paragraphs"})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->ArgNames({"characters", "paragraphs", "middle"})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 // A repaint of a document holding 50 texts of 200 characters, none of which changed since the last one:

@@ -275,46 +275,126 @@ RKTextRenderer::LineStyle RKTextRenderer::lineStyle() const
     return style;
 }
 
-RKTextRenderer::PlacedLine RKTextRenderer::placedLine(const QString &text, qsizetype wrap,
-                                                      PlacedParagraph &paragraph, const BezierPath &base,
-                                                      const LineStyle &style, const QVariantMap &attributes,
-                                                      double width)
+RKTextRenderer::PlacedLine RKTextRenderer::movedTo(PlacedLine line, QPointF start)
 {
-    QPointF start;
-    if (!base.isEmpty()) {
-        QPointF points[3];
-        base.elementAtIndex(0, points);
-        start = points[0];
-    }
     // Lines of a text differ only in their height on the box: a line laid out before is moved, not laid
-    // out again, so typing lays out only the line it changes.
-    if (wrap < paragraph.lines.size()) {
-        PlacedLine line = paragraph.lines[wrap];
-        const double dy = start.y() - line.baseStart.y();
-        if (dy != 0.0 || line.baseStart.x() != start.x()) {
-            const QTransform shift = QTransform::fromTranslate(start.x() - line.baseStart.x(), dy);
-            line.glyphs = line.glyphs.transformed(shift);
-            line.glyphBounds = shift.mapRect(line.glyphBounds);
-            line.substitutedBounds = line.substitutedBounds.isNull() ? line.substitutedBounds
-                                                                     : shift.mapRect(line.substitutedBounds);
-            QList<std::shared_ptr<RKGlyphInfo>> records;
-            records.reserve(line.records.size());
-            for (const std::shared_ptr<RKGlyphInfo> &record : std::as_const(line.records)) {
-                auto moved = RKGlyphInfo::glyphInfoFromGlyphInfo(record);
-                moved->setGlyphRect(moved->glyphRect().translated(shift.dx(), shift.dy()));
-                records.append(moved);
-            }
-            line.records = records;
-            for (Geometry::PlacedGlyph &placed : line.substituted)
-                placed.transform = placed.transform * shift;
-            line.baseStart = start;
-        }
+    // out again, so typing lays out only the lines it changes.
+    const double dx = start.x() - line.baseStart.x();
+    const double dy = start.y() - line.baseStart.y();
+    if (dx == 0.0 && dy == 0.0)
         return line;
+    const QTransform shift = QTransform::fromTranslate(dx, dy);
+    line.glyphs = line.glyphs.transformed(shift);
+    line.glyphBounds = shift.mapRect(line.glyphBounds);
+    line.substitutedBounds =
+        line.substitutedBounds.isNull() ? line.substitutedBounds : shift.mapRect(line.substitutedBounds);
+    QList<std::shared_ptr<RKGlyphInfo>> records;
+    records.reserve(line.records.size());
+    for (const std::shared_ptr<RKGlyphInfo> &record : std::as_const(line.records)) {
+        auto moved = RKGlyphInfo::glyphInfoFromGlyphInfo(record);
+        moved->setGlyphRect(moved->glyphRect().translated(dx, dy));
+        records.append(moved);
     }
-    PlacedLine line;
+    line.records = records;
+    for (Geometry::PlacedGlyph &placed : line.substituted)
+        placed.transform = placed.transform * shift;
     line.baseStart = start;
-    const platform::TextLineLayout laidOut =
-        platform::TextLineLayout::layoutFirstLine(platform::AttributedString(text, attributes), width);
+    return line;
+}
+
+RKTextRenderer::WrapSource RKTextRenderer::wrapSourceFor(const QString &text, qsizetype index,
+                                                         qsizetype count) const
+{
+    // An edit changes one line in place, or adds or takes out line breaks before or after it: the line at
+    // the same place counted from the start, or from the end, is what the edited line was.
+    WrapSource source;
+    const qsizetype before = mPlacedParagraphOrder.size();
+    qsizetype best = 0;
+    for (const qsizetype candidate : {index, index + before - count}) {
+        if (candidate < 0 || candidate >= before)
+            continue;
+        const QString &old = mPlacedParagraphOrder[candidate];
+        const auto found = mPlacedParagraphs.constFind(old);
+        if (found == mPlacedParagraphs.cend() || found->lines.isEmpty())
+            continue;
+        const qsizetype shortest = std::min(old.size(), text.size());
+        qsizetype prefix = 0;
+        while (prefix < shortest && old[prefix] == text[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shortest && old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+            ++suffix;
+        if (prefix + suffix <= best)
+            continue;
+        best = prefix + suffix;
+        source.before = &*found;
+        source.commonPrefix = prefix;
+        source.commonSuffixStart = text.size() - suffix;
+        source.shift = text.size() - old.size();
+    }
+    if (source.before)
+        for (qsizetype i = 0; i < source.before->lines.size(); ++i)
+            source.beforeWrapAt.insert(source.before->lines[i].start, i);
+    return source;
+}
+
+std::optional<RKTextRenderer::PlacedLine> RKTextRenderer::keptWrap(const WrapSource &source, qsizetype start)
+{
+    if (!source.before)
+        return std::nullopt;
+    // Before the edit: a wrap whose break looked no further than the unchanged start.
+    const auto same = source.beforeWrapAt.constFind(start);
+    if (same != source.beforeWrapAt.cend()) {
+        const PlacedLine &line = source.before->lines[*same];
+        if (line.lookedUpTo < source.commonPrefix)
+            return line;
+    }
+    // After the edit: a wrap is laid out from the rest of its line, and from here on the rest is what it
+    // was, only further along.
+    if (start < source.commonSuffixStart)
+        return std::nullopt;
+    const auto shifted = source.beforeWrapAt.constFind(start - source.shift);
+    if (shifted == source.beforeWrapAt.cend())
+        return std::nullopt;
+    PlacedLine line = source.before->lines[*shifted];
+    line.start = start;
+    line.lookedUpTo += source.shift;
+    return line;
+}
+
+namespace {
+
+// The last character a line break at `end` can depend on: it ends the word after the break, and a word
+// may hold on to the one after it (closing punctuation after a blank).
+qsizetype lookAheadOfBreak(const QString &text, qsizetype end)
+{
+    qsizetype at = end;
+    for (int word = 0; word < 2; ++word) {
+        while (at < text.size() && !text[at].isSpace())
+            ++at;
+        if (word == 0)
+            while (at < text.size() && text[at].isSpace())
+                ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+RKTextRenderer::PlacedLine RKTextRenderer::newWrap(const QString &text, qsizetype start, WrapSource &source,
+                                                   const BezierPath &base, const LineStyle &style,
+                                                   const QVariantMap &attributes, double width)
+{
+    // The lines of a text are about equally long: shaping a little more than the last one took is
+    // enough for the next, most of the time.
+    const qsizetype window =
+        source.lastProcessed > 0 ? source.lastProcessed * 3 / 2 + 16 : platform::TextLineLayout::kFirstWindow;
+    const platform::TextLineLayout laidOut = platform::TextLineLayout::layoutFirstLine(
+        platform::AttributedString(text.mid(start), attributes), width,
+        platform::TextLineLayout::kDefaultLineFragmentPadding, window);
+    source.lastProcessed = laidOut.processedCharacterCount();
+
+    PlacedLine line;
     // Glyphs in a substituted font are kept with the layout and drawn with the rest of it.
     const std::optional<QVariantMap> info =
         Geometry::bezierAutoText(base, laidOut, style.font, 1.0, false, nullptr, &line.substituted);
@@ -326,18 +406,43 @@ RKTextRenderer::PlacedLine RKTextRenderer::placedLine(const QString &text, qsize
         line.laidOut = true;
     }
     line.glyphBounds = line.glyphs.bounds();
+    line.start = start;
+    line.lookedUpTo = lookAheadOfBreak(text, start + line.processed);
+    return line;
+}
+
+RKTextRenderer::PlacedLine RKTextRenderer::placedLine(const QString &text, qsizetype start, qsizetype wrap,
+                                                      PlacedParagraph &paragraph, WrapSource &source,
+                                                      const BezierPath &base, const LineStyle &style,
+                                                      const QVariantMap &attributes, double width)
+{
+    QPointF baseStart;
+    if (!base.isEmpty()) {
+        QPointF points[3];
+        base.elementAtIndex(0, points);
+        baseStart = points[0];
+    }
+    if (wrap < paragraph.lines.size())
+        return movedTo(paragraph.lines[wrap], baseStart);
+    PlacedLine line;
+    if (std::optional<PlacedLine> kept = keptWrap(source, start)) {
+        line = movedTo(std::move(*kept), baseStart);
+    } else {
+        line = newWrap(text, start, source, base, style, attributes, width);
+        line.baseStart = baseStart;
+    }
     paragraph.lines.append(line);
     return line;
 }
 
-RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const QString &text, qsizetype wrap,
-                                                       PlacedParagraph &paragraph,
+RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const QString &text, qsizetype start, qsizetype wrap,
+                                                       PlacedParagraph &paragraph, WrapSource &source,
                                                        LinePlaceholder placeholder, const BezierPath &base,
                                                        const LineStyle &style, const QVariantMap &attributes,
                                                        double width)
 {
     mBasePaths.append(base);
-    const PlacedLine line = placedLine(text, wrap, paragraph, base, style, attributes, width);
+    const PlacedLine line = placedLine(text, start, wrap, paragraph, source, base, style, attributes, width);
     if (mAutoDrawSpecialCharacters)
         mSubstitutedGlyphs.append(line.substituted);
     if (placeholder == LinePlaceholder::RightAligned) {
@@ -358,7 +463,7 @@ RKTextRenderer::LineOutcome RKTextRenderer::layOutLine(const QString &text, qsiz
     outcome.processed = line.processed;
     // A line that takes no character (a base path shorter than any glyph) is not wrapped: the rest
     // could never be placed.
-    outcome.wraps = outcome.processed > 0 && outcome.processed < text.size() && !emptyLine;
+    outcome.wraps = outcome.processed > 0 && start + outcome.processed < text.size() && !emptyLine;
     outcome.takesLineBreak = outcome.processed > 0 || emptyLine;
     return outcome;
 }
@@ -387,12 +492,16 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
             .arg(mTextAttributes ? mTextAttributes->textYRadius() : 0.0, 0, 'g', 17);
     if (placedLinesKey != mPlacedLinesKey) {
         mPlacedParagraphs.clear();
+        mPlacedParagraphOrder.clear();
         mPlacedLinesKey = placedLinesKey;
     }
     for (auto kept = mPlacedParagraphs.begin(); kept != mPlacedParagraphs.end();)
         kept = kept->generation < mLayoutGeneration ? mPlacedParagraphs.erase(kept) : std::next(kept);
     ++mLayoutGeneration;
 
+    const qsizetype lineCount = string.count(QLatin1Char('\n')) + 1;
+    QList<QString> order;
+    order.reserve(lineCount);
     BezierPath lineBase = path;
     qsizetype lineStart = 0;
     for (;;) {
@@ -411,8 +520,12 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
         // One look-up a line: the line's wraps are kept together under its text.
         PlacedParagraph &paragraph = mPlacedParagraphs[laidOut];
         paragraph.generation = mLayoutGeneration;
+        WrapSource source;
+        if (paragraph.lines.isEmpty())
+            source = wrapSourceFor(laidOut, order.size(), lineCount);
+        order.append(laidOut);
         const LineOutcome first =
-            layOutLine(laidOut, 0, paragraph, placeholder, lineBase, style, attributes, width);
+            layOutLine(laidOut, 0, 0, paragraph, source, placeholder, lineBase, style, attributes, width);
         BezierPath last = lineBase;
         qsizetype consumed = first.processed;
         qsizetype wrap = 0;
@@ -422,12 +535,14 @@ BezierPath RKTextRenderer::prepareTextWithString(const QString &string, const Be
             ++mCurrentLineNumber;
             last = movedBy(last, -style.lineHeight);
             mTextBounds = UnionOfTwoRects(mTextBounds, grownDown(outcome.boundsAfterLine, style.lineHeight));
-            outcome = layOutLine(laidOut.mid(consumed), ++wrap, paragraph, LinePlaceholder::None, last, style,
-                                 attributes, width);
+            outcome = layOutLine(laidOut, consumed, ++wrap, paragraph, source, LinePlaceholder::None, last,
+                                 style, attributes, width);
             consumed += outcome.processed;
         }
-        if (lineFeed < 0 || !first.takesLineBreak)
+        if (lineFeed < 0 || !first.takesLineBreak) {
+            mPlacedParagraphOrder = std::move(order);
             return last;
+        }
         ++mCurrentLineNumber;
         ++mCharIndexBase;
         lineBase = movedBy(last, -style.lineHeight);

@@ -146,20 +146,38 @@ private:
         qint64 processed = 0;
         bool laidOut = false;
         QPointF baseStart;
+        qsizetype start = 0;      // where the wrap starts in its line's text
+        qsizetype lookedUpTo = 0; // the last character of the line's text that its break can depend on
     };
     // A line's wraps in order, and the layout that last used them.
     struct PlacedParagraph {
         QList<PlacedLine> lines;
         quint64 generation = 0;
     };
+    // Where the wraps of a line that the last layout did not have come from: the wraps of the line it
+    // was before an edit, where the edit cannot have changed them, or new ones.
+    struct WrapSource {
+        const PlacedParagraph *before = nullptr;
+        QHash<qsizetype, qsizetype> beforeWrapAt; // the earlier wraps by their start
+        qsizetype commonPrefix = 0;               // characters the edit left alone at the start
+        qsizetype commonSuffixStart = 0;          // from here on the new text ends as the old one did
+        qsizetype shift = 0;                      // the new text's length less the old one's
+        qsizetype lastProcessed = 0;              // by the last wrap laid out
+    };
+    WrapSource wrapSourceFor(const QString &text, qsizetype index, qsizetype count) const;
+    static std::optional<PlacedLine> keptWrap(const WrapSource &source, qsizetype start);
+    PlacedLine newWrap(const QString &text, qsizetype start, WrapSource &source,
+                       const platform::BezierPath &base, const LineStyle &style,
+                       const QVariantMap &attributes, double width);
+    static PlacedLine movedTo(PlacedLine line, QPointF start);
     // The wrap's placement, kept in the paragraph, moved to the base path (laid out when it is new).
-    PlacedLine placedLine(const QString &text, qsizetype wrap, PlacedParagraph &paragraph,
-                          const platform::BezierPath &base, const LineStyle &style,
+    PlacedLine placedLine(const QString &text, qsizetype start, qsizetype wrap, PlacedParagraph &paragraph,
+                          WrapSource &source, const platform::BezierPath &base, const LineStyle &style,
                           const QVariantMap &attributes, double width);
     // Places one base path's worth of the text (the line, or what is left of it after its wraps) and
     // adds its paths, bounds and records.
-    LineOutcome layOutLine(const QString &text, qsizetype wrap, PlacedParagraph &paragraph,
-                           LinePlaceholder placeholder, const platform::BezierPath &base,
+    LineOutcome layOutLine(const QString &text, qsizetype start, qsizetype wrap, PlacedParagraph &paragraph,
+                           WrapSource &source, LinePlaceholder placeholder, const platform::BezierPath &base,
                            const LineStyle &style, const QVariantMap &attributes, double width);
     // The base path of the last line laid out.
     platform::BezierPath prepareTextWithString(const QString &string, const platform::BezierPath &path);
@@ -193,6 +211,8 @@ private:
     std::optional<std::pair<LayoutKey, Layout>> mKeptLayout;
     // The lines of the last layout by their text, for the next one.
     QHash<QString, PlacedParagraph> mPlacedParagraphs;
+    // The last layout's lines in order, so that an edited line finds what it was.
+    QList<QString> mPlacedParagraphOrder;
     QString mPlacedLinesKey;
     quint64 mLayoutGeneration = 0;
 };

@@ -138,7 +138,10 @@ std::optional<QVariantMap> bezierAutoText(const BezierPath &path, const TextLine
                 size = b.isNull() ? QSizeF(0, 0)
                                   : QSizeF(std::max(b.right(), 0.0) - std::min(b.left(), 0.0),
                                            std::max(b.bottom(), 0.0) - std::min(b.top(), 0.0));
-                result.appendBezierPath(glyphPath(outline.path, yOffset).transformed(placement->transform));
+                // The glyph's move to its baseline start, then its outline set on that baseline.
+                const QTransform placed = QTransform::fromTranslate(0, yOffset) * placement->transform;
+                result.moveToPoint(placed.map(QPointF(0, 0)));
+                result.appendBezierPath(outline.path, placed);
             } else {
                 const QTransform placed = QTransform::fromTranslate(0, yOffset) * placement->transform;
                 if (substituted)

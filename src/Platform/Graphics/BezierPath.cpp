@@ -312,6 +312,15 @@ void BezierPath::appendBezierPath(const BezierPath &other)
     mElements.append(other.mElements);
 }
 
+void BezierPath::appendBezierPath(const BezierPath &other, const QTransform &transform)
+{
+    const qsizetype first = mElements.size();
+    mElements.append(other.mElements);
+    for (auto e = mElements.begin() + first; e != mElements.end(); ++e)
+        for (int i = 0; i < e->pointCount(); ++i)
+            e->points[i] = transform.map(e->points[i]);
+}
+
 void BezierPath::appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font)
 {
     const QPointF origin = currentPoint();

@@ -70,6 +70,8 @@ public:
     // Move to the first point, lines to the others.
     void appendBezierPathWithPoints(const QList<QPointF> &points);
     void appendBezierPath(const BezierPath &other);
+    // The same with the other's points mapped by the transform, without a transformed copy.
+    void appendBezierPath(const BezierPath &other, const QTransform &transform);
     // The glyph's outline (y up) with its baseline origin at the current point.
     void appendBezierPathWithGlyph(quint32 glyph, const QRawFont &font);
 

@@ -146,13 +146,12 @@ void TextLineLayout::drawGlyph(const LaidOutGlyph &glyph, GraphicsContext &conte
 }
 
 TextLineLayout TextLineLayout::layoutFirstLine(const AttributedString &text, double width,
-                                               double lineFragmentPadding)
+                                               double lineFragmentPadding, qsizetype firstWindow)
 {
     // Shaping and asking a layout for glyphs cost as much as the whole text, but the first line depends
     // only on the text up to its break and the character after it: lay out a window of the text, larger
     // until the line ends inside it.
-    constexpr qsizetype kFirstWindow = 512;
-    for (qsizetype window = kFirstWindow; window < text.length(); window *= 2) {
+    for (qsizetype window = std::max<qsizetype>(16, firstWindow); window < text.length(); window *= 2) {
         TextLineLayout line =
             layoutFirstLineOfWholeText(text.attributedSubstring({0, window}), width, lineFragmentPadding);
         if (line.mProcessedCharacterCount < window)
@@ -198,34 +197,67 @@ TextLineLayout TextLineLayout::layoutFirstLineOfWholeText(const AttributedString
 void TextLineLayout::collectGlyphs(const AttributedString &text, const QTextLine &line)
 {
     const qsizetype start = line.textStart();
-    mProcessedCharacterCount = start + line.textLength();
+    const qsizetype end = start + line.textLength();
+    mProcessedCharacterCount = end;
     mAscent = line.ascent();
 
-    // Qt answers glyphs per character range but not the character of each glyph: ask character by
-    // character and give each glyph the first character that yields it.
     struct Found {
         QRawFont font;
         quint32 glyph;
         QPointF position;
         qsizetype character;
+        double advance = -1.0; // not asked yet
     };
     QList<Found> found;
-    // Glyph and position identify a glyph; the font is compared only when those coincide.
-    std::multimap<std::tuple<quint32, qreal, qreal>, qsizetype> seen;
-    for (qsizetype i = start; i < mProcessedCharacterCount; ++i) {
-        for (const QGlyphRun &run : line.glyphRuns(int(i), 1)) {
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype g = 0; g < indexes.size(); ++g) {
-                const auto key = std::make_tuple(indexes[g], positions[g].x(), positions[g].y());
-                const auto [from, to] = seen.equal_range(key);
-                const bool known = std::any_of(from, to, [&](const auto &entry) {
-                    return sameFont(found[entry.second].font, run.rawFont());
-                });
-                if (known)
-                    continue;
-                seen.emplace(key, found.size());
-                found.append({run.rawFont(), indexes[g], positions[g], i});
+    // Most lines are set a glyph for each character in one font, in the order of the characters: then
+    // the line's glyphs are the font's glyphs for its characters, and one request answers them all.
+    const auto collectOneToOne = [&] {
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        if (runs.size() != 1)
+            return false;
+        const QList<quint32> indexes = runs.first().glyphIndexes();
+        const qsizetype shown = indexes.size();
+        const QString &string = text.string();
+        if (shown > end - start)
+            return false;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = string[i].unicode();
+            // Below the combining marks, no controls; trailing blanks have no glyphs.
+            const bool plain = c >= 0x20 && c < 0x300 && !(c >= 0x7f && c < 0xa0);
+            if (i - start < shown ? !plain : c != u' ')
+                return false;
+        }
+        const QRawFont font = runs.first().rawFont();
+        if (font.glyphIndexesForString(string.mid(start, shown)) != indexes)
+            return false;
+        const QList<QPointF> positions = runs.first().positions();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(indexes);
+        found.reserve(shown);
+        for (qsizetype g = 0; g < shown; ++g)
+            found.append({font, indexes[g], positions[g], start + g, advances[g].x()});
+        return true;
+    };
+    if (!collectOneToOne()) {
+        found.clear();
+        // Qt answers glyphs per character range but not the character of each glyph: ask character by
+        // character and give each glyph the first character that yields it.
+        // Glyph and position identify a glyph; the font is compared only when those coincide.
+        std::multimap<std::tuple<quint32, qreal, qreal>, qsizetype> seen;
+        for (qsizetype i = start; i < end; ++i) {
+            for (const QGlyphRun &run : line.glyphRuns(int(i), 1)) {
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype g = 0; g < indexes.size(); ++g) {
+                    const auto key = std::make_tuple(indexes[g], positions[g].x(), positions[g].y());
+                    const auto [from, to] = seen.equal_range(key);
+                    const bool known = std::any_of(from, to, [&](const auto &entry) {
+                        return sameFont(found[entry.second].font, run.rawFont());
+                    });
+                    if (known)
+                        continue;
+                    seen.emplace(key, found.size());
+                    found.append({run.rawFont(), indexes[g], positions[g], i});
+                }
             }
         }
     }
@@ -237,8 +269,12 @@ void TextLineLayout::collectGlyphs(const AttributedString &text, const QTextLine
         glyph.glyph = f.glyph;
         glyph.characterIndex = f.character;
         glyph.x = f.position.x();
-        const QList<QPointF> advances = f.font.advancesForGlyphIndexes(QList<quint32>{f.glyph});
-        glyph.advance = advances.isEmpty() ? 0.0 : advances.first().x();
+        if (f.advance >= 0.0) {
+            glyph.advance = f.advance;
+        } else {
+            const QList<QPointF> advances = f.font.advancesForGlyphIndexes(QList<quint32>{f.glyph});
+            glyph.advance = advances.isEmpty() ? 0.0 : advances.first().x();
+        }
         glyph.rawFont = f.font;
         glyph.requestedFont = fontAtIndex(text, f.character);
         glyph.substituted = !sameFont(f.font, rawFontForFont(glyph.requestedFont));

@@ -35,9 +35,13 @@ struct GlyphOutline {
 class TextLineLayout {
 public:
     static constexpr double kDefaultLineFragmentPadding = 5.0;
+    static constexpr qsizetype kFirstWindow = 512;
 
+    // Shapes a window of the text, from firstWindow characters and larger until the line ends inside it:
+    // a caller laying out line after line knows about how long the next one is.
     static TextLineLayout layoutFirstLine(const AttributedString &text, double width,
-                                          double lineFragmentPadding = kDefaultLineFragmentPadding);
+                                          double lineFragmentPadding = kDefaultLineFragmentPadding,
+                                          qsizetype firstWindow = kFirstWindow);
 
     // The font attribute at index, or the default font.
     static QFont fontAtIndex(const AttributedString &text, qsizetype index);

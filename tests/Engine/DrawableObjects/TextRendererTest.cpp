@@ -339,24 +339,68 @@ TEST_F(TextRendererTest, LinesKeptFromTheLastLayoutGiveWhatAFreshLayoutGives)
     // Lines a layout had before are moved into place instead of being laid out again: the result must be
     // the same as laying the new text out from nothing.
     const QString before = QStringLiteral("first line\nsecond line that wraps around the box\n\nlast");
+    // One paragraph of a hundred wraps, words of varied length.
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 1200; ++i)
+        paragraph += QStringList{QStringLiteral("a"), QStringLiteral("window"), QStringLiteral("of"),
+                                 QStringLiteral("buttons"), QStringLiteral("shows")}[i % 5] +
+                     (i % 7 == 0 ? QString::number(i) : QString()) + QLatin1Char(' ');
+    const QRectF box(10, 20, 160, 2400);
+    // Where each wrap of the paragraph starts.
+    QList<qsizetype> wrapStarts;
+    {
+        RKTextRenderer fresh;
+        fresh.setTextAttributes(style);
+        fresh.setEditing(true);
+        fresh.setMaxBounds(box);
+        fresh.setString(paragraph);
+        fresh.render();
+        for (const std::shared_ptr<RKGlyphInfo> &record : fresh.glyphDetails())
+            if (qsizetype(record->lineNumber()) == wrapStarts.size())
+                wrapStarts.append(qsizetype(record->charIndex()));
+    }
+    ASSERT_GT(wrapStarts.size(), 60);
+    const qsizetype middle = wrapStarts[30];
+    const auto edited = [&](qsizetype at, qsizetype removed, const QString &inserted) {
+        return QString(paragraph).replace(at, removed, inserted);
+    };
+    // The first word of a wrap shortened to a letter fits at the end of the wrap before.
+    const qsizetype firstWordLength = paragraph.indexOf(QLatin1Char(' '), middle) - middle;
     struct Case {
         const char *edit;
+        QString before;
         QString after;
         bool centred;
     };
     const QList<Case> cases{
-        {"a letter typed in the first line",
+        {"a letter typed in the first line", before,
          QStringLiteral("firsts line\nsecond line that wraps around the box\n\nlast"), false},
-        {"a line added at the top", QStringLiteral("new\n") + before, false},
-        {"a line break taken out", QStringLiteral("first line second line that wraps around the box\n\nlast"),
+        {"a line added at the top", before, QStringLiteral("new\n") + before, false},
+        {"a line break taken out", before,
+         QStringLiteral("first line second line that wraps around the box\n\nlast"), false},
+        {"centred, a line added at the end", before, before + QStringLiteral("\nmore"), true},
+        {"a letter typed in the middle of a long line", paragraph, edited(middle + 3, 0, QStringLiteral("x")),
          false},
-        {"centred, a line added at the end", before + QStringLiteral("\nmore"), true},
+        {"a letter typed at the end of a long line", paragraph, paragraph + QStringLiteral("x"), false},
+        {"a long word typed into a long line", paragraph,
+         edited(middle, 0, QStringLiteral("extraordinarily ")), false},
+        {"a wrap's first word shortened to move up", paragraph, edited(middle + 1, firstWordLength - 1, {}),
+         false},
+        {"a blank typed into a wrap's first word", paragraph, edited(middle + 1, 0, QStringLiteral(" ")),
+         false},
+        // The text after the edit moves back by as much as the wrap before it holds.
+        {"a wrap's length taken out after a wrap's first letter", paragraph,
+         edited(middle + 1, middle - wrapStarts[29], {}), false},
+        {"a word taken out at the start of a long line", paragraph, paragraph.mid(2), false},
+        {"a line break typed into a long line", paragraph, edited(middle + 3, 0, QStringLiteral("\n")),
+         false},
+        {"two long lines joined", edited(middle + 3, 0, QStringLiteral("\n")), paragraph, false},
+        {"centred, a letter typed into a long line", paragraph, edited(middle, 0, QStringLiteral("y")), true},
     };
-    const QRectF box(10, 20, 160, 400);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit);
         renderer.setEditing(true);
-        layOut(before, box, c.centred);
+        layOut(c.before, box, c.centred);
         layOut(c.after, box, c.centred);
 
         RKTextRenderer fresh;

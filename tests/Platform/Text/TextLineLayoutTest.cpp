@@ -169,3 +169,30 @@ TEST(TextLineLayout, GlyphOutlineIsAppendedAtTheCurrentPoint)
     EXPECT_NEAR(moved.top(), 50, 0.5);
     EXPECT_NEAR(moved.height(), atOrigin.height(), 1e-9);
 }
+
+TEST(TextLineLayout, EachGlyphKnowsTheFirstCharacterItShows)
+{
+    const QFont font = dejaVu("DejaVu Sans");
+    struct Case {
+        QString text;
+        double width;
+        QList<qsizetype> characters; // of the glyphs, left to right
+    };
+    const Case cases[] = {
+        {QStringLiteral("AV To."), 1000, {0, 1, 2, 3, 4, 5}},
+        // A ligature shows three characters with one glyph.
+        {QStringLiteral("office"), 1000, {0, 1, 4, 5}},
+        // A letter and its combining accent shown as one, and an emoji outside the basic plane.
+        {QStringLiteral("e\u0301x\U0001F600y"), 1000, {0, 2, 3, 5}},
+        // The blank a wrapped line ends with shows nothing.
+        {QStringLiteral("Hello world"), 110, {0, 1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const TextLineLayout layout = TextLineLayout::layoutFirstLine(styled(c.text, font), c.width);
+        QList<qsizetype> characters;
+        for (const platform::LaidOutGlyph &glyph : layout.glyphs())
+            characters.append(glyph.characterIndex);
+        EXPECT_EQ(characters, c.characters);
+    }
+}
