@@ -4,7 +4,10 @@
 
 #include <2geom/bezier-utils.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,22 +37,26 @@ QPointF qtPoint(const Geom::Point &point)
     return {point[Geom::X], point[Geom::Y]};
 }
 
-// Appends the curves through points [first, last] to the path, which already stands at the first point.
-void appendFittedRun(platform::BezierPath &path, const std::vector<Geom::Point> &points, size_t first,
-                     size_t last, double error, std::vector<Geom::Point> &output)
+// The curves fitted through points [first, last]: their control points, four per curve (none when the
+// points all coincide).
+std::vector<Geom::Point> fitRun(const std::vector<Geom::Point> &points, size_t first, size_t last,
+                                double error)
 {
+    std::vector<Geom::Point> output(size_t(4 * kMaximumSegments));
     const int count = int(last - first + 1);
     const int segments =
         Geom::bezier_fit_cubic_r(output.data(), points.data() + first, count, error, kMaximumSegments);
-    if (segments > 0) {
-        for (int i = 0; i < segments; ++i)
-            path.curveToPoint(qtPoint(output[size_t(4 * i + 3)]), qtPoint(output[size_t(4 * i + 1)]),
-                              qtPoint(output[size_t(4 * i + 2)]));
-        return;
-    }
+    output.resize(size_t(4 * std::max(segments, 0)));
+    return output;
+}
+
+// Appends a run's curves to the path, which already stands at the run's first point.
+void appendFittedRun(platform::BezierPath &path, const std::vector<Geom::Point> &curves, QPointF end)
+{
+    for (size_t i = 0; i + 3 < curves.size(); i += 4)
+        path.curveToPoint(qtPoint(curves[i + 3]), qtPoint(curves[i + 1]), qtPoint(curves[i + 2]));
     // Only a run whose points all coincide gives no curve; a straight piece keeps the chain joined.
-    const QPointF end = qtPoint(points[last]);
-    if (end != path.currentPoint())
+    if (curves.empty() && end != path.currentPoint())
         path.curveToPoint(end, path.currentPoint(), end);
 }
 
@@ -63,13 +70,29 @@ platform::BezierPath curveFitPath(const platform::BezierPath &source, double err
         return result;
     }
     const std::vector<Geom::Point> points = elementPoints(source);
-    std::vector<Geom::Point> output(size_t(4 * kMaximumSegments));
+    // Each run starts where the one before ended, so the curves join without a gap. The runs do not
+    // depend on each other: a long stroke's are fitted on several cores at once.
+    const size_t step = size_t(kRunLength - 1);
+    const size_t runs = (points.size() - 1 + step - 1) / step;
+    std::vector<std::vector<Geom::Point>> fitted(runs);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t run = next++; run < runs; run = next++) {
+            const size_t first = run * step;
+            fitted[run] = fitRun(points, first, std::min(points.size() - 1, first + step), error);
+        }
+    };
+    const size_t helpers = std::min<size_t>(runs, std::max(1u, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
     result.moveToPoint(qtPoint(points.front()));
-    // Each run starts where the one before ended, so the curves join without a gap.
-    for (size_t first = 0; first + 1 < points.size(); first += size_t(kRunLength - 1)) {
-        const size_t last = std::min(points.size() - 1, first + size_t(kRunLength - 1));
-        appendFittedRun(result, points, first, last, error, output);
-    }
+    for (size_t run = 0; run < runs; ++run)
+        appendFittedRun(result, fitted[run], qtPoint(points[std::min(points.size() - 1, (run + 1) * step)]));
     if (result.elementCount() == 1)
         result.removeAllPoints();
     return result;
