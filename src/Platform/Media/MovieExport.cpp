@@ -26,7 +26,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kIoBufferSize = 1 << 16;
+// Large writes: the file sees few calls, each of a whole part of a packet.
+constexpr int kIoBufferSize = 1 << 20;
 constexpr int kEncoderThreads = 4;
 constexpr double kEndless = std::numeric_limits<double>::infinity();
 constexpr double kReorderReach = 0.5;
@@ -52,9 +53,14 @@ struct InputCloser {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-Input openInput(const QString &path, QString *error)
+// Packets copied unchanged need no parser: the container gives every sample whole, with its times.
+Input openInput(const QString &path, QString *error, bool parse = true)
 {
-    AVFormatContext *context = nullptr;
+    AVFormatContext *context = avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    if (!parse)
+        context->flags |= AVFMT_FLAG_NOPARSE;
     const QByteArray name = QFile::encodeName(path);
     int code = avformat_open_input(&context, name.constData(), nullptr, nullptr);
     if (code >= 0)
@@ -138,7 +144,8 @@ struct Output {
 
     bool open()
     {
-        if (!file.open(QIODevice::WriteOnly))
+        // The context buffers already; a second buffer would only copy every byte once more.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
         io = buffer
@@ -743,7 +750,7 @@ void MovieExport::run()
         job.error = QStringLiteral("no such preset, file type or destination");
         return finish(kFailed);
     }
-    job.input = openInput(mSourcePath, &job.error);
+    job.input = openInput(mSourcePath, &job.error, mPreset != kExportPresetPassthrough);
     if (!job.input)
         return finish(kFailed);
     if (!mTimeRange.isEmpty()) {
