@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKCustomMovieTrimHandler.h"
 #include "UI/Editor/RKMainWindowNotifications.h"
 #include "UI/Editor/RKVideoExportHandler.h"
@@ -16,6 +17,9 @@
 #include <QKeySequence>
 
 namespace {
+
+const QString kIsHazardousComponentsVerifiedForWebCamAction =
+    QStringLiteral("IsHazardousComponentsVerifiedForWebCamAction");
 
 std::shared_ptr<RKMovieDocument> activeMovieDocument()
 {
@@ -75,6 +79,10 @@ void RKMainUIController::trimmingDidEndForTrimmer(RKMovieTrimHandler *, bool suc
 
 void RKMainUIController::applicationWillTerminate()
 {
+    // The camera commands check for incompatible components again at their next use.
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(false, kIsHazardousComponentsVerifiedForWebCamAction);
+    defaults.synchronize();
     RKMovieTrimHandler::clipTrimmerSetEnabled(false);
 }
 

@@ -91,6 +91,12 @@ TEST_F(RavikMovieTrim, TheTrimHelperWritesTheChosenPartIntoANewDocument)
     // The movie it came from is as it was.
     EXPECT_EQ(digestOf(before.first()), original);
     EXPECT_EQ(moviePackages().size(), 2);
+
+    // The helper goes with the application.
+    EXPECT_FALSE(sessionProcesses(QStringLiteral("ClipTrimmer")).isEmpty());
+    ASSERT_TRUE(testsupport::terminateSessionProgram(QStringLiteral("Ravik"), path("run"), 60000));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return sessionProcesses(QStringLiteral("ClipTrimmer")).isEmpty(); }, 30000));
 }
 
 // Without a helper to hand the movie to, the Trim command says so.
