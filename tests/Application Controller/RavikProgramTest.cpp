@@ -755,6 +755,40 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
         << "the movie holds " << seconds << " s; " << sincePause << " s passed between the start and the end";
 }
 
+// The helper killed while it records: the main application starts it again, the new helper makes what was
+// written one whole movie and hands it over, and the main application makes it a library document with its
+// row, summary and XML, as for a recording that was stopped.
+TEST_F(RavikRecording, AHelperKilledWhileRecordingComesBackAndItsMovieBecomesALibraryDocument)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    // Killed once a first fragment of pictures is on the disk: before it there is nothing to keep.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            QFile file(movie);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
+        },
+        60000))
+        << logSoFar().data();
+    const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
+    ASSERT_EQ(helpers.size(), 1);
+    ::kill(pid_t(helpers.first().processId), SIGKILL);
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
+        << logSoFar().data();
+    const auto documentMade = [&] {
+        const QStringList packages =
+            QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
+        return packages.size() == 1 &&
+               QFileInfo::exists(mLibrary + QStringLiteral("/Videos/") + packages.first() +
+                                 QStringLiteral("/RavikDocument.xml"));
+    };
+    ASSERT_TRUE(testsupport::spinUntil(documentMade, 60000)) << logSoFar().data();
+    EXPECT_FALSE(QFileInfo::exists(movie) && !movieFinished(movie));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(true);
+}
+
 TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCaptureWithoutARestart)
 {
     constexpr uint32_t kShiftKey = 0xffe1;
