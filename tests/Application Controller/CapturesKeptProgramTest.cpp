@@ -188,6 +188,24 @@ TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
     EXPECT_EQ(restarts(), 3);
 }
 
+// Another program's open menu holds the keyboard, so no grab of a hot key can see it: the full-screen
+// hot key still makes its capture, through both programs.
+TEST_F(CapturesKept, AHotKeyActsWhileAnotherProgramsMenuHoldsTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    // The helper serves its hot keys once a first capture comes of one.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, '3'}, [this] { return !imagePackages().isEmpty(); },
+        60000))
+        << logSoFar().data();
+    const qsizetype before = imagePackages().size();
+    ASSERT_TRUE(mServer->grabKeyboard());
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, '3'}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == before + 1; }, 30000))
+        << logSoFar().data();
+    mServer->ungrabKeyboard();
+}
+
 // The main application is stopped while the helper's area overlay is up and killed once the area was
 // taken, so it dies with the capture on its way to it: the helper keeps the capture in the library itself,
 // and the next start lists it exactly once.

@@ -1,5 +1,7 @@
 #include "Platform/WindowServer/GlobalHotKeys.h"
 
+#include "Platform/WindowServer/InputGrab.h"
+#include "Platform/WindowServer/InputMonitor.h"
 #include "Platform/WindowServer/MacKeyCodes.h"
 #include "Platform/WindowServer/WindowServerLogging.h"
 
@@ -7,6 +9,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 
@@ -22,6 +25,11 @@ struct GlobalHotKeys::Private {
     xcb_window_t root = 0;
     xcb_key_symbols_t *symbols = nullptr;
     uint16_t numLockMask = 0;
+    uint8_t inputOpcode = 0;                   // XInput's, when its raw key events are selected
+    QHash<uint8_t, uint16_t> modifierKeysDown; // key code -> its state bit, from the raw events
+    // The last press a grab reported: its raw event, should it come after it, is the same press.
+    uint8_t grabbedKey = 0;
+    uint32_t grabbedTime = 0;
 
     ~Private()
     {
@@ -82,6 +90,28 @@ std::unique_ptr<GlobalHotKeys> GlobalHotKeys::open(const QString &displayName)
     d->root = screens.data->root;
     d->symbols = xcb_key_symbols_alloc(d->connection);
     d->numLockMask = d->findNumLockMask();
+    // The raw key events; without XInput 2.1 the hot keys act only while nobody holds the keyboard.
+    xcb_connection_t *c = d->connection;
+    const xcb_query_extension_reply_t *input = xcb_get_extension_data(c, &xcb_input_id);
+    auto *version = input && input->present
+                        ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr)
+                        : nullptr;
+    if (version &&
+        (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+        if (xcb_generic_error_t *error =
+                xcb_request_check(c, xcb_input_xi_select_events_checked(c, d->root, 1, &selection.head)))
+            std::free(error);
+        else
+            d->inputOpcode = input->major_opcode;
+    }
+    std::free(version);
+    if (!d->inputOpcode)
+        qCWarning(lcWindowServer) << "hot keys: no XInput 2.1; they do not act while a menu is open";
     return std::unique_ptr<GlobalHotKeys>(new GlobalHotKeys(std::move(d)));
 }
 
@@ -186,24 +216,77 @@ void GlobalHotKeys::unregisterAll()
         unregisterHotKey(id);
 }
 
+int GlobalHotKeys::idFor(uint8_t keycode, uint16_t modifiers) const
+{
+    int found = -1;
+    for (auto it = mKeys.cbegin(); it != mKeys.cend(); ++it) {
+        if (it->keycode == keycode && it->modifiers == modifiers && (found < 0 || it.key() < found))
+            found = it.key();
+    }
+    return found;
+}
+
+int GlobalHotKeys::rawPress(const void *data)
+{
+    const auto *generic = static_cast<const xcb_ge_generic_event_t *>(data);
+    if (!d->inputOpcode || generic->extension != d->inputOpcode)
+        return -1;
+    const auto *raw = static_cast<const xcb_input_raw_key_press_event_t *>(data);
+    const auto keycode = uint8_t(raw->detail);
+    const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+    if (!press && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+        return -1;
+    if (const auto bit = uint16_t(modifierBitForKeysym(keysymForKeycode(keycode)))) {
+        if (press)
+            d->modifierKeysDown.insert(keycode, bit);
+        else
+            d->modifierKeysDown.remove(keycode);
+        return -1;
+    }
+    if (!press || (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) ||
+        InputGrab::keyboardHeldByThisProgram() || (keycode == d->grabbedKey && raw->time == d->grabbedTime))
+        return -1;
+    uint16_t modifiers = 0;
+    for (const uint16_t bit : std::as_const(d->modifierKeysDown))
+        modifiers |= bit;
+    return idFor(keycode, modifiers);
+}
+
 void GlobalHotKeys::readEvents()
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(d->connection)) {
+    // A raw press of a hot key waits until the server has answered a request sent after it: by then the
+    // grab's own press, if the grab saw the key, has come too, and only one of the two acts.
+    int waiting = -1;
+    uint8_t waitingKey = 0;
+    while (true) {
+        xcb_generic_event_t *event = xcb_poll_for_event(d->connection);
+        if (!event) {
+            if (waiting >= 0)
+                emit hotKeyPressed(std::exchange(waiting, -1));
+            break;
+        }
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
             const uint16_t state = press->state & ~uint16_t(XCB_MOD_MASK_LOCK | d->numLockMask);
             const uint16_t relevant =
                 state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-            // The first id of a shared combination acts, as the list order says.
-            int found = -1;
-            for (auto it = mKeys.cbegin(); it != mKeys.cend(); ++it) {
-                if (it->keycode == press->detail && it->modifiers == relevant &&
-                    (found < 0 || it.key() < found))
-                    found = it.key();
-            }
-            if (found >= 0)
+            if (waiting >= 0 && press->detail == waitingKey)
+                waiting = -1;
+            if (const int found = idFor(press->detail, relevant); found >= 0) {
+                d->grabbedKey = press->detail;
+                d->grabbedTime = press->time;
                 emit hotKeyPressed(found);
+            }
+        } else if (type == XCB_GE_GENERIC) {
+            if (const int found = rawPress(event); found >= 0) {
+                if (waiting >= 0)
+                    emit hotKeyPressed(waiting);
+                waiting = found;
+                waitingKey = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event)->detail;
+                std::free(
+                    xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
+            }
         } else if (type == XCB_MAPPING_NOTIFY) {
             xcb_refresh_keyboard_mapping(d->symbols, reinterpret_cast<xcb_mapping_notify_event_t *>(event));
         }

@@ -13,7 +13,10 @@ namespace platform {
 // System-wide hot keys: each registered key is grabbed on the root window of the X display, in every
 // combination with Caps Lock and Num Lock so that a lit lock key does not break it. Key codes and
 // modifier masks are the stored Mac forms (Command is the Super key). A press arrives as hotKeyPressed on
-// the thread that made the object (the main thread), once per press.
+// the thread that made the object (the main thread), once per press. While another program (an open menu)
+// holds the keyboard the grabs never see the key: then the press is found among the XInput 2 raw key events,
+// which the server sends whatever holds the keyboard; a press the grab also reported acts once. Our own
+// capture overlay's grab keeps the keys to itself.
 class GlobalHotKeys : public QObject {
     Q_OBJECT
 
@@ -50,6 +53,10 @@ private:
     struct Private;
     explicit GlobalHotKeys(std::unique_ptr<Private> d);
     void readEvents();
+    // The hot key a raw key press stands for, by the modifier keys held as the raw events tell; -1 for none.
+    int rawPress(const void *event);
+    // The first id of a shared combination acts, as the list order says.
+    int idFor(uint8_t keycode, uint16_t modifiers) const;
 
     struct Key {
         uint8_t keycode = 0;

@@ -2,13 +2,26 @@
 
 #include "Platform/WindowServer/WindowServerLogging.h"
 
+#include <atomic>
+
 namespace platform {
+
+namespace {
+std::atomic<int> gKeyboardGrabs{0};
+} // namespace
+
+bool InputGrab::keyboardHeldByThisProgram()
+{
+    return gKeyboardGrabs.load() > 0;
+}
 
 InputGrab::InputGrab(QWindow *window) : mWindow(window)
 {
     if (!window)
         return;
     mKeyboard = window->setKeyboardGrabEnabled(true);
+    if (mKeyboard)
+        ++gKeyboardGrabs;
     mPointer = window->setMouseGrabEnabled(true);
     if (!mKeyboard || !mPointer)
         qCWarning(lcWindowServer) << "the input grab was refused: keyboard" << mKeyboard << "pointer"
@@ -28,6 +41,8 @@ void InputGrab::release()
         if (mPointer)
             mWindow->setMouseGrabEnabled(false);
     }
+    if (mKeyboard)
+        --gKeyboardGrabs;
     mKeyboard = false;
     mPointer = false;
 }

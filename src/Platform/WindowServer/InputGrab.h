@@ -18,6 +18,8 @@ public:
     InputGrab &operator=(const InputGrab &) = delete;
 
     bool isHeld() const { return mKeyboard || mPointer; }
+    // Whether a grab of this program holds the keyboard now.
+    static bool keyboardHeldByThisProgram();
     bool holdsKeyboard() const { return mKeyboard; }
     bool holdsPointer() const { return mPointer; }
     void release();

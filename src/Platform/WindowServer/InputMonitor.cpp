@@ -19,8 +19,9 @@ bool isModifierSymbol(uint32_t keysym)
     return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xfe03; // and ISO level 3 shift
 }
 
-// The state bit a modifier key sets; 0 for other keys and for the locking ones.
-uint32_t modifierBit(uint32_t keysym)
+} // namespace
+
+uint32_t modifierBitForKeysym(uint32_t keysym)
 {
     switch (keysym) {
     case 0xffe1: // Shift_L
@@ -43,8 +44,6 @@ uint32_t modifierBit(uint32_t keysym)
         return 0;
     }
 }
-
-} // namespace
 
 std::unique_ptr<InputMonitor> InputMonitor::create()
 {
@@ -157,7 +156,7 @@ void InputMonitor::handle(const void *data)
         event.type = isModifierSymbol(event.keysym) ? InputEvent::Type::FlagsChanged
                      : press                        ? InputEvent::Type::KeyDown
                                                     : InputEvent::Type::KeyUp;
-        if (const uint32_t bit = modifierBit(event.keysym)) {
+        if (const uint32_t bit = modifierBitForKeysym(event.keysym)) {
             // Left and right keys of one modifier are counted apart: the bit goes when both are up.
             const int side = (event.keysym & 1) ? 0 : 1;
             mModifierKeysDown[bit][side] = press;

@@ -14,6 +14,10 @@ namespace platform {
 class WindowServer;
 class XcbConnection;
 
+// The state bit (as in InputEvent::modifiers) a modifier key's keysym sets; 0 for other keys and for the
+// locking ones.
+uint32_t modifierBitForKeysym(uint32_t keysym);
+
 // One input event as the monitor reports it. Location in display space; modifiers as X's state bits
 // (Shift 1, Lock 2, Control 4, Mod1 (Alt) 8, Mod4 (Super) 64); keysym is the key's symbol on its first
 // level, 0 for pointer events.

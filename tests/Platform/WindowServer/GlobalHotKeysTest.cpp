@@ -138,3 +138,22 @@ TEST_F(GlobalHotKeysTest, UnregisteredKeysActNoMore)
     auto other = GlobalHotKeys::open(mX->displayName());
     EXPECT_EQ(other->registerHotKey(1, 46, 0x120000), GlobalHotKeys::Result::Registered);
 }
+
+// An open menu of another program holds the keyboard: the grab never sees the key, and the press is found
+// among the raw key events; once the menu has closed, the grab acts again, each press once.
+TEST_F(GlobalHotKeysTest, AHotKeyActsOnceAlsoWhileAnotherProgramHoldsTheKeyboard)
+{
+    ASSERT_EQ(mKeys->registerHotKey(7, 46, 0x120000), GlobalHotKeys::Result::Registered); // Shift-Super-M
+    ASSERT_TRUE(mX->grabKeyboard());
+
+    ASSERT_TRUE(press(*mX, {kShift, kSuper}, 'm'));
+    EXPECT_TRUE(pressedExactly({7}));
+    // Another key, and M without its modifiers, are no hot key.
+    ASSERT_TRUE(press(*mX, {kShift}, 'm'));
+    ASSERT_TRUE(press(*mX, {}, 'x'));
+    EXPECT_TRUE(pressedExactly({7}));
+
+    mX->ungrabKeyboard();
+    ASSERT_TRUE(press(*mX, {kShift, kSuper}, 'm'));
+    EXPECT_TRUE(pressedExactly({7, 7}));
+}
