@@ -4,6 +4,7 @@
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Global Declarations/RKUtilities.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
@@ -41,6 +42,17 @@ bool moveChecked(const QString &from, const QString &to)
         return true;
     qCWarning(lcCapture) << "the recording could not be moved from" << from << "to" << to;
     return false;
+}
+
+// Whether the package lies right in the library's staging folder, itself and not through a link: only
+// such a package is the helper's to hand over and moved into the library.
+bool isInStagingFolder(const QString &package, const QString &library)
+{
+    const QFileInfo info(package);
+    if (package.isEmpty() || library.isEmpty() || info.isSymLink() || !info.isDir())
+        return false;
+    const QString staging = QDir(library + QLatin1Char('/') + kTempFolderName).canonicalPath();
+    return !staging.isEmpty() && QFileInfo(info.canonicalFilePath()).path() == staging;
 }
 
 } // namespace
@@ -158,6 +170,14 @@ void RKCaptureAndRecordProcessHandler::recordingDidEndWithInfo(const QVariantMap
     if (info.value(kSavedInTempLocation).toBool()) {
         // The temporary package goes into the library under a fresh name, its movie named after it.
         RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        if (!isInStagingFolder(path, organizer->libraryFolder())) {
+            qCWarning(lcCapture) << "the recording's package" << path
+                                 << "is not in the library's staging folder; it is left where it is";
+            clearRecordingStatus();
+            platform::NotificationCenter::defaultCenter().post(kMovieCreationErrorNotification, this,
+                                                               {{kMovieError, -1}});
+            return;
+        }
         const QString newPackage = organizer->newDocumentPath(false);
         const QString newMovie = RKOrganizerHandler::movieDocumentPath(newPackage);
         const QString temporaryMovie =

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QWindow>
 
 // How Qt's own test library hands the program a key as if the window system had (exported by Qt GUI).
@@ -138,6 +139,37 @@ TEST_F(RecordingResults, ATemporaryRecordingMovesIntoTheLibraryUnderAFreshName)
     EXPECT_TRUE(QFileInfo::exists(package + kRavikXmlFile));
     EXPECT_TRUE(QFileInfo::exists(
         QStringLiteral("%1/%2/%3.png").arg(package, kThumbnailImageFolder, kThumbnailName)));
+}
+
+// Only a package right in the library's staging folder is moved in: one the link names elsewhere, or a link
+// in the folder that leads out of it, stays where it is and makes no document.
+TEST_F(RecordingResults, APackageOutsideTheStagingFolderIsLeftWhereItIs)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("Other.ravik"));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/Original")));
+    QFile movie(outside + QStringLiteral("/Original/TEMP.mov"));
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    movie.close();
+    const QString link = mLibrary + QStringLiteral("/Temp/Linked.ravik");
+    ASSERT_TRUE(QDir().mkpath(mLibrary + QStringLiteral("/Temp")));
+    ASSERT_TRUE(QFile::link(outside, link));
+    for (const QString &named : {outside, link}) {
+        SCOPED_TRACE(named.toStdString());
+        posted.clear();
+        RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kRecordingStatus);
+        const size_t before = mOrganizer->documentCount();
+        handler->recordingDidEndWithInfo({{kRecordDocumentPath, named}, {kSavedInTempLocation, true}});
+        EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/Original/TEMP.mov")));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QDir(mLibrary + QStringLiteral("/Videos"))
+                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                        .isEmpty());
+        EXPECT_EQ(mOrganizer->documentCount(), before);
+        EXPECT_TRUE(names().contains(kMovieCreationErrorNotification));
+        EXPECT_EQ(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingMask, 0);
+    }
 }
 
 TEST_F(RecordingResults, APackageThatIsNotThereMakesNoDocument)
