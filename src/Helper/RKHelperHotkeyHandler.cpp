@@ -10,11 +10,14 @@ namespace {
 const QString kShortCut = QStringLiteral("ShortCut");
 const QString kModifier = QStringLiteral("Modifier");
 constexpr qint64 kModifierMask = 0x1e0000;
+constexpr int kRetryIntervalMs = 2000;
 } // namespace
 
 RKHelperHotkeyHandler::RKHelperHotkeyHandler(QVariantList hotKeys, bool authorized, QString displayName)
     : mHotKeysInfo(std::move(hotKeys)), mIsAuthorized(authorized), mDisplayName(std::move(displayName))
 {
+    mRetryTimer.setInterval(kRetryIntervalMs);
+    connect(&mRetryTimer, &QTimer::timeout, this, [this] { retryKeysInUse(); });
 }
 
 RKHelperHotkeyHandler::~RKHelperHotkeyHandler()
@@ -60,21 +63,44 @@ void RKHelperHotkeyHandler::startRecording()
     }
     mKeysInUse.clear();
     for (int i = 0; i < mHotKeysInfo.size(); ++i) {
-        const QVariantMap entry = mHotKeysInfo.at(i).toMap();
-        const qint64 keyCode = entry.value(kShortCut, -1).toLongLong();
-        if (keyCode < 0)
-            continue;
-        const auto result = mKeys->registerHotKey(i + 1, int(keyCode), entry.value(kModifier).toLongLong());
-        if (result == platform::GlobalHotKeys::Result::InUse) {
-            qCWarning(lcHelper) << "hot key" << i << "is in use by another program";
+        if (!registerEntry(i)) {
+            qCWarning(lcHelper) << "hot key" << i << "is in use by another program; it is tried again";
             mKeysInUse.append(i);
         }
     }
     mRegistered = true;
+    if (!mKeysInUse.isEmpty())
+        mRetryTimer.start();
+}
+
+bool RKHelperHotkeyHandler::registerEntry(int index)
+{
+    const QVariantMap entry = mHotKeysInfo.at(index).toMap();
+    const qint64 keyCode = entry.value(kShortCut, -1).toLongLong();
+    return keyCode < 0 ||
+           mKeys->registerHotKey(index + 1, int(keyCode), entry.value(kModifier).toLongLong()) !=
+               platform::GlobalHotKeys::Result::InUse;
+}
+
+void RKHelperHotkeyHandler::retryKeysInUse()
+{
+    if (!mRegistered || !mKeys) {
+        mRetryTimer.stop();
+        return;
+    }
+    mKeysInUse.removeIf([this](int index) {
+        if (!registerEntry(index))
+            return false;
+        qCInfo(lcHelper) << "hot key" << index << "is free again and taken";
+        return true;
+    });
+    if (mKeysInUse.isEmpty())
+        mRetryTimer.stop();
 }
 
 void RKHelperHotkeyHandler::stopRecording()
 {
+    mRetryTimer.stop();
     if (mKeys)
         mKeys->unregisterAll();
     mRegistered = false;

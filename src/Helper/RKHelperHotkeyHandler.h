@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 
 #include <memory>
@@ -36,7 +37,8 @@ public:
     bool inHotkeyEditingMode() const { return mInHotkeyEditingMode; }
     void setInHotkeyEditingMode(bool editing);
     const QVariantList &hotKeysInfo() const { return mHotKeysInfo; }
-    // Action indexes whose keys another program holds (the last registration).
+    // Action indexes whose keys another program holds; each is tried again every few seconds until the
+    // other program lets it go.
     const QList<int> &keysInUse() const { return mKeysInUse; }
 
     // Modifier bits as the classic hot-key interface takes them (kept for the table's sake).
@@ -45,6 +47,8 @@ public:
 private:
     void startRecording();
     void stopRecording();
+    bool registerEntry(int index);
+    void retryKeysInUse();
 
     QVariantList mHotKeysInfo;
     bool mIsAuthorized = false;
@@ -54,4 +58,5 @@ private:
     QString mDisplayName;
     std::unique_ptr<platform::GlobalHotKeys> mKeys;
     QList<int> mKeysInUse;
+    QTimer mRetryTimer;
 };

@@ -170,6 +170,12 @@ TEST_F(HelperHotKeys, AKeyAnotherProgramHoldsIsReportedInUse)
     // The others work.
     ASSERT_TRUE(press({kShift, kSuper, '3'}));
     EXPECT_TRUE(testsupport::spinUntil([this] { return captures.ids == QList<int>{6}; }, 3000));
+    // The other program lets it go: the helper takes it, and it is the helper's from then on.
+    other.reset();
+    EXPECT_TRUE(
+        testsupport::spinUntil([this] { return helper->hotKeyHandler()->keysInUse().isEmpty(); }, 20000));
+    auto third = platform::GlobalHotKeys::open(mX->displayName());
+    EXPECT_EQ(third->registerHotKey(9, 21, 0x120000), platform::GlobalHotKeys::Result::InUse);
 }
 
 TEST_F(HelperHotKeys, StatusMenuHidesWhatNeedsTheMainApplicationWhileUnlinked)
