@@ -959,10 +959,11 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
             context.beginTransparencyLayer(area);
         annotations[i]->drawInRect(area, context);
         if (!blurs.isEmpty()) {
-            const platform::CIImage picture =
-                std::static_pointer_cast<RKImageObject>(annotations[i])->transformedImage();
+            const auto image = std::static_pointer_cast<RKImageObject>(annotations[i]);
+            const platform::CIImage picture = image->transformedImage();
+            const QByteArray pictureKey = image->transformedImageKey();
             for (const auto &blur : blurs)
-                blur->drawOverImage(picture, context);
+                blur->drawOverImage(picture, pictureKey, context);
             context.endTransparencyLayer();
         }
     }

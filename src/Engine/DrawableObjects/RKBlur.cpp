@@ -64,16 +64,26 @@ platform::CIImage RKBlur::applyBlur(int32_t type, const platform::CIImage &image
     return {};
 }
 
-void RKBlur::drawBlurForImage(const platform::CIImage &picture, platform::GraphicsContext &context) const
+void RKBlur::drawBlurForImage(const platform::CIImage &picture, platform::GraphicsContext &context,
+                              const QByteArray &pictureKey) const
 {
-    const platform::CIImage filtered = applyBlur(mBlurType, picture, mBlurIntensity);
-    if (filtered.isNull())
-        return;
     const QRectF area = platform::ciIntersection(picture.extent(), transformedPath().bounds());
     const QRect pixels = platform::ciIntegralRect(area);
     if (pixels.isEmpty())
         return;
-    const QImage bitmap = platform::CIContext().createCGImage(filtered, QRectF(pixels));
+    QImage bitmap;
+    if (pictureKey.isEmpty()) {
+        const platform::CIImage filtered = applyBlur(mBlurType, picture, mBlurIntensity);
+        if (filtered.isNull())
+            return;
+        bitmap = platform::CIContext().createCGImage(filtered, QRectF(pixels));
+    } else {
+        QByteArray key = pictureKey;
+        key.append(reinterpret_cast<const char *>(&mBlurType), sizeof mBlurType);
+        key.append(reinterpret_cast<const char *>(&mBlurIntensity), sizeof mBlurIntensity);
+        bitmap = mFilteredTiles->render(key, pixels,
+                                        [&] { return applyBlur(mBlurType, picture, mBlurIntensity); });
+    }
     if (bitmap.isNull())
         return;
     context.saveGraphicsState();

@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Imaging/CIImage.h"
+#include "Platform/Imaging/CITileCache.h"
 
 inline const QString kBlurTypeKey = QStringLiteral("kBlurTypeKey");
 inline const QString kBlurIntensityKey = QStringLiteral("kBlurIntensityKey");
@@ -26,12 +27,15 @@ public:
     // The filtered picture, or the null image for a type outside 0 to 3.
     static platform::CIImage applyBlur(int32_t type, const platform::CIImage &image, double intensity);
     // Filters the picture within the blur's rectangle and puts the filtered pixels in place of what lies
-    // there.
-    void drawBlurForImage(const platform::CIImage &picture, platform::GraphicsContext &context) const;
+    // there. With the picture's key, the filtered pixels are kept and drawn again until the picture, the
+    // type or the intensity changes.
+    void drawBlurForImage(const platform::CIImage &picture, platform::GraphicsContext &context,
+                          const QByteArray &pictureKey = {}) const;
     bool filtersImagesBeneath() const override { return true; }
-    void drawOverImage(const platform::CIImage &picture, platform::GraphicsContext &context) const override
+    void drawOverImage(const platform::CIImage &picture, const QByteArray &pictureKey,
+                       platform::GraphicsContext &context) const override
     {
-        drawBlurForImage(picture, context);
+        drawBlurForImage(picture, context, pictureKey);
     }
 
     platform::BezierPath bezierPath() const override { return mShapePath; }
@@ -54,4 +58,5 @@ private:
     platform::BezierPath mShapePath;
     int32_t mBlurType = 0;
     double mBlurIntensity = 0;
+    std::shared_ptr<platform::CITileCache> mFilteredTiles = std::make_shared<platform::CITileCache>();
 };

@@ -79,9 +79,10 @@ void RKBlurCreator::drawPendingObject(platform::GraphicsContext &context)
         return;
     for (const auto &object : dataSource()->getAnnotations())
         if (object->className() == QStringLiteral("RKImageObject") &&
-            object->bounds().intersects(blur->bounds()))
-            blur->drawBlurForImage(std::static_pointer_cast<RKImageObject>(object)->transformedImage(),
-                                   context);
+            object->bounds().intersects(blur->bounds())) {
+            const auto image = std::static_pointer_cast<RKImageObject>(object);
+            blur->drawBlurForImage(image->transformedImage(), context, image->transformedImageKey());
+        }
 }
 
 std::optional<QCursor> RKBlurCreator::cursor() const

@@ -166,9 +166,13 @@ public:
     virtual void drawKnob(int64_t code, platform::GraphicsContext &context);
     virtual void drawSelectionRectangle(platform::GraphicsContext &) {}
     // Kinds that filter the pictures beneath them (blurs) draw over an image object's picture here,
-    // right after that image object; the others draw nothing.
+    // right after that image object; the others draw nothing. The key names the picture as it is now (the
+    // image object's transformed picture key), for kinds that keep what they filtered.
     virtual bool filtersImagesBeneath() const { return false; }
-    virtual void drawOverImage(const platform::CIImage &, platform::GraphicsContext &) const {}
+    virtual void drawOverImage(const platform::CIImage &, const QByteArray &,
+                               platform::GraphicsContext &) const
+    {
+    }
     virtual void drawMarchingAntsWithPhaseValue(double phase, platform::GraphicsContext &context);
     // Called after every size change.
     virtual void reshapePath() {}

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <atomic>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcImageObject, "ravik.annotation.image")
@@ -60,6 +61,7 @@ void RKImageObject::setUp()
 {
     setLockState(true);
     mImageType = kDataImageType;
+    pictureDidChange();
     mZoomObserver = platform::NotificationCenter::defaultCenter().addObserver(
         kZoomValuesDidChange, nullptr, [this](const platform::Notification &note) { zoomDidChange(note); },
         this);
@@ -244,6 +246,22 @@ CIImage RKImageObject::transformedImage() const
     return scaleAndRotateImage(image);
 }
 
+void RKImageObject::pictureDidChange()
+{
+    static std::atomic<quint64> serials{0};
+    mPictureSerial = ++serials;
+}
+
+QByteArray RKImageObject::transformedImageKey() const
+{
+    const QTransform placed = imageTransform();
+    const double values[] = {placed.m11(), placed.m12(), placed.m13(), placed.m21(), placed.m22(),
+                             placed.m23(), placed.m31(), placed.m32(), placed.m33()};
+    QByteArray key(reinterpret_cast<const char *>(&mPictureSerial), sizeof mPictureSerial);
+    key.append(reinterpret_cast<const char *>(values), sizeof values);
+    return key;
+}
+
 CIImage RKImageObject::scaleAndRotateImage(const CIImage &image) const
 {
     if (image.isNull())
@@ -340,8 +358,10 @@ void RKImageObject::readImage(const QString &path)
         return;
     // The pixels as stored: the orientation is corrected when the picture is placed.
     const QImage image = source->image(platform::ImageSource::Reading::AsStored);
-    if (!image.isNull())
+    if (!image.isNull()) {
         mImage = CIImage::imageWithQImage(image);
+        pictureDidChange();
+    }
 }
 
 void RKImageObject::addClipPath(const platform::BezierPath &path)
@@ -374,6 +394,7 @@ void RKImageObject::createFillMaskImageObject()
     const auto grey = RKOffscreenLayer::layerWithRect(rect, 0);
     if (!grey) {
         mMaskFilter.reset();
+        pictureDidChange();
         updateDirtyRect();
         return;
     }
@@ -386,6 +407,7 @@ void RKImageObject::createFillMaskImageObject()
         }
     }
     grey->unlockFocus();
+    pictureDidChange();
     mMaskFilter = platform::CIFilter::filterWithName(QStringLiteral("CIBlendWithMask"));
     mMaskFilter->setValue(QVariant::fromValue(blankImage(rect)), platform::kCIInputImageKey);
     mMaskFilter->setValue(QVariant::fromValue(grey->image()), platform::kCIInputMaskImageKey);

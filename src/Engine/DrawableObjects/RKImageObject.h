@@ -49,6 +49,7 @@ public:
     {
         mImage = image;
         mEncodedImage.clear();
+        pictureDidChange();
     }
     // The picture's file as its maker wrote it (a PNG of exactly these pixels): the first write of the
     // picture puts these bytes into the package instead of encoding the pixels again, as long as nothing
@@ -58,7 +59,11 @@ public:
     // Stored names are reduced to a plain file name: the picture always lies in the folder.
     void setImageName(const QString &name);
     QString imageName() const { return mImageName; }
-    void setImagePath(const QString &folder) { mImagePath = folder; }
+    void setImagePath(const QString &folder)
+    {
+        mImagePath = folder;
+        pictureDidChange();
+    }
     // The picture file inside the folder; empty without a usable name.
     QString imagePath() const;
     void setImageType(int32_t imageType) { mImageType = imageType; }
@@ -90,6 +95,9 @@ public:
     // The picture in document coordinates with fill masks, erasing and the orientation correction.
     platform::CIImage transformedImage() const;
     platform::CIImage scaleAndRotateImage(const platform::CIImage &image) const;
+    // Equal for two moments only when the transformed picture is the same: what caches of filtered
+    // pictures are kept by. Never the same for two objects.
+    QByteArray transformedImageKey() const;
     static std::optional<QVariantMap> imageProperty(const QString &path);
     void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
     // The picture as a PNG; a base image with all its edits, upright.
@@ -114,7 +122,11 @@ public:
     void setCurrentEraser(const std::optional<platform::BezierPath> &path);
     void updateEraserSegmentFromPoint(QPointF from, QPointF to);
     void updateMaskLayerInRect(const QRectF &rect);
-    void setMaskImage(const platform::CIImage &image) { mMaskImage = image; }
+    void setMaskImage(const platform::CIImage &image)
+    {
+        mMaskImage = image;
+        pictureDidChange();
+    }
     platform::CIImage maskImage() const { return mMaskImage; }
     QList<platform::BezierPath> eraserPaths() const { return mEraserPaths; }
     std::optional<platform::BezierPath> currentEraser() const { return mCurrentEraser; }
@@ -126,6 +138,8 @@ public:
 
 private:
     void setUp();
+    // A new picture (pixels, masks, erasing or file): the key of the transformed picture changes.
+    void pictureDidChange();
 
     platform::BezierPath mShapePath;
     platform::CIImage mImage;
@@ -138,6 +152,7 @@ private:
     QPointF mEraserPrevPoint;
     std::shared_ptr<RKOffscreenLayer> mMaskLayer;
     platform::CIImage mMaskImage;
+    quint64 mPictureSerial = 0;
     std::optional<QList<platform::BezierPath>> mMaskPaths;
     std::shared_ptr<platform::CIFilter> mMaskFilter;
     std::optional<QList<platform::BezierPath>> mClipPaths;

@@ -126,6 +126,35 @@ TEST_F(RKBlurTest, EveryTypeFiltersOnlyWithinItsRectangleAndOthersDrawNothing)
     EXPECT_TRUE(isChecker(at(drawn(*document), 40, 40)));
 }
 
+TEST_F(RKBlurTest, TheFilteredPixelsKeptForRedrawsFollowEveryChangeOfThePictureBeneath)
+{
+    drag({20, 20}, {100, 60});
+    auto image = document->getbaseImage();
+    ASSERT_TRUE(image && lastBlur());
+    const auto isRed = [](QRgb pixel) { return qRed(pixel) > 220 && qBlue(pixel) < 30; };
+    const auto isBlue = [](QRgb pixel) { return qBlue(pixel) > 220 && qRed(pixel) < 30; };
+    EXPECT_FALSE(isChecker(at(drawn(*document), 40, 40)));
+    // A new picture: red on the left half, blue on the right.
+    QImage halves(120, 80, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 60; x < 120; ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+    image->setImage(platform::CIImage::imageWithQImage(halves));
+    QImage picture = drawn(*document);
+    EXPECT_TRUE(isRed(at(picture, 40, 40)));
+    EXPECT_TRUE(isBlue(at(picture, 80, 40)));
+    // The picture moved left under the blur: blue comes to lie where red was.
+    image->moveToLocation(image->location() - QPointF(30, 0));
+    picture = drawn(*document);
+    EXPECT_TRUE(isBlue(at(picture, 40, 40)));
+    // The blur moved down over the picture filters what it covers now.
+    lastBlur()->moveToLocation(lastBlur()->location() - QPointF(0, 15));
+    picture = drawn(*document);
+    EXPECT_TRUE(isBlue(at(picture, 40, 10)));
+    EXPECT_TRUE(isRed(at(picture, 20, 10)));
+}
+
 TEST_F(RKBlurTest, AChangeOfTypeIsUndoneAndItsPropertiesMakeACopy)
 {
     drag({20, 20}, {60, 60});

@@ -5,10 +5,12 @@
 #include "Platform/Imaging/CIGeometry.h"
 #include "Platform/Imaging/CIImage.h"
 #include "Platform/Imaging/CIRenderCache.h"
+#include "Platform/Imaging/CITileCache.h"
 #include "Platform/Imaging/CIVector.h"
 #include "Platform/Imaging/CIViewScaling.h"
 
 #include <QPainterPath>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -467,6 +469,73 @@ TEST(RenderCache, FiltersAgainOnlyWhenTheRevisionOrTheParametersChange)
     EXPECT_EQ(builds, 4);
     cache.render(1, "radius=3", kExtent, 1.0, build); // still kept
     EXPECT_EQ(builds, 4);
+}
+
+// A provider that counts the pixels it renders, over the fixture's pixels.
+class CountingProvider : public CIImageProvider {
+public:
+    mutable std::atomic<qint64> pixels{0};
+    QImage render(const QRect &region) const override
+    {
+        pixels += qint64(region.width()) * region.height();
+        return fixture().render(region);
+    }
+};
+
+TEST(TileCache, GivesTheFilteredPixelsOfAnyRegionAndRendersEachTileOnce)
+{
+    const auto counting = std::make_shared<CountingProvider>();
+    const CIImage source = CIImage::imageWithProvider(counting, kExtent);
+    const auto blurred = [&] {
+        return output(QStringLiteral("CIGaussianBlur"), source, {{"inputRadius", 3.0}});
+    };
+    CITileCache cache(16, 64);
+    int builds = 0;
+    const auto build = [&] {
+        ++builds;
+        return blurred();
+    };
+    // Regions across tile borders, starting on odd pixels, and one over the picture's edge.
+    for (const QRect region :
+         {QRect(10, 20, 60, 40), QRect(13, 27, 21, 9), QRect(31, 47, 1, 1), QRect(0, 15, 80, 50)}) {
+        SCOPED_TRACE(region.x());
+        const QImage tiled = cache.render("blur 3", region, build);
+        EXPECT_EQ(tiled, CIContext().createCGImage(blurred(), QRectF(region)));
+    }
+    EXPECT_EQ(builds, 1);
+    // Everything is kept: drawing any part again filters nothing.
+    const qint64 rendered = counting->pixels;
+    cache.render("blur 3", QRect(20, 30, 30, 20), build);
+    EXPECT_EQ(counting->pixels, rendered);
+    // Another key is another picture; the first one is still kept.
+    cache.render("blur 4", QRect(20, 30, 30, 20), build);
+    EXPECT_EQ(builds, 2);
+    EXPECT_GT(counting->pixels, rendered);
+    const qint64 afterSecond = counting->pixels;
+    cache.render("blur 3", QRect(20, 30, 30, 20), build);
+    EXPECT_EQ(counting->pixels, afterSecond);
+    EXPECT_EQ(builds, 2);
+}
+
+TEST(TileCache, KeepsOnlyTheMostRecentlyUsedTilesAndKeys)
+{
+    const auto counting = std::make_shared<CountingProvider>();
+    const CIImage source = CIImage::imageWithProvider(counting, kExtent);
+    CITileCache cache(16, 4, 2); // four tiles of 16 x 16, two keys
+    const auto build = [&] { return source; };
+    cache.render("a", QRect(16, 32, 16, 16), build); // one tile
+    cache.render("a", QRect(48, 32, 32, 16), build); // two more
+    cache.render("b", QRect(16, 32, 16, 16), build);
+    const qint64 rendered = counting->pixels;
+    cache.render("a", QRect(48, 32, 32, 16), build); // kept
+    EXPECT_EQ(counting->pixels, rendered);
+    // "b" is the oldest key now and goes; of five tiles, "a"'s first is the oldest and goes.
+    cache.render("c", QRect(16, 32, 32, 16), build);
+    cache.render("a", QRect(16, 32, 16, 16), build);
+    EXPECT_EQ(counting->pixels, rendered + 3 * 256);
+    const qint64 later = counting->pixels;
+    cache.render("b", QRect(16, 32, 16, 16), build);
+    EXPECT_EQ(counting->pixels, later + 256);
 }
 
 TEST(ViewScaling, ScalesDistancesAndPositionsButNothingElse)
