@@ -5,6 +5,7 @@
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 
+#include <QCursor>
 #include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
@@ -48,6 +49,13 @@ inline void dragOnScreen(const QString &display, QPoint from, QPoint to)
         settleInput();
     }
     testsupport::pressPointerButton(display, 1, false);
+}
+
+// The pointer moved through the X server, waited for until the server has it there.
+inline bool movePointerAndWait(const QString &display, QPoint at)
+{
+    testsupport::movePointerTo(display, at);
+    return testsupport::spinUntil([&] { return QCursor::pos() == at; });
 }
 
 // Where a point of the shown document's picture lies on the screen.

@@ -3,6 +3,7 @@
 // rectangle only.
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
+#include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/RKEngine.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QCursor>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -51,10 +53,9 @@ int blurWithTheToolChosenFromThePalette()
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)
             picture.setPixel(x, y, ((x + y) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    auto document = std::dynamic_pointer_cast<RKImageDocument>(
-        engine->createDocumentFromCIImage(picture, 0, QStringLiteral("Shot")));
-    if (!document)
-        return fail("no document");
+    // The document's own package: one filed in a library would be saved there, and fail, with an alert.
+    QTemporaryDir folder;
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
     engine->setActiveDocument(document);
     RKEditorViewController *editor = controller.editorViewController();
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))

@@ -1,0 +1,193 @@
+// The spotlight and the crop of the real main window on an X server of the test's own: chosen on the
+// palette's effects tab, an area dragged on the canvas, flattened with the panel's button after the
+// question, which the person answers.
+#include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/RKTabViewControl.h"
+#include "Document/ImageDocumentTestSupport.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Imaging/CIContext.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/PolishedWindow.h"
+#include "UI/Properties/Panels/RKFlattenSheet.h"
+#include "support/XvfbServer.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+bool isChecker(QRgb pixel)
+{
+    return pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255);
+}
+
+// The pixel at picture point (x, y), y up.
+QRgb at(const QImage &picture, int x, int y)
+{
+    return picture.pixel(x, picture.height() - 1 - y);
+}
+
+// What is wrong with the flattened base picture; empty when the effect did its work.
+using Check = std::function<QString(const QImage &flattened, RKImageDocument &document)>;
+
+// Chooses the effect on the effects tab, drags an area from (100, 80) to (260, 200) of the picture and
+// flattens it with the panel's button, answering the question; then checks the flattened picture.
+int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, const Check &check)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
+    // The document's own package: one filed in a library would be saved there, and fail, with an alert.
+    QTemporaryDir folder;
+    RKEngine *engine = RKEngine::sharedEngine();
+    PolishedWindow window;
+    RKMainUIController controller(&window);
+    window.resize(1200, 800);
+    window.show();
+    if (!testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+        return fail("the window was never exposed");
+    QImage picture(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            picture.setPixel(x, y, ((x + y) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
+    engine->setActiveDocument(document);
+    RKEditorViewController *editor = controller.editorViewController();
+    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
+        return fail("the document never reached the editor");
+
+    RKPalletteUIController *palette = controller.palletteController();
+    RKTabViewControl *tabs = palette ? palette->tabViewControl() : nullptr;
+    if (!tabs)
+        return fail("the palette has no tabs");
+    const auto click = [&](QPoint at) {
+        if (!movePointerAndWait(display, at))
+            return false;
+        testsupport::pressPointerButton(display, 1, true);
+        testsupport::pressPointerButton(display, 1, false);
+        return true;
+    };
+    if (!click(tabs->mapToGlobal(tabs->segmentRect(2).center())) || !testsupport::spinUntil([&] {
+            return palette->selectedPalletteType() == RKPalletteUIController::Effects;
+        }))
+        return fail("the click on the effects tab did not show the effects");
+    QAbstractButton *cell = palette->effectButton(effectId);
+    if (!cell || !testsupport::spinUntil([&] { return cell->isVisible(); }))
+        return fail("the effects tab has no cell for %d", effectId);
+    if (!click(cell->mapToGlobal(cell->rect().center())) ||
+        !testsupport::spinUntil([&] { return palette->currentPalletteType() == effectId; }))
+        return fail("the click on the cell did not choose the effect %d", effectId);
+    QWidget *panel = nullptr;
+    if (!testsupport::spinUntil([&] {
+            panel = palette->shownPropertiesView();
+            return panel && panel->objectName() == QLatin1String(panelName) && panel->isVisible();
+        }))
+        return fail("the panel %s is not shown", panelName);
+
+    RKEditorView *canvas = controller.editorView();
+    const QPointF from(100, 80), to(260, 200);
+    if (!movePointerAndWait(display, canvasPointOnScreen(canvas, from)))
+        return fail("the pointer never reached the canvas");
+    testsupport::pressPointerButton(display, 1, true);
+    for (int step = 1; step <= 8; ++step)
+        if (!movePointerAndWait(display, canvasPointOnScreen(canvas, from + (to - from) * step / 8.0)))
+            return fail("the pointer did not follow the drag");
+    testsupport::pressPointerButton(display, 1, false);
+
+    auto *flatten = panel->findChild<QAbstractButton *>(QStringLiteral("mFlattenDoneButton"));
+    if (!flatten || !testsupport::spinUntil([&] { return flatten->isVisible() && flatten->isEnabled(); }))
+        return fail("the panel has no flatten button to press");
+    if (!click(flatten->mapToGlobal(flatten->rect().center())))
+        return fail("the pointer never reached the flatten button");
+    QMessageBox *question = shownQuestion(window);
+    if (!question)
+        return fail("the flatten button asked nothing");
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *button : question->buttons())
+        if (question->buttonRole(button) == QMessageBox::AcceptRole)
+            confirm = button;
+    if (!confirm || !click(confirm->mapToGlobal(confirm->rect().center())))
+        return fail("the question has no button to flatten with");
+    const auto flatPicture = [&] {
+        const auto base = document->getbaseImage();
+        return base ? platform::CIContext().createCGImage(base->image(), base->image().extent()) : QImage();
+    };
+    if (!testsupport::spinUntil([&] { return flatPicture().cacheKey() != 0 && !RKFlattenSheet::alert(); }))
+        return fail("the question never went");
+    if (!testsupport::spinUntil([&] { return check(flatPicture(), *document).isEmpty(); }, 10000))
+        return fail("%s", qPrintable(check(flatPicture(), *document)));
+    std::printf("flattened with the effect %d chosen on the palette\n", effectId);
+    return 0;
+}
+
+QString spotlightResult(const QImage &flattened, RKImageDocument &)
+{
+    if (flattened.size() != QSize(kWidth, kHeight))
+        return QStringLiteral("the spotlight changed the picture's size");
+    if (!isChecker(at(flattened, 180, 140)))
+        return QStringLiteral("the area is not sharp");
+    if (isChecker(at(flattened, 40, 40)) || qRed(at(flattened, 40, 40)) > 100)
+        return QStringLiteral("outside the area the picture is not blurred and dimmed");
+    return {};
+}
+
+// The picture and the canvas are cut to the dragged area in whole pixels, give or take the screen's
+// rounding of the drag's ends.
+QString cropResult(const QImage &flattened, RKImageDocument &document)
+{
+    const QSize size = flattened.size();
+    if (std::abs(size.width() - 160) > 6 || std::abs(size.height() - 120) > 6)
+        return QStringLiteral("the picture is %1 x %2, not the area's size")
+            .arg(size.width())
+            .arg(size.height());
+    if (document.getCanvasRect().size() != QSizeF(size))
+        return QStringLiteral("the canvas is not the cropped picture's size");
+    if (!isChecker(at(flattened, size.width() / 2, size.height() / 2)))
+        return QStringLiteral("the cropped picture is not the picture's own pixels");
+    return {};
+}
+
+int spotlight()
+{
+    return flattenWithTheEffectChosenOnThePalette(2006, "RKSpotlightPropertiesHandler", spotlightResult);
+}
+
+int crop()
+{
+    return flattenWithTheEffectChosenOnThePalette(2005, "RKCropPropertiesHandler", cropResult);
+}
+const bool kSpotlightRegistered =
+    testsupport::registerChildProcess(QStringLiteral("spotlight-main-window"), spotlight);
+const bool kCropRegistered = testsupport::registerChildProcess(QStringLiteral("crop-main-window"), crop);
+
+void runOnXvfb(const QString &child)
+{
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(child, server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
+
+} // namespace
+
+TEST(SpotlightMainWindow, TheEffectsTabsSpotlightKeepsTheDraggedAreaSharpAndFlattensAfterTheQuestion)
+{
+    ASSERT_TRUE(kSpotlightRegistered);
+    runOnXvfb(QStringLiteral("spotlight-main-window"));
+}
+
+TEST(CropMainWindow, TheEffectsTabsCropCutsPictureAndCanvasToTheDraggedAreaAfterTheQuestion)
+{
+    ASSERT_TRUE(kCropRegistered);
+    runOnXvfb(QStringLiteral("crop-main-window"));
+}
