@@ -532,6 +532,159 @@ add("tab_on_dis", tab((0.93, 0.93, 0.93, 1.0), (0.90, 0.90, 0.90, 1.0)))
 add("tab_off_dis", tab((0.82, 0.82, 0.82, 1.0), (0.80, 0.80, 0.80, 1.0)))
 
 
+# The spray pictures: small coloured drawings on a clear 48 x 48 picture, scattered by the spray. Each is a
+# list of (shape, colour) painted in order.
+SPRAY = 48
+
+
+def spray(name, *layers):
+    p = Picture(SPRAY, SPRAY)
+    for shape, colour in layers:
+        p.draw(shape, solid(*colour))
+    add(name, p)
+
+
+def turned(points, cx, cy, angle):
+    c, s = math.cos(angle), math.sin(angle)
+    return [(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c) for x, y in points]
+
+
+def oval(cx, cy, rx, ry, angle=0.0):
+    c, s = math.cos(angle), math.sin(angle)
+
+    def inside(px, py):
+        dx, dy = px - cx, py - cy
+        u, v = dx * c + dy * s, -dx * s + dy * c
+        return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
+
+    return inside
+
+
+def heart(cx, cy, size):
+    r = size * 0.28
+    return union(circle(cx - r * 0.95, cy - r * 0.35, r), circle(cx + r * 0.95, cy - r * 0.35, r),
+                 polygon([(cx - 2 * r * 0.95, cy - r * 0.1), (cx + 2 * r * 0.95, cy - r * 0.1), (cx, cy + size * 0.5)]))
+
+
+def blade(x0, y0, x1, y1, width):
+    return polygon([(x0 - width / 2, y0), (x0 + width / 2, y0), (x1, y1)])
+
+
+GREEN = (0.25, 0.62, 0.2, 1.0)
+DARK_GREEN = (0.14, 0.42, 0.12, 1.0)
+spray("Grass.png", (union(blade(14, 46, 8, 8, 5), blade(22, 46, 22, 3, 6), blade(30, 46, 38, 10, 5)), GREEN),
+      (union(blade(18, 46, 14, 16, 4), blade(27, 46, 30, 14, 4)), DARK_GREEN))
+spray("Star.png", (star(24, 25, 22, 9), (0.98, 0.78, 0.12, 1.0)), (star(24, 25, 12, 5), (1.0, 0.92, 0.5, 1.0)))
+spray("Fire.png", (union(oval(24, 32, 14, 13), polygon([(10, 30), (24, 2), (38, 30)])), (0.93, 0.3, 0.08, 1.0)),
+      (union(oval(24, 36, 8, 8), polygon([(16, 35), (24, 16), (32, 35)])), (1.0, 0.8, 0.2, 1.0)))
+spray("Heart.png", (heart(24, 24, 42), (0.88, 0.12, 0.24, 1.0)), (circle(15, 16, 3.5), (1.0, 0.6, 0.65, 1.0)))
+spray("Balloon.png", (segment(24, 36, 27, 47, 1.2), (0.4, 0.4, 0.4, 1.0)), (oval(24, 19, 13, 16), (0.9, 0.15, 0.2, 1.0)),
+      (polygon([(21, 37), (27, 37), (24, 33)]), (0.75, 0.1, 0.15, 1.0)), (oval(19, 13, 3, 5, -0.4), (1.0, 0.65, 0.65, 1.0)))
+spray("Skull.png", (union(circle(24, 20, 17), rounded(14, 26, 20, 16, 4)), (0.95, 0.94, 0.9, 1.0)),
+      (union(circle(17, 21, 5), circle(31, 21, 5), polygon([(24, 27), (21, 32), (27, 32)]),
+             rect(18, 37, 2, 5), rect(23, 37, 2, 5), rect(28, 37, 2, 5)), (0.15, 0.15, 0.15, 1.0)))
+
+PETALS = [(0.95, 0.35, 0.55, 1.0), (0.6, 0.4, 0.9, 1.0), (1.0, 0.75, 0.2, 1.0), (0.95, 0.95, 0.98, 1.0)]
+for number, (colour, petals) in enumerate(zip(PETALS, (5, 6, 8, 5)), 1):
+    spray("Flower_%d.png" % number,
+          (union(*[oval(24 + 12 * math.cos(2 * math.pi * k / petals), 24 + 12 * math.sin(2 * math.pi * k / petals), 9, 6,
+                        2 * math.pi * k / petals) for k in range(petals)]), colour),
+          (circle(24, 24, 7), (0.98, 0.82, 0.15, 1.0) if number != 3 else (0.55, 0.3, 0.1, 1.0)))
+
+BALLOONS = [(0.2, 0.45, 0.9, 1.0), (0.2, 0.75, 0.3, 1.0), (0.98, 0.8, 0.15, 1.0), (0.7, 0.3, 0.85, 1.0)]
+for number, colour in enumerate(BALLOONS, 1):
+    dark = tuple(c * 0.75 for c in colour[:3]) + (1.0,)
+    spray("Balloon_%d.png" % number, (segment(24, 36, 21, 47, 1.2), (0.4, 0.4, 0.4, 1.0)),
+          (oval(24, 19, 13, 16), colour), (polygon([(21, 37), (27, 37), (24, 33)]), dark),
+          (oval(19, 13, 3, 5, -0.4), (1.0, 1.0, 1.0, 0.6)))
+
+WINGS = [((0.95, 0.55, 0.1, 1.0), (0.2, 0.2, 0.2, 1.0)), ((0.25, 0.55, 0.95, 1.0), (0.1, 0.2, 0.45, 1.0)),
+         ((0.95, 0.3, 0.6, 1.0), (0.5, 0.1, 0.3, 1.0)), ((0.98, 0.85, 0.2, 1.0), (0.55, 0.35, 0.05, 1.0)),
+         ((0.55, 0.85, 0.35, 1.0), (0.15, 0.4, 0.1, 1.0)), ((0.7, 0.5, 0.95, 1.0), (0.3, 0.15, 0.5, 1.0)),
+         ((0.95, 0.95, 0.95, 1.0), (0.35, 0.35, 0.35, 1.0))]
+for number, (wing, spot) in enumerate(WINGS, 1):
+    spray("Butterfly_%d.png" % number,
+          (union(oval(14, 16, 11, 9, -0.5), oval(34, 16, 11, 9, 0.5), oval(16, 33, 8, 7, 0.4), oval(32, 33, 8, 7, -0.4)), wing),
+          (union(circle(12, 15, 3), circle(36, 15, 3)), spot),
+          (union(oval(24, 25, 2.5, 13), segment(24, 12, 19, 4, 1.2), segment(24, 12, 29, 4, 1.2)), (0.15, 0.12, 0.1, 1.0)))
+
+CANDY = [(0.9, 0.2, 0.25, 1.0), (0.2, 0.6, 0.9, 1.0), (0.3, 0.75, 0.3, 1.0), (0.95, 0.6, 0.1, 1.0), (0.75, 0.3, 0.8, 1.0)]
+for number, colour in enumerate(CANDY, 1):
+    spray("Candy_%d.png" % number,
+          (union(polygon([(4, 14), (14, 24), (4, 34)]), polygon([(44, 14), (34, 24), (44, 34)])), colour),
+          (circle(24, 24, 12), colour),
+          (union(segment(16, 18, 30, 32, 3), segment(20, 14, 34, 28, 3)), (1.0, 1.0, 1.0, 0.85)))
+
+for number in range(1, 6):
+    grey_level = 0.97 - 0.06 * (number - 1)
+    spray("Cloud_%d.png" % number,
+          (union(circle(16 + number % 2, 28, 10), circle(27, 22 - number % 3, 13), circle(36, 30, 8), rounded(8, 28, 34, 10, 5)),
+           (grey_level, grey_level, min(1.0, grey_level + 0.03), 1.0)))
+
+CONFETTI = [[(0.95, 0.25, 0.3, 1.0), (0.2, 0.6, 0.95, 1.0), (0.98, 0.8, 0.1, 1.0)],
+            [(0.3, 0.8, 0.35, 1.0), (0.8, 0.35, 0.9, 1.0), (1.0, 0.55, 0.1, 1.0)],
+            [(0.1, 0.75, 0.8, 1.0), (0.95, 0.4, 0.7, 1.0), (0.55, 0.85, 0.2, 1.0)]]
+for number, colours in enumerate(CONFETTI, 1):
+    spray("Confetti_%d.png" % number,
+          (polygon(turned([(6, 8), (18, 8), (18, 14), (6, 14)], 12, 11, 0.5 * number)), colours[0]),
+          (polygon(turned([(26, 20), (40, 20), (40, 26), (26, 26)], 33, 23, -0.7 * number)), colours[1]),
+          (polygon(turned([(10, 32), (22, 32), (22, 38), (10, 38)], 16, 35, 1.1 * number)), colours[2]),
+          (circle(36, 40, 4), colours[0]))
+
+GEMS = [(0.35, 0.75, 0.98, 1.0), (0.95, 0.25, 0.35, 1.0), (0.3, 0.85, 0.45, 1.0), (0.7, 0.45, 0.95, 1.0)]
+for number, colour in enumerate(GEMS, 1):
+    light = tuple(min(1.0, c + 0.3) for c in colour[:3]) + (1.0,)
+    spray("Diamond_%d.png" % number, (polygon([(6, 18), (14, 8), (34, 8), (42, 18), (24, 44)]), colour),
+          (polygon([(6, 18), (14, 8), (34, 8), (42, 18)]), light), (polygon([(16, 18), (32, 18), (24, 40)]), colour))
+
+for number in (1, 2):
+    side = 1 if number == 1 else -1
+    cx = 24 + side * 2
+    spray("Footprint_%d.png" % number, (oval(cx, 30, 8, 13, side * 0.15), (0.3, 0.22, 0.16, 1.0)),
+          (union(*[circle(cx - side * 7 + side * 4 * k, 12 - (2.5 - abs(k - 1.5)) * 2, 2.6 - 0.3 * k) for k in range(5)]),
+           (0.3, 0.22, 0.16, 1.0)))
+
+LEAVES = [(0.3, 0.65, 0.2, 1.0), (0.85, 0.55, 0.1, 1.0), (0.8, 0.25, 0.1, 1.0), (0.95, 0.78, 0.2, 1.0),
+          (0.45, 0.3, 0.15, 1.0), (0.55, 0.8, 0.25, 1.0), (0.65, 0.15, 0.2, 1.0)]
+for number, colour in enumerate(LEAVES, 1):
+    angle = -0.8 + 0.25 * number
+    vein = tuple(c * 0.6 for c in colour[:3]) + (1.0,)
+    spray("Leaf_%d.png" % number, (oval(24, 24, 20, 10, angle), colour),
+          (segment(24 - 18 * math.cos(angle), 24 - 18 * math.sin(angle), 24 + 20 * math.cos(angle), 24 + 20 * math.sin(angle), 1.5), vein))
+
+NOTE = [(0.15, 0.15, 0.2, 1.0), (0.2, 0.35, 0.8, 1.0), (0.75, 0.15, 0.4, 1.0), (0.15, 0.55, 0.35, 1.0), (0.5, 0.25, 0.7, 1.0)]
+for number, colour in enumerate(NOTE, 1):
+    if number % 2:
+        shapes = union(oval(16, 38, 7, 5, -0.4), rect(21, 8, 3, 30), polygon([(21, 8), (34, 14), (34, 19), (24, 14)]))
+    else:
+        shapes = union(oval(12, 38, 7, 5, -0.4), oval(34, 34, 7, 5, -0.4), rect(17, 10, 3, 28), rect(39, 6, 3, 28),
+                       polygon([(17, 10), (42, 6), (42, 11), (17, 15)]))
+    spray("Music_%d.png" % number, (shapes, colour))
+
+PAW = (0.35, 0.25, 0.2, 1.0)
+spray("Paw.png", (union(oval(24, 32, 11, 9), circle(11, 20, 4.5), circle(19, 11, 5), circle(29, 11, 5), circle(37, 20, 4.5)), PAW))
+
+for number in range(1, 5):
+    arms = 6
+    tilt = number * 0.2
+    flake = union(*[segment(24, 24, 24 + 20 * math.cos(tilt + 2 * math.pi * k / arms), 24 + 20 * math.sin(tilt + 2 * math.pi * k / arms), 2.5)
+                    for k in range(arms)],
+                  *[segment(24 + 12 * math.cos(tilt + 2 * math.pi * k / arms), 24 + 12 * math.sin(tilt + 2 * math.pi * k / arms),
+                            24 + 17 * math.cos(tilt + 2 * math.pi * k / arms + 0.35 * side), 24 + 17 * math.sin(tilt + 2 * math.pi * k / arms + 0.35 * side), 1.8)
+                    for k in range(arms) for side in (-1, 1)])
+    spray("Snow_%d.png" % number, (flake, (0.75, 0.88, 1.0, 1.0)))
+
+SPARKLE = [(1.0, 0.95, 0.55, 1.0), (1.0, 1.0, 1.0, 1.0), (0.7, 0.9, 1.0, 1.0), (1.0, 0.75, 0.9, 1.0), (0.85, 1.0, 0.7, 1.0)]
+for number, colour in enumerate(SPARKLE, 1):
+    spray("Sparkle_%d.png" % number, (star(24, 24, 22, 3 + number % 3, 4), colour),
+          (star(24, 24, 10, 2, 4), (1.0, 1.0, 1.0, 1.0)))
+
+DOTS = [(0.95, 0.25, 0.3, 1.0), (0.98, 0.55, 0.1, 1.0), (0.98, 0.85, 0.15, 1.0), (0.35, 0.8, 0.3, 1.0),
+        (0.15, 0.7, 0.85, 1.0), (0.2, 0.4, 0.9, 1.0), (0.55, 0.3, 0.85, 1.0), (0.9, 0.35, 0.7, 1.0), (0.5, 0.5, 0.5, 1.0)]
+for number, colour in enumerate(DOTS, 1):
+    spray("Circle_%d.png" % number, (circle(24, 24, 21), colour), (circle(18, 17, 5), (1.0, 1.0, 1.0, 0.35)))
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):
