@@ -256,6 +256,18 @@ protected:
         return 0;
     }
 
+    // Whether the window with the title is on the screen.
+    bool windowNamedIsViewable(const QString &title) const
+    {
+        const uint32_t window = windowNamed(title);
+        if (!window)
+            return false;
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        return info.waitForFinished(10000) && info.readAllStandardOutput().contains("IsViewable");
+    }
+
     // Whether the window with the title has the keyboard: what is typed goes to it.
     bool windowNamedHasFocus(const QString &title) const
     {

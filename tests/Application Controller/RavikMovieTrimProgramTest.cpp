@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kControlKey = 0xffe3, kAltKey = 0xffe9, kReturnKey = 0xff0d, kTabKey = 0xff09;
+constexpr uint32_t kControlKey = 0xffe3, kAltKey = 0xffe9, kReturnKey = 0xff0d, kTabKey = 0xff09,
+                   kEscapeKey = 0xff1b;
 
 class RavikMovieTrim : public movieprogram::RavikMovieProgram {
 protected:
@@ -52,7 +53,18 @@ TEST_F(RavikMovieTrim, TheTrimHelperWritesTheChosenPartIntoANewDocument)
     ASSERT_TRUE(ravik);
 
     const QString trimmer = QStringLiteral("Trim Movie");
+    // Cancelled: the helper's window goes and nothing is made.
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedHasFocus(trimmer); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
+    EXPECT_EQ(moviePackages().size(), 1);
+
+    // Asked again over the same link.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kControlKey, kAltKey, 't'}, [&] { return windowNamedIsViewable(trimmer); },
+        60000))
+        << logOf(ravik).data();
     // From 2 s to 7 s, typed into the helper's fields; Return trims. Typed again while the helper is not
     // ready for it yet (its fields wait for the movie).
     ASSERT_TRUE(testsupport::spinUntil(

@@ -7,8 +7,11 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -133,6 +136,36 @@ TEST_F(RKVideoExportHandlerTest, AFailedExportOffersToTryAgain)
         EXPECT_EQ(alert.defaultButton, platform::localized(QStringLiteral("TryAgain")));
         EXPECT_EQ(alert.alternateButton, platform::localized(QStringLiteral("OK")));
     }
+}
+
+// A long export shows its progress sheet; its cancel button ends the export with "cancelled", no alert and
+// nothing written.
+TEST_F(RKVideoExportHandlerTest, TheProgressSheetOfALongExportCancelsIt)
+{
+    testmovies::MovieRecipe recipe;
+    recipe.size = QSize(1920, 1080);
+    recipe.seconds = 4.0;
+    recipe.preset = QStringLiteral("ultrafast");
+    const QString large = mFolder.filePath(QStringLiteral("large.mp4"));
+    ASSERT_TRUE(testmovies::makeMovie(large, recipe));
+    mHandler.setVideoURL(large);
+    mHandler.formatsPopUp()->setCurrentText(platform::localized(QStringLiteral("1080p")));
+    ASSERT_EQ(mHandler.selectedPreset(), platform::kExportPreset1920x1080);
+    const QString target = mFolder.filePath(QStringLiteral("encoded.mov"));
+    std::optional<qint64> status;
+    mHandler.exportVideoToURL(target, false, {}, [&](qint64 s) { status = s; });
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return mHandler.progressPanel()->isVisible() || status; }, 20000));
+    ASSERT_FALSE(status) << "the export ended before its progress showed";
+    EXPECT_GE(mHandler.progressBar()->value(), 0);
+    mHandler.progressPanel()->findChild<QPushButton *>()->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return status.has_value(); }, 20000));
+    EXPECT_EQ(*status, platform::MovieExport::kCancelled);
+    EXPECT_FALSE(mHandler.progressPanel()->isVisible());
+    EXPECT_TRUE(mAlerts.empty());
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(mFolder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("clip.mp4"), QStringLiteral("large.mp4")}));
 }
 
 TEST_F(RKVideoExportHandlerTest, TheSavePanelHandsItsPlaceToTheExportOrCancels)
