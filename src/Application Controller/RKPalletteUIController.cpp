@@ -18,6 +18,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKGeneralPane.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
+#include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QButtonGroup>
@@ -356,8 +358,11 @@ void RKPalletteUIController::loadViewWithUpdatedProperties(const platform::Notif
         return;
     if (mCurrentTool != kSelectToolId)
         activateSelectionTool();
-    // A mixed selection's common panel is not built yet: it shows no panel.
-    if (count != 1 || toolIds.isEmpty())
+    if (count > 1) {
+        showCommonPanel();
+        return;
+    }
+    if (toolIds.isEmpty())
         return;
     RKPropertiesHandler *panel = panelOfTool(toolIds.first());
     if (!panel || !panel->propertiesView())
@@ -375,6 +380,30 @@ void RKPalletteUIController::loadViewWithUpdatedProperties(const platform::Notif
         panel->updateShadowInspectorForLockedAnnotation();
     }
     panel->setAnnotationIsLocked(locked);
+}
+
+void RKPalletteUIController::showCommonPanel()
+{
+    // Several annotations share one panel, showing the sections any of them carries.
+    qint64 tags = 0;
+    QStringList toolIds;
+    QList<bool> locks;
+    QList<std::shared_ptr<RKDrawableObject>> withTool;
+    for (const auto &annotation : mEngine->selectedObjects()) {
+        if (!annotation || annotation->toolId().isEmpty())
+            continue;
+        tags |= annotation->objectStyleTags();
+        toolIds << annotation->toolId();
+        locks << annotation->isLocked();
+        withTool << annotation;
+    }
+    RKCommonPropertiesHandler &panel = RKCommonPropertiesHandler::sharedCommonPropertiesHandler();
+    panel.commonPropViewTags(tags, toolIds, locks);
+    if (withTool.isEmpty())
+        return;
+    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(panel, withTool);
+    showPropertiesView(panel.propertiesView());
+    mToolPropertiesView = panel.propertiesView();
 }
 
 void RKPalletteUIController::activateSelectionTool()

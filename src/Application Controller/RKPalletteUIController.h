@@ -118,6 +118,7 @@ private:
     void setSelectionTool(const platform::Notification &notification);
     void putUpFlattenSheet();
     void showPropertiesView(QWidget *view);
+    void showCommonPanel();
     void removeDisplayedPropertiesView();
     void checkCell(QButtonGroup *grid, int id);
     RKPropertiesHandler *panelOfTool(const QString &toolId) const;

@@ -1,6 +1,7 @@
 // The line panel in the real main window on an X server of the test's own: its thickness slider dragged
 // through the server changes the selected line in one undo step and the line tool's next line, its shadow
 // window changes the line's shadow, and the value is kept at quit for the next start.
+#include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Document/RKImageDocument.h"
@@ -30,21 +31,6 @@
 extern void ravikRegisterRKLinePropertiesHandler();
 
 namespace {
-
-// The middle of a slider's knob, on the screen.
-QPoint knobOf(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    const QRect knob =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    return slider->mapToGlobal(knob.center());
-}
 
 std::shared_ptr<RKLineObject> lastLine(const RKImageDocument &document)
 {

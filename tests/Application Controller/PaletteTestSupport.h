@@ -7,10 +7,28 @@
 
 #include <QCursor>
 #include <QMessageBox>
+#include <QSlider>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
 #include <cstdarg>
 #include <cstdio>
+
+// The middle of a slider's knob, on the screen.
+inline QPoint knobOf(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect knob =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return slider->mapToGlobal(knob.center());
+}
 
 // What went wrong in a test's child program, on its output for the test to show; the child's exit code.
 inline int fail(const char *format, ...)

@@ -9,6 +9,7 @@
 #include "UI/Properties/RKPropertiesManager.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPanels, "ravik.panels")
 
@@ -76,6 +77,19 @@ RKEventHandler *RKPanel::toolCreator() const
 void RKPanel::controlChanged(const QString &key, const QVariant &value)
 {
     write(key, value);
+}
+
+bool RKPanel::takesChange(const QString &key, const QVariant &value) const
+{
+    for (const RKPanelField &field : mFields) {
+        if (field.key != key)
+            continue;
+        if (field.control != RKPanelField::Control::PopUp)
+            return true;
+        return std::any_of(field.choices.cbegin(), field.choices.cend(),
+                           [tag = value.toInt()](const auto &choice) { return choice.first == tag; });
+    }
+    return false;
 }
 
 QStringList RKPanel::bindableKeyPaths() const

@@ -55,6 +55,11 @@ public:
 
     RKPanelView *panelView() const { return mView; }
 
+    // Whether the table has a control for the key that offers the value (a pop-up offers only its tags).
+    bool takesChange(const QString &key, const QVariant &value) const;
+    // The change as if made with the panel's own control, by the panel's own rules.
+    void applyChange(const QString &key, const QVariant &value) { controlChanged(key, value); }
+
 protected:
     // The handler of the tool or effect this panel serves, found by its id.
     RKEventHandler *toolCreator() const;

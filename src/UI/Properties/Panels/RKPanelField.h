@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <utility>
 
 // One row of a panel's field table: the style key it edits, the control that shows it and the rules of
@@ -32,6 +33,8 @@ struct RKPanelField {
     // Shown only while the value of this key is one of these (a fill's colours follow its style).
     QString shownByKey;
     QList<int> shownForValues;
+    // Shown only while the view's section mask has one of these bits (none: always).
+    qint64 sections = 0;
     // Bound to the selected object's property of the same index; false for controls the object lacks.
     bool bindable = true;
 

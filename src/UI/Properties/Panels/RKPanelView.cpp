@@ -117,7 +117,13 @@ void RKPanelView::addField(const RKPanelField &field)
     }
     case RKPanelField::Control::CheckBox: {
         auto *box = new QCheckBox(field.title, this);
-        connect(box, &QCheckBox::toggled, this, [this, key = field.key](bool on) { mWrite(key, on); });
+        // A click on a half-on box turns it on, and it cannot be half on again until it is shown mixed.
+        connect(box, &QCheckBox::stateChanged, this, [this, box, key = field.key](int state) {
+            if (state == Qt::PartiallyChecked)
+                return;
+            box->setTristate(false);
+            mWrite(key, state == Qt::Checked);
+        });
         control = box;
         break;
     }
@@ -174,19 +180,52 @@ void RKPanelView::refresh(const QVariantMap &style)
             break;
         }
         case RKPanelField::Control::CheckBox:
-            static_cast<QCheckBox *>(control)->setChecked(isOn(value));
+            static_cast<QCheckBox *>(control)->setTristate(false);
+            static_cast<QCheckBox *>(control)->setCheckState(isOn(value) ? Qt::Checked : Qt::Unchecked);
             break;
         case RKPanelField::Control::Button:
             break;
         }
     }
-    // Rows that belong to another choice (a fill's colours) leave the panel.
-    auto *form = static_cast<QFormLayout *>(layout());
-    for (const RKPanelField &field : std::as_const(mFields))
-        if (!field.shownByKey.isEmpty())
-            form->setRowVisible(mControls.value(field.key),
-                                field.shownForValues.contains(style.value(field.shownByKey).toInt()));
+    updateRowVisibility(style);
     setControlsEnabled(isEnabled(), style);
+}
+
+void RKPanelView::updateRowVisibility(const QVariantMap &style)
+{
+    mShownStyle = style;
+    // Rows that belong to another choice (a fill's colours) or another section leave the panel.
+    auto *form = static_cast<QFormLayout *>(layout());
+    for (const RKPanelField &field : std::as_const(mFields)) {
+        if (field.shownByKey.isEmpty() && field.sections == 0)
+            continue;
+        const bool chosen = field.shownByKey.isEmpty() ||
+                            field.shownForValues.contains(style.value(field.shownByKey).toInt());
+        const bool inSection = field.sections == 0 || (mSections & field.sections) != 0;
+        form->setRowVisible(mControls.value(field.key), chosen && inSection);
+    }
+}
+
+void RKPanelView::setSections(qint64 sections)
+{
+    mSections = sections;
+    updateRowVisibility(mShownStyle);
+}
+
+void RKPanelView::showMixed(const QString &key)
+{
+    if (auto *slider = qobject_cast<QSlider *>(mControls.value(key + QStringLiteral(".slider")))) {
+        const QSignalBlocker blocker(slider);
+        slider->setValue(1);
+        mValueLabels.value(key)->setText(QStringLiteral("--"));
+    } else if (auto *popUp = qobject_cast<QComboBox *>(mControls.value(key))) {
+        const QSignalBlocker blocker(popUp);
+        popUp->setCurrentIndex(-1);
+    } else if (auto *box = qobject_cast<QCheckBox *>(mControls.value(key))) {
+        const QSignalBlocker blocker(box);
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    }
 }
 
 void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)

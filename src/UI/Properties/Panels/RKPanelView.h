@@ -28,6 +28,13 @@ public:
     void lockKinds(const QVariantMap &style);
     QWidget *control(const QString &key) const { return mControls.value(key); }
     QButtonGroup *kindGroup(const QString &key) const { return mGroups.value(key); }
+    // The text beside a slider.
+    QLabel *valueLabel(const QString &key) const { return mValueLabels.value(key); }
+    // Rows with section bits are shown only while the mask has one of them.
+    void setSections(qint64 sections);
+    // The control shows that the objects it stands for differ: a pop-up chooses nothing, a slider sits at
+    // 1 with "--", a check box is half on until it is clicked.
+    void showMixed(const QString &key);
 
 signals:
     void dragStarted();
@@ -36,10 +43,13 @@ signals:
 private:
     void addField(const RKPanelField &field);
     QString unitText(const RKPanelField &field, const QVariant &value) const;
+    void updateRowVisibility(const QVariantMap &style);
 
     QList<RKPanelField> mFields;
     Write mWrite;
     QMap<QString, QWidget *> mControls;
     QMap<QString, QButtonGroup *> mGroups;
     QMap<QString, QLabel *> mValueLabels;
+    qint64 mSections = 0;
+    QVariantMap mShownStyle;
 };

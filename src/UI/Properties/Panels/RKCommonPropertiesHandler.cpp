@@ -1,0 +1,221 @@
+#include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
+
+#include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKTool.h"
+#include "Platform/Foundation/Localization.h"
+#include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/Panels/RKShadowPropertiesHandler.h"
+#include "UI/Properties/Panels/RKShadowWindowController.h"
+
+#include <QComboBox>
+#include <QSlider>
+
+namespace {
+
+using Control = RKPanelField::Control;
+using Section = RKCommonPropertiesHandler::Section;
+
+constexpr int kLinearFill = 1;
+constexpr int kGlossyFill = 3;
+constexpr int kNoFill = 4;
+
+RKPanelField sectionField(const QString &key, Control control, const QString &title, qint64 sections)
+{
+    RKPanelField field = RKPanelField::make(key, control, title);
+    field.sections = sections;
+    field.bindable = false;
+    return field;
+}
+
+QList<RKPanelField> commonFields()
+{
+    RKPanelField fill =
+        sectionField(kFillStyleKey, Control::PopUp, QStringLiteral("Fill:"), Section::FillStyle);
+    fill.choices = {{0, QStringLiteral("Radial")},
+                    {kLinearFill, platform::localized(QStringLiteral("Linear Gradient"))},
+                    {2, QStringLiteral("Solid")},
+                    {kGlossyFill, platform::localized(QStringLiteral("Glossy"))},
+                    {kNoFill, QStringLiteral("None")}};
+    RKPanelField ratio =
+        sectionField(kColorMixtureRatioKey, Control::Slider, QStringLiteral("Blend:"), Section::DoubleColour);
+    ratio.maximum = 100;
+    ratio.step = 0.01;
+    RKPanelField width =
+        sectionField(kStrokeWidthKey, Control::Slider, QStringLiteral("Thickness:"), Section::Stroke);
+    width.minimum = 1;
+    width.maximum = 50;
+    width.unitKey = QStringLiteral("PIXEL");
+    RKPanelField colour =
+        sectionField(kStrokeColorKey, Control::ColorWell, QStringLiteral("Colour:"), Section::Stroke);
+    colour.enabledByKey = kStrokeWidthKey;
+    RKPanelField style =
+        sectionField(kStrokeStyleKey, Control::PopUp, QStringLiteral("Stroke:"), Section::StrokeStyle);
+    style.choices = {
+        {0, QStringLiteral("Solid")}, {1, QStringLiteral("Dashed")}, {2, QStringLiteral("Dotted")}};
+    style.enabledByKey = kStrokeWidthKey;
+    RKPanelField customise = RKShadowPropertiesHandler::customiseField();
+    customise.sections = Section::Shadow;
+    return {fill,
+            sectionField(kSolidColorKey, Control::ColorWell, QStringLiteral("Colour:"),
+                         Section::SingleColour | Section::StampColour),
+            sectionField(kFirstColorKey, Control::ColorWell, QStringLiteral("From:"), Section::DoubleColour),
+            ratio,
+            sectionField(kSecondColorKey, Control::ColorWell, QStringLiteral("To:"), Section::DoubleColour),
+            width,
+            colour,
+            style,
+            sectionField(kDoubleEndedKey, Control::CheckBox, QStringLiteral("Double-ended"),
+                         Section::DoubleEnded),
+            sectionField(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"), Section::Shadow),
+            customise};
+}
+
+} // namespace
+
+RKCommonPropertiesHandler &RKCommonPropertiesHandler::sharedCommonPropertiesHandler()
+{
+    static RKCommonPropertiesHandler *panel = new RKCommonPropertiesHandler;
+    return *panel;
+}
+
+RKCommonPropertiesHandler::RKCommonPropertiesHandler()
+    : RKPanel(QStringLiteral("RKCommonPropertiesHandler"), QStringLiteral("mCommonPropertiesDict"),
+              commonFields())
+{
+    setProperties();
+}
+
+QVariantMap RKCommonPropertiesHandler::storedStyle() const
+{
+    // What the controls show before any selection has been read; never stored.
+    return {{kFillStyleKey, 2},
+            {kSolidColorKey, QVariant::fromValue(platform::Color::whiteColor())},
+            {kFirstColorKey, QVariant::fromValue(platform::Color::whiteColor())},
+            {kColorMixtureRatioKey, 0.5},
+            {kSecondColorKey, QVariant::fromValue(platform::Color::colorWithDeviceRed(0.33, 0.33, 0.33))},
+            {kStrokeColorKey, QVariant::fromValue(platform::Color::blackColor())},
+            {kStrokeWidthKey, 1},
+            {kStrokeStyleKey, 0},
+            {kShadowKey, true},
+            {kDoubleEndedKey, false}};
+}
+
+void RKCommonPropertiesHandler::commonPropViewTags(qint64 tags, const QStringList &toolIds,
+                                                   const QList<bool> &locks)
+{
+    mPanels.clear();
+    mLocks.clear();
+    const auto tools = RKEngine::sharedEngine()->getTools();
+    for (qsizetype i = 0; i < toolIds.size(); ++i) {
+        const auto tool = tools.value(toolIds.at(i));
+        // An annotation whose tool has no panel takes no change.
+        if (auto *panel = tool ? dynamic_cast<RKPanel *>(tool->getPropertiesController().get()) : nullptr) {
+            mPanels << panel;
+            mLocks << locks.value(i, false);
+        }
+    }
+    // A fill style chosen for an earlier selection says nothing about this one.
+    write(kFillStyleKey, 2);
+    propertiesView();
+    updateFillStyleOptions();
+    setDisplayedViewsTags(tags);
+    validateIfAllAnnotationsIsLocked();
+    // The shadow window edits the shadows of exactly the unlocked ones.
+    const QList<RKPanel *> unlocked = unlockedPanels();
+    RKShadowWindowController::shadowWindowController().applyShadowForMultipleAnnotations(
+        QList<RKPropertiesHandler *>(unlocked.cbegin(), unlocked.cend()));
+}
+
+void RKCommonPropertiesHandler::setDisplayedViewsTags(qint64 tags)
+{
+    mViewTags = tags;
+    if (panelView())
+        panelView()->setSections(tags);
+}
+
+QList<RKPanel *> RKCommonPropertiesHandler::unlockedPanels() const
+{
+    QList<RKPanel *> unlocked;
+    for (qsizetype i = 0; i < mPanels.size(); ++i)
+        if (!mLocks.at(i) && !unlocked.contains(mPanels.at(i)))
+            unlocked << mPanels.at(i);
+    return unlocked;
+}
+
+void RKCommonPropertiesHandler::validateIfAllAnnotationsIsLocked()
+{
+    validatePropertyControls(mLocks.contains(false));
+}
+
+void RKCommonPropertiesHandler::setColourSectionsFor(int fillStyle)
+{
+    qint64 tags = mViewTags;
+    if (fillStyle == 2 || fillStyle == kGlossyFill)
+        tags = (tags | Section::SingleColour) & ~qint64(Section::DoubleColour);
+    else if (fillStyle == 0 || fillStyle == kLinearFill)
+        tags = (tags | Section::DoubleColour) & ~qint64(Section::SingleColour);
+    else if (fillStyle == kNoFill)
+        tags &= ~qint64(Section::SingleColour | Section::DoubleColour);
+    else
+        return;
+    setDisplayedViewsTags(tags);
+}
+
+void RKCommonPropertiesHandler::updateFillStyleOptions()
+{
+    auto *popUp = panelView() ? qobject_cast<QComboBox *>(panelView()->control(kFillStyleKey)) : nullptr;
+    if (!popUp)
+        return;
+    bool shapes = false, callouts = false;
+    for (const RKPanel *panel : std::as_const(mPanels)) {
+        shapes = shapes || panel->className() == QLatin1String("RKShapePropertiesHandler");
+        callouts = callouts || panel->className() == QLatin1String("RKCalloutPropertiesHandler");
+    }
+    const QSignalBlocker blocker(popUp);
+    const auto place = [popUp](int tag, bool wanted, int before, const QString &title) {
+        const int index = popUp->findData(tag);
+        if (!wanted && index >= 0)
+            popUp->removeItem(index);
+        else if (wanted && index < 0)
+            popUp->insertItem(before < 0 ? popUp->count() - 1 : before, title, tag);
+    };
+    // Shapes take the linear gradient, callouts the glossy fill; neither kind offers the other's.
+    place(kLinearFill, shapes, 1, platform::localized(QStringLiteral("Linear Gradient")));
+    place(kGlossyFill, callouts || !shapes, -1, platform::localized(QStringLiteral("Glossy")));
+}
+
+void RKCommonPropertiesHandler::controlChanged(const QString &key, const QVariant &value)
+{
+    if (key == RKShadowPropertiesHandler::kShadowCustomiseKey) {
+        RKShadowWindowController &shadows = RKShadowWindowController::shadowWindowController();
+        const QList<RKPanel *> unlocked = unlockedPanels();
+        shadows.applyShadowForMultipleAnnotations(
+            QList<RKPropertiesHandler *>(unlocked.cbegin(), unlocked.cend()));
+        shadows.showShadowWindow();
+        return;
+    }
+    write(key, value);
+    if (key == kFillStyleKey)
+        setColourSectionsFor(value.toInt());
+    // Each unlocked annotation takes the change from its own panel while it is bound to it, so the panel's
+    // rules apply and the annotation's setters record the undo.
+    RKEngine *engine = RKEngine::sharedEngine();
+    const RKAnnotationList selected = engine->selectedObjects();
+    for (const std::shared_ptr<RKDrawableObject> &annotation : selected) {
+        if (!annotation || annotation->isLocked())
+            continue;
+        const auto tool = engine->getTools().value(annotation->toolId());
+        auto *panel = tool ? dynamic_cast<RKPanel *>(tool->getPropertiesController().get()) : nullptr;
+        if (!panel || !panel->takesChange(key, value))
+            continue;
+        engine->bindObject(annotation.get());
+        panel->applyChange(key, value);
+        engine->unbindObject(annotation.get());
+    }
+    // Values that still differ show as mixed again.
+    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, selected);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "UI/Properties/Panels/RKPanel.h"
+
+#include <QList>
+#include <QStringList>
+
+class RKPanelView;
+
+// The one panel of a selection of several annotations. It shows the style sections that at least one of
+// them carries and sends each change to every unlocked one through that annotation's own tool panel, so
+// each panel's rules apply and each annotation records its own undo. Nothing of it is stored.
+class RKCommonPropertiesHandler : public RKPanel {
+public:
+    // Section bits, as the annotations answer them (0x2 and 0x4 are the panel's own, from the fill style).
+    enum Section : qint64 {
+        FillStyle = 0x1,
+        SingleColour = 0x2,
+        DoubleColour = 0x4,
+        Stroke = 0x8,
+        StrokeStyle = 0x10,
+        DoubleEnded = 0x20,
+        Shadow = 0x40,
+        Text = 0x80,
+        StampColour = 0x100,
+    };
+
+    static RKCommonPropertiesHandler &sharedCommonPropertiesHandler();
+
+    // Sets the panel up for a selection: the OR of the annotations' section bits, and each annotation's
+    // tool id and lock, in selection order.
+    void commonPropViewTags(qint64 tags, const QStringList &toolIds, const QList<bool> &locks);
+    qint64 displayedViewsTags() const { return mViewTags; }
+    void setDisplayedViewsTags(qint64 tags);
+    // The colour sections of a fill style: one colour for plain and glossy, two for gradients, none for
+    // no fill; any other value leaves them.
+    void setColourSectionsFor(int fillStyle);
+    // The tool panel of each entry, and its lock, in selection order.
+    const QList<RKPanel *> &toolPanels() const { return mPanels; }
+    const QList<bool> &lockStatus() const { return mLocks; }
+
+    void saveProperties() override {}
+
+protected:
+    void controlChanged(const QString &key, const QVariant &value) override;
+    QVariantMap storedStyle() const override;
+
+private:
+    RKCommonPropertiesHandler();
+    // The fill pop-up offers what the panels of the selection take: the linear gradient for shapes, the
+    // glossy fill for callouts.
+    void updateFillStyleOptions();
+    void validateIfAllAnnotationsIsLocked();
+    QList<RKPanel *> unlockedPanels() const;
+
+    qint64 mViewTags = 0;
+    QList<RKPanel *> mPanels;
+    QList<bool> mLocks;
+};

@@ -1,0 +1,188 @@
+// A rectangle and a line selected together with Ctrl+A in the real main window, on an X server of the
+// test's own: the palette shows one panel with the sections either carries, its thickness slider dragged
+// through the server changes both in one undo step, and its shadow switch sets both alike.
+#include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Document/ImageDocumentTestSupport.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKUndoManager.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/PolishedWindow.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "support/KeyboardPresser.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kControlKey = 0xffe3;
+
+int changeBothThroughTheCommonPanel()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    RKEngine *engine = RKEngine::sharedEngine();
+    QTemporaryDir folder;
+
+    PolishedWindow window;
+    RKMainUIController controller(&window);
+    RKMainMenu menu;
+    controller.installIn(menu);
+    for (QAction *item : menu.menuBar()->actions())
+        window.menuBar()->addAction(item);
+    window.resize(1200, 760);
+    window.show();
+    window.activateWindow();
+    if (!testsupport::spinUntil([&] { return window.isActiveWindow(); }, 20000))
+        return fail("the window never became the active window");
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(230, 230, 230));
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Mixed.ravik")), picture);
+    engine->setActiveDocument(document);
+    RKEditorViewController *editor = controller.editorViewController();
+    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
+        return fail("the document never reached the editor");
+    RKEditorView *canvas = controller.editorView();
+    RKPalletteUIController *palette = controller.palletteController();
+    const auto onScreen = [&](QPointF imagePoint) { return canvasPointOnScreen(canvas, imagePoint); };
+    const auto annotations = [&] { return document->getAnnotationWithOutImageOrCanvasOrLockedObject(); };
+    const auto chooseTool = [&](int tool) {
+        QAbstractButton *cell = palette->toolButton(tool);
+        clickOnScreen(display, cell->mapToGlobal(cell->rect().center()));
+        return testsupport::spinUntil([&] { return palette->getActiveToolId() == QString::number(tool); });
+    };
+
+    // A rectangle and a line, each drawn with its tool.
+    const struct {
+        int tool;
+        QPointF from, to;
+    } drawings[] = {{1001, {50, 50}, {150, 120}}, {1003, {200, 200}, {320, 250}}};
+    for (const auto &d : drawings) {
+        if (!chooseTool(d.tool))
+            return fail("the cell of tool %d did not choose it", d.tool);
+        const qsizetype before = annotations().size();
+        dragOnScreen(display, onScreen(d.from), onScreen(d.to));
+        if (!testsupport::spinUntil([&] { return annotations().size() == before + 1; }))
+            return fail("the drag with tool %d drew nothing", d.tool);
+    }
+    const auto drawn = annotations();
+    const std::shared_ptr<RKDrawableObject> shape = drawn.value(0), line = drawn.value(1);
+    if (!shape || !line || shape->className() != QStringLiteral("RKShapeObject") ||
+        line->className() != QStringLiteral("RKStraightLine"))
+        return fail("the drags drew %s and %s", shape ? qPrintable(shape->className()) : "nothing",
+                    line ? qPrintable(line->className()) : "nothing");
+
+    // Both selected with Ctrl+A: the one panel of the pair.
+    if (!chooseTool(3001))
+        return fail("the selection cell did not choose the selection tool");
+    testsupport::movePointerTo(display, onScreen({380, 280}));
+    settleInput();
+    if (!testsupport::pressKeys(display, {kControlKey, 'a'}))
+        return fail("Ctrl+A could not be pressed");
+    if (!testsupport::spinUntil([&] { return engine->selectedObjects().size() == 2; }))
+        return fail("Ctrl+A selected %d annotations", int(engine->selectedObjects().size()));
+    RKPanelView *view = nullptr;
+    if (!testsupport::spinUntil([&] {
+            view = qobject_cast<RKPanelView *>(palette->shownPropertiesView());
+            return view && view->objectName() == QStringLiteral("RKCommonPropertiesHandler") &&
+                   view->isVisible() && view->isEnabled();
+        }))
+        return fail("the two selected annotations show no common panel");
+    // The sections either of them carries, and none that neither does.
+    const struct {
+        QString key;
+        bool shown;
+    } sections[] = {{kFillStyleKey, true},
+                    {kStrokeWidthKey, true},
+                    {kStrokeStyleKey, true},
+                    {kShadowKey, true},
+                    {kDoubleEndedKey, false}};
+    for (const auto &section : sections) {
+        QWidget *control = view->control(section.key);
+        if (!control || control->isVisibleTo(view) != section.shown)
+            return fail("the control of %s is %s", qPrintable(section.key),
+                        section.shown ? "not shown" : "shown");
+    }
+    // The rectangle's fill styles are offered; the glossy fill, which it does not take, is not.
+    auto *fill = qobject_cast<QComboBox *>(view->control(kFillStyleKey));
+    if (fill->findData(3) >= 0 || fill->findData(1) < 0)
+        return fail("the fill pop-up offers %d styles, glossy %s", fill->count(),
+                    fill->findData(3) >= 0 ? "among them" : "not");
+    auto *shadowBox = qobject_cast<QCheckBox *>(view->control(kShadowKey));
+    const bool shadowsDiffer = shape->valueForKey(QStringLiteral("shadowCheck")).toBool() !=
+                               line->valueForKey(QStringLiteral("shadowCheck")).toBool();
+    if ((shadowBox->checkState() == Qt::PartiallyChecked) != shadowsDiffer)
+        return fail("the shadow switch shows state %d for shadows that %s", int(shadowBox->checkState()),
+                    shadowsDiffer ? "differ" : "agree");
+
+    // One drag of the thickness slider: both follow, and one undo takes both back.
+    const double shapeBefore = shape->valueForKey(QStringLiteral("strokeWidth")).toDouble();
+    const double lineBefore = line->valueForKey(QStringLiteral("strokeWidth")).toDouble();
+    auto *slider = qobject_cast<QSlider *>(view->control(kStrokeWidthKey + QStringLiteral(".slider")));
+    if (!slider || !slider->isEnabled())
+        return fail("the panel has no thickness slider to drag");
+    const QPoint knob = knobOf(slider);
+    dragOnScreen(display, knob, knob + QPoint(slider->width() / 3, 0));
+    const int dragged = slider->value();
+    const auto width = [](const std::shared_ptr<RKDrawableObject> &object) {
+        return qRound(object->valueForKey(QStringLiteral("strokeWidth")).toDouble());
+    };
+    if (dragged <= qMax(qRound(shapeBefore), qRound(lineBefore)))
+        return fail("the drag left the slider at %d", dragged);
+    if (!testsupport::spinUntil([&] { return width(shape) == dragged && width(line) == dragged; }))
+        return fail("after the slider went to %d the rectangle is %d and the line %d wide", dragged,
+                    width(shape), width(line));
+    const std::shared_ptr<RKUndoManager> undo = document->undoManager();
+    if (!undo || !undo->canUndo())
+        return fail("the drag left nothing to undo");
+    undo->undo();
+    if (width(shape) != qRound(shapeBefore) || width(line) != qRound(lineBefore))
+        return fail("one undo left the rectangle %d and the line %d wide (%g and %g before)", width(shape),
+                    width(line), shapeBefore, lineBefore);
+    undo->redo();
+
+    // The shadow switch clicked: both take its state, which is no longer mixed.
+    clickOnScreen(display, shadowBox->mapToGlobal(QPoint(8, shadowBox->height() / 2)));
+    if (!testsupport::spinUntil([&] { return shadowBox->checkState() != Qt::PartiallyChecked; }))
+        return fail("the shadow switch stayed mixed after a click");
+    const bool on = shadowBox->checkState() == Qt::Checked;
+    if (!testsupport::spinUntil([&] {
+            return shape->valueForKey(QStringLiteral("shadowCheck")).toBool() == on &&
+                   line->valueForKey(QStringLiteral("shadowCheck")).toBool() == on;
+        }))
+        return fail("the shadow switch went %s but the two did not follow", on ? "on" : "off");
+    std::printf("the common panel changed both annotations\n");
+    return 0;
+}
+
+const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("mixed-selection-panel"),
+                                                                changeBothThroughTheCommonPanel);
+
+} // namespace
+
+TEST(MixedSelectionPanelOnScreen, CtrlAShowsOnePanelWhoseSliderAndShadowSwitchChangeBothInOneUndoStep)
+{
+    ASSERT_TRUE(kChildRegistered);
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("mixed-selection-panel"),
+                                                               server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
