@@ -604,6 +604,11 @@ QString CaptureAppDelegate::startRecordingWithId(int32_t recordType, const QVari
         qCWarning(lcHelper) << "no recording of type" << recordType;
         return QStringLiteral("No recording of type %1.").arg(recordType);
     }
+    if (!mSleepWatcher)
+        mSleepWatcher = platform::SleepWatcher::watch(QStringLiteral("Saving the screen recording"), [this] {
+            qCInfo(lcHelper) << "the machine is about to sleep: the recording is stopped and saved";
+            platform::performAfterDelay(0, [this] { stopAndSaveRecording(); });
+        });
     return {};
 }
 
@@ -773,6 +778,7 @@ void CaptureAppDelegate::recordingDidBegin()
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 {
+    mSleepWatcher.reset();
     noteRecordingInProgress(false);
     stopDurationTimer();
     restoreStatusItemAfterRecording();
@@ -794,6 +800,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 {
+    mSleepWatcher.reset();
     noteRecordingInProgress(false);
     stopDurationTimer();
     restoreStatusItemAfterRecording();
@@ -816,6 +823,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 
 void CaptureAppDelegate::recordDidCancelled()
 {
+    mSleepWatcher.reset();
     noteRecordingInProgress(false);
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();

@@ -6,6 +6,7 @@
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/System/SleepWatcher.h"
 
 #include <QString>
 #include <QVariantList>
@@ -288,6 +289,8 @@ private:
 
     RKCaptureControllerInterface *mCaptureController = nullptr;
     std::unique_ptr<RKScreenRecordController> mRecordController;
+    // While a recording is asked for or runs: the machine's sleep stops and saves it first.
+    std::unique_ptr<platform::SleepWatcher> mSleepWatcher;
     void releaseRecordController();
     void showRecordMenuItem(int32_t tag);
     qint64 durationNow() const;

@@ -13,10 +13,14 @@
 
 #include "support/Media/TestMovies.h"
 #include "support/PulseDaemon.h"
+#include "support/SessionBus.h"
 #include "support/XvfbServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,7 +29,9 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace O = RKCaptureProcessOwner;
 
@@ -315,6 +321,90 @@ TEST_F(RecordingProgram, AFullDiskEndsTheRecordingWithItsErrorAndKeepsWhatWasWri
         [&] { return owner.callsOf(O::recordingDidEnterBlockingMode).size() == 2; }, 20000));
     press(kEscapeKey);
     ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
+}
+
+// The machine's login manager as the helper sees it on the system bus: it hands out delay locks and
+// announces the sleep.
+class FakeLogin : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    std::atomic<int> locks{0};
+
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why,
+                                    const QString &mode)
+    {
+        if (what == QStringLiteral("sleep") && mode == QStringLiteral("delay") && !who.isEmpty() &&
+            !why.isEmpty())
+            ++locks;
+        const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QDBusUnixFileDescriptor lock(file);
+        ::close(file);
+        return lock;
+    }
+};
+
+class RecordingProgramBeforeSleep : public RecordingProgram {
+protected:
+    void prepareDesktop() override
+    {
+        // The private bus stands in for the system bus, with the login manager on it.
+        const QString address = mBus.address();
+        ASSERT_FALSE(address.isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+        mService = std::make_unique<testsupport::BusService>(address, mLogin,
+                                                             QStringLiteral("/org/freedesktop/login1"),
+                                                             QStringLiteral("org.freedesktop.login1"));
+        ASSERT_TRUE(mService->registered());
+    }
+    void TearDown() override
+    {
+        RecordingProgram::TearDown();
+        mService.reset();
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+    void announceSleep()
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << true;
+        EXPECT_TRUE(QDBusConnection(QStringLiteral("service-org.freedesktop.login1")).send(signal));
+    }
+
+    testsupport::PrivateSessionBus mBus;
+    FakeLogin mLogin;
+    std::unique_ptr<testsupport::BusService> mService;
+};
+
+// The machine is about to sleep while the helper records: the recording is stopped and saved first, within
+// the delay the helper's lock asked for.
+TEST_F(RecordingProgramBeforeSleep, ARecordingIsStoppedAndSavedBeforeTheMachineSleeps)
+{
+    storeOptions(0, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mLogin.locks.load() == 1; }, 20000));
+    const QString movie = mRecording.value(QStringLiteral("RecordFilePath")).toString();
+    // Pictures are on the disk (a first fragment of the movie): there is something to keep.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            QFile file(movie);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
+        },
+        20000));
+    announceSleep();
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo)) << [&] {
+        std::string heard;
+        for (const FakeOwner::Call &call : owner.calls)
+            heard += call.operation.toStdString() + " ";
+        return heard;
+    }();
+    auto kept = platform::MovieFile::open(movie);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isPlayable());
+    EXPECT_TRUE(owner.callsOf(O::recordDidCancelled).isEmpty());
 }
 
 TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
@@ -661,3 +751,5 @@ TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
     EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
     EXPECT_LT(middle.blue(), 60) << middle.name().toStdString();
 }
+
+#include "RecordingProgramTest.moc"
