@@ -49,6 +49,9 @@ public:
     virtual QString parentCollectionKey() const { return {}; }
 
 protected:
+    // The library's four locks are taken in one order, and a thread holding one takes only those after it:
+    // the collections manager's, the database's, the organizer's, a collection's. The organizer's and a
+    // collection's guard their own fields only and are held across no call that locks anything else.
     mutable std::recursive_mutex mLock;
     QString mCollectionKey;
     QString mCollectionName;

@@ -17,8 +17,8 @@ inline const QString kDisplayedSmartCollectionsKey = QStringLiteral("DisplayedSm
 // Every collection of the library: which are the library and the trash, unique names for new plain
 // collections, and creating, renaming, duplicating and deleting collections and the trash's restore.
 //
-// Used from the main thread and the organizer's workers; one lock guards the lists. While it is held the
-// database may be asked (the database lock comes after it), never the other way round.
+// Used from the main thread and the organizer's workers; one lock guards the lists. It comes first of the
+// library's locks: while it is held the database and the collections may be asked.
 class RKCollectionsManager {
 public:
     RKCollectionsManager() = default;
@@ -70,6 +70,9 @@ private:
     std::shared_ptr<RKCollection> trashCollection() const;
     void enterCollection(const std::shared_ptr<RKCollection> &collection);
 
+    // The library's four locks are taken in one order, and a thread holding one takes only those after it:
+    // the collections manager's, the database's, the organizer's, a collection's. The organizer's and a
+    // collection's guard their own fields only and are held across no call that locks anything else.
     mutable std::recursive_mutex mLock;
     std::unordered_map<QString, std::shared_ptr<RKCollection>> mCollectionList;
     QStringList mCollectionListKeys;

@@ -251,6 +251,9 @@ private:
     static QString readTextColumn(sqlite3_stmt *statement, int column);
     QString versionColumn(const char *column);
 
+    // The library's four locks are taken in one order, and a thread holding one takes only those after it:
+    // the collections manager's, the database's, the organizer's, a collection's. The organizer's and a
+    // collection's guard their own fields only and are held across no call that locks anything else.
     std::recursive_mutex mLock;
     sqlite3 *mDataBaseConnection = nullptr;
     std::atomic<int32_t> mPersistentId{1};

@@ -125,13 +125,14 @@ bool RKOrganizerHandler::isSessionClosed() const
 
 void RKOrganizerHandler::resetLibraryState()
 {
+    // The collections manager's lock comes before the organizer's, so its lists are cleared first.
+    mCollectionsManager.reset();
     std::lock_guard guard(mLock);
     mDocumentList.clear();
     mDocumentNamesDictionary.clear();
     for (const auto &request : std::as_const(mDocumentsPendingForLoad))
         request->cancelRequest();
     mDocumentsPendingForLoad.clear();
-    mCollectionsManager.reset();
     // An import of the previous library ends with it.
     queue.cancelAllOperations();
     mCountOfImports = 0;
