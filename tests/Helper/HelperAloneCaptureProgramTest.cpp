@@ -7,6 +7,7 @@
 #include "Helper/HelperProgramFixture.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/VideoRecorder/RKRecordingKeys.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
@@ -19,6 +20,8 @@
 #include "support/XvfbServer.h"
 
 #include <QFileInfo>
+#include <signal.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -73,7 +76,28 @@ protected:
             timeoutMs);
         return last;
     }
+
+    QStringList packages() const
+    {
+        return QDir(library() + QStringLiteral("/Images")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    // A full-screen capture by the hot key, pressed until the package count passes the one before (a press
+    // made while the helper is starting may give a capture of its own later).
+    bool captureByHotKey(testsupport::XvfbServer &x, qsizetype before)
+    {
+        return testsupport::pressKeysUntil(
+            x.displayName(), {kShift, kSuper, '3'}, [&] { return packages().size() > before; }, 30000);
+    }
 };
+
+// The library opened as the main application opens it.
+RKDatabaseBuilder::LoadResult openLibrary(const QString &library, const QString &home)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    return RKDatabaseBuilder(home).loadLibraryAtPath(library);
+}
 
 } // namespace
 
@@ -223,4 +247,85 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
     database->closeDatabase();
     EXPECT_FALSE(QFileInfo::exists(library() + QStringLiteral("/Temp/TEMP.ravik")))
         << "nothing went to the temporary place";
+}
+
+// The helper killed after it moved a capture's package into the library and before its row was in (the
+// database held by another writer keeps it waiting there): the next open lists that package with the
+// others, every package is whole, nothing of a save stays aside, and no name is given twice.
+TEST_F(HelperAloneCapture, AHelperKilledBetweenThePackageAndItsRowLeavesACaptureTheLibraryLists)
+{
+    auto x = testsupport::XvfbServer::start({QSize(800, 600), true});
+    ASSERT_TRUE(x);
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, 800, 600);
+    window.pixel = [](int, int) { return kDesktop; };
+    window.overrideRedirect = true;
+    ASSERT_NE(x->createWindow(window), 0u);
+    prepareLibraryAndSettings();
+    // The library as the main application made it, with its collections.
+    const QString home = mRuntime.path() + QStringLiteral("/home");
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    ASSERT_EQ(openLibrary(library(), home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    database->closeDatabase();
+
+    QProcess *helper = startHelper(x->displayName());
+    ASSERT_TRUE(captureByHotKey(*x, 0));
+    const QString firstKey = lastSaved(0, 10000).value(kDocumentKey).toString();
+    ASSERT_FALSE(firstKey.isEmpty()) << "the first capture is saved whole";
+
+    // Another writer holds the database: the next capture's package moves in, its row cannot.
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList saved = packages();
+    ASSERT_TRUE(captureByHotKey(*x, saved.size()));
+    ::kill(pid_t(helper->processId()), SIGKILL);
+    ASSERT_TRUE(helper->waitForFinished(10000));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    QStringList unlisted = packages();
+    for (const QString &package : saved)
+        unlisted.removeAll(package);
+    ASSERT_FALSE(unlisted.isEmpty()) << "the killed helper's package stays in the library";
+    const QString lastKey = lastSaved(0, 0).value(kDocumentKey).toString();
+
+    // The helper started again saves the next capture beside it, under a name of its own.
+    QProcess *again = startHelper(x->displayName());
+    ASSERT_TRUE(captureByHotKey(*x, saved.size() + unlisted.size()));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return lastSaved(0, 0).value(kDocumentKey).toString() != lastKey; }, 10000));
+    again->terminate();
+    ASSERT_TRUE(again->waitForFinished(10000));
+
+    ASSERT_EQ(openLibrary(library(), home), RKDatabaseBuilder::LoadResult::Opened);
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(database->readDocumentInfos(rows));
+    QStringList listed;
+    for (const QVariantMap &row : std::as_const(rows))
+        listed.append(row.value(kDocumentName).toString() + QStringLiteral(".ravik"));
+    listed.sort();
+    const QStringList onDisk = packages();
+    EXPECT_EQ(listed, onDisk) << "every package has one row and every row its package";
+    for (const QString &package : std::as_const(unlisted))
+        EXPECT_TRUE(listed.contains(package))
+            << "the package of the kill is not listed: " << package.toStdString();
+    for (const QString &package : onDisk) {
+        const QString folder = library() + QStringLiteral("/Images/") + package;
+        const QString name = QFileInfo(package).completeBaseName();
+        const QVariantMap summary =
+            platform::PropertyList::readFile(folder + QStringLiteral("/Summary.plist")).toMap();
+        EXPECT_EQ(summary.value(kDocName).toString(), name) << package.toStdString();
+        EXPECT_EQ(QImage(QStringLiteral("%1/Original/%2.png").arg(folder, name)).size(), QSize(800, 600))
+            << package.toStdString();
+        EXPECT_NE(RKOrganizerHandler::sharedOrganizerHandler()->generateUniqueNameForDocumentGivenName(name),
+                  name)
+            << "the name of " << package.toStdString() << " is free for another document";
+    }
+    for (const QString &aside : {QStringLiteral("/.HelperSaving"), QStringLiteral("/.Importing")})
+        EXPECT_TRUE(QDir(library() + aside).isEmpty())
+            << "something of a save stays in " << aside.toStdString();
+    database->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
 }
