@@ -28,10 +28,15 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcDocument, "ravik.document")
 
 namespace {
+
+// The most pixels per point a stored picture is taken to have; a larger stored scale is not believed.
+constexpr double kMaximumImageScale = 16.0;
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -235,21 +240,23 @@ void RKDocument::loadDocumentProperties(const QString &packagePath)
     if (packagePath.isEmpty() || !QFileInfo::exists(path))
         return;
     const QVariantMap properties = platform::PropertyList::readFile(path).toMap();
-    const QVariant zoom = properties.value(kZoomRatioInPercentage);
-    if (zoom.isValid() && zoom.toDouble() >= kMinimumZoomPercentage) {
-        setZoomRatioInPercentage(zoom.toDouble());
+    // The file comes with the package, from anywhere: what is not a usable value is taken as unset, so
+    // that no infinite or unbounded number reaches the scroll bars or the export's scaling.
+    const double zoom = properties.value(kZoomRatioInPercentage).toDouble();
+    if (std::isfinite(zoom) && zoom >= kMinimumZoomPercentage) {
+        setZoomRatioInPercentage(zoom);
         mCustomZoomed = properties.value(kCustomZoomed).toBool();
     } else {
         mCustomZoomed = false;
     }
-    if (properties.contains(kScrollPointRatio)) {
-        const QVariantMap ratio = properties.value(kScrollPointRatio).toMap();
-        mScrollPointRatio =
-            QPointF(ratio.value(QStringLiteral("x")).toDouble(), ratio.value(QStringLiteral("y")).toDouble());
-    } else {
-        mScrollPointRatio = QPointF(0.5, 0.5);
-    }
-    mDocumentScaleFactor = properties.contains(kImageScale) ? properties.value(kImageScale).toDouble() : 1.0;
+    const QVariantMap ratio = properties.value(kScrollPointRatio).toMap();
+    const double x = ratio.value(QStringLiteral("x"), 0.5).toDouble();
+    const double y = ratio.value(QStringLiteral("y"), 0.5).toDouble();
+    // The centre of the visible part, as a fraction of the picture.
+    mScrollPointRatio = QPointF(std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.5,
+                                std::isfinite(y) ? std::clamp(y, 0.0, 1.0) : 0.5);
+    const double scale = properties.value(kImageScale, 1.0).toDouble();
+    mDocumentScaleFactor = std::isfinite(scale) && scale >= 1 && scale <= kMaximumImageScale ? scale : 1.0;
     mZoomLocked = true;
 }
 

@@ -124,7 +124,9 @@ ImageHeaderInfo jpegInfo(const QByteArray &data)
             info.dpiHeight = bigEndian16(segment, 10) * perInch;
         } else if (marker == 0xe1 && segment.startsWith(QByteArray("Exif\0\0", 6))) {
             const ImageHeaderInfo exif = TiffReader(segment.mid(6)).info();
-            info.orientation = exif.orientation;
+            // The first orientation stated holds, as other readers take it (and ours is written first).
+            if (info.orientation == 0)
+                info.orientation = exif.orientation;
             if (exif.dpiWidth > 0) {
                 info.dpiWidth = exif.dpiWidth;
                 info.dpiHeight = exif.dpiHeight;
@@ -147,7 +149,7 @@ ImageHeaderInfo pngInfo(const QByteArray &data)
         if (type == "pHYs" && length >= 9 && data[at + 8 + 8] == 1) { // pixels per metre
             info.dpiWidth = bigEndian32(data, at + 8) * 0.0254;
             info.dpiHeight = bigEndian32(data, at + 12) * 0.0254;
-        } else if (type == "eXIf") {
+        } else if (type == "eXIf" && info.orientation == 0) {
             info.orientation = TiffReader(data.mid(at + 8, length)).info().orientation;
         }
         at += 12 + length;
@@ -223,10 +225,14 @@ QByteArray jpegWithOrientation(const QByteArray &jpeg, int orientation)
 {
     if (!jpeg.startsWith("\xff\xd8"))
         return jpeg;
-    // After the JFIF segment when there is one, as readers expect.
+    // After the JFIF segment when there is one, as readers expect, and before any other header.
     qsizetype insertAt = 2;
-    if (jpeg.size() >= 6 && uchar(jpeg[2]) == 0xff && uchar(jpeg[3]) == 0xe0)
-        insertAt = 4 + bigEndian16(jpeg, 4);
+    if (jpeg.size() >= 4 && uchar(jpeg[2]) == 0xff && uchar(jpeg[3]) == 0xe0) {
+        const qsizetype length = jpeg.size() >= 6 ? bigEndian16(jpeg, 4) : 0;
+        if (length < 2)
+            return jpeg;
+        insertAt = 4 + length;
+    }
     if (insertAt > jpeg.size())
         return jpeg;
     const QByteArray payload = QByteArray("Exif\0\0", 6) + exifBlockWithOrientation(orientation);
@@ -241,15 +247,11 @@ QByteArray pngWithOrientation(const QByteArray &png, int orientation)
 {
     if (!png.startsWith("\x89PNG\r\n\x1a\n"))
         return png;
-    // The chunk must come before the image data.
-    qsizetype at = 8;
-    while (at + 12 <= png.size()) {
-        const qsizetype length = bigEndian32(png, at);
-        if (png.mid(at + 4, 4) == "IDAT")
-            break;
-        at += 12 + length;
-    }
-    if (at + 12 > png.size())
+    // Right after the header chunk: before the image data, and before any orientation the file had.
+    if (png.size() < 8 + 12 || png.mid(12, 4) != "IHDR")
+        return png;
+    const qsizetype at = 8 + 12 + qsizetype(bigEndian32(png, 8));
+    if (at > png.size())
         return png;
     const QByteArray typeAndData = QByteArray("eXIf") + exifBlockWithOrientation(orientation);
     QByteArray chunk;

@@ -1,4 +1,5 @@
 #include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "support/TestSupport.h"
@@ -178,6 +179,64 @@ INSTANTIATE_TEST_SUITE_P(Orientations, ImageOrientationTag,
                                                               OrientationCase{6, {2, 3}, {1, 0}, {1, 2}},
                                                               OrientationCase{7, {2, 3}, {1, 2}, {1, 0}},
                                                               OrientationCase{8, {2, 3}, {0, 2}, {0, 0}})));
+
+QByteArray encodedBy(const char *format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    markedImage().save(&buffer, format);
+    return data;
+}
+
+// A PNG whose orientation block follows its image data, where readers find it too.
+QByteArray pngWithOrientationAfterItsPixels(int orientation)
+{
+    QByteArray png = encodedBy("png");
+    const QByteArray tagged = pngWithOrientation(png, orientation);
+    const qsizetype chunkAt = 8 + 12 + 13; // after the 13 bytes of the header chunk
+    const QByteArray chunk = tagged.mid(chunkAt, tagged.size() - png.size());
+    png.insert(png.size() - 12, chunk); // before the end chunk
+    return png;
+}
+
+// The orientation written is the one read back, whatever the file held before; a file whose first header
+// cannot be walked is left as it was.
+TEST(ImageOrientationWriters, TheOrientationWrittenIsTheOneReadBack)
+{
+    struct Case {
+        const char *name;
+        QString type;
+        QByteArray input;
+        int expected; // 0: the input comes back unchanged
+    };
+    QByteArray jfifWithoutLength =
+        encodedBy("jpeg").left(2) + QByteArray("\xff\xe0\x00\x00", 4) + encodedBy("jpeg").mid(2);
+    const QList<Case> cases{
+        {"plain JPEG", kImageTypeJPEG, encodedBy("jpeg"), 3},
+        {"JPEG with an orientation", kImageTypeJPEG, jpegWithOrientation(encodedBy("jpeg"), 6), 3},
+        {"JPEG whose first segment has no length", kImageTypeJPEG, jfifWithoutLength, 0},
+        {"plain PNG", kImageTypePNG, encodedBy("png"), 3},
+        {"PNG with an orientation", kImageTypePNG, pngWithOrientation(encodedBy("png"), 6), 3},
+        {"PNG with an orientation after its pixels", kImageTypePNG, pngWithOrientationAfterItsPixels(6), 3},
+        {"PNG without its header chunk", kImageTypePNG, encodedBy("png").left(8) + encodedBy("png").mid(33),
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray out =
+            c.type == kImageTypeJPEG ? jpegWithOrientation(c.input, 3) : pngWithOrientation(c.input, 3);
+        if (c.expected == 0) {
+            EXPECT_EQ(out, c.input);
+            continue;
+        }
+        EXPECT_EQ(readImageHeaderInfo(out, c.type).orientation, c.expected);
+        const auto source = ImageSource::imageSourceWithData(out, nullptr);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->orientation(), c.expected);
+        EXPECT_EQ(source->image(ImageSource::Reading::AsStored).size(), QSize(48, 32));
+    }
+}
 
 TEST(ImageSource, JpegFromAnotherWriterWithPatchedOrientationSix)
 {
