@@ -3,10 +3,6 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::startApplication();
@@ -17,14 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // it finds): read by both kinds of document, it gives a document or none, never a crash.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
-    const QString package = folder.filePath(QStringLiteral("Input.ravik"));
-    QDir().mkpath(package);
-    QFile summary(package + QStringLiteral("/Summary.plist"));
-    if (!summary.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString package =
+        fuzzsupport::packageHolding(QStringLiteral("Summary.plist"), fuzzsupport::bytes(data, size));
+    if (package.isEmpty())
         return 0;
-    summary.write(fuzzsupport::bytes(data, size));
-    summary.close();
     RKImageDocument image;
     image.readSummary(package);
     (void)image.documentName();

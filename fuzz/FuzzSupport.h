@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +25,18 @@ inline void startApplication()
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// A package folder holding the input as its file of that name; empty when it cannot be written.
+inline QString packageHolding(const QString &fileName, const QByteArray &contents)
+{
+    static QTemporaryDir folder;
+    const QString package = folder.filePath(QStringLiteral("Input.ravik"));
+    QDir().mkpath(package);
+    QFile file(package + u'/' + fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        return {};
+    return package;
 }
 
 // A finding of a harness's own check: abort, so libFuzzer keeps the input.
