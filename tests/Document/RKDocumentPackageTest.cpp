@@ -564,3 +564,41 @@ TEST_F(RKDocumentPackageTest, TagsAreWrittenOntoExportedFiles)
 }
 
 } // namespace
+
+// A package's view state comes from anywhere: values that no view could show are taken as unset, and a
+// scroll place beyond the picture's edge as the edge.
+TEST_F(RKDocumentPackageTest, StoredViewStateBeyondUseIsTakenAsUnset)
+{
+    struct Case {
+        const char *zoom, *x, *y, *scale;
+        double expectedZoom;
+        QPointF expectedRatio;
+        double expectedScale;
+    };
+    const Case cases[] = {
+        {"150", "0.25", "0.75", "2", 150, {0.25, 0.75}, 2},  {"inf", "nan", "inf", "nan", -1, {0.5, 0.5}, 1},
+        {"20000", "-3", "2", "1e300", 20000, {0, 1}, 1}, {"nan", "7", "-0.5", "1e300", -1, {1, 0}, 1},
+        {"12.5", "0", "1", "0.5", 12.5, {0, 1}, 1},
+    };
+    const QString package = path(QStringLiteral("Stored.ravik"));
+    ASSERT_TRUE(QDir().mkpath(package));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zoom) + " " + c.x + " " + c.y + " " + c.scale);
+        QFile file(package + QStringLiteral("/documentProperties.plist"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>ZoomRatioInPercentage</key><real>%1</real>"
+                           "<key>ScrollPointRatio</key><dict><key>x</key><real>%2</real>"
+                           "<key>y</key><real>%3</real></dict>"
+                           "<key>ImageScale</key><real>%4</real></dict></plist>\n")
+                .arg(QLatin1String(c.zoom), QLatin1String(c.x), QLatin1String(c.y), QLatin1String(c.scale))
+                .toUtf8());
+        file.close();
+        auto document = std::make_shared<ItemDocument>();
+        document->loadDocumentProperties(package);
+        EXPECT_EQ(document->zoomRatioInPercentage(), c.expectedZoom);
+        EXPECT_EQ(document->scrollPointRatio(), c.expectedRatio);
+        EXPECT_EQ(document->documentScaleFactor(), c.expectedScale);
+    }
+}
