@@ -27,6 +27,7 @@ const QString kSelection = QStringLiteral("_Selection_");
 const QString kObject = QStringLiteral("_Object_");
 const QString kMenuItem = QStringLiteral("_Menu_");
 const QString kRecord = QStringLiteral("_Record_");
+const QString kViewOptions = QStringLiteral("_ViewOptions_");
 const QString kZoomIn = QStringLiteral("_ZoomIn_");
 const QString kZoomActual = QStringLiteral("_ZoomActual_");
 const QString kZoomOut = QStringLiteral("_ZoomOut_");
@@ -101,6 +102,11 @@ QIcon RKApplicationToolBarController::toolbarImage(const QString &name)
             painter.drawRect(QRectF(8, 8, 8, 8));
         else
             painter.drawEllipse(QRectF(7.5, 7.5, 9, 9));
+    } else if (base == QLatin1String("ViewOptions")) {
+        // The library strip under the editor.
+        drawFrame(painter, QRectF(2, 3, 20, 18));
+        painter.fillRect(QRectF(3, 15, 18, 5), QColor(60, 60, 60));
+        painter.fillRect(QRectF(8, 4, 1.5, 11), QColor(60, 60, 60));
     } else if (base == QLatin1String("ZoomIn")) {
         drawMagnifier(painter, QStringLiteral("+"));
     } else if (base == QLatin1String("ZoomOut")) {
@@ -155,6 +161,28 @@ RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, 
     addMenuItem(kRecord, QStringLiteral("ScreenRecordLabel"),
                 QStringLiteral("ScreenRecordTooltipForYosemite"), QStringLiteral("toolbar_Record_FullScreen"),
                 mScreenRecordOptionsMenu);
+    mViewOptionsMenu = new QMenu(mToolbar);
+    const struct {
+        int layout;
+        const char *title;
+    } layouts[] = {{45, "Editor and Library"}, {46, "Editor"}, {47, "Library"}};
+    for (const auto &layout : layouts) {
+        QAction *action = mViewOptionsMenu->addAction(QString::fromUtf8(layout.title));
+        action->setData(layout.layout);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, tag = layout.layout] {
+            if (validateToolbarItem(kViewOptions))
+                selectedView(tag);
+        });
+    }
+    // The layout shown is ticked each time the menu opens.
+    connect(mViewOptionsMenu, &QMenu::aboutToShow, this, [this] {
+        const int shown = mOwner.windowLayout ? mOwner.windowLayout() : 0;
+        for (QAction *action : mViewOptionsMenu->actions())
+            action->setChecked(action->data().toInt() == shown);
+    });
+    addMenuItem(kViewOptions, QStringLiteral("VIEW_OPTIONS_LABEL"), QStringLiteral("VIEW_OPTIONS_TOOLTIP"),
+                QStringLiteral("ViewOptions"), mViewOptionsMenu);
 
     auto *spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -170,10 +198,18 @@ RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, 
 
     // Kept current as what it depends on changes.
     auto &center = platform::NotificationCenter::defaultCenter();
-    for (const QString &name : {RKAppStatusChangeNotification, kAnnotationSelectionChanged,
-                                kSetActiveDocumentNotification, WindowLayoutChanged})
+    for (const QString &name :
+         {RKAppStatusChangeNotification, kAnnotationSelectionChanged, kSetActiveDocumentNotification})
         center.addObserver(
             name, nullptr, [this](const platform::Notification &) { validateVisibleItems(); }, this);
+    // Once the window has taken the new layout, whichever observer hears of it first.
+    center.addObserver(
+        WindowLayoutChanged, nullptr,
+        [this](const platform::Notification &) {
+            QMetaObject::invokeMethod(this, &RKApplicationToolBarController::validateVisibleItems,
+                                      Qt::QueuedConnection);
+        },
+        this);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { validateVisibleItems(); });
     validateVisibleItems();
@@ -208,10 +244,17 @@ QAction *RKApplicationToolBarController::addMenuItem(const QString &identifier, 
     action->setToolTip(platform::localized(tooltipKey));
     action->setMenu(menu);
     if (QToolButton *button = buttonFor(identifier))
-        button->setPopupMode(identifier == kRecord ? QToolButton::InstantPopup
-                                                   : QToolButton::MenuButtonPopup);
+        button->setPopupMode(identifier == kRecord || identifier == kViewOptions
+                                 ? QToolButton::InstantPopup
+                                 : QToolButton::MenuButtonPopup);
     mToolbarItems[identifier] = action;
     return action;
+}
+
+void RKApplicationToolBarController::selectedView(int layout)
+{
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
+                                                       {{WindowLayoutKey, layout}});
 }
 
 QAction *RKApplicationToolBarController::item(const QString &identifier) const

@@ -15,8 +15,8 @@ class QWidget;
 class RKZoomPopUp;
 
 // The main window's toolbar: the capture commands (full screen, a selection of the shape chosen, window,
-// menu), screen recording, and the zoom commands with the zoom pop-up. Every item is enabled for what
-// the window shows, kept current as it changes and checked again when clicked.
+// menu), screen recording, the window's layouts, and the zoom commands with the zoom pop-up. Every item is
+// enabled for what the window shows, kept current as it changes and checked again when clicked.
 class RKApplicationToolBarController : public QObject {
     Q_OBJECT
 
@@ -46,6 +46,10 @@ public:
     QAction *item(const QString &identifier) const;
     QMenu *selectionCaptureMenu() const { return mSelectionCaptureMenu; }
     QMenu *recordMenu() const { return mScreenRecordOptionsMenu; }
+    // One item per window layout, tagged with its code; the one shown is ticked.
+    QMenu *viewOptionsMenu() const { return mViewOptionsMenu; }
+    // The layout chosen from the view options: announced to the window.
+    void selectedView(int layout);
     QToolButton *buttonFor(const QString &identifier) const;
 
     bool validateToolbarItem(const QString &identifier) const;
@@ -67,5 +71,6 @@ private:
     QPointer<QToolBar> mToolbar;
     QPointer<QMenu> mSelectionCaptureMenu;
     QPointer<QMenu> mScreenRecordOptionsMenu;
+    QPointer<QMenu> mViewOptionsMenu;
     std::map<QString, QPointer<QAction>> mToolbarItems;
 };

@@ -48,8 +48,12 @@ void askWithFileDialog(QWidget *window, const RKExportCommands::SaveRequest &req
                        RKExportCommands::SaveAnswer answer)
 {
     const int format = request.format;
+    // A question goes when the next one comes, not as it closes: deleted as soon as a key had closed it,
+    // the program crashed on that key's remaining events.
+    static QPointer<QFileDialog> previous;
+    delete previous;
     auto *dialog = new QFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    previous = dialog;
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

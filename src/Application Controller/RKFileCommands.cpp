@@ -19,12 +19,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -81,6 +83,7 @@ RKFileCommands::RKFileCommands(RKMainUIController &controller) : mController(con
 RKFileCommands::~RKFileCommands()
 {
     delete mOpenQuestion;
+    delete mClosedOpenQuestion;
     if (mRevertQuestion) {
         mRevertQuestion->disconnect();
         delete mRevertQuestion;
@@ -133,17 +136,22 @@ void RKFileCommands::open()
 {
     if (!openAllowed() || mOpenQuestion)
         return;
+    // The last question goes when the next one comes, not as it closes (see the save question).
+    delete mClosedOpenQuestion;
     auto *dialog = new QFileDialog(mController.applicationWindow());
     dialog->setObjectName(QStringLiteral("openQuestion"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(openFilter());
     dialog->setWindowTitle(QStringLiteral("Open"));
+    // Where pictures usually are, rather than wherever the program was started from.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    dialog->setDirectory(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
     connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
         mOpenQuestion = nullptr;
+        mClosedOpenQuestion = dialog;
         if (result == QDialog::Accepted)
             openFiles(dialog->selectedFiles());
     });

@@ -46,5 +46,6 @@ private:
     RKMainUIController &mController;
     QPointer<QMessageBox> mRevertQuestion;
     QPointer<QFileDialog> mOpenQuestion;
+    QPointer<QFileDialog> mClosedOpenQuestion;
     Importer mImporter;
 };

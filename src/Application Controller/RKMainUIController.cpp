@@ -42,7 +42,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mEditorViewController->setMainUIController(this);
     RKEditorContentView *content = mEditorViewController->contentView();
     mEditorView = content->editorView();
-    // A stand-in for the window's layouts: the library beside the editor.
+    // The library beside the document view; the layouts show and hide the two.
     mBrowserViewController->setMainUIController(this);
     mLibraryViewController = std::make_unique<RKLibraryViewController>(
         RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
@@ -63,7 +63,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     library->addWidget(browser);
     library->setStretchFactor(1, 1);
     library->setSizes({230, 430});
+    mLibraryArea = library;
     auto *splitter = new QSplitter(Qt::Horizontal);
+    mSplitter = splitter;
     splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
     splitter->addWidget(library);
     // A movie document shows in the player, in the editor's place.
@@ -98,6 +100,16 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     center.addObserver(
         WindowLayoutChanged, nullptr,
         [this](const platform::Notification &notification) { windowLayoutChanged(notification); }, this);
+    // The palette's tools or effects asked for (a document opened from the grid) while only the library
+    // shows: the palette, already showing them, announces no layout, so the document view comes back here.
+    center.addObserver(
+        kPalleteUpdatedNotificationKey, nullptr,
+        [this](const platform::Notification &notification) {
+            const int segment = palleteSegmentOf(notification);
+            if (mWindowLayout == kLibraryOnlyLayout && (segment == 1 || segment == 2))
+                announceWindowLayout(kEditorWithToolsLayout);
+        },
+        this);
     // Until the source list chooses, the browser shows the whole library once it is loaded.
     center.addObserver(
         RKCollectionsDidLoadNotification, nullptr,
@@ -148,6 +160,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
         [editor](QAction *) { editor->zoomToFit(); }, allows(Command::ZoomToFit), 0,
         QKeySequence(Qt::CTRL | Qt::Key_9));
     installPaletteItemsIn(menu);
+    installLayoutItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
         zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -182,6 +195,31 @@ void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
                 return tag != palette->tabViewControl()->selectedSegment() && mWindowLayout != 47;
             },
             segment);
+    }
+}
+
+void RKMainUIController::installLayoutItemsIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    menu.menu(M::View)->addSeparator();
+    const struct {
+        int layout;
+        const char *title;
+    } layouts[] = {{kEditorWithToolsAndLibraryLayout, "Editor &and Library"},
+                   {kEditorWithToolsLayout, "&Editor"},
+                   {kLibraryOnlyLayout, "&Library"}};
+    for (const auto &layout : layouts) {
+        QAction *item = menu.addItem(
+            M::View, QStringLiteral("windowLayout:"), QString::fromUtf8(layout.title),
+            [this](QAction *chosen) { announceWindowLayout(chosen->data().toInt()); },
+            [this](const QAction *item) {
+                return RKWindowState::isKeyWindowWithoutSheet(mWindow) &&
+                       item->data().toInt() != mWindowLayout;
+            },
+            layout.layout);
+        item->setCheckable(true);
+        item->setChecked(layout.layout == mWindowLayout);
+        mLayoutItems.append(item);
     }
 }
 
@@ -247,8 +285,21 @@ int RKMainUIController::selectedDocumentListCount() const
     return int(mBrowserViewController->selectionIndexes().size());
 }
 
+QWidget *RKMainUIController::documentViews() const
+{
+    return mDocumentViews;
+}
+
+bool RKMainUIController::layoutShowsDocumentView() const
+{
+    return mWindowLayout == kEditorWithToolsAndLibraryLayout || mWindowLayout == kEditorWithToolsLayout;
+}
+
 void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &document)
 {
+    // Out of sight the view is left alone: the layout that shows it again loads the active document.
+    if (!layoutShowsDocumentView())
+        return;
     // A document still loading is shown when it has loaded.
     if (document && document->isLoaded() && document == RKEngine::sharedEngine()->getActiveDocument())
         showDocument(document);
@@ -256,6 +307,7 @@ void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &doc
 
 void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &document)
 {
+    mShownDocument = document;
     if (dynamic_cast<RKMovieDocument *>(document.get())) {
         if (mDocumentViews->currentIndex() == 0)
             mEditorViewController->unload();
@@ -271,6 +323,7 @@ void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &documen
 
 void RKMainUIController::unloadDocumentView()
 {
+    mShownDocument.reset();
     mMoviePlayerController->unload();
     mEditorViewController->unload();
     mEditorView->update();
@@ -310,12 +363,70 @@ void RKMainUIController::activeDocumentIsReady(const platform::Notification &not
     const std::shared_ptr<RKDocument> active = RKEngine::sharedEngine()->getActiveDocument();
     if (!active || (notification.object && notification.object != active.get()))
         return;
-    showDocument(active);
+    loadDocumentView(active);
 }
 
 void RKMainUIController::windowLayoutChanged(const platform::Notification &notification)
 {
-    mWindowLayout = notification.userInfo.value(WindowLayoutKey, mWindowLayout).toInt();
+    setWindowLayout(notification.userInfo.value(WindowLayoutKey, mWindowLayout).toInt());
+}
+
+void RKMainUIController::announceWindowLayout(int layout)
+{
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
+                                                       {{WindowLayoutKey, layout}});
+}
+
+void RKMainUIController::setWindowLayout(int layout)
+{
+    if (layout == mWindowLayout)
+        return;
+    mWindowLayout = layout;
+    modifyWidowLayout();
+}
+
+void RKMainUIController::modifyWidowLayout()
+{
+    // The editor keeps where its document was scrolled to for when it comes back.
+    if (mDocumentViews->isVisible() && mDocumentViews->currentIndex() == 0)
+        mEditorViewController->updateScrollPointRatioOfActiveDocument();
+    // The palette keeps its width; the library or the document view takes what the other leaves.
+    QList<int> sizes = mSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+    const int palette = sizes.value(2);
+    if (mLibraryArea->isVisible() && mDocumentViews->isVisible() && sizes.value(0) > 0)
+        mLibraryWidth = sizes.value(0);
+    switch (mWindowLayout) {
+    case kEditorWithToolsAndLibraryLayout:
+        mLibraryArea->show();
+        mDocumentViews->show();
+        sizes = {mLibraryWidth, std::max(0, total - mLibraryWidth - palette), palette};
+        break;
+    case kEditorWithToolsLayout:
+        mLibraryArea->hide();
+        mDocumentViews->show();
+        sizes = {0, total - palette, palette};
+        break;
+    case kLibraryOnlyLayout:
+        mDocumentViews->hide();
+        mLibraryArea->show();
+        sizes = {total - palette, 0, palette};
+        break;
+    default:
+        // The editor alone (48) rearranges nothing.
+        break;
+    }
+    mSplitter->setSizes(sizes);
+    // The document made active while the view was out of sight.
+    if (layoutShowsDocumentView()) {
+        const auto active = RKEngine::sharedEngine()->getActiveDocument();
+        if (active && active->isLoaded() && mShownDocument.lock() != active)
+            showDocument(active);
+    }
+    // The grid's own zoom in the library alone, the tray's beside the editor.
+    mBrowserViewController->updateZoomValue();
+    for (QAction *item : mLayoutItems)
+        item->setChecked(item->data().toInt() == mWindowLayout);
 }
 
 void RKMainUIController::saveToUserDefaults()

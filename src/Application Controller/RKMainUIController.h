@@ -22,13 +22,17 @@ class RKEditorViewController;
 class RKLibraryViewController;
 class RKNavigationViewHandler;
 class RKMoviePlayerController;
+class QAction;
+class QSplitter;
 class QStackedWidget;
 class RKThumbnailViewController;
 class RKVideoExportHandler;
 
-// The views of the main window. Until its layouts are built, the source list and the library browser stand
-// beside the editor in a splitter. The editor's content view shows the engine's active document as soon as it
-// has loaded, whatever made it active (a capture, a document the helper saved, a selection in the library).
+// The views of the main window, arranged by its layout: the library (the source list over the grid) beside
+// the document view and the palette (45), the document view and the palette alone (46, the palette shows
+// its tools or effects), or the library alone beside the palette (47). The document view shows the engine's
+// active document as soon as it has loaded, whatever made it active (a capture, a document the helper
+// saved, a selection in the library), while the layout shows a document view.
 class RKCustomMovieTrimHandler;
 
 class RKMainUIController : public QObject,
@@ -39,6 +43,9 @@ class RKMainUIController : public QObject,
 
 public:
     static constexpr int kEditorWithToolsAndLibraryLayout = 45;
+    static constexpr int kEditorWithToolsLayout = 46;
+    static constexpr int kLibraryOnlyLayout = 47;
+    static constexpr int kEditorOnlyLayout = 48;
 
     explicit RKMainUIController(PolishedWindow *window);
     ~RKMainUIController() override;
@@ -49,6 +56,13 @@ public:
     RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
     RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
     int windowLayout() const { return mWindowLayout; }
+    // Arranges the window for the layout, unless it shows it already.
+    void setWindowLayout(int layout);
+    // Tells the window and everything that follows its layout (the toolbar, the palette) of a new one.
+    void announceWindowLayout(int layout);
+    // The library area and the document views, for the owner's tests.
+    QWidget *libraryArea() const { return mLibraryArea; }
+    QWidget *documentViews() const;
     RKPalletteUIController *palletteController() const { return mPalletteController; }
 
     // The editing, zoom and export items of the main menu.
@@ -108,6 +122,9 @@ private:
     void installMovieItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
+    void installLayoutItemsIn(RKMainMenu &menu);
+    void modifyWidowLayout();
+    bool layoutShowsDocumentView() const;
     // The editor for an image document, the player for a movie document.
     void showDocument(const std::shared_ptr<RKDocument> &document);
 
@@ -118,6 +135,12 @@ private:
     std::unique_ptr<RKNavigationViewHandler> mNavigationViewHandler;
     std::unique_ptr<RKMoviePlayerController> mMoviePlayerController;
     QStackedWidget *mDocumentViews = nullptr;
+    QWidget *mLibraryArea = nullptr;
+    QSplitter *mSplitter = nullptr;
+    int mLibraryWidth = 230;
+    QList<QAction *> mLayoutItems;
+    // What the document view shows, to load the active document when the view comes back.
+    std::weak_ptr<RKDocument> mShownDocument;
     RKEditorView *mEditorView = nullptr;
     int mWindowLayout = kEditorWithToolsAndLibraryLayout;
     RKZoomPopUp *mZoomPopUp = nullptr;

@@ -8,6 +8,7 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKZoomPopUp.h"
+#include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
@@ -17,6 +18,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKResizeDocumentController.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
@@ -376,6 +378,67 @@ TEST_F(MainWindowControls, TheZoomPopUpIsOnlyUsableWhileADocumentIsShown)
     auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Zoomed.ravik")), picture);
     engine->setActiveDocument(document);
     EXPECT_TRUE(testsupport::spinUntil([&] { return controller->zoomPopUp()->isEnabled(); }));
+}
+
+} // namespace
+
+namespace {
+
+using MainWindowLayouts = FileCommands;
+
+// Each layout shows the views it names, the document made active while the document view was out of sight
+// shows when it comes back, and the items that would act on what a layout hides are off.
+TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct)
+{
+    const auto first = savedDocumentShown(QStringLiteral("First.ravik"), Qt::green);
+    RKEditorViewController *editor = controller->editorViewController();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return editor->currentDocument() == first; }));
+    const auto shownIn = [&](const char *command, int tag, QMenu *from) {
+        emit from->aboutToShow();
+        QAction *item = menu.item(QString::fromLatin1(command), tag);
+        return item && item->isEnabled();
+    };
+    QMenu *view = menu.menu(RKMainMenu::Menu::View);
+    QMenu *file = menu.menu(RKMainMenu::Menu::File);
+    const struct {
+        int layout;
+        bool library, documentView;
+        bool editing; // the zoom items and the palette's tabs
+    } cases[] = {
+        {47, true, false, false},
+        {46, false, true, true},
+        {45, true, true, true},
+    };
+    std::shared_ptr<RKImageDocument> second;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr,
+                                                           {{WindowLayoutKey, c.layout}});
+        EXPECT_EQ(controller->windowLayout(), c.layout);
+        EXPECT_EQ(controller->libraryArea()->isVisible(), c.library);
+        EXPECT_EQ(controller->documentViews()->isVisible(), c.documentView);
+        for (const int layout : {45, 46, 47}) {
+            EXPECT_EQ(shownIn("windowLayout:", layout, view), layout != c.layout) << layout;
+            EXPECT_EQ(menu.item(QStringLiteral("windowLayout:"), layout)->isChecked(), layout == c.layout);
+        }
+        EXPECT_EQ(shownIn("zoomIn:", 0, view), c.editing);
+        EXPECT_EQ(shownIn("selectedTool:", 0, view), c.editing);
+        EXPECT_EQ(shownIn("open:", 0, file), true);
+        EXPECT_EQ(shownIn("save:", 0, file), true);
+        if (c.layout == 47) {
+            // A document made active while only the library shows waits for the document view.
+            second = savedDocumentShown(QStringLiteral("Second.ravik"), Qt::magenta);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return second->isLoaded(); }));
+            EXPECT_EQ(editor->currentDocument(), first);
+        } else {
+            EXPECT_TRUE(testsupport::spinUntil([&] { return editor->currentDocument() == second; }));
+        }
+    }
+    // The same layout again changes nothing; the editor alone (48) leaves every view as it was.
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 48}});
+    EXPECT_TRUE(controller->libraryArea()->isVisible());
+    EXPECT_TRUE(controller->documentViews()->isVisible());
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 // The library column of the main window as a person sees it: captures of plain colours in the grid under
 // the source list, found again on the screen.
 #include "Application Controller/RavikProgramFixture.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "support/UserInput.h"
 
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -108,6 +110,24 @@ protected:
         if (found.inBrowser > 0)
             found.browserCentre = QPoint(int(sumX / found.inBrowser), int(sumY / found.inBrowser));
         return found;
+    }
+
+    // The program started on the library, with these settings, once it shows the five cells.
+    QProcess *startOnTheFiveCells(const QVariantMap &settings, QByteArray *log)
+    {
+        platform::UserDefaults defaults(kRavikId);
+        for (auto setting = settings.begin(); setting != settings.end(); ++setting)
+            defaults.setObject(setting.value(), setting.key());
+        if (!defaults.synchronize())
+            return nullptr;
+        QProcess *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        // After the start, without a capture of this run: the five documents, one cell each.
+        if (!testsupport::spinUntil([this] { return cellsShown() == 5; }, 60000)) {
+            *log += ravik->readAllStandardError();
+            return nullptr;
+        }
+        return ravik;
     }
 
     int cellsShown() const

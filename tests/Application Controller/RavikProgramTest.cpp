@@ -796,19 +796,13 @@ TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCapt
     constexpr QRgb kCaptured = 0x00ffff;
     ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
     ASSERT_EQ(imagePackages().size(), 5);
-    {
-        platform::UserDefaults defaults(kRavikId);
-        for (const char *key : {"ShowFlashLight", "PlayClickSound", "CaptureMousePointer"})
-            defaults.setObject(0, QString::fromLatin1(key));
-        ASSERT_TRUE(defaults.synchronize());
-    }
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("ShowFlashLight"), 0},
+                                           {QStringLiteral("PlayClickSound"), 0},
+                                           {QStringLiteral("CaptureMousePointer"), 0}},
+                                          &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
     const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
-
-    // After the start, without a capture of this run: the five documents, one cell each.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
 
     // A double-click on a cell whose document the editor does not show opens it there.
     QRgb opened = 0;

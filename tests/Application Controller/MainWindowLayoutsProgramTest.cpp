@@ -1,0 +1,140 @@
+// The main window's layouts as a person switches them: the library alone, a document opened from its grid
+// beside the palette and saved as a PNG through the Save As question, the grid shown again; the real programs
+// on an X server of the test's own, everything through the keyboard and the pointer.
+#include "Application Controller/RavikLibraryFixture.h"
+#include "support/KeyboardPresser.h"
+
+#include <QDir>
+#include <QImage>
+#include <map>
+
+using namespace ravikprogram;
+
+namespace {
+
+// The library of five in the window's layouts, chosen from the View menu by its keys.
+class RavikLayouts : public RavikLibraryBrowser {
+protected:
+    static constexpr uint32_t kAltKey = 0xffe9, kEscapeKey = 0xff1b;
+
+    struct Shown {
+        int points = 0;
+        QPoint centre;
+    };
+    // Each capture colour's points anywhere in the window, and their centre, from one look at the screen.
+    std::map<QRgb, Shown> shownColours() const
+    {
+        const QRect window = windowRect();
+        const QImage screen = screenImage();
+        std::map<QRgb, std::pair<qint64, qint64>> sums;
+        std::map<QRgb, Shown> found;
+        for (const QRgb colour : kColours)
+            found[colour] = {};
+        for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
+            for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
+                const auto colour = found.find(screen.pixel(x, y) & 0xffffff);
+                if (colour == found.end())
+                    continue;
+                ++colour->second.points;
+                sums[colour->first].first += x;
+                sums[colour->first].second += y;
+            }
+        for (auto &[colour, shown] : found)
+            if (shown.points > 0)
+                shown.centre =
+                    QPoint(int(sums[colour].first / shown.points), int(sums[colour].second / shown.points));
+        return found;
+    }
+    // Each colour shown as a cell at least, none larger than a cell: only the library shows.
+    bool onlyTheLibraryShows() const
+    {
+        for (const auto &[colour, shown] : shownColours())
+            if (shown.points < kCellSamples || shown.points > 4 * kCellSamples)
+                return false;
+        return true;
+    }
+    // Presses the keys and waits until the screen's area shows something else (a menu or a dialog drawn).
+    bool keysChangeTheScreen(std::initializer_list<uint32_t> keys, const QRect &area)
+    {
+        const QImage before = screenImage().copy(area);
+        return testsupport::pressKeys(mServer->displayName(), keys) &&
+               testsupport::spinUntil([&] { return screenImage().copy(area) != before; }, 5000);
+    }
+    // View menu, the item with the mnemonic, until the window shows what the layout shows.
+    bool chooseFromTheViewMenu(uint32_t mnemonic, const std::function<bool()> &shows)
+    {
+        const QRect window = windowRect();
+        // The menu opens under its title, over the window's upper left part.
+        const QRect underTheMenus(window.left(), window.top() + 30, window.width() / 2, window.height() / 3);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!keysChangeTheScreen({kAltKey, 'v'}, underTheMenus))
+                continue;
+            testsupport::pressKeys(mServer->displayName(), {mnemonic});
+            if (testsupport::spinUntil(shows, 10000))
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAndThenShowsTheGridAgain)
+{
+    constexpr uint32_t kControlKey = 0xffe3, kShiftKey = 0xffe1, kReturnKey = 0xff0d;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    const QString out = path("home") + QStringLiteral("/Saved");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells(
+        {{QStringLiteral("SaveAsPanelDirectory"), out}, {QStringLiteral("FileFormat"), 0}}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    // A click on the title bar gives the window the keys.
+    const QRect window = windowRect();
+    mServer->movePointer(QPoint(window.center().x(), window.top() - 8));
+    mServer->pressButton(1, true);
+    mServer->pressButton(1, false);
+    mServer->sync();
+
+    // The library alone: every document a cell, none in a document view.
+    ASSERT_TRUE(chooseFromTheViewMenu('l', [&] { return onlyTheLibraryShows(); })) << logSoFar().data();
+
+    // A double-click on a cell opens its document beside the palette; the library makes room for it.
+    const QRgb opened = kColours[2];
+    doubleClick(shownColours()[opened].centre);
+    const auto editorAlone = [&] {
+        for (const auto &[colour, shown] : shownColours())
+            if (colour == opened ? shown.points < 8 * kCellSamples : shown.points > 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::spinUntil(editorAlone, 30000))
+        << shownColours()[opened].points << " points of the document\n"
+        << logSoFar().data();
+
+    // Save As with its keys, Return in the question: a PNG of the document in the folder it opened in.
+    QString saved;
+    const auto pngWritten = [&] {
+        const QStringList found = QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files);
+        if (found.isEmpty())
+            return false;
+        saved = QDir(out).filePath(found.first());
+        return !QImage(saved).isNull();
+    };
+    for (int attempt = 0; attempt < 3 && !pngWritten(); ++attempt) {
+        // The question is up once it has drawn over the window.
+        if (!keysChangeTheScreen({kControlKey, kShiftKey, 's'}, windowRect()))
+            continue;
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+        testsupport::spinUntil(pngWritten, 15000);
+    }
+    ASSERT_TRUE(pngWritten()) << logSoFar().data();
+    const QImage picture(saved);
+    EXPECT_EQ(picture.size(), QSize(320, 200));
+    EXPECT_EQ(picture.pixel(160, 100) & 0xffffff, opened);
+
+    // Back to the grid.
+    EXPECT_TRUE(chooseFromTheViewMenu('l', [&] { return onlyTheLibraryShows(); })) << logSoFar().data();
+}
