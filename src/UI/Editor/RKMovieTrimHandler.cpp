@@ -166,10 +166,13 @@ void RKMovieTrimHandler::connectWhenRegistered()
     connection->setRootObject(root);
     connection->setProtocol(kMovieTrimXPCHelperProtocol);
     connect(connection.get(), &platform::IpcConnection::connectionDidDie, this, [this] {
-        // Cleared for the next request, once the link has finished reporting.
+        // Cleared for the next request, once the link has finished reporting. A request the helper took
+        // with it has failed: the packages made for it go.
         QTimer::singleShot(0, this, [this] {
             if (mTrimmerConnection && !mTrimmerConnection->isValid())
                 mTrimmerConnection.reset();
+            if (!mPreparedDocuments.isEmpty())
+                didCompleteTrimWithSuccess(false, {});
         });
     });
     mTrimmerConnection = std::move(connection);

@@ -1,12 +1,18 @@
 #include "UI/Editor/RKCustomMovieTrimHandler.h"
 
+#include "ClipTrimmer/RKMovieTrimXPCProtocols.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Platform/IPC/IpcConnection.h"
+#include "Platform/IPC/IpcExportedObject.h"
+#include "Platform/IPC/IpcServer.h"
 #include "support/Library/OrganizerFixture.h"
 #include "support/Media/TestMovies.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -81,6 +87,46 @@ TEST_F(RKCustomMovieTrimHandlerTest, OnlyThePackagesMadeForTheRequestAreRemovedO
         EXPECT_EQ(mShell.ends.front().first, kept);
         EXPECT_EQ(mShell.ends.front().second.isEmpty(), !kept);
     }
+}
+
+// Over a real link, with a stand-in helper in this process: the request reaches it, the package it asks
+// for is made, and when the helper goes away in the middle, that package goes too.
+TEST_F(RKCustomMovieTrimHandlerTest, AHelperThatGoesAwayTakesItsRequestsPackageWithIt)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QStringList begun;
+    auto root = std::make_shared<platform::IpcExportedObject>();
+    root->addOperation(kBeginTrimmingForMovieBookmark, 1, [&](const QVariantList &arguments) {
+        begun.append(arguments.value(0).toString());
+        return QVariant(true);
+    });
+    std::shared_ptr<platform::IpcServer> helper =
+        platform::IpcServer::registerName(kClipTrimmerServiceName, root);
+    ASSERT_TRUE(helper);
+    std::shared_ptr<platform::IpcConnection> link;
+    QObject::connect(helper.get(), &platform::IpcServer::connectionAccepted,
+                     [&](const std::shared_ptr<platform::IpcConnection> &connection) { link = connection; });
+
+    const QString source = QStringLiteral("/movies/source.mov");
+    mHandler.setMovieURL(source);
+    mHandler.showTrimmingAgent();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return link && !begun.isEmpty(); }));
+    EXPECT_EQ(begun, QStringList{source});
+    const platform::IpcReply reply = link->call(kCreateNewDocumentForMovieURL, {source});
+    ASSERT_TRUE(reply) << reply.error.toStdString();
+    const QString package = reply.value.toList().value(0).toString();
+    EXPECT_TRUE(QFileInfo(package).isDir()) << package.toStdString();
+    EXPECT_EQ(reply.value.toList().value(1).toString(), RKOrganizerHandler::movieDocumentPath(package));
+
+    helper->invalidate();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !QFileInfo::exists(package); }));
+    ASSERT_EQ(mShell.ends.size(), 1u);
+    EXPECT_FALSE(mShell.ends.front().first);
+    EXPECT_FALSE(mHandler.isConnected());
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 } // namespace
