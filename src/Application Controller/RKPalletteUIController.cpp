@@ -19,7 +19,6 @@
 #include "Preferences/RKGeneralPane.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
-#include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QButtonGroup>
@@ -385,23 +384,9 @@ void RKPalletteUIController::loadViewWithUpdatedProperties(const platform::Notif
 void RKPalletteUIController::showCommonPanel()
 {
     // Several annotations share one panel, showing the sections any of them carries.
-    qint64 tags = 0;
-    QStringList toolIds;
-    QList<bool> locks;
-    QList<std::shared_ptr<RKDrawableObject>> withTool;
-    for (const auto &annotation : mEngine->selectedObjects()) {
-        if (!annotation || annotation->toolId().isEmpty())
-            continue;
-        tags |= annotation->objectStyleTags();
-        toolIds << annotation->toolId();
-        locks << annotation->isLocked();
-        withTool << annotation;
-    }
     RKCommonPropertiesHandler &panel = RKCommonPropertiesHandler::sharedCommonPropertiesHandler();
-    panel.commonPropViewTags(tags, toolIds, locks);
-    if (withTool.isEmpty())
+    if (!panel.showSelection(mEngine->selectedObjects()))
         return;
-    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(panel, withTool);
     showPropertiesView(panel.propertiesView());
     mToolPropertiesView = panel.propertiesView();
 }

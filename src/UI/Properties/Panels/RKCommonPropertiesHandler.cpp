@@ -130,6 +130,27 @@ void RKCommonPropertiesHandler::commonPropViewTags(qint64 tags, const QStringLis
         QList<RKPropertiesHandler *>(unlocked.cbegin(), unlocked.cend()));
 }
 
+bool RKCommonPropertiesHandler::showSelection(const QList<std::shared_ptr<RKDrawableObject>> &selected)
+{
+    qint64 tags = 0;
+    QStringList toolIds;
+    QList<bool> locks;
+    QList<std::shared_ptr<RKDrawableObject>> withTool;
+    for (const auto &annotation : selected) {
+        if (!annotation || annotation->toolId().isEmpty())
+            continue;
+        tags |= annotation->objectStyleTags();
+        toolIds << annotation->toolId();
+        locks << annotation->isLocked();
+        withTool << annotation;
+    }
+    commonPropViewTags(tags, toolIds, locks);
+    if (withTool.isEmpty())
+        return false;
+    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, withTool);
+    return true;
+}
+
 void RKCommonPropertiesHandler::setDisplayedViewsTags(qint64 tags)
 {
     mViewTags = tags;

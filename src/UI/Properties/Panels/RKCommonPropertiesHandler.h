@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QStringList>
+#include <memory>
 
+class RKDrawableObject;
 class RKPanelView;
 
 // The one panel of a selection of several annotations. It shows the style sections that at least one of
@@ -30,6 +32,9 @@ public:
     // Sets the panel up for a selection: the OR of the annotations' section bits, and each annotation's
     // tool id and lock, in selection order.
     void commonPropViewTags(qint64 tags, const QStringList &toolIds, const QList<bool> &locks);
+    // The set-up for these selected annotations (those with a tool), then the check of their shared
+    // values; false when none has a tool.
+    bool showSelection(const QList<std::shared_ptr<RKDrawableObject>> &selected);
     qint64 displayedViewsTags() const { return mViewTags; }
     void setDisplayedViewsTags(qint64 tags);
     // The colour sections of a fill style: one colour for plain and glossy, two for gradients, none for
