@@ -1,5 +1,7 @@
 #include "Helper/CaptureAppDelegate.h"
 
+#include "Helper/RKCaptureWindowController.h"
+
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 
 #include "Global Declarations/RKAppStatus.h"
@@ -610,6 +612,13 @@ QString CaptureAppDelegate::startRecordingWithId(int32_t recordType, const QVari
             platform::performAfterDelay(0, [this] { stopAndSaveRecording(); });
         });
     return {};
+}
+
+uint32_t CaptureAppDelegate::recordWindowNumber() const
+{
+    const RKCaptureWindowController *overlay =
+        mRecordController ? mRecordController->captureWindowController() : nullptr;
+    return overlay ? uint32_t(overlay->windowNumber()) : 0;
 }
 
 void CaptureAppDelegate::releaseRecordController()

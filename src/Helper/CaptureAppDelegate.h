@@ -84,6 +84,7 @@ public:
     bool takesPicturesUnencoded() const override;
     void captureDidCancelled() override;
     void showAllWindow() override;
+    uint32_t recordWindowNumber() const override;
     void stopAndSaveRecording();
     void cancelRecording();
     void pauseOrResumeRecordingTemp(int32_t state);

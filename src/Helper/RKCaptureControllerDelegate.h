@@ -2,6 +2,8 @@
 
 #include <QVariantList>
 
+#include <cstdint>
+
 // What the capture controller tells its delegate (the helper's shell).
 class RKCaptureControllerDelegate {
 public:
@@ -13,4 +15,6 @@ public:
     virtual bool takesPicturesUnencoded() const { return false; }
     virtual void captureDidCancelled() = 0;
     virtual void showAllWindow() = 0;
+    // The window of a recording under way, which a window capture never picks; 0 for none.
+    virtual uint32_t recordWindowNumber() const { return 0; }
 };

@@ -182,6 +182,7 @@ QList<uint32_t> RKSelectCaptureController::excludedWindowNumbers() const
     QList<uint32_t> numbers;
     for (int32_t number : mController->selectionWindowNumberList())
         numbers.append(uint32_t(number));
+    numbers.append(mController->delegate() ? mController->delegate()->recordWindowNumber() : 0);
     numbers.append(
         uint32_t(RKCPropertiesHandler::sharedPropertyHandler()->integerForKey(kRavikBrowserWindowNumber)));
     numbers.append(mCaptureCommandPanel ? mCaptureCommandPanel->windowNumber() : 0);

@@ -66,6 +66,22 @@ public:
     }
     void captureDidCancelled() override { say(QStringLiteral("CANCELLED")); }
     void showAllWindow() override {}
+    uint32_t recordWindowNumber() const override
+    {
+        return mRecordWindow ? uint32_t(mRecordWindow->winId()) : 0;
+    }
+    // A window standing for a recording's, over the point the test names.
+    void showRecordWindow(QRect frame)
+    {
+        mRecordWindow =
+            std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        mRecordWindow->setWindowTitle(QStringLiteral("Recording"));
+        mRecordWindow->setGeometry(frame);
+        mRecordWindow->show();
+        testsupport::spinUntil(
+            [&] { return mRecordWindow->windowHandle() && mRecordWindow->windowHandle()->isExposed(); });
+        QGuiApplication::sync();
+    }
 
     static void say(const QString &line)
     {
@@ -75,6 +91,7 @@ public:
 
 private:
     int mCount = 0;
+    std::unique_ptr<QWidget> mRecordWindow;
 };
 
 bool samePixels(const QImage &a, const QImage &b)
@@ -126,6 +143,10 @@ int runAreaCaptureChild()
                 RKCaptureWindowController *overlay = controller->mActiveWindowController();
                 testsupport::spinUntil([&] { return overlay && overlay->holdsInput(); }, 10000);
                 ChildShell::say(QStringLiteral("STARTED %1").arg(overlay && overlay->holdsInput() ? 1 : 0));
+            } else if (command.value(0) == QLatin1String("recordwindow")) {
+                shell.showRecordWindow(QRect(command.value(1).toInt(), command.value(2).toInt(),
+                                             command.value(3).toInt(), command.value(4).toInt()));
+                ChildShell::say(QStringLiteral("OK"));
             } else if (command.value(0) == QLatin1String("remember")) {
                 settings->setInteger(command.value(1).toInt(), kRememberLastSelection);
                 ChildShell::say(QStringLiteral("OK"));
@@ -437,6 +458,18 @@ protected:
         free(reply);
         return child;
     }
+    // A window capture of the window at the point, clicked and taken with Return: the child's result line.
+    std::optional<QStringList> captureWindowAt(QPoint at)
+    {
+        if (!start(3))
+            return std::nullopt;
+        mX->movePointer(at);
+        pause();
+        click(at + QPoint(1, 1));
+        waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("1"); });
+        key(kReturnKeysym);
+        return line(QStringLiteral("RESULT"));
+    }
     uint32_t patternWindow(QRect rect, int seed, const QString &title = {})
     {
         testsupport::XvfbServer::Window window;
@@ -507,13 +540,7 @@ TEST_F(RKSelectCaptureControllerTest, AWindowIsCapturedWithItsOwnPixelsEvenWhere
     patternWindow(QRect(420, 300, 200, 200), 6); // covers the target's bottom-right corner
     ASSERT_NE(target, 0u);
     startChild();
-    ASSERT_TRUE(start(3));
-    mX->movePointer(QPoint(260, 200));
-    pause();
-    click(QPoint(261, 201));
-    waitForState([](const QStringList &state) { return state.value(4) == QLatin1String("1"); });
-    key(kReturnKeysym);
-    const auto result = line(QStringLiteral("RESULT"));
+    const auto result = captureWindowAt(QPoint(260, 200));
     ASSERT_TRUE(result);
     ASSERT_EQ(result->value(1), QStringLiteral("1"));
     EXPECT_EQ(result->value(3), QStringLiteral("Target"));
@@ -523,6 +550,22 @@ TEST_F(RKSelectCaptureControllerTest, AWindowIsCapturedWithItsOwnPixelsEvenWhere
     // Under the covering window the target's own pixels.
     EXPECT_EQ(window.pixel(290, 190), testsupport::patternPixel(290, 190, 5));
     EXPECT_TRUE(inputIsFree());
+}
+
+// A recording's window over the window pointed at is no window to capture: the one below it is taken.
+TEST_F(RKSelectCaptureControllerTest, AWindowCaptureNeverPicksTheRecordingsWindow)
+{
+    patternWindow(QRect(0, 0, 1280, 800), 1);
+    const uint32_t target = patternWindow(QRect(200, 150, 300, 200), 5, QStringLiteral("Target"));
+    ASSERT_NE(target, 0u);
+    startChild();
+    command(QStringLiteral("recordwindow 230 170 120 90"));
+    ASSERT_TRUE(line(QStringLiteral("OK")));
+    const auto result = captureWindowAt(QPoint(260, 200));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->value(1), QStringLiteral("1"));
+    EXPECT_EQ(result->value(3), QStringLiteral("Target"));
+    EXPECT_EQ(QImage(result->value(2)).size(), QSize(300, 200));
 }
 
 TEST_F(RKSelectCaptureControllerTest, TheLastAreaIsRecalledOnlyIntoASessionOfTheSameShape)
