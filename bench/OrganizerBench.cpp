@@ -10,9 +10,13 @@
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,5 +171,46 @@ void BM_EmptyTrash(benchmark::State &state)
     database->closeDatabase();
 }
 BENCHMARK(BM_EmptyTrash)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The open-time look for packages without rows in the library of 100,000 documents, each with its package,
+// none unlisted (the case of almost every start): 0, the folders and rows as they were at the last look;
+// 1, a look at every package (the first open after captures came in or went).
+void BM_AdoptUnlistedPackages(benchmark::State &state)
+{
+    makeLibrary();
+    openLibrary();
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    QList<QVariantMap> rows;
+    database->readDocumentInfos(rows);
+    for (const QVariantMap &row : std::as_const(rows)) {
+        const QString folder =
+            row.value(kDocumentMediaType).toInt() == 1 ? kLibraryVideosFolder : kLibraryImagesFolder;
+        QDir().mkdir(libraryPath() + u'/' + folder + u'/' + row.value(kDocumentName).toString() +
+                     QStringLiteral(".ravik"));
+    }
+    // Settled folders, as a library is between two starts.
+    const timespec settled{QDateTime::currentSecsSinceEpoch() - 3600, 0};
+    const timespec times[2] = {settled, settled};
+    for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder})
+        ::utimensat(AT_FDCWD, QFile::encodeName(libraryPath() + u'/' + folder).constData(), times, 0);
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    organizer->adoptUnlistedPackages();
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const QVariant recorded = defaults.objectForKey(QStringLiteral("ListedPackagesState"));
+    if (!recorded.isValid())
+        state.SkipWithError("the look found the library not settled");
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            defaults.removeObjectForKey(QStringLiteral("ListedPackagesState"));
+            state.ResumeTiming();
+        }
+        if (organizer->adoptUnlistedPackages())
+            state.SkipWithError("a listed package was taken as unlisted");
+    }
+    state.counters["packages"] = double(rows.size());
+    database->closeDatabase();
+}
+BENCHMARK(BM_AdoptUnlistedPackages)->ArgName("look at each")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

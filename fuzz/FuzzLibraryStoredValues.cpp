@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::abort();
     if (sqlite3_open(QFile::encodeName(databasePath()).constData(), &writer) != SQLITE_OK)
         std::abort();
+    // The library's own connection reads the file on a thread of its own too.
+    sqlite3_busy_timeout(writer, 20000);
     return 0;
 }
 
@@ -110,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run("INSERT INTO Collections VALUES (?, ?, 4, ?)", input, 1, "C1");
     for (int row = input.ConsumeIntegralInRange(0, 4); row > 0; --row)
         run("INSERT INTO SmartRules VALUES (?, ?, ?, ?)", input, 1, "C1");
-    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
 
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
     QList<QVariantMap> together;

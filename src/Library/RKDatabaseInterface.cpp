@@ -41,6 +41,7 @@ constexpr char kSelectDocumentKeyByName[] =
 constexpr char kSelectTags[] = "SELECT Tag FROM Tags WHERE DocumentKey = ? ORDER BY rowid";
 constexpr char kSelectAllTags[] = "SELECT DISTINCT Tag FROM Tags";
 constexpr char kSelectAllDocumentNames[] = "SELECT DocumentName FROM Documents";
+constexpr char kCountDocumentRows[] = "SELECT count(*) FROM Documents";
 constexpr char kSelectExports[] = "SELECT PublishType FROM Export WHERE DocumentKey = ? ORDER BY rowid";
 constexpr char kSelectAllExports[] = "SELECT DocumentKey, PublishType FROM Export ORDER BY rowid";
 constexpr char kSelectAllUploadURLs[] = "SELECT DocumentKey, SiteId, UploadURL FROM UploadURL ORDER BY rowid";
@@ -1314,6 +1315,17 @@ std::optional<QSet<QString>> RKDatabaseInterface::readAllDocumentNames()
                   [&](sqlite3_stmt *statement) { found.insert(readTextColumn(statement, 0)); }))
         return std::nullopt;
     return found;
+}
+
+std::optional<qint64> RKDatabaseInterface::documentRowCount()
+{
+    std::lock_guard guard(mLock);
+    qint64 count = -1;
+    if (!readRows(cachedStatement(kCountDocumentRows), {},
+                  [&](sqlite3_stmt *statement) { count = sqlite3_column_int64(statement, 0); }) ||
+        count < 0)
+        return std::nullopt;
+    return count;
 }
 
 void RKDatabaseInterface::readExportsIntoArray(QVariantList &shareCodes, const QString &key)

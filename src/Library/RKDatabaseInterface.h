@@ -139,6 +139,8 @@ public:
     std::optional<QStringList> readAllTags();
     // The names every document row gives its package; none when the database cannot be read.
     std::optional<QSet<QString>> readAllDocumentNames();
+    // The number of document rows; none when the database cannot be read.
+    std::optional<qint64> documentRowCount();
     void readExportsIntoArray(QVariantList &shareCodes, const QString &key);
     void readUploadURLsIntoDictionary(QVariantMap &uploadURLs, const QString &key);
 

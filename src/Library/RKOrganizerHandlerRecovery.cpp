@@ -3,12 +3,57 @@
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/UserDefaults.h"
 
-#include <QDir>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <sys/stat.h>
+
 Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+
+namespace {
+
+// What the library looked like when every package in it was last found listed: its database file, its two
+// folders' last changes and its number of rows. Each way a package comes or a row goes changes one of them
+// (a package moved in changes its folder, a row deleted the count, a database restored or rebuilt the file).
+const QString kListedPackagesStateKey = QStringLiteral("ListedPackagesState");
+// A folder changed within this many seconds of the look is not taken as settled: a change right after the
+// look could carry the same time on a file system that keeps times coarsely.
+constexpr qint64 kSettledSeconds = 10;
+
+struct LibraryState {
+    QVariantMap recorded;
+    bool settled = true;
+};
+
+LibraryState libraryState(const QString &library, qint64 rows)
+{
+    LibraryState state;
+    state.recorded.insert(QStringLiteral("Library"), library);
+    state.recorded.insert(QStringLiteral("Rows"), rows);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    struct stat info {};
+    if (::stat(QFile::encodeName(RKDatabaseBuilder::databasePath(library)).constData(), &info) == 0)
+        state.recorded.insert(
+            QStringLiteral("Database"),
+            QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino)));
+    for (const QString &name : {kLibraryImagesFolder, kLibraryVideosFolder}) {
+        if (::stat(QFile::encodeName(library + u'/' + name).constData(), &info) != 0)
+            continue;
+        state.recorded.insert(
+            name,
+            QStringLiteral("%1.%2").arg(qlonglong(info.st_mtim.tv_sec)).arg(qlonglong(info.st_mtim.tv_nsec)));
+        if (now - qint64(info.st_mtim.tv_sec) < kSettledSeconds)
+            state.settled = false;
+    }
+    return state;
+}
+
+} // namespace
 
 bool RKOrganizerHandler::adoptUnlistedPackages()
 {
@@ -20,22 +65,33 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
     if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively())
         qCWarning(lcOrganizer) << "cannot clear the import staging folder" << staging;
 
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const std::optional<qint64> rows = database()->documentRowCount();
+    if (!rows)
+        return false;
+    const LibraryState before = libraryState(library, *rows);
+    // Nothing came in or went since every package was last found listed: no need to look at each one.
+    if (defaults.objectForKey(kListedPackagesStateKey).toMap() == before.recorded)
+        return false;
+
     const std::optional<QSet<QString>> listed = database()->readAllDocumentNames();
     if (!listed)
         return false;
     QVariantList records;
     for (const QString &name : {kLibraryImagesFolder, kLibraryVideosFolder}) {
         const QString folder = library + u'/' + name + u'/';
-        const QStringList entries =
-            QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &entry : entries) {
+        // Names only, unsorted: a large library's folders are read without a look at each entry's file.
+        QDirIterator entries(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            const QString entry = entries.nextFileInfo().fileName();
             // A removal cut short: the package was renamed out of the way after its row had gone.
             if (entry.startsWith(QStringLiteral(".removing-"))) {
                 QDir(folder + entry).removeRecursively();
                 continue;
             }
-            if (QFileInfo(entry).suffix() != kDocumentExtension ||
-                listed->contains(QFileInfo(entry).completeBaseName()))
+            const qsizetype dot = entry.lastIndexOf(u'.');
+            if (dot <= 0 || QStringView(entry).mid(dot + 1) != kDocumentExtension ||
+                listed->contains(entry.left(dot)))
                 continue;
             if (std::optional<QVariantMap> record = RKDatabaseBuilder::recordForPackage(folder, entry)) {
                 qCInfo(lcOrganizer) << "the package" << entry << "had no row; it is listed again";
@@ -43,12 +99,24 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
             }
         }
     }
-    if (records.isEmpty())
-        return false;
-    const int code = database()->writeDocuments(records);
-    if (!RKDatabaseInterface::isSuccess(code)) {
-        qCWarning(lcOrganizer) << "the rows of packages found without one were not written:" << code;
-        return false;
+    if (!records.isEmpty()) {
+        const int code = database()->writeDocuments(records);
+        if (!RKDatabaseInterface::isSuccess(code)) {
+            qCWarning(lcOrganizer) << "the rows of packages found without one were not written:" << code;
+            return false;
+        }
     }
-    return true;
+    // Recorded only when the folders had settled before the look and did not change during it.
+    const std::optional<qint64> rowsAfter = database()->documentRowCount();
+    if (rowsAfter) {
+        const LibraryState after = libraryState(library, *rowsAfter);
+        const bool sameFolders =
+            before.recorded.value(kLibraryImagesFolder) == after.recorded.value(kLibraryImagesFolder) &&
+            before.recorded.value(kLibraryVideosFolder) == after.recorded.value(kLibraryVideosFolder);
+        if (before.settled && sameFolders)
+            defaults.setObject(after.recorded, kListedPackagesStateKey);
+        else
+            defaults.removeObjectForKey(kListedPackagesStateKey);
+    }
+    return !records.isEmpty();
 }

@@ -20,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -314,4 +317,85 @@ TEST_F(OrganizerKill, TheNextOpenClearsHalfMadePackagesAndListsWholeOnesWithoutA
     ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
     EXPECT_EQ(rowNames().size(), 3);
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+}
+
+namespace {
+
+void setChangedAt(const QString &path, timespec when)
+{
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+// A library whose folders and rows are as they were when every package was last found listed is opened
+// without a look at each package; any change of the kinds a kill leaves brings the look back.
+TEST_F(OrganizerKill, AnUnchangedLibraryIsOpenedWithoutALookAtEachPackageAndAnyChangeBringsItBack)
+{
+    writeSummary(library + QStringLiteral("/Images/Listed.ravik"));
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    // Folders last changed an hour ago: settled, so the next open records what it found.
+    const QString images = library + QStringLiteral("/Images");
+    timespec settled{QDateTime::currentSecsSinceEpoch() - 3600, 0};
+    for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
+        setChangedAt(library + u'/' + sub, settled);
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+
+    // A package put there behind the folder's back (its time set back as if nothing happened) is not seen:
+    // the open did not look.
+    writeSummary(images + QStringLiteral("/Unseen.ravik"));
+    setChangedAt(images, settled);
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+    EXPECT_FALSE(rowNames().contains(QStringLiteral("Unseen")));
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    ASSERT_TRUE(QDir(images + QStringLiteral("/Unseen.ravik")).removeRecursively());
+    setChangedAt(images, settled);
+
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+        const char *listed;
+    };
+    const QList<Change> changes{
+        {"a package moved in", [&] { writeSummary(images + QStringLiteral("/Moved.ravik")); }, "Moved"},
+        {"a row gone with its package left",
+         [&] {
+             auto database = RKDatabaseInterface::sharedDatabaseInterface();
+             ASSERT_TRUE(database->openDatabaseAtPath(RKDatabaseBuilder::databasePath(library)));
+             QList<QVariantMap> rows;
+             ASSERT_TRUE(database->readDocumentInfos(rows));
+             for (const QVariantMap &row : std::as_const(rows))
+                 if (row.value(kDocumentName).toString() == QStringLiteral("Listed"))
+                     database->deleteDocumentForKey(row.value(kDocumentKey).toString());
+             database->closeDatabase();
+             setChangedAt(images, settled);
+         },
+         "Listed"},
+        {"the database put back from a copy",
+         [&] {
+             const QString path = RKDatabaseBuilder::databasePath(library);
+             const QString copy = folder.filePath(QStringLiteral("copy.db"));
+             // A new file in its place, as a restore from a backup makes it.
+             ASSERT_TRUE(QFile::copy(path, copy));
+             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+             writeSummary(images + QStringLiteral("/Restored.ravik"));
+             setChangedAt(images, settled);
+         },
+         "Restored"},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+        EXPECT_TRUE(rowNames().contains(QString::fromLatin1(change.listed)));
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+        for (const QString &sub : {kLibraryImagesFolder, kLibraryVideosFolder})
+            setChangedAt(library + u'/' + sub, settled);
+        // The open after a change records the state again once its folders have settled.
+        ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    }
 }
