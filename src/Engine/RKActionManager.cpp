@@ -75,6 +75,11 @@ std::shared_ptr<IAction> RKActionManager::updateSessionOfActionId(const std::opt
         return nullptr;
     mActionId = actionId;
     if (auto handler = std::dynamic_pointer_cast<RKEventHandler>(entry); handler && mEventManager) {
+        // Handlers the tool left over itself (an in-place text edit between presses) go with it.
+        if (const auto *before = dynamic_cast<RKEventHandler *>(previous.get());
+            before && mEventManager->holds(before))
+            for (int i = 0; i < 16 && mEventManager->currentEventHandler().get() != before; ++i)
+                mEventManager->popEventHandler();
         mEventManager->popEventHandler();
         mEventManager->pushEventHandler(handler);
     }

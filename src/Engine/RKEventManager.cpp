@@ -2,6 +2,8 @@
 
 #include "Engine/RKEventHandler.h"
 
+#include <algorithm>
+
 RKEventManager *RKEventManager::sharedEventManager()
 {
     // Never destroyed: handlers on it may outlive every other static.
@@ -50,6 +52,12 @@ bool RKEventManager::popEventHandlerIfCurrent(const RKEventHandler *handler)
         return false;
     popEventHandler();
     return true;
+}
+
+bool RKEventManager::holds(const RKEventHandler *handler) const
+{
+    return std::any_of(mEventHandlers.cbegin(), mEventHandlers.cend(),
+                       [handler](const auto &held) { return held.get() == handler; });
 }
 
 std::shared_ptr<RKEventHandler> RKEventManager::currentEventHandler() const

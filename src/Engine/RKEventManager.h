@@ -24,6 +24,7 @@ public:
     // Pops the handler when it is the top of this stack; answers whether it did.
     bool popEventHandlerIfCurrent(const RKEventHandler *handler);
     std::shared_ptr<RKEventHandler> currentEventHandler() const;
+    bool holds(const RKEventHandler *handler) const;
     // Pops until empty.
     void cleanup();
     // The handler directly below the given one; none for the bottom or a handler not on the stack.

@@ -227,6 +227,16 @@ void RKSelectionHandler::keyDown(const RKEvent &event)
     IRKEngine *source = engine();
     if (!source)
         return;
+    // Ctrl+B and Ctrl+I: bold and italic for a selected text.
+    constexpr uint16_t kLetterBKeyCode = 11;
+    constexpr uint16_t kLetterIKeyCode = 34;
+    if (event.hasModifier(kCommandKeyMask) &&
+        (event.keyCode() == kLetterBKeyCode || event.keyCode() == kLetterIKeyCode)) {
+        const RKAnnotationList selected = source->selectedObjects();
+        if (!selected.isEmpty())
+            selected.front()->toggleFontTrait(event.keyCode() == kLetterBKeyCode ? 2 : 1);
+        return;
+    }
     switch (event.keyCode()) {
     case kDeleteKeyCode:
     case kForwardDeleteKeyCode:

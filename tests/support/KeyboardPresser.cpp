@@ -37,6 +37,43 @@ bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysy
     return found;
 }
 
+bool addKeysyms(const QString &displayName, std::initializer_list<uint32_t> keysyms)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const xcb_keycode_t first = setup->min_keycode;
+    const uint8_t count = uint8_t(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, first, count), nullptr);
+    bool done = mapping != nullptr;
+    if (mapping) {
+        const uint8_t perCode = mapping->keysyms_per_keycode;
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        auto wanted = keysyms.begin();
+        // Each keysym takes a key code that has none, from the top down.
+        for (int index = count - 1; index >= 0 && wanted != keysyms.end(); --index) {
+            bool empty = true;
+            for (uint8_t column = 0; column < perCode; ++column)
+                empty = empty && symbols[index * perCode + column] == 0;
+            if (!empty)
+                continue;
+            std::vector<xcb_keysym_t> row(perCode, *wanted);
+            xcb_change_keyboard_mapping(connection, 1, xcb_keycode_t(first + index), perCode, row.data());
+            ++wanted;
+        }
+        done = wanted == keysyms.end();
+        free(mapping);
+    }
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return done;
+}
+
 namespace {
 
 // Sends one fake input event and waits until the server has handled it.

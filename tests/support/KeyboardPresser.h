@@ -12,6 +12,10 @@ namespace testsupport {
 // Presses the keys (X keysyms) in order and releases them in reverse; answers whether every key exists.
 bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms);
 
+// Gives each keysym a key code of its own that had none (an emoji, a combining accent), so that pressKeys
+// can press it; before a program connects, so that it reads the keyboard with them.
+bool addKeysyms(const QString &displayName, std::initializer_list<uint32_t> keysyms);
+
 // Moves the pointer to a point of the root window, and presses or releases a pointer button (1 is the
 // left one); each answers whether the server could be reached.
 bool movePointerTo(const QString &displayName, QPoint rootPoint);

@@ -132,6 +132,9 @@ public:
     // itself, such as editing its text in place or resizing its text box; empty leaves the part to the
     // shared handlers.
     virtual QString handlerClassForHitPart(int32_t) const { return {}; }
+    // A font trait (2 bold, 1 italic) turned on or off for all of the annotation's text; false for a kind
+    // without text of its own.
+    virtual bool toggleFontTrait(uint64_t) { return false; }
 
     // Cursors.
     virtual QCursor cursorAtPoint(QPointF point) const;

@@ -89,10 +89,28 @@ bool RKShapeText::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF an
     return answer;
 }
 
+void RKShapeText::beginTextEditing()
+{
+    mTextBeingEdited = true;
+    updateDirtyRect();
+}
+
+void RKShapeText::endTextEditing()
+{
+    mTextBeingEdited = false;
+    updateDirtyRect();
+}
+
+QString RKShapeText::handlerClassForHitPart(int32_t part) const
+{
+    return part == kHitText ? QStringLiteral("RKTextEditor") : RKShapeObject::handlerClassForHitPart(part);
+}
+
 void RKShapeText::drawInRect(const QRectF &rect, platform::GraphicsContext &context)
 {
     RKShapeObject::drawInRect(rect, context);
-    if (mTextToDraw.isEmpty())
+    // While it is edited in place, the canvas draws the text being typed.
+    if (mTextToDraw.isEmpty() || mTextBeingEdited)
         return;
     // The renderer draws into the current context; make it the one this drawing goes to.
     platform::GraphicsContext::CurrentScope scope(&context);

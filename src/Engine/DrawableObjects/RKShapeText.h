@@ -2,6 +2,7 @@
 
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Engine/DrawableObjects/RKTextEditing.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ inline const QString kTextStringKey = QStringLiteral("TextStringKey");
 // A shape that carries a text inside its box; the kind of shape the shape tool makes. The text is
 // stored in the document as RTF in the shape's text element, its style as attributes of the shape's
 // property element. The text is drawn centred vertically inside the shape's box and turns with the shape.
-class RKShapeText : public RKShapeObject, public RKTextAttributesDelegate {
+class RKShapeText : public RKShapeObject, public RKTextAttributesDelegate, public RKTextEditing {
 public:
     RKShapeText();
     RKShapeText(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
@@ -21,16 +22,24 @@ public:
     QString className() const override;
     bool isKindOfClass(const QString &className) const override;
 
-    QString text() const { return mTextToDraw; }
+    QString text() const override { return mTextToDraw; }
     // Undoable; setting the text it already holds changes nothing.
-    void setText(const QString &text);
+    void setText(const QString &text) override;
 
     double fontSize() const { return mTextAttributes->fontSize(); }
     // Sets the font size and tells the text panel, which follows the shape.
     void changeFontSize(double fontSize);
     QVariantMap textProperties() const { return mTextAttributes->properties(); }
     std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
-    std::shared_ptr<RKTextRenderer> textRenderer() const { return mTextRenderer; }
+    std::shared_ptr<RKTextRenderer> textRenderer() const override { return mTextRenderer; }
+    // Edited in place centred in its box, turned with the shape; the shape does not draw the text meanwhile.
+    QRectF textBoundsForEditing() override { return textBounds(); }
+    double editingRotation() const override { return angle(); }
+    bool drawsVerticalCenterText() const override { return true; }
+    void beginTextEditing() override;
+    void endTextEditing() override;
+    void updateDirtyRect() override { RKShapeObject::updateDirtyRect(); }
+    QString handlerClassForHitPart(int32_t part) const override;
 
     // The shape's unrotated box on the canvas.
     QRectF visibleTextBounds() const;
@@ -69,6 +78,7 @@ public:
 
 private:
     QString mTextToDraw;
+    bool mTextBeingEdited = false;
     std::shared_ptr<RKTextAttributes> mTextAttributes;
     std::shared_ptr<RKTextRenderer> mTextRenderer;
 };

@@ -2,6 +2,7 @@
 
 #include "Document/RKDocument.h"
 #include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKTextEditing.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEvent.h"
@@ -63,6 +64,32 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
         if (QInputMethod *method = QGuiApplication::inputMethod(); method && hasFocus())
             method->update(Qt::ImQueryAll);
     });
+    // Escape ends the edit with the text it began with.
+    mTextEditor->setFinishHandler([this] { finishEditing(); });
+}
+
+bool RKEditorView::beginTextEditing(RKTextEditing *target, RKTextboxDelegate *delegate, const QRectF &frame,
+                                    double rotation, bool drawVerticalCenterText, bool growsWithText)
+{
+    if (!target || mTextEditor->isEditing())
+        return false;
+    mTextEditor->setResizable(growsWithText ? 2 : 0);
+    // A growing box stops at the canvas's size.
+    const QRectF canvasRect = RKEngine::sharedEngine()->getCanvasBounds();
+    mTextEditor->setMaxBounds(canvasRect.isEmpty() ? QRectF(0, 0, 1e6, 1e6) : canvasRect);
+    mTextDelegate = delegate;
+    beginTextEditing(target, target->text(), frame, rotation, drawVerticalCenterText);
+    return true;
+}
+
+void RKEditorView::editedTextMouse(QPointF point, bool extend, bool dragged)
+{
+    if (!mTextEditor->isEditing())
+        return;
+    if (dragged)
+        mTextEditor->mouseDragged(point);
+    else
+        mTextEditor->mouseDown(point, extend);
 }
 
 void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
@@ -215,6 +242,17 @@ void RKEditorView::updateViewDuringRubberbandSelection(QPointF point)
 
 void RKEditorView::finishEditing()
 {
+    // Entered again while the editor ends the edit it was told of: the text is back already.
+    if (mTextEditor->isEditing() && !mFinishingText) {
+        mFinishingText = true;
+        RKTextEditing *target = mTextEditor->textBoxDataSource();
+        const QString text = endTextEditing();
+        if (target)
+            target->setText(text);
+        if (RKTextboxDelegate *delegate = std::exchange(mTextDelegate, nullptr))
+            delegate->textEditingDidEnd();
+        mFinishingText = false;
+    }
     if (mEditorController)
         mEditorController->finishEditing();
 }

@@ -14,6 +14,7 @@
 
 class RKEditorViewController;
 class RKTextEditing;
+class RKTextboxDelegate;
 class RKTextEditorView;
 class QMimeData;
 class QPainter;
@@ -107,6 +108,11 @@ public:
                           double rotation, bool drawVerticalCenterText);
     // Answers the text to keep.
     QString endTextEditing();
+    // The same for the in-place editor: the frame, whether the box grows with its text, and who hears of
+    // the end of the edit, when the text is back in the annotation.
+    bool beginTextEditing(RKTextEditing *target, RKTextboxDelegate *delegate, const QRectF &frame,
+                          double rotation, bool drawVerticalCenterText, bool growsWithText) override;
+    void editedTextMouse(QPointF point, bool extend, bool dragged) override;
     RKTextEditorView *textEditor() const { return mTextEditor.get(); }
 
     // The grey behind the canvas.
@@ -155,6 +161,8 @@ private:
     QImage _image;
     QPointer<QObject> mWatchedScrollArea; // as a QObject: it may be half destroyed when we go
     std::unique_ptr<RKTextEditorView> mTextEditor;
+    RKTextboxDelegate *mTextDelegate = nullptr;
+    bool mFinishingText = false;
 };
 
 // The drag type of library documents.

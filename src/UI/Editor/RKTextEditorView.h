@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKGlyphInfo.h"
-#include "Engine/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextEditing.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // renderer that draws it; it writes down the frames a growing box reports.
 #include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Engine/DrawableObjects/RKTextRenderer.h"
-#include "Engine/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextEditing.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QList>

@@ -1,0 +1,380 @@
+#include "Engine/DrawableObjects/RKTextObject.h"
+
+#include "Document/GeometryStrings.h"
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/AttributedStringData.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
+#include "Engine/DrawableObjects/RKTextRenderer.h"
+#include "Engine/RKKnob.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "UI/Properties/RKPropertiesManager.h"
+
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTextObject, "ravik.annotation.text")
+
+namespace {
+
+constexpr QSizeF kKnobSize(18, 20);
+constexpr int64_t kEdgeKnobs = 2 | 8 | 32 | 128;
+
+} // namespace
+
+RKTextObject::RKTextObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKCommonStyles(std::move(layer), std::move(selectionLayer))
+{
+    mBezierPath.appendBezierPathWithRect(unitRectAtOrigin());
+    mTextAttributes = std::make_shared<RKTextAttributes>(this);
+    mTextRenderer = std::make_shared<RKTextRenderer>();
+    mTextRenderer->setTextAttributes(mTextAttributes);
+}
+
+RKTextObject::~RKTextObject() = default;
+
+QString RKTextObject::className() const
+{
+    return QStringLiteral("RKTextObject");
+}
+
+bool RKTextObject::isKindOfClass(const QString &className) const
+{
+    return className == QLatin1String("RKTextObject") || RKCommonStyles::isKindOfClass(className);
+}
+
+void RKTextObject::setText(const QString &text)
+{
+    if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
+        return;
+    const QString old = mTextToDraw;
+    registerUndo([this, old] { setText(old); });
+    mTextToDraw = text;
+    didChangeValueForKey(QStringLiteral("text"));
+    updateDirtyRect();
+}
+
+void RKTextObject::setTextDrawingMode(int32_t mode)
+{
+    mTextDrawingMode = mode;
+    updateDirtyRect();
+}
+
+bool RKTextObject::setClickAndTypeText(bool clickAndType)
+{
+    // Curved text is laid along an arc across its box: the box cannot grow with it.
+    if (clickAndType && mTextAttributes->textType() == kCurvedTextType)
+        return false;
+    mClickAndTypeText = clickAndType;
+    return clickAndType;
+}
+
+void RKTextObject::setProperties(const QVariantMap &properties)
+{
+    mTextAttributes->setProperties(properties);
+}
+
+void RKTextObject::changeFontSize(double fontSize)
+{
+    mTextAttributes->setFontSize(fontSize);
+    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
+                                                       {{kFontSizeKey, float(fontSize)}});
+}
+
+bool RKTextObject::toggleFontTrait(uint64_t trait)
+{
+    const uint64_t traits = mTextAttributes->fontWeight();
+    mTextAttributes->setFontWeight(traits & trait ? traits & ~trait : traits | trait);
+    return true;
+}
+
+QRectF RKTextObject::visibleTextBounds() const
+{
+    const QSizeF extent(std::abs(size().width()), std::abs(size().height()));
+    return QRectF(location() - QPointF(extent.width() / 2.0, extent.height() / 2.0), extent);
+}
+
+QRectF RKTextObject::textBounds() const
+{
+    return visibleTextBounds().adjusted(kKnobSize.width() / 2, kKnobSize.height() / 2, -kKnobSize.width() / 2,
+                                        -kKnobSize.height() / 2);
+}
+
+QRectF RKTextObject::textBoundsForEditing()
+{
+    if (visibleTextBounds().size() != QSizeF(1, 1))
+        return textBounds();
+    // A box just clicked takes the size of one line of its text.
+    const double c = 1.25 * fontSize();
+    const QPointF clicked = location();
+    const QSizeF first(kKnobSize.width() + c, kKnobSize.height() + c);
+    setSize(first);
+    moveToLocation(clicked + QPointF(double(0.82f) * c / 2.0, 0.0));
+    return QRectF(clicked - QPointF(c / 2.0, c / 2.0), first);
+}
+
+void RKTextObject::textBoxFrameDidChange(const QRectF &frame)
+{
+    updateDirtyRect();
+    const QSizeF old = size();
+    const double width = std::copysign(frame.width(), old.width());
+    const double height = std::copysign(frame.height(), old.height());
+    // The left and top edges stay where they are: the box grows to the right and downwards.
+    moveToLocation(location() + QPointF(-(old.width() - width) / 2.0, (old.height() - height) / 2.0));
+    setSize(QSizeF(width, height));
+    updateDirtyRect();
+}
+
+void RKTextObject::beginTextEditing()
+{
+    setSelectionState(true);
+    mTextDrawingMode = kModeEditing;
+    updateDirtyRect();
+}
+
+void RKTextObject::endTextEditing()
+{
+    mTextDrawingMode = kModeShown;
+    updateDirtyRect();
+    setSelectionState(false);
+    mClickAndTypeText = false;
+}
+
+void RKTextObject::updateDirtyRect()
+{
+    RKCommonStyles::updateDirtyRect();
+}
+
+bool RKTextObject::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
+                                   int64_t anchorCode)
+{
+    const double oldWidth = size().width();
+    const double oldFontSize = fontSize();
+    const bool answer = RKCommonStyles::resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
+    // A zero width has no ratio to scale by.
+    if (oldWidth != 0.0) {
+        const double scaled = oldFontSize * size().width() / oldWidth;
+        if (scaled >= 9.0 && scaled <= 288.0 && scaled != oldFontSize)
+            changeFontSize(scaled);
+    }
+    return answer;
+}
+
+bool RKTextObject::setPath(const platform::BezierPath &path)
+{
+    mBezierPath = path;
+    return true;
+}
+
+namespace {
+
+// A point of the canvas in the box's own frame, its rotation about the centre taken off.
+QPointF unturned(QPointF point, QPointF centre, double degrees)
+{
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(degrees);
+    turn.translate(-centre.x(), -centre.y());
+    return turn.inverted().map(point);
+}
+
+} // namespace
+
+bool RKTextObject::pointHitsPath(QPointF point) const
+{
+    return textBounds().contains(unturned(point, location(), angle()));
+}
+
+int32_t RKTextObject::hitTest(QPointF point) const
+{
+    const int32_t code = RKCommonStyles::hitTest(point);
+    if (code == kHitResizeKnob || code == kHitRotate || code == kHitCloseButton)
+        return code;
+    if (pointHitsPath(point))
+        return kHitTextOther;
+    return code;
+}
+
+QString RKTextObject::handlerClassForHitPart(int32_t part) const
+{
+    return part == kHitTextOther ? QStringLiteral("RKTextEditor") : QString();
+}
+
+QCursor RKTextObject::cursorAtPoint(QPointF point) const
+{
+    if (pointHitsPath(point))
+        return QCursor(mTextDrawingMode == kModeEditing ? Qt::IBeamCursor : Qt::OpenHandCursor);
+    return cursorForKnob(knobAtCursorPoint(point));
+}
+
+QRectF RKTextObject::bounds() const
+{
+    if (visibleTextBounds().size() == QSizeF(1, 1))
+        return QRectF(0, 0, 0, 0);
+    const QSizeF knob = selectionKnob() ? selectionKnob()->knobSize() : QSizeF();
+    return knobBounds().adjusted(-knob.width(), -knob.height(), knob.width(), knob.height());
+}
+
+QRectF RKTextObject::boundsWithoutSelection() const
+{
+    return transformedPath().bounds();
+}
+
+int64_t RKTextObject::objectStyleTags() const
+{
+    return mTextAttributes->textType() == kCurvedTextType ? 640 : 128;
+}
+
+void RKTextObject::drawInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    context.saveGraphicsState();
+    const QPointF centre = location();
+    context.translate(centre.x(), centre.y());
+    context.rotate(angle());
+    context.translate(-centre.x(), -centre.y());
+    if (mTextDrawingMode == kModeShown) {
+        if (!mTextToDraw.isEmpty()) {
+            const QRectF box = textBounds().toAlignedRect();
+            mTextRenderer->setBounds(box);
+            mTextRenderer->setMaxBounds(box);
+            context.clipToRect(box);
+            mTextRenderer->setString(mTextToDraw);
+            mTextRenderer->setEditing(false);
+            mTextRenderer->setDrawCursor(false);
+            // The renderer draws into the current context.
+            platform::GraphicsContext::CurrentScope scope(&context);
+            mTextRenderer->render();
+            mTextRenderer->draw();
+        }
+    } else if (!mClickAndTypeText) {
+        // While the text is typed in place, a box of fixed size shows where it ends.
+        platform::BezierPath frame = platform::BezierPath::bezierPathWithRect(visibleTextBounds());
+        frame.setLineWidth(1.0);
+        frame.setLineDash({4.0, 4.0}, 0.0);
+        context.setStrokeColor(platform::Color::blackColor());
+        context.strokePath(frame);
+    }
+    context.restoreGraphicsState();
+}
+
+void RKTextObject::drawSelectedState(platform::GraphicsContext &context)
+{
+    if (mTextDrawingMode == kModeShown && selectionState()) {
+        context.saveGraphicsState();
+        const QPointF centre = location();
+        context.translate(centre.x(), centre.y());
+        context.rotate(angle());
+        context.translate(-centre.x(), -centre.y());
+        platform::BezierPath frame = platform::BezierPath::bezierPathWithRect(visibleTextBounds());
+        frame.setLineWidth(1.0);
+        context.setStrokeColor(platform::Color::blackColor());
+        context.strokePath(frame);
+        context.restoreGraphicsState();
+    }
+    RKCommonStyles::drawSelectedState(context);
+}
+
+void RKTextObject::drawKnob(int64_t code, platform::GraphicsContext &context)
+{
+    if (mClickAndTypeText)
+        return;
+    // A shown text box is resized by its corners only.
+    if (mTextDrawingMode == kModeShown && selectionState() && (code & kEdgeKnobs))
+        return;
+    RKCommonStyles::drawKnob(code, context);
+}
+
+QStringList RKTextObject::bindableKeyPaths() const
+{
+    return RKCommonStyles::bindableKeyPaths() + RKTextAttributes::bindableKeyPaths();
+}
+
+platform::KeyValueObject *RKTextObject::objectForKey(const QString &key) const
+{
+    if (key == QLatin1String("mTextAttributes"))
+        return mTextAttributes.get();
+    return RKCommonStyles::objectForKey(key);
+}
+
+void RKTextObject::fillBasicProperties(QVariantMap &properties) const
+{
+    fillDimensionProperties(properties);
+    properties.insert(kTextStringKey, mTextToDraw);
+    properties.insert(mTextAttributes->properties());
+}
+
+void RKTextObject::addBasicProperties(const QVariantMap &properties)
+{
+    RKDrawableObject::addBasicProperties(properties);
+    setProperties(properties);
+    setText(properties.value(kTextStringKey).toString());
+    mClickAndTypeText = false;
+}
+
+void RKTextObject::serializeWithObject(RKXmlWriter &writer) const
+{
+    // The text is made before the attributes are written, which mark the text attributes as stored; an
+    // element's attributes come before its content.
+    const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
+    const QString rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
+        attributed, platform::TextRange{0, attributed.length()}));
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(
+                                               QSizeF(std::abs(size().width()), std::abs(size().height()))));
+    mTextAttributes->serializeWithObject(writer);
+    writeTextData(rtf, writer);
+    writeShadowProperty(writer);
+    writer.endElement();
+}
+
+void RKTextObject::setAttributes(const platform::XmlAttributes &attributes)
+{
+    RKDrawableObject::setAttributes(attributes);
+    mTextAttributes->loadAttributes(attributes);
+    // Documents from before the style was stored with the text measured the box without its knobs.
+    if (!attributes.contains(kTextVersionKey))
+        setSize(size() + kKnobSize);
+}
+
+bool RKTextObject::setTextData(const QString &data)
+{
+    mClickAndTypeText = false;
+    const auto attributed = AttributedStringData::initWithAlphaSupportRTF(data.toUtf8());
+    if (!attributed) {
+        qCWarning(lcTextObject) << "The stored text of a text box could not be read as RTF";
+        setText(QString());
+        return true;
+    }
+    if (!mTextAttributes->mTextAttributesVersion())
+        mTextAttributes->loadAttributesFromString(*attributed);
+    setText(attributed->string());
+    return true;
+}
+
+void RKTextObject::propertyWillChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+void RKTextObject::propertyDidChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+std::shared_ptr<platform::UndoManager> RKTextObject::getActiveUndoManager()
+{
+    return currentUndoManager();
+}
+
+void ravikRegisterRKTextObject()
+{
+    RKAnnotationKind kind{QStringLiteral("RKTextObject"), RKAnnotationRegistry::factoryOf<RKTextObject>()};
+    kind.creatorClassName = QStringLiteral("RKTextCreator");
+    kind.cursorName = QStringLiteral("TextCursor");
+    kind.creation = RKCreationStyle::Click;
+    kind.panelClassName = QStringLiteral("RKTextUIPropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Engine/DrawableObjects/RKTextEditing.h"
+
+#include <memory>
+
+class RKKnob;
+
+// A free text on the picture: typed in place, kept in a box that either grows with the text (a click
+// with the text tool) or has the size it was dragged out to, and drawn in the style of its text
+// attributes. Its geometry is the common one of the unit square; the text lies inside the box inset by
+// half a selection knob.
+class RKTextObject : public RKCommonStyles, public RKTextAttributesDelegate, public RKTextEditing {
+public:
+    // Being created, edited in place, shown.
+    enum DrawingMode : int32_t { kModeCreating = 0, kModeEditing = 2, kModeShown = 3 };
+
+    RKTextObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
+    ~RKTextObject() override;
+
+    QString className() const override;
+    bool isKindOfClass(const QString &className) const override;
+
+    QString text() const override { return mTextToDraw; }
+    // Undoable; setting the text it already holds changes nothing.
+    void setText(const QString &text) override;
+    int32_t textDrawingMode() const { return mTextDrawingMode; }
+    void setTextDrawingMode(int32_t mode);
+    bool isClickAndTypeText() const { return mClickAndTypeText; }
+    bool setClickAndTypeText(bool clickAndType) override;
+
+    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
+    std::shared_ptr<RKTextRenderer> textRenderer() const override { return mTextRenderer; }
+    QVariantMap properties() const { return mTextAttributes->properties(); }
+    void setProperties(const QVariantMap &properties);
+    double fontSize() const { return mTextAttributes->fontSize(); }
+    // Sets the font size and tells the text panel.
+    void changeFontSize(double fontSize);
+    // Bold (2) or italic (1) on or off for the whole text; undoable.
+    bool toggleFontTrait(uint64_t trait) override;
+
+    // The box, unturned, on the canvas.
+    QRectF visibleTextBounds() const;
+    // The box inset by half a knob. A box of exactly 1 x 1 (just clicked) first takes its one-line size.
+    QRectF textBounds() const;
+    QRectF textBoundsForEditing() override;
+    double editingRotation() const override { return angle(); }
+    bool isTextBoxResizable() const override { return true; }
+    bool isRemovedWhenEmptied() const override { return true; }
+    void textBoxFrameDidChange(const QRectF &frame) override;
+    void beginTextEditing() override;
+    void endTextEditing() override;
+    void updateDirtyRect() override;
+
+    platform::BezierPath bezierPath() const override { return mBezierPath; }
+    bool setPath(const platform::BezierPath &path) override;
+    // A resize scales the font with the width, while it stays within 9 to 288 points.
+    bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
+                         int64_t anchorCode) override;
+    bool pointHitsPath(QPointF point) const override;
+    int32_t hitTest(QPointF point) const override;
+    QString handlerClassForHitPart(int32_t part) const override;
+    QCursor cursorAtPoint(QPointF point) const override;
+    QRectF bounds() const override;
+    QRectF boundsWithoutSelection() const override;
+    int64_t objectStyleTags() const override;
+
+    void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
+    void drawSelectedState(platform::GraphicsContext &context) override;
+    void drawKnob(int64_t code, platform::GraphicsContext &context) override;
+
+    QStringList bindableKeyPaths() const override;
+    platform::KeyValueObject *objectForKey(const QString &key) const override;
+    void fillBasicProperties(QVariantMap &properties) const override;
+    void addBasicProperties(const QVariantMap &properties) override;
+    void serializeWithObject(RKXmlWriter &writer) const override;
+    void setAttributes(const platform::XmlAttributes &attributes) override;
+    bool setTextData(const QString &data) override;
+
+    void propertyWillChangeForKey(const QString &key) override;
+    void propertyDidChangeForKey(const QString &key) override;
+    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override;
+
+private:
+    QString mTextToDraw;
+    int32_t mTextDrawingMode = kModeShown;
+    bool mClickAndTypeText = true;
+    platform::BezierPath mBezierPath;
+    std::shared_ptr<RKTextAttributes> mTextAttributes;
+    std::shared_ptr<RKTextRenderer> mTextRenderer;
+};

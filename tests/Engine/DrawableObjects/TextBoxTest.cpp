@@ -1,0 +1,250 @@
+#include "Engine/DrawableObjects/CreatorFixture.h"
+#include "Engine/DrawableObjects/RKTextCreator.h"
+#include "Engine/DrawableObjects/RKTextObject.h"
+#include "Engine/RKEditorViewProtocol.h"
+#include "Engine/RKSelectionHandler.h"
+#include "Engine/RKTextEditor.h"
+#include "Engine/RKUndoManager.h"
+#include "support/Core/AnnotationXml.h"
+
+#include <QWidget>
+
+namespace {
+
+// The canvas as the editor sees it: it shows an edit, lets the test type, and on finishing puts the
+// text into the annotation and tells the editor, as the real canvas does.
+class FakeCanvas : public QWidget, public RKEditorViewProtocol {
+public:
+    RKTextEditing *target = nullptr;
+    RKTextboxDelegate *delegate = nullptr;
+    QRectF frame;
+    bool growsWithText = false;
+    QString typed;
+    int shown = 0;
+
+    void setRubberbandSelectionRect(const QRectF &) override {}
+    QRectF rubberbandRect() const override { return {}; }
+    void updateViewDuringRubberbandSelection(QPointF) override {}
+    QWidget *getTextBoxWithRect(const QRectF &) override { return nullptr; }
+    void setNeedsDisplayInDocumentRect(const QRectF &) override {}
+    bool beginTextEditing(RKTextEditing *edited, RKTextboxDelegate *editor, const QRectF &rect, double, bool,
+                          bool grows) override
+    {
+        target = edited;
+        delegate = editor;
+        frame = rect;
+        growsWithText = grows;
+        typed = edited->text();
+        ++shown;
+        return true;
+    }
+    void finishEditing() override
+    {
+        if (!target)
+            return;
+        target->setText(typed);
+        target = nullptr;
+        std::exchange(delegate, nullptr)->textEditingDidEnd();
+    }
+};
+
+class TextBoxTest : public CreatorFixture {
+protected:
+    void SetUp() override
+    {
+        CreatorFixture::SetUp();
+        engine->setView(&canvas);
+    }
+    void TearDown() override
+    {
+        CreatorFixture::TearDown();
+        engine->setView(nullptr);
+    }
+    std::shared_ptr<RKTextCreator> textTool(int32_t textType = 0)
+    {
+        return use<RKTextCreator>({{kFontNameKey, QStringLiteral("DejaVu Sans")},
+                                   {kFontSizeKey, 16},
+                                   {kTextDisplayTypeKey, textType},
+                                   {kToolActionId, QStringLiteral("1009")}});
+    }
+    bool undoIsOn() const { return document->undoManager()->isUndoRegistrationEnabled(); }
+    std::shared_ptr<RKTextObject> lastText() const { return std::dynamic_pointer_cast<RKTextObject>(last()); }
+
+    FakeCanvas canvas;
+};
+
+} // namespace
+
+TEST_F(TextBoxTest, AClickMakesABoxOfOneLineThatGrowsAndTheFirstTextBoundsGiveItThatSize)
+{
+    RKTextObject text(nullptr, nullptr);
+    text.textAttributes()->setFontSize(16);
+    text.setSize(QSizeF(1, 1));
+    text.moveToLocation(QPointF(100, 100));
+    EXPECT_EQ(text.textBoundsForEditing(), QRectF(90, 90, 38, 40));
+    EXPECT_EQ(text.size(), QSizeF(38, 40));
+    EXPECT_NEAR(text.location().x(), 108.2, 1e-6);
+    const QRectF later = text.textBounds();
+    EXPECT_NEAR(later.x(), 98.2, 1e-6);
+    EXPECT_EQ(later.y(), 90);
+    EXPECT_EQ(later.size(), QSizeF(20, 20));
+    // A growing box keeps its left and top edges.
+    const QRectF before = text.visibleTextBounds();
+    text.textBoxFrameDidChange(QRectF(0, 0, 80, 60));
+    EXPECT_NEAR(text.visibleTextBounds().left(), before.left(), 1e-9);
+    EXPECT_NEAR(text.visibleTextBounds().bottom(), before.bottom(), 1e-9);
+    EXPECT_EQ(text.visibleTextBounds().size(), QSizeF(80, 60));
+}
+
+TEST_F(TextBoxTest, TheWaysAnEditOfANewBoxEnd)
+{
+    struct Case {
+        const char *gesture;
+        int32_t textType;
+        bool drag;
+        QString typed;
+        bool added;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"a click, typing, a click outside", 0, false, QStringLiteral("Note"), true, true},
+        {"a click and a click outside without typing", 0, false, QString(), false, true},
+        {"only blanks typed", 0, false, QStringLiteral(" \n "), false, true},
+        {"a box dragged out, then typing", 0, true, QStringLiteral("Boxed"), true, false},
+        {"a click with curved text", kCurvedTextType, false, QString(), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gesture);
+        resetEngine(engine);
+        engine->setActiveDocument(document);
+        startCount = document->annotationContainer()->count();
+        canvas.shown = 0;
+        textTool(c.textType);
+        if (c.drag)
+            drag({200, 150}, {120, 100});
+        else
+            click({100, 100});
+        if (c.textType == kCurvedTextType) {
+            EXPECT_EQ(canvas.shown, 0);
+        } else {
+            ASSERT_EQ(canvas.shown, 1);
+            EXPECT_EQ(canvas.growsWithText, c.grows);
+            canvas.typed = c.typed;
+            click({20, 20});
+        }
+        EXPECT_EQ(added(), c.added ? 1 : 0);
+        EXPECT_TRUE(undoIsOn());
+        EXPECT_EQ(canvas.target, nullptr);
+        if (!c.added)
+            continue;
+        const auto text = lastText();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), c.typed);
+        EXPECT_EQ(text->textDrawingMode(), RKTextObject::kModeShown);
+        EXPECT_FALSE(text->isClickAndTypeText());
+        if (c.drag) {
+            // Dragged from right to left: the box spans the drag, mirrored.
+            EXPECT_EQ(text->size(), QSizeF(-80, -50));
+            EXPECT_EQ(text->location(), QPointF(160, 125));
+        }
+        // The whole creation is one step of the history.
+        document->undoManager()->undo();
+        EXPECT_EQ(added(), 0);
+    }
+}
+
+TEST_F(TextBoxTest, AToolSwitchInTheMiddleOfAnEditEndsItAndLeavesUndoOn)
+{
+    textTool();
+    click({100, 100});
+    ASSERT_EQ(canvas.shown, 1);
+    EXPECT_FALSE(undoIsOn());
+    canvas.typed = QStringLiteral("Kept");
+    // The selection tool chosen while the box is being typed into.
+    engine->executeAction(QStringLiteral("3001"));
+    EXPECT_TRUE(undoIsOn());
+    EXPECT_EQ(canvas.target, nullptr);
+    ASSERT_EQ(added(), 1);
+    EXPECT_EQ(lastText()->text(), QStringLiteral("Kept"));
+}
+
+TEST_F(TextBoxTest, ADoubleClickEditsABoxAgainAndEmptyingItRemovesIt)
+{
+    textTool();
+    click({100, 100});
+    canvas.typed = QStringLiteral("First");
+    click({20, 20});
+    const auto text = lastText();
+    ASSERT_TRUE(text);
+    engine->getEventManager()->cleanup();
+    engine->getEventManager()->pushEventHandler(std::make_shared<RKSelectionHandler>(engine));
+    const QPointF inside = text->textBounds().center();
+    // A single click moves it; a double click on its text edits it at its size.
+    click(inside);
+    EXPECT_EQ(canvas.shown, 1);
+    click(inside, 2);
+    ASSERT_EQ(canvas.shown, 2);
+    EXPECT_FALSE(canvas.growsWithText);
+    EXPECT_EQ(canvas.typed, QStringLiteral("First"));
+    canvas.typed = QStringLiteral("Second");
+    click({20, 20});
+    EXPECT_EQ(text->text(), QStringLiteral("Second"));
+    EXPECT_EQ(added(), 1);
+    document->undoManager()->undo();
+    EXPECT_EQ(text->text(), QStringLiteral("First"));
+
+    click(inside);
+    click(inside, 2);
+    ASSERT_EQ(canvas.shown, 3);
+    canvas.typed.clear();
+    click({20, 20});
+    EXPECT_EQ(added(), 0);
+}
+
+TEST_F(TextBoxTest, ControlBAndControlIToggleBoldAndItalicOfASelectedBox)
+{
+    textTool();
+    click({100, 100});
+    canvas.typed = QStringLiteral("Styled");
+    click({20, 20});
+    const auto text = lastText();
+    ASSERT_TRUE(text);
+    engine->getEventManager()->cleanup();
+    engine->getEventManager()->pushEventHandler(std::make_shared<RKSelectionHandler>(engine));
+    click(text->textBounds().center());
+    ASSERT_TRUE(text->selectionState());
+    const auto press = [&](uint16_t code) {
+        engine->keyDown(RKEvent::keyEvent(Type::KeyDown, code, kCommandKeyMask));
+        QCoreApplication::processEvents();
+    };
+    press(11);
+    EXPECT_EQ(text->textAttributes()->fontWeight(), 2u);
+    press(34);
+    EXPECT_EQ(text->textAttributes()->fontWeight(), 3u);
+    press(11);
+    EXPECT_EQ(text->textAttributes()->fontWeight(), 1u);
+}
+
+TEST_F(TextBoxTest, ABoxIsWrittenAndReadBackWithItsTextStyleAndTurn)
+{
+    RKTextObject text(nullptr, nullptr);
+    text.textAttributes()->setFontName(QStringLiteral("DejaVu Serif"));
+    text.textAttributes()->setFontSize(24);
+    text.textAttributes()->setFontWeight(2);
+    text.setSize(QSizeF(-120, 60));
+    text.moveToLocation(QPointF(40, 50));
+    text.rotateByAngle(30);
+    const QString typed = QStringLiteral("h\u00e9\U0001F600 e\u0301\nline");
+    text.setText(typed);
+    const auto back = testsupport::roundTrip(text, std::make_shared<RKTextObject>(nullptr, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), typed);
+    EXPECT_EQ(back->textAttributes()->fontName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(back->fontSize(), 24);
+    EXPECT_EQ(back->textAttributes()->fontWeight(), 2u);
+    EXPECT_EQ(back->angle(), 30);
+    EXPECT_EQ(back->location(), QPointF(40, 50));
+    // The stored size is the box's extent.
+    EXPECT_EQ(back->size(), QSizeF(120, 60));
+    EXPECT_FALSE(back->isClickAndTypeText());
+}
