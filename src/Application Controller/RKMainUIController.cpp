@@ -16,10 +16,10 @@
 #include "Engine/RKEngine.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKInfoController.h"
 #include "Library/Views/RKLibraryViewController.h"
 #include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
-#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
@@ -76,6 +76,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mMoviePlayerController->setTrimAction([this] { trimVideoUsingQuickTime(); });
     splitter->addWidget(mDocumentViews);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
+    // The organizer's tab shows the selected documents' info.
+    mInfoController = std::make_unique<RKInfoController>(mBrowserViewController.get());
+    mPalletteController->setLibraryView(mInfoController->infoView());
     splitter->addWidget(mPalletteController);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({230, 890, mPalletteController->sizeHint().width()});
@@ -331,24 +334,7 @@ void RKMainUIController::unloadDocumentView()
 
 void RKMainUIController::editTitleOfDocumentTo(const QString &title)
 {
-    const auto document = RKEngine::sharedEngine()->getActiveDocument();
-    if (!document || title == document->documentName())
-        return;
-    switch (RKOrganizerHandler::sharedOrganizerHandler()->renameDocument(document, title)) {
-    case RKOrganizerHandler::kNameExists:
-        platform::presentError(QStringLiteral(" "),
-                               platform::localized(QStringLiteral("DUPLICATE_NAME")).arg(title));
-        break;
-    case RKOrganizerHandler::kNameEmpty:
-    case RKOrganizerHandler::kNameForbidden:
-    case RKOrganizerHandler::kRenameFailed:
-        platform::presentError(
-            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_NAME")).arg(title),
-            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_TITLE")));
-        break;
-    default:
-        break;
-    }
+    mInfoController->editTitleOfDocumentTo(title);
 }
 
 void RKMainUIController::updateScrollPointRatioOfActiveDocument()
@@ -431,6 +417,8 @@ void RKMainUIController::modifyWidowLayout()
 
 void RKMainUIController::saveToUserDefaults()
 {
+    // Edits still in the info panel's fields are kept too.
+    mInfoController->saveInfo();
     mBrowserViewController->saveDataToUserDefaults();
     mLibraryViewController->saveDataToUserDefaults();
     platform::NotificationCenter::defaultCenter().post(kRavikQuitNotification, this);

@@ -20,6 +20,7 @@ class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
 class RKLibraryViewController;
+class RKInfoController;
 class RKNavigationViewHandler;
 class RKMoviePlayerController;
 class QAction;
@@ -54,6 +55,7 @@ public:
     RKEditorView *editorView() const { return mEditorView; }
     RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
     RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
+    RKInfoController *infoController() const { return mInfoController.get(); }
     RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
     int windowLayout() const { return mWindowLayout; }
     // Arranges the window for the layout, unless it shows it already.
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<RKThumbnailViewController> mBrowserViewController;
     std::unique_ptr<RKLibraryViewController> mLibraryViewController;
     std::unique_ptr<RKNavigationViewHandler> mNavigationViewHandler;
+    std::unique_ptr<RKInfoController> mInfoController;
     std::unique_ptr<RKMoviePlayerController> mMoviePlayerController;
     QStackedWidget *mDocumentViews = nullptr;
     QWidget *mLibraryArea = nullptr;

@@ -1,6 +1,7 @@
 // The library grid as a person uses it with the mouse: the real main application on an X server of the
 // test's own, the grid and the editor read back from the screen.
 #include "Application Controller/RavikLibraryFixture.h"
+#include "Document/RKDocument.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKOrganizerHandler.h"
 #include "support/KeyboardPresser.h"
@@ -400,4 +401,99 @@ TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesT
     const QString trash = organizer->collectionKeyForCollectionWithName(QStringLiteral("Trash"));
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(library), 5);
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trash), 1);
+}
+
+TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
+{
+    constexpr uint32_t kControlKey = 0xffe3;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    const QRgb red = kColours.first();
+    click(seen(red).browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre); },
+        30000))
+        << logSoFar();
+
+    // The palette's Organizer tab shows the info panel: its fields are the white boxes under the tabs, the
+    // name, the title, the address and the tags first.
+    const QRect window = windowRect();
+    const QPoint organizerTab = window.topLeft() + QPoint(720, 96);
+    const auto fields = [&] {
+        const QImage screen = screenImage();
+        QList<QRect> boxes;
+        int lastWhite = -100;
+        for (int y = window.top() + 110; y < window.top() + 320 && y < screen.height(); ++y) {
+            int white = 0;
+            for (int x = window.left() + 780; x < window.left() + 940; ++x)
+                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
+            // A box's lines are mostly white, those through its text a little less; the boxes stand
+            // several grey lines apart.
+            if (white < 80)
+                continue;
+            if (y - lastWhite > 4)
+                boxes.append(QRect(window.left() + 780, y, 160, 1));
+            else
+                boxes.last().setBottom(y);
+            lastWhite = y;
+        }
+        return boxes;
+    };
+    QList<QRect> boxes;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (boxes = fields(); boxes.size() < 4)
+                click(organizerTab);
+            return boxes.size() >= 4;
+        },
+        30000))
+        << logSoFar();
+    // What a field's box shows, to see the typed text arrive.
+    const auto shows = [&](const QRect &box) { return screenImage().copy(box.adjusted(0, -2, 0, 2)); };
+    const auto typeInto = [&](const QRect &box, const char *text) {
+        const QImage before = shows(box);
+        return testsupport::spinUntil(
+            [&] {
+                click(box.center());
+                testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+                for (const char *letter = text; *letter; ++letter)
+                    testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
+                return testsupport::spinUntil([&] { return shows(box) != before; }, 3000);
+            },
+            30000);
+    };
+    // The title, then the tags; leaving a field keeps what it holds.
+    ASSERT_TRUE(typeInto(boxes[1], "harbour")) << logSoFar();
+    ASSERT_TRUE(typeInto(boxes[3], "sea, boats")) << logSoFar();
+    click(boxes[0].center());
+
+    const auto storedInfo = [&]() -> std::pair<QString, QStringList> {
+        RKDatabaseBuilder builder(path("home"));
+        if (builder.loadLibraryAtPath(mLibrary) != RKDatabaseBuilder::LoadResult::Opened)
+            return {};
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
+        organizer->numberOfDocumentsFromCollectionForKey(library);
+        std::pair<QString, QStringList> found;
+        for (const auto &document :
+             organizer->documentsForKeys(organizer->collectionForKey(library)->documentKeys()))
+            if (document->documentName() == QStringLiteral("ff0000"))
+                found = {document->documentInfo().documentTitle(), document->documentInfo().documentTags()};
+        organizer->resetLibraryState();
+        return found;
+    };
+    const std::pair<QString, QStringList> typed{QStringLiteral("harbour"),
+                                                {QStringLiteral("sea"), QStringLiteral("boats")}};
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(storedInfo(), typed) << logSoFar();
+
+    // After a restart the library still holds them, and showing the document again changes nothing.
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    click(seen(red).browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen(red).inEditor > 4 * kCellSamples; }, 30000));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(storedInfo(), typed) << logSoFar();
 }

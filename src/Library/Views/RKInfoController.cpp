@@ -1,0 +1,644 @@
+#include "Library/Views/RKInfoController.h"
+
+#include "Document/RKDocument.h"
+#include "Document/RKDocumentInfo.h"
+#include "Document/RKDocumentKeys.h"
+#include "Engine/RKEngine.h"
+#include "Library/RKCollection.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Library/RKLibraryNotifications.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKBrowserViewController.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+platform::NotificationCenter &center()
+{
+    return platform::NotificationCenter::defaultCenter();
+}
+
+// A database write that took: done, or a row (the library's own codes for success).
+bool succeeded(int result)
+{
+    return result == 0 || result == 101;
+}
+
+const QString kBlank = QStringLiteral("--");
+
+QStringList tagsFromText(const QString &text)
+{
+    QStringList tags;
+    for (const QString &part : text.split(u',')) {
+        const QString tag = part.trimmed();
+        if (!tag.isEmpty() && !tags.contains(tag))
+            tags.append(tag);
+    }
+    return tags;
+}
+
+QString durationText(double seconds)
+{
+    const qint64 whole = qint64(seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+RKInfoController::RKInfoController(RKBrowserViewController *browser, QObject *parent)
+    : QObject(parent), mBrowser(browser)
+{
+    QPointer<RKInfoController> self(this);
+    center().addObserver(
+        kBrowserSelectionDidChangeNotification, nullptr,
+        [self](const platform::Notification &notification) {
+            if (!self)
+                return;
+            const QVariantMap info = notification.userInfo;
+            self->mPendingLoad.cancel();
+            self->mPendingLoad = platform::performAfterDelay(0.1, [self, info] {
+                if (self)
+                    self->loadInfo(info);
+            });
+        },
+        this);
+    center().addObserver(
+        kDocumentSharedByIsUpdatedNotification, nullptr,
+        [self](const platform::Notification &notification) {
+            const void *info = notification.object;
+            platform::onMainThread([self, info] {
+                if (self && self->mDocList.size() == 1 && &self->mDocList.first()->documentInfo() == info)
+                    self->reloadShareHistory(self->mDocList.first());
+            });
+        },
+        this);
+    for (const QString &name :
+         {RKLibrarySelectionDidChangeNotification, RKSearchCollectionDidCreateNotification})
+        center().addObserver(
+            name, nullptr,
+            [self](const platform::Notification &notification) {
+                if (self)
+                    self->changeLibrarySelection(notification);
+            },
+            this);
+}
+
+RKInfoController::~RKInfoController()
+{
+    center().removeObserver(this);
+    mPendingLoad.cancel();
+    delete mInfoView;
+}
+
+QWidget *RKInfoController::infoView()
+{
+    if (!mInfoView)
+        build();
+    return mInfoView;
+}
+
+void RKInfoController::build()
+{
+    // The panel scrolls in whatever room its place has, widening no column.
+    auto *scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("infoView"));
+    scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mInfoView = scroller;
+    auto *content = new QWidget(scroller);
+    scroller->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+    mNoSelectionTitle = new QLabel(platform::localized(QStringLiteral("NoSelection")), content);
+    mNoSelectionTitle->setAlignment(Qt::AlignCenter);
+    mNoSelectionTitle->hide();
+    column->addWidget(mNoSelectionTitle);
+    auto *grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    column->addStretch(1);
+    int row = 0;
+    const auto label = [&](const char *key) {
+        auto *text = new QLabel(platform::localized(QString::fromLatin1(key)), content);
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(text, row, 0);
+        return text;
+    };
+    const auto value = [&](const char *key, const char *name) {
+        label(key);
+        auto *field = new QLabel(kBlank, content);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(field, row++, 1);
+        return field;
+    };
+    // The fields a person edits come first, in the order the Tab key takes them.
+    label("Info_Name");
+    mImageName = new QLineEdit(content);
+    mImageName->setObjectName(QStringLiteral("infoName"));
+    grid->addWidget(mImageName, row++, 1);
+    // The four fields several documents share: a label for one document, a tick box for several.
+    const auto shared = [&](const char *key, const char *name, QCheckBox **box, QWidget *field, Field which) {
+        mFieldLabels.append(label(key));
+        *box = new QCheckBox(platform::localized(QString::fromLatin1(key)), content);
+        (*box)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Checkbox"));
+        (*box)->hide();
+        grid->addWidget(*box, row, 0);
+        field->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(field, row++, 1);
+        connect(*box, &QCheckBox::toggled, this,
+                [this, which](bool ticked) { toggleCheckbox(which, ticked); });
+    };
+    mDocTitle = new QLineEdit(content);
+    shared("Info_Title", "infoTitle", &mTitleCheckbox, mDocTitle, Title);
+    mDocURL = new QLineEdit(content);
+    shared("Info_URL", "infoURL", &mURLCheckbox, mDocURL, URL);
+    mTags = new QLineEdit(content);
+    shared("Info_Tags", "infoTags", &mTagsCheckbox, mTags, Tags);
+    mDescription = new QPlainTextEdit(content);
+    mDescription->setTabChangesFocus(true);
+    mDescription->setFixedHeight(60);
+    shared("Info_Description", "infoDescription", &mDescriptionCheckbox, mDescription, Description);
+    mImageDate = value("Info_Date", "infoDate");
+    mDocSize = value("Info_Pixel_Size", "infoPixelSize");
+    mFileSize = value("Info_File_Size", "infoFileSize");
+    mDocDuration = value("Info_Duration", "infoDuration");
+    label("Info_Shared_By");
+    mSharedBy = new QTreeWidget(content);
+    mSharedBy->setObjectName(QStringLiteral("infoSharedBy"));
+    mSharedBy->setColumnCount(2);
+    mSharedBy->setHeaderHidden(true);
+    mSharedBy->setRootIsDecorated(false);
+    mSharedBy->setSelectionMode(QAbstractItemView::NoSelection);
+    mSharedBy->setFocusPolicy(Qt::NoFocus);
+    mSharedBy->header()->setStretchLastSection(false);
+    mSharedBy->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    mSharedBy->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    mSharedBy->setFixedHeight(70);
+    grid->addWidget(mSharedBy, row++, 1);
+
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{mImageName, mDocTitle, mDocURL, mTags, mDescription})
+        field->setMinimumWidth(40);
+
+    // Typing marks a field; ending its editing writes it while one document is shown.
+    const auto typed = [this](bool &flag) {
+        return [this, &flag] {
+            if (!mFilling)
+                flag = true;
+        };
+    };
+    connect(mImageName, &QLineEdit::textEdited, this, typed(mNameIsUpdated));
+    connect(mDocTitle, &QLineEdit::textEdited, this, typed(mTitleIsUpdated));
+    connect(mDocURL, &QLineEdit::textEdited, this, typed(mURLIsUpdated));
+    connect(mTags, &QLineEdit::textEdited, this, typed(mTagsIsUpdated));
+    connect(mDescription, &QPlainTextEdit::textChanged, this, typed(mDescriptionIsUpdated));
+    connect(mImageName, &QLineEdit::editingFinished, this, [this] {
+        if (mDocList.size() == 1 && mNameIsUpdated) {
+            mNameIsUpdated = false;
+            editTitleOfDocumentTo(mImageName->text());
+        }
+    });
+    const auto ended = [this](Field field) {
+        return [this, field] {
+            if (mDocList.size() == 1)
+                commitField(field);
+        };
+    };
+    connect(mDocTitle, &QLineEdit::editingFinished, this, ended(Title));
+    connect(mDocURL, &QLineEdit::editingFinished, this, ended(URL));
+    connect(mTags, &QLineEdit::editingFinished, this, ended(Tags));
+    mDescription->installEventFilter(this);
+    setInfo(nullptr);
+}
+
+bool RKInfoController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The description ends its editing when it loses the keys.
+    if (watched == mDescription && event->type() == QEvent::FocusOut && mDocList.size() == 1)
+        commitField(Description);
+    return QObject::eventFilter(watched, event);
+}
+
+bool RKInfoController::isTrashSelected() const
+{
+    return mBrowser && mBrowser->isTrashShown();
+}
+
+// Showing the selection
+
+void RKInfoController::loadInfo(const QVariantMap &info)
+{
+    infoView();
+    mCollectionKey = info.value(kCollectionKey).toString();
+    mDocList.clear();
+    if (mBrowser && mBrowser->collectionKey() == mCollectionKey)
+        for (const QVariant &row : info.value(kSelectionIndexSet).toList())
+            if (auto document = mBrowser->documentAtIndex(row.toInt()))
+                mDocList.append(std::move(document));
+    // Edits typed for the documents shown until now go to them, before the panel shows others.
+    saveInfo();
+    setFieldsUpdated(false);
+    if (mDocList.size() > 1)
+        showMultipleSelection();
+    else
+        setInfo(mDocList.isEmpty() ? nullptr : mDocList.first());
+    mPrevDocList = mDocList;
+}
+
+void RKInfoController::changeLibrarySelection(const platform::Notification &notification)
+{
+    infoView();
+    if (!mPrevDocList.isEmpty())
+        saveInfo();
+    setFieldsUpdated(false);
+    mCollectionKey = notification.userInfo.value(kCollectionKey).toString();
+    mDocList.clear();
+    const auto active = RKEngine::sharedEngine()->getActiveDocument();
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    const auto collection = organizer->collectionForKey(mCollectionKey);
+    if (active && collection && collection->containsDocumentKey(active->documentKey()))
+        mDocList.append(active);
+    setInfo(mDocList.isEmpty() ? nullptr : mDocList.first());
+    mPrevDocList = mDocList;
+}
+
+void RKInfoController::setMultipleLayout(bool multiple)
+{
+    for (QLabel *label : std::as_const(mFieldLabels))
+        label->setVisible(!multiple);
+    for (QCheckBox *box : {mTitleCheckbox, mURLCheckbox, mTagsCheckbox, mDescriptionCheckbox}) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(false);
+        box->setVisible(multiple && !isTrashSelected());
+    }
+}
+
+void RKInfoController::clearFields()
+{
+    const QScopedValueRollback filling(mFilling, true);
+    for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags}) {
+        field->clear();
+        field->setPlaceholderText({});
+    }
+    mDescription->clear();
+    mDescription->setPlaceholderText({});
+    mSharedBy->clear();
+    for (QLabel *field : {mImageDate, mDocSize, mFileSize, mDocDuration})
+        field->setText(kBlank);
+}
+
+void RKInfoController::setEditable(bool editable)
+{
+    for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags}) {
+        field->setEnabled(editable);
+        field->setReadOnly(!editable);
+    }
+    mDescription->setReadOnly(!editable);
+}
+
+void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
+{
+    setMultipleLayout(false);
+    clearFields();
+    const bool empty = !mBrowser || mBrowser->isBrowserviewEmpty();
+    mNoSelectionTitle->setVisible(!document && empty);
+    if (!document) {
+        setEditable(false);
+        const QString none = platform::localized(QStringLiteral("NoSelection"));
+        for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags})
+            field->setPlaceholderText(none);
+        return;
+    }
+    setEditable(!isTrashSelected());
+    const QScopedValueRollback filling(mFilling, true);
+    const RKDocumentInfo &info = document->documentInfo();
+    mImageName->setText(document->documentName());
+    mImageName->setCursorPosition(0);
+    const QDateTime date = info.documentCreationDate();
+    if (date.isValid())
+        mImageDate->setText(QLocale().toString(date.date(), QLocale::LongFormat) + u' ' +
+                            QLocale().toString(date.time(), QLocale::ShortFormat));
+    const QSizeF size = info.documentSize();
+    if (!size.isEmpty())
+        mDocSize->setText(
+            QStringLiteral("%1 x %2 px").arg(size.width(), 0, 'f', 0).arg(size.height(), 0, 'f', 0));
+    updateFileSizeForDocument(document);
+    if (document->documentMediaType() == kDocumentMediaTypeMovie)
+        mDocDuration->setText(durationText(info.documentDuration()));
+    mTags->setText(info.documentTags().join(QStringLiteral(", ")));
+    mTags->setCursorPosition(0);
+    mDescription->setPlainText(info.documentDescription());
+    mDocTitle->setText(info.documentTitle());
+    mDocTitle->setCursorPosition(0);
+    mDocURL->setText(info.documentURL());
+    mDocURL->setCursorPosition(0);
+    reloadShareHistory(document);
+}
+
+void RKInfoController::showMultipleSelection()
+{
+    clearFields();
+    mNoSelectionTitle->hide();
+    setMultipleLayout(true);
+    const QString several = platform::localized(QStringLiteral("MultipleSelection"));
+    for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags}) {
+        field->setEnabled(false);
+        field->setPlaceholderText(several);
+    }
+    mDescription->setReadOnly(true);
+    mDescription->setPlaceholderText(several);
+}
+
+void RKInfoController::updateFileSizeForDocument(const std::shared_ptr<RKDocument> &document)
+{
+    qint64 bytes = 0;
+    QDirIterator files(document->documentPath() + QStringLiteral("/Original"), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        bytes += files.fileInfo().size();
+    }
+    if (bytes > 0)
+        mFileSize->setText(readableStringForFileSizeInBytes(bytes));
+}
+
+QString RKInfoController::readableStringForFileSizeInBytes(qint64 bytes)
+{
+    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value > 1000 && unit < 4) {
+        value /= 1000;
+        ++unit;
+    }
+    // "#0.##": at most two decimals, none that are zero.
+    QString number = QString::number(value, 'f', 2);
+    while (number.contains(u'.') && (number.endsWith(u'0') || number.endsWith(u'.')))
+        number.chop(1);
+    return number + u' ' + QString::fromLatin1(units[unit]);
+}
+
+// Share history
+
+QString RKInfoController::shareNameForCode(int code)
+{
+    static const char *const names[] = {nullptr,    "Flickr",  "FTP",      "SFTP",        "YouTube",
+                                        "Evernote", "Tumblr",  "Dropbox",  "Facebook",    "Twitter",
+                                        "Vimeo",    "AirDrop", "Messages", "Google Drive"};
+    if (code == 0)
+        return platform::localized(QStringLiteral("Dragged out"));
+    return code > 0 && code < int(std::size(names)) ? QString::fromLatin1(names[code]) : QString();
+}
+
+QString RKInfoController::siteIdForCode(int code)
+{
+    static const char *const sites[] = {nullptr,    "flickr",  "ftp",      "sftp",       "youtube",
+                                        "evernote", "tumblr",  "dropbox",  "facebook",   "twitter",
+                                        "vimeo",    "AirDrop", "Messages", "googledrive"};
+    return code > 0 && code < int(std::size(sites)) ? QString::fromLatin1(sites[code]) : QString();
+}
+
+void RKInfoController::reloadShareHistory(const std::shared_ptr<RKDocument> &document)
+{
+    mSharedBy->clear();
+    if (!document)
+        return;
+    const RKDocumentInfo &info = document->documentInfo();
+    const QVariantMap uploads = info.documentUploadURLs();
+    for (const QVariant &value : info.documentSharedBy()) {
+        const int code = value.toInt();
+        auto *row = new QTreeWidgetItem(mSharedBy, {shareNameForCode(code)});
+        // The copy button of the shown document's own address, whatever the editor shows.
+        if (const QString site = siteIdForCode(code); !site.isEmpty() && uploads.contains(site)) {
+            auto *copy = new QToolButton(mSharedBy);
+            copy->setObjectName(QStringLiteral("copyUploadURL%1").arg(code));
+            copy->setAutoRaise(true);
+            copy->setText(platform::localized(QStringLiteral("Copy_Upload_URL")));
+            connect(copy, &QToolButton::clicked, this, [this, code] { copyUploadURL(code); });
+            mSharedBy->setItemWidget(row, 1, copy);
+        }
+    }
+}
+
+void RKInfoController::copyUploadURL(int code)
+{
+    if (mDocList.size() != 1)
+        return;
+    const QVariantMap uploads = mDocList.first()->documentInfo().documentUploadURLs();
+    const QString site = siteIdForCode(code);
+    if (site.isEmpty() || !uploads.contains(site))
+        return;
+    QGuiApplication::clipboard()->setText(uploads.value(site).toString());
+}
+
+// Committing
+
+void RKInfoController::setFieldsUpdated(bool updated)
+{
+    mTitleIsUpdated = mURLIsUpdated = mTagsIsUpdated = mDescriptionIsUpdated = mNameIsUpdated = updated;
+}
+
+void RKInfoController::saveInfo()
+{
+    if (!mInfoView)
+        return;
+    commitField(URL);
+    commitField(Title);
+    commitField(Description);
+    if (mPrevDocList.size() == 1 && mNameIsUpdated) {
+        mNameIsUpdated = false;
+        editTitleOfDocumentTo(mImageName->text());
+    }
+    commitField(Tags);
+}
+
+void RKInfoController::docTitleIsUpdated()
+{
+    commitField(Title);
+}
+
+void RKInfoController::docURLIsUpdated()
+{
+    commitField(URL);
+}
+
+void RKInfoController::docTagsIsUpdated()
+{
+    commitField(Tags);
+}
+
+void RKInfoController::docDescriptionIsUpdated()
+{
+    commitField(Description);
+}
+
+QString RKInfoController::fieldText(Field field) const
+{
+    switch (field) {
+    case Title:
+        return mDocTitle->text();
+    case URL:
+        return mDocURL->text();
+    case Tags:
+        return tagsFromText(mTags->text()).join(u',');
+    case Description:
+        return mDescription->toPlainText();
+    }
+    return {};
+}
+
+QString RKInfoController::storedValue(const std::shared_ptr<RKDocument> &document, Field field) const
+{
+    const RKDocumentInfo &info = document->documentInfo();
+    switch (field) {
+    case Title:
+        return info.documentTitle();
+    case URL:
+        return info.documentURL();
+    case Tags:
+        return info.documentTags().join(u',');
+    case Description:
+        return info.documentDescription();
+    }
+    return {};
+}
+
+void RKInfoController::commitField(Field field, bool unticked)
+{
+    bool *flags[] = {&mTitleIsUpdated, &mURLIsUpdated, &mTagsIsUpdated, &mDescriptionIsUpdated};
+    bool &updated = *flags[field];
+    QCheckBox *boxes[] = {mTitleCheckbox, mURLCheckbox, mTagsCheckbox, mDescriptionCheckbox};
+    // A field of several documents that is not ticked holds nothing to write.
+    if (!mInfoView || mPrevDocList.isEmpty() || !updated || isTrashSelected() ||
+        (mPrevDocList.size() > 1 && !boxes[field]->isChecked() && !unticked))
+        return;
+    updated = false;
+    const QString value = fieldText(field);
+    bool changed = false;
+    int last = 0;
+    for (const std::shared_ptr<RKDocument> &document : std::as_const(mPrevDocList)) {
+        if (storedValue(document, field) == value)
+            continue;
+        RKDocumentInfo &info = document->documentInfo();
+        const QString key = document->documentKey();
+        switch (field) {
+        case Title:
+            last = info.updateDocumentTitle(value, key);
+            break;
+        case URL:
+            last = info.updateDocumentURL(value, key);
+            break;
+        case Tags:
+            last = info.updateTags(tagsFromText(value), key);
+            break;
+        case Description:
+            last = info.updateDescription(value, key);
+            break;
+        }
+        if (!succeeded(last)) {
+            // The field shows what the library holds, and the person learns that the change was not kept.
+            const QScopedValueRollback filling(mFilling, true);
+            const QString stored = storedValue(document, field);
+            if (field == Description)
+                mDescription->setPlainText(stored);
+            else if (field == Tags)
+                mTags->setText(QString(stored).replace(u',', QStringLiteral(", ")));
+            else
+                (field == Title ? mDocTitle : mDocURL)->setText(stored);
+            platform::presentError(
+                platform::localized(QStringLiteral("Info_Edit_Failed_Title")),
+                platform::localized(QStringLiteral("Info_Edit_Failed_Msg")).arg(document->documentName()));
+            break;
+        }
+        changed = true;
+    }
+    // A smart or search collection may no longer hold what was edited.
+    const int type = RKOrganizerHandler::sharedOrganizerHandler()->collectionTypeForKey(mCollectionKey);
+    if (changed && (type == RKCollection::kSmart || type == RKCollection::kSearch))
+        center().post(kHistoryUpdatedNotificationKey, this,
+                      {{kDocumentUpdateState, 3}, {kDatabaseErrorState, last}});
+}
+
+void RKInfoController::toggleCheckbox(Field field, bool ticked)
+{
+    QWidget *fields[] = {mDocTitle, mDocURL, mTags, mDescription};
+    bool *flags[] = {&mTitleIsUpdated, &mURLIsUpdated, &mTagsIsUpdated, &mDescriptionIsUpdated};
+    const QString several = platform::localized(QStringLiteral("MultipleSelection"));
+    if (field == Description) {
+        mDescription->setReadOnly(!ticked);
+        mDescription->setPlaceholderText(ticked ? QString() : several);
+        if (!ticked && *flags[field])
+            commitField(field, true);
+        return;
+    }
+    auto *line = static_cast<QLineEdit *>(fields[field]);
+    if (ticked) {
+        line->setEnabled(true);
+        line->setPlaceholderText({});
+        line->setFocus();
+        if (field != Tags)
+            line->selectAll();
+        return;
+    }
+    if (*flags[field]) {
+        // Unticked after typing: the value goes to every shown document now.
+        commitField(field, true);
+    } else {
+        line->clear();
+    }
+    line->setEnabled(false);
+    line->setPlaceholderText(several);
+}
+
+// Renaming
+
+void RKInfoController::editTitleOfDocumentTo(const QString &name)
+{
+    std::shared_ptr<RKDocument> document =
+        mDocList.isEmpty() ? RKEngine::sharedEngine()->getActiveDocument() : mDocList.first();
+    if (!document || name == document->documentName())
+        return;
+    if (mImageName)
+        mImageName->setText(name);
+    const int result = RKOrganizerHandler::sharedOrganizerHandler()->renameDocument(document, name);
+    if (result == RKOrganizerHandler::kRenamed)
+        return;
+    if (result == RKOrganizerHandler::kNameExists)
+        platform::presentError(QStringLiteral(" "),
+                               platform::localized(QStringLiteral("DUPLICATE_NAME")).arg(name));
+    else
+        platform::presentError(
+            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_NAME")).arg(name),
+            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_TITLE")));
+    if (mImageName) {
+        const QScopedValueRollback filling(mFilling, true);
+        mImageName->setText(document->documentName());
+    }
+}

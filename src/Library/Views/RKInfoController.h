@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Platform/Foundation/DelayedPerform.h"
+#include "Platform/Foundation/Notification.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
+class QWidget;
+class RKBrowserViewController;
+class RKDocument;
+
+// The info panel: the metadata of the documents selected in the browser (name, date, pixel size, size on
+// disk, duration, title, URL, tags, description), following the browser's and the source list's
+// selection. One document is edited directly, each field written when its editing ends; with several,
+// the title, URL, tags and description each have a tick box, and a ticked field's value goes to all of
+// them. Pending edits go to the documents shown before a selection change, before it takes effect.
+// Documents in the trash are shown read-only. Main thread only.
+class RKInfoController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RKInfoController(RKBrowserViewController *browser, QObject *parent = nullptr);
+    ~RKInfoController() override;
+
+    // The panel, made on first use; owned by the widget it is put into.
+    QWidget *infoView();
+    // Shows the browser's selection: "kSelectionIndexSet" (rows) and "CollectionKey".
+    void loadInfo(const QVariantMap &info);
+    // Writes every pending edit.
+    void saveInfo();
+    void docTitleIsUpdated();
+    void docURLIsUpdated();
+    void docTagsIsUpdated();
+    void docDescriptionIsUpdated();
+    // Renames the first shown document (the grid's title editing comes here too); refusals are reported.
+    void editTitleOfDocumentTo(const QString &name);
+    bool areMultipleItemsSelected() const { return mDocList.size() > 1; }
+    bool isTrashSelected() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+    // The ways a document left the library, by share code: the name shown, and the service's identifier
+    // that keys its upload address (empty for a drag or an unknown code).
+    static QString shareNameForCode(int code);
+    static QString siteIdForCode(int code);
+    // Puts the shown document's upload address of the code's service on the clipboard as text.
+    void copyUploadURL(int code);
+    QTreeWidget *sharedByTable() const { return mSharedBy; }
+    // "1000 B", "1 KB", "1.5 MB": steps of 1000, at most two decimals.
+    static QString readableStringForFileSizeInBytes(qint64 bytes);
+
+    const QList<std::shared_ptr<RKDocument>> &shownDocuments() const { return mDocList; }
+    QLineEdit *nameField() const { return mImageName; }
+    QLineEdit *titleField() const { return mDocTitle; }
+    QLineEdit *urlField() const { return mDocURL; }
+    QLineEdit *tagsField() const { return mTags; }
+    QPlainTextEdit *descriptionField() const { return mDescription; }
+    QCheckBox *titleCheckbox() const { return mTitleCheckbox; }
+    QCheckBox *tagsCheckbox() const { return mTagsCheckbox; }
+    QLabel *dateField() const { return mImageDate; }
+    QLabel *pixelSizeField() const { return mDocSize; }
+    QLabel *fileSizeField() const { return mFileSize; }
+    QLabel *durationField() const { return mDocDuration; }
+
+private:
+    enum Field { Title, URL, Tags, Description };
+    void build();
+    void setInfo(const std::shared_ptr<RKDocument> &document);
+    void showMultipleSelection();
+    void clearFields();
+    void setEditable(bool editable);
+    void setFieldsUpdated(bool updated);
+    void setMultipleLayout(bool multiple);
+    void changeLibrarySelection(const platform::Notification &notification);
+    void updateFileSizeForDocument(const std::shared_ptr<RKDocument> &document);
+    void reloadShareHistory(const std::shared_ptr<RKDocument> &document);
+    // Writes the field's value to the previous documents that differ; on a failure the field shows that
+    // document's stored value again, the failure is reported and the rest are left.
+    // Unticked: the field's tick box was just cleared, which writes what was typed.
+    void commitField(Field field, bool unticked = false);
+    QString fieldText(Field field) const;
+    QString storedValue(const std::shared_ptr<RKDocument> &document, Field field) const;
+    void toggleCheckbox(Field field, bool ticked);
+
+    RKBrowserViewController *mBrowser;
+    QPointer<QWidget> mInfoView;
+    QLineEdit *mImageName = nullptr;
+    QLabel *mImageDate = nullptr;
+    QLineEdit *mDocTitle = nullptr;
+    QLineEdit *mDocURL = nullptr;
+    QLabel *mDocSize = nullptr;
+    QCheckBox *mTitleCheckbox = nullptr;
+    QCheckBox *mURLCheckbox = nullptr;
+    QCheckBox *mTagsCheckbox = nullptr;
+    QCheckBox *mDescriptionCheckbox = nullptr;
+    QLabel *mFileSize = nullptr;
+    QTreeWidget *mSharedBy = nullptr;
+    QLineEdit *mTags = nullptr;
+    QPlainTextEdit *mDescription = nullptr;
+    QString mCollectionKey;
+    QLabel *mNoSelectionTitle = nullptr;
+    QList<std::shared_ptr<RKDocument>> mDocList;
+    QLabel *mDocDuration = nullptr;
+    QList<QLabel *> mFieldLabels; // title, URL, tags, description
+    bool mTitleIsUpdated = false;
+    bool mURLIsUpdated = false;
+    bool mTagsIsUpdated = false;
+    bool mDescriptionIsUpdated = false;
+    QList<std::shared_ptr<RKDocument>> mPrevDocList;
+    bool mNameIsUpdated = false;
+    bool mFilling = false;
+    platform::DelayedPerform mPendingLoad;
+};

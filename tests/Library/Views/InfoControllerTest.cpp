@@ -1,0 +1,182 @@
+#include "BrowserFixture.h"
+
+#include "Document/RKDocument.h"
+#include "Engine/RKEngine.h"
+#include "Engine/RKUndoManager.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Library/Views/RKBrowserModel.h"
+#include "Library/Views/RKInfoController.h"
+#include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Localization.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class InfoController : public BrowserFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        mBrowser = std::make_unique<RKThumbnailViewController>(mOrganizer);
+        mBrowser->view()->show();
+        mBrowser->loadBrowser();
+        mInfo = std::make_unique<RKInfoController>(mBrowser.get());
+        mInfo->infoView()->show();
+    }
+
+    void TearDown() override
+    {
+        mInfo.reset();
+        mBrowser.reset();
+        RKEngine::sharedEngine()->setActiveDocument(nullptr);
+        BrowserFixture::TearDown();
+    }
+
+    // Selects the rows in the browser and waits for the panel to show them.
+    void select(const QList<int> &rows)
+    {
+        QItemSelection selection;
+        for (const int row : rows)
+            selection.select(mBrowser->model()->index(row), mBrowser->model()->index(row));
+        mBrowser->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        QStringList wanted;
+        for (const int row : rows)
+            wanted.append(mBrowser->model()->keyAt(row));
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            QStringList shown;
+            for (const auto &document : mInfo->shownDocuments())
+                shown.append(document->documentKey());
+            return shown == wanted;
+        }));
+    }
+
+    // What the library stores for the document.
+    QVariant stored(const QString &key, const QString &column)
+    {
+        QVariantMap record;
+        EXPECT_TRUE(mDatabase->readDocumentInfo(record, key));
+        return record.value(column);
+    }
+
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        emit field->textEdited(text);
+        emit field->editingFinished();
+    }
+
+    std::unique_ptr<RKThumbnailViewController> mBrowser;
+    std::unique_ptr<RKInfoController> mInfo;
+};
+
+} // namespace
+
+TEST(InfoPanel, SizesOnDiskStepByThousandsWithAtMostTwoDecimals)
+{
+    const struct {
+        qint64 bytes;
+        const char *shown;
+    } cases[] = {{0, "0 B"},          {1000, "1000 B"},     {1001, "1 KB"},
+                 {1500000, "1.5 MB"}, {1234567, "1.23 MB"}, {2000000000000, "2 TB"}};
+    for (const auto &item : cases)
+        EXPECT_EQ(RKInfoController::readableStringForFileSizeInBytes(item.bytes), QLatin1String(item.shown))
+            << item.bytes;
+}
+
+TEST_F(InfoController, OneDocumentsFieldsAreWrittenAsTheirEditingEndsAndBeforeTheSelectionMoves)
+{
+    const QStringList keys = documents({"a", "b"});
+    mBrowser->loadDataForSelectedCollection(mLibraryKey);
+    select({0});
+    const QString first = mBrowser->model()->keyAt(0);
+    EXPECT_EQ(mInfo->nameField()->text(), mBrowser->documentAtIndex(0)->documentName());
+    EXPECT_FALSE(mInfo->titleCheckbox()->isVisible());
+
+    type(mInfo->titleField(), QStringLiteral("Harbour"));
+    type(mInfo->tagsField(), QStringLiteral("sea, boats,sea"));
+    EXPECT_EQ(stored(first, kDocumentTitle).toString(), QStringLiteral("Harbour"));
+    EXPECT_EQ(mBrowser->documentAtIndex(0)->documentInfo().documentTags(),
+              (QStringList{QStringLiteral("sea"), QStringLiteral("boats")}));
+
+    // Typed but not ended: the next selection writes it to the document it was typed for.
+    mInfo->urlField()->setText(QStringLiteral("https://example.org/a"));
+    emit mInfo->urlField()->textEdited(mInfo->urlField()->text());
+    select({1});
+    EXPECT_EQ(stored(first, kDocumentURL).toString(), QStringLiteral("https://example.org/a"));
+    EXPECT_EQ(stored(mBrowser->model()->keyAt(1), kDocumentURL).toString(), QString());
+    EXPECT_EQ(mInfo->urlField()->text(), QString());
+}
+
+TEST_F(InfoController, ATickedFieldGoesToEveryShownDocumentWhenUntickedAndAnUntouchedOneToNone)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    mBrowser->loadDataForSelectedCollection(mLibraryKey);
+    select({0, 2});
+    EXPECT_TRUE(mInfo->titleCheckbox()->isVisible());
+    EXPECT_FALSE(mInfo->titleField()->isEnabled());
+
+    mInfo->titleCheckbox()->setChecked(true);
+    EXPECT_TRUE(mInfo->titleField()->isEnabled());
+    mInfo->titleField()->setText(QStringLiteral("Trip"));
+    emit mInfo->titleField()->textEdited(QStringLiteral("Trip"));
+    mInfo->titleCheckbox()->setChecked(false);
+    mInfo->tagsCheckbox()->setChecked(true);
+    mInfo->tagsCheckbox()->setChecked(false);
+    for (const int row : {0, 2})
+        EXPECT_EQ(stored(mBrowser->model()->keyAt(row), kDocumentTitle).toString(), QStringLiteral("Trip"));
+    EXPECT_EQ(stored(mBrowser->model()->keyAt(1), kDocumentTitle).toString(), QString());
+    for (const int row : {0, 1, 2})
+        EXPECT_EQ(stored(mBrowser->model()->keyAt(row), kDocumentTags).toString(), QString());
+}
+
+TEST_F(InfoController, DocumentsInTheTrashAreShownReadOnly)
+{
+    documents({"a"});
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mLibraryKey);
+    ASSERT_EQ(mOrganizer->deleteDocumentAtIndices({0}, mLibraryKey), 101);
+    mOrganizer->undoManager()->removeAllActions();
+    mBrowser->loadDataForSelectedCollection(mTrashKey);
+    select({0});
+    EXPECT_TRUE(mInfo->titleField()->isReadOnly());
+    EXPECT_TRUE(mInfo->descriptionField()->isReadOnly());
+    EXPECT_FALSE(mInfo->nameField()->isEnabled());
+}
+
+TEST_F(InfoController, TheShareHistoryListsEachWayOutOnceAndCopiesTheShownDocumentsOwnAddress)
+{
+    documents({"a", "b"});
+    mBrowser->loadDataForSelectedCollection(mLibraryKey);
+    const auto shown = mBrowser->documentAtIndex(1);
+    shown->documentInfo().setDocumentSharedBy({0, 1, 20, 6});
+    shown->documentInfo().setDocumentUploadURLs(
+        {{QStringLiteral("flickr"), QStringLiteral("https://f.example/1")}});
+    // The editor shows the other document, with an address of its own for the same service.
+    const auto active = mBrowser->documentAtIndex(0);
+    active->documentInfo().setDocumentUploadURLs(
+        {{QStringLiteral("flickr"), QStringLiteral("https://f.example/0")}});
+    RKEngine::sharedEngine()->setActiveDocument(active);
+    select({1});
+    RKEngine::sharedEngine()->setActiveDocument(active);
+
+    QTreeWidget *table = mInfo->sharedByTable();
+    ASSERT_EQ(table->topLevelItemCount(), 4);
+    const QStringList names{platform::localized(QStringLiteral("Dragged out")), QStringLiteral("Flickr"),
+                            QString(), QStringLiteral("Tumblr")};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(table->topLevelItem(row)->text(0), names[row]) << row;
+        // Only the service that gave an address has its button.
+        EXPECT_EQ(table->itemWidget(table->topLevelItem(row), 1) != nullptr, row == 1) << row;
+    }
+    QGuiApplication::clipboard()->clear();
+    static_cast<QToolButton *>(table->itemWidget(table->topLevelItem(1), 1))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://f.example/1"));
+}
