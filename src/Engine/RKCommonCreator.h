@@ -75,8 +75,10 @@ protected:
     RKLayerEngine::ToolTable toolTableWith(const QString &toolId,
                                            const std::shared_ptr<RKBaseEventHandler> &creator) const;
 
+    // The layer engine's view, cursor, undo manager, configurations, handlers, tools and delegate.
+    virtual void configureLayerEngine();
+
 private:
-    void configureLayerEngine();
     // The undo actions the layer engine registered, and only those, are dropped.
     void forgetLayerEngineUndo();
 

@@ -18,6 +18,9 @@
 #include "support/XvfbServer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -38,12 +41,23 @@ QRgb at(const QImage &picture, int x, int y)
     return picture.pixel(x, picture.height() - 1 - y);
 }
 
+// The size panel beside the pointer, when it is up.
+QWidget *shownSizePanel()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("CoordinatePanel") && window->isVisible())
+            return window;
+    return nullptr;
+}
+
 // What is wrong with the flattened base picture; empty when the effect did its work.
 using Check = std::function<QString(const QImage &flattened, RKImageDocument &document)>;
 
 // Chooses the effect on the effects tab, drags an area from (100, 80) to (260, 200) of the picture and
 // flattens it with the panel's button, answering the question; then checks the flattened picture.
-int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, const Check &check)
+// halfway answers what is wrong halfway through the drag, empty when nothing is.
+int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, const Check &check,
+                                           const std::function<QString()> &halfway = {})
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
@@ -99,10 +113,15 @@ int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, 
     if (!movePointerAndWait(display, canvasPointOnScreen(canvas, from)))
         return fail("the pointer never reached the canvas");
     testsupport::pressPointerButton(display, 1, true);
-    for (int step = 1; step <= 8; ++step)
+    for (int step = 1; step <= 8; ++step) {
         if (!movePointerAndWait(display, canvasPointOnScreen(canvas, from + (to - from) * step / 8.0)))
             return fail("the pointer did not follow the drag");
+        if (step == 4 && halfway && !testsupport::spinUntil([&] { return halfway().isEmpty(); }))
+            return fail("%s", qPrintable(halfway()));
+    }
     testsupport::pressPointerButton(display, 1, false);
+    if (halfway && !testsupport::spinUntil([] { return !shownSizePanel(); }))
+        return fail("the size panel stays after the drag");
 
     auto *flatten = panel->findChild<QAbstractButton *>(QStringLiteral("mFlattenDoneButton"));
     if (!flatten || !testsupport::spinUntil([&] { return flatten->isVisible() && flatten->isEnabled(); }))
@@ -162,9 +181,25 @@ int spotlight()
     return flattenWithTheEffectChosenOnThePalette(2006, "RKSpotlightPropertiesHandler", spotlightResult);
 }
 
+// Halfway through the drag the area is 80 x 60, give or take the screen's rounding.
+QString cropSizeHalfway()
+{
+    QWidget *panel = shownSizePanel();
+    auto *field = panel ? panel->findChild<QLabel *>(QStringLiteral("CoordinateField")) : nullptr;
+    if (!field)
+        return QStringLiteral("no size panel beside the pointer while the area is drawn");
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("^W:(\\d+) H:(\\d+)$")).match(field->text());
+    if (!size.hasMatch() || std::abs(size.captured(1).toInt() - 80) > 4 ||
+        std::abs(size.captured(2).toInt() - 60) > 4)
+        return QStringLiteral("the size panel shows \"%1\", not the area's size").arg(field->text());
+    return {};
+}
+
 int crop()
 {
-    return flattenWithTheEffectChosenOnThePalette(2005, "RKCropPropertiesHandler", cropResult);
+    return flattenWithTheEffectChosenOnThePalette(2005, "RKCropPropertiesHandler", cropResult,
+                                                  cropSizeHalfway);
 }
 const bool kSpotlightRegistered =
     testsupport::registerChildProcess(QStringLiteral("spotlight-main-window"), spotlight);

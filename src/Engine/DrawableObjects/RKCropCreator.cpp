@@ -27,6 +27,16 @@ RKLayerEngine::ToolTable RKCropCreator::getHighlightTools()
     return toolTableWith(kCropToolId, std::make_shared<RKCropStyleObjectCreator>(layerEngine()));
 }
 
+void RKCropCreator::configureLayerEngine()
+{
+    RKCommonCreator::configureLayerEngine();
+    // Made by name: the behaviour lives with the capture code, above the annotation kinds.
+    const auto behavior = std::dynamic_pointer_cast<RKEventHandler>(
+        RKEngineClassRegistry::createEntry(QStringLiteral("RKCoordinatePanelBehavior"), layerEngine()));
+    if (behavior && layerEngine())
+        layerEngine()->addBehavior(behavior);
+}
+
 void RKCropCreator::startExecution()
 {
     if (!layerEngine())

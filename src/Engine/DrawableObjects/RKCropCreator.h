@@ -18,6 +18,8 @@ public:
     bool shouldDrawMarchingAnts() const override { return true; }
     void startExecution() override;
     bool isAppearanceFinalProduct() const override { return false; }
+    // With the size panel beside the pointer while an area is drawn or resized.
+    void configureLayerEngine() override;
 
     bool isCropAreaSelected() const;
     bool shouldInvertHighlightEnabled() const { return isCropAreaSelected(); }
