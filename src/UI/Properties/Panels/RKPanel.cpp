@@ -24,6 +24,7 @@ RKPanel::~RKPanel()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     delete mView.data();
+    delete mCommonView.data();
 }
 
 QVariant RKPanel::valueForKey(const QString &key) const
@@ -135,21 +136,46 @@ void RKPanel::setActionId(const QString &actionId)
     write(kToolActionId, actionId);
 }
 
+RKPanelView *RKPanel::makeView(const QList<RKPanelField> &fields, const QString &name)
+{
+    auto *view = new RKPanelView(
+        fields, [this](const QString &key, const QVariant &value) { controlChanged(key, value); });
+    view->setObjectName(name);
+    QObject::connect(view, &RKPanelView::dragStarted, view, [this] { beginDragGroup(); });
+    QObject::connect(view, &RKPanelView::dragEnded, view, [this] { endDragGroup(); });
+    view->refresh(mStyle);
+    return view;
+}
+
 QWidget *RKPanel::propertiesView()
 {
-    if (!mView) {
-        mView = new RKPanelView(
-            mFields, [this](const QString &key, const QVariant &value) { controlChanged(key, value); });
-        mView->setObjectName(mClassName);
-        QObject::connect(mView, &RKPanelView::dragStarted, mView, [this] { beginDragGroup(); });
-        QObject::connect(mView, &RKPanelView::dragEnded, mView, [this] { endDragGroup(); });
-        mView->refresh(mStyle);
-    }
+    if (!mView)
+        mView = makeView(mFields, mClassName);
     return mView;
+}
+
+QWidget *RKPanel::commonPropertiesView()
+{
+    if (!mCommonView && !mCommonFields.isEmpty())
+        mCommonView = makeView(mCommonFields, mClassName + QStringLiteral("Common"));
+    return mCommonView;
+}
+
+void RKPanel::updateCommonPropertyView()
+{
+    if (!mCommonView)
+        return;
+    mCommonView->refresh(mStyle);
+    mCommonView->setControlsEnabled(mControlsEnabled, mStyle);
 }
 
 void RKPanel::updateView()
 {
+    // The values both views show follow the style; what only the common view shows stays.
+    if (mCommonView) {
+        mCommonView->refresh(mStyle);
+        mCommonView->setControlsEnabled(mControlsEnabled, mStyle);
+    }
     if (!mView)
         return;
     mView->refresh(mStyle);
@@ -166,6 +192,8 @@ void RKPanel::validatePropertyControls(bool enabled)
     mControlsEnabled = enabled;
     if (mView)
         mView->setControlsEnabled(enabled, mStyle);
+    if (mCommonView)
+        mCommonView->setControlsEnabled(enabled, mStyle);
 }
 
 void RKPanel::beginDragGroup()

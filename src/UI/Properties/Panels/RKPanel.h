@@ -34,8 +34,9 @@ public:
     void updateView() override;
     QVariantMap propertiesDict() const override { return mStyle; }
     QWidget *propertiesView() override;
-    QWidget *commonPropertiesView() override { return nullptr; }
-    void updateCommonPropertyView() override {}
+    // The view shown while several objects are selected, made from the common table; null without one.
+    QWidget *commonPropertiesView() override;
+    void updateCommonPropertyView() override;
     QVariantMap shadowPropDictionary() const override { return {}; }
     void validatePropertyControls(bool enabled) override;
     QString propertyDictionaryName() const override { return mDictionaryName; }
@@ -70,11 +71,14 @@ protected:
     // What the quit-time save keeps of the style.
     virtual QVariantMap styleToSave() const;
     const QList<RKPanelField> &fields() const { return mFields; }
+    void setCommonFields(QList<RKPanelField> fields) { mCommonFields = std::move(fields); }
+    RKPanelView *commonPanelView() const { return mCommonView; }
     // A second named dictionary of the panel (the shadow's), reached by key paths like the style.
     void addDictionary(const QString &name) { mDictionaries.insert(name, {}); }
     QVariantMap dictionary(const QString &name) const { return mDictionaries.value(name); }
 
 private:
+    RKPanelView *makeView(const QList<RKPanelField> &fields, const QString &name);
     void beginDragGroup();
     void endDragGroup();
 
@@ -84,6 +88,8 @@ private:
     QVariantMap mStyle;
     QMap<QString, QVariantMap> mDictionaries;
     QPointer<RKPanelView> mView;
+    QList<RKPanelField> mCommonFields;
+    QPointer<RKPanelView> mCommonView;
     bool mSelectionMode = false;
     bool mAnnotationIsLocked = false;
     bool mControlsEnabled = true;

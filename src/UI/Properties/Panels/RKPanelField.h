@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <utility>
 
 // One row of a panel's field table: the style key it edits, the control that shows it and the rules of
@@ -37,6 +38,11 @@ struct RKPanelField {
     qint64 sections = 0;
     // Bound to the selected object's property of the same index; false for controls the object lacks.
     bool bindable = true;
+    // A slider's value in a text of the panel's own, in place of the number and its unit.
+    std::function<QString(double)> valueText;
+    // A check box that can show several objects that differ (the mixed state): a refresh leaves it as it
+    // is while the style holds no value for it.
+    bool allowsMixed = false;
 
     static RKPanelField make(const QString &key, Control control, const QString &title)
     {

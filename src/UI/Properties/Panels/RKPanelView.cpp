@@ -38,6 +38,8 @@ RKPanelView::RKPanelView(const QList<RKPanelField> &fields, Write write, QWidget
 
 QString RKPanelView::unitText(const RKPanelField &field, const QVariant &value) const
 {
+    if (field.valueText)
+        return field.valueText(value.toDouble());
     // The stored number as it is: a bound object's fractional width shows its fraction.
     const QString number = QString::number(value.toDouble());
     return field.unitKey.isEmpty() ? number : number + QLatin1Char(' ') + platform::localized(field.unitKey);
@@ -81,6 +83,7 @@ void RKPanelView::addField(const RKPanelField &field)
         auto *slider = new QSlider(Qt::Horizontal, row);
         slider->setRange(field.minimum, field.maximum);
         auto *label = new QLabel(row);
+        label->setObjectName(field.key + QStringLiteral(".value"));
         label->setMinimumWidth(60);
         rowLayout->addWidget(slider);
         rowLayout->addWidget(label);
@@ -145,6 +148,8 @@ void RKPanelView::addField(const RKPanelField &field)
 void RKPanelView::refresh(const QVariantMap &style)
 {
     for (const RKPanelField &field : std::as_const(mFields)) {
+        if (field.allowsMixed && !style.contains(field.key))
+            continue;
         const QVariant value = style.value(field.key);
         QWidget *control = mControls.value(field.key);
         const QSignalBlocker blocker(control);

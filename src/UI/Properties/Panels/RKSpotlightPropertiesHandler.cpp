@@ -8,16 +8,55 @@
 #include "Engine/DrawableObjects/RKSpotlightCreator.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
+#include "Engine/RKHighlightLayerEngine.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "UI/Properties/Panels/RKFlattenSheet.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
 
+#include <QCheckBox>
+
 namespace {
 
 using Control = RKPanelField::Control;
 const QString kDictionary = QStringLiteral("mSpotlightProperties");
+
+// The blur's text: whole steps of ten per cent (3.7 is "30%").
+QString intensityText(double intensity)
+{
+    return QString::asprintf("%d", int(intensity) * 10) + QLatin1Char('%');
+}
+
+RKPanelField blurField()
+{
+    RKPanelField blur = RKPanelField::make(kSpotlightBlurIntensity, Control::Slider, QStringLiteral("Blur:"));
+    blur.minimum = 0;
+    blur.maximum = 10;
+    blur.valueText = intensityText;
+    return blur;
+}
+
+RKPanelField tintField()
+{
+    return RKPanelField::make(kBackgroundColorState, Control::CheckBox, QStringLiteral("Tint"));
+}
+
+RKPanelField tintColourField()
+{
+    RKPanelField colour =
+        RKPanelField::make(kSpotlightBgColor, Control::ColorWell, QStringLiteral("Colour:"));
+    colour.enabledByKey = kBackgroundColorState;
+    return colour;
+}
+
+RKPanelField flattenField()
+{
+    RKPanelField flatten = RKPanelField::make(RKSpotlightPropertiesHandler::kFlattenButtonKey,
+                                              Control::Button, QStringLiteral("Flatten_Ok"));
+    flatten.bindable = false;
+    return flatten;
+}
 
 QList<RKPanelField> spotlightFields()
 {
@@ -27,17 +66,24 @@ QList<RKPanelField> spotlightFields()
                      {kShapePolygon, QStringLiteral("Crop_Polygon")},
                      {kShapeFreehand, QStringLiteral("Crop_Custom")}};
     RKPanelField shadow = RKPanelField::make(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"));
-    RKPanelField blur = RKPanelField::make(kSpotlightBlurIntensity, Control::Slider, QStringLiteral("Blur:"));
-    blur.minimum = 0;
-    blur.maximum = 10;
-    RKPanelField tint = RKPanelField::make(kBackgroundColorState, Control::CheckBox, QStringLiteral("Tint"));
-    RKPanelField colour =
-        RKPanelField::make(kSpotlightBgColor, Control::ColorWell, QStringLiteral("Colour:"));
-    colour.enabledByKey = kBackgroundColorState;
-    RKPanelField flatten = RKPanelField::make(RKSpotlightPropertiesHandler::kFlattenButtonKey,
-                                              Control::Button, QStringLiteral("Flatten_Ok"));
-    flatten.bindable = false;
-    return {shape, shadow, blur, tint, colour, flatten};
+    return {shape,         shadow,      RKShadowPropertiesHandler::customiseField(),
+            blurField(),   tintField(), tintColourField(),
+            flattenField()};
+}
+
+// While several areas are selected: their shadow (mixed until changed), and the backdrop.
+QList<RKPanelField> commonFields()
+{
+    RKPanelField shadow = RKPanelField::make(RKSpotlightPropertiesHandler::kCommonShadowCheck,
+                                             Control::CheckBox, QStringLiteral("Shadow"));
+    shadow.allowsMixed = true;
+    shadow.bindable = false;
+    return {shadow,
+            RKShadowPropertiesHandler::customiseField(),
+            blurField(),
+            tintField(),
+            tintColourField(),
+            flattenField()};
 }
 
 } // namespace
@@ -48,6 +94,7 @@ RKSpotlightPropertiesHandler::RKSpotlightPropertiesHandler()
 {
     // The panel serves one tool; the palette tells it the same id again.
     setActionId(kSpotlightToolId);
+    setCommonFields(commonFields());
     setProperties();
 }
 
@@ -110,6 +157,10 @@ void RKSpotlightPropertiesHandler::controlChanged(const QString &key, const QVar
         flattenTheImage();
         return;
     }
+    if (key == kCommonShadowCheck) {
+        changeCommonPropertyShadowState(value.toBool());
+        return;
+    }
     RKSpotlightCreator *spotlight = creator();
     if (key == kShapeTypeKey && spotlight)
         spotlight->shapeSelectionChanged();
@@ -123,6 +174,39 @@ void RKSpotlightPropertiesHandler::controlChanged(const QString &key, const QVar
         spotlight->updateUndoEnabledState(true);
     if (key == kShapeTypeKey)
         RKLinePropertiesHandler::kindChanged();
+}
+
+void RKSpotlightPropertiesHandler::updateCommonPropertyView()
+{
+    RKShadowPropertiesHandler::updateCommonPropertyView();
+    RKPanelView *common = commonPanelView();
+    if (!common)
+        return;
+    // The selected areas' shadows may differ: mixed, and nothing to customise until one state is chosen.
+    if (auto *shadow = qobject_cast<QCheckBox *>(common->control(kCommonShadowCheck))) {
+        const QSignalBlocker blocker(shadow);
+        shadow->setTristate(true);
+        shadow->setCheckState(Qt::PartiallyChecked);
+    }
+    if (QWidget *customise = common->control(kShadowCustomiseKey))
+        customise->setEnabled(false);
+}
+
+void RKSpotlightPropertiesHandler::changeCommonPropertyShadowState(bool on)
+{
+    // Every selected area takes the state, each as an undoable change of its own.
+    if (const RKHighlightLayerEngine *areas = getDatasource())
+        for (const auto &area : areas->selectedObjects())
+            area->setValueForKey(on, QStringLiteral("shadowCheck"));
+    RKPanelView *common = commonPanelView();
+    if (auto *shadow = common ? qobject_cast<QCheckBox *>(common->control(kCommonShadowCheck)) : nullptr) {
+        const QSignalBlocker blocker(shadow);
+        shadow->setTristate(false);
+        shadow->setChecked(on);
+    }
+    write(kShadowKey, on);
+    if (QWidget *customise = common ? common->control(kShadowCustomiseKey) : nullptr)
+        customise->setEnabled(on);
 }
 
 void RKSpotlightPropertiesHandler::flattenTheImage()

@@ -11,6 +11,8 @@ class RKSpotlightCreator;
 class RKSpotlightPropertiesHandler : public RKShadowPropertiesHandler {
 public:
     static inline const QString kFlattenButtonKey = QStringLiteral("mFlattenDoneButton");
+    // The common view's shadow check box, which writes the shadow of every selected area.
+    static inline const QString kCommonShadowCheck = QStringLiteral("shadowCheck");
 
     RKSpotlightPropertiesHandler();
 
@@ -20,6 +22,8 @@ public:
     bool isEffectDirty() const override;
     void flattenDidEnd() override;
     void flattenTheImage();
+    void updateCommonPropertyView() override;
+    void changeCommonPropertyShadowState(bool on);
     RKHighlightLayerEngine *getDatasource() const;
 
     std::optional<QStringList> bindableKeyPathsForObject(const RKBindable *counterpart) const override;

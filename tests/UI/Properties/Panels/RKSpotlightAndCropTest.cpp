@@ -1,6 +1,7 @@
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKCropCreator.h"
+#include "Engine/DrawableObjects/RKHighlightObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKSpotlightBackgroundObject.h"
 #include "Engine/DrawableObjects/RKSpotlightCreator.h"
@@ -17,7 +18,9 @@
 #include "UI/Properties/Panels/RKFlattenSheet.h"
 #include "UI/Properties/Panels/RKSpotlightPropertiesHandler.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,6 +166,69 @@ TEST_F(SpotlightAndCrop, TheSpotlightPanelDrivesTheBackdropAndItsChangesAreUndon
     backdrop->setCanvasColor(backdrop->canvasColor());
     QCoreApplication::processEvents();
     EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(SpotlightAndCrop, TheBlurShowsWholeTensOfPerCentInBothViews)
+{
+    engine->executeAction(QStringLiteral("2006"));
+    auto *spotlightPanel = panel<RKSpotlightPropertiesHandler>(QStringLiteral("2006"));
+    ASSERT_TRUE(spotlightPanel);
+    QWidget *views[] = {spotlightPanel->propertiesView(), spotlightPanel->commonPropertiesView()};
+    ASSERT_TRUE(views[0] && views[1]);
+    const std::pair<double, const char *> cases[] = {{3.0, "30%"}, {3.7, "30%"}, {0.5, "0%"}, {10.0, "100%"}};
+    for (const auto &[intensity, text] : cases) {
+        spotlightPanel->setValueForKeyPath(intensity,
+                                           QStringLiteral("mSpotlightProperties.SpotlightBlurIntensity"));
+        for (QWidget *view : views) {
+            auto *label = view->findChild<QLabel *>(QStringLiteral("SpotlightBlurIntensity.value"));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), QLatin1String(text)) << intensity;
+        }
+    }
+}
+
+TEST_F(SpotlightAndCrop, WithSeveralAreasSelectedTheCommonShadowStartsMixedAndSetsEveryArea)
+{
+    engine->executeAction(QStringLiteral("2006"));
+    auto *spotlight = tool<RKSpotlightCreator>(QStringLiteral("2006"));
+    auto *spotlightPanel = panel<RKSpotlightPropertiesHandler>(QStringLiteral("2006"));
+    ASSERT_TRUE(spotlight && spotlightPanel);
+    drag({5, 5}, {25, 20});
+    RKHighlightLayerEngine *areas = spotlight->layerEngine();
+    ASSERT_EQ(areas->objectContainer().size(), 1);
+    // A second area of the same style, as the area tool makes it.
+    auto second = std::make_shared<RKHighlightObject>(nullptr, nullptr);
+    second->setProperties(spotlightPanel->propertiesDict());
+    second->initializeShapeWithRect(QRectF(40, 30, 30, 20));
+    areas->addObject(second);
+    const RKAnnotationList drawn = areas->objectContainer();
+    ASSERT_EQ(drawn.size(), 2);
+    drawn[0]->setValueForKey(true, QStringLiteral("shadowCheck"));
+    drawn[1]->setValueForKey(false, QStringLiteral("shadowCheck"));
+    areas->setSelection(drawn[0]);
+    areas->addToSelection(drawn[1]);
+    ASSERT_EQ(areas->selectedObjects().size(), 2);
+
+    QWidget *common = spotlightPanel->commonPropertiesView();
+    ASSERT_TRUE(common);
+    spotlightPanel->updateCommonPropertyView();
+    auto *shadow = common->findChild<QCheckBox *>(RKSpotlightPropertiesHandler::kCommonShadowCheck);
+    auto *customise = common->findChild<QWidget *>(RKShadowPropertiesHandler::kShadowCustomiseKey);
+    ASSERT_TRUE(shadow && customise);
+    EXPECT_EQ(shadow->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(customise->isEnabled());
+    // A change of the backdrop keeps the mixed state.
+    spotlightPanel->setValueForKeyPath(5.0, QStringLiteral("mSpotlightProperties.SpotlightBlurIntensity"));
+    EXPECT_EQ(shadow->checkState(), Qt::PartiallyChecked);
+
+    for (const bool on : {true, false}) {
+        shadow->click();
+        EXPECT_EQ(shadow->checkState(), on ? Qt::Checked : Qt::Unchecked);
+        for (const auto &area : drawn)
+            EXPECT_EQ(area->valueForKey(QStringLiteral("shadowCheck")).toBool(), on);
+        EXPECT_EQ(spotlightPanel->propertiesDict().value(kShadowKey).toBool(), on);
+        EXPECT_EQ(customise->isEnabled(), on);
+    }
 }
 
 struct CropCase {
