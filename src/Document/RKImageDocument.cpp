@@ -32,6 +32,8 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -918,8 +920,19 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         if (!mEffectsRenderer)
             mEffectsRenderer = std::make_unique<RKEffectsRenderer>();
         const RKEffectList effects = mEffects ? mEffects->objectEnumerator() : RKEffectList();
-        QImage shown =
-            mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale, shownArea);
+        // A view gets its picture from a worker and is repainted when it is there; until then it shows
+        // the picture before, or the flat picture itself.
+        QPainter *target = context.painter();
+        QWidget *view = target ? dynamic_cast<QWidget *>(target->device()) : nullptr;
+        QImage shown = view && renderType == kRenderForView
+                           ? mEffectsRenderer->renderForView(mFlatImage, extent.topLeft(), effects, bgColor(),
+                                                             scale, shownArea,
+                                                             [view = QPointer<QWidget>(view)] {
+                                                                 if (view)
+                                                                     view->update();
+                                                             })
+                           : mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale,
+                                                      shownArea);
         QRectF shownRect = shownArea;
         if (shown.isNull()) {
             shown = mFlatImage;
