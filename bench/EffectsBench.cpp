@@ -1,8 +1,13 @@
 // The effects palette on a 5120 × 2880 document: one parameter step of a blur effect redrawn at the view's
-// fit scale, and the full-size render a flatten makes, beside libvips' blur of the same picture.
+// fit scale, and the full-size render a flatten makes, beside libvips' blur of the same picture; and the
+// edges panel's previews on a thumbnail.
 #include "Document/RKEffectsRenderer.h"
+#include "Effects/RKEdge.h"
 #include "Effects/RKEffect.h"
 #include "Effects/RKEffectKeys.h"
+#include "Effects/RKEffectRegistry.h"
+#include "Effects/RKEffectsBase.h"
+#include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/CIFilterUtility.h"
 
 #include <QElapsedTimer>
@@ -117,3 +122,36 @@ static void BM_BlurFlattenFullSize(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BlurFlattenFullSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The edges panel's previews: the five edges on a document thumbnail of 400 x 300, each with the
+// intensity the panel previews it at, every one rendered.
+static void BM_EdgePreviewsOnTheThumbnail(benchmark::State &state)
+{
+    QImage thumbnail = documentPicture().scaled(400, 225, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const platform::CIImage thumb = platform::CIImage::imageWithQImage(thumbnail);
+    const QVariantMap sides{{kEdgePositionKey, 15}};
+    const auto withIntensity = [&](double intensity) {
+        QVariantMap edge = sides;
+        edge.insert(kEdgeIntensityKey, intensity);
+        return edge;
+    };
+    const QVariantMap properties{{QStringLiteral("1"), withIntensity(5.0)},
+                                 {QStringLiteral("2"), withIntensity(17.0)},
+                                 {QStringLiteral("3"), withIntensity(2.0)},
+                                 {QStringLiteral("4"), withIntensity(5.0)},
+                                 {QStringLiteral("5"), sides}};
+    for (auto _ : state) {
+        const auto group = std::dynamic_pointer_cast<RKEffectsBase>(
+            RKEffectRegistry::createEffect(QStringLiteral("RKEdgeGroup")));
+        if (!group) {
+            state.SkipWithError("no edge group");
+            return;
+        }
+        group->initWithInfo(properties);
+        for (const platform::CIImage &preview : group->imagesWithAllEffects(thumb)) {
+            QImage shown = platform::CIContext().createCGImage(preview, preview.extent());
+            benchmark::DoNotOptimize(shown.constBits());
+        }
+    }
+}
+BENCHMARK(BM_EdgePreviewsOnTheThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
