@@ -1,6 +1,6 @@
 // The palette column of the real main window on an X server of the test's own: tools chosen by clicks on
 // their cells through the server draw their annotations on the canvas, and a tool with a panel shows it
-// under the grid.
+// under the grid, and the effects tab's crop with a pending area asks before the tools come back.
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainUIController.h"
@@ -9,11 +9,7 @@
 #include "Engine/DrawableObjects/RKLineObject.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
-#include "Engine/RKEngineClassRegistry.h"
-#include "Engine/RKEventHandler.h"
-#include "Engine/RKToolListKeys.h"
-#include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/PropertyList.h"
+#include "Engine/RKTool.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -35,41 +31,6 @@
 
 namespace {
 
-// An effect of the tool list that is not built yet stands in for one whose preview waits to be
-// flattened: a press on the canvas with it chosen is the preview's first change.
-class StandInEffectCreator : public RKEventHandler {
-public:
-    QString className() const override { return QStringLiteral("StandInEffectCreator"); }
-    void executeActionWithInfo(const QVariantMap &) override {}
-    void mouseDown(const RKEvent &) override
-    {
-        if (RecordingEffectPanel::made)
-            RecordingEffectPanel::made->dirty = true;
-    }
-};
-
-// Registers the stand-in under the class names of the first effect row whose classes are not built;
-// its id, or 0 when every effect is built.
-int registerStandInEffect()
-{
-    const QVariantMap list = platform::PropertyList::readFile(platform::Bundle::mainBundle().resourcePath() +
-                                                              QStringLiteral("/ToolList"))
-                                 .toMap();
-    for (const QVariant &row : list.value(kEffects).toList()) {
-        const QVariantMap entry = row.toMap();
-        const QString creator = entry.value(kToolCreator).toString();
-        const QString panel = entry.value(kToolPropertiesHandler).toString();
-        if (RKEngineClassRegistry::isEntryClass(creator) || RKEngineClassRegistry::isPanelClass(panel))
-            continue;
-        RKEngineClassRegistry::registerEntryClass(
-            creator, [](RKObjectCreatorDataSource *) { return std::make_shared<StandInEffectCreator>(); });
-        RKEngineClassRegistry::registerPanelClass(panel,
-                                                  [] { return std::make_shared<RecordingEffectPanel>(); });
-        return entry.value(kActionID).toInt();
-    }
-    return 0;
-}
-
 bool isRectangle(const RKDrawableObject &object)
 {
     const auto *shape = dynamic_cast<const RKShapeObject *>(&object);
@@ -83,7 +44,6 @@ bool isLine(const RKDrawableObject &object)
 
 int drawWithToolsChosenFromThePalette()
 {
-    const int standInEffect = registerStandInEffect();
     const QString display = qEnvironmentVariable("DISPLAY");
     RKEngine *engine = RKEngine::sharedEngine();
 
@@ -195,10 +155,9 @@ int drawWithToolsChosenFromThePalette()
     if (!(testsupport::spinUntil([&] { return !palette->shownPropertiesView(); })))
         return fail("the panel stays shown without a selection");
 
-    // The effects tab, an effect whose preview is changed on the canvas, then back to the tools: the
-    // question about the pending preview, answered "keep" and then "discard".
-    if (standInEffect == 0)
-        return fail("every effect is built: the pending preview needs a real effect's change here");
+    // The effects tab, the crop with an area dragged on the canvas (its pending preview), then back to
+    // the tools: the question about the pending preview, answered "keep" and then "discard".
+    constexpr int kCrop = 2005;
     platform::UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("kFlattenPendingMsg"));
     RKTabViewControl *tabs = palette->tabViewControl();
     const auto clickTab = [&](int segment) { click(tabs->mapToGlobal(tabs->segmentRect(segment).center())); };
@@ -206,18 +165,22 @@ int drawWithToolsChosenFromThePalette()
     if (!(testsupport::spinUntil(
             [&] { return palette->selectedPalletteType() == RKPalletteUIController::Effects; })))
         return fail("the effects tab did not show the effects");
-    QAbstractButton *effectCell = palette->effectButton(standInEffect);
+    QAbstractButton *effectCell = palette->effectButton(kCrop);
     if (!(effectCell && effectCell->isVisible() && !palette->toolButton(1001)->isVisible()))
         return fail("the effects grid is not shown in place of the tools");
     click(effectCell->mapToGlobal(effectCell->rect().center()));
-    if (!(testsupport::spinUntil([&] { return palette->currentPalletteType() == standInEffect; })))
-        return fail("the click on the effect's cell did not choose it");
-    RecordingEffectPanel *effectPanel = RecordingEffectPanel::made;
-    if (!(effectPanel && palette->shownPropertiesView() == &effectPanel->view))
-        return fail("the effect's panel is not shown under the grid");
-    click(onScreen({200, 150}));
-    if (!(testsupport::spinUntil([&] { return effectPanel->dirty; })))
-        return fail("the press on the canvas did not reach the effect");
+    if (!(testsupport::spinUntil([&] { return palette->currentPalletteType() == kCrop; })))
+        return fail("the click on the crop's cell did not choose it");
+    const auto cropEffect = engine->getEffects().value(QString::number(kCrop));
+    RKPropertiesHandler *effectPanel = cropEffect ? cropEffect->getPropertiesController().get() : nullptr;
+    if (!(effectPanel && palette->shownPropertiesView() == effectPanel->propertiesView() &&
+          palette->shownPropertiesView()->objectName() == QLatin1String("RKCropPropertiesHandler")))
+        return fail("the crop's panel is not shown under the grid");
+    if (!(!effectPanel->isEffectDirty()))
+        return fail("the crop's preview is pending before any area was drawn");
+    dragOnScreen(display, onScreen({100, 80}), onScreen({260, 200}));
+    if (!(testsupport::spinUntil([&] { return effectPanel->isEffectDirty(); })))
+        return fail("the drag on the canvas drew no crop area");
     const auto press = [&](QMessageBox *box, QMessageBox::ButtonRole role) {
         for (QAbstractButton *button : box->buttons())
             if (box->buttonRole(button) == role)
@@ -233,7 +196,6 @@ int drawWithToolsChosenFromThePalette()
         {"discard", QMessageBox::AcceptRole, RKPalletteUIController::Tools, false},
     };
     for (const auto &a : answers) {
-        const qsizetype resets = effectPanel->calls.count(QStringLiteral("setProperties"));
         clickTab(RKPalletteUIController::Tools);
         QPointer<QMessageBox> box = shownQuestion(window);
         if (!(box && box->windowModality() == Qt::WindowModal))
@@ -245,12 +207,14 @@ int drawWithToolsChosenFromThePalette()
             return fail("the question stays up after \"%s\"", a.answer);
         if (!(testsupport::spinUntil([&] { return palette->selectedPalletteType() == a.palette; })))
             return fail("after \"%s\" the palette shows %d", a.answer, palette->selectedPalletteType());
-        if (!(effectPanel->dirty == a.pending &&
-              (effectPanel->calls.count(QStringLiteral("setProperties")) > resets) == !a.pending))
-            return fail("after \"%s\" the preview is %s", a.answer, effectPanel->dirty ? "pending" : "gone");
+        if (!(effectPanel->isEffectDirty() == a.pending))
+            return fail("after \"%s\" the crop area is %s", a.answer,
+                        effectPanel->isEffectDirty() ? "pending" : "gone");
         if (!(tabs->selectedSegment() == a.palette))
             return fail("after \"%s\" the tab control shows %d", a.answer, tabs->selectedSegment());
     }
+    if (!(document->getCanvasRect().size() == QSizeF(400, 300)))
+        return fail("discarding the crop area changed the canvas");
     if (!(palette->toolButton(1001)->isVisible() && palette->getActiveToolId() == QStringLiteral("3001")))
         return fail("back on the tools the grid or the selection tool is missing");
     std::printf("drew with the tools chosen from the palette and left an effect with its question\n");

@@ -1,7 +1,7 @@
 // The spotlight and the crop of the real main window on an X server of the test's own: chosen on the
 // palette's effects tab, an area dragged on the canvas, flattened with the panel's button after the
 // question, which the person answers.
-#include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/EffectsTabTestSupport.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKTabViewControl.h"
@@ -80,33 +80,11 @@ int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, 
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
         return fail("the document never reached the editor");
 
-    RKPalletteUIController *palette = controller.palletteController();
-    RKTabViewControl *tabs = palette ? palette->tabViewControl() : nullptr;
-    if (!tabs)
-        return fail("the palette has no tabs");
-    const auto click = [&](QPoint at) {
-        if (!movePointerAndWait(display, at))
-            return false;
-        testsupport::pressPointerButton(display, 1, true);
-        testsupport::pressPointerButton(display, 1, false);
-        return true;
-    };
-    if (!click(tabs->mapToGlobal(tabs->segmentRect(2).center())) || !testsupport::spinUntil([&] {
-            return palette->selectedPalletteType() == RKPalletteUIController::Effects;
-        }))
-        return fail("the click on the effects tab did not show the effects");
-    QAbstractButton *cell = palette->effectButton(effectId);
-    if (!cell || !testsupport::spinUntil([&] { return cell->isVisible(); }))
-        return fail("the effects tab has no cell for %d", effectId);
-    if (!click(cell->mapToGlobal(cell->rect().center())) ||
-        !testsupport::spinUntil([&] { return palette->currentPalletteType() == effectId; }))
-        return fail("the click on the cell did not choose the effect %d", effectId);
-    QWidget *panel = nullptr;
-    if (!testsupport::spinUntil([&] {
-            panel = palette->shownPropertiesView();
-            return panel && panel->objectName() == QLatin1String(panelName) && panel->isVisible();
-        }))
-        return fail("the panel %s is not shown", panelName);
+    QString failure;
+    QWidget *panel =
+        chooseEffectOnThePalette(display, controller.palletteController(), effectId, panelName, failure);
+    if (!panel)
+        return fail("%s", qPrintable(failure));
 
     RKEditorView *canvas = controller.editorView();
     const QPointF from(100, 80), to(260, 200);
@@ -123,26 +101,10 @@ int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, 
     if (halfway && !testsupport::spinUntil([] { return !shownSizePanel(); }))
         return fail("the size panel stays after the drag");
 
-    auto *flatten = panel->findChild<QAbstractButton *>(QStringLiteral("mFlattenDoneButton"));
-    if (!flatten || !testsupport::spinUntil([&] { return flatten->isVisible() && flatten->isEnabled(); }))
-        return fail("the panel has no flatten button to press");
-    if (!click(flatten->mapToGlobal(flatten->rect().center())))
-        return fail("the pointer never reached the flatten button");
-    QMessageBox *question = shownQuestion(window);
-    if (!question)
-        return fail("the flatten button asked nothing");
-    QAbstractButton *confirm = nullptr;
-    for (QAbstractButton *button : question->buttons())
-        if (question->buttonRole(button) == QMessageBox::AcceptRole)
-            confirm = button;
-    if (!confirm || !click(confirm->mapToGlobal(confirm->rect().center())))
-        return fail("the question has no button to flatten with");
-    const auto flatPicture = [&] {
-        const auto base = document->getbaseImage();
-        return base ? platform::CIContext().createCGImage(base->image(), base->image().extent()) : QImage();
-    };
-    if (!testsupport::spinUntil([&] { return flatPicture().cacheKey() != 0 && !RKFlattenSheet::alert(); }))
-        return fail("the question never went");
+    failure = flattenWithThePanelsButton(display, window, panel, QStringLiteral("mFlattenDoneButton"));
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    const auto flatPicture = [&] { return flatBasePicture(*document); };
     if (!testsupport::spinUntil([&] { return check(flatPicture(), *document).isEmpty(); }, 10000))
         return fail("%s", qPrintable(check(flatPicture(), *document)));
     std::printf("flattened with the effect %d chosen on the palette\n", effectId);

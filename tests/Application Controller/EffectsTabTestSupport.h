@@ -1,0 +1,98 @@
+#pragma once
+
+// What the program tests of the palette's effects do through the X server as a person does: choose an
+// effect on the effects tab, press a panel's flatten button and confirm the question, and read back the
+// flattened picture.
+#include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/RKTabViewControl.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Platform/Imaging/CIContext.h"
+#include "UI/Properties/Panels/RKFlattenSheet.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QMessageBox>
+#include <QString>
+
+// A click at a point of the screen once the pointer is there; false when the pointer never got there.
+inline bool clickWhenThere(const QString &display, QPoint at)
+{
+    if (!movePointerAndWait(display, at))
+        return false;
+    testsupport::pressPointerButton(display, 1, true);
+    testsupport::pressPointerButton(display, 1, false);
+    return true;
+}
+
+inline bool clickCentreOf(const QString &display, QWidget *widget)
+{
+    return widget && clickWhenThere(display, widget->mapToGlobal(widget->rect().center()));
+}
+
+// Clicks the effects tab and then the effect's cell; the panel shown for it, which must be named
+// panelName, or null (with what went wrong in failure).
+inline QWidget *chooseEffectOnThePalette(const QString &display, RKPalletteUIController *palette,
+                                         int effectId, const char *panelName, QString &failure)
+{
+    RKTabViewControl *tabs = palette ? palette->tabViewControl() : nullptr;
+    if (!tabs ||
+        !clickWhenThere(display,
+                        tabs->mapToGlobal(tabs->segmentRect(RKPalletteUIController::Effects).center())) ||
+        !testsupport::spinUntil(
+            [&] { return palette->selectedPalletteType() == RKPalletteUIController::Effects; })) {
+        failure = QStringLiteral("the click on the effects tab did not show the effects");
+        return nullptr;
+    }
+    QAbstractButton *cell = palette->effectButton(effectId);
+    if (!cell || !testsupport::spinUntil([&] { return cell->isVisible(); }) ||
+        !clickCentreOf(display, cell) ||
+        !testsupport::spinUntil([&] { return palette->currentPalletteType() == effectId; })) {
+        failure = QStringLiteral("the click on the cell did not choose the effect %1").arg(effectId);
+        return nullptr;
+    }
+    QWidget *panel = nullptr;
+    if (!testsupport::spinUntil([&] {
+            panel = palette->shownPropertiesView();
+            return panel && panel->objectName() == QLatin1String(panelName) && panel->isVisible();
+        })) {
+        failure = QStringLiteral("the panel %1 is not shown").arg(QLatin1String(panelName));
+        return nullptr;
+    }
+    return panel;
+}
+
+// Presses the question's button of the role once the question is up; false when none comes.
+inline bool answerShownQuestion(const QString &display, QWidget &window, QMessageBox::ButtonRole role)
+{
+    QMessageBox *question = shownQuestion(window);
+    if (!question)
+        return false;
+    for (QAbstractButton *button : question->buttons())
+        if (question->buttonRole(button) == role)
+            return clickCentreOf(display, button);
+    return false;
+}
+
+// Presses the panel's flatten button and confirms the question; empty when that went, else what did not.
+inline QString flattenWithThePanelsButton(const QString &display, QWidget &window, QWidget *panel,
+                                          const QString &buttonName)
+{
+    auto *flatten = panel->findChild<QAbstractButton *>(buttonName);
+    if (!flatten || !testsupport::spinUntil([&] { return flatten->isVisible() && flatten->isEnabled(); }) ||
+        !clickCentreOf(display, flatten))
+        return QStringLiteral("the panel has no flatten button to press");
+    if (!answerShownQuestion(display, window, QMessageBox::AcceptRole))
+        return QStringLiteral("the flatten button asked nothing to confirm");
+    if (!testsupport::spinUntil([] { return !RKFlattenSheet::alert(); }))
+        return QStringLiteral("the question never went");
+    return {};
+}
+
+// The document's base picture as pixels; null when it has none.
+inline QImage flatBasePicture(RKImageDocument &document)
+{
+    const auto base = document.getbaseImage();
+    return base ? platform::CIContext().createCGImage(base->image(), base->image().extent()) : QImage();
+}
