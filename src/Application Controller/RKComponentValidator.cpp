@@ -6,16 +6,10 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VersionComparator.h"
+#include "UI/RKErrorListDisplayController.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -31,29 +25,11 @@ const QString kNextServiceInfoRetrivalDate = QStringLiteral("NextServiceInfoRetr
 // The list of components found, over the program's windows until OK is pressed.
 void showFoundList(const QVariantList &found)
 {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(platform::localized(QStringLiteral("Incompatible_Components_Title")));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *body =
-        new QLabel(platform::localized(QStringLiteral("Incompatible_Components_Description")), &dialog);
-    body->setWordWrap(true);
-    body->setTextFormat(Qt::PlainText);
-    layout->addWidget(body);
-    auto *table = new QTableWidget(int(found.size()), 2, &dialog);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int row = 0; row < int(found.size()); ++row) {
-        const QVariantMap entry = found.at(row).toMap();
-        table->setItem(row, 0, new QTableWidgetItem(entry.value(kErrorTitle).toString()));
-        table->setItem(row, 1, new QTableWidgetItem(entry.value(kErrorDescription).toString()));
-    }
-    layout->addWidget(table);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    dialog.exec();
+    RKErrorListDisplayController list;
+    list.setErrorDetailsArray(found);
+    list.customizeErrorTitlestring(platform::localized(QStringLiteral("Incompatible_Components_Title")));
+    list.customizeErrorBodyString(platform::localized(QStringLiteral("Incompatible_Components_Description")));
+    list.runModal();
 }
 
 QString runningSystemVersion()
