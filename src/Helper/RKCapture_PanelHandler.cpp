@@ -6,6 +6,7 @@
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperWidgets.h"
 #include "Helper/RKMagnifierView.h"
+#include "Helper/RKToolTipWindow.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QLabel>
@@ -69,14 +70,20 @@ void RKCapture_PanelHandler::buildPanels()
     column->addWidget(mMagnifierView);
     mCoordinatesFrame = QRectF(QPointF(0, 0), QSizeF(kCoordinatesPanelWidth, kCoordinatesPanelHeight));
 
-    mToolTipViewerPanel = newPointerPanel();
-    auto *row = new QHBoxLayout(mToolTipViewerPanel);
+    auto *tips = new RKToolTipWindow;
+    auto *content = new QWidget;
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    content->setPalette(palette);
+    auto *row = new QHBoxLayout(content);
     row->setContentsMargins(10, 10, 10, 10);
-    mToolTipView = new QLabel(mToolTipViewerPanel);
+    mToolTipView = new QLabel(content);
     mToolTipView->hide();
     row->addWidget(mToolTipView);
-    mTooltipField = panelText(mToolTipViewerPanel);
+    mTooltipField = panelText(content);
     row->addWidget(mTooltipField, 1);
+    tips->setContentView(content);
+    mToolTipViewerPanel = tips;
     mToolTipFrame = QRectF(QPointF(0, 0), kDefaultToolTipSize);
 }
 

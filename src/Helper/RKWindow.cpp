@@ -73,7 +73,7 @@ void RKWindow::orderFrontAndFlush()
 
 void RKWindow::showEvent(QShowEvent *event)
 {
-    mDesktopBelow = platform::desktopBelowClearWindow(geometry());
+    mDesktopBelow = mFollowsDesktopBelow ? platform::desktopBelowClearWindow(geometry()) : QImage();
     mTintedDesktop = QImage();
     QWidget::showEvent(event);
 }

@@ -40,11 +40,16 @@ public:
     const QImage &desktopBelow() const { return mDesktopBelow; }
 
 protected:
+    // Whether the window shows the desktop as it was below it when no compositing manager blends it;
+    // a window that moves cannot.
+    void setFollowsDesktopBelow(bool follows) { mFollowsDesktopBelow = follows; }
+
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool mCanBecomeKeyWindow = true;
+    bool mFollowsDesktopBelow = true;
     int32_t mLevel;
     QColor mBackgroundColor = Qt::transparent;
     bool mIgnoresMouseEvents = false;
