@@ -7,7 +7,7 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
 #include "Document/RKPackageFiles.h"
-#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/RKCaptureResult.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEventHandler.h"
 #include "Platform/Foundation/ErrorPresentation.h"
@@ -32,20 +32,6 @@ namespace {
 RKDocumentLibraryServices *library()
 {
     return RKDocumentLibraryServices::shared();
-}
-
-QImage capturedImage(const QVariantMap &info)
-{
-    // Pixels that came beside the picture's file are shown as they came.
-    if (const QImage pixels = platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap());
-        !pixels.isNull())
-        return pixels;
-    const QVariant value = info.value(kCapturedImage);
-    if (value.canConvert<QImage>() && value.typeId() == QMetaType::QImage)
-        return value.value<QImage>();
-    if (value.typeId() == QMetaType::QByteArray)
-        return QImage::fromData(value.toByteArray());
-    return {};
 }
 
 bool isPackagePath(const QString &path)
@@ -81,36 +67,16 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
     bool activatedNewDocument = false;
     for (qsizetype index = 0; index < captures.size(); ++index) {
         const QVariantMap info = captures.at(index).toMap();
-        const auto document = createDocumentFromCIImage(capturedImage(info), creationType,
+        const auto document = createDocumentFromCIImage(RKCaptureResult::shownImage(info), creationType,
                                                         info.value(kWebDocumentName).toString());
         if (!document) {
             qCWarning(lcEngine) << "no document made for capture" << index;
             continue;
         }
-        // The picture's PNG from the helper becomes the package's picture as it is.
-        if (info.contains(kCapturedImagePixels) &&
-            info.value(kCapturedImage).typeId() == QMetaType::QByteArray)
-            if (const std::shared_ptr<RKImageObject> base = document->getbaseImage())
-                base->setEncodedImage(info.value(kCapturedImage).toByteArray());
-        document->setDocumentScaleFactor(info.contains(kImageScale) ? info.value(kImageScale).toFloat()
-                                                                    : 1.0);
-        if (info.contains(kWebArchiveData))
-            document->setWebArchive(info.value(kWebArchiveData).toByteArray());
-        if (info.contains(kWebPageName))
-            document->setWebPageName(info.value(kWebPageName).toString());
-        if (info.contains(kCaptureURL))
-            document->setDocumentURL(info.value(kCaptureURL).toString());
-        if (info.contains(kCaptureTag))
-            document->setDocumentTags(info.value(kCaptureTag).toStringList());
-        if (info.contains(kCaptureDescription))
-            document->setDocumentDescription(info.value(kCaptureDescription).toString());
-        if (const QString title = info.value(kCaptureTitle).toString(); !title.isEmpty())
-            document->setDocumentTitle(title);
+        RKCaptureResult::applyToDocument(info, *document);
         if (!addToLibrary(document)) {
             // The picture exists nowhere else: it is kept as a file and the user told where.
-            const QVariant file = info.value(kCapturedImage);
-            keepRefusedCapture(capturedImage(info),
-                               file.typeId() == QMetaType::QByteArray ? file.toByteArray() : QByteArray(),
+            keepRefusedCapture(RKCaptureResult::shownImage(info), RKCaptureResult::encodedImage(info),
                                document->documentName());
             continue;
         }
