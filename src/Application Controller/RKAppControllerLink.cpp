@@ -128,9 +128,8 @@ void RKAppController::updateSelectionWithDocumentKey(const QString &documentKey,
         return;
     }
     RKEngine::sharedEngine()->setActiveDocument(document);
-    platform::NotificationCenter::defaultCenter().post(
-        WindowLayoutChanged, nullptr,
-        {{WindowLayoutKey, RKMainUIController::kEditorWithToolsAndLibraryLayout}});
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr,
+                                                       {{WindowLayoutKey, kEditorWithToolsAndLibraryLayout}});
     (void)mediaType;
 }
 

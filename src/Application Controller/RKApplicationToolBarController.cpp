@@ -9,6 +9,7 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKWindowLayouts.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -281,7 +282,8 @@ bool RKApplicationToolBarController::validateToolbarItem(const QString &identifi
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
     if (!isZoomItem(identifier))
         return true;
-    if (!document || document->documentMediaType() == 1 || layout == 49 || layout == 50 || layout == 47)
+    if (!document || document->documentMediaType() == kDocumentMediaTypeMovie || layout == kCameraLayout ||
+        layout == kBrowserLayout || layout == kLibraryOnlyLayout)
         return false;
     if (identifier == kZoomIn)
         return !mOwner.isZoomInEnabled || mOwner.isZoomInEnabled();

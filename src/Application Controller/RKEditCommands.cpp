@@ -3,6 +3,7 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKWindowState.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/Actions/RKBaseAction.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
@@ -260,7 +261,8 @@ void RKEditCommands::resizeDocument()
 bool RKEditCommands::hasImageDocument() const
 {
     const auto document = engine()->getActiveDocument();
-    return document && document->documentMediaType() != 1 && engine()->activeImageDocument();
+    return document && document->documentMediaType() != kDocumentMediaTypeMovie &&
+           engine()->activeImageDocument();
 }
 
 bool RKEditCommands::canUndo() const

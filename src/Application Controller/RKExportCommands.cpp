@@ -122,13 +122,13 @@ void RKExportCommands::installIn(RKMainMenu &menu)
     using M = RKMainMenu::Menu;
     const auto allowed = [this](const QAction *) {
         const auto document = exportedDocument();
-        return document && document->documentMediaType() == 0 &&
+        return document && document->documentMediaType() == kDocumentMediaTypeImage &&
                RKWindowState::isKeyWindowWithoutSheet(mWindow);
     };
     // Save As takes a movie too: it is exported unchanged.
     const auto savable = [this](const QAction *) {
         const auto document = exportedDocument();
-        return document && (document->documentMediaType() == 0 || mMovieSaveAs) &&
+        return document && (document->documentMediaType() == kDocumentMediaTypeImage || mMovieSaveAs) &&
                RKWindowState::isKeyWindowWithoutSheet(mWindow);
     };
     menu.addItem(

@@ -31,11 +31,6 @@
 namespace {
 
 const QString kRevertToOriginalStatus = QStringLiteral("RevertToOriginalStatus");
-// The layouts without an editable document: the library alone, the camera, the in-app browser.
-constexpr int kLibraryOnlyLayout = 47;
-constexpr int kCameraLayout = 49;
-constexpr int kBrowserLayout = 50;
-
 // What Open offers: pictures, the library's own documents and movies.
 const char *const kOpenedPictureTypes[] = {"png", "jpg", "jpeg", "tif", "tiff", "gif", "bmp"};
 const char *const kOpenedMovieTypes[] = {"mov", "mp4", "m4v", "avi", "3gp"};

@@ -178,7 +178,7 @@ void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
         M::Edit, QStringLiteral("flattenDocument:"), platform::localized(QStringLiteral("CM_Flatten")),
         [palette](QAction *) { palette->flattenDocument(); },
         [this](const QAction *) {
-            return mWindowLayout != 47 && mWindowLayout != 45 &&
+            return mWindowLayout != kLibraryOnlyLayout && mWindowLayout != kEditorWithToolsAndLibraryLayout &&
                    !mBrowserViewController->isBrowserviewEmpty() && !mBrowserViewController->isTrashShown() &&
                    RKEngine::sharedEngine()->activeImageDocument() &&
                    RKWindowState::isKeyWindowWithoutSheet(mWindow);
@@ -195,7 +195,8 @@ void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
                 if (!RKWindowState::isKeyWindowWithoutSheet(mWindow))
                     return false;
                 const int tag = item->data().toInt();
-                return tag != palette->tabViewControl()->selectedSegment() && mWindowLayout != 47;
+                return tag != palette->tabViewControl()->selectedSegment() &&
+                       mWindowLayout != kLibraryOnlyLayout;
             },
             segment);
     }

@@ -43,11 +43,6 @@ class RKMainUIController : public QObject,
     Q_OBJECT
 
 public:
-    static constexpr int kEditorWithToolsAndLibraryLayout = 45;
-    static constexpr int kEditorWithToolsLayout = 46;
-    static constexpr int kLibraryOnlyLayout = 47;
-    static constexpr int kEditorOnlyLayout = 48;
-
     explicit RKMainUIController(PolishedWindow *window);
     ~RKMainUIController() override;
 

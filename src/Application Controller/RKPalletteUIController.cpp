@@ -56,11 +56,6 @@ constexpr PaletteEntry kEffectEntries[] = {
     {2005, "Crop_effect", "Crop_effect_Pressed"},     {2006, "Spotlight_effect", "Spotlight_effect_Pressed"},
 };
 constexpr int kCellsPerRow = 4;
-// The main window's layouts in which nothing of a document can be edited: the library alone, the camera.
-constexpr int kLibraryOnlyLayout = 47;
-constexpr int kCameraLayout = 49;
-// The layout of the editor with the palette, announced when the tools or effects are shown.
-constexpr int kEditorWithPaletteLayout = 46;
 const QString kUpdateLockStatusNotification = QStringLiteral("UpdateLockStatusNotification");
 
 QPixmap bundleImage(const QString &name)
@@ -440,7 +435,7 @@ void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
         mMainUIController->setEnabledPropertiesButton(segment != Effects);
     if (segment == Tools || segment == Effects)
         platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
-                                                           {{WindowLayoutKey, kEditorWithPaletteLayout}});
+                                                           {{WindowLayoutKey, kEditorWithToolsLayout}});
     // The panel of a selection kept over the switch is shown again.
     if (segment == Tools && !mEngine->selectedObjects().isEmpty())
         mEngine->lastMinuteMethod();

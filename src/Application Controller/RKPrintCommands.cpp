@@ -3,6 +3,7 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKWindowState.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
 #include "Platform/Foundation/Localization.h"
@@ -23,7 +24,7 @@ void RKPrintCommands::installIn(RKMainMenu &menu)
         [this](QAction *) { printDocument(); },
         [this](const QAction *) {
             const auto document = RKEngine::sharedEngine()->getActiveDocument();
-            return document && document->documentMediaType() == 0 &&
+            return document && document->documentMediaType() == kDocumentMediaTypeImage &&
                    RKWindowState::isKeyWindowWithoutSheet(mWindow);
         },
         0, QKeySequence::Print);

@@ -1,5 +1,6 @@
 #include "Helper/RKDocumentPathGenerator.h"
 
+#include "Document/RKDocumentKeys.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKHelperFiles.h"
 #include "Helper/RKHelperKeys.h"
@@ -83,7 +84,8 @@ QString RKDocumentPathGenerator::documentPathForMediaType(int mediaType, const Q
         return {};
     const QString name = documentNameForDocumentWithCreationDate(date);
     const QString path =
-        QStringLiteral("%1/%2/%3.ravik").arg(library, mediaType == 1 ? kVideosFolder : kImagesFolder, name);
+        QStringLiteral("%1/%2/%3.ravik")
+            .arg(library, mediaType == kDocumentMediaTypeMovie ? kVideosFolder : kImagesFolder, name);
     mDocumentNamesList.append(name);
     mDefaults.setObject(mDocumentNamesList, kSavedDocumentsNameList);
     mDefaults.synchronize();

@@ -330,7 +330,8 @@ void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKD
     if (!document || !document->isLoaded())
         return;
     const QString folder = libraryFolder() + u'/' +
-                           (document->documentMediaType() == 1 ? kLibraryVideosFolder : kLibraryImagesFolder);
+                           (document->documentMediaType() == kDocumentMediaTypeMovie ? kLibraryVideosFolder
+                                                                                     : kLibraryImagesFolder);
     if (!QDir().mkpath(folder)) {
         // Reported the way a failed save is, so the user learns that the changes are not on disk.
         qCWarning(lcOrganizer) << "cannot make the library folder" << folder << "- the document is not saved";

@@ -218,7 +218,8 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::copyPackageIntoLibrary(const QSt
         return nullptr;
     }
     const int mediaType = RKDocument::documentTypeFromFilepath(path);
-    const QString folder = library + u'/' + (mediaType == 1 ? kLibraryVideosFolder : kLibraryImagesFolder);
+    const QString folder =
+        library + u'/' + (mediaType == kDocumentMediaTypeMovie ? kLibraryVideosFolder : kLibraryImagesFolder);
     if (!platform::isFolder(folder) && !QDir().mkdir(folder)) {
         qCWarning(lcOrganizer) << "cannot make the library folder" << folder;
         return nullptr;

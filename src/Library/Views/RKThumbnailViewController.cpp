@@ -22,8 +22,6 @@
 
 namespace {
 constexpr int kSliderSteps = 1000;
-constexpr int kEditorWithLibraryTrayLayout = 45;
-constexpr int kLibraryOnlyLayout = 47;
 } // namespace
 
 RKThumbnailViewController::RKThumbnailViewController(RKOrganizerHandler *organizer, QObject *parent)
@@ -198,8 +196,8 @@ double RKThumbnailViewController::zoomFactor() const
 void RKThumbnailViewController::updateZoomValue()
 {
     const int layout =
-        mainUIController() ? mainUIController()->currentWindowLayout() : kEditorWithLibraryTrayLayout;
-    if (layout == kEditorWithLibraryTrayLayout) {
+        mainUIController() ? mainUIController()->currentWindowLayout() : kEditorWithToolsAndLibraryLayout;
+    if (layout == kEditorWithToolsAndLibraryLayout) {
         setZoomFactor(kTrayZoom);
     } else if (layout == kLibraryOnlyLayout) {
         if (mIsZoomed) {

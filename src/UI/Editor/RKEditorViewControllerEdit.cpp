@@ -130,8 +130,8 @@ bool RKEditorViewController::validateMenuItem(Command command) const
     case Command::ZoomOut:
     case Command::ZoomToActualSize:
     case Command::ZoomToFit:
-        if (!document || document->documentMediaType() == kDocumentMediaTypeMovie || layout == 47 ||
-            layout == 49 || layout == 50)
+        if (!document || document->documentMediaType() == kDocumentMediaTypeMovie ||
+            layout == kLibraryOnlyLayout || layout == kCameraLayout || layout == kBrowserLayout)
             return false;
         if (command == Command::ZoomIn)
             return mZoomButtonValues != int(zoomValues().size()) - 1;

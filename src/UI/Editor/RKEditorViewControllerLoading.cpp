@@ -182,7 +182,7 @@ void RKEditorViewController::documentIsSaved(const RKDocument *document)
     if (!document || active.get() != document)
         return;
     const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
-    if (layout == 49 || layout == 50)
+    if (layout == kCameraLayout || layout == kBrowserLayout)
         return;
     QWidget *window = mainWindow();
     if (!window)

@@ -354,7 +354,7 @@ void RKEditorViewController::setExtraOffset()
 
 bool RKEditorViewController::isZoomInEnabled() const
 {
-    if ((mMainUIController && mMainUIController->currentWindowLayout() == 47) ||
+    if ((mMainUIController && mMainUIController->currentWindowLayout() == kLibraryOnlyLayout) ||
         !engine()->getActiveDocument())
         return false;
     return mZoomButtonValues != int(zoomValues().size()) - 1;
@@ -362,7 +362,7 @@ bool RKEditorViewController::isZoomInEnabled() const
 
 bool RKEditorViewController::isZoomOutEnabled() const
 {
-    if ((mMainUIController && mMainUIController->currentWindowLayout() == 47) ||
+    if ((mMainUIController && mMainUIController->currentWindowLayout() == kLibraryOnlyLayout) ||
         !engine()->getActiveDocument())
         return false;
     return mZoomButtonValues != 0;

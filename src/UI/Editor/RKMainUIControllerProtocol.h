@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Editor/RKWindowLayouts.h"
+
 #include <QString>
 #include <memory>
 
@@ -53,7 +55,7 @@ public:
     // The height of the area that holds the library browser.
     virtual double browserParentViewHeight() const { return 0; }
 
-    // The window: its layout (47 library only, 49 camera, 50 in-app browser), full screen, the window.
+    // The window: its layout (RKWindowLayouts.h), full screen, the window.
     virtual int currentWindowLayout() const { return 0; }
     virtual bool isApplicationRunningInFullScreen() const { return false; }
     virtual QWidget *applicationWindow() const { return nullptr; }
