@@ -4,17 +4,54 @@
 // effect on the effects tab, press a panel's flatten button and confirm the question, and read back the
 // flattened picture.
 #include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKTabViewControl.h"
+#include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/RKEngine.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/CIContext.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/PolishedWindow.h"
 #include "UI/Properties/Panels/RKFlattenSheet.h"
+#include "support/XvfbServer.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QMessageBox>
+#include <QSlider>
 #include <QString>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+// The real main window showing one picture document, which has a package of its own: one filed in a
+// library would be saved there, and fail, with an alert. The flatten question is asked.
+struct EffectsWindow {
+    PolishedWindow window;
+    RKMainUIController controller{&window};
+    QTemporaryDir folder;
+    std::shared_ptr<RKImageDocument> document;
+
+    // Shows the window with the picture; empty when it is there, else what went wrong.
+    QString open(const QImage &picture)
+    {
+        platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
+        window.resize(1200, 800);
+        window.show();
+        if (!testsupport::spinUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+            return QStringLiteral("the window was never exposed");
+        document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
+        RKEngine::sharedEngine()->setActiveDocument(document);
+        if (!testsupport::spinUntil(
+                [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
+            return QStringLiteral("the document never reached the editor");
+        return {};
+    }
+};
 
 // A click at a point of the screen once the pointer is there; false when the pointer never got there.
 inline bool clickWhenThere(const QString &display, QPoint at)
@@ -63,6 +100,37 @@ inline QWidget *chooseEffectOnThePalette(const QString &display, RKPalletteUICon
     return panel;
 }
 
+// Clicks the slider of the panel's row for the key, which gives it the keyboard, and presses the key
+// (End, Home, ...) that takes it to where the test wants it; the slider, or null (with what went wrong).
+inline QSlider *moveSliderByKey(const QString &display, QWidget *panel, const QString &rowKey,
+                                uint32_t keysym, const std::function<bool(const QSlider &)> &arrived,
+                                QString &failure)
+{
+    QWidget *row = panel->findChild<QWidget *>(rowKey);
+    auto *slider = row ? row->findChild<QSlider *>() : nullptr;
+    if (!slider) {
+        failure = QStringLiteral("the panel has no slider %1").arg(rowKey);
+        return nullptr;
+    }
+    const QRect shownPart = slider->visibleRegion().boundingRect();
+    if (shownPart.isEmpty() || !clickWhenThere(display, slider->mapToGlobal(shownPart.center())) ||
+        !testsupport::spinUntil([&] { return slider->hasFocus(); })) {
+        failure = QStringLiteral("a click on the slider %1 did not give it the keyboard").arg(rowKey);
+        return nullptr;
+    }
+    if (!testsupport::pressKeys(display, {keysym}) ||
+        !testsupport::spinUntil([&] { return arrived(*slider); })) {
+        failure = QStringLiteral("the key did not move the slider %1 (it is at %2)")
+                      .arg(rowKey)
+                      .arg(slider->value());
+        return nullptr;
+    }
+    return slider;
+}
+
+inline constexpr uint32_t kEndKey = 0xff57;
+inline constexpr uint32_t kHomeKey = 0xff50;
+
 // Presses the question's button of the role once the question is up; false when none comes.
 inline bool answerShownQuestion(const QString &display, QWidget &window, QMessageBox::ButtonRole role)
 {
@@ -95,4 +163,13 @@ inline QImage flatBasePicture(RKImageDocument &document)
 {
     const auto base = document.getbaseImage();
     return base ? platform::CIContext().createCGImage(base->image(), base->image().extent()) : QImage();
+}
+
+// Runs the registered child program on an X server of its own; it must end with 0.
+inline void runChildOnXvfb(const QString &child)
+{
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(child, server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
 }

@@ -24,46 +24,27 @@ namespace {
 int skewWithThePanelOfTheEffectsTab()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
-    platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
-    RKEngine *engine = RKEngine::sharedEngine();
-    PolishedWindow window;
-    RKMainUIController controller(&window);
-    window.resize(1200, 800);
-    window.show();
-    if (!testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
-        return fail("the window was never exposed");
+    EffectsWindow shown;
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(qRgb(40, 120, 200));
-    // The document's own package: one filed in a library would be saved there, and fail, with an alert.
-    QTemporaryDir folder;
-    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
-    engine->setActiveDocument(document);
-    if (!testsupport::spinUntil(
-            [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
-        return fail("the document never reached the editor");
+    QString failure = shown.open(picture);
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    RKImageDocument *document = shown.document.get();
+    PolishedWindow &window = shown.window;
+    RKMainUIController &controller = shown.controller;
 
-    QString failure;
     QWidget *panel = chooseEffectOnThePalette(display, controller.palletteController(), 2003,
                                               "RKSkewPropertiesHandler", failure);
     if (!panel)
         return fail("%s", qPrintable(failure));
-    const auto click = [&](QPoint at) { return clickWhenThere(display, at); };
     if (document->effectContainer()->count() != 1)
         return fail("choosing the skew put no skew effect on the document");
-    QWidget *row = panel->findChild<QWidget *>(RKSkewPropertiesHandler::kHorizontalPerspectiveAngleKey);
-    auto *slider = row ? row->findChild<QSlider *>() : nullptr;
+    QSlider *slider = moveSliderByKey(
+        display, panel, RKSkewPropertiesHandler::kHorizontalPerspectiveAngleKey, kEndKey,
+        [](const QSlider &moved) { return moved.value() == moved.maximum(); }, failure);
     if (!slider)
-        return fail("the panel has no horizontal perspective slider");
-
-    // A click on the slider gives it the keyboard; End takes it to its greatest angle.
-    const QRect shownPart = slider->visibleRegion().boundingRect();
-    if (shownPart.isEmpty() || !click(slider->mapToGlobal(shownPart.center())) ||
-        !testsupport::spinUntil([&] { return slider->hasFocus(); }))
-        return fail("a click on the slider did not give it the keyboard");
-    constexpr uint32_t kEndKey = 0xff57;
-    if (!testsupport::pressKeys(display, {kEndKey}) ||
-        !testsupport::spinUntil([&] { return slider->value() == slider->maximum(); }))
-        return fail("End did not take the slider to its end (it is at %d)", slider->value());
+        return fail("%s", qPrintable(failure));
     const auto cornerAlpha = [&] {
         const QImage shown = document->getImageWithType(RKImageDocument::kRenderWithCanvas);
         return qAlpha(shown.pixel(shown.width() - 1, 0));
@@ -94,9 +75,5 @@ const bool kSkewRegistered =
 TEST(SkewMainWindow, TheEffectsTabsSkewPanelTiltsThePictureAndFlattensItAfterTheQuestion)
 {
     ASSERT_TRUE(kSkewRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("skew-main-window"),
-                                                               server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    runChildOnXvfb(QStringLiteral("skew-main-window"));
 }

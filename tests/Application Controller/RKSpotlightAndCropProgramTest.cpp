@@ -167,24 +167,16 @@ const bool kSpotlightRegistered =
     testsupport::registerChildProcess(QStringLiteral("spotlight-main-window"), spotlight);
 const bool kCropRegistered = testsupport::registerChildProcess(QStringLiteral("crop-main-window"), crop);
 
-void runOnXvfb(const QString &child)
-{
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    const auto outcome = testsupport::runChildProcessOnDisplay(child, server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
-}
-
 } // namespace
 
 TEST(SpotlightMainWindow, TheEffectsTabsSpotlightKeepsTheDraggedAreaSharpAndFlattensAfterTheQuestion)
 {
     ASSERT_TRUE(kSpotlightRegistered);
-    runOnXvfb(QStringLiteral("spotlight-main-window"));
+    runChildOnXvfb(QStringLiteral("spotlight-main-window"));
 }
 
 TEST(CropMainWindow, TheEffectsTabsCropCutsPictureAndCanvasToTheDraggedAreaAfterTheQuestion)
 {
     ASSERT_TRUE(kCropRegistered);
-    runOnXvfb(QStringLiteral("crop-main-window"));
+    runChildOnXvfb(QStringLiteral("crop-main-window"));
 }

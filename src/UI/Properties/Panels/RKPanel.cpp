@@ -143,7 +143,7 @@ RKPanelView *RKPanel::makeView(const QList<RKPanelField> &fields, const QString 
     view->setObjectName(name);
     QObject::connect(view, &RKPanelView::dragStarted, view, [this] { beginDragGroup(); });
     QObject::connect(view, &RKPanelView::dragEnded, view, [this] { endDragGroup(); });
-    view->refresh(mStyle);
+    view->refresh(viewValues());
     return view;
 }
 
@@ -165,24 +165,24 @@ void RKPanel::updateCommonPropertyView()
 {
     if (!mCommonView)
         return;
-    mCommonView->refresh(mStyle);
-    mCommonView->setControlsEnabled(mControlsEnabled, mStyle);
+    mCommonView->refresh(viewValues());
+    mCommonView->setControlsEnabled(mControlsEnabled, viewValues());
 }
 
 void RKPanel::updateView()
 {
     // The values both views show follow the style; what only the common view shows stays.
     if (mCommonView) {
-        mCommonView->refresh(mStyle);
-        mCommonView->setControlsEnabled(mControlsEnabled, mStyle);
+        mCommonView->refresh(viewValues());
+        mCommonView->setControlsEnabled(mControlsEnabled, viewValues());
     }
     if (!mView)
         return;
-    mView->refresh(mStyle);
-    mView->setControlsEnabled(mControlsEnabled, mStyle);
+    mView->refresh(viewValues());
+    mView->setControlsEnabled(mControlsEnabled, viewValues());
     // A selected object keeps its kind: only its cell stays enabled until the controls are enabled again.
     if (mSelectionMode && mControlsEnabled) {
-        mView->lockKinds(mStyle);
+        mView->lockKinds(viewValues());
         mSelectionMode = false;
     }
 }
@@ -191,9 +191,9 @@ void RKPanel::validatePropertyControls(bool enabled)
 {
     mControlsEnabled = enabled;
     if (mView)
-        mView->setControlsEnabled(enabled, mStyle);
+        mView->setControlsEnabled(enabled, viewValues());
     if (mCommonView)
-        mCommonView->setControlsEnabled(enabled, mStyle);
+        mCommonView->setControlsEnabled(enabled, viewValues());
 }
 
 void RKPanel::beginDragGroup()

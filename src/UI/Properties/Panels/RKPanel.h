@@ -70,6 +70,8 @@ protected:
     virtual QVariantMap storedStyle() const;
     // What the quit-time save keeps of the style.
     virtual QVariantMap styleToSave() const;
+    // What the views show: the style, or values a panel derives from it (entries of nested items).
+    virtual QVariantMap viewValues() const { return mStyle; }
     const QList<RKPanelField> &fields() const { return mFields; }
     void setCommonFields(QList<RKPanelField> fields) { mCommonFields = std::move(fields); }
     RKPanelView *commonPanelView() const { return mCommonView; }

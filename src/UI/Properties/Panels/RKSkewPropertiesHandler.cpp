@@ -1,8 +1,6 @@
 #include "UI/Properties/Panels/RKSkewPropertiesHandler.h"
 
-#include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
-#include "UI/Properties/Panels/RKFlattenSheet.h"
 
 #include <cmath>
 
@@ -35,23 +33,20 @@ QList<RKPanelField> skewFields()
     };
     RKPanelField reset = RKPanelField::make(Skew::kResetButtonKey, Control::Button, QStringLiteral("Reset"));
     reset.bindable = false;
-    RKPanelField flatten =
-        RKPanelField::make(Skew::kFlattenButtonKey, Control::Button, QStringLiteral("Flatten_Ok"));
-    flatten.bindable = false;
     return {slider(Skew::kHorizontalPerspectiveAngleKey, "Horizontal perspective:", false),
             slider(Skew::kVerticalPerspectiveAngleKey, "Vertical perspective:", false),
             slider(Skew::kHorizontalShearAngleKey, "Horizontal shear:", true),
             slider(Skew::kVerticalShearAngleKey, "Vertical shear:", true),
             reset,
-            flatten};
+            RKEffectPanel::flattenButton()};
 }
 
 } // namespace
 
 RKSkewPropertiesHandler::RKSkewPropertiesHandler()
-    : RKPanel(QStringLiteral("RKSkewPropertiesHandler"), QStringLiteral("mSkewPropertiesDict"), skewFields())
+    : RKEffectPanel(QStringLiteral("RKSkewPropertiesHandler"), QStringLiteral("mSkewPropertiesDict"),
+                    skewFields(), kSkewActionId)
 {
-    setActionId(kSkewActionId);
     setProperties();
 }
 
@@ -92,27 +87,6 @@ void RKSkewPropertiesHandler::controlChanged(const QString &key, const QVariant 
     // Stored as single-precision numbers, as the effect keeps them.
     RKPanel::controlChanged(key, float(value.toDouble()));
     mIsSkewApplied = true;
-}
-
-void RKSkewPropertiesHandler::flattenTheImage()
-{
-    RKEngine *engine = RKEngine::sharedEngine();
-    if (!isEffectDirty() || isPropertyValuesOriginal() || !engine->getActiveDocument())
-        return;
-    RKFlattenSheet::flattenWithQuestion(panelView(), [this] {
-        RKEngine *engine = RKEngine::sharedEngine();
-        if (const auto document = engine->getActiveDocument())
-            engine->flattenDocument(document);
-        flattenDidEnd();
-    });
-}
-
-void RKSkewPropertiesHandler::flattenDidEnd()
-{
-    // A fresh skew on the flattened picture, bound to the reset panel.
-    setProperties();
-    RKEngine::sharedEngine()->executeAction(kSkewActionId);
-    mIsSkewApplied = false;
 }
 
 void ravikRegisterRKSkewPropertiesHandler()

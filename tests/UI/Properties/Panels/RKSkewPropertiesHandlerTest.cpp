@@ -1,25 +1,11 @@
 #include "UI/Properties/Panels/RKSkewPropertiesHandler.h"
+#include "UI/Properties/Panels/PanelControls.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace {
 
 using Skew = RKSkewPropertiesHandler;
-
-QSlider *sliderOf(QWidget *view, const QString &key)
-{
-    QWidget *row = view->findChild<QWidget *>(key);
-    return row ? row->findChild<QSlider *>() : nullptr;
-}
-
-QString shownValue(QWidget *view, const QString &key)
-{
-    auto *label = view->findChild<QLabel *>(key + QStringLiteral(".value"));
-    return label ? label->text() : QString();
-}
 
 TEST(SkewPanel, PerspectivesStoreTheirDegreesAndShearsTheirPositionOverFortyFive)
 {
