@@ -796,6 +796,8 @@ void RKEngine::performViewUpdateOnPropertyHandler(int effectId)
     // The common panel of a mixed selection reads the values through the bindings made for the moment.
     withoutRecordingBindings(selection.first().get(), [&] {
         mToolManager->bind(true, selection);
+        if (mCommonPropertyControlsUpdater)
+            mCommonPropertyControlsUpdater();
         mToolManager->bind(false, selection);
     });
 }

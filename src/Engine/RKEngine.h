@@ -197,6 +197,12 @@ public:
     QRectF activeCanvasRect() const override;
     void lastMinuteMethod() override;
     void performViewUpdateOnPropertyHandler(int effectId);
+    // Refreshes the panel of a mixed selection while its annotations are bound to their tool panels; set
+    // by that panel.
+    void setCommonPropertyControlsUpdater(std::function<void()> updater)
+    {
+        mCommonPropertyControlsUpdater = std::move(updater);
+    }
 
     void flattenDocument(const std::shared_ptr<RKDocument> &document);
 
@@ -215,7 +221,8 @@ private:
     bool addToLibrary(const std::shared_ptr<RKDocument> &document);
     void reportRefusedDocument(const std::shared_ptr<RKDocument> &document, int resultCode);
     void withUndoRegistrationOff(const std::function<void()> &work);
-    void adoptEffect(const std::shared_ptr<RKImageDocument> &document, const std::shared_ptr<RKEffect> &effect);
+    void adoptEffect(const std::shared_ptr<RKImageDocument> &document,
+                     const std::shared_ptr<RKEffect> &effect);
     void withoutRecordingBindings(RKBindable *object, const std::function<void()> &work);
 
     std::unique_ptr<RKToolManager> mToolManager;
@@ -230,5 +237,6 @@ private:
     bool mIsDocumentPinned = false;
     CaptureClipBoardHandler mCaptureClipBoardHandler;
     LibraryErrorPresenter mLibraryErrorPresenter;
+    std::function<void()> mCommonPropertyControlsUpdater;
     QString mKeptCapturesFolder;
 };

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSlider>
 #include <QStyle>
@@ -34,6 +35,7 @@
 namespace {
 
 constexpr uint32_t kControlKey = 0xffe3;
+constexpr uint32_t kShiftKey = 0xffe1;
 
 int changeBothThroughTheCommonPanel()
 {
@@ -152,11 +154,28 @@ int changeBothThroughTheCommonPanel()
     const std::shared_ptr<RKUndoManager> undo = document->undoManager();
     if (!undo || !undo->canUndo())
         return fail("the drag left nothing to undo");
-    undo->undo();
-    if (width(shape) != qRound(shapeBefore) || width(line) != qRound(lineBefore))
-        return fail("one undo left the rectangle %d and the line %d wide (%g and %g before)", width(shape),
-                    width(line), shapeBefore, lineBefore);
-    undo->redo();
+    // Ctrl+Z takes both back in one step, and the panel shows the widths it gave back: the shared one, or
+    // the mixed display when they were not the same.
+    const auto widthShown = [&]() -> QString { return view->valueLabel(kStrokeWidthKey)->text(); };
+    const QString shownBefore = qRound(shapeBefore) == qRound(lineBefore)
+                                    ? QString::number(qRound(shapeBefore)) + QLatin1Char(' ')
+                                    : QStringLiteral("--");
+    if (!testsupport::pressKeys(display, {kControlKey, 'z'}))
+        return fail("Ctrl+Z could not be pressed");
+    if (!testsupport::spinUntil([&] { return width(shape) == qRound(shapeBefore); }))
+        return fail("Ctrl+Z left the rectangle %d wide (%g before)", width(shape), shapeBefore);
+    if (width(line) != qRound(lineBefore))
+        return fail("one undo left the line %d wide (%g before)", width(line), lineBefore);
+    if (!testsupport::spinUntil([&] { return widthShown().startsWith(shownBefore); }))
+        return fail("after the undo the panel shows the width \"%s\", not \"%s\"", qPrintable(widthShown()),
+                    qPrintable(shownBefore));
+    if (!testsupport::pressKeys(display, {kControlKey, kShiftKey, 'z'}))
+        return fail("Ctrl+Shift+Z could not be pressed");
+    const QString shownDragged = QString::number(dragged) + QLatin1Char(' ');
+    if (!testsupport::spinUntil(
+            [&] { return width(shape) == dragged && widthShown().startsWith(shownDragged); }))
+        return fail("after the redo the rectangle is %d wide and the panel shows \"%s\"", width(shape),
+                    qPrintable(widthShown()));
 
     // The shadow switch clicked: both take its state, which is no longer mixed.
     clickOnScreen(display, shadowBox->mapToGlobal(QPoint(8, shadowBox->height() / 2)));

@@ -87,6 +87,27 @@ RKCommonPropertiesHandler::RKCommonPropertiesHandler()
               commonFields())
 {
     setProperties();
+    RKEngine::sharedEngine()->setCommonPropertyControlsUpdater([this] { updateCommonPropertyControls(); });
+}
+
+void RKCommonPropertiesHandler::updateCommonPropertyControls()
+{
+    QVariantMap common = propertiesDict();
+    QList<RKPanel *> seen;
+    for (RKPanel *panel : std::as_const(mPanels)) {
+        if (seen.contains(panel))
+            continue;
+        seen << panel;
+        // A later panel's value stands over an earlier one's; the verifier sorts out what differs.
+        const QVariantMap style = panel->propertiesDict();
+        for (const RKPanelField &field : fields())
+            if (style.contains(field.key) && field.control != Control::Button)
+                common.insert(field.key, style.value(field.key));
+    }
+    setValueForKey(common, propertyDictionaryName());
+    setColourSectionsFor(common.value(kFillStyleKey).toInt());
+    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this,
+                                                                RKEngine::sharedEngine()->selectedObjects());
 }
 
 QVariantMap RKCommonPropertiesHandler::storedStyle() const

@@ -43,6 +43,9 @@ public:
     // The tool panel of each entry, and its lock, in selection order.
     const QList<RKPanel *> &toolPanels() const { return mPanels; }
     const QList<bool> &lockStatus() const { return mLocks; }
+    // After an undo or redo, while each selected annotation is bound to its tool panel: the controls take
+    // the values the panels now hold, then the values that differ show as mixed.
+    void updateCommonPropertyControls();
 
     void saveProperties() override {}
 
