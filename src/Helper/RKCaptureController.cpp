@@ -89,6 +89,7 @@ void RKCaptureController::createCaptureTools()
 
 void RKCaptureController::captureWithId(int id)
 {
+    qCInfo(lcHelper) << "capture" << id << "asked for";
     RKAppStatus *status = RKAppStatus::appStatus();
     // The recording's area overlay is up: no still capture over it.
     if (status->getAppStatus() & RKAppStatus::kRecordingSetUpStatus)

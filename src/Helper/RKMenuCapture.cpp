@@ -4,6 +4,7 @@
 #include "Engine/RKSelectionView.h"
 #include "Engine/Tools/NSBezierPath_Clipping.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureViewLayer.h"
@@ -117,9 +118,7 @@ void RKMenuCapture::captureMenu()
     // X has no menu bar whose highlighted title could join the picture: only the menu windows are taken.
     // The picture is frozen before the overlay comes up, which X would otherwise photograph.
     mBackgroundImage = getbackgroundImageOfSize(mMultipleScreenUtility.unionRectInGlobalCoordinates());
-    // A menu of our own (the status menu) closes at once, so the overlay can take the input; another
-    // program's menu keeps its grab until the first click, which the overlay hears through the global
-    // monitor all the same.
+    // A menu of our own (the status menu) closes at once, so the overlay can take the input.
     while (QWidget *popup = QApplication::activePopupWidget()) {
         if (!popup->close())
             break;
@@ -140,6 +139,13 @@ void RKMenuCapture::captureMenu()
             mCursorManager.setToolCursor();
     });
     mController->startAnimationTimer();
+    // Another program's open menu keeps the keyboard and the pointer, so neither Return nor a click
+    // would ever reach the overlay: the menus are taken from the frozen picture at once.
+    if (RKCaptureWindowController *overlay = mController->mActiveWindowController();
+        overlay && !overlay->holdsInput()) {
+        qCInfo(lcHelper) << "another program holds the input: the open menus are taken at once";
+        capture();
+    }
 }
 
 void RKMenuCapture::doInitialSettings()

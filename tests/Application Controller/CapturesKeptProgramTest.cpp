@@ -3,14 +3,76 @@
 #include "Application Controller/RavikProgramFixture.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "support/KeyboardPresser.h"
+#include "support/NotificationBus.h"
 #include "support/TrayHost.h"
 #include "support/UserInput.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include <csignal>
+#include <cstdio>
 
 using namespace ravikprogram;
 
 namespace {
+
+constexpr QPoint kHolderMenuAt(700, 220);
+
+// Opens its menu where it was clicked and closes it on the next one: Qt's open menu holds the
+// keyboard and the pointer.
+class MenuOnRelease : public QObject {
+public:
+    explicit MenuOnRelease(QMenu *menu) : mMenu(menu) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && !mMenu->isVisible())
+            mMenu->popup(kHolderMenuAt);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMenu *mMenu;
+};
+
+// Another program: a window whose click opens a menu of four items away from the pointer. It prints
+// the menu's frame once the menu is on the screen, and "CLOSED" when it has gone.
+int holdAMenuOpen()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Menu holder"));
+    window.setGeometry(100, 100, 400, 300);
+    QMenu menu;
+    for (const char *text : {"New Sheet", "Open Recent", "Print Preview", "Close All"})
+        menu.addAction(QString::fromLatin1(text));
+    MenuOnRelease opener(&menu);
+    window.installEventFilter(&opener);
+    bool told = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool shown = menu.isVisible() && menu.windowHandle() && menu.windowHandle()->isExposed();
+        if (shown && !told) {
+            const QRect frame = menu.geometry();
+            std::printf("MENU %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
+            told = true;
+        } else if (told && !menu.isVisible()) {
+            std::printf("CLOSED\n");
+            told = false;
+        }
+        std::fflush(stdout);
+    });
+    poll.start(20);
+    window.show();
+    QTimer::singleShot(120000, [] { QCoreApplication::exit(2); });
+    return QCoreApplication::exec();
+}
+
+const bool registered = testsupport::registerChildProcess(QStringLiteral("menu-holder"), holdAMenuOpen);
 
 constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb;
 constexpr int kReturnKeyCode = 36; // of the evdev keyboard
@@ -160,6 +222,10 @@ TEST_F(CapturesKept, APointerLeftOutsideTheAreaIsNotInItsPicture)
 // third start in a minute the next death is not answered with another start but told to the user.
 TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
 {
+    // With none of its windows up at that moment the main application tells it as a desktop notice.
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
     const auto helpers = [this] { return sessionProcesses(QStringLiteral("RavikHelper")); };
     const auto restarts = [this] { return logSoFar().count("linked to the restarted helper"); };
@@ -181,8 +247,9 @@ TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
                 << logSoFar().data();
         }
     }
-    EXPECT_TRUE(testsupport::spinUntil(
-        [this] { return windowNamedIsShown(QStringLiteral("Ravik Helper keeps stopping")); }, 30000))
+    const QString told = QStringLiteral("Ravik Helper keeps stopping");
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return bus.wasToldOf(told) || windowNamedIsShown(told); }, 30000))
         << logSoFar().data();
     EXPECT_TRUE(helpers().isEmpty());
     EXPECT_EQ(restarts(), 3);
@@ -313,4 +380,96 @@ TEST_F(CapturesKept, ATrayThatAppearsAfterTheHelperGetsItsIcon)
     const auto tray = testsupport::TrayHost::start(mServer->displayName());
     ASSERT_TRUE(tray);
     EXPECT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000)) << logSoFar().data();
+}
+
+// The menu hot key pressed while another program's menu is open (and holds the keyboard and the pointer)
+// takes that menu at once: no Return could reach the overlay. Its picture is the menu's pixels, and the
+// key acts once, also when the menu's grab ends.
+TEST_F(CapturesKept, TheMenuHotKeyTakesAnotherProgramsOpenMenuAtOnce)
+{
+    constexpr uint32_t kEscapeKey = 0xff1b;
+    ASSERT_TRUE(registered);
+    // No desktop window over the other program's.
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+    const QString display = mServer->displayName();
+    // The helper serves its hot keys once a first capture comes of one.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        display, {kShiftKey, kSuperKey, '3'}, [this] { return imagePackages().size() == 1; }, 60000))
+        << logSoFar().data();
+    const QStringList before = imagePackages();
+
+    QProcessEnvironment environment = mEnvironment;
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    QProcess *holder = start(QCoreApplication::applicationFilePath(),
+                             testsupport::childProcessArguments(QStringLiteral("menu-holder")), environment,
+                             QProcess::SeparateChannels);
+    QByteArray said;
+    const auto saysLine = [&](const char *start) {
+        said += holder->readAllStandardOutput();
+        for (const QByteArray &line : said.split('\n'))
+            if (line.startsWith(start))
+                return line;
+        return QByteArray();
+    };
+    // A click into its window makes it the active program and opens its menu.
+    QRect menu;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::movePointerTo(display, QPoint(250, 250));
+            testsupport::pressPointerButton(display, 1, true);
+            testsupport::pressPointerButton(display, 1, false);
+            return testsupport::spinUntil([&] { return !saysLine("MENU").isEmpty(); }, 2000);
+        },
+        30000))
+        << said.data() << holder->readAllStandardError().data();
+    const QList<QByteArray> frame = saysLine("MENU").split(' ');
+    ASSERT_EQ(frame.size(), 5);
+    menu = QRect(frame[1].toInt(), frame[2].toInt(), frame[3].toInt(), frame[4].toInt());
+    ASSERT_FALSE(menu.isEmpty());
+    const auto keyboardIsHeld = [this] {
+        if (!mServer->grabKeyboard())
+            return true;
+        mServer->ungrabKeyboard();
+        return false;
+    };
+    ASSERT_TRUE(testsupport::spinUntil(keyboardIsHeld, 10000));
+    const QImage reference = platform::WindowServer::connect(display)->displayImage(QRectF(menu));
+    ASSERT_EQ(reference.size(), menu.size());
+
+    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, 'm'}));
+    QString taken;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            for (const QString &package : imagePackages())
+                if (!before.contains(package)) {
+                    QDirIterator it(package + QStringLiteral("/Original"), QDir::Files);
+                    if (it.hasNext() && !QImage(it.next()).isNull()) {
+                        taken = package;
+                        return true;
+                    }
+                }
+            return false;
+        },
+        30000))
+        << logSoFar().data();
+    QDirIterator original(taken + QStringLiteral("/Original"), QDir::Files);
+    const QImage picture = QImage(original.next()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), menu.size());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            differing += (picture.pixel(x, y) & 0xffffff) != (reference.pixel(x, y) & 0xffffff) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    // The menu closes and its grab ends; the next hot key acts once, and the menu key did only once.
+    if (keyboardIsHeld()) {
+        ASSERT_TRUE(testsupport::pressKeys(display, {kEscapeKey}));
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !keyboardIsHeld(); }, 10000)) << said.data();
+    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '3'}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == before.size() + 2; }, 30000))
+        << logSoFar().data();
+    logSoFar();
+    EXPECT_EQ(mLog.count("capture -1 asked for"), 1) << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), before.size() + 2);
 }

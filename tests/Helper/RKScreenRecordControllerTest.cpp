@@ -13,10 +13,9 @@
 #include "Platform/WindowServer/WindowServer.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
-#include "support/FakeNotifications.h"
 #include "support/Media/TestMovies.h"
 #include "support/MovieTracks.h"
-#include "support/SessionBus.h"
+#include "support/NotificationBus.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -463,13 +462,9 @@ TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)
 // an untimed one does not.
 TEST_F(RecordControllerTest, ATimedRecordingTellsTheDesktopItStopped)
 {
-    testsupport::PrivateSessionBus bus;
-    const QString address = bus.address();
-    ASSERT_FALSE(address.isEmpty());
-    testsupport::FakeNotifications notifier;
-    testsupport::BusService service(address, notifier, QStringLiteral("/org/freedesktop/Notifications"),
-                                    QStringLiteral("org.freedesktop.Notifications"));
-    ASSERT_TRUE(service.registered());
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    const testsupport::FakeNotifications &notifier = bus.notifications();
     for (const bool timed : {false, true}) {
         SCOPED_TRACE(timed ? "timed" : "untimed");
         auto recording = controller();
