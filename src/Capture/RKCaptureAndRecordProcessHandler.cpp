@@ -269,6 +269,11 @@ void RKCaptureAndRecordProcessHandler::helperLinkDied(const platform::IpcConnect
     // found it dead has returned.
     qCWarning(lcCapture) << "the helper's link died; the helper is started again";
     mConnection.reset();
+    // The recording went with it: the session ends here and the user learns what became of the movie
+    // (the restarted helper hands over what was written).
+    if (RKAppStatus::appStatus()->getAppStatus() &
+        (RKAppStatus::kRecordingStatus | RKAppStatus::kRecordingSetUpStatus))
+        recordingLostWithTheHelper();
     platform::performAfterDelay(0, [this, run = mRunNumber] {
         if (run == mRunNumber)
             restartHelper();

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
+#include "Platform/Media/MovieFile.h"
 #include "UI/Editor/RKWindowPool.h"
 
 #include <QDir>
@@ -119,7 +120,10 @@ void RKCaptureAndRecordProcessHandler::recordingLostWithTheHelper()
         mDelegate->endRecordingSession();
     showWindowsAfterRecording();
     platform::NotificationCenter::defaultCenter().post(kRecordingSessionCancelled, this);
-    const bool kept = !mRecordingMoviePath.isEmpty() && QFileInfo(mRecordingMoviePath).size() > 0;
+    // Kept when what the helper wrote plays: a movie without its first picture has nothing to hand over.
+    std::unique_ptr<platform::MovieFile> movie =
+        mRecordingMoviePath.isEmpty() ? nullptr : platform::MovieFile::open(mRecordingMoviePath);
+    const bool kept = movie && movie->isPlayable();
     platform::presentError(platform::localized(QStringLiteral("Recording_Helper_Ended_Title")),
                            platform::localized(kept ? QStringLiteral("Recording_Helper_Ended_Kept_Message")
                                                     : QStringLiteral("Recording_Helper_Ended_Lost_Message")));

@@ -16,8 +16,10 @@
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "support/FakeNotifications.h"
 #include "support/KeyboardPresser.h"
 #include "support/ProgramSession.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/XvfbServer.h"
@@ -563,15 +565,48 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
 
 namespace {
 
-// Both programs running, with a recording of an area under way.
+// Both programs running, with a recording of an area under way. The desktop's notices go to a stand-in
+// of the test's own.
 class RavikRecording : public RavikProgram {
 protected:
     static constexpr uint32_t kShiftKey = 0xffe1, kAltKey = 0xffe9, kSuperKey = 0xffeb, kEscapeKey = 0xff1b;
 
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RavikProgram::SetUp());
+        mSavedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QString bus = mBus.address();
+        ASSERT_FALSE(bus.isEmpty());
+        mNoticeService = std::make_unique<testsupport::BusService>(
+            bus, mNotices, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"));
+        ASSERT_TRUE(mNoticeService->registered());
+        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    }
+
+    void TearDown() override
+    {
+        RavikProgram::TearDown();
+        mNoticeService.reset();
+        mBus.stop();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
+    }
+
+    // The report reached the person: as a desktop notice, or as an alert over a window of the program.
+    bool told(const QString &titleKey, const QString &messageKey) const
+    {
+        const QString title = platform::localized(titleKey), message = platform::localized(messageKey);
+        for (const testsupport::FakeNotifications::Notice &notice : mNotices.notices())
+            if (notice.title == title && notice.text == message)
+                return true;
+        return windowNamedIsShown(title);
+    }
+
     // As a person starts it: the area recording's hot key goes to the main application, which asks the
     // helper for the recording with its own settings and a new package of the library; the area is
-    // dragged out and started with Return. Answers the movie the helper writes into the package.
-    void startAreaRecording(QString *movie)
+    // dragged out and started with Return. Answers the movie the helper writes into the package, once
+    // it was written for a while unless asked to answer at once.
+    void startAreaRecording(QString *movie, bool settle = true)
     {
         {
             platform::UserDefaults defaults(kRavikId);
@@ -627,12 +662,14 @@ protected:
             },
             60000))
             << logSoFar().data();
-        testsupport::spinUntil([] { return false; }, 1500);
+        if (settle)
+            testsupport::spinUntil([] { return false; }, 1500);
     }
 
     // After the quit: one package, its movie of the dragged area, and its row in the library. The
     // document the main application made and saved also has its XML.
-    void expectOneMovieDocumentInTheLibrary(bool documentSaved, double *seconds = nullptr)
+    void expectOneMovieDocumentInTheLibrary(bool documentSaved, double *seconds = nullptr,
+                                            double leastSeconds = 1.0)
     {
         const QStringList packages =
             QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
@@ -644,7 +681,7 @@ protected:
         EXPECT_TRUE(kept->isPlayable());
         ASSERT_FALSE(kept->tracks().empty());
         EXPECT_EQ(kept->tracks()[0].size, QSize(320, 240));
-        EXPECT_GT(kept->duration().seconds(), 1.0);
+        EXPECT_GT(kept->duration().seconds(), leastSeconds);
         if (seconds)
             *seconds = kept->duration().seconds();
         EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Summary.plist")).isFile());
@@ -660,8 +697,30 @@ protected:
 
     QByteArray logSoFar() { return (mLog += mRavik->readAllStandardError()).right(3000); }
 
+    bool aDocumentWasMade() const
+    {
+        const QStringList packages =
+            QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
+        return packages.size() == 1 &&
+               QFileInfo::exists(mLibrary + QStringLiteral("/Videos/") + packages.first() +
+                                 QStringLiteral("/RavikDocument.xml"));
+    }
+
+    void killTheHelper()
+    {
+        const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
+        ASSERT_EQ(helpers.size(), 1);
+        ::kill(pid_t(helpers.first().processId), SIGKILL);
+    }
+
+    void killTheHelperOnceAFragmentIsWritten(bool settle, double leastSeconds);
+
     QProcess *mRavik = nullptr;
     QByteArray mLog;
+    testsupport::PrivateSessionBus mBus;
+    testsupport::FakeNotifications mNotices;
+    std::unique_ptr<testsupport::BusService> mNoticeService;
+    QByteArray mSavedBus;
 };
 
 } // namespace
@@ -691,6 +750,34 @@ bool movieFinished(const QString &path)
 }
 
 } // namespace
+
+void RavikRecording::killTheHelperOnceAFragmentIsWritten(bool settle, double leastSeconds)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie, settle));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            QFile file(movie);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
+        },
+        60000))
+        << logSoFar().data();
+    ASSERT_NO_FATAL_FAILURE(killTheHelper());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return told(QStringLiteral("Recording_Helper_Ended_Title"),
+                        QStringLiteral("Recording_Helper_Ended_Kept_Message"));
+        },
+        60000))
+        << logSoFar().data();
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
+    EXPECT_FALSE(QFileInfo::exists(movie) && !movieFinished(movie));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(true, nullptr, leastSeconds);
+}
 
 // The helper's stop hot key goes to the main application, which asks the helper to stop and save; the
 // main application makes the movie document of the package (under a name of the library's own making)
@@ -755,38 +842,20 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
         << "the movie holds " << seconds << " s; " << sincePause << " s passed between the start and the end";
 }
 
-// The helper killed while it records: the main application starts it again, the new helper makes what was
-// written one whole movie and hands it over, and the main application makes it a library document with its
-// row, summary and XML, as for a recording that was stopped.
+// The helper killed while it records: the main application ends the session, says that the movie is kept
+// and starts the helper again; the new helper makes what was written one whole movie and hands it over,
+// and the main application makes it a library document with its row, summary and XML, as for a recording
+// that was stopped.
 TEST_F(RavikRecording, AHelperKilledWhileRecordingComesBackAndItsMovieBecomesALibraryDocument)
 {
-    QString movie;
-    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
-    // Killed once a first fragment of pictures is on the disk: before it there is nothing to keep.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            QFile file(movie);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains("moof");
-        },
-        60000))
-        << logSoFar().data();
-    const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
-    ASSERT_EQ(helpers.size(), 1);
-    ::kill(pid_t(helpers.first().processId), SIGKILL);
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
-        << logSoFar().data();
-    const auto documentMade = [&] {
-        const QStringList packages =
-            QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
-        return packages.size() == 1 &&
-               QFileInfo::exists(mLibrary + QStringLiteral("/Videos/") + packages.first() +
-                                 QStringLiteral("/RavikDocument.xml"));
-    };
-    ASSERT_TRUE(testsupport::spinUntil(documentMade, 60000)) << logSoFar().data();
-    EXPECT_FALSE(QFileInfo::exists(movie) && !movieFinished(movie));
-    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
-    expectOneMovieDocumentInTheLibrary(true);
+    ASSERT_NO_FATAL_FAILURE(killTheHelperOnceAFragmentIsWritten(true, 1.0));
+}
+
+// Killed at the recording's first picture, long before a fragment's time: that picture went to the disk
+// at once, and is the movie.
+TEST_F(RavikRecording, AHelperKilledAtTheFirstPictureLeavesThatPictureAsTheMovieAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(killTheHelperOnceAFragmentIsWritten(false, 0.0));
 }
 
 TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCaptureWithoutARestart)

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ extern "C" {
 namespace platform {
 
 namespace {
+Q_LOGGING_CATEGORY(lcMovieWriter, "ravik.platform.moviewriter")
+
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr int kEncoderThreads = 4;
 constexpr int kConversionBands = 4;
@@ -185,6 +188,7 @@ struct MovieWriter::Impl {
     AVPacket *packet = nullptr;
     qint64 lastVideoPts = -1;
     bool keyFrameFirst = false; // the encoder was warmed up: the movie's first frame starts the stream afresh
+    bool firstPictureOnDisk = false;
     std::vector<AudioTrack> audio;
     std::mutex mutex;
     bool finished = false;
@@ -283,7 +287,24 @@ struct MovieWriter::Impl {
                 writeFailed = true;
                 return false;
             }
+            if (codec == video && !firstPictureOnDisk && !cutFragment())
+                return false;
         }
+    }
+
+    // The first picture goes to the disk in a fragment of its own at once: a program that dies before its
+    // first fragment's time leaves that picture, not an empty movie. Packets the interleaving still holds
+    // (sound starts later than the picture) go out with it.
+    bool cutFragment()
+    {
+        firstPictureOnDisk = true;
+        if (av_interleaved_write_frame(format, nullptr) < 0 || av_write_frame(format, nullptr) < 0 ||
+            (format->pb && format->pb->error < 0)) {
+            writeFailed = true;
+            return false;
+        }
+        avio_flush(format->pb);
+        return true;
     }
 
     // The converted frame, at its time.
@@ -433,11 +454,11 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     impl.packet = av_packet_alloc();
     if (!impl.frame || !impl.packet)
         return failAndRemove(QStringLiteral("no frame memory"));
-    // Fragments begin at every key frame (every two seconds) and after two seconds at the latest, when
-    // duplicate frames are left out; the header's index is empty and each fragment brings its own.
+    // Fragments begin at every key frame (every two seconds) and after a second at the latest: a program
+    // that dies loses a second at most. The header's index is empty and each fragment brings its own.
     AVDictionary *options = nullptr;
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-    av_dict_set(&options, "frag_duration", "2000000", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);
     // Each fragment goes to the file as it is made, not when the output's buffer fills.
     impl.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     const bool opened = avio_open(&impl.format->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
@@ -605,11 +626,19 @@ bool MovieWriter::finish()
     for (Impl::AudioTrack &track : impl.audio)
         ok = impl.drainAudio(track, true) && impl.encode(track.codec, track.stream, nullptr) && ok;
     // The fragmented muxer answers the size of the index it appends.
-    ok = av_write_trailer(impl.format) >= 0 && ok;
-    ok = avio_closep(&impl.format->pb) == 0 && ok;
+    if (av_write_trailer(impl.format) < 0 || impl.format->pb->error < 0)
+        impl.writeFailed = true;
+    if (avio_closep(&impl.format->pb) != 0)
+        impl.writeFailed = true;
+    if (!ok || impl.writeFailed)
+        return false;
     // Finished, the fragments become one movie with one index, as players, editors and frame lookups
-    // expect of a movie file (seeking in fragments finds the wrong frames).
-    return ok && finishInterrupted(impl.path);
+    // expect of a movie file (seeking in fragments finds the wrong frames). The copy needs the movie's
+    // size again: on a disk without that room the fragments stay the movie, which plays as it is.
+    QString error;
+    if (!finishInterrupted(impl.path, &error))
+        qCWarning(lcMovieWriter) << "the movie stays in fragments:" << error;
+    return true;
 }
 
 void MovieWriter::cancel()

@@ -9,9 +9,9 @@ namespace platform {
 
 // Writes a QuickTime movie with one video track and any number of audio tracks, through FFmpeg. Times are
 // nanoseconds from the movie's start. Appending is safe from several threads at once (one per track). The
-// file is written in fragments of at most two seconds, each complete with its own index, so that what was
-// written plays even when the writer never finishes (a killed program, a full disk); finished, it is made
-// one movie with one index.
+// file is written in fragments of at most a second (the first picture in one of its own), each complete
+// with its own index, so that what was written plays even when the writer never finishes (a killed
+// program, a full disk); finished, it is made one movie with one index.
 class MovieWriter {
 public:
     struct VideoSettings {
@@ -68,7 +68,9 @@ public:
     // later ones follow on without gaps unless their time is more than 10 ms away from where the track has
     // got to: a gap is filled with silence, an overlap cut off.
     bool appendAudio(int track, const float *const *channels, int frames, qint64 timeNs);
-    // Flushes the encoders and writes the index; false when the file could not be finished.
+    // Flushes the encoders and writes the index; false when the file could not be written to its end (a
+    // failed write then also counts in hasFailedWriting). Without room to make it one movie, it stays in
+    // fragments.
     bool finish();
     // Stops writing and removes the file.
     void cancel();

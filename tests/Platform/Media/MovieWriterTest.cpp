@@ -269,8 +269,9 @@ const bool kUnfinishedMovieRegistered =
             MovieWriter::create(arguments.last(), smallVideo(), {{48000, 2, QStringLiteral("ima4")}});
         if (!writer)
             return 1;
-        writeNoiseFrames(*writer, 0, 150);
-        writeTone(*writer, 0, 440, 48000, 5.0, 0);
+        const int frames = arguments.at(arguments.size() - 2).toInt();
+        writeNoiseFrames(*writer, 0, frames);
+        writeTone(*writer, 0, 440, 48000, frames / 30.0, 0);
         std::cout << "WRITTEN" << std::endl;
         std::_Exit(0); // as a killed program ends: never finished
     });
@@ -292,10 +293,11 @@ const bool kStarvedMovieRegistered = testsupport::registerChildProcess(QStringLi
     return 0;
 });
 
-QByteArray runChild(const QString &name, const QString &path)
+QByteArray runChild(const QString &name, const QString &path, const QStringList &before = {})
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), testsupport::childProcessArguments(name) << path);
+    child.start(QCoreApplication::applicationFilePath(), testsupport::childProcessArguments(name)
+                                                             << before << path);
     if (!child.waitForStarted(5000) || !child.waitForFinished(60000))
         return {};
     return child.readAllStandardOutput();
@@ -312,26 +314,40 @@ int framesIn(const QString &path)
 
 TEST(MovieWriter, AMovieNeverFinishedPlaysUpToItsLastFragment)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("killed.mov"));
-    ASSERT_TRUE(runChild(QStringLiteral("unfinished-movie"), path).contains("WRITTEN"));
-    Error error;
-    auto movie = MovieFile::open(path, &error);
-    ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
-    EXPECT_TRUE(movie->isPlayable());
-    // Five seconds went in: the fragments of the first four at least are whole.
-    const int frames = framesIn(path);
-    EXPECT_GE(frames, 120);
+    const struct {
+        int written;   // frames at 30 per second before the writer's program ends
+        int leastKept; // the fragments that were whole by then
+    } cases[] = {
+        {150, 120}, // five seconds: the first four at least
+        {40, 30},   // a second and a bit: the first second
+        {1, 1},     // the program ended at its first picture, long before a fragment's time
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.written);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("killed.mov"));
+        ASSERT_TRUE(runChild(QStringLiteral("unfinished-movie"), path, {QString::number(entry.written)})
+                        .contains("WRITTEN"));
+        Error error;
+        auto movie = MovieFile::open(path, &error);
+        ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(movie->isPlayable());
+        const int frames = framesIn(path);
+        EXPECT_GE(frames, entry.leastKept);
 
-    // Made whole, it keeps every frame and sound, and says how long it is.
-    QString repairError;
-    ASSERT_TRUE(MovieWriter::finishInterrupted(path, &repairError)) << repairError.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".whole")));
-    auto whole = MovieFile::open(path);
-    ASSERT_TRUE(whole);
-    ASSERT_EQ(whole->tracks().size(), 2);
-    EXPECT_EQ(framesIn(path), frames);
-    EXPECT_NEAR(whole->duration().seconds(), frames / 30.0, 0.1);
+        // Made whole, it keeps every frame and sound, and says how long it is.
+        QString repairError;
+        ASSERT_TRUE(MovieWriter::finishInterrupted(path, &repairError)) << repairError.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".whole")));
+        auto whole = MovieFile::open(path);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(framesIn(path), frames);
+        if (entry.written > 1) {
+            ASSERT_EQ(whole->tracks().size(), 2);
+            EXPECT_NEAR(whole->duration().seconds(), frames / 30.0, 0.1);
+        }
+    }
+    QTemporaryDir folder;
     EXPECT_FALSE(MovieWriter::finishInterrupted(folder.filePath(QStringLiteral("none.mov"))));
 }
 
