@@ -6,6 +6,7 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKPrintCommands.h"
+#include "Application Controller/RKSortMenus.h"
 #include "Application Controller/RKTabViewControl.h"
 #include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
@@ -59,6 +60,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     browserLayout->setContentsMargins(0, 0, 0, 0);
     browserLayout->setSpacing(0);
     browserLayout->addWidget(mNavigationViewHandler->view());
+    // The sort pop-up, in the library-only layout.
+    mSortMenus = std::make_unique<RKSortMenus>(RKOrganizerHandler::sharedOrganizerHandler());
+    browserLayout->addWidget(mSortMenus->sortBar());
     browserLayout->addWidget(mBrowserViewController->view(), 1);
     library->addWidget(browser);
     library->setStretchFactor(1, 1);
@@ -164,6 +168,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
         QKeySequence(Qt::CTRL | Qt::Key_9));
     installPaletteItemsIn(menu);
     installLayoutItemsIn(menu);
+    mSortMenus->installIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
         zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -404,6 +409,7 @@ void RKMainUIController::modifyWidowLayout()
         break;
     }
     mSplitter->setSizes(sizes);
+    mSortMenus->updateSortbyButtonForLayout(mWindowLayout);
     // The document made active while the view was out of sight.
     if (layoutShowsDocumentView()) {
         const auto active = RKEngine::sharedEngine()->getActiveDocument();

@@ -16,6 +16,7 @@ class RKFileCommands;
 class RKPrintCommands;
 class RKMainMenu;
 class RKPalletteUIController;
+class RKSortMenus;
 class RKZoomPopUp;
 class RKEditorView;
 class RKEditorViewController;
@@ -52,6 +53,7 @@ public:
     RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
     RKInfoController *infoController() const { return mInfoController.get(); }
     RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
+    RKSortMenus *sortMenus() const { return mSortMenus.get(); }
     int windowLayout() const { return mWindowLayout; }
     // Arranges the window for the layout, unless it shows it already.
     void setWindowLayout(int layout);
@@ -137,6 +139,7 @@ private:
     QSplitter *mSplitter = nullptr;
     int mLibraryWidth = 230;
     QList<QAction *> mLayoutItems;
+    std::unique_ptr<RKSortMenus> mSortMenus;
     // What the document view shows, to load the active document when the view comes back.
     std::weak_ptr<RKDocument> mShownDocument;
     RKEditorView *mEditorView = nullptr;

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace ravikprogram;
 
@@ -59,6 +61,42 @@ protected:
         const QImage before = screenImage().copy(area);
         return testsupport::pressKeys(mServer->displayName(), keys) &&
                testsupport::spinUntil([&] { return screenImage().copy(area) != before; }, 5000);
+    }
+    // The capture colours in the grid's reading order: row by row from the top, left to right in a row
+    // (the document view beside the grid left out).
+    QList<QRgb> cellOrder() const
+    {
+        std::vector<std::pair<QPoint, QRgb>> cells;
+        for (const QRgb colour : kColours)
+            if (const Seen shown = seen(colour); shown.inBrowser >= kCellSamples / 2)
+                cells.emplace_back(shown.browserCentre, colour);
+        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) {
+            // Centres of one row differ by a sample or two.
+            if (std::abs(a.first.y() - b.first.y()) > 8)
+                return a.first.y() < b.first.y();
+            return a.first.x() < b.first.x();
+        });
+        QList<QRgb> order;
+        for (const auto &cell : cells)
+            order.append(cell.second);
+        return order;
+    }
+    // View › Sort By and the item with the mnemonic, until the grid shows the order.
+    bool sortFromTheViewMenu(uint32_t mnemonic, const QList<QRgb> &order)
+    {
+        const QRect window = windowRect();
+        const QRect underTheMenus(window.left(), window.top() + 30, window.width() / 2, window.height() / 3);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!keysChangeTheScreen({kAltKey, 'v'}, underTheMenus))
+                continue;
+            testsupport::pressKeys(mServer->displayName(), {'o'});
+            testsupport::pressKeys(mServer->displayName(), {mnemonic});
+            if (testsupport::spinUntil([&] { return cellOrder() == order; }, 10000))
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+        }
+        return false;
     }
     // View menu, the item with the mnemonic, until the window shows what the layout shows.
     bool chooseFromTheViewMenu(uint32_t mnemonic, const std::function<bool()> &shows)
@@ -137,4 +175,35 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
 
     // Back to the grid.
     EXPECT_TRUE(chooseFromTheViewMenu('l', [&] { return onlyTheLibraryShows(); })) << logSoFar().data();
+}
+
+TEST_F(RavikLayouts, ViewSortByReordersTheGridByNameEitherWayAndTheOrderIsKeptOverARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    const QRect window = windowRect();
+    click(QPoint(window.center().x(), window.top() - 8));
+
+    // The pictures were named by their colours' hex codes.
+    const QList<QRgb> byName{0x0000ff, 0x00c800, 0xff0000, 0xff00ff, 0xffff00};
+    QList<QRgb> byNameDescending = byName;
+    std::reverse(byNameDescending.begin(), byNameDescending.end());
+    // Newest first until asked otherwise: by name, still descending.
+    const auto shown = [&] {
+        QString text;
+        for (const QRgb colour : cellOrder())
+            text += QStringLiteral("%1 ").arg(colour, 6, 16, QLatin1Char('0'));
+        return text.toStdString();
+    };
+    ASSERT_TRUE(sortFromTheViewMenu('n', byNameDescending)) << shown() << "\n" << logSoFar().data();
+    ASSERT_TRUE(sortFromTheViewMenu('a', byName)) << shown() << "\n" << logSoFar().data();
+
+    ASSERT_TRUE(terminateRavik(60000));
+    ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cellOrder() == byName; }, 30000)) << shown() << "\n"
+                                                                                      << logSoFar().data();
 }
