@@ -684,6 +684,21 @@ DOTS = [(0.95, 0.25, 0.3, 1.0), (0.98, 0.55, 0.1, 1.0), (0.98, 0.85, 0.15, 1.0),
 for number, colour in enumerate(DOTS, 1):
     spray("Circle_%d.png" % number, (circle(24, 24, 21), colour), (circle(18, 17, 5), (1.0, 1.0, 1.0, 0.35)))
 
+# The callout panel's kinds: bubble outlines with their tails, and the two exclamation bursts.
+TAIL = polygon([(8, 15), (12, 15), (6, 21)])
+BUBBLE_DOTS = union(circle(8.5, 17.5, 1.6), circle(6, 20.5, 1.2))
+CLOUD_BUMPS = [(1, 0), (0.5, 0.87), (-0.5, 0.87), (-1, 0), (-0.5, -0.87), (0.5, -0.87)]
+CLOUD = union(*(circle(12 + 6 * dx, 10 + 4 * dy, 3.4) for dx, dy in CLOUD_BUMPS))
+CLOUD_IN = union(oval(12, 10, 6, 4), *(circle(12 + 6 * dx, 10 + 4 * dy, 2.0) for dx, dy in CLOUD_BUMPS))
+add("RectangleCallout", cell(outline(union(rounded(3, 4, 18, 12, 3), TAIL), rounded(4.5, 5.5, 15, 9, 2))))
+add("CircularCallout", cell(outline(union(oval(12, 10, 9, 6.5), TAIL), oval(12, 10, 7.5, 5))))
+add("CloudDottedCallout", cell(outline(CLOUD, CLOUD_IN), BUBBLE_DOTS))
+add("CircularDottedCallout", cell(outline(oval(12, 10, 9, 6.5), oval(12, 10, 7.5, 5)), BUBBLE_DOTS))
+add("CloudCallout", cell(outline(union(CLOUD, TAIL), CLOUD_IN)))
+add("SharpEdgedCallout", cell(outline(union(star(12, 10, 9.5, 6.5, 8), TAIL), star(12, 10, 8, 5, 8))))
+add("BangCallout", cell(outline(star(12, 12, 10, 6.5, 9), star(12, 12, 8.5, 5, 9)), rect(11.2, 8, 1.6, 5), rect(11.2, 14, 1.6, 1.6)))
+add("PowCallout", cell(star(12, 12, 10, 6.5, 9)))
+
 
 def main():
     only = set(sys.argv[1:])

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Paints the cursors of the brush, paint bucket, eraser and stamp tools into resources/.
+"""Paints the cursors of the brush, paint bucket, eraser, stamp and callout tools into resources/.
 
 The tool cursors are 17 x 40: a small picture of the tool above a cross whose centre, (8, 31), is the hot
 spot; the paint bucket's cursor is a 16 x 16 bucket whose drip, (2, 14), is the hot spot. Run it after
@@ -11,7 +11,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from draw_artwork import OUT, Picture, circle, polygon, rect, segment, solid, union, write_png  # noqa: E402
+from draw_artwork import (OUT, Picture, circle, oval, outline, polygon, rect, rounded, segment, solid,  # noqa: E402
+                          star, union, write_png)
 
 BLACK = solid(0.0, 0.0, 0.0)
 WHITE = solid(1.0, 1.0, 1.0)
@@ -64,9 +65,48 @@ def stamp_cursor():
     return crosshair(p)
 
 
+def bubble_cursor(body, inner, tail):
+    # A small bubble of the callout kind above the cross: a black outline around a white inside.
+    p = Picture(17, 40)
+    p.draw(union(body, tail), BLACK)
+    p.draw(inner, WHITE)
+    return crosshair(p)
+
+
+def burst_cursor(word_marks):
+    p = Picture(17, 40)
+    p.draw(star(8.5, 10, 8.4, 5.2, 9), BLACK)
+    p.draw(star(8.5, 10, 6.6, 4.0, 9), solid(1.0, 0.82, 0.12))
+    p.draw(word_marks, BLACK)
+    return crosshair(p)
+
+
+def callout_cursors():
+    tail = polygon([(4, 13), (8, 13), (2.5, 20)])
+    dots = union(circle(5, 16.5, 1.6), circle(3, 19.5, 1.1))
+    cloud = union(*(circle(8.5 + 5.5 * dx, 8 + 3.6 * dy, 3.2) for dx, dy in
+                    ((1, 0), (0.5, 0.87), (-0.5, 0.87), (-1, 0), (-0.5, -0.87), (0.5, -0.87))))
+    cloud_in = union(*(circle(8.5 + 5.5 * dx, 8 + 3.6 * dy, 2.2) for dx, dy in
+                       ((1, 0), (0.5, 0.87), (-0.5, 0.87), (-1, 0), (-0.5, -0.87), (0.5, -0.87))),
+                     oval(8.5, 8, 5.5, 3.6))
+    return {
+        "C3": bubble_cursor(rounded(1, 2, 15, 11, 3), rounded(2, 3, 13, 9, 2.2), tail),
+        "C5": bubble_cursor(oval(8.5, 8, 7.5, 5.5), oval(8.5, 8, 6.3, 4.3), tail),
+        "C6": bubble_cursor(cloud, cloud_in, dots),
+        "C4": bubble_cursor(oval(8.5, 8, 7.5, 5.5), oval(8.5, 8, 6.3, 4.3), dots),
+        "C7": bubble_cursor(cloud, cloud_in, tail),
+        "C2": bubble_cursor(star(8.5, 8, 7.8, 5.6, 8), star(8.5, 8, 6.4, 4.4, 8), tail),
+        "C8": burst_cursor(union(rect(7.8, 5.5, 1.6, 5), rect(7.8, 11.5, 1.6, 1.5))),
+        "C1": burst_cursor(union(outline(rect(4, 7, 3, 5), rect(5, 8, 1, 2)), outline(rect(7.5, 7, 2.5, 4), rect(8.3, 7.8, 0.9, 2.4)),
+                                 polygon([(10.5, 7), (11.4, 11), (12.2, 8.5), (13, 11), (13.9, 7)]))),
+    }
+
+
 def main():
     for name, picture in (("Brush_Cursor", brush_cursor()), ("cursor_eraser", eraser_cursor()),
                           ("FillCursor", fill_cursor()), ("StampCurs", stamp_cursor())):
+        write_png(os.path.join(OUT, name + ".png"), picture)
+    for name, picture in callout_cursors().items():
         write_png(os.path.join(OUT, name + ".png"), picture)
 
 

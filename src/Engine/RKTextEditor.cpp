@@ -116,9 +116,9 @@ void RKTextEditor::mouseUp(const RKEvent &event)
     if (!text)
         return;
     // A plain click makes a box that grows with its text; a box that cannot grow (curved text) is given
-    // up at once.
+    // up at once. Text of a fixed area (a callout just drawn) is typed into that area.
     const bool taken = text->setClickAndTypeText(mShouldResizeHorizontally);
-    if (mShouldResizeHorizontally && !taken) {
+    if (mShouldResizeHorizontally && !taken && text->isTextBoxResizable()) {
         finishEditing();
         return;
     }

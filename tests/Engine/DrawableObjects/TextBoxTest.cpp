@@ -1,52 +1,13 @@
 #include "Engine/DrawableObjects/CreatorFixture.h"
+#include "Engine/DrawableObjects/FakeCanvas.h"
 #include "Engine/DrawableObjects/RKTextCreator.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
-#include "Engine/RKEditorViewProtocol.h"
 #include "Engine/RKSelectionHandler.h"
 #include "Engine/RKTextEditor.h"
 #include "Engine/RKUndoManager.h"
 #include "support/Core/AnnotationXml.h"
 
-#include <QWidget>
-
 namespace {
-
-// The canvas as the editor sees it: it shows an edit, lets the test type, and on finishing puts the
-// text into the annotation and tells the editor, as the real canvas does.
-class FakeCanvas : public QWidget, public RKEditorViewProtocol {
-public:
-    RKTextEditing *target = nullptr;
-    RKTextboxDelegate *delegate = nullptr;
-    QRectF frame;
-    bool growsWithText = false;
-    QString typed;
-    int shown = 0;
-
-    void setRubberbandSelectionRect(const QRectF &) override {}
-    QRectF rubberbandRect() const override { return {}; }
-    void updateViewDuringRubberbandSelection(QPointF) override {}
-    QWidget *getTextBoxWithRect(const QRectF &) override { return nullptr; }
-    void setNeedsDisplayInDocumentRect(const QRectF &) override {}
-    bool beginTextEditing(RKTextEditing *edited, RKTextboxDelegate *editor, const QRectF &rect, double, bool,
-                          bool grows) override
-    {
-        target = edited;
-        delegate = editor;
-        frame = rect;
-        growsWithText = grows;
-        typed = edited->text();
-        ++shown;
-        return true;
-    }
-    void finishEditing() override
-    {
-        if (!target)
-            return;
-        target->setText(typed);
-        target = nullptr;
-        std::exchange(delegate, nullptr)->textEditingDidEnd();
-    }
-};
 
 class TextBoxTest : public CreatorFixture {
 protected:

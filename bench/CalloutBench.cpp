@@ -1,0 +1,53 @@
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCallout.h"
+#include "Engine/DrawableObjects/RKCalloutFactory.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Platform/Graphics/GraphicsContext.h"
+
+#include <benchmark/benchmark.h>
+
+// A repaint at 100 % of a 1600 x 1000 picture holding 200 callouts of every kind, the bubbles glossy,
+// stroked and holding two lines of text, their tails swung: none changed since the last repaint, as while
+// the person moves the pointer or scrolls. The target is one frame, 16 ms.
+static void BM_RepaintTwoHundredCallouts(benchmark::State &state)
+{
+    QImage picture(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    RKImageDocument document;
+    document.initializeDocumentMembersWithImage(picture);
+    for (int i = 0; i < 200; ++i) {
+        const int type = i % 8;
+        const auto callout = RKCalloutFactory::sharedInstance().createCallout(type);
+        callout->setProperties({{kCalloutKey, type},
+                                {kFillStyleKey, 3},
+                                {kStyleKey, 1},
+                                {kStrokeKey, 1},
+                                {kStrokeWidthKey, 2},
+                                {kShadowKey, state.range(0) != 0},
+                                {kFontNameKey, QStringLiteral("DejaVu Sans")},
+                                {kFontSizeKey, 14}});
+        callout->setShadowProperties({{kShadowBlurkey, 3.0},
+                                      {kShadowHorizontalOffsetKey, 2.0},
+                                      {kShadowVerticalOffsetKey, -2.0},
+                                      {kShadowOpacityKey, 0.6}});
+        callout->updateSize(QSizeF(120, 90));
+        callout->moveToLocation(QPointF(70 + (i % 20) * 78, 60 + (i / 20) * 92));
+        if (callout->isMutable()) {
+            callout->moveControlPointPartCode(RKCallout::kTailKnob, QPointF(),
+                                              callout->location() + QPointF(i % 3 * 30 - 30, -70));
+            callout->setText(QStringLiteral("Callout %1\nlooks here").arg(i));
+        }
+        document.addAnnotation(callout);
+    }
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    const auto repaint = [&] {
+        image.fill(Qt::transparent);
+        platform::GraphicsContext context(&image);
+        platform::GraphicsContext::CurrentScope scope(&context);
+        document.drawRect(QRectF(0, 0, 1600, 1000), context, true);
+    };
+    repaint();
+    for (auto _ : state)
+        repaint();
+}
+BENCHMARK(BM_RepaintTwoHundredCallouts)->ArgName("shadows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,746 @@
+#include "Engine/DrawableObjects/RKCallout.h"
+
+#include "Document/GeometryStrings.h"
+#include "Document/RKXmlWriter.h"
+#include "Engine/DrawableObjects/AttributedStringData.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
+#include "Engine/DrawableObjects/RKCalloutFactory.h"
+#include "Engine/DrawableObjects/RKFill.h"
+#include "Engine/DrawableObjects/RKLineKnobs.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
+#include "Engine/DrawableObjects/RKStroke.h"
+#include "Engine/DrawableObjects/RKTextRenderer.h"
+#include "Engine/RKKnob.h"
+#include "Engine/Tools/Geometry.h"
+#include "Engine/Tools/GeometryFunctions.h"
+#include "Engine/Tools/NSBezierPath_Clipping.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Graphics/SvgImage.h"
+#include "UI/Properties/RKPropertiesManager.h"
+
+#include <QLoggingCategory>
+#include <QtMath>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcCallout, "ravik.annotation.callout")
+
+namespace {
+
+constexpr QSizeF kControlKnobSize(18, 20);
+// The text panel's range of font sizes.
+constexpr double kSmallestFont = 9.0;
+constexpr double kLargestFont = 288.0;
+// The tip never comes closer to the pivot than this, in art units: on the pivot the tail has no direction.
+constexpr double kLeastTipDistance = 1.0;
+
+bool isCornerCode(int64_t code)
+{
+    return code == kPartBottomLeft || code == kPartBottomRight || code == kPartTopLeft ||
+           code == kPartTopRight;
+}
+
+// The angle that turns a tail pointing straight down towards the vector, in radians.
+double angleFromDown(QPointF vector)
+{
+    return std::atan2(vector.x(), -vector.y());
+}
+
+double length(QPointF vector)
+{
+    return std::hypot(vector.x(), vector.y());
+}
+
+} // namespace
+
+RKCallout::RKCallout(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
+    : RKCommonStyles(std::move(layer), std::move(selectionLayer))
+{
+    mFiller = std::make_shared<RKFill>(this);
+    mStroker = std::make_shared<RKStroke>(this);
+    mStroker->setLineJoinStyle(1);
+    mControlKnob =
+        RKKnob::knobWithImage(RKLineKnobs::knobImageNamed(RKLineKnobs::kControlKnobImage), kControlKnobSize);
+    mTextAttributes = std::make_shared<RKTextAttributes>(this);
+    mTextRenderer = std::make_shared<RKTextRenderer>();
+    mTextRenderer->setTextAttributes(mTextAttributes);
+}
+
+RKCallout::~RKCallout() = default;
+
+QString RKCallout::className() const
+{
+    return QStringLiteral("RKCallout");
+}
+
+bool RKCallout::isKindOfClass(const QString &className) const
+{
+    return className == QLatin1String("RKCallout") || RKCommonStyles::isKindOfClass(className);
+}
+
+// Parts
+
+void RKCallout::setPicture(std::shared_ptr<platform::SvgImage> image)
+{
+    mIsMutable = false;
+    mImage = std::move(image);
+    mNeedReunification = true;
+}
+
+void RKCallout::setBody(const platform::BezierPath &body)
+{
+    mBody = body;
+    mNeedReunification = true;
+}
+
+void RKCallout::setTail(const platform::BezierPath &tail)
+{
+    mTail = tail;
+    mNeedReunification = true;
+}
+
+void RKCallout::setTailTip(QPointF tip)
+{
+    mTailTip = tip;
+    mCurrentTailTip = tip;
+    mNeedReunification = true;
+}
+
+void RKCallout::setCalloutType(int32_t type)
+{
+    if (mCalloutType == -1)
+        mCalloutType = type;
+}
+
+void RKCallout::takePartsFrom(const RKCallout &other)
+{
+    mIsMutable = other.mIsMutable;
+    mBody = other.mBody;
+    mTail = other.mTail;
+    mTailPivot = other.mTailPivot;
+    mTailTip = other.mTailTip;
+    mCurrentTailTip = other.mCurrentTailTip;
+    mNormalizationTransform = other.mNormalizationTransform;
+    // The art is only drawn, never changed: the images can be shared.
+    mGlossyBody = other.mGlossyBody;
+    mImage = other.mImage;
+    mNeedReunification = true;
+}
+
+void RKCallout::takePartsForType(int32_t type)
+{
+    const auto made = RKCalloutFactory::sharedInstance().createCallout(type);
+    if (!made) {
+        // Only a damaged document holds such a number: the callout keeps it and shows nothing.
+        qCWarning(lcCallout) << "A callout of the unknown kind" << type << "is kept without an outline";
+        return;
+    }
+    takePartsFrom(*made);
+}
+
+void RKCallout::setCurrentTailTip(QPointF tip)
+{
+    QPointF away = tip - mTailPivot;
+    if (length(away) < kLeastTipDistance) {
+        // Exactly on the pivot the tail points down, as drawn.
+        if (length(away) == 0.0)
+            away = QPointF(0.0, -1.0);
+        away *= kLeastTipDistance / length(away);
+        tip = mTailPivot + away;
+    }
+    if (tip == mCurrentTailTip)
+        return;
+    const QPointF old = mCurrentTailTip;
+    registerUndo([this, old] { setCurrentTailTip(old); });
+    updateDirtyRect();
+    mCurrentTailTip = tip;
+    mNeedReunification = true;
+    updateDirtyRect();
+}
+
+// Geometry
+
+const platform::BezierPath &RKCallout::unifiedPath() const
+{
+    if (!mIsMutable) {
+        if (mNeedReunification) {
+            mNeedReunification = false;
+            const QSizeF picture = mImage ? mImage->size() : QSizeF();
+            mUnifiedPath = picture.isEmpty()
+                               ? platform::BezierPath()
+                               : platform::BezierPath::bezierPathWithRect(QRectF(QPointF(), picture));
+            mUnifiedBounds = mUnifiedPath.isEmpty() ? QRectF() : mUnifiedPath.bounds();
+        }
+        return mUnifiedPath;
+    }
+    if (mNeedReunification && !mBody.isEmpty() && !mTail.isEmpty()) {
+        mNeedReunification = false;
+        mUnifiedPath =
+            NSBezierPath_Clipping::pathFromUnionWithPath(mBody, mTail.transformed(tailTransform()));
+        mUnifiedBounds = mUnifiedPath.isEmpty() ? QRectF() : mUnifiedPath.bounds();
+    }
+    return mUnifiedPath;
+}
+
+QRectF RKCallout::unifiedBounds() const
+{
+    unifiedPath();
+    return mUnifiedBounds;
+}
+
+QTransform RKCallout::tailTransform() const
+{
+    const QPointF drawn = mTailTip - mTailPivot;
+    const QPointF current = mCurrentTailTip - mTailPivot;
+    const double drawnLength = length(drawn);
+    const double stretch = drawnLength > 0.0 ? length(current) / drawnLength : 1.0;
+    QTransform transform;
+    transform.translate(mTailPivot.x(), mTailPivot.y());
+    transform.rotateRadians(angleFromDown(current));
+    transform.scale(1.0, stretch);
+    transform.rotateRadians(-angleFromDown(drawn));
+    transform.translate(-mTailPivot.x(), -mTailPivot.y());
+    return transform;
+}
+
+QTransform RKCallout::transformWithFlipping(bool flipping) const
+{
+    const QRectF art = unifiedBounds();
+    // Without art there is nothing to stretch: the scale stays 1.
+    double sx = art.width() > 0.0 ? size().width() / art.width() : 1.0;
+    double sy = art.height() > 0.0 ? size().height() / art.height() : 1.0;
+    if (!flipping) {
+        sx = std::fabs(sx);
+        sy = std::fabs(sy);
+    }
+    QTransform transform;
+    transform.translate(location().x(), location().y());
+    transform.rotate(angle());
+    transform.scale(sx, sy);
+    transform.translate(-art.center().x(), -art.center().y());
+    return transform;
+}
+
+QRectF RKCallout::visibleTextBounds() const
+{
+    if (mBody.isEmpty())
+        return QRectF(location(), QSizeF(0, 0));
+    const QRectF art = unifiedPath().isEmpty() ? mBody.bounds() : unifiedBounds();
+    QTransform placement;
+    placement.translate(location().x(), location().y());
+    placement.scale(art.width() > 0.0 ? size().width() / art.width() : 1.0,
+                    art.height() > 0.0 ? size().height() / art.height() : 1.0);
+    placement.translate(-art.center().x(), -art.center().y());
+    return placement.mapRect(mBody.bounds());
+}
+
+QRectF RKCallout::maxBounds() const
+{
+    return mBody.isEmpty() ? QRectF() : mBody.transformed(transform()).bounds();
+}
+
+// Text
+
+void RKCallout::setText(const QString &text)
+{
+    if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
+        return;
+    const QString old = mTextToDraw;
+    registerUndo([this, old] { setText(old); });
+    mTextToDraw = text;
+    didChangeValueForKey(QStringLiteral("text"));
+    updateDirtyRect();
+}
+
+void RKCallout::changeFontSize(double fontSize)
+{
+    mTextAttributes->setFontSize(fontSize);
+    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
+                                                       {{kFontSizeKey, float(fontSize)}});
+}
+
+QRectF RKCallout::textBoundsForEditing()
+{
+    // The text turns about the callout's location; the editor turns its box about the box's centre, so
+    // the box is moved to where that centre goes.
+    const QRectF box = textBounds();
+    const QPointF centre = RotationTransform(qDegreesToRadians(angle()), location()).map(box.center());
+    return box.translated(centre - box.center());
+}
+
+void RKCallout::beginTextEditing()
+{
+    mIsEditing = true;
+    updateDirtyRect();
+}
+
+void RKCallout::endTextEditing()
+{
+    mIsEditing = false;
+    updateDirtyRect();
+}
+
+QString RKCallout::handlerClassForHitPart(int32_t part) const
+{
+    return part == kHitText && mIsMutable ? QStringLiteral("RKTextEditor") : QString();
+}
+
+bool RKCallout::toggleFontTrait(uint64_t trait)
+{
+    if (!mIsMutable)
+        return false;
+    const uint64_t traits = mTextAttributes->fontWeight();
+    mTextAttributes->setFontWeight(traits & trait ? traits & ~trait : traits | trait);
+    return true;
+}
+
+// Style and properties
+
+const RKPropertyTable<RKCallout> &RKCallout::styleProperties()
+{
+    using Table = RKPropertyTable<RKCallout>;
+    static const Table table{
+        {Table::property<int32_t>(
+            QStringLiteral("calloutType"), [](const RKCallout &o) { return o.calloutType(); },
+            [](RKCallout &o, int32_t v) { o.setCalloutType(v); }, true)},
+        {QStringLiteral("fillStyle"), QStringLiteral("style"), QStringLiteral("fillColor"),
+         QStringLiteral("startColor"), QStringLiteral("endColor"), QStringLiteral("colorStopValue"),
+         QStringLiteral("strokeCheck"), QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
+         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+    return table;
+}
+
+QStringList RKCallout::bindableKeyPaths() const
+{
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys() +
+           RKTextAttributes::bindableKeyPaths();
+}
+
+platform::KeyValueObject *RKCallout::objectForKey(const QString &key) const
+{
+    if (key == QLatin1String("mTextAttributes"))
+        return mTextAttributes.get();
+    return RKCommonStyles::objectForKey(key);
+}
+
+std::optional<QVariant> RKCallout::styleValue(const QString &key) const
+{
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return value;
+    return RKCommonStyles::styleValue(key);
+}
+
+bool RKCallout::setStyleValue(const QVariant &value, const QString &key)
+{
+    return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);
+}
+
+void RKCallout::addStyleValues(QVariantMap &style) const
+{
+    RKCommonStyles::addStyleValues(style);
+    styleProperties().addValues(*this, style);
+}
+
+void RKCallout::restoreStyleValues(const QVariantMap &style)
+{
+    styleProperties().restoreValues(*this, style);
+    RKCommonStyles::restoreStyleValues(style);
+}
+
+void RKCallout::setProperties(const QVariantMap &properties)
+{
+    loadProperties(properties);
+    mTextAttributes->setProperties(properties);
+}
+
+void RKCallout::loadProperties(const QVariantMap &properties)
+{
+    setCalloutType(properties.value(kCalloutKey).toInt());
+    setFillStyle(properties.value(kFillStyleKey).toInt());
+    setStyle(properties.value(kStyleKey).toInt());
+    if (fillStyle() == kRadialGradientFill) {
+        setStartColor(colorFromVariant(properties.value(kFirstColorKey)));
+        setEndColor(colorFromVariant(properties.value(kSecondColorKey)));
+        setColorStopValue(double(properties.value(kColorMixtureRatioKey).toFloat()));
+    }
+    if (fillStyle() == kSolidFill || fillStyle() == kSolidFillAlternate)
+        setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
+    setStrokeCheck(properties.value(kStrokeKey).toInt() == 1);
+    setStrokeColor(colorFromVariant(properties.value(kStrokeColorKey)));
+    setStrokeWidth(double(properties.value(kStrokeWidthKey).toFloat()));
+    setStrokeStyle(properties.value(kStrokeStyleKey).toInt());
+    setShadowCheck(properties.value(kShadowKey).toBool());
+}
+
+// Knobs, hits and cursors
+
+QPointF RKCallout::knobPoint(int64_t code) const
+{
+    if (code == kTailKnob && mIsMutable)
+        return transform().map(mCurrentTailTip);
+    return RKCommonStyles::knobPoint(code);
+}
+
+QPointF RKCallout::pointForKnob(int64_t code) const
+{
+    if (mIsEditing)
+        return absTransform().map(canonicalCornerPoint(code));
+    return RKCommonStyles::pointForKnob(code);
+}
+
+int64_t RKCallout::knobAtCursorPoint(QPointF point) const
+{
+    if (mIsMutable && mControlKnob->hitTestPoint(point, knobPoint(kTailKnob), 0, qDegreesToRadians(angle())))
+        return kTailKnob;
+    return RKCommonStyles::knobAtCursorPoint(point);
+}
+
+int32_t RKCallout::hitTest(QPointF point) const
+{
+    if (mIsMutable && mControlKnob->hitTestPoint(point, knobPoint(kTailKnob), knobTypeForPartCode(kTailKnob),
+                                                 qDegreesToRadians(angle())))
+        return kHitControlPoint;
+    const int32_t code = RKCommonStyles::hitTest(point);
+    if (code == kHitResizeKnob || code == kHitRotate)
+        return code;
+    if (mIsMutable && !mBody.isEmpty() && mBody.transformed(transform()).containsPoint(point))
+        return kHitText;
+    if (pointHitsPath(point))
+        return kHitBody;
+    return kHitNone;
+}
+
+QCursor RKCallout::cursorAtPoint(QPointF point) const
+{
+    const int64_t knob = knobAtCursorPoint(point);
+    const QRectF knobArea = knob == kTailKnob ? knobRect(kTailKnob) : getABSKnobRect(knob);
+    if (!pointHitsPath(point) || knobArea.contains(point))
+        return cursorForKnob(knob);
+    return QCursor(mIsEditing ? Qt::IBeamCursor : Qt::OpenHandCursor);
+}
+
+QRectF RKCallout::bounds() const
+{
+    if (unifiedPath().isEmpty())
+        return QRectF(0, 0, 0, 0);
+    const QSizeF knob = selectionKnob() ? selectionKnob()->knobSize() : QSizeF();
+    const double reach = 5.0 * strokeWidth() + shadowBlurRadius();
+    const double dx = std::max(knob.width(), reach + std::fabs(horizontalOffset()));
+    const double dy = std::max(knob.height(), reach + std::fabs(verticalOffset()));
+    return knobBounds().normalized().adjusted(-dx, -dy, dx, dy);
+}
+
+QRectF RKCallout::boundsWithoutSelection() const
+{
+    if (unifiedPath().isEmpty())
+        return QRectF(0, 0, 0, 0);
+    platform::BezierPath outline = unifiedPath().transformed(transform());
+    if (!strokeCheck() || strokeWidth() <= 0.0)
+        return addExtraShadowSpaceOccupiedForBounds(outline.bounds());
+    outline.setLineWidth(strokeWidth());
+    outline.setLineJoinStyle(platform::LineJoinStyle::Round);
+    return addExtraShadowSpaceOccupiedForBounds(Geometry::strokedPath(outline).bounds());
+}
+
+QRectF RKCallout::hitReach() const
+{
+    return bounds();
+}
+
+void RKCallout::setZoomFactor(double zoomFactor)
+{
+    RKCommonStyles::setZoomFactor(zoomFactor);
+    mControlKnob->setZoomFactor(zoomFactor);
+}
+
+bool RKCallout::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint, int64_t anchorCode)
+{
+    const double oldWidth = std::fabs(size().width());
+    const double oldFontSize = fontSize();
+    const bool answer = RKCommonStyles::resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
+    const double newWidth = std::fabs(size().width());
+    // A width of 0 has no ratio to scale by, and a mirrored drag no negative size.
+    if (!mIsEditing && isCornerCode(anchorCode) && oldWidth > 0.0 && newWidth > 0.0) {
+        const double scaled = std::clamp(oldFontSize * newWidth / oldWidth, kSmallestFont, kLargestFont);
+        if (scaled != oldFontSize)
+            changeFontSize(scaled);
+    }
+    return answer;
+}
+
+void RKCallout::moveControlPointPartCode(int64_t, QPointF, QPointF to)
+{
+    if (!mIsMutable || unifiedPath().isEmpty())
+        return;
+    updateDirtyRect();
+    const QRectF before = unifiedBounds();
+    const QSizeF extent = size();
+    if (before.width() <= 0.0 || before.height() <= 0.0)
+        return;
+    const QTransform placed = transform();
+    setCurrentTailTip(placed.inverted().map(to));
+    // A tip kept off the pivot lands beside the pointer: the body, not the pointer, keeps its place.
+    const QPointF target = placed.map(mCurrentTailTip);
+    const QRectF after = unifiedBounds();
+    const double sx = extent.width() / before.width();
+    const double sy = extent.height() / before.height();
+    const QPointF centre = after.center();
+    QTransform placement;
+    placement.translate(centre.x(), centre.y());
+    placement.rotate(angle());
+    placement.scale(sx, sy);
+    placement.translate(-centre.x(), -centre.y());
+    const QPointF placedTip = placement.map(mCurrentTailTip);
+    // The tip lands under the pointer and the body keeps its place on the canvas.
+    moveToLocation(centre + (target - placedTip));
+    setSize(QSizeF(sx * after.width(), sy * after.height()));
+    updateDirtyRect();
+}
+
+// Drawing
+
+void RKCallout::drawInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    if (!mIsMutable) {
+        if (!mImage)
+            return;
+        context.saveGraphicsState();
+        context.concatTransform(absTransform());
+        mImage->draw(context);
+        context.restoreGraphicsState();
+        return;
+    }
+    if (unifiedPath().isEmpty())
+        return;
+    const platform::BezierPath outline = unifiedPath().transformed(transform());
+    context.saveGraphicsState();
+    if (shadowCheck()) {
+        drawShadowToPath(context);
+        context.clipToRect(bounds());
+        context.beginTransparencyLayer(bounds());
+    }
+    if (style() != 0)
+        mFiller->drawPath(outline, context);
+    if (fillStyle() == kSolidFillAlternate && style() != 0)
+        drawGloss(context);
+    if (strokeCheck())
+        mStroker->drawPath(outline, context);
+    if (!mTextToDraw.isEmpty())
+        drawText(context);
+    if (shadowCheck())
+        context.endTransparencyLayer();
+    context.restoreGraphicsState();
+}
+
+void RKCallout::drawGloss(platform::GraphicsContext &context) const
+{
+    if (!mGlossyBody)
+        return;
+    // The highlight is one shape: drawn at the fill's alpha it looks as it would through a layer of its
+    // own, without the cost of one per callout and repaint.
+    context.saveGraphicsState();
+    context.setAlpha(context.alpha() * (fillColor() ? fillColor()->alphaComponent() : 1.0));
+    context.concatTransform(transform());
+    context.concatTransform(mNormalizationTransform);
+    mGlossyBody->draw(context);
+    context.restoreGraphicsState();
+}
+
+void RKCallout::drawText(platform::GraphicsContext &context)
+{
+    // While the text is edited in place, the canvas draws the text being typed.
+    if (mIsEditing)
+        return;
+    const QRectF box = textBounds().toAlignedRect();
+    mTextRenderer->setBounds(box);
+    mTextRenderer->setMaxBounds(box);
+    mTextRenderer->setString(mTextToDraw);
+    mTextRenderer->setEditing(false);
+    mTextRenderer->setDrawCursor(false);
+    context.saveGraphicsState();
+    const QPointF centre = location();
+    context.translate(centre.x(), centre.y());
+    context.rotate(angle());
+    context.translate(-centre.x(), -centre.y());
+    // The renderer draws into the current context.
+    platform::GraphicsContext::CurrentScope scope(&context);
+    mTextRenderer->renderVerticalCenterText();
+    mTextRenderer->draw();
+    context.restoreGraphicsState();
+}
+
+void RKCallout::drawSelectedState(platform::GraphicsContext &context)
+{
+    RKCommonStyles::drawSelectedState(context);
+    if (!mIsMutable)
+        return;
+    mControlKnob->setImage(
+        RKLineKnobs::knobImageNamed(isLocked() ? kLockSelectionKnob : RKLineKnobs::kControlKnobImage));
+    mControlKnob->drawKnobWithType(context, knobTypeForPartCode(kTailKnob), knobPoint(kTailKnob),
+                                   qDegreesToRadians(angle()));
+}
+
+void RKCallout::drawContentForHitBitmap(platform::GraphicsContext &context) const
+{
+    platform::BezierPath outline = unifiedPath().transformed(transform());
+    context.setFillColor(platform::Color::blackColor());
+    context.setStrokeColor(platform::Color::blackColor());
+    context.fillPath(outline);
+    outline.setLineWidth(strokeWidth() + 2.0);
+    context.strokePath(outline);
+}
+
+// Copies and documents
+
+void RKCallout::fillBasicProperties(QVariantMap &properties) const
+{
+    fillShadowProperties(properties);
+    fillDimensionProperties(properties);
+    properties.insert(kCalloutKey, mCalloutType);
+    properties.insert(kFillStyleKey, qint64(fillStyle()));
+    if (!mTextToDraw.isEmpty())
+        properties.insert(kTextElement, mTextToDraw);
+    properties.insert(kCalloutTailLocationKey, GeometryStrings::stringFromPoint(mCurrentTailTip));
+    properties.insert(kStyleKey, qint64(style()));
+    properties.insert(kSolidColorKey, variantFromColor(fillColor()));
+    properties.insert(kFirstColorKey, variantFromColor(startColor()));
+    properties.insert(kSecondColorKey, variantFromColor(endColor()));
+    properties.insert(kColorMixtureRatioKey, float(colorStopValue()));
+    properties.insert(kStrokeKey, strokeCheck());
+    properties.insert(kStrokeColorKey, variantFromColor(strokeColor()));
+    properties.insert(kStrokeWidthKey, float(strokeWidth()));
+    properties.insert(kStrokeStyleKey, qint64(strokeStyle()));
+    properties.insert(kShadowKey, shadowCheck());
+    properties.insert(mTextAttributes->properties());
+}
+
+void RKCallout::addBasicProperties(const QVariantMap &properties)
+{
+    takePartsForType(properties.value(kCalloutKey).toInt());
+    mCurrentTailTip = GeometryStrings::pointFromString(properties.value(kCalloutTailLocationKey).toString());
+    mNeedReunification = true;
+    setProperties(properties);
+    // A copy carries its colours whatever its fill style.
+    setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
+    setStartColor(colorFromVariant(properties.value(kFirstColorKey)));
+    setEndColor(colorFromVariant(properties.value(kSecondColorKey)));
+    setColorStopValue(double(properties.value(kColorMixtureRatioKey).toFloat()));
+    setText(properties.value(kTextElement).toString());
+    RKCommonStyles::addBasicProperties(properties);
+}
+
+void RKCallout::serializeWithObject(RKXmlWriter &writer) const
+{
+    // The text is made before the attributes are written, which mark the text attributes as stored; an
+    // element's attributes come before its content.
+    QString rtf;
+    if (!mTextToDraw.isEmpty()) {
+        const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
+        rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
+            attributed, platform::TextRange{0, attributed.length()}));
+    }
+    writer.startElement(kAnnotationProperty);
+    RKDrawableObject::serializeWithObject(writer);
+    writer.setStringAttribute(kCalloutKey, QString::number(mCalloutType));
+    writer.setStringAttribute(kCalloutStyleKey, QString::number(fillStyle()));
+    mTextAttributes->serializeWithObject(writer);
+    writer.setStringAttribute(kCalloutTailLocationKey, GeometryStrings::stringFromPoint(mCurrentTailTip));
+    writer.setStringAttribute(kToggleForegroundKey, QString::number(style()));
+    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()));
+    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()));
+    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()));
+    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())));
+    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
+    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())));
+    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
+    writer.setStringAttribute(kCommonStyle_IsShadowSet,
+                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!mTextToDraw.isEmpty())
+        writeTextData(rtf, writer);
+    writeShadowProperty(writer);
+    writer.endElement();
+}
+
+void RKCallout::setAttributes(const platform::XmlAttributes &attributes)
+{
+    RKDrawableObject::setAttributes(attributes);
+    int64_t fill = integerValue(attributes.value(kCalloutStyleKey));
+    int64_t stroke = int64_t(floatValue(attributes.value(kStrokeStyleKey)));
+    int64_t filled = integerValue(attributes.value(kToggleForegroundKey));
+    if (xmlVersionNumber() == QLatin1String("1.0")) {
+        // The first documents numbered the fill styles differently and always filled.
+        stroke = 0;
+        static constexpr int64_t kFirstFillStyles[] = {2, 0, 3, 4};
+        if (fill >= 0 && fill <= 3)
+            fill = kFirstFillStyles[fill];
+        filled = 1;
+    }
+    mTextAttributes->loadAttributes(attributes);
+    QVariantMap properties;
+    properties.insert(kCalloutKey, int(integerValue(attributes.value(kCalloutKey))));
+    properties.insert(kFillStyleKey, qint64(fill));
+    properties.insert(kStyleKey, double(filled));
+    properties.insert(kSolidColorKey,
+                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_FillColor)));
+    properties.insert(kFirstColorKey,
+                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_StartlColor)));
+    properties.insert(kSecondColorKey,
+                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_EndColor)));
+    properties.insert(kColorMixtureRatioKey, float(floatValue(attributes.value(kCommonStyle_ColorStop))));
+    properties.insert(kStrokeKey, int(boolValue(attributes.value(kCommonStyle_Stroke))));
+    properties.insert(kStrokeColorKey, variantFromColor(colorFromAttribute(attributes, kStrokeColorKey)));
+    properties.insert(kStrokeWidthKey, float(floatValue(attributes.value(kCommonStyle_Width))));
+    properties.insert(kStrokeStyleKey, qint64(stroke));
+    properties.insert(kShadowKey, floatValue(attributes.value(kCommonStyle_IsShadowSet)) != 0.0);
+    takePartsForType(properties.value(kCalloutKey).toInt());
+    mCurrentTailTip = GeometryStrings::pointFromString(attributes.value(kCalloutTailLocationKey));
+    mNeedReunification = true;
+    loadProperties(properties);
+    // Colours are kept whatever the fill style, so a later change of style shows them as they were.
+    setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
+    setStartColor(colorFromVariant(properties.value(kFirstColorKey)));
+    setEndColor(colorFromVariant(properties.value(kSecondColorKey)));
+    setColorStopValue(double(properties.value(kColorMixtureRatioKey).toFloat()));
+}
+
+bool RKCallout::setTextData(const QString &data)
+{
+    const auto attributed = AttributedStringData::initWithAlphaSupportRTF(data.toUtf8());
+    if (!attributed) {
+        qCWarning(lcCallout) << "The stored text of a callout could not be read as RTF";
+        return true;
+    }
+    if (!mTextAttributes->mTextAttributesVersion())
+        mTextAttributes->loadAttributesFromString(*attributed);
+    setText(attributed->string());
+    if (!mTextAttributes->containsProperty())
+        mTextAttributes->resetProperties();
+    return true;
+}
+
+void RKCallout::propertyWillChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+void RKCallout::propertyDidChangeForKey(const QString &)
+{
+    updateDirtyRect();
+}
+
+std::shared_ptr<platform::UndoManager> RKCallout::getActiveUndoManager()
+{
+    return currentUndoManager();
+}
+
+void ravikRegisterRKCallout()
+{
+    RKAnnotationKind kind{QStringLiteral("RKCallout"), RKAnnotationRegistry::factoryOf<RKCallout>()};
+    kind.creatorClassName = QStringLiteral("RKCalloutCreator");
+    kind.cursorName = QStringLiteral("C3");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKCalloutPropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
+}

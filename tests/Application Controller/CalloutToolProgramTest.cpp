@@ -1,0 +1,204 @@
+// The callout tool chosen from the palette of the real main window on an X server of the test's own: a
+// cloud is picked in its panel and dragged out, its text typed at once and ended by a click outside; its
+// tail is swung by its knob with the selection tool; the document is saved and opened again.
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Document/ImageDocumentTestSupport.h"
+#include "Engine/DrawableObjects/RKCallout.h"
+#include "Engine/RKEngine.h"
+#include "UI/Editor/RKEditorView.h"
+#include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKTextEditorView.h"
+#include "UI/PolishedWindow.h"
+#include "support/KeyboardPresser.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<std::shared_ptr<RKCallout>> calloutsOf(const RKImageDocument &document)
+{
+    QList<std::shared_ptr<RKCallout>> found;
+    for (const auto &object : document.annotationContainer()->annotations())
+        if (auto callout = std::dynamic_pointer_cast<RKCallout>(object))
+            found.append(callout);
+    return found;
+}
+
+int drawCallouts()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    RKEngine *engine = RKEngine::sharedEngine();
+
+    PolishedWindow window;
+    RKMainUIController controller(&window);
+    RKMainMenu menu;
+    controller.installIn(menu);
+    for (QAction *item : menu.menuBar()->actions())
+        window.menuBar()->addAction(item);
+    window.resize(1200, 800);
+    window.show();
+    if (!testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+        return testsupport::childFailure("the window was never exposed");
+    RKPalletteUIController *palette = controller.palletteController();
+    if (!palette)
+        return testsupport::childFailure("the main window shows no palette");
+
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QTemporaryDir folder;
+    const QString package = folder.filePath(QStringLiteral("Callouts.ravik"));
+    const auto document = imagetest::newDocument(package, picture);
+    engine->setActiveDocument(document);
+    RKEditorViewController *editor = controller.editorViewController();
+    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
+        return testsupport::childFailure("the document never reached the editor");
+    RKEditorView *canvas = controller.editorView();
+    const auto onScreen = [&](QPointF documentPoint) {
+        const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(documentPoint));
+        return canvas->mapToGlobal(widget.toPoint());
+    };
+    const auto settle = [] { testsupport::spinUntil([] { return false; }, 60); };
+    const auto press = [&](bool down) {
+        settle();
+        testsupport::pressPointerButton(display, 1, down);
+    };
+    const auto moveTo = [&](QPoint at) {
+        testsupport::movePointerTo(display, at);
+        settle();
+    };
+    const auto clickWidget = [&](QWidget *widget) {
+        moveTo(widget->mapToGlobal(widget->rect().center()));
+        press(true);
+        press(false);
+    };
+    const auto click = [&](QPointF at) {
+        moveTo(onScreen(at));
+        press(true);
+        press(false);
+        settle();
+    };
+    const auto drag = [&](QPointF from, QPointF to) {
+        moveTo(onScreen(from));
+        press(true);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(onScreen(from + (to - from) * step / 4.0));
+        press(false);
+        settle();
+    };
+    const auto chooseTool = [&](int tool) {
+        QAbstractButton *cell = palette->toolButton(tool);
+        if (!cell)
+            return false;
+        clickWidget(cell);
+        return testsupport::spinUntil([&] { return palette->getActiveToolId() == QString::number(tool); });
+    };
+    const auto chooseKind = [&](const char *cellName) {
+        QWidget *panel = palette->shownPropertiesView();
+        auto *cell = panel ? panel->findChild<QAbstractButton *>(QLatin1String(cellName)) : nullptr;
+        if (!cell)
+            return false;
+        clickWidget(cell);
+        return testsupport::spinUntil([&] { return cell->isChecked(); });
+    };
+
+    const auto chooseCalloutTool = [&] {
+        return chooseTool(2379) && testsupport::spinUntil([&] {
+                   QWidget *panel = palette->shownPropertiesView();
+                   return panel && panel->objectName() == QLatin1String("RKCalloutPropertiesHandler") &&
+                          panel->isVisible();
+               });
+    };
+    if (!chooseCalloutTool())
+        return testsupport::childFailure("the callout cell did not choose the callout tool with its panel");
+    if (!chooseKind("CloudCallout"))
+        return testsupport::childFailure("the panel has no cloud cell to choose");
+
+    // Dragged out, and the keys go into the new bubble at once.
+    drag({60, 260}, {260, 110});
+    RKTextEditorView *typing = canvas->textEditor();
+    if (!testsupport::spinUntil([&] { return typing->isEditing() && calloutsOf(*document).size() == 1; }))
+        return testsupport::childFailure("the drag with the callout tool started no edit in a new callout");
+    window.activateWindow();
+    if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &window; }))
+        return testsupport::childFailure("the main window never had the keyboard");
+    for (uint32_t keysym : {0x68u, 0x69u, 0x20u, 0x79u, 0x6fu, 0x75u})
+        if (!testsupport::pressKeys(display, {keysym}))
+            return testsupport::childFailure("the keys could not be pressed");
+    const QString typed = QStringLiteral("hi you");
+    if (!testsupport::spinUntil([&] { return typing->string() == typed; }))
+        return testsupport::childFailure("the callout's text box holds \"%s\"", qPrintable(typing->string()));
+    click({380, 20});
+    const auto cloud = calloutsOf(*document).front();
+    if (!testsupport::spinUntil([&] { return !typing->isEditing() && cloud->text() == typed; }))
+        return testsupport::childFailure("a click outside did not end the edit with the text in the callout");
+    const double slack = 3;
+    if (cloud->calloutType() != 4 || std::abs(cloud->location().x() - 160) > slack ||
+        std::abs(cloud->location().y() - 185) > slack || std::abs(cloud->size().width() - 200) > slack ||
+        std::abs(cloud->size().height() + 150) > slack)
+        return testsupport::childFailure("the callout is of kind %d at %g,%g sized %gx%g",
+                                         cloud->calloutType(), cloud->location().x(), cloud->location().y(),
+                                         cloud->size().width(), cloud->size().height());
+
+    // Selected, its tail swung to the right by its knob; the body stays.
+    if (!chooseTool(3001))
+        return testsupport::childFailure("the select cell did not choose the selection tool");
+    click(cloud->maxBounds().center());
+    if (!testsupport::spinUntil([&] { return cloud->selectionState(); }))
+        return testsupport::childFailure("a click on the callout did not select it");
+    const QRectF body = cloud->maxBounds();
+    const QPointF swung(340, 60);
+    drag(cloud->knobPoint(RKCallout::kTailKnob), swung);
+    const QPointF tip = cloud->knobPoint(RKCallout::kTailKnob);
+    if (!testsupport::spinUntil([&] {
+            const QPointF now = cloud->knobPoint(RKCallout::kTailKnob);
+            return std::abs(now.x() - swung.x()) <= slack && std::abs(now.y() - swung.y()) <= slack;
+        }))
+        return testsupport::childFailure("the tail's tip is at %g,%g", tip.x(), tip.y());
+    if (std::abs(cloud->maxBounds().left() - body.left()) > 0.5 ||
+        std::abs(cloud->maxBounds().top() - body.top()) > 0.5)
+        return testsupport::childFailure("the body moved with the tail");
+
+    document->saveDocument();
+    const auto reopened = imagetest::loaded(package);
+    if (!reopened || !reopened->isLoaded())
+        return testsupport::childFailure("the saved document does not open");
+    const auto callouts = calloutsOf(*reopened);
+    if (callouts.size() != 1)
+        return testsupport::childFailure("%lld callouts came back", qint64(callouts.size()));
+    const auto &back = callouts.front();
+    if (back->calloutType() != cloud->calloutType() || back->text() != cloud->text() ||
+        back->location() != cloud->location() || back->size() != cloud->size() ||
+        back->currentTailTip() != cloud->currentTailTip() || back->fillStyle() != cloud->fillStyle() ||
+        back->fontSize() != cloud->fontSize())
+        return testsupport::childFailure("the callout came back as kind %d \"%s\" at %g,%g",
+                                         back->calloutType(), qPrintable(back->text()), back->location().x(),
+                                         back->location().y());
+    std::printf("drew, typed into, swung, saved and read back callouts\n");
+    return 0;
+}
+
+const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("callout-tool"), drawCallouts);
+
+} // namespace
+
+TEST(CalloutToolProgram, ACloudDraggedOutTypedIntoItsTailSwungSavedAndReadBack)
+{
+    ASSERT_TRUE(kChildRegistered);
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->startWindowManager());
+    const auto outcome =
+        testsupport::runChildProcessOnDisplay(QStringLiteral("callout-tool"), server->displayName(), 120000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
