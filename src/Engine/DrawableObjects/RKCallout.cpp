@@ -20,6 +20,8 @@
 #include "UI/Properties/RKPropertiesManager.h"
 
 #include <QLoggingCategory>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QtMath>
 
 #include <cmath>
@@ -34,6 +36,11 @@ constexpr double kSmallestFont = 9.0;
 constexpr double kLargestFont = 288.0;
 // The tip never comes closer to the pivot than this, in art units: on the pivot the tail has no direction.
 constexpr double kLeastTipDistance = 1.0;
+// A kept picture is at most this large, and all of them together at most the budget; beyond that the
+// callouts are drawn directly.
+constexpr qint64 kLargestPicture = 4 << 20;
+constexpr qint64 kPictureBudget = 96 << 20;
+qint64 gPictureBytes = 0;
 
 bool isCornerCode(int64_t code)
 {
@@ -53,6 +60,16 @@ double length(QPointF vector)
 }
 
 } // namespace
+
+struct RKCallout::Picture {
+    QImage image;
+    // The surface's scale and the fraction of a pixel its translation has: a whole-pixel scroll keeps
+    // the picture.
+    QTransform placement;
+    uint64_t generation = 0;
+
+    ~Picture() { gPictureBytes -= image.sizeInBytes(); }
+};
 
 RKCallout::RKCallout(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
     : RKCommonStyles(std::move(layer), std::move(selectionLayer))
@@ -86,18 +103,21 @@ void RKCallout::setPicture(std::shared_ptr<platform::SvgImage> image)
     mIsMutable = false;
     mImage = std::move(image);
     mNeedReunification = true;
+    ++mGeneration;
 }
 
 void RKCallout::setBody(const platform::BezierPath &body)
 {
     mBody = body;
     mNeedReunification = true;
+    ++mGeneration;
 }
 
 void RKCallout::setTail(const platform::BezierPath &tail)
 {
     mTail = tail;
     mNeedReunification = true;
+    ++mGeneration;
 }
 
 void RKCallout::setTailTip(QPointF tip)
@@ -105,6 +125,7 @@ void RKCallout::setTailTip(QPointF tip)
     mTailTip = tip;
     mCurrentTailTip = tip;
     mNeedReunification = true;
+    ++mGeneration;
 }
 
 void RKCallout::setCalloutType(int32_t type)
@@ -126,6 +147,7 @@ void RKCallout::takePartsFrom(const RKCallout &other)
     mGlossyBody = other.mGlossyBody;
     mImage = other.mImage;
     mNeedReunification = true;
+    ++mGeneration;
 }
 
 void RKCallout::takePartsForType(int32_t type)
@@ -156,6 +178,7 @@ void RKCallout::setCurrentTailTip(QPointF tip)
     updateDirtyRect();
     mCurrentTailTip = tip;
     mNeedReunification = true;
+    ++mGeneration;
     updateDirtyRect();
 }
 
@@ -452,6 +475,8 @@ void RKCallout::setZoomFactor(double zoomFactor)
 {
     RKCommonStyles::setZoomFactor(zoomFactor);
     mControlKnob->setZoomFactor(zoomFactor);
+    // The shadow is drawn at the zoom.
+    ++mGeneration;
 }
 
 bool RKCallout::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint, int64_t anchorCode)
@@ -500,7 +525,82 @@ void RKCallout::moveControlPointPartCode(int64_t, QPointF, QPointF to)
 
 // Drawing
 
+void RKCallout::updateDirtyRect()
+{
+    ++mGeneration;
+    RKCommonStyles::updateDirtyRect();
+}
+
 void RKCallout::drawInRect(const QRectF &, platform::GraphicsContext &context)
+{
+    // A repaint draws every callout in the dirty area again: the unchanged ones come from their pictures.
+    if (!drawFromPicture(context))
+        drawParts(context);
+}
+
+bool RKCallout::drawFromPicture(platform::GraphicsContext &context)
+{
+    QPainter *painter = context.painter();
+    if (!painter || context.shadow())
+        return false;
+    const QTransform world = painter->worldTransform();
+    if (world.type() > QTransform::TxScale)
+        return false;
+    // What the drawing can reach: the stroked outline, and the shadow's blur around it (which the
+    // drawing clips to the bounds).
+    const double reach = (strokeCheck() ? strokeWidth() : 0.0) + 2.0;
+    QRectF area = transform().mapRect(unifiedBounds()).adjusted(-reach, -reach, reach, reach);
+    if (shadowCheck()) {
+        const double blur =
+            3.0 * shadowBlurRadius() + std::fabs(horizontalOffset()) + std::fabs(verticalOffset());
+        area = area.adjusted(-blur, -blur, blur, blur).intersected(bounds());
+    }
+    if (area.isEmpty())
+        return false;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    const QRect pixels = device.mapRect(area).toAlignedRect();
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (pixels.isEmpty() || bytes > kLargestPicture)
+        return false;
+    const QTransform placement(device.m11(), 0, 0, device.m22(), device.dx() - std::floor(device.dx()),
+                               device.dy() - std::floor(device.dy()));
+    const auto samePlacement = [&](const QTransform &kept) {
+        return kept.m11() == placement.m11() && kept.m22() == placement.m22() &&
+               std::abs(kept.dx() - placement.dx()) < 1e-6 && std::abs(kept.dy() - placement.dy()) < 1e-6;
+    };
+    if (!mPicture || mPicture->generation != mGeneration || !samePlacement(mPicture->placement) ||
+        mPicture->image.size() != pixels.size()) {
+        mPicture.reset();
+        if (gPictureBytes + bytes > kPictureBudget)
+            return false;
+        auto picture = std::make_unique<Picture>();
+        picture->image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        picture->image.fill(Qt::transparent);
+        {
+            platform::GraphicsContext drawing(&picture->image);
+            // The picture's pixels are the surface's pixels of the callout's area.
+            const QTransform base = drawing.painter()->worldTransform();
+            drawing.concatTransform(device * QTransform::fromTranslate(-pixels.left(), -pixels.top()) *
+                                    base.inverted());
+            drawParts(drawing);
+        }
+        picture->image.setDevicePixelRatio(ratio);
+        picture->placement = placement;
+        picture->generation = mGeneration;
+        gPictureBytes += picture->image.sizeInBytes();
+        mPicture = std::move(picture);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setOpacity(painter->opacity() * context.alpha());
+    painter->setCompositionMode(platform::compositionModeForBlendMode(context.blendMode()));
+    painter->drawImage(QPointF(pixels.topLeft()) / ratio, mPicture->image);
+    painter->restore();
+    return true;
+}
+
+void RKCallout::drawParts(platform::GraphicsContext &context)
 {
     if (!mIsMutable) {
         if (!mImage)
@@ -620,6 +720,7 @@ void RKCallout::addBasicProperties(const QVariantMap &properties)
     takePartsForType(properties.value(kCalloutKey).toInt());
     mCurrentTailTip = GeometryStrings::pointFromString(properties.value(kCalloutTailLocationKey).toString());
     mNeedReunification = true;
+    ++mGeneration;
     setProperties(properties);
     // A copy carries its colours whatever its fill style.
     setFillColor(colorFromVariant(properties.value(kSolidColorKey)));
@@ -697,6 +798,7 @@ void RKCallout::setAttributes(const platform::XmlAttributes &attributes)
     takePartsForType(properties.value(kCalloutKey).toInt());
     mCurrentTailTip = GeometryStrings::pointFromString(attributes.value(kCalloutTailLocationKey));
     mNeedReunification = true;
+    ++mGeneration;
     loadProperties(properties);
     // Colours are kept whatever the fill style, so a later change of style shows them as they were.
     setFillColor(colorFromVariant(properties.value(kSolidColorKey)));

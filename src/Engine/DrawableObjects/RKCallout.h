@@ -66,7 +66,11 @@ public:
     const platform::BezierPath &unifiedPath() const;
     // Its bounds, kept with it; empty without an outline.
     QRectF unifiedBounds() const;
-    void reunifyPath() { mNeedReunification = true; }
+    void reunifyPath()
+    {
+        mNeedReunification = true;
+        ++mGeneration;
+    }
     // The drawn tail onto the current tip.
     QTransform tailTransform() const;
     // Art space to canvas; a negative size mirrors only when flipping.
@@ -98,7 +102,7 @@ public:
     bool drawsVerticalCenterText() const override { return true; }
     void beginTextEditing() override;
     void endTextEditing() override;
-    void updateDirtyRect() override { RKCommonStyles::updateDirtyRect(); }
+    void updateDirtyRect() override;
     QString handlerClassForHitPart(int32_t part) const override;
     bool toggleFontTrait(uint64_t trait) override;
 
@@ -150,7 +154,14 @@ protected:
     void restoreStyleValues(const QVariantMap &style) override;
 
 private:
+    // What the callout looked like when last drawn, in the pixels of the surface it was drawn on.
+    struct Picture;
+
     static const RKPropertyTable<RKCallout> &styleProperties();
+    void drawParts(platform::GraphicsContext &context);
+    // Draws the kept picture, made anew when the callout or the surface's transform changed; false when
+    // the callout is drawn directly instead (a turned surface, a shadow around it, too large a picture).
+    bool drawFromPicture(platform::GraphicsContext &context);
     void drawGloss(platform::GraphicsContext &context) const;
     void drawText(platform::GraphicsContext &context);
     // A type the factory knows: the parts of a fresh callout of it.
@@ -176,4 +187,7 @@ private:
     bool mIsEditing = false;
     std::shared_ptr<RKKnob> mControlKnob;
     std::shared_ptr<RKTextRenderer> mTextRenderer;
+    // Counts the changes: every change redraws the callout's area.
+    uint64_t mGeneration = 0;
+    std::unique_ptr<Picture> mPicture;
 };

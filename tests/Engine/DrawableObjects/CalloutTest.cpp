@@ -402,3 +402,67 @@ TEST_F(CalloutTest, ABubbleIsTypedIntoAtOnceAndEachStepIsUndoneOnItsOwn)
     click(QPointF(700, 700));
     EXPECT_EQ(callout->text(), QStringLiteral("Again"));
 }
+
+TEST(CalloutDrawing, TheKeptPictureLooksAsTheDirectDrawingAndFollowsEveryChange)
+{
+    const auto callout = made(5);
+    callout->setProperties(
+        {{kCalloutKey, 5},
+         {kFillStyleKey, 3},
+         {kStyleKey, 1},
+         {kSolidColorKey, QVariant::fromValue(Color::colorWithDeviceRed(0.9, 0.3, 0.1, 1))},
+         {kStrokeKey, 1},
+         {kStrokeWidthKey, 3},
+         {kShadowKey, true},
+         {kFontNameKey, QStringLiteral("DejaVu Sans")},
+         {kFontSizeKey, 18}});
+    callout->setShadowProperties({{kShadowBlurkey, 3.0},
+                                  {kShadowHorizontalOffsetKey, 3.0},
+                                  {kShadowVerticalOffsetKey, -3.0},
+                                  {kShadowOpacityKey, 0.6}});
+    callout->setText(QStringLiteral("Sharp"));
+    callout->updateSize(QSizeF(180, 140));
+    callout->moveToLocation(QPointF(130.3, 110.6));
+    // At 150 % and scrolled by a part of a pixel; a context with a shadow of its own draws the callout
+    // directly.
+    const auto draw = [&](bool direct, QPointF scroll) {
+        QImage picture(400, 330, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        platform::GraphicsContext context(&picture);
+        context.translate(scroll.x(), scroll.y());
+        context.scale(1.5, 1.5);
+        if (direct)
+            context.setShadow(platform::Shadow(QSizeF(), 0, Color::clearColor()));
+        callout->drawInRect(QRectF(), context);
+        return picture;
+    };
+    const auto largestDifference = [](const QImage &a, const QImage &b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        return largest;
+    };
+    for (const QPointF scroll : {QPointF(0.25, 0.5), QPointF(7.25, -3.5), QPointF(7.75, -3.5)}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(scroll.x()).arg(scroll.y()).toStdString());
+        EXPECT_LE(largestDifference(draw(false, scroll), draw(true, scroll)), 2);
+    }
+    // Each kind of change shows at the next drawing.
+    const std::function<void()> changes[] = {
+        [&] { callout->setFillColor(Color::colorWithDeviceRed(0.1, 0.8, 0.2, 1)); },
+        [&] { callout->setText(QStringLiteral("Edge")); },
+        [&] { callout->moveControlPointPartCode(RKCallout::kTailKnob, QPointF(), QPointF(250, 40)); },
+        [&] { callout->textAttributes()->setFontSize(30); },
+        [&] { callout->setZoomFactor(2.0); },
+    };
+    for (const auto &change : changes) {
+        const QImage before = draw(false, {0.25, 0.5});
+        change();
+        const QImage after = draw(false, {0.25, 0.5});
+        EXPECT_GT(largestDifference(before, after), 40);
+        EXPECT_LE(largestDifference(after, draw(true, {0.25, 0.5})), 2);
+    }
+}
