@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ protected:
     QString moviePath() const { return mSettings.value(kRecordFilePath).toString(); }
     // The clicks go into the microphone, or into what the computer plays (the second recorder, on the
     // loopback, beside the microphone).
-    void recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio = false);
+    void recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio = false,
+                                bool soundBeginsLater = false);
     void spin(int ms)
     {
         testsupport::spinUntil([] { return false; }, ms);
@@ -303,27 +305,34 @@ private:
 // are within 40 ms of each other in the movie. The square shows somewhere between the last frame without
 // it and the first with it: the click, moved by how late the square came, must fall within 40 ms of that
 // stretch (at 60 frames a second it is a frame interval long).
-void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio)
+void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool intoComputerAudio,
+                                                  bool soundBeginsLater)
 {
     mSettings.insert(kRecordFPS, 60);
-    ClickPlayer clicks(mServer,
-                       intoComputerAudio ? QStringLiteral("RavikDevice") : QStringLiteral("MicSink"));
-    // With a listener already there, the microphone hands a new stream its first block at once.
+    const QString sink = intoComputerAudio ? QStringLiteral("RavikDevice") : QStringLiteral("MicSink");
+    std::optional<ClickPlayer> clicks;
+    if (!soundBeginsLater)
+        clicks.emplace(mServer, sink);
+    // With a listener already there, the microphone hands a new stream its first block at once. Without
+    // one (nothing plays into the loopback yet) the first block comes late.
     std::atomic<qint64> heard{0};
-    auto listener = platform::audio::AudioStream::create(
-        mServer,
-        {platform::audio::AudioStream::Kind::Record,
-         intoComputerAudio ? QStringLiteral("RavikDevice.monitor") : QStringLiteral("Microphone"),
-         2,
-         48000,
-         480,
-         {}},
-        [](void *context, float *, quint32 frames, quint64, const platform::audio::AudioTimeStamp &) {
-            *static_cast<std::atomic<qint64> *>(context) += frames;
-        },
-        &heard);
-    ASSERT_TRUE(listener && listener->start() == platform::audio::kNoError);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return heard > 0; }, 20000));
+    std::unique_ptr<platform::audio::AudioStream> listener;
+    if (!soundBeginsLater) {
+        listener = platform::audio::AudioStream::create(
+            mServer,
+            {platform::audio::AudioStream::Kind::Record,
+             intoComputerAudio ? QStringLiteral("RavikDevice.monitor") : QStringLiteral("Microphone"),
+             2,
+             48000,
+             480,
+             {}},
+            [](void *context, float *, quint32 frames, quint64, const platform::audio::AudioTimeStamp &) {
+                *static_cast<std::atomic<qint64> *>(context) += frames;
+            },
+            &heard);
+        ASSERT_TRUE(listener && listener->start() == platform::audio::kNoError);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return heard > 0; }, 20000));
+    }
     testsupport::XvfbServer::Window band;
     band.rect = QRect(0, 80, 640, 150);
     band.pixel = [](int, int) { return qRgb(0, 0, 0); };
@@ -355,6 +364,10 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool int
     ASSERT_TRUE(spinUntilFrames(*recording, 1));
     for (const auto &recorder : recording->audioRecorders())
         ASSERT_TRUE(testsupport::spinUntil([&] { return recorder->deliveredFrameCount() > 0; }, 20000));
+    // The computer begins to play only now, into a loopback that nobody played into when its stream was
+    // placed.
+    if (soundBeginsLater)
+        clicks.emplace(mServer, sink);
     const auto now = [] { return qint64(platform::audio::hostTimeNow()); };
     std::vector<qint64> early, late; // when the square was asked for and when it was there, from its click
     for (int event = 0; event < 3; ++event) {
@@ -366,7 +379,7 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool int
         const qint64 due = now() + 1500000000LL;
         // The click is placed half a second ahead, by the stream's latency at that time.
         testsupport::spinUntil([&] { return now() >= due - 500000000LL; }, 5000);
-        ASSERT_TRUE(clicks.clickAt(due));
+        ASSERT_TRUE(clicks->clickAt(due));
         testsupport::spinUntil([&] { return now() >= due; }, 5000);
         early.push_back(now() - due);
         mX->moveWindow(flash, QPoint(300, 120));
@@ -430,6 +443,13 @@ TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStepAfterEachOfThr
 TEST_F(RecordControllerTest, AFlashAndAClickIntoTheComputersSoundStayInStepBesideTheMicrophone)
 {
     recordFlashesAndClicks(false, true);
+}
+
+// The computer begins to play after the recording began: the loopback's track, whose first sound came
+// late, still keeps step.
+TEST_F(RecordControllerTest, TheComputersSoundBegunAfterTheRecordingStaysInStepBesideTheMicrophone)
+{
+    recordFlashesAndClicks(false, true, true);
 }
 
 TEST_F(RecordControllerTest, ThePausedStretchIsCutOut)

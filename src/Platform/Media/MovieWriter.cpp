@@ -593,24 +593,25 @@ bool MovieWriter::appendAudio(int trackIndex, const float *const *channels, int 
     if (track.nextSample < 0) {
         if (timeNs < 0)
             return false;
-        track.nextSample = av_rescale(timeNs, rate, 1000000000LL);
-    } else {
-        // Where the buffer says it starts, against where the track has got to: the sound keeps its place
-        // beside the picture.
-        const qint64 drift =
-            av_rescale(timeNs, rate, 1000000000LL) - (track.nextSample + av_audio_fifo_size(track.fifo));
-        const qint64 tolerance = rate / 100;
-        if (drift > tolerance && !impl.writeSilence(track, drift))
-            return false;
-        if (drift < -tolerance) {
-            const int skipped = int(std::min<qint64>(-drift, frames));
-            std::vector<const float *> rest(channels, channels + track.codec->ch_layout.nb_channels);
-            for (const float *&channel : rest)
-                channel += skipped;
-            if (skipped == frames)
-                return true;
-            return impl.appendToFifo(track, rest.data(), frames - skipped);
-        }
+        // Every track begins with the movie: the fragments keep no note of where a track's first sample
+        // lies, so sound that begins later (a loopback nobody played into at first) follows silence.
+        track.nextSample = 0;
+    }
+    // Where the buffer says it starts, against where the track has got to: the sound keeps its place
+    // beside the picture.
+    const qint64 drift =
+        av_rescale(timeNs, rate, 1000000000LL) - (track.nextSample + av_audio_fifo_size(track.fifo));
+    const qint64 tolerance = rate / 100;
+    if (drift > tolerance && !impl.writeSilence(track, drift))
+        return false;
+    if (drift < -tolerance) {
+        const int skipped = int(std::min<qint64>(-drift, frames));
+        std::vector<const float *> rest(channels, channels + track.codec->ch_layout.nb_channels);
+        for (const float *&channel : rest)
+            channel += skipped;
+        if (skipped == frames)
+            return true;
+        return impl.appendToFifo(track, rest.data(), frames - skipped);
     }
     return impl.appendToFifo(track, channels, frames);
 }

@@ -64,9 +64,9 @@ public:
     // A frame of 32-bit BGRA pixels (any size: it is scaled to the track's); false when it cannot be taken.
     // Frames at or before the previous frame's time are dropped.
     bool appendVideo(const unsigned char *bgra, int bytesPerRow, int width, int height, qint64 timeNs);
-    // Non-interleaved float samples of one track, starting at the time. The first buffer places the track;
-    // later ones follow on without gaps unless their time is more than 10 ms away from where the track has
-    // got to: a gap is filled with silence, an overlap cut off.
+    // Non-interleaved float samples of one track, starting at the time. The track begins with the movie,
+    // silent until its first buffer's time; buffers follow on without gaps unless their time is more than
+    // 10 ms away from where the track has got to: a gap is filled with silence, an overlap cut off.
     bool appendAudio(int track, const float *const *channels, int frames, qint64 timeNs);
     // Flushes the encoders and writes the index; false when the file could not be written to its end (a
     // failed write then also counts in hasFailedWriting). Without room to make it one movie, it stays in

@@ -371,13 +371,17 @@ TEST(MovieWriter, SoundIsPlacedAtTheTimeItsBuffersGiveOverAGapOrAnOverlap)
 {
     const struct {
         const char *what;
-        double secondStart; // the second tone's time; the first lasts from 0 to 1 s
+        double secondStart; // the second tone's time; the first lasts a second from its start
         double loudAt, silentAt;
         double length;
+        double firstStart = 0;
     } cases[] = {
         {"a gap", 2.0, 2.5, 1.5, 3.0},
         {"an overlap", 0.5, 1.25, 1.75, 1.5},
         {"a buffer a few samples late", 1.0001, 1.5, -1, 2.0},
+        // A loopback nobody played into hands its first sound over late: the track still begins with
+        // the movie, silent until then.
+        {"sound that begins late", 2.5, 2.0, 1.0, 3.5, 1.5},
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -386,7 +390,7 @@ TEST(MovieWriter, SoundIsPlacedAtTheTimeItsBuffersGiveOverAGapOrAnOverlap)
         auto writer = MovieWriter::create(path, smallVideo(), {{48000, 2, QStringLiteral("lpcm")}});
         ASSERT_TRUE(writer);
         ASSERT_TRUE(writeNoiseFrames(*writer, 0, 90));
-        writeTone(*writer, 0, 440, 48000, 1.0, 0);
+        writeTone(*writer, 0, 440, 48000, 1.0, qint64(entry.firstStart * 1e9));
         writeTone(*writer, 0, 440, 48000, 1.0, qint64(entry.secondStart * 1e9));
         ASSERT_TRUE(writer->finish());
         double rate = 0, first = 0;
