@@ -2,6 +2,7 @@
 
 #include "Document/StringConvertor.h"
 #include "Effects/RKEffectKeys.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/Tools/Geometry.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -33,6 +34,20 @@ void RKEdge::initWithInfo(const QVariantMap &info)
 void RKEdge::setProperties(const QVariantMap &properties)
 {
     mEdgeSide = properties.value(kEdgePositionKey).toInt();
+    // The panel's shadow too: the binding that follows starts from the effect's values, so an edge that
+    // began without them would turn the panel's shadow off.
+    if (properties.contains(kShadowKey))
+        mShadowState = properties.value(kShadowKey).toBool();
+    if (properties.contains(kShadowHorizontalOffsetKey))
+        mHorizontalShadowOffset = properties.value(kShadowHorizontalOffsetKey).toDouble();
+    if (properties.contains(kShadowVerticalOffsetKey))
+        mVerticalShadowOffset = properties.value(kShadowVerticalOffsetKey).toDouble();
+    if (properties.contains(kShadowOpacityKey))
+        mShadowOpacity = properties.value(kShadowOpacityKey).toDouble();
+    if (properties.contains(kShadowBlurkey))
+        mShadowBlurRadius = properties.value(kShadowBlurkey).toDouble();
+    if (properties.contains(kShadowColorKey))
+        mShadowColor = colorFromValue(properties.value(kShadowColorKey));
 }
 
 void RKEdge::loadItemProperties(const QVariantMap &properties)

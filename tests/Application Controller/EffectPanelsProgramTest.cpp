@@ -2,14 +2,15 @@
 // palette's effects tab, their panels' controls moved through the server, the preview checked on the
 // canvas's picture, then flattened with the panel's button after the question.
 #include "Application Controller/EffectsTabTestSupport.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEffectsContainer.h"
 #include "UI/Properties/Panels/RKAdjustPropertiesHandler.h"
+#include "UI/Properties/Panels/RKEdgesPropertiesHandler.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
 QImage shownPicture(RKImageDocument &document)
 {
     return document.getImageWithType(RKImageDocument::kRenderWithCanvas);
@@ -19,16 +20,11 @@ int adjustWithThePanelOfTheEffectsTab()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     EffectsWindow shown;
-    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(qRgb(60, 60, 60));
-    QString failure = shown.open(picture);
+    QString failure = shown.open(qRgb(60, 60, 60), 2002, "RKAdjustPropertiesHandler");
     if (!failure.isEmpty())
         return fail("%s", qPrintable(failure));
     RKImageDocument &document = *shown.document;
-    QWidget *panel = chooseEffectOnThePalette(display, shown.controller.palletteController(), 2002,
-                                              "RKAdjustPropertiesHandler", failure);
-    if (!panel)
-        return fail("%s", qPrintable(failure));
+    QWidget *panel = shown.panel;
     if (document.effectContainer()->count() != 1)
         return fail("choosing the adjust put no effect on the document");
     if (qRed(shownPicture(document).pixel(200, 150)) != 60)
@@ -61,8 +57,58 @@ int adjustWithThePanelOfTheEffectsTab()
     return 0;
 }
 
+// Dark enough to be the outline rather than the light picture.
+bool isDark(QRgb pixel)
+{
+    return qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+int edgeWithThePanelOfTheEffectsTab()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    EffectsWindow shown;
+    QString failure = shown.open(qRgb(230, 230, 230), 2004, "RKEdgesPropertiesHandler");
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    RKImageDocument &document = *shown.document;
+    QWidget *panel = shown.panel;
+    auto *outlineCell = panel->findChild<QAbstractButton *>(QStringLiteral("Edge_5"));
+    if (!outlineCell || outlineCell->icon().isNull())
+        return fail("the edge kinds show no previews of the picture");
+
+    // The outline edge, then its shadow off: a black frame on the picture's own border.
+    if (!clickCentreOf(display, outlineCell) ||
+        !testsupport::spinUntil([&] { return outlineCell->isChecked(); }))
+        return fail("the click on the outline edge did not choose it");
+    auto *shadow = panel->findChild<QAbstractButton *>(kShadowKey);
+    if (!shadow || !testsupport::spinUntil([&] { return shadow->isVisible() && shadow->isChecked(); }) ||
+        !clickCheckBox(display, shadow) || !testsupport::spinUntil([&] { return !shadow->isChecked(); }))
+        return fail("the shadow box of the outline edge could not be turned off");
+    const auto framed = [](const QImage &shownPicture) {
+        return shownPicture.size() == QSize(400, 300) && isDark(shownPicture.pixel(0, 150)) &&
+               isDark(shownPicture.pixel(200, 0)) && !isDark(shownPicture.pixel(200, 150));
+    };
+    if (!testsupport::spinUntil([&] { return framed(shownPicture(document)); }))
+        return fail("the outline edge does not frame the picture");
+
+    failure =
+        flattenWithThePanelsButton(display, shown.window, panel, RKEdgesPropertiesHandler::kFlattenButtonKey);
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    if (!testsupport::spinUntil([&] { return framed(flatBasePicture(document)); }))
+        return fail("the flattened picture has no frame");
+    auto *noEdge = panel->findChild<QAbstractButton *>(QStringLiteral("Edge_0"));
+    if (!noEdge || !noEdge->isChecked() || document.effectContainer()->count() != 1)
+        return fail("after the flatten the edges do not start again with no edge");
+    std::printf("framed and flattened with the edges panel of the effects tab\n");
+    return 0;
+}
+
 const bool kAdjustRegistered = testsupport::registerChildProcess(QStringLiteral("adjust-main-window"),
                                                                  adjustWithThePanelOfTheEffectsTab);
+
+const bool kEdgeRegistered =
+    testsupport::registerChildProcess(QStringLiteral("edge-main-window"), edgeWithThePanelOfTheEffectsTab);
 
 } // namespace
 
@@ -70,4 +116,10 @@ TEST(AdjustMainWindow, TheEffectsTabsExposureSliderBrightensThePictureAndFlatten
 {
     ASSERT_TRUE(kAdjustRegistered);
     runChildOnXvfb(QStringLiteral("adjust-main-window"));
+}
+
+TEST(EdgesMainWindow, TheEffectsTabsOutlineEdgeFramesThePictureAndFlattensItAfterTheQuestion)
+{
+    ASSERT_TRUE(kEdgeRegistered);
+    runChildOnXvfb(QStringLiteral("edge-main-window"));
 }

@@ -19,6 +19,7 @@
 #include "support/XvfbServer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QSlider>
@@ -26,32 +27,6 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-// The real main window showing one picture document, which has a package of its own: one filed in a
-// library would be saved there, and fail, with an alert. The flatten question is asked.
-struct EffectsWindow {
-    PolishedWindow window;
-    RKMainUIController controller{&window};
-    QTemporaryDir folder;
-    std::shared_ptr<RKImageDocument> document;
-
-    // Shows the window with the picture; empty when it is there, else what went wrong.
-    QString open(const QImage &picture)
-    {
-        platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
-        window.resize(1200, 800);
-        window.show();
-        if (!testsupport::spinUntil(
-                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
-            return QStringLiteral("the window was never exposed");
-        document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
-        RKEngine::sharedEngine()->setActiveDocument(document);
-        if (!testsupport::spinUntil(
-                [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
-            return QStringLiteral("the document never reached the editor");
-        return {};
-    }
-};
 
 // A click at a point of the screen once the pointer is there; false when the pointer never got there.
 inline bool clickWhenThere(const QString &display, QPoint at)
@@ -63,9 +38,32 @@ inline bool clickWhenThere(const QString &display, QPoint at)
     return true;
 }
 
+// A click on a point of the widget once it is laid out where it will stay: the widget is under the point
+// then.
+inline bool clickInside(const QString &display, QWidget *widget,
+                        const std::function<QPoint(const QWidget &)> &where)
+{
+    QPoint at(-1, -1);
+    return widget && testsupport::spinUntil([&] {
+               // Found twice at the same place, with the pending layouts done in between.
+               const QPoint point = widget->mapToGlobal(where(*widget));
+               const bool settled = point == at;
+               at = point;
+               QWidget *under = QApplication::widgetAt(at);
+               return settled && under && (under == widget || widget->isAncestorOf(under));
+           }) &&
+           clickWhenThere(display, at);
+}
+
 inline bool clickCentreOf(const QString &display, QWidget *widget)
 {
-    return widget && clickWhenThere(display, widget->mapToGlobal(widget->rect().center()));
+    return clickInside(display, widget, [](const QWidget &shown) { return shown.rect().center(); });
+}
+
+// A check box takes clicks on its box, at its left end, not on the empty rest of its row.
+inline bool clickCheckBox(const QString &display, QWidget *box)
+{
+    return clickInside(display, box, [](const QWidget &shown) { return QPoint(8, shown.height() / 2); });
 }
 
 // Clicks the effects tab and then the effect's cell; the panel shown for it, which must be named
@@ -99,6 +97,41 @@ inline QWidget *chooseEffectOnThePalette(const QString &display, RKPalletteUICon
     }
     return panel;
 }
+
+// The real main window showing one picture document of 400 x 300 in one colour, which has a package of
+// its own (one filed in a library would be saved there, and fail, with an alert), with an effect chosen
+// on the palette's effects tab. The flatten question is asked.
+struct EffectsWindow {
+    PolishedWindow window;
+    RKMainUIController controller{&window};
+    QTemporaryDir folder;
+    std::shared_ptr<RKImageDocument> document;
+    QWidget *panel = nullptr;
+
+    // Shows the window with the picture and chooses the effect, whose panel must be named panelName;
+    // empty when that is done, else what went wrong.
+    QString open(QRgb colour, int effectId, const char *panelName)
+    {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
+        window.resize(1200, 800);
+        window.show();
+        if (!testsupport::spinUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+            return QStringLiteral("the window was never exposed");
+        QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(colour);
+        document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
+        RKEngine::sharedEngine()->setActiveDocument(document);
+        if (!testsupport::spinUntil(
+                [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
+            return QStringLiteral("the document never reached the editor");
+        QString failure;
+        panel =
+            chooseEffectOnThePalette(display, controller.palletteController(), effectId, panelName, failure);
+        return failure;
+    }
+};
 
 // Clicks the slider of the panel's row for the key, which gives it the keyboard, and presses the key
 // (End, Home, ...) that takes it to where the test wants it; the slider, or null (with what went wrong).

@@ -25,19 +25,12 @@ int skewWithThePanelOfTheEffectsTab()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     EffectsWindow shown;
-    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(qRgb(40, 120, 200));
-    QString failure = shown.open(picture);
+    QString failure = shown.open(qRgb(40, 120, 200), 2003, "RKSkewPropertiesHandler");
     if (!failure.isEmpty())
         return fail("%s", qPrintable(failure));
     RKImageDocument *document = shown.document.get();
     PolishedWindow &window = shown.window;
-    RKMainUIController &controller = shown.controller;
-
-    QWidget *panel = chooseEffectOnThePalette(display, controller.palletteController(), 2003,
-                                              "RKSkewPropertiesHandler", failure);
-    if (!panel)
-        return fail("%s", qPrintable(failure));
+    QWidget *panel = shown.panel;
     if (document->effectContainer()->count() != 1)
         return fail("choosing the skew put no skew effect on the document");
     QSlider *slider = moveSliderByKey(

@@ -23,6 +23,8 @@ struct RKPanelField {
     QString title;
     // Kind matrix: (tag, image name); pop-up: (tag, title).
     QList<std::pair<int, QString>> choices;
+    // Kind matrix: cells per row, in as many rows as it takes (0: all in one row).
+    int columns = 0;
     int minimum = 0;
     int maximum = 0;
     // A slider's value is its whole-number position times this step (0.01 for a fraction in hundredths).

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -54,6 +55,9 @@ void RKPanelView::addField(const RKPanelField &field)
         auto *row = new QWidget(this);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *grid = field.columns > 0 ? new QGridLayout : nullptr;
+        if (grid)
+            rowLayout->addLayout(grid);
         auto *group = new QButtonGroup(row);
         group->setExclusive(true);
         for (const auto &[tag, image] : field.choices) {
@@ -67,7 +71,11 @@ void RKPanelView::addField(const RKPanelField &field)
                 cell->setIconSize(picture.size());
             }
             group->addButton(cell, tag);
-            rowLayout->addWidget(cell);
+            if (grid)
+                grid->addWidget(cell, (group->buttons().size() - 1) / field.columns,
+                                (group->buttons().size() - 1) % field.columns);
+            else
+                rowLayout->addWidget(cell);
         }
         rowLayout->addStretch();
         connect(group, &QButtonGroup::idClicked, this,
