@@ -11,8 +11,8 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKLibraryViewController.h"
-#include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -72,15 +72,15 @@ void RKEditCommands::installIn(RKMainMenu &menu)
     // Each document command acts on the library's documents while its grid has the keys, else on the
     // editor's selection.
     const auto documentCommand = [this, editor](Command command, std::function<void()> forEditor,
-                                                std::function<void(RKThumbnailViewController *)> forBrowser) {
+                                                std::function<void(RKBrowserViewController *)> forBrowser) {
         return std::pair{[this, forEditor, forBrowser](QAction *) {
-                             if (RKThumbnailViewController *browser = focusedBrowser())
+                             if (RKBrowserViewController *browser = focusedBrowser())
                                  forBrowser(browser);
                              else
                                  forEditor();
                          },
                          [this, editor, command](const QAction *) {
-                             RKThumbnailViewController *browser = focusedBrowser();
+                             RKBrowserViewController *browser = focusedBrowser();
                              if (!browser)
                                  return editor->validateMenuItem(command);
                              switch (command) {
@@ -103,25 +103,25 @@ void RKEditCommands::installIn(RKMainMenu &menu)
         const char *title;
         Command command;
         std::function<void()> forEditor;
-        std::function<void(RKThumbnailViewController *)> forBrowser;
+        std::function<void(RKBrowserViewController *)> forBrowser;
         QKeySequence keys;
     } documentCommands[] = {
         {"cut:", "Cut", Command::Cut, [editor] { editor->cutSelectedItems(); },
-         [](RKThumbnailViewController *browser) { browser->cutSelectedItems(); },
+         [](RKBrowserViewController *browser) { browser->cutSelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_X)},
         {"copy:", "Copy", Command::Copy, [editor] { editor->copySelectedItems(); },
-         [](RKThumbnailViewController *browser) { browser->copySelectedItems(); },
+         [](RKBrowserViewController *browser) { browser->copySelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_C)},
         {"paste:", "Paste", Command::Paste, [editor] { editor->pasteSelectedItems(); },
-         [this](RKThumbnailViewController *browser) {
+         [this](RKBrowserViewController *browser) {
              browser->pasteSelectedItems(mController.libraryViewController()->activeCollectionMediaType());
          },
          QKeySequence(Qt::CTRL | Qt::Key_V)},
         {"duplicate:", "Duplicate", Command::Duplicate, [editor] { editor->duplicateSelectedItems(); },
-         [](RKThumbnailViewController *browser) { browser->duplicateSelectedItems(); },
+         [](RKBrowserViewController *browser) { browser->duplicateSelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_D)},
         {"delete:", "Delete", Command::Delete, [editor] { editor->deleteSelectedItems(); },
-         [](RKThumbnailViewController *browser) { browser->deleteSelectedItems(false); },
+         [](RKBrowserViewController *browser) { browser->deleteSelectedItems(false); },
          QKeySequence(Qt::Key_Delete)},
     };
     for (const auto &item : documentCommands) {
@@ -217,9 +217,9 @@ void RKEditCommands::installIn(RKMainMenu &menu)
         });
 }
 
-RKThumbnailViewController *RKEditCommands::focusedBrowser() const
+RKBrowserViewController *RKEditCommands::focusedBrowser() const
 {
-    RKThumbnailViewController *browser = mController.browserViewController();
+    RKBrowserViewController *browser = mController.activeBrowserController();
     const QWidget *grid = browser ? browser->browserView() : nullptr;
     return grid && grid->hasFocus() ? browser : nullptr;
 }

@@ -13,7 +13,7 @@ class RKUndoManager;
 // The Edit menu's commands and the arranging of annotations: undo and redo, the clipboard commands,
 // delete, select all, the layer order, alignment, lock, flip and wipe. Each hands its work to the engine
 // (or the editor, which hands it on) and answers whether it may run for what the window shows.
-class RKThumbnailViewController;
+class RKBrowserViewController;
 
 class RKEditCommands : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
 
 private:
     // The library's browser while its grid has the keys: the edit commands then act on its documents.
-    RKThumbnailViewController *focusedBrowser() const;
+    RKBrowserViewController *focusedBrowser() const;
     bool editorItemsAllowed() const;
     bool hasImageDocument() const;
     bool orderChangeAllowed(bool forward) const;

@@ -17,7 +17,9 @@
 #include "Engine/RKEngine.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKCoverFlowController.h"
 #include "Library/Views/RKInfoController.h"
+#include "Library/Views/RKInfoWindow.h"
 #include "Library/Views/RKLibraryViewController.h"
 #include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
@@ -63,7 +65,12 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     // The sort pop-up, in the library-only layout.
     mSortMenus = std::make_unique<RKSortMenus>(RKOrganizerHandler::sharedOrganizerHandler());
     browserLayout->addWidget(mSortMenus->sortBar());
-    browserLayout->addWidget(mBrowserViewController->view(), 1);
+    // The grid, or the cover flow in its place.
+    mBrowserViews = new QStackedWidget;
+    mBrowserViews->setObjectName(QStringLiteral("browserViews"));
+    mBrowserViews->addWidget(mBrowserViewController->view());
+    mActiveBrowserController = mBrowserViewController.get();
+    browserLayout->addWidget(mBrowserViews, 1);
     library->addWidget(browser);
     library->setStretchFactor(1, 1);
     library->setSizes({230, 430});
@@ -135,6 +142,11 @@ RKMainUIController::~RKMainUIController()
     mZoomPopUp->setEditorViewController(nullptr);
     mBrowserViewController->unloadBrowser();
     mBrowserViewController->setMainUIController(nullptr);
+    if (mCoverflowController) {
+        mCoverflowController->unloadBrowser();
+        mCoverflowController->setMainUIController(nullptr);
+    }
+    delete mInfoWindow;
 }
 
 void RKMainUIController::installIn(RKMainMenu &menu)
@@ -169,6 +181,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
     installPaletteItemsIn(menu);
     installLayoutItemsIn(menu);
     mSortMenus->installIn(menu);
+    installBrowserItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
         zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -184,7 +197,8 @@ void RKMainUIController::installPaletteItemsIn(RKMainMenu &menu)
         [palette](QAction *) { palette->flattenDocument(); },
         [this](const QAction *) {
             return mWindowLayout != kLibraryOnlyLayout && mWindowLayout != kEditorWithToolsAndLibraryLayout &&
-                   !mBrowserViewController->isBrowserviewEmpty() && !mBrowserViewController->isTrashShown() &&
+                   !mActiveBrowserController->isBrowserviewEmpty() &&
+                   !mActiveBrowserController->isTrashShown() &&
                    RKEngine::sharedEngine()->activeImageDocument() &&
                    RKWindowState::isKeyWindowWithoutSheet(mWindow);
         });
@@ -291,7 +305,7 @@ QWidget *RKMainUIController::applicationWindow() const
 
 int RKMainUIController::selectedDocumentListCount() const
 {
-    return int(mBrowserViewController->selectionIndexes().size());
+    return int(mActiveBrowserController->selectionIndexes().size());
 }
 
 QWidget *RKMainUIController::documentViews() const
@@ -426,7 +440,7 @@ void RKMainUIController::saveToUserDefaults()
 {
     // Edits still in the info panel's fields are kept too.
     mInfoController->saveInfo();
-    mBrowserViewController->saveDataToUserDefaults();
+    mActiveBrowserController->saveDataToUserDefaults();
     mLibraryViewController->saveDataToUserDefaults();
     platform::NotificationCenter::defaultCenter().post(kRavikQuitNotification, this);
 }

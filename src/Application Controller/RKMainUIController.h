@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Library/Views/RKInfoWindow.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Editor/RKMovieTrimHandler.h"
 #include "UI/Properties/RKPanelKeys.h"
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class PolishedWindow;
@@ -28,6 +30,8 @@ class QAction;
 class QSplitter;
 class QStackedWidget;
 class RKThumbnailViewController;
+class RKBrowserViewController;
+class RKCoverFlowController;
 class RKVideoExportHandler;
 
 // The views of the main window, arranged by its layout: the library (the source list over the grid) beside
@@ -52,6 +56,14 @@ public:
     RKThumbnailViewController *browserViewController() const { return mBrowserViewController.get(); }
     RKLibraryViewController *libraryViewController() const { return mLibraryViewController.get(); }
     RKInfoController *infoController() const { return mInfoController.get(); }
+    // The browser in use: the grid (type 0) or the cover flow (type 1, made on first use).
+    RKBrowserViewController *activeBrowserController() const { return mActiveBrowserController; }
+    RKCoverFlowController *coverflowController() const { return mCoverflowController.get(); }
+    // Shows the documents as the grid or as the cover flow, keeping the collection and the selection.
+    void selectBrowserView(int type);
+    // The info panel in a window of its own, or back in the palette.
+    void showInfoWindow(bool show);
+    RKInfoWindow *infoWindow() const { return mInfoWindow.data(); }
     RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
     RKSortMenus *sortMenus() const { return mSortMenus.get(); }
     int windowLayout() const { return mWindowLayout; }
@@ -122,6 +134,7 @@ private:
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
     void installLayoutItemsIn(RKMainMenu &menu);
+    void installBrowserItemsIn(RKMainMenu &menu);
     void modifyWidowLayout();
     bool layoutShowsDocumentView() const;
     // The editor for an image document, the player for a movie document.
@@ -133,6 +146,10 @@ private:
     std::unique_ptr<RKLibraryViewController> mLibraryViewController;
     std::unique_ptr<RKNavigationViewHandler> mNavigationViewHandler;
     std::unique_ptr<RKInfoController> mInfoController;
+    std::unique_ptr<RKCoverFlowController> mCoverflowController;
+    RKBrowserViewController *mActiveBrowserController = nullptr;
+    QStackedWidget *mBrowserViews = nullptr;
+    QPointer<RKInfoWindow> mInfoWindow;
     std::unique_ptr<RKMoviePlayerController> mMoviePlayerController;
     QStackedWidget *mDocumentViews = nullptr;
     QWidget *mLibraryArea = nullptr;

@@ -98,6 +98,24 @@ protected:
         }
         return false;
     }
+    // A click on the title bar gives the window the keys.
+    void giveTheWindowTheKeys()
+    {
+        const QRect window = windowRect();
+        mServer->movePointer(QPoint(window.center().x(), window.top() - 8));
+        mServer->pressButton(1, true);
+        mServer->pressButton(1, false);
+        mServer->sync();
+    }
+    // The program on a library of five that it made itself, showing them, with the keys.
+    QProcess *startOnTheLibraryOfFive(QByteArray *log)
+    {
+        makeLibraryOfFiveCaptures();
+        QProcess *ravik = HasFatalFailure() ? nullptr : startOnTheFiveCells({}, log);
+        if (ravik)
+            giveTheWindowTheKeys();
+        return ravik;
+    }
     // View menu, the item with the mnemonic, until the window shows what the layout shows.
     bool chooseFromTheViewMenu(uint32_t mnemonic, const std::function<bool()> &shows)
     {
@@ -129,12 +147,7 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
         {{QStringLiteral("SaveAsPanelDirectory"), out}, {QStringLiteral("FileFormat"), 0}}, &log);
     ASSERT_TRUE(ravik) << log.right(3000).data();
     const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
-    // A click on the title bar gives the window the keys.
-    const QRect window = windowRect();
-    mServer->movePointer(QPoint(window.center().x(), window.top() - 8));
-    mServer->pressButton(1, true);
-    mServer->pressButton(1, false);
-    mServer->sync();
+    giveTheWindowTheKeys();
 
     // The library alone: every document a cell, none in a document view.
     ASSERT_TRUE(chooseFromTheViewMenu('l', [&] { return onlyTheLibraryShows(); })) << logSoFar().data();
@@ -206,4 +219,106 @@ TEST_F(RavikLayouts, ViewSortByReordersTheGridByNameEitherWayAndTheOrderIsKeptOv
     ASSERT_TRUE(ravik) << log.right(3000).data();
     EXPECT_TRUE(testsupport::spinUntil([&] { return cellOrder() == byName; }, 30000)) << shown() << "\n"
                                                                                       << logSoFar().data();
+}
+
+TEST_F(RavikLayouts, TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpensTheMiddleCover)
+{
+    constexpr uint32_t kRightKey = 0xff53;
+    QByteArray log;
+    QProcess *ravik = startOnTheLibraryOfFive(&log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    const QRect window = windowRect();
+    ASSERT_TRUE(chooseFromTheViewMenu('l', [&] { return onlyTheLibraryShows(); })) << logSoFar().data();
+
+    // A cover flow: one picture large in the middle, the others turned beside it and darker, so that
+    // none of them shows its own colour.
+    const auto dimmed = [](QRgb pixel, QRgb colour) {
+        for (const int shift : {16, 8, 0}) {
+            const int want = int(colour >> shift & 0xff), got = int(pixel >> shift & 0xff);
+            if (want == 0 ? got > 12 : (got < want / 3 || got > want * 95 / 100))
+                return false;
+        }
+        return true;
+    };
+    const auto middleCover = [&](bool sideCoversShown) {
+        const std::map<QRgb, Shown> shown = shownColours();
+        QRgb large = 0;
+        for (const auto &[colour, each] : shown) {
+            if (each.points > 6 * kCellSamples)
+                large = large ? 1 : colour;
+            else if (each.points > 0)
+                return QRgb(0);
+        }
+        if (large <= 1)
+            return QRgb(0);
+        const QImage screen = screenImage();
+        int darker = 0;
+        for (int y = window.top(); y <= window.bottom(); y += kStep)
+            for (int x = window.left(); x <= window.right(); x += kStep)
+                for (const QRgb colour : kColours)
+                    darker += colour != large && dimmed(screen.pixel(x, y), colour);
+        return (darker > kCellSamples) == sideCoversShown ? large : QRgb(0);
+    };
+    QRgb first = 0;
+    ASSERT_TRUE(chooseFromTheViewMenu('c', [&] { return (first = middleCover(true)) != 0; }))
+        << logSoFar().data();
+
+    // The arrow key brings the next cover to the middle.
+    QRgb next = 0;
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kRightKey}));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            next = middleCover(true);
+            return next != 0 && next != first;
+        },
+        15000))
+        << logSoFar().data();
+
+    // A double-click on it opens its document beside the palette: no covers are left on the screen.
+    doubleClick(shownColours()[next].centre);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return middleCover(false) == next; }, 30000))
+        << logSoFar().data();
+}
+
+TEST_F(RavikLayouts, TheInfoPanelOpensInANoteWindowFromTheWindowMenuAndItsButtonClosesIt)
+{
+    constexpr uint32_t kAltKey = 0xffe9;
+    QByteArray log;
+    QProcess *ravik = startOnTheLibraryOfFive(&log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    const QRect window = windowRect();
+
+    // The note's title bar: its colour on the screen, and where.
+    const QRgb titleBar = qRgb(254, 234, 60) & 0xffffff;
+    QRect bar;
+    const auto titleBarPoints = [&] {
+        const QImage screen = screenImage();
+        int points = 0;
+        bar = QRect();
+        for (int y = 0; y < screen.height(); y += kStep)
+            for (int x = 0; x < screen.width(); x += kStep)
+                if ((screen.pixel(x, y) & 0xffffff) == titleBar) {
+                    ++points;
+                    bar |= QRect(x, y, 1, 1);
+                }
+        return points;
+    };
+    ASSERT_EQ(titleBarPoints(), 0);
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        // The menu is open once it has drawn over the window.
+        if (!keysChangeTheScreen({kAltKey, 'w'}, window))
+            continue;
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {'i'}));
+        shown = testsupport::spinUntil([&] { return titleBarPoints() > 400; }, 10000);
+    }
+    ASSERT_TRUE(shown) << logSoFar().data();
+    EXPECT_GE(bar.height(), 14);
+    EXPECT_GE(bar.width(), 200);
+
+    // The close button in the title bar's left corner.
+    click(bar.topLeft() + QPoint(7, 7));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return titleBarPoints() == 0; }, 15000)) << logSoFar().data();
 }

@@ -2,6 +2,7 @@
 
 #include "Library/Views/RKBrowserModel.h"
 #include "Library/Views/RKBrowserViewController.h"
+#include "Library/Views/RKLibraryVerticalScroller.h"
 #include "Library/Views/RKThumbnailCellDelegate.h"
 #include "Library/Views/RKThumbnailLoader.h"
 
@@ -29,6 +30,7 @@ RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loade
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new RKLibraryVerticalScroller(this));
     // Documents leave as copies; files dropped from other programs are imported.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -112,12 +114,10 @@ void RKIKBrowserview::invertSelection()
     selectionModel()->select(all, QItemSelectionModel::Toggle);
 }
 
-QStringList RKIKBrowserview::acceptableFiles(const QDropEvent *event) const
+QStringList RKIKBrowserview::importableFiles(const QDropEvent *event, const QObject *ownView)
 {
     const QMimeData *data = event->mimeData();
-    // The grid's own documents are not dropped back onto it; only a copy is taken, so that a source
-    // offering nothing but a move keeps its files.
-    if (!mFileDropHandler || !data || !data->hasUrls() || event->source() == this ||
+    if (!data || !data->hasUrls() || event->source() == ownView ||
         !(event->possibleActions() & Qt::CopyAction))
         return {};
     QStringList files;
@@ -127,6 +127,30 @@ QStringList RKIKBrowserview::acceptableFiles(const QDropEvent *event) const
     return files;
 }
 
+void RKIKBrowserview::answerDragMove(QDragMoveEvent *event, const QObject *ownView,
+                                     const FileDropHandler &handler)
+{
+    if (!handler || importableFiles(event, ownView).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void RKIKBrowserview::answerDrop(QDropEvent *event, const QObject *ownView, const FileDropHandler &handler)
+{
+    const QStringList files = handler ? importableFiles(event, ownView) : QStringList();
+    // The answer is what was done: a drop the library did not take is answered as ignored.
+    if (files.isEmpty() || !handler(files)) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 void RKIKBrowserview::dragEnterEvent(QDragEnterEvent *event)
 {
     dragMoveEvent(event);
@@ -134,23 +158,10 @@ void RKIKBrowserview::dragEnterEvent(QDragEnterEvent *event)
 
 void RKIKBrowserview::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptableFiles(event).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    answerDragMove(event, this, mFileDropHandler);
 }
 
 void RKIKBrowserview::dropEvent(QDropEvent *event)
 {
-    const QStringList files = acceptableFiles(event);
-    // The answer is what was done: a drop the library did not take is answered as ignored.
-    if (files.isEmpty() || !mFileDropHandler(files)) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    answerDrop(event, this, mFileDropHandler);
 }

@@ -30,6 +30,14 @@ public:
     }
     // Selects every row that is not selected and unselects the others, in one change.
     void invertSelection();
+    // The dropped files the library would import: none when the drop comes from the view itself or its
+    // source offers no copy, so that a source offering nothing but a move keeps its files.
+    static QStringList importableFiles(const QDropEvent *event, const QObject *ownView);
+    using FileDropHandler = std::function<bool(const QStringList &paths)>;
+    // A drag over a view is answered as a copy when the library would import its files; a drop hands
+    // them to the handler and answers what was done.
+    static void answerDragMove(QDragMoveEvent *event, const QObject *ownView, const FileDropHandler &handler);
+    static void answerDrop(QDropEvent *event, const QObject *ownView, const FileDropHandler &handler);
 
 signals:
     // Delete or Backspace; option when Alt was held.
@@ -44,9 +52,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // The dropped files the library would import; none when the drop is not one to take.
-    QStringList acceptableFiles(const QDropEvent *event) const;
-
     RKBrowserModel *mBrowserModel;
     RKThumbnailLoader *mLoader;
     RKThumbnailCellDelegate *mDelegate;

@@ -31,6 +31,8 @@ class RKInfoController : public QObject {
 public:
     explicit RKInfoController(RKBrowserViewController *browser, QObject *parent = nullptr);
     ~RKInfoController() override;
+    // The browser in use (the grid or the cover flow), whose rows the selection notifications name.
+    void setBrowser(RKBrowserViewController *browser) { mBrowser = browser; }
 
     // The panel, made on first use; owned by the widget it is put into.
     QWidget *infoView();

@@ -82,10 +82,7 @@ RKLibraryViewController::RKLibraryViewController(RKOrganizerHandler *organizer,
                 updateTrashIcon();
             });
     buildActions();
-    // The commands follow what is selected here and in the browser.
-    if (mBrowser)
-        connect(mBrowser->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { validateAll(); });
+    setBrowser(browser);
 
     QPointer<RKLibraryViewController> self(this);
     const auto onMain = [self](std::function<void(RKLibraryViewController &)> fn) {
@@ -123,6 +120,18 @@ RKLibraryViewController::~RKLibraryViewController()
 {
     center().removeObserver(this);
     delete mView;
+}
+
+void RKLibraryViewController::setBrowser(RKBrowserViewController *browser)
+{
+    if (mBrowser)
+        disconnect(mBrowser->selectionModel(), nullptr, this, nullptr);
+    mBrowser = browser;
+    // The commands follow what is selected here and in the browser.
+    if (mBrowser)
+        connect(mBrowser->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { validateAll(); });
+    validateAll();
 }
 
 void RKLibraryViewController::observe(const QString &name,

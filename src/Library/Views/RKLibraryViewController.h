@@ -61,6 +61,8 @@ public:
     RKLibraryViewController(RKOrganizerHandler *organizer, RKBrowserViewController *browser,
                             QObject *parent = nullptr);
     ~RKLibraryViewController() override;
+    // The browser in use (the grid or the cover flow): the trash commands act on its selection.
+    void setBrowser(RKBrowserViewController *browser);
 
     // The outline with its status bar under it, made on first use; owned by the widget it is put into.
     QWidget *view();

@@ -1,0 +1,121 @@
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/RKWindowState.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/Views/RKCoverFlowController.h"
+#include "Library/Views/RKInfoController.h"
+#include "Library/Views/RKInfoWindow.h"
+#include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKThumbnailViewController.h"
+#include "Platform/Foundation/Localization.h"
+#include "UI/PolishedWindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStackedWidget>
+
+void RKMainUIController::installBrowserItemsIn(RKMainMenu &menu)
+{
+    using M = RKMainMenu::Menu;
+    menu.menu(M::View)->addSeparator();
+    QAction *grid = menu.addItem(
+        M::View, QStringLiteral("showThumbnailView:"), QStringLiteral("as &Thumbnails"),
+        [this](QAction *) { selectBrowserView(0); },
+        [this](const QAction *) {
+            return RKWindowState::isKeyWindowWithoutSheet(mWindow) &&
+                   mActiveBrowserController->browserViewType() == 1;
+        },
+        0);
+    // The cover flow wants the room of the library alone.
+    QAction *coverFlow = menu.addItem(
+        M::View, QStringLiteral("showCoverflowView:"), QStringLiteral("as &Cover Flow"),
+        [this](QAction *) { selectBrowserView(1); },
+        [this](const QAction *) {
+            return RKWindowState::isKeyWindowWithoutSheet(mWindow) && mWindowLayout == kLibraryOnlyLayout &&
+                   mActiveBrowserController->browserViewType() != 1;
+        },
+        1);
+    for (QAction *item : {grid, coverFlow})
+        item->setCheckable(true);
+    QAction *info = menu.addItem(
+        M::Window, QStringLiteral("showInfoWindow:"),
+        QStringLiteral("&") + platform::localized(QStringLiteral("Info_Window_Title")),
+        [this](QAction *) { showInfoWindow(!(mInfoWindow && mInfoWindow->isVisible())); },
+        [this](const QAction *) { return RKWindowState::isKeyWindowWithoutSheet(mWindow) || mInfoWindow; });
+    info->setCheckable(true);
+    // The ticks show what is shown, whatever changed it.
+    const auto tick = [this, grid, coverFlow, info] {
+        const int type = mActiveBrowserController->browserViewType();
+        grid->setChecked(type == 0);
+        coverFlow->setChecked(type == 1);
+        info->setChecked(mInfoWindow && mInfoWindow->isVisible());
+    };
+    tick();
+    connect(menu.menu(M::View), &QMenu::aboutToShow, this, tick);
+    connect(menu.menu(M::Window), &QMenu::aboutToShow, this, tick);
+}
+
+void RKMainUIController::selectBrowserView(int type)
+{
+    RKBrowserViewController *previous = mActiveBrowserController;
+    if ((type == 1) == (previous->browserViewType() == 1))
+        return;
+    const QList<int> rows = previous->selectionIndexes();
+    const QString key = previous->collectionKey();
+    previous->unloadBrowser();
+    if (type == 1) {
+        if (!mCoverflowController) {
+            mCoverflowController = std::make_unique<RKCoverFlowController>(
+                RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController->thumbnailLoader());
+            mCoverflowController->setMainUIController(this);
+            mBrowserViews->addWidget(mCoverflowController->view());
+        }
+        mActiveBrowserController = mCoverflowController.get();
+        // The cover flow stands a point inside the grid's place.
+        mBrowserViews->setContentsMargins(1, 1, 1, 1);
+        mBrowserViews->setCurrentWidget(mCoverflowController->view());
+        mCoverflowController->view()->setFocus(Qt::OtherFocusReason);
+    } else {
+        // The cover flow lets its collection go while it is not shown.
+        mCoverflowController->setCollectionKey(QString());
+        mActiveBrowserController = mBrowserViewController.get();
+        mBrowserViews->setContentsMargins(0, 0, 0, 0);
+        mBrowserViews->setCurrentWidget(mBrowserViewController->view());
+        mBrowserViewController->updateZoomValue();
+    }
+    RKBrowserViewController *active = mActiveBrowserController;
+    mInfoController->setBrowser(active);
+    mLibraryViewController->setBrowser(active);
+    active->setCollectionKey(key);
+    active->loadBrowser();
+    active->reloadData();
+    active->selectItems(rows);
+    active->scrollIndexToVisible();
+    active->selectionDidChange();
+}
+
+void RKMainUIController::showInfoWindow(bool show)
+{
+    if (!show) {
+        // The panel goes back to the palette's organizer tab.
+        if (mInfoWindow) {
+            if (QWidget *panel = mInfoWindow->takeContentView())
+                mPalletteController->setLibraryView(panel);
+            mInfoWindow->hide();
+        }
+        return;
+    }
+    if (!mInfoWindow) {
+        mInfoWindow = new RKInfoWindow(mWindow);
+        mInfoWindow->setTitle(platform::localized(QStringLiteral("Info_Window_Title")));
+        connect(mInfoWindow, &RKInfoWindow::closed, this, [this] { showInfoWindow(false); });
+        // Beside the window's right edge, inside the screen.
+        const QRect frame = mWindow->frameGeometry();
+        mInfoWindow->setFrame(QRect(frame.right() - 290, frame.top() + 80, 270, 440), false);
+    }
+    mInfoWindow->setContentView(mInfoController->infoView());
+    mInfoController->infoView()->show();
+    mInfoWindow->show();
+    mInfoWindow->raise();
+}
