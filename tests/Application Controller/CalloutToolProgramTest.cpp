@@ -1,6 +1,7 @@
 // The callout tool chosen from the palette of the real main window on an X server of the test's own: a
 // cloud is picked in its panel and dragged out, its text typed at once and ended by a click outside; its
-// tail is swung by its knob with the selection tool; the document is saved and opened again.
+// tail is swung by its knob with the selection tool; a picture kind is dragged out with no text; the
+// document is saved and opened again.
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
@@ -169,21 +170,38 @@ int drawCallouts()
         std::abs(cloud->maxBounds().top() - body.top()) > 0.5)
         return testsupport::childFailure("the body moved with the tail");
 
+    // A picture kind, from the last cell of the panel: added at the release, with nothing to type.
+    // Nothing is selected, so the panel holds the tool's style.
+    click({390, 290});
+    if (!testsupport::spinUntil([&] { return !cloud->selectionState(); }))
+        return testsupport::childFailure("a click beside the callout did not deselect it");
+    if (!chooseCalloutTool() || !chooseKind("PowCallout"))
+        return testsupport::childFailure("the callout panel did not take the picture kind");
+    drag({290, 120}, {380, 30});
+    if (!testsupport::spinUntil([&] { return calloutsOf(*document).size() == 2; }))
+        return testsupport::childFailure("the drag with the picture kind added nothing");
+    const auto pow = calloutsOf(*document).back();
+    if (pow->calloutType() != 7 || typing->isEditing())
+        return testsupport::childFailure("the second callout is of kind %d", pow->calloutType());
+
     document->saveDocument();
     const auto reopened = imagetest::loaded(package);
     if (!reopened || !reopened->isLoaded())
         return testsupport::childFailure("the saved document does not open");
     const auto callouts = calloutsOf(*reopened);
-    if (callouts.size() != 1)
+    if (callouts.size() != 2)
         return testsupport::childFailure("%lld callouts came back", qint64(callouts.size()));
-    const auto &back = callouts.front();
-    if (back->calloutType() != cloud->calloutType() || back->text() != cloud->text() ||
-        back->location() != cloud->location() || back->size() != cloud->size() ||
-        back->currentTailTip() != cloud->currentTailTip() || back->fillStyle() != cloud->fillStyle() ||
-        back->fontSize() != cloud->fontSize())
-        return testsupport::childFailure("the callout came back as kind %d \"%s\" at %g,%g",
-                                         back->calloutType(), qPrintable(back->text()), back->location().x(),
-                                         back->location().y());
+    for (qsizetype i = 0; i < 2; ++i) {
+        const auto &was = i == 0 ? cloud : pow;
+        const auto &back = callouts.at(i);
+        if (back->calloutType() != was->calloutType() || back->text() != was->text() ||
+            back->location() != was->location() || back->size() != was->size() ||
+            back->currentTailTip() != was->currentTailTip() || back->fillStyle() != was->fillStyle() ||
+            back->fontSize() != was->fontSize())
+            return testsupport::childFailure("callout %lld came back as kind %d \"%s\" at %g,%g", qint64(i),
+                                             back->calloutType(), qPrintable(back->text()),
+                                             back->location().x(), back->location().y());
+    }
     std::printf("drew, typed into, swung, saved and read back callouts\n");
     return 0;
 }
@@ -192,7 +210,7 @@ const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("
 
 } // namespace
 
-TEST(CalloutToolProgram, ACloudDraggedOutTypedIntoItsTailSwungSavedAndReadBack)
+TEST(CalloutToolProgram, ACloudDraggedOutTypedIntoItsTailSwungAPictureAddedSavedAndReadBack)
 {
     ASSERT_TRUE(kChildRegistered);
     auto server = testsupport::XvfbServer::start();

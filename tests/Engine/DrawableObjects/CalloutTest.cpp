@@ -466,3 +466,37 @@ TEST(CalloutDrawing, TheKeptPictureLooksAsTheDirectDrawingAndFollowsEveryChange)
         EXPECT_LE(largestDifference(after, draw(true, {0.25, 0.5})), 2);
     }
 }
+
+TEST_F(CalloutTest, EveryKindDrawnWithTheToolComesBackFromTheDocumentEqual)
+{
+    for (int type = 0; type < 8; ++type) {
+        SCOPED_TRACE(type);
+        calloutTool(type);
+        const qsizetype before = added();
+        drag(QPointF(60 + 20 * type, 300), QPointF(260 + 20 * type, 140));
+        ASSERT_EQ(added(), before + 1);
+        const auto callout = lastCallout();
+        ASSERT_TRUE(callout);
+        if (callout->isMutable()) {
+            ASSERT_EQ(canvas.target, callout.get());
+            canvas.typed = QStringLiteral("Kind %1").arg(type);
+            click(QPointF(700, 700));
+        }
+        EXPECT_EQ(callout->text(), callout->isMutable() ? QStringLiteral("Kind %1").arg(type) : QString());
+        EXPECT_EQ(callout->calloutType(), type);
+        EXPECT_EQ(callout->size(), QSizeF(200, -160));
+    }
+    QList<std::shared_ptr<RKDrawableObject>> drawn;
+    for (const auto &object : document->annotationContainer()->annotations())
+        if (std::dynamic_pointer_cast<RKCallout>(object))
+            drawn.append(object);
+    const QByteArray xml = testsupport::documentXml(drawn);
+    const auto objects = testsupport::readDocument(xml);
+    ASSERT_EQ(objects.size(), 8);
+    for (int type = 0; type < 8; ++type) {
+        const auto read = std::dynamic_pointer_cast<RKCallout>(objects.at(type));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->calloutType(), type);
+    }
+    EXPECT_EQ(testsupport::documentXml(objects), xml);
+}

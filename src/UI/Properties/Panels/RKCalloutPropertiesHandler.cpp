@@ -45,8 +45,11 @@ QList<RKPanelField> calloutFields()
                                                {6, QStringLiteral("BangCallout")},
                                                {7, QStringLiteral("PowCallout")}},
                                               {fill, solid, first, ratio, second});
-    // A width of 0 is no stroke: the colour and dash follow it.
+    // A width of 0 is no stroke: the colour and dash follow it. The eight kinds stand in rows of three,
+    // so that all of them fit in the palette's column.
     for (RKPanelField &field : fields) {
+        if (field.key == kCalloutKey)
+            field.columns = 3;
         if (field.key == kStrokeWidthKey)
             field.minimum = 0;
         if (field.key == kStrokeColorKey || field.key == kStrokeStyleKey)

@@ -248,6 +248,10 @@ void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)
         if (on && !field.enabledByKey.isEmpty())
             on = isOn(style.value(field.enabledByKey));
         mControls.value(field.key)->setEnabled(on);
+        // The cells a selected object's kind locked come back with their row.
+        if (QButtonGroup *group = mGroups.value(field.key))
+            for (QAbstractButton *cell : group->buttons())
+                cell->setEnabled(on);
     }
 }
 

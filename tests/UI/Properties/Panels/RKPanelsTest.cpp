@@ -130,6 +130,10 @@ TEST_F(Panels, DisabledControlsFollowTheFlagAndASelectedLineKeepsItsKind)
     QButtonGroup *kinds = panel.panelView()->kindGroup(kLineTypeKey);
     for (QAbstractButton *cell : kinds->buttons())
         EXPECT_EQ(cell->isEnabled(), kinds->id(cell) == 2) << kinds->id(cell);
+    // Back to the tool, after the selection: every kind can be chosen again.
+    panel.validatePropertyControls(true);
+    for (QAbstractButton *cell : kinds->buttons())
+        EXPECT_TRUE(cell->isEnabled()) << kinds->id(cell);
     // A width of 0 disables nothing.
     panel.write(kStrokeWidthKey, 0);
     EXPECT_TRUE(panel.panelView()->control(kStrokeColorKey)->isEnabled());
