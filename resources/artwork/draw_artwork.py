@@ -456,6 +456,11 @@ add("Custom", cell(closed([(5, 18), (7, 7), (13, 10), (18, 5), (19, 17)])))
 add("Oval", cell(ellipse_line(12, 12, 8, 5)))
 add("Parallelogram", cell(closed([(9, 6), (20, 6), (15, 18), (4, 18)])))
 
+# The text panel's kinds of text: lines running across, lines running down, and text along a circle.
+add("LeftToRight", cell(segment(5, 8, 19, 8, 2), segment(5, 12, 19, 12, 2), segment(5, 16, 14, 16, 2)))
+add("TopToBottom", cell(segment(8, 5, 8, 19, 2), segment(12, 5, 12, 19, 2), segment(16, 5, 16, 14, 2)))
+add("Circular", cell(arc(12, 12, 7, 0.0, 2 * math.pi * 0.8, 2, 24)))
+
 # The tool cells of the palette: a dark mark on a clear 32 x 32 picture, and the chosen cell's white mark on
 # a blue rounded cell.
 TOOL_MARK = (0.18, 0.18, 0.2, 1.0)

@@ -9,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -99,6 +100,16 @@ void RKTextAttributes::willChange(const QString &key)
 void RKTextAttributes::didChange(const QString &key)
 {
     didChangeValueForKey(key);
+    // Bindings observe the properties by their own names: a panel bound to the style hears its changes,
+    // undo included.
+    static const QHash<QString, QString> propertyNames{
+        {kFontNameKey, QStringLiteral("fontName")},        {kTextStyleKey, QStringLiteral("textStyle")},
+        {kTextColorKey, QStringLiteral("textColor")},      {kFontSizeKey, QStringLiteral("fontSize")},
+        {kFontWeight, QStringLiteral("fontWeight")},       {kFontAlignmentKey, QStringLiteral("alignment")},
+        {kTextDisplayTypeKey, QStringLiteral("textType")}, {kFontXRadiusKey, QStringLiteral("textXRadius")},
+        {kFontYRadiusKey, QStringLiteral("textYRadius")}};
+    if (const auto name = propertyNames.constFind(key); name != propertyNames.constEnd())
+        didChangeValueForKey(*name);
     if (mDelegate)
         mDelegate->propertyDidChangeForKey(key);
 }

@@ -288,7 +288,12 @@ void RKTextObject::drawKnob(int64_t code, platform::GraphicsContext &context)
 
 QStringList RKTextObject::bindableKeyPaths() const
 {
-    return RKCommonStyles::bindableKeyPaths() + RKTextAttributes::bindableKeyPaths();
+    // The text panel binds how the text runs between the shadow and the text style.
+    return RKCommonStyles::bindableKeyPaths() +
+           QStringList{QStringLiteral("mTextAttributes.textType"),
+                       QStringLiteral("mTextAttributes.textXRadius"),
+                       QStringLiteral("mTextAttributes.textYRadius")} +
+           RKTextAttributes::bindableKeyPaths();
 }
 
 platform::KeyValueObject *RKTextObject::objectForKey(const QString &key) const

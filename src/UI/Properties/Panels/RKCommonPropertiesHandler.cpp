@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKTool.h"
 #include "Platform/Foundation/Localization.h"
@@ -10,8 +11,10 @@
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "UI/Properties/Panels/RKShadowPropertiesHandler.h"
 #include "UI/Properties/Panels/RKShadowWindowController.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QSlider>
 
 namespace {
@@ -59,6 +62,13 @@ QList<RKPanelField> commonFields()
     style.enabledByKey = kStrokeWidthKey;
     RKPanelField customise = RKShadowPropertiesHandler::customiseField();
     customise.sections = Section::Shadow;
+    const auto radius = [](const QString &key, const QString &title) {
+        RKPanelField field = sectionField(key, Control::Slider, title, Section::TextRadii);
+        field.minimum = 10;
+        field.maximum = 100;
+        field.valueText = [](double value) { return QString::number(int(value)) + QLatin1Char('%'); };
+        return field;
+    };
     return {fill,
             sectionField(kSolidColorKey, Control::ColorWell, QStringLiteral("Colour:"),
                          Section::SingleColour | Section::StampColour),
@@ -71,7 +81,9 @@ QList<RKPanelField> commonFields()
             sectionField(kDoubleEndedKey, Control::CheckBox, QStringLiteral("Double-ended"),
                          Section::DoubleEnded),
             sectionField(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"), Section::Shadow),
-            customise};
+            customise,
+            radius(kFontXRadiusKey, QStringLiteral("Width:")),
+            radius(kFontYRadiusKey, QStringLiteral("Height:"))};
 }
 
 } // namespace
@@ -106,8 +118,40 @@ void RKCommonPropertiesHandler::updateCommonPropertyControls()
     }
     setValueForKey(common, propertyDictionaryName());
     setColourSectionsFor(common.value(kFillStyleKey).toInt());
-    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this,
-                                                                RKEngine::sharedEngine()->selectedObjects());
+    const RKAnnotationList selected = RKEngine::sharedEngine()->selectedObjects();
+    RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, selected);
+    checkTextProperties(selected);
+}
+
+QWidget *RKCommonPropertiesHandler::propertiesView()
+{
+    QWidget *view = RKPanel::propertiesView();
+    if (!mTextSection) {
+        mTextSection = new RKTextCustomPropertyViewHandler(this, view);
+        static_cast<QFormLayout *>(view->layout())->addRow(mTextSection->textPropertyView());
+        mTextSection->updateViewWithPropeties(propertiesDict());
+        mTextSection->setVisible((mViewTags & Section::Text) != 0);
+    }
+    return view;
+}
+
+void RKCommonPropertiesHandler::validatePropertyControls(bool enabled)
+{
+    RKPanel::validatePropertyControls(enabled);
+    if (mTextSection)
+        mTextSection->validatePropertyControls(enabled);
+}
+
+void RKCommonPropertiesHandler::updateProperty(const QVariant &value, const QString &key)
+{
+    if (value.isValid())
+        controlChanged(key, value);
+}
+
+void RKCommonPropertiesHandler::checkTextProperties(const QList<std::shared_ptr<RKDrawableObject>> &selected)
+{
+    if (mTextSection && (mViewTags & Section::Text))
+        mTextSection->checkForTextCommonProperties(selected);
 }
 
 QVariantMap RKCommonPropertiesHandler::storedStyle() const
@@ -122,7 +166,15 @@ QVariantMap RKCommonPropertiesHandler::storedStyle() const
             {kStrokeWidthKey, 1},
             {kStrokeStyleKey, 0},
             {kShadowKey, true},
-            {kDoubleEndedKey, false}};
+            {kDoubleEndedKey, false},
+            {kFontXRadiusKey, 50},
+            {kFontYRadiusKey, 50},
+            {kFontNameKey, QStringLiteral("DejaVu Sans")},
+            {kFontSizeKey, 24},
+            {kFontWeight, 0},
+            {kFontAlignmentKey, 0},
+            {kTextStyleKey, 0},
+            {kTextColorKey, QVariant::fromValue(platform::Color::blackColor())}};
 }
 
 void RKCommonPropertiesHandler::commonPropViewTags(qint64 tags, const QStringList &toolIds,
@@ -169,6 +221,7 @@ bool RKCommonPropertiesHandler::showSelection(const QList<std::shared_ptr<RKDraw
     if (withTool.isEmpty())
         return false;
     RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, withTool);
+    checkTextProperties(withTool);
     return true;
 }
 
@@ -177,6 +230,8 @@ void RKCommonPropertiesHandler::setDisplayedViewsTags(qint64 tags)
     mViewTags = tags;
     if (panelView())
         panelView()->setSections(tags);
+    if (mTextSection)
+        mTextSection->setVisible((tags & Section::Text) != 0);
 }
 
 QList<RKPanel *> RKCommonPropertiesHandler::unlockedPanels() const
@@ -260,4 +315,5 @@ void RKCommonPropertiesHandler::controlChanged(const QString &key, const QVarian
     }
     // Values that still differ show as mixed again.
     RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, selected);
+    checkTextProperties(selected);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "UI/Properties/Panels/RKPanel.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyhandlerDelegate.h"
+
+#include <QPointer>
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +16,7 @@ class RKPanelView;
 // The one panel of a selection of several annotations. It shows the style sections that at least one of
 // them carries and sends each change to every unlocked one through that annotation's own tool panel, so
 // each panel's rules apply and each annotation records its own undo. Nothing of it is stored.
-class RKCommonPropertiesHandler : public RKPanel {
+class RKCommonPropertiesHandler : public RKPanel, public RKTextCustomPropertyhandlerDelegate {
 public:
     // Section bits, as the annotations answer them (0x2 and 0x4 are the panel's own, from the fill style).
     enum Section : qint64 {
@@ -25,6 +29,7 @@ public:
         Shadow = 0x40,
         Text = 0x80,
         StampColour = 0x100,
+        TextRadii = 0x200,
     };
 
     static RKCommonPropertiesHandler &sharedCommonPropertiesHandler();
@@ -48,6 +53,15 @@ public:
     void updateCommonPropertyControls();
 
     void saveProperties() override {}
+    QWidget *propertiesView() override;
+    void validatePropertyControls(bool enabled) override;
+    RKTextCustomPropertyViewHandler *textSection() const { return mTextSection; }
+
+    // The text section's changes go to every unlocked text-bearing annotation, as the controls' do.
+    void updateProperty(const QVariant &value, const QString &key) override;
+    QVariant propertyForKey(const QString &key) const override { return styleValue(key); }
+    void textDragStarted() override { beginDragGroup(); }
+    void textDragEnded() override { endDragGroup(); }
 
 protected:
     void controlChanged(const QString &key, const QVariant &value) override;
@@ -60,8 +74,11 @@ private:
     void updateFillStyleOptions();
     void validateIfAllAnnotationsIsLocked();
     QList<RKPanel *> unlockedPanels() const;
+    // The text section shows the text style the selected text-bearing annotations share.
+    void checkTextProperties(const QList<std::shared_ptr<RKDrawableObject>> &selected);
 
     qint64 mViewTags = 0;
     QList<RKPanel *> mPanels;
     QList<bool> mLocks;
+    QPointer<RKTextCustomPropertyViewHandler> mTextSection;
 };

@@ -57,7 +57,7 @@ public:
     RKPanelView *panelView() const { return mView; }
 
     // Whether the table has a control for the key that offers the value (a pop-up offers only its tags).
-    bool takesChange(const QString &key, const QVariant &value) const;
+    virtual bool takesChange(const QString &key, const QVariant &value) const;
     // The change as if made with the panel's own control, by the panel's own rules.
     void applyChange(const QString &key, const QVariant &value) { controlChanged(key, value); }
 
@@ -79,10 +79,12 @@ protected:
     void addDictionary(const QString &name) { mDictionaries.insert(name, {}); }
     QVariantMap dictionary(const QString &name) const { return mDictionaries.value(name); }
 
-private:
-    RKPanelView *makeView(const QList<RKPanelField> &fields, const QString &name);
+    // A slider drag is one step of the document's undo, from press to release.
     void beginDragGroup();
     void endDragGroup();
+
+private:
+    RKPanelView *makeView(const QList<RKPanelField> &fields, const QString &name);
 
     QString mClassName;
     QString mDictionaryName;

@@ -1,0 +1,136 @@
+// A rectangle and a text box selected together with Ctrl+A in the real main window, on an X server of the
+// test's own: selecting them changes neither, the common panel's text section sizes and underlines the
+// text box, and Ctrl+Z gives each annotation back exactly as it was.
+#include "Application Controller/EditorOnScreen.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Engine/DrawableObjects/RKTextObject.h"
+#include "Engine/RKUndoManager.h"
+#include "UI/Editor/RKTextEditorView.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
+#include "support/Core/AnnotationXml.h"
+#include "support/KeyboardPresser.h"
+#include "support/TestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QSlider>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kControlKey = 0xffe3;
+constexpr uint32_t kReturnKey = 0xff0d;
+
+int changeTheTextOfAMixedSelection()
+{
+    EditorOnScreen screen;
+    if (const char *failure = screen.open({1200, 860}, {400, 300}, QStringLiteral("MixedText.ravik")))
+        return fail("%s", failure);
+    RKEngine *engine = RKEngine::sharedEngine();
+    const QString &display = screen.display;
+    const auto &document = screen.document;
+    const auto annotations = [&] { return document->getAnnotationWithOutImageOrCanvasOrLockedObject(); };
+
+    // A rectangle, then a text box.
+    if (!screen.chooseTool(1001))
+        return fail("the shape cell did not choose the shape tool");
+    dragOnScreen(display, screen.onScreen({40, 40}), screen.onScreen({160, 120}));
+    if (!testsupport::spinUntil([&] { return annotations().size() == 1; }))
+        return fail("the drag with the shape tool drew nothing");
+    if (!screen.chooseTool(1009))
+        return fail("the text cell did not choose the text tool");
+    screen.click(screen.onScreen({60, 220}));
+    RKTextEditorView *typing = screen.canvas()->textEditor();
+    if (!testsupport::spinUntil([&] { return typing->isEditing(); }))
+        return fail("the click with the text tool started no edit");
+    if (!screen.type({'a', 'b'}) ||
+        !testsupport::spinUntil([&] { return typing->string() == QStringLiteral("ab"); }))
+        return fail("the box holds \"%s\"", qPrintable(typing->string()));
+    screen.click(screen.onScreen({380, 20}));
+    if (!testsupport::spinUntil([&] { return !typing->isEditing() && annotations().size() == 2; }))
+        return fail("a click outside did not end the edit with a text box");
+    const auto drawn = annotations();
+    const std::shared_ptr<RKDrawableObject> shape = drawn.value(0);
+    const auto text = std::dynamic_pointer_cast<RKTextObject>(drawn.value(1));
+    if (!shape || !text)
+        return fail("the rectangle and the text box are not the document's annotations");
+    const double sizeBefore = text->textAttributes()->fontSize();
+
+    // Both selected with Ctrl+A: neither changes, and the common panel shows the text's style.
+    if (!screen.chooseTool(3001))
+        return fail("the selection cell did not choose the selection tool");
+    const QByteArray shapeXml = testsupport::annotationXml(*shape),
+                     textXml = testsupport::annotationXml(*text);
+    const quint64 stepsBefore = document->undoManager()->changeCount();
+    testsupport::movePointerTo(display, screen.onScreen({380, 280}));
+    settleInput();
+    if (!testsupport::pressKeys(display, {kControlKey, 'a'}))
+        return fail("Ctrl+A could not be pressed");
+    if (!testsupport::spinUntil([&] { return engine->selectedObjects().size() == 2; }))
+        return fail("Ctrl+A selected %d annotations", int(engine->selectedObjects().size()));
+    RKPanelView *view = nullptr;
+    if (!testsupport::spinUntil([&] {
+            view = qobject_cast<RKPanelView *>(screen.palette()->shownPropertiesView());
+            return view && view->objectName() == QStringLiteral("RKCommonPropertiesHandler") &&
+                   view->isVisible();
+        }))
+        return fail("the two selected annotations show no common panel");
+    auto *section = view->findChild<RKTextCustomPropertyViewHandler *>();
+    if (!section || !section->isVisible())
+        return fail("the common panel shows no text section");
+    if (section->sizeSlider()->value() != qRound(sizeBefore))
+        return fail("the text section shows the size %d, the box has %g", section->sizeSlider()->value(),
+                    sizeBefore);
+    if (testsupport::annotationXml(*shape) != shapeXml || testsupport::annotationXml(*text) != textXml ||
+        document->undoManager()->changeCount() != stepsBefore)
+        return fail("selecting the two changed them");
+
+    // 30 typed into the size field, then the underline: the text box takes both.
+    QLineEdit *field = section->sizeField();
+    screen.clickWidget(field);
+    if (!testsupport::spinUntil([&] { return field->hasFocus(); }))
+        return fail("a click on the size field did not give it the keyboard");
+    field->selectAll();
+    if (!screen.type({'3', '0', kReturnKey}) ||
+        !testsupport::spinUntil([&] { return text->textAttributes()->fontSize() == 30; }))
+        return fail("typing 30 left the text box at %g points", text->textAttributes()->fontSize());
+    screen.clickWidget(section->styleCells()->button(kTextStyleUnderline));
+    if (!testsupport::spinUntil([&] { return text->textAttributes()->textStyle() == kTextStyleUnderline; }))
+        return fail("the underline cell left the box's style at %lld",
+                    qint64(text->textAttributes()->textStyle()));
+    if (testsupport::annotationXml(*shape) != shapeXml)
+        return fail("the text changes reached the rectangle");
+
+    // Two undos give both back exactly, and the panel shows the size it had.
+    screen.window.activateWindow();
+    for (int step = 0; step < 2; ++step)
+        if (!testsupport::pressKeys(display, {kControlKey, 'z'}))
+            return fail("Ctrl+Z could not be pressed");
+    if (!testsupport::spinUntil([&] { return testsupport::annotationXml(*text) == textXml; }))
+        return fail("two undos left the text box as\n%s\nnot\n%s",
+                    testsupport::annotationXml(*text).constData(), textXml.constData());
+    if (testsupport::annotationXml(*shape) != shapeXml)
+        return fail("the undos changed the rectangle");
+    if (!testsupport::spinUntil([&] { return section->sizeSlider()->value() == qRound(sizeBefore); }))
+        return fail("after the undos the text section shows the size %d", section->sizeSlider()->value());
+    std::printf("the common panel's text section changed the text box and undo gave both back\n");
+    return 0;
+}
+
+const bool kChildRegistered =
+    testsupport::registerChildProcess(QStringLiteral("mixed-text-selection"), changeTheTextOfAMixedSelection);
+
+} // namespace
+
+TEST(MixedTextSelectionOnScreen, SelectingChangesNothingTheTextSectionChangesTheTextBoxAndUndoGivesBothBack)
+{
+    ASSERT_TRUE(kChildRegistered);
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("mixed-text-selection"),
+                                                               server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
