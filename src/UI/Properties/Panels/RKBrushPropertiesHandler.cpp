@@ -15,7 +15,7 @@ QList<RKPanelField> brushFields()
     // For a brush the colour is the fill of its outline.
     RKPanelField colour = RKPanelField::make(kSolidColorKey, Control::ColorWell, QStringLiteral("Colour:"));
     RKPanelField shadow = RKPanelField::make(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"));
-    return {size, colour, shadow};
+    return {size, colour, shadow, RKShadowPropertiesHandler::customiseField()};
 }
 
 } // namespace
@@ -25,6 +25,16 @@ RKBrushPropertiesHandler::RKBrushPropertiesHandler()
                                 QStringLiteral("mBrushPropertiesDict"), brushFields())
 {
     setProperties();
+}
+
+bool RKBrushPropertiesHandler::takesChange(const QString &key, const QVariant &value) const
+{
+    return key == kStrokeColorKey || RKShadowPropertiesHandler::takesChange(key, value);
+}
+
+void RKBrushPropertiesHandler::controlChanged(const QString &key, const QVariant &value)
+{
+    RKShadowPropertiesHandler::controlChanged(key == kStrokeColorKey ? kSolidColorKey : key, value);
 }
 
 void ravikRegisterRKBrushPropertiesHandler()

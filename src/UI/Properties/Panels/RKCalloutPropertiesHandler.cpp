@@ -4,6 +4,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
+#include "UI/Properties/Panels/RKPanelView.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ using Control = RKPanelField::Control;
 
 const QString kDictionaryName = QStringLiteral("mCalloutPropertiesDict");
 constexpr int kNoFill = 4;
+constexpr int kBangCallout = 6;
+constexpr int kPowCallout = 7;
 
 QList<RKPanelField> calloutFields()
 {
@@ -74,7 +77,59 @@ QStringList RKCalloutPropertiesHandler::bindableKeyPaths() const
          {kCalloutKey, kFillStyleKey, kStyleKey, kSolidColorKey, kFirstColorKey, kSecondColorKey,
           kColorMixtureRatioKey, kStrokeKey, kStrokeWidthKey, kStrokeColorKey, kStrokeStyleKey, kShadowKey})
         paths << kDictionaryName + QLatin1Char('.') + key;
-    return paths;
+    return paths + RKTextCustomPropertyViewHandler::bindableKeyPathsForPrefix(kDictionaryName);
+}
+
+QWidget *RKCalloutPropertiesHandler::propertiesView()
+{
+    QWidget *view = RKShadowPropertiesHandler::propertiesView();
+    if (!mTextPropertyHandelr) {
+        mTextPropertyHandelr = RKTextCustomPropertyViewHandler::addTo(view, this, propertiesDict());
+        validateSubControlsForCallout();
+    }
+    return view;
+}
+
+bool RKCalloutPropertiesHandler::isPictureKind() const
+{
+    const int kind = styleValue(kCalloutKey).toInt();
+    return kind == kBangCallout || kind == kPowCallout;
+}
+
+void RKCalloutPropertiesHandler::updateView()
+{
+    RKShadowPropertiesHandler::updateView();
+    if (mTextPropertyHandelr && !isPictureKind())
+        mTextPropertyHandelr->updateViewWithPropeties(propertiesDict());
+    validateSubControlsForCallout();
+}
+
+void RKCalloutPropertiesHandler::validatePropertyControls(bool enabled)
+{
+    RKShadowPropertiesHandler::validatePropertyControls(enabled);
+    if (mTextPropertyHandelr)
+        mTextPropertyHandelr->validatePropertyControls(enabled);
+    validateSubControlsForCallout();
+}
+
+void RKCalloutPropertiesHandler::validateSubControlsForCallout()
+{
+    RKPanelView *view = panelView();
+    if (!view || !mTextPropertyHandelr)
+        return;
+    const bool picture = isPictureKind();
+    mTextPropertyHandelr->setVisible(!picture);
+    if (!picture)
+        return;
+    for (const RKPanelField &field : fields())
+        if (field.key != kCalloutKey)
+            view->control(field.key)->setEnabled(false);
+}
+
+bool RKCalloutPropertiesHandler::takesChange(const QString &key, const QVariant &value) const
+{
+    return RKShadowPropertiesHandler::takesChange(key, value) ||
+           RKTextCustomPropertyViewHandler::isTextKey(key);
 }
 
 void RKCalloutPropertiesHandler::controlChanged(const QString &key, const QVariant &value)

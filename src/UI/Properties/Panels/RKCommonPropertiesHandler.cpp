@@ -14,7 +14,6 @@
 #include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QSlider>
 
 namespace {
@@ -127,9 +126,7 @@ QWidget *RKCommonPropertiesHandler::propertiesView()
 {
     QWidget *view = RKPanel::propertiesView();
     if (!mTextSection) {
-        mTextSection = new RKTextCustomPropertyViewHandler(this, view);
-        static_cast<QFormLayout *>(view->layout())->addRow(mTextSection->textPropertyView());
-        mTextSection->updateViewWithPropeties(propertiesDict());
+        mTextSection = RKTextCustomPropertyViewHandler::addTo(view, this, propertiesDict());
         mTextSection->setVisible((mViewTags & Section::Text) != 0);
     }
     return view;

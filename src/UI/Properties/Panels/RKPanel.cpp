@@ -190,8 +190,10 @@ void RKPanel::updateView()
 void RKPanel::validatePropertyControls(bool enabled)
 {
     mControlsEnabled = enabled;
-    if (mView)
+    if (mView) {
+        mView->releaseKinds();
         mView->setControlsEnabled(enabled, viewValues());
+    }
     if (mCommonView)
         mCommonView->setControlsEnabled(enabled, viewValues());
 }

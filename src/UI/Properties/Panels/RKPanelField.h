@@ -45,6 +45,9 @@ struct RKPanelField {
     // A check box that can show several objects that differ (the mixed state): a refresh leaves it as it
     // is while the style holds no value for it.
     bool allowsMixed = false;
+    // A pop-up that names the object's kind: a selected object keeps it, so the pop-up is disabled while
+    // the object is shown (as a kind matrix keeps only its chosen cell).
+    bool keptBySelection = false;
 
     static RKPanelField make(const QString &key, Control control, const QString &title)
     {

@@ -247,6 +247,7 @@ void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)
         bool on = enabled;
         if (on && !field.enabledByKey.isEmpty())
             on = isOn(style.value(field.enabledByKey));
+        on = on && !mKeptPopUps.contains(field.key);
         mControls.value(field.key)->setEnabled(on);
         // The cells a selected object's kind locked come back with their row.
         if (QButtonGroup *group = mGroups.value(field.key))
@@ -257,6 +258,12 @@ void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)
 
 void RKPanelView::lockKinds(const QVariantMap &style)
 {
+    for (const RKPanelField &field : std::as_const(mFields)) {
+        if (field.control == RKPanelField::Control::PopUp && field.keptBySelection) {
+            mKeptPopUps.insert(field.key);
+            mControls.value(field.key)->setEnabled(false);
+        }
+    }
     for (auto it = mGroups.cbegin(); it != mGroups.cend(); ++it) {
         const int chosen = style.value(it.key()).toInt();
         for (QAbstractButton *cell : it.value()->buttons())

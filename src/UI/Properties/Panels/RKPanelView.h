@@ -3,6 +3,7 @@
 #include "UI/Properties/Panels/RKPanelField.h"
 
 #include <QMap>
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -24,8 +25,10 @@ public:
     void refresh(const QVariantMap &style);
     // Every control follows the flag; then the enable rules of the table apply to the enabled ones.
     void setControlsEnabled(bool enabled, const QVariantMap &style);
-    // Only the chosen kind stays enabled in each kind matrix (a selected object keeps its kind).
+    // Only the chosen kind stays enabled in each kind matrix, and a kind's pop-up is disabled (a selected
+    // object keeps its kind) until the controls are enabled anew.
     void lockKinds(const QVariantMap &style);
+    void releaseKinds() { mKeptPopUps.clear(); }
     QWidget *control(const QString &key) const { return mControls.value(key); }
     QButtonGroup *kindGroup(const QString &key) const { return mGroups.value(key); }
     // The text beside a slider.
@@ -51,5 +54,6 @@ private:
     QMap<QString, QButtonGroup *> mGroups;
     QMap<QString, QLabel *> mValueLabels;
     qint64 mSections = 0;
+    QSet<QString> mKeptPopUps;
     QVariantMap mShownStyle;
 };

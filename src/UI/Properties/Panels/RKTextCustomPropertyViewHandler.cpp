@@ -66,6 +66,11 @@ RKTextCustomPropertyViewHandler::RKTextCustomPropertyViewHandler(
     mTextFontPopUpButton->addItems(platform::fontFamilies());
     form->addRow(QStringLiteral("Font:"), mTextFontPopUpButton);
     mFontWeightButton = new QComboBox(this);
+    // Long family and face names are elided rather than widening the palette's column.
+    for (QComboBox *popUp : {mTextFontPopUpButton, mFontWeightButton}) {
+        popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        popUp->setMinimumContentsLength(8);
+    }
     form->addRow(QStringLiteral("Face:"), mFontWeightButton);
     if (!platform::fontFamilies().isEmpty())
         updateFontSizeMenuForFont(platform::fontFamilies().first());
@@ -144,6 +149,21 @@ RKTextCustomPropertyViewHandler::RKTextCustomPropertyViewHandler(
     connect(mTextStyleSegmentControl, &QButtonGroup::idClicked, this, [this](int tag) { chooseStyle(tag); });
     connect(mColorPicker, &RKColorWell::colorChanged, this,
             [this](const platform::Color &colour) { chooseColor(colour); });
+}
+
+RKTextCustomPropertyViewHandler *
+RKTextCustomPropertyViewHandler::addTo(QWidget *panelView, RKTextCustomPropertyhandlerDelegate *owner,
+                                       const QVariantMap &style)
+{
+    auto *section = new RKTextCustomPropertyViewHandler(owner, panelView);
+    static_cast<QFormLayout *>(panelView->layout())->addRow(section);
+    section->updateViewWithPropeties(style);
+    return section;
+}
+
+bool RKTextCustomPropertyViewHandler::isTextKey(const QString &key)
+{
+    return bindableKeyPathsForPrefix(QString()).contains(QLatin1Char('.') + key);
 }
 
 QStringList RKTextCustomPropertyViewHandler::bindableKeyPathsForPrefix(const QString &prefix)

@@ -40,6 +40,12 @@ public:
     explicit RKTextCustomPropertyViewHandler(RKTextCustomPropertyhandlerDelegate *delegate,
                                              QWidget *parent = nullptr);
 
+    // A new section for the owner, put at the end of a panel's form and showing the style.
+    static RKTextCustomPropertyViewHandler *
+    addTo(QWidget *panelView, RKTextCustomPropertyhandlerDelegate *owner, const QVariantMap &style);
+    // Whether the style key is one the section shows and changes.
+    static bool isTextKey(const QString &key);
+
     QWidget *textPropertyView() { return this; }
     void updateViewWithPropeties(const QVariantMap &style);
     // The text style the text-bearing annotations among these share; where they differ nothing is shown

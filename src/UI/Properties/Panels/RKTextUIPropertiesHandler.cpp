@@ -11,8 +11,6 @@
 #include "UI/Properties/RKPanelKeys.h"
 #include "UI/Properties/RKPropertiesManager.h"
 
-#include <QFormLayout>
-
 namespace {
 
 using Control = RKPanelField::Control;
@@ -76,18 +74,14 @@ QStringList RKTextUIPropertiesHandler::bindableKeyPaths() const
 bool RKTextUIPropertiesHandler::takesChange(const QString &key, const QVariant &value) const
 {
     return RKShadowPropertiesHandler::takesChange(key, value) ||
-           RKTextCustomPropertyViewHandler::bindableKeyPathsForPrefix(kDictionaryName)
-               .contains(kDictionaryName + QLatin1Char('.') + key);
+           RKTextCustomPropertyViewHandler::isTextKey(key);
 }
 
 QWidget *RKTextUIPropertiesHandler::propertiesView()
 {
     RKPanelView *view = static_cast<RKPanelView *>(RKShadowPropertiesHandler::propertiesView());
-    if (!mTextPropertyHandelr) {
-        mTextPropertyHandelr = new RKTextCustomPropertyViewHandler(this, view);
-        static_cast<QFormLayout *>(view->layout())->addRow(mTextPropertyHandelr->textPropertyView());
-        mTextPropertyHandelr->updateViewWithPropeties(propertiesDict());
-    }
+    if (!mTextPropertyHandelr)
+        mTextPropertyHandelr = RKTextCustomPropertyViewHandler::addTo(view, this, propertiesDict());
     return view;
 }
 
