@@ -13,6 +13,8 @@
 #include "Platform/WindowServer/WindowServer.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
+#include "support/ClickPlayer.h"
+#include "support/Media/FlashesAndClicks.h"
 #include "support/Media/TestMovies.h"
 #include "support/MovieTracks.h"
 #include "support/NotificationBus.h"
@@ -249,57 +251,6 @@ TEST_F(RecordControllerTest, AnAreaWithBothSourcesBecomesAMovieOfThatArea)
 // frame written last less the stream's latency, moved on by the time until then. The stream keeps a
 // tenth of a second queued so that a busy machine does not make it run dry, which would delay every
 // click after it.
-class ClickPlayer {
-public:
-    static constexpr int kRate = 48000;
-    static constexpr int kClickFrames = kRate / 100; // 10 ms
-
-    ClickPlayer(std::shared_ptr<platform::audio::SoundServer> server, const QString &sink)
-    {
-        mStream = platform::audio::AudioStream::create(
-            std::move(server), {platform::audio::AudioStream::Kind::Playback, sink, 2, kRate, 1200, {}}, play,
-            this);
-        EXPECT_TRUE(mStream && mStream->start() == platform::audio::kNoError);
-    }
-    // A click played at that instant of the monotonic clock (more than the stream's latency ahead).
-    bool clickAt(qint64 hostTime)
-    {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const qint64 written = mWritten;
-            const qint64 latency = mStream->latencyFrames();
-            const qint64 now = qint64(platform::audio::hostTimeNow());
-            if (mWritten != written)
-                continue; // a block went out meanwhile
-            std::lock_guard<std::mutex> guard(mMutex);
-            mClicks.push_back(written - latency + (hostTime - now) * kRate / 1000000000LL);
-            return mClicks.back() >= written;
-        }
-        return false;
-    }
-
-private:
-    static void play(void *context, float *samples, quint32 frames, quint64 position,
-                     const platform::audio::AudioTimeStamp &)
-    {
-        auto *self = static_cast<ClickPlayer *>(context);
-        std::lock_guard<std::mutex> guard(self->mMutex);
-        for (quint32 i = 0; i < frames; ++i) {
-            const qint64 at = qint64(position) + i;
-            float value = 0;
-            for (const qint64 click : self->mClicks)
-                if (at >= click && at < click + kClickFrames)
-                    value = (at - click) % 48 < 24 ? 0.8f : -0.8f; // a 1 kHz square
-            samples[2 * i] = samples[2 * i + 1] = value;
-        }
-        self->mWritten = qint64(position) + frames;
-    }
-
-    std::unique_ptr<platform::audio::AudioStream> mStream;
-    std::atomic<qint64> mWritten{0};
-    std::mutex mMutex;
-    std::vector<qint64> mClicks;
-};
-
 // Sound and picture keep step: a white square shown on the recorded area and a click into the microphone
 // at the same instants (three, a second and a half apart, each after a pause of two seconds when asked)
 // are within 40 ms of each other in the movie. The square shows somewhere between the last frame without
@@ -310,7 +261,7 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool int
 {
     mSettings.insert(kRecordFPS, 60);
     const QString sink = intoComputerAudio ? QStringLiteral("RavikDevice") : QStringLiteral("MicSink");
-    std::optional<ClickPlayer> clicks;
+    std::optional<testsupport::ClickPlayer> clicks;
     if (!soundBeginsLater)
         clicks.emplace(mServer, sink);
     // With a listener already there, the microphone hands a new stream its first block at once. Without
@@ -393,40 +344,8 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool int
     recording->stopRecording();
     ASSERT_FALSE(mDelegate.result.isEmpty());
 
-    // Between which frames the square first shows after each dark stretch; when each click begins.
-    std::vector<std::pair<double, double>> flashes;
-    double dark = -1;
-    bool lit = false;
-    testmovies::forEachVideoFrame(moviePath(), [&](double seconds, const QImage &frame) {
-        const bool white = qRed(frame.pixel(320, 60)) > 200;
-        if (white && !lit)
-            flashes.push_back({dark, seconds});
-        if (!white)
-            dark = seconds;
-        lit = white;
-    });
-    double rate = 0, first = 0;
-    const std::vector<float> sound =
-        testmovies::audioOnTimeLine(moviePath(), intoComputerAudio ? 1 : 0, &rate, &first);
-    ASSERT_FALSE(sound.empty());
-    std::vector<double> onsets;
-    for (size_t i = 0; i < sound.size(); ++i) {
-        const double seconds = first + double(i) / rate;
-        if (std::abs(sound[i]) > 0.3f && (onsets.empty() || seconds > onsets.back() + 0.5))
-            onsets.push_back(seconds);
-    }
-    ASSERT_EQ(flashes.size(), 3u);
-    ASSERT_EQ(onsets.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        const double from = onsets[i] + double(early[i]) / 1e9;
-        const double to = onsets[i] + double(late[i]) / 1e9;
-        const std::string seen = "event " + std::to_string(i) + ": the square between " +
-                                 std::to_string(flashes[i].first) + " s and " +
-                                 std::to_string(flashes[i].second) + " s, by the click between " +
-                                 std::to_string(from) + " s and " + std::to_string(to) + " s";
-        EXPECT_GT(to, flashes[i].first - 0.040) << seen << " (the sound is ahead of the picture)";
-        EXPECT_LT(from, flashes[i].second + 0.040) << seen << " (the sound is behind the picture)";
-    }
+    testmovies::expectFlashesInStepWithClicks(moviePath(), QPoint(320, 60), intoComputerAudio ? 1 : 0, early,
+                                              late);
 }
 
 TEST_F(RecordControllerTest, AFlashAndAClickAtOneInstantStayInStep)

@@ -1,0 +1,318 @@
+// Screen recordings through both real programs: started, stopped, paused and quit as a person does, and
+// what is kept when the helper dies on the way.
+#include "Application Controller/RavikRecordingFixture.h"
+#include "Capture/RKCaptureProtocols.h"
+#include "Platform/Audio/AudioStream.h"
+#include "Platform/Audio/SoundServer.h"
+#include "Platform/IPC/IpcConnection.h"
+#include "support/ClickPlayer.h"
+#include "support/Media/FlashesAndClicks.h"
+#include "support/PulseDaemon.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace ravikprogram;
+
+void RavikRecording::killTheHelperOnceAFragmentIsWritten(bool settle, double leastSeconds)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie, settle));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 1; }, 60000)) << logSoFar().data();
+    ASSERT_NO_FATAL_FAILURE(killTheHelper());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return told(QStringLiteral("Recording_Helper_Ended_Title"),
+                        QStringLiteral("Recording_Helper_Ended_Kept_Message"));
+        },
+        60000))
+        << logSoFar().data();
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
+    EXPECT_FALSE(QFileInfo::exists(movie) && !movieFinished(movie));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(true, nullptr, leastSeconds);
+}
+
+// The helper's stop hot key goes to the main application, which asks the helper to stop and save; the
+// main application makes the movie document of the package (under a name of the library's own making)
+// and keeps it through the quit. (Its thumbnail is made when the library first shows it.)
+TEST_F(RavikRecording, AnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInTheLibrary)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    std::unique_ptr<platform::MovieFile> file;
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey},
+        [&] { return movieFinished(movie) && (file = platform::MovieFile::open(movie)); }, 60000))
+        << "the stop hot key ends the recording\n"
+        << logSoFar().data();
+    testsupport::spinUntil([] { return false; }, 3000);
+    ASSERT_TRUE(terminateRavik(60000));
+    expectOneMovieDocumentInTheLibrary(true);
+}
+
+// A quit nobody is asked about (the session ends) while the helper records: the helper stops and saves
+// first, and the movie is in the library when the main application has gone; nothing brings it back.
+TEST_F(RavikRecording, AQuitWhileTheHelperRecordsSavesTheRecordingIntoTheLibraryFirst)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(false);
+    testsupport::spinUntil([] { return false; }, 3000);
+    EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
+}
+
+// The user quits from the helper's menu while the recording is paused. The question comes up, and the
+// recording stays paused meanwhile (the helper's pause request toggles, so asking must not send one).
+// Save and Quit keeps what was recorded before the pause and nothing of the time the question was up.
+TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded)
+{
+    constexpr uint32_t kReturnKeysym = 0xff0d;
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    QElapsedTimer recorded;
+    recorded.start();
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+    testsupport::spinUntil([] { return false; }, 1000);
+    // What the helper's Quit item sends, from a link of the test's own in the programs' runtime folder.
+    qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
+    auto owner = platform::IpcConnection::connectToName(kRavikOwnerConnectionName);
+    ASSERT_TRUE(owner);
+    owner->setReplyTimeout(60000);
+    const auto ravikHasGone = [this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); };
+    // The question is up while the call waits; Return takes its default button, Save and Quit.
+    QTimer::singleShot(4000, [&] {
+        testsupport::pressKeysUntil(mServer->displayName(), {kReturnKeysym}, ravikHasGone, 30000);
+    });
+    owner->call(RKCaptureProcessOwner::quitRavik, {QVariant()});
+    ASSERT_TRUE(testsupport::spinUntil(ravikHasGone, 60000)) << logSoFar().data();
+    const double sincePause = double(recorded.elapsed()) / 1000.0;
+    double seconds = 0;
+    expectOneMovieDocumentInTheLibrary(false, &seconds);
+    // The question was up for 4 s at least: a recording that went on meanwhile would hold them. A busy
+    // machine only makes the time that passed longer, never the movie.
+    EXPECT_LT(seconds, sincePause - 3.0)
+        << "the movie holds " << seconds << " s; " << sincePause << " s passed between the start and the end";
+}
+
+// The helper killed while it records: the main application ends the session, says that the movie is kept
+// and starts the helper again; the new helper makes what was written one whole movie and hands it over,
+// and the main application makes it a library document with its row, summary and XML, as for a recording
+// that was stopped.
+TEST_F(RavikRecording, AHelperKilledWhileRecordingComesBackAndItsMovieBecomesALibraryDocument)
+{
+    ASSERT_NO_FATAL_FAILURE(killTheHelperOnceAFragmentIsWritten(true, 1.0));
+}
+
+// Killed at the recording's first picture, long before a fragment's time: that picture went to the disk
+// at once, and is the movie.
+TEST_F(RavikRecording, AHelperKilledAtTheFirstPictureLeavesThatPictureAsTheMovieAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(killTheHelperOnceAFragmentIsWritten(false, 0.0));
+}
+
+namespace {
+
+// The library on a small disk of its own: a file system in memory mounted over the library's folder in a
+// mount namespace that only the programs (and what they start) see, kept by a process that outlives
+// them, through which the test sees it. Skipped where this machine allows no user namespaces.
+class RavikRecordingOnASmallDisk : public RavikRecording {
+protected:
+    // Room for the start (64 MiB must be free) and a little more.
+    static constexpr const char *kDiskSize = "72m";
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RavikRecording::SetUp());
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                QStringLiteral("--mount"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            GTEST_SKIP() << "no user namespaces here";
+    }
+
+    QProcess *startRavik() override
+    {
+        QDir().mkpath(mLibrary);
+        const QString script =
+            QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 ravik-library \"$1\" || exit 97\n"
+                           "unshare --user --map-user=%2 --map-group=%3 \"$2\" &\n"
+                           "exec sleep 600\n")
+                .arg(QLatin1String(kDiskSize))
+                .arg(::getuid())
+                .arg(::getgid());
+        QProcess *keeper =
+            start(QStringLiteral("unshare"),
+                  {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                   QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), mLibrary,
+                   QStringLiteral(RAVIK_APPLICATION_PROGRAM)},
+                  mEnvironment, QProcess::SeparateChannels);
+        mKeeper = keeper->processId();
+        return keeper;
+    }
+
+    QString libraryView() const override
+    {
+        return QStringLiteral("/proc/%1/root%2").arg(mKeeper).arg(mLibrary);
+    }
+
+    // Another program takes what room is left on the disk.
+    void fillTheDisk()
+    {
+        QFile filler(libraryView() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+    }
+
+    qint64 mKeeper = 0;
+};
+
+} // namespace
+
+// The disk fills up while the helper records: the recording ends with the disk-full alert, what was
+// recorded stays a playable movie in its package in the library, and the hot keys are free for the next
+// recording. (The library's row and the package's summary find no room either.)
+TEST_F(RavikRecordingOnASmallDisk, AFullDiskEndsTheRecordingWithItsAlertKeepsTheMovieAndFreesTheHotKeys)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 2; }, 60000)) << logSoFar().data();
+    ASSERT_NO_FATAL_FAILURE(fillTheDisk());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return told(QStringLiteral("MovieDiskFullErrorTitle"),
+                        QStringLiteral("MovieDiskFullErrorMessage"));
+        },
+        60000))
+        << logSoFar().data();
+    // The movie went on into the library under a name of the library's own making.
+    QString kept;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            QDirIterator it(libraryView() + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            kept = it.hasNext() ? it.next() : QString();
+            return !kept.isEmpty() && !it.hasNext() && !QFileInfo::exists(movie);
+        },
+        30000))
+        << logSoFar().data();
+    auto file = platform::MovieFile::open(kept);
+    ASSERT_TRUE(file) << logSoFar().data();
+    EXPECT_TRUE(file->isPlayable());
+    EXPECT_GT(file->duration().seconds(), 1.0);
+    // The alert over the main window (when it is up) goes with Return; the record hot key then brings
+    // the selection up again, and Escape ends it.
+    constexpr int kReturnKeyCode = 36, kEscapeKeyCode = 9; // of the evdev keyboard
+    if (windowNamedIsShown(platform::localized(QStringLiteral("MovieDiskFullErrorTitle")))) {
+        mServer->pressKey(kReturnKeyCode, true);
+        mServer->pressKey(kReturnKeyCode, false);
+        mServer->sync();
+    }
+    ASSERT_NO_FATAL_FAILURE(bringUpTheSelection());
+    mServer->pressKey(kEscapeKeyCode, true);
+    mServer->pressKey(kEscapeKeyCode, false);
+    mServer->sync();
+}
+
+namespace {
+
+// Both programs record an area and the test's microphone, from a sound server of the test's own.
+class RavikRecordingWithSound : public RavikRecording {
+protected:
+    void SetUp() override
+    {
+        // The sound server first: it points this process's sound variables at itself, which the
+        // programs' environment then takes.
+        ASSERT_TRUE(
+            mDaemon.start({{QStringLiteral("MicSink"), QStringLiteral("MicSink"), 48000, 2},
+                           {QStringLiteral("Speakers"), QStringLiteral("Built-in Output"), 44100, 2}}))
+            << mDaemon.error().toStdString();
+        ASSERT_FALSE(
+            mDaemon
+                .pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                        QStringLiteral("master=MicSink.monitor"), QStringLiteral("source_name=Microphone")})
+                .isNull());
+        ASSERT_FALSE(
+            mDaemon.pactl({QStringLiteral("set-default-sink"), QStringLiteral("Speakers")}).isNull());
+        ASSERT_FALSE(
+            mDaemon.pactl({QStringLiteral("set-default-source"), QStringLiteral("Microphone")}).isNull());
+        ASSERT_NO_FATAL_FAILURE(RavikRecording::SetUp());
+        mAssistantValues = {{QStringLiteral("RecordAudio"), 1},
+                            {QStringLiteral("SelectedAudioDeviceUID"), QStringLiteral("Microphone")},
+                            {QStringLiteral("RecordSystemAudio"), 0},
+                            {QStringLiteral("CaptureMouseCursor"), 0}};
+        mFramesPerSecond = 60;
+        mSound = platform::audio::SoundServer::shared();
+        ASSERT_TRUE(mSound);
+    }
+
+    testsupport::PulseDaemon mDaemon;
+    std::shared_ptr<platform::audio::SoundServer> mSound;
+};
+
+} // namespace
+
+// Paused for a second and resumed, three times, by the pause hot key: a flash on the recorded area and a
+// click into the microphone at the same instant after each pause stay within 40 ms of each other in the movie
+// the library keeps (at 60 frames a second, a frame interval and a little).
+TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesByTheHotKey)
+{
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie, false));
+    // Off the recorded area until it flashes; on it, at (100, 50) of the picture.
+    testsupport::XvfbServer::Window square;
+    square.rect = QRect(1100, 700, 40, 40);
+    square.pixel = [](int, int) { return qRgb(255, 255, 255); };
+    square.overrideRedirect = true;
+    const uint32_t flash = mServer->createWindow(square);
+    ASSERT_NE(flash, 0u);
+    mServer->sync();
+    testsupport::ClickPlayer clicks(mSound, QStringLiteral("MicSink"));
+    const auto now = [] { return qint64(platform::audio::hostTimeNow()); };
+    std::vector<qint64> early, late;
+    for (int event = 0; event < 3; ++event) {
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+        testsupport::spinUntil([] { return false; }, 1000);
+        const int fragments = fragmentsOf(movie);
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) > fragments; }, 20000))
+            << "the recording runs again\n"
+            << logSoFar().data();
+        const qint64 due = now() + 800000000LL;
+        testsupport::spinUntil([&] { return now() >= due - 500000000LL; }, 5000);
+        ASSERT_TRUE(clicks.clickAt(due));
+        testsupport::spinUntil([&] { return now() >= due; }, 5000);
+        early.push_back(now() - due);
+        mServer->moveWindow(flash, QPoint(200, 150));
+        mServer->sync();
+        late.push_back(now() - due);
+        testsupport::spinUntil([] { return false; }, 300);
+        mServer->moveWindow(flash, QPoint(1100, 700));
+        mServer->sync();
+    }
+    testsupport::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey}, [&] { return movieFinished(movie); },
+        60000))
+        << "the stop hot key ends the recording\n"
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    const QStringList packages =
+        QDir(libraryView() + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
+    ASSERT_EQ(packages.size(), 1);
+    const QString kept =
+        QStringLiteral("%1/Videos/%2/Original/%3.mov")
+            .arg(libraryView(), packages.first(), QFileInfo(packages.first()).completeBaseName());
+    testmovies::expectFlashesInStepWithClicks(kept, QPoint(120, 70), 0, early, late);
+}
