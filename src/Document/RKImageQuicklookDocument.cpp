@@ -301,7 +301,12 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
                                     << "that this program cannot make";
             auto kept = std::make_shared<RKPreservedAnnotation>(className);
             kept->setToolId(attributes.value(kToolIdKey));
-            kept->startParsing(parser, this);
+            mCapture.begin(parser, this, [this, kept](const QString &markup) {
+                if (RKMarkupCapture::isKeepable(markup))
+                    kept->setMarkup(markup);
+                else if (const qsizetype index = mAnnotations->indexOfObject(kept); index >= 0)
+                    mAnnotations->removeObjectAtIndex(index);
+            });
             mAnnotations->addObject(kept);
             return;
         }
@@ -360,7 +365,8 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
                                 << "that this program cannot make; its markup is kept as read";
     }
     mCapture.begin(parser, this, [this, parent](const QString &markup) {
-        mPreservedElements.append({parent, markup});
+        if (RKMarkupCapture::isKeepable(markup))
+            mPreservedElements.append({parent, markup});
     });
 }
 
@@ -375,14 +381,6 @@ void RKImageQuicklookDocument::didEndElement(platform::XmlParser &parser, const 
     settleReadAnnotation(parser, name == kAnnotationElement ? parser.tokenEnd() : -1);
 }
 
-namespace {
-// One element, well-formed: what is kept of an annotation is written back as it stands.
-bool isWholeElement(const QString &markup)
-{
-    return platform::XmlParser(markup.toUtf8()).parse();
-}
-} // namespace
-
 void RKImageQuicklookDocument::settleReadAnnotation(platform::XmlParser &parser, qsizetype end)
 {
     if (!mReadingAnnotation || mReadingAnnotation->isReading())
@@ -396,9 +394,9 @@ void RKImageQuicklookDocument::settleReadAnnotation(platform::XmlParser &parser,
         end = mReadingAnnotation->readEnd();
     // A kind that stopped reading inside its element is kept once its element has ended: the markup up to
     // where it stopped would leave elements open in the saved file.
-    const bool whole =
-        end > mReadingAnnotationStart &&
-        isWholeElement(parser.documentText().mid(mReadingAnnotationStart, end - mReadingAnnotationStart));
+    const bool whole = end > mReadingAnnotationStart &&
+                       RKMarkupCapture::isKeepable(
+                           parser.documentText().mid(mReadingAnnotationStart, end - mReadingAnnotationStart));
     if (!whole && !atAnnotationEnd)
         return;
     const std::shared_ptr<RKDrawableObject> object = std::move(mReadingAnnotation);

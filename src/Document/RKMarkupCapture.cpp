@@ -2,6 +2,20 @@
 
 #include "Platform/Foundation/XmlParser.h"
 
+#include <QXmlStreamReader>
+
+bool RKMarkupCapture::isKeepable(const QString &markup)
+{
+    if (!platform::XmlParser(markup.toUtf8()).parse())
+        return false;
+    // The prefixes were declared around the element in the file it came from.
+    QXmlStreamReader reader(markup);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
 void RKMarkupCapture::begin(platform::XmlParser &parser, platform::XmlParserDelegate *parent, Completion done)
 {
     mParent = parent;

@@ -17,5 +17,7 @@ bool RKPreservedAnnotation::isKindOfClass(const QString &className) const
 
 void RKPreservedAnnotation::startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent)
 {
-    mCapture.begin(parser, parent, [this](const QString &markup) { mMarkup = markup; });
+    mCapture.begin(parser, parent, [this](const QString &markup) {
+        mMarkup = RKMarkupCapture::isKeepable(markup) ? markup : QString();
+    });
 }

@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, HostileDocumentTest,
                                            HostileDocument{"doc-nul-in-attribute-name.xml", 2},
                                            HostileDocument{"doc-undeclared-prefix-min.xml", 2},
                                            HostileDocument{"doc-undeclared-prefix-in-document.xml", 2},
-                                           HostileDocument{"doc-arrow-stops-inside-its-element.xml", 1}));
+                                           HostileDocument{"doc-arrow-stops-inside-its-element.xml", 1},
+                                           HostileDocument{"doc-kept-name-beyond-older-name-rules.xml", 0}));
 
 TEST_F(RKImageDocumentKeepsContentTest, TheFallbackOpensTheBasePictureNotTheBackup)
 {

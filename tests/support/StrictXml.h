@@ -6,7 +6,9 @@
 
 // What a strict XML reader accepts, for the tests and fuzzing harnesses to hold our reader and writer
 // against: Qt's reader with its namespace checks (every prefix declared), and names held to the XML name
-// rules, which Qt's reader takes loosely for attributes.
+// rules, which Qt's reader takes loosely for attributes. Qt's reader holds element names to the rules
+// before XML 1.0's fifth edition and this file to the fifth edition's: what the program saves satisfies
+// both, so that every reader, old rules or new, reads it.
 namespace strictxml {
 
 // The XML name production, written out from the standard's character classes.
