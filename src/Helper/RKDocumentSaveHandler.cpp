@@ -186,7 +186,11 @@ bool RKDocumentSaveHandler::addRow(QVariantMap &record, QString &key)
     key.clear();
     if (mLibraryState != LibraryState::WithDatabase)
         return true;
-    const int code = mDatabase->addDocumentWithInfo(record);
+    // The main application may have listed the package on its own while it opened the library: its row
+    // is then the capture's.
+    QVariantList records{record};
+    const int code = mDatabase->writePackageRows(records);
+    record = records.first().toMap();
     if (!RKDatabaseInterface::isSuccess(code) || record.value(kDocumentKey).toString().isEmpty()) {
         qCWarning(lcHelper) << "the library database refused the row of" << record.value(kDocumentName)
                             << "with result" << code;

@@ -891,13 +891,32 @@ int RKDatabaseInterface::addDocumentWithInfo(QVariantMap &record)
 
 int RKDatabaseInterface::writeDocuments(QVariantList &records)
 {
+    return writeDocumentRows(records, false);
+}
+
+int RKDatabaseInterface::writePackageRows(QVariantList &records)
+{
+    const int code = writeDocumentRows(records, true);
+    bumpPersistentId();
+    return code;
+}
+
+int RKDatabaseInterface::writeDocumentRows(QVariantList &records, bool skipListedNames)
+{
     std::lock_guard guard(mLock);
     int firstFailure = SQLITE_DONE;
     // The counters are saved in the same transaction, so keys handed out here are never handed out again.
     const int code = runInTransaction([&] {
         for (QVariant &entry : records) {
             QVariantMap record = entry.toMap();
-            const int written = writeDocument(record);
+            QString listed;
+            if (skipListedNames &&
+                !readRows(cachedStatement(kSelectDocumentKeyByName), {record.value(kDocumentName).toString()},
+                          [&](sqlite3_stmt *statement) { listed = readTextColumn(statement, 0); }))
+                return static_cast<int>(SQLITE_ERROR);
+            const int written = listed.isEmpty() ? writeDocument(record) : static_cast<int>(SQLITE_DONE);
+            if (!listed.isEmpty())
+                record.insert(kDocumentKey, listed);
             entry = record;
             if (!isSuccess(written) && isSuccess(firstFailure))
                 firstFailure = written;

@@ -101,6 +101,11 @@ public:
     int writeDocument(QVariantMap &record);
     int addDocumentWithInfo(QVariantMap &record);
     int writeDocuments(QVariantList &records);
+    // Rows for packages that stand in the library's folders. A package that has a row already (another
+    // process listed it meanwhile) gets no second one, and its record takes that row's key: the look and
+    // the writes are one transaction, so a helper saving alone and an open listing what it finds never
+    // both add a row for the same package.
+    int writePackageRows(QVariantList &records);
     int deleteDocuments(const QStringList &keys);
     int deleteDocumentForKey(const QString &key);
     bool readDocumentInfo(QVariantMap &record, const QString &key);
@@ -249,6 +254,9 @@ private:
     // Inside a write transaction: both stored counters raised to at least the ones in memory.
     int storeRaisedCounters(int64_t storedCollections, int64_t storedDocuments, bool hasRow);
     void logFailure(int code) const;
+    // Rows for the records in one transaction; with skipListedNames a record whose name has a row already
+    // takes that row's key and adds none.
+    int writeDocumentRows(QVariantList &records, bool skipListedNames);
     void bumpPersistentId() { ++mPersistentId; }
     static QString readTextColumn(sqlite3_stmt *statement, int column);
     QString versionColumn(const char *column);

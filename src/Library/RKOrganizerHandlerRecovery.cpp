@@ -100,7 +100,7 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
         }
     }
     if (!records.isEmpty()) {
-        const int code = database()->writeDocuments(records);
+        const int code = database()->writePackageRows(records);
         if (!RKDatabaseInterface::isSuccess(code)) {
             qCWarning(lcOrganizer) << "the rows of packages found without one were not written:" << code;
             return false;

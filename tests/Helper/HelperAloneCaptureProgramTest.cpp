@@ -82,6 +82,10 @@ protected:
         return QDir(library() + QStringLiteral("/Images")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
+    // An 800 x 600 display of the desktop's colour, and the library as the main application made it (with
+    // its collections), open in this process.
+    void startDisplayAndMadeLibrary(std::unique_ptr<testsupport::XvfbServer> &x);
+
     // A full-screen capture by the hot key, pressed until the package count passes the one before (a press
     // made while the helper is starting may give a capture of its own later).
     bool captureByHotKey(testsupport::XvfbServer &x, qsizetype before)
@@ -97,6 +101,21 @@ RKDatabaseBuilder::LoadResult openLibrary(const QString &library, const QString 
     platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     return RKDatabaseBuilder(home).loadLibraryAtPath(library);
+}
+
+void HelperAloneCapture::startDisplayAndMadeLibrary(std::unique_ptr<testsupport::XvfbServer> &x)
+{
+    x = testsupport::XvfbServer::start({QSize(800, 600), true});
+    ASSERT_TRUE(x);
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, 800, 600);
+    window.pixel = [](int, int) { return kDesktop; };
+    window.overrideRedirect = true;
+    ASSERT_NE(x->createWindow(window), 0u);
+    prepareLibraryAndSettings();
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    ASSERT_EQ(openLibrary(library(), mRuntime.path() + QStringLiteral("/home")),
+              RKDatabaseBuilder::LoadResult::Rebuilt);
 }
 
 } // namespace
@@ -249,24 +268,58 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
         << "nothing went to the temporary place";
 }
 
+// The main application opening the library while the helper saves alone, between the helper's move of a
+// capture's package into the library and its row: the open lists the package, and the helper's row is
+// then the one the open wrote, not a second.
+TEST_F(HelperAloneCapture, AnOpenThatListsTheHelpersPackageBeforeItsRowLeavesThePackageOneRow)
+{
+    std::unique_ptr<testsupport::XvfbServer> x;
+    ASSERT_NO_FATAL_FAILURE(startDisplayAndMadeLibrary(x));
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    QProcess *helper = startHelper(x->displayName());
+
+    // The open's look at the folders runs while the helper holds a package in Images and waits to write
+    // its row: the look lists the package first, then the helper's row goes in.
+    bool adopted = false;
+    const int code = database->runInTransaction([&] {
+        if (!captureByHotKey(*x, 0))
+            return int(SQLITE_ERROR);
+        adopted = RKOrganizerHandler::sharedOrganizerHandler()->adoptUnlistedPackages();
+        return int(SQLITE_DONE);
+    });
+    ASSERT_EQ(code, SQLITE_DONE);
+    ASSERT_TRUE(adopted) << "the open found the helper's package before its row";
+    const QString key = lastSaved(0, 20000).value(kDocumentKey).toString();
+    ASSERT_FALSE(key.isEmpty()) << "the helper finished its save";
+    helper->terminate();
+    ASSERT_TRUE(helper->waitForFinished(10000));
+
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(database->readDocumentInfos(rows));
+    QStringList listed;
+    for (const QVariantMap &row : std::as_const(rows))
+        listed.append(row.value(kDocumentName).toString() + QStringLiteral(".ravik"));
+    listed.sort();
+    EXPECT_EQ(listed.join(u'\n').toStdString(), packages().join(u'\n').toStdString())
+        << "every package has one row and every row its package";
+    QStringList keys;
+    for (const QVariantMap &row : std::as_const(rows))
+        keys.append(row.value(kDocumentKey).toString());
+    EXPECT_TRUE(keys.contains(key)) << "the helper's last saved document is a row of the library";
+    database->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}
+
 // The helper killed after it moved a capture's package into the library and before its row was in (the
 // database held by another writer keeps it waiting there): the next open lists that package with the
 // others, every package is whole, nothing of a save stays aside, and no name is given twice.
 TEST_F(HelperAloneCapture, AHelperKilledBetweenThePackageAndItsRowLeavesACaptureTheLibraryLists)
 {
-    auto x = testsupport::XvfbServer::start({QSize(800, 600), true});
-    ASSERT_TRUE(x);
-    testsupport::XvfbServer::Window window;
-    window.rect = QRect(0, 0, 800, 600);
-    window.pixel = [](int, int) { return kDesktop; };
-    window.overrideRedirect = true;
-    ASSERT_NE(x->createWindow(window), 0u);
-    prepareLibraryAndSettings();
-    // The library as the main application made it, with its collections.
+    std::unique_ptr<testsupport::XvfbServer> x;
+    ASSERT_NO_FATAL_FAILURE(startDisplayAndMadeLibrary(x));
     const QString home = mRuntime.path() + QStringLiteral("/home");
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    ASSERT_TRUE(QFile::remove(databasePath()));
-    ASSERT_EQ(openLibrary(library(), home), RKDatabaseBuilder::LoadResult::Rebuilt);
     database->closeDatabase();
 
     QProcess *helper = startHelper(x->displayName());
