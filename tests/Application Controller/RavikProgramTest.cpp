@@ -34,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -530,16 +531,29 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
         },
         30000));
 
+    const auto windows = platform::WindowServer::connect(mServer->displayName());
+    ASSERT_TRUE(windows);
+    const auto menuIsOpen = [&] {
+        const QList<platform::WindowInfo> shown =
+            windows->windowList(platform::kWindowListOptionOnScreenOnly);
+        return std::ranges::any_of(shown, [](const platform::WindowInfo &window) { return window.isMenu; });
+    };
+
     // A click on the window's title bar makes it the window the keys go to.
     testsupport::movePointerTo(mServer->displayName(), QPoint(frame.center().x(), frame.top() - 8));
-    testsupport::spinUntil([] { return false; }, 300);
     testsupport::pressPointerButton(mServer->displayName(), 1, true);
     testsupport::pressPointerButton(mServer->displayName(), 1, false);
-    testsupport::spinUntil([] { return false; }, 500);
 
-    // View menu, its first item: Zoom In.
-    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'}));
-    testsupport::spinUntil([] { return false; }, 500);
+    // View menu, its first item: Zoom In. The keys go again while the menu has not opened: the click
+    // may not have made the window the keys' one yet.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (menuIsOpen())
+                return true;
+            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'});
+            return testsupport::spinUntil(menuIsOpen, 5000);
+        },
+        60000));
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
     int zoomedIn = 0;
     EXPECT_TRUE(testsupport::spinUntil(
@@ -547,11 +561,11 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
         << shown << " red points before, " << zoomedIn << " after";
 
     // The zoom pop-up at the toolbar's right end: its first step, the smallest.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !menuIsOpen(); }, 10000));
     testsupport::movePointerTo(mServer->displayName(), QPoint(frame.right() - 55, frame.top() + 46));
-    testsupport::spinUntil([] { return false; }, 300);
     testsupport::pressPointerButton(mServer->displayName(), 1, true);
     testsupport::pressPointerButton(mServer->displayName(), 1, false);
-    testsupport::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(testsupport::spinUntil(menuIsOpen, 30000));
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kHomeKey}));
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
     int zoomedOut = 0;

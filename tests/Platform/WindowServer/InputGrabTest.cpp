@@ -75,14 +75,12 @@ TEST(InputGrabTest, HidingOrDestroyingTheWindowEndsTheGrab)
     platform::InputGrab grab(overlay->windowHandle());
     ASSERT_TRUE(grab.isHeld());
     overlay->hide();
-    testsupport::spinUntil([] { return false; }, 100);
-    EXPECT_TRUE(othersCanGrab());
+    EXPECT_TRUE(testsupport::spinUntil(othersCanGrab));
 
     overlay = shownOverlay();
     platform::InputGrab second(overlay->windowHandle());
     ASSERT_TRUE(second.isHeld());
     overlay.reset();
-    testsupport::spinUntil([] { return false; }, 100);
-    EXPECT_TRUE(othersCanGrab());
+    EXPECT_TRUE(testsupport::spinUntil(othersCanGrab));
     second.release(); // its window is gone: nothing to do, and no crash
 }

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using platform::InputEvent;
@@ -25,13 +26,26 @@ protected:
         ASSERT_TRUE(mMonitor);
         mMonitor->setHandler([this](const InputEvent &event) { mEvents.push_back(event); });
     }
-    // Waits for the events and a little more, so a second delivery would show.
+    // Waits for the events, then for a pointer move made after them: the server delivers in order, so a
+    // second delivery of any of them would have come before that move.
     std::vector<InputEvent> collect(size_t count)
     {
         testsupport::spinUntil([&] { return mEvents.size() >= count; }, 3000);
-        testsupport::spinUntil([] { return false; }, 100);
+        const QPoint marker(mMarkers++ % 2, 599);
+        mX->movePointer(marker);
+        testsupport::spinUntil(
+            [&] {
+                return std::ranges::any_of(
+                    mEvents, [&](const InputEvent &event) { return event.location == QPointF(marker); });
+            },
+            3000);
         std::vector<InputEvent> events;
-        events.swap(mEvents);
+        for (const InputEvent &event : mEvents) {
+            if (event.location == QPointF(marker))
+                break;
+            events.push_back(event);
+        }
+        mEvents.clear();
         return events;
     }
 
@@ -39,6 +53,7 @@ protected:
     std::shared_ptr<platform::WindowServer> mServer;
     std::unique_ptr<platform::InputMonitor> mMonitor;
     std::vector<InputEvent> mEvents;
+    int mMarkers = 0;
 };
 
 } // namespace

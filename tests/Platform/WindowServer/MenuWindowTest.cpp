@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 // A real Qt menu is an X window of this program (its widgets run on its own Xvfb).
 static const bool kOnXvfb = testsupport::requestQtOnXvfb();
@@ -24,24 +25,38 @@ TEST(MenuWindowTest, AnOpenQtMenuIsListedAsAMenuWithItsPixels)
     menu.popup(QPoint(200, 150));
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return menu.windowHandle() && menu.windowHandle()->isExposed(); }));
-    testsupport::spinUntil([] { return false; }, 200);
 
-    const QList<platform::WindowInfo> windows = server->windowList(platform::kWindowListOptionOnScreenOnly);
-    const auto found = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo &window) {
-        return window.windowNumber == uint32_t(menu.winId()) || window.frameWindow == uint32_t(menu.winId());
+    // Listed, and its picture on the server the one it draws, once the server has the menu's paint.
+    std::optional<platform::WindowInfo> listed;
+    QImage picture;
+    QImage drawn;
+    int wrong = -1;
+    testsupport::spinUntil([&] {
+        const QList<platform::WindowInfo> windows =
+            server->windowList(platform::kWindowListOptionOnScreenOnly);
+        const auto found =
+            std::find_if(windows.begin(), windows.end(), [&](const platform::WindowInfo &window) {
+                return window.windowNumber == uint32_t(menu.winId()) ||
+                       window.frameWindow == uint32_t(menu.winId());
+            });
+        if (found == windows.end())
+            return false;
+        listed = *found;
+        picture = server->windowsImage({*found}, QRectF(), platform::kWindowImageDefault);
+        drawn = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (picture.size() != drawn.size())
+            return false;
+        wrong = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                wrong += (picture.pixel(x, y) | 0xff000000u) != (drawn.pixel(x, y) | 0xff000000u);
+        }
+        return wrong == 0;
     });
-    ASSERT_NE(found, windows.end());
-    EXPECT_TRUE(found->isMenu);
-    EXPECT_EQ(found->bounds.topLeft(), QPointF(200, 150));
-    EXPECT_EQ(found->bounds.size(), QSizeF(menu.size()));
-
-    const QImage picture = server->windowsImage({*found}, QRectF(), platform::kWindowImageDefault);
-    const QImage drawn = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->isMenu);
+    EXPECT_EQ(listed->bounds.topLeft(), QPointF(200, 150));
+    EXPECT_EQ(listed->bounds.size(), QSizeF(menu.size()));
     ASSERT_EQ(picture.size(), drawn.size());
-    int wrong = 0;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x)
-            wrong += (picture.pixel(x, y) | 0xff000000u) != (drawn.pixel(x, y) | 0xff000000u);
-    }
     EXPECT_EQ(wrong, 0);
 }
