@@ -1,13 +1,17 @@
 // The library's thumbnail grid over 100,000 documents: the first paint after the library opens, one
 // scroll step with the thumbnails still to come and with them cached, switching between a small
-// collection and the library, and what the thumbnail cache holds after a long scroll.
+// collection and the library, what the thumbnail cache holds after a long scroll, and a search typed into
+// the search field until the grid shows its result, beside the database's own query for it.
 #include "support/BenchLibrary.h"
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKCollection.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKBrowserModel.h"
 #include "Library/Views/RKIKBrowserview.h"
+#include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailLoader.h"
 #include "Library/Views/RKThumbnailViewController.h"
 
@@ -17,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -194,5 +200,69 @@ void BM_ThumbnailCacheAfterALongScroll(benchmark::State &state)
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 }
 BENCHMARK(BM_ThumbnailCacheAfterALongScroll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The library's search field over the grid, searching the library.
+struct SearchedGrid : Grid {
+    SearchedGrid() : search(RKOrganizerHandler::sharedOrganizerHandler(), nullptr)
+    {
+        search.view()->show();
+        search.setSelectedCollectionKey(libraryKey());
+        controller.loadDataForSelectedCollection(libraryKey());
+        paint();
+    }
+    // One key typed into the field, and the grid painted with what it then shows.
+    void type(int key, const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(search.searchField(), &press);
+        paint();
+    }
+
+    RKNavigationViewHandler search;
+};
+
+// Keystrokes typed into the search field over 100,000 documents, each until the grid has painted the
+// documents found: "9" typed first, then "9", "3", Backspace, Backspace again and again ("99", "993",
+// "99", "9"), so that each keystroke narrows or widens the search.
+void BM_TypingASearch(benchmark::State &state)
+{
+    benchlibrary::makeLibrary();
+    benchlibrary::openLibrary();
+    RKOrganizerHandler::sharedOrganizerHandler()->numberOfDocumentsFromCollectionForKey(libraryKey());
+    SearchedGrid grid;
+    grid.type(Qt::Key_9, QStringLiteral("9"));
+    const struct {
+        int key;
+        const char *text;
+    } keys[] = {{Qt::Key_9, "9"}, {Qt::Key_3, "3"}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};
+    qint64 step = 0, found = 0;
+    for (auto _ : state) {
+        const auto &key = keys[step++ % 4];
+        grid.type(key.key, QString::fromLatin1(key.text));
+        found += grid.controller.numberOfDocuments();
+    }
+    state.counters["documents shown per keystroke"] = double(found) / double(std::max<qint64>(1, step));
+    if (grid.search.searchField()->text().isEmpty())
+        state.SkipWithError("the search ended");
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+}
+BENCHMARK(BM_TypingASearch)->Unit(benchmark::kMillisecond);
+
+// The peer: the database's own answer to the same search ("99" in the library), without the views.
+void BM_SearchQueryAlone(benchmark::State &state)
+{
+    benchlibrary::makeLibrary();
+    benchlibrary::openLibrary();
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    organizer->numberOfDocumentsFromCollectionForKey(libraryKey());
+    SearchedGrid grid;
+    grid.type(Qt::Key_9, QStringLiteral("9"));
+    grid.type(Qt::Key_9, QStringLiteral("9"));
+    QVariantMap criteria = grid.search.searchCollectionInfo().value(kSmartRules).toMap();
+    criteria.insert(QStringLiteral("ParentCollectionType"), int(RKCollection::kLibrary));
+    state.counters["documents listed"] = double(benchlibrary::runSearchQuery(state, criteria));
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+}
+BENCHMARK(BM_SearchQueryAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -92,20 +92,13 @@ void BM_SearchInLibrary(benchmark::State &state)
                                {kSmartFilterList, QVariantList{rule(0, 0, "99"), rule(12, 0, "99")}},
                                {QStringLiteral("ParentCollectionKey"), library},
                                {QStringLiteral("ParentCollectionType"), 1}};
-    qsizetype found = 0;
     database->setUsesQueryColumns(state.range(0) == 1);
     database->waitForQueryColumns();
     {
         QStringList warm;
         database->documentKeysForSearchCriteria(warm, criteria, organizer->sortCriteriaInfo());
     }
-    for (auto _ : state) {
-        QStringList keys;
-        database->documentKeysForSearchCriteria(keys, criteria, organizer->sortCriteriaInfo());
-        found = keys.size();
-        benchmark::DoNotOptimize(keys);
-    }
-    state.counters["documents listed"] = double(found);
+    state.counters["documents listed"] = double(benchlibrary::runSearchQuery(state, criteria));
     database->closeDatabase();
 }
 BENCHMARK(BM_SearchInLibrary)->ArgName("in memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 // A library of 100,000 documents made once per benchmark program: the predefined collections, one document
 // in a hundred tagged and shared, one in seven a movie, a few in the trash. The rows have no packages.
@@ -60,6 +61,21 @@ inline void makeLibrary()
     RKDatabaseInterface::sharedDatabaseInterface()->writeDocuments(records);
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+}
+
+// Runs the search's query against the database alone, once per iteration; answers how many it listed.
+inline qsizetype runSearchQuery(benchmark::State &state, const QVariantMap &criteria)
+{
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    const QVariantMap sort = RKOrganizerHandler::sharedOrganizerHandler()->sortCriteriaInfo();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        QStringList keys;
+        database->documentKeysForSearchCriteria(keys, criteria, sort);
+        found = keys.size();
+        benchmark::DoNotOptimize(keys);
+    }
+    return found;
 }
 
 // As at start: the organizer forgets everything and the library is opened again.

@@ -135,6 +135,7 @@ private:
     void windowLayoutChanged(const platform::Notification &notification);
     void installLayoutItemsIn(RKMainMenu &menu);
     void installBrowserItemsIn(RKMainMenu &menu);
+    void installGridMenusIn(RKMainMenu &menu);
     void modifyWidowLayout();
     bool layoutShowsDocumentView() const;
     // The editor for an image document, the player for a movie document.

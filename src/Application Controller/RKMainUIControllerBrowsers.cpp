@@ -54,6 +54,63 @@ void RKMainUIController::installBrowserItemsIn(RKMainMenu &menu)
     tick();
     connect(menu.menu(M::View), &QMenu::aboutToShow, this, tick);
     connect(menu.menu(M::Window), &QMenu::aboutToShow, this, tick);
+    installGridMenusIn(menu);
+}
+
+void RKMainUIController::installGridMenusIn(RKMainMenu &menu)
+{
+    using Menu = RKThumbnailViewController::ContextMenu;
+    using Command = RKLibraryViewController::Command;
+    RKThumbnailViewController *grid = mBrowserViewController.get();
+    RKMainMenu *main = &menu;
+    // The same commands as the main menu's, validated the same way when the menu opens; the grid's own
+    // selection items beside them.
+    const auto contextMenu = [this, grid, main](Menu which, const QStringList &commands,
+                                                const QList<Command> &trash = {}) {
+        auto *context = new QMenu(mWindow);
+        context->setObjectName(QStringLiteral("gridContextMenu%1").arg(int(which)));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(12);
+        context->setFont(font);
+        for (const QString &command : commands) {
+            if (command.isEmpty())
+                context->addSeparator();
+            else if (command == QLatin1String("selectAll:"))
+                main->addItem(
+                    context, command, QStringLiteral("Select All"), [grid](QAction *) { grid->selectAll(); },
+                    [grid](const QAction *) { return grid->numberOfDocuments() > 0; });
+            else if (command == QLatin1String("invertSelection:"))
+                main->addItem(
+                    context, command, QStringLiteral("Invert Selection"),
+                    [grid](QAction *) { grid->invertSelection(); },
+                    [grid](const QAction *) { return grid->canInvertSelection(); });
+            else if (QAction *item = main->item(command))
+                context->addAction(item);
+        }
+        for (const Command command : trash)
+            if (QAction *item = mLibraryViewController->action(command))
+                context->addAction(item);
+        connect(context, &QMenu::aboutToShow, context, [main, context] { main->validateMenu(context); });
+        grid->setContextMenu(which, context);
+    };
+    const QStringList documents{QStringLiteral("duplicate:"),
+                                {},
+                                QStringLiteral("cut:"),
+                                QStringLiteral("copy:"),
+                                QStringLiteral("paste:"),
+                                QStringLiteral("delete:"),
+                                {},
+                                QStringLiteral("selectAll:"),
+                                QStringLiteral("invertSelection:")};
+    contextMenu(Menu::ImageCell, documents);
+    contextMenu(Menu::MovieCell, QStringList{QStringLiteral("trimVideoUsingQuickTime:"), {}} + documents);
+    contextMenu(
+        Menu::Background,
+        {QStringLiteral("paste:"), {}, QStringLiteral("selectAll:"), QStringLiteral("invertSelection:")});
+    contextMenu(Menu::EmptyBackground, {QStringLiteral("paste:")});
+    contextMenu(
+        Menu::Trash, {},
+        {Command::RestoreSelected, Command::DeleteFromTrash, Command::RestoreAll, Command::EmptyTrash});
 }
 
 void RKMainUIController::selectBrowserView(int type)

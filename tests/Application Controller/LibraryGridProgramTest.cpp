@@ -151,6 +151,14 @@ protected:
         return ravik;
     }
 
+    // The program on the library of five it made itself, once the grid shows them.
+    void startOnTheFiveCaptures(QByteArray *log)
+    {
+        ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+        startOnTheLibrary(log);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    }
+
     const char *logSoFar()
     {
         mLogText = (*mLog += mLogOf->readAllStandardError()).right(3000);
@@ -368,10 +376,8 @@ TEST_F(RavikLibraryGrid,
 TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesToTheTrash)
 {
     constexpr uint32_t kControlKey = 0xffe3;
-    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
     QByteArray log;
-    startOnTheLibrary(&log);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
     const QRgb red = kColours.first();
     // Red points in the grid, in red cells as many as one whole cell gives (the first row shows it whole).
     const int oneCell = seen(red).inBrowser;
@@ -403,15 +409,42 @@ TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesT
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trash), 1);
 }
 
+TEST_F(RavikLibraryGrid, DuplicateChosenFromACellsContextMenuAddsADocument)
+{
+    constexpr uint32_t kDownKey = 0xff54, kReturnKey = 0xff0d;
+    QByteArray log;
+    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
+    const QRgb red = kColours.first();
+    const int oneCell = seen(red).inBrowser;
+    const QPoint cell = seen(red).browserCentre;
+    // A right-click on the red cell selects it and opens its menu, whose first item duplicates.
+    bool duplicated = false;
+    for (int attempt = 0; attempt < 3 && !duplicated; ++attempt) {
+        const QImage before = screenImage();
+        mServer->movePointer(cell);
+        mServer->sync();
+        mServer->pressButton(3, true);
+        mServer->pressButton(3, false);
+        mServer->sync();
+        if (!testsupport::spinUntil([&] { return screenImage() != before && selectedCellIs(cell); }, 10000))
+            continue;
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kDownKey}));
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+        duplicated = testsupport::spinUntil([&] { return imagePackages().size() == 6; }, 30000);
+    }
+    ASSERT_TRUE(duplicated) << logSoFar();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return int(std::lround(double(seen(red).inBrowser) / oneCell)) == 2; }, 30000))
+        << logSoFar();
+}
+
 // Off until it is reliable: in about half the runs the tags typed after the title reach the title field
 // ("sea," as the title), so the keys after the click on the tags field go to the field that had them.
 TEST_F(RavikLibraryGrid, DISABLED_ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
 {
     constexpr uint32_t kControlKey = 0xffe3;
-    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
     QByteArray log;
-    startOnTheLibrary(&log);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
     const QRgb red = kColours.first();
     click(seen(red).browserCentre);
     ASSERT_TRUE(testsupport::spinUntil(

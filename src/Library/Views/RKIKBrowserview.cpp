@@ -6,6 +6,7 @@
 #include "Library/Views/RKThumbnailCellDelegate.h"
 #include "Library/Views/RKThumbnailLoader.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -103,6 +104,13 @@ void RKIKBrowserview::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void RKIKBrowserview::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    emit contextMenuRequested(event->globalPos(), index.isValid() ? index.row() : -1);
+    event->accept();
 }
 
 void RKIKBrowserview::invertSelection()

@@ -42,6 +42,8 @@ public:
 signals:
     // Delete or Backspace; option when Alt was held.
     void deleteRequested(bool option);
+    // A right-click (or the menu key) on a cell's row, or on the background (-1).
+    void contextMenuRequested(const QPoint &globalPosition, int row);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -50,6 +52,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     RKBrowserModel *mBrowserModel;

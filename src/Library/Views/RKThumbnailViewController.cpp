@@ -1,6 +1,7 @@
 #include "Library/Views/RKThumbnailViewController.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKUndoManager.h"
@@ -16,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,6 +91,11 @@ QWidget *RKThumbnailViewController::view()
             [this](const QModelIndex &index) { cellWasDoubleClickedAtIndex(index.row()); });
     connect(mThumbnailBrowser, &RKIKBrowserview::deleteRequested, this,
             [this](bool option) { deleteSelectedItems(option); });
+    connect(mThumbnailBrowser, &RKIKBrowserview::contextMenuRequested, this,
+            [this](const QPoint &position, int row) {
+                if (QMenu *menu = contextMenu(contextMenuFor(row)))
+                    menu->popup(position);
+            });
     connect(mThumbnailBrowser->cellDelegate(), &RKThumbnailCellDelegate::titleDidChange, this,
             [this](int, const QString &title) { titleDidChangeTo(title); });
     // The program moves the slider only with its signals blocked: a change here is the user's.
@@ -239,4 +246,31 @@ void RKThumbnailViewController::invertSelection()
 {
     if (mThumbnailBrowser)
         mThumbnailBrowser->invertSelection();
+}
+
+bool RKThumbnailViewController::canInvertSelection() const
+{
+    return numberOfDocuments() > 0 && int(selectionIndexes().size()) < numberOfDocuments();
+}
+
+void RKThumbnailViewController::setContextMenu(ContextMenu which, QMenu *menu)
+{
+    mContextMenus[which] = menu;
+}
+
+QMenu *RKThumbnailViewController::contextMenu(ContextMenu which) const
+{
+    const auto found = mContextMenus.find(which);
+    return found == mContextMenus.end() ? nullptr : found->second.data();
+}
+
+RKThumbnailViewController::ContextMenu RKThumbnailViewController::contextMenuFor(int row) const
+{
+    if (isTrashShown())
+        return ContextMenu::Trash;
+    if (row < 0)
+        return numberOfDocuments() > 0 ? ContextMenu::Background : ContextMenu::EmptyBackground;
+    const auto active = RKEngine::sharedEngine()->getActiveDocument();
+    return active && active->documentMediaType() == kDocumentMediaTypeMovie ? ContextMenu::MovieCell
+                                                                            : ContextMenu::ImageCell;
 }

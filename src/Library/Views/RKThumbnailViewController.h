@@ -3,8 +3,10 @@
 #include "Library/Views/RKBrowserViewController.h"
 
 #include <QPointer>
+#include <map>
 
 class QLabel;
+class QMenu;
 class QSlider;
 class QToolButton;
 class RKIKBrowserview;
@@ -44,6 +46,16 @@ public:
     void updatePinButton();
     void selectAll();
     void invertSelection();
+    // Not every document is selected yet.
+    bool canInvertSelection() const;
+
+    // The menus of a right-click: on a cell while the active document is a movie or a picture, on the
+    // background of a grid with cells or without, and anywhere while the trash is shown.
+    enum class ContextMenu { MovieCell, ImageCell, Background, EmptyBackground, Trash };
+    void setContextMenu(ContextMenu which, QMenu *menu);
+    QMenu *contextMenu(ContextMenu which) const;
+    // The menu a right-click on the row (-1: the background) shows.
+    ContextMenu contextMenuFor(int row) const;
 
 private:
     void updateBrowserView(const platform::Notification &notification);
@@ -56,4 +68,5 @@ private:
     QLabel *mFileCount = nullptr;
     RKThumbnailLoader *mLoader;
     bool mIsZoomed = false;
+    std::map<ContextMenu, QPointer<QMenu>> mContextMenus;
 };

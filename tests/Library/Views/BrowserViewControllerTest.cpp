@@ -15,9 +15,12 @@
 #include "Engine/RKUndoManager.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 
 namespace {
 
@@ -232,4 +235,52 @@ TEST_F(BrowserViewController, OnlyExistingPicturesMoviesAndDocumentPackagesAreTa
             << item.path.toStdString();
     EXPECT_TRUE(RKBrowserViewController::shouldAcceptDrag({cases[5].path, cases[0].path}));
     EXPECT_FALSE(RKBrowserViewController::shouldAcceptDrag({cases[5].path, cases[2].path}));
+}
+
+TEST_F(BrowserViewController, ARightClickShowsTheMenuOfWhatItFallsOnAndOfTheActiveDocument)
+{
+    using Menu = RKThumbnailViewController::ContextMenu;
+    const QStringList pictures = documents({"a", "b"});
+    const QStringList movies = addDocumentRows({"m"}, kDocumentMediaTypeMovie);
+    mOrganizer->numberOfDocumentsFromCollectionForKey(mLibraryKey);
+    ASSERT_EQ(mOrganizer->deleteDocumentAtIndices({2}, mLibraryKey), 101);
+    mOrganizer->undoManager()->removeAllActions();
+    const struct {
+        const char *what;
+        QString collection;
+        QString selected; // the document made active by selecting it
+        int row;
+        Menu menu;
+    } cases[] = {
+        {"a picture's cell", mLibraryKey, pictures[1], 0, Menu::ImageCell},
+        {"a cell while a movie is active", mLibraryKey, movies[0], 1, Menu::MovieCell},
+        {"the background beside cells", mLibraryKey, pictures[1], -1, Menu::Background},
+        {"the background of an empty collection", mPlainKey, {}, -1, Menu::EmptyBackground},
+        {"a cell in the trash", mTrashKey, {}, 0, Menu::Trash},
+        {"the trash's background", mTrashKey, {}, -1, Menu::Trash},
+    };
+    for (const auto &each : cases) {
+        controller().loadDataForSelectedCollection(each.collection);
+        if (!each.selected.isEmpty()) {
+            const int row = controller().model()->rowOfKey(each.selected);
+            ASSERT_GE(row, 0) << each.what;
+            controller().thumbnailBrowser()->selectionModel()->select(controller().model()->index(row),
+                                                                      QItemSelectionModel::ClearAndSelect);
+            ASSERT_EQ(activeKey(), each.selected) << each.what;
+        }
+        EXPECT_EQ(controller().contextMenuFor(each.row), each.menu) << each.what;
+    }
+
+    // The right-click itself pops the chosen menu up.
+    QMenu cell;
+    cell.addAction(QStringLiteral("Duplicate"));
+    controller().setContextMenu(Menu::ImageCell, &cell);
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    const QRect first = controller().thumbnailBrowser()->visualRect(controller().model()->index(0));
+    ASSERT_FALSE(first.isEmpty());
+    QWidget *viewport = controller().thumbnailBrowser()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, first.center(), viewport->mapToGlobal(first.center()));
+    QApplication::sendEvent(viewport, &click);
+    EXPECT_TRUE(cell.isVisible());
+    cell.hide();
 }
