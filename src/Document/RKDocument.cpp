@@ -429,6 +429,8 @@ void RKDocument::sendError(const platform::Error &error)
 
 void RKDocument::saveDocument()
 {
+    if (mWithdrawn)
+        return;
     const QString package = documentPath();
     if (mPackageRefused) {
         qCWarning(lcDocument) << "Not saving" << package

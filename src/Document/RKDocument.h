@@ -123,6 +123,9 @@ public:
     bool isPackageRefused() const { return mPackageRefused; }
     // True when the package's document XML carries a format version newer than this build's.
     static bool isNewerFormat(const QString &packagePath);
+    // A new document whose first save failed leaves the library again: nothing of it is written after.
+    bool isWithdrawn() const { return mWithdrawn; }
+    void setWithdrawn() { mWithdrawn = true; }
 
     // View state.
     double zoomRatioInPercentage() const { return mZoomRatioInPercentage; }
@@ -262,6 +265,7 @@ private:
     std::atomic<int> mProgress{0};
     std::atomic<bool> mIsDirty{false};
     std::atomic<bool> mPackageRefused{false};
+    std::atomic<bool> mWithdrawn{false};
     std::atomic<bool> mDocumentIsSaved{false};
     std::atomic<int> mExportProgress{0};
     std::atomic<bool> mDocumentIsInTrash{false};

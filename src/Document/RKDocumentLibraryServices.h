@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class RKDocument;
@@ -57,6 +58,15 @@ public:
     virtual int addDocument(const std::shared_ptr<RKDocument> &) { return kLibraryUnavailable; }
     virtual void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &) {}
     virtual void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &) {}
+    // The first save of a document just added: when its package cannot be written (a full disk, a
+    // read-only folder) the document leaves the library again, row and half-written package, and
+    // withdrawn runs on the main thread; the caller then tells the user, not the library's save alert.
+    virtual void saveNewDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                                                  std::function<void()> withdrawn)
+    {
+        (void)withdrawn;
+        saveDocumentInSecondaryThread(document);
+    }
     // Posts "SetActiveDocumentSettingNotification" with the document once it is loaded.
     virtual void loadDocument(const std::shared_ptr<RKDocument> &) {}
     // Names a document that has no name and places its package in the library.

@@ -218,7 +218,8 @@ private:
     void postSelectionChanged(const RKAnnotationList &objects);
     void postSelectionChangedWithoutInfo();
     void cleanUpCurrentHandler();
-    bool addToLibrary(const std::shared_ptr<RKDocument> &document);
+    // withdrawn, when given, runs if the new document's package cannot be written after all.
+    bool addToLibrary(const std::shared_ptr<RKDocument> &document, std::function<void()> withdrawn = {});
     void reportRefusedDocument(const std::shared_ptr<RKDocument> &document, int resultCode);
     void withUndoRegistrationOff(const std::function<void()> &work);
     void adoptEffect(const std::shared_ptr<RKImageDocument> &document,

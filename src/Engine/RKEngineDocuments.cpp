@@ -41,7 +41,7 @@ bool isPackagePath(const QString &path)
 
 } // namespace
 
-bool RKEngine::addToLibrary(const std::shared_ptr<RKDocument> &document)
+bool RKEngine::addToLibrary(const std::shared_ptr<RKDocument> &document, std::function<void()> withdrawn)
 {
     const int code =
         library() ? library()->addDocument(document) : RKDocumentLibraryServices::kLibraryUnavailable;
@@ -49,7 +49,10 @@ bool RKEngine::addToLibrary(const std::shared_ptr<RKDocument> &document)
         reportRefusedDocument(document, code);
         return false;
     }
-    library()->saveDocumentInSecondaryThread(document);
+    if (withdrawn)
+        library()->saveNewDocumentInSecondaryThread(document, std::move(withdrawn));
+    else
+        library()->saveDocumentInSecondaryThread(document);
     return true;
 }
 
@@ -74,10 +77,18 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
             continue;
         }
         RKCaptureResult::applyToDocument(info, *document);
-        if (!addToLibrary(document)) {
-            // The picture exists nowhere else: it is kept as a file and the user told where.
-            keepRefusedCapture(RKCaptureResult::shownImage(info), RKCaptureResult::encodedImage(info),
-                               document->documentName());
+        // The picture exists nowhere else: refused by the library, or its package not written after all
+        // (a full disk), it is kept as a file and the user told where.
+        const auto keep = [this, picture = RKCaptureResult::shownImage(info),
+                           png = RKCaptureResult::encodedImage(info),
+                           name = document->documentName()] { keepRefusedCapture(picture, png, name); };
+        const std::weak_ptr<RKDocument> made = document;
+        if (!addToLibrary(document, [this, keep, made] {
+                if (const auto withdrawn = made.lock(); withdrawn && withdrawn == mActiveDocument)
+                    setActiveDocument(nullptr);
+                keep();
+            })) {
+            keep();
             continue;
         }
         if (index == captures.size() - 1) {

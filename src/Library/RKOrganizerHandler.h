@@ -152,6 +152,10 @@ public:
                         const QString &fileType) override;
     // Writes a loaded document's package on a worker thread, then unloads it unless it is being edited.
     void saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document) override;
+    void saveNewDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                                          std::function<void()> withdrawn) override;
+    // While the first save of a new document runs: its failure is told by whoever added it.
+    bool isSavingNewDocument(const void *document) const;
     void saveDocument(const std::shared_ptr<RKDocument> &document);
     void documentPaths(QStringList &paths, const QStringList &documentKeys);
     // At quit: lets the workers finish, saves every document, then the counters, and closes the database.
@@ -326,6 +330,13 @@ private:
     std::shared_ptr<RKDocument> makeDocument(int mediaType) const;
     // Runs the work on a detached thread that saveData waits for.
     void runWorker(std::function<void()> work);
+    // Saves on a worker; finished, when given, hears on the main thread whether the package was written.
+    void saveInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                               std::function<void(bool saved)> finished);
+    // Takes a new document whose package could not be written out of the library: its row, its
+    // half-written package and its place in the library's collection.
+    void withdrawNewDocument(const std::shared_ptr<RKDocument> &document,
+                             const std::function<void()> &withdrawn);
     QString renameJournalPath() const;
     std::shared_ptr<RKDocument> cachedDocument(const QString &key) const;
     void cancelPendingLoad(const std::shared_ptr<RKDocument> &document);
@@ -349,6 +360,7 @@ private:
     RKCollectionsManager mCollectionsManager;
     std::unordered_map<QString, std::shared_ptr<RKDocument>> mDocumentList;
     QSet<QString> mDocumentNamesDictionary;
+    QSet<const void *> mNewDocumentsSaving;
     QThreadPool mDocumentLoadQueue;
     QThreadPool mOperationQueue;
     std::atomic<int> mRunningWorkers{0};

@@ -327,18 +327,76 @@ void RKOrganizerHandler::exportDocument(const std::shared_ptr<RKDocument> &docum
 
 void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)
 {
+    saveInSecondaryThread(document, {});
+}
+
+void RKOrganizerHandler::saveNewDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                                                          std::function<void()> withdrawn)
+{
+    if (!document || !document->isLoaded())
+        return;
+    {
+        std::lock_guard guard(mLock);
+        mNewDocumentsSaving.insert(document.get());
+    }
+    saveInSecondaryThread(document, [this, document, withdrawn = std::move(withdrawn)](bool saved) {
+        {
+            std::lock_guard guard(mLock);
+            mNewDocumentsSaving.remove(document.get());
+        }
+        if (!saved)
+            withdrawNewDocument(document, withdrawn);
+    });
+}
+
+bool RKOrganizerHandler::isSavingNewDocument(const void *document) const
+{
+    std::lock_guard guard(mLock);
+    return mNewDocumentsSaving.contains(document);
+}
+
+void RKOrganizerHandler::saveInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                                               std::function<void(bool saved)> finished)
+{
     if (!document || !document->isLoaded())
         return;
     const QString folder = libraryFolder() + u'/' +
                            (document->documentMediaType() == kDocumentMediaTypeMovie ? kLibraryVideosFolder
                                                                                      : kLibraryImagesFolder);
     if (!QDir().mkpath(folder)) {
-        // Reported the way a failed save is, so the user learns that the changes are not on disk.
         qCWarning(lcOrganizer) << "cannot make the library folder" << folder << "- the document is not saved";
+        if (finished) {
+            platform::onMainThread([finished] { finished(false); });
+            return;
+        }
+        // Reported the way a failed save is, so the user learns that the changes are not on disk.
         center().post(KErrorWhileSavingDocumentNotification, document.get());
         return;
     }
-    runWorker([this, document] { saveDocument(document); });
+    runWorker([this, document, finished = std::move(finished)] {
+        saveDocument(document);
+        if (finished)
+            platform::onMainThread([finished, saved = document->documentSaveState()] { finished(saved); });
+    });
+}
+
+void RKOrganizerHandler::withdrawNewDocument(const std::shared_ptr<RKDocument> &document,
+                                             const std::function<void()> &withdrawn)
+{
+    qCWarning(lcOrganizer) << "the package of the new document" << document->documentName()
+                           << "could not be written; the document leaves the library again";
+    // Nothing of it is written after this, whoever asks (the editor letting it go saves it).
+    document->setWithdrawn();
+    if (withdrawn)
+        withdrawn();
+    const QString key = document->documentKey();
+    const QStringList keys = key.isEmpty() ? QStringList() : QStringList{key};
+    if (database()->deleteDocuments(keys) != kResultDone)
+        qCWarning(lcOrganizer) << "the row of the withdrawn document" << key << "could not be removed";
+    destroyPackages({document}, keys);
+    if (const auto library = collectionForKey(defaultCollectionKey()))
+        library->deleteDocumentForKeys(keys);
+    postDeletion(true, kResultDone);
 }
 
 void RKOrganizerHandler::saveDocument(const std::shared_ptr<RKDocument> &document)

@@ -82,7 +82,7 @@ class CapturesKept : public RavikSession {
 protected:
     // The main application linked to its helper over a desktop whose every pixel differs from its
     // neighbours; no flash or sound, and the pointer drawn into captures as asked.
-    void startOverThePattern(bool withPointer, bool withDesktop = true)
+    void startOverThePattern(bool withPointer, bool withDesktop = true, const QStringList &wrapper = {})
     {
         {
             platform::UserDefaults defaults(kRavikId);
@@ -99,11 +99,53 @@ protected:
             mDesktop = mServer->createWindow(desktop);
             ASSERT_NE(mDesktop, 0u);
         }
-        mRavik =
-            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        const QString program = QStringLiteral(RAVIK_APPLICATION_PROGRAM);
+        mRavik = wrapper.isEmpty() ? start(program, {}, mEnvironment, QProcess::SeparateChannels)
+                                   : start(wrapper.first(), wrapper.mid(1) << program, mEnvironment,
+                                           QProcess::SeparateChannels);
         ASSERT_TRUE(
             testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
             << logSoFar().data();
+    }
+
+    // Runs the main application (and so its helper) in a mount namespace of its own, where the library's
+    // images folder is what the mount commands make of it ("$1" is the folder); empty when this machine
+    // gives a test no such namespace.
+    QStringList inAMountNamespace(const QString &mounts) const
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                QStringLiteral("--mount"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
+            return {};
+        return {QStringLiteral("unshare"),
+                QStringLiteral("--user"),
+                QStringLiteral("--map-root-user"),
+                QStringLiteral("--mount"),
+                QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("mkdir -p \"$1\" && %1 && shift && exec \"$@\"").arg(mounts),
+                QStringLiteral("sh"),
+                imagesFolder()};
+    }
+
+    QString imagesFolder() const { return mLibrary + QStringLiteral("/Images"); }
+
+    // The folder as the main application sees it from inside its mount namespace.
+    QString seenByRavik(const QString &folder) const
+    {
+        const auto running = sessionProcesses(QStringLiteral("Ravik"));
+        return running.size() == 1
+                   ? QStringLiteral("/proc/%1/root%2").arg(running.first().processId).arg(folder)
+                   : QString();
+    }
+
+    // The pictures kept outside the library, in the pictures folder of the test's home.
+    QStringList keptPictures() const
+    {
+        return QDir(path("home") + QStringLiteral("/Pictures"))
+            .entryList({QStringLiteral("*.png")}, QDir::Files);
     }
 
     QByteArray logSoFar() { return (mLog += mRavik->readAllStandardError()).right(4000); }
@@ -196,6 +238,52 @@ protected:
         info.setProcessEnvironment(mEnvironment);
         info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
         return info.waitForFinished(10000) && info.readAllStandardOutput().contains("Map State: IsViewable");
+    }
+
+    // The main application over the pattern with the library's images folder made what the mounts make of
+    // it; the full-screen hot key's capture must end in the pictures folder alone, the user told so.
+    void expectTheCaptureKeptOutsideTheLibrary(const char *mounts)
+    {
+        const QStringList wrapper = inAMountNamespace(QString::fromLatin1(mounts));
+        if (wrapper.isEmpty())
+            GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+        testsupport::NotificationBus bus;
+        ASSERT_TRUE(bus.serves());
+        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, true, wrapper));
+        const QString images = seenByRavik(imagesFolder());
+        ASSERT_FALSE(images.isEmpty());
+
+        const QString told = QStringLiteral("The capture was saved outside the library");
+        ASSERT_TRUE(testsupport::pressKeysUntil(
+            mServer->displayName(), {kShiftKey, kSuperKey, '3'},
+            [&] { return !keptPictures().isEmpty() && (bus.wasToldOf(told) || windowNamedIsShown(told)); },
+            60000))
+            << logSoFar().data();
+        for (const QString &name : keptPictures()) {
+            const QString kept = path("home") + QStringLiteral("/Pictures/") + name;
+            EXPECT_EQ(QImage(kept).size(), QSize(kScreenWidth, kScreenHeight)) << name.toStdString();
+            for (const auto &notice : bus.notifications().notices()) {
+                if (notice.title == told) {
+                    EXPECT_TRUE(notice.text.contains(kept)) << notice.text.toStdString();
+                }
+            }
+        }
+        const auto left = [&] {
+            return QDir(images).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        EXPECT_TRUE(testsupport::spinUntil([&] { return left().isEmpty(); }, 10000))
+            << left().join(u' ').toStdString();
+        // The library's own alert of a failed save does not come too: the capture's says what happened.
+        for (const QString &title :
+             {QStringLiteral("The document was not saved"), QStringLiteral("The disk is full")})
+            EXPECT_FALSE(bus.wasToldOf(title) || windowNamedIsShown(title)) << title.toStdString();
+        ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+        // No row stands for the capture.
+        RKDatabaseBuilder builder(path("home"));
+        ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 0);
     }
 
     QProcess *mRavik = nullptr;
@@ -472,4 +560,17 @@ TEST_F(CapturesKept, TheMenuHotKeyTakesAnotherProgramsOpenMenuAtOnce)
     logSoFar();
     EXPECT_EQ(mLog.count("capture -1 asked for"), 1) << logSoFar().data();
     EXPECT_EQ(imagePackages().size(), before.size() + 2);
+}
+
+// A library whose images folder takes no package keeps no part of a capture: neither a half-written package
+// nor a row without one. The picture is kept in the pictures folder, where the alert says.
+TEST_F(CapturesKept, AReadOnlyLibraryKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary(
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\""));
+}
+
+TEST_F(CapturesKept, ALibraryOnADiskWith20KiBFreeKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary("mount -t tmpfs -o size=20k tmpfs \"$1\""));
 }

@@ -177,13 +177,18 @@ void RKBrowserViewController::loadBrowser()
         return;
     mLoaded = true;
     QPointer<RKBrowserViewController> self(this);
-    observe(KErrorWhileSavingDocumentNotification, [self](const platform::Notification &notification) {
-        const QVariantMap info = notification.userInfo;
-        platform::onMainThread([self, info] {
-            if (self)
-                self->errorWhileSavingDocument(info);
-        });
-    });
+    observe(KErrorWhileSavingDocumentNotification,
+            [self, organizer = mOrganizer](const platform::Notification &notification) {
+                // The first save of a new document that fails is told by whoever added it (a capture says
+                // where its picture went instead).
+                if (organizer && organizer->isSavingNewDocument(notification.object))
+                    return;
+                const QVariantMap info = notification.userInfo;
+                platform::onMainThread([self, info] {
+                    if (self)
+                        self->errorWhileSavingDocument(info);
+                });
+            });
     const auto switchCollection = [self](const platform::Notification &notification) {
         const QString key = notification.userInfo.value(kCollectionKey).toString();
         platform::onMainThread(
