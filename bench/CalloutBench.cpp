@@ -8,14 +8,15 @@
 
 // A repaint at 100 % of a 1600 x 1000 picture holding 200 callouts of every kind, the bubbles glossy,
 // stroked and holding two lines of text, their tails swung: none changed since the last repaint, as while
-// the person moves the pointer or scrolls. The target is one frame, 16 ms.
-static void BM_RepaintTwoHundredCallouts(benchmark::State &state)
+// the person moves the pointer or scrolls. The target is one frame, 16 ms; the picture without callouts is
+// measured beside it.
+static void BM_RepaintCallouts(benchmark::State &state)
 {
     QImage picture(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     RKImageDocument document;
     document.initializeDocumentMembersWithImage(picture);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < state.range(0); ++i) {
         const int type = i % 8;
         const auto callout = RKCalloutFactory::sharedInstance().createCallout(type);
         callout->setProperties({{kCalloutKey, type},
@@ -23,7 +24,7 @@ static void BM_RepaintTwoHundredCallouts(benchmark::State &state)
                                 {kStyleKey, 1},
                                 {kStrokeKey, 1},
                                 {kStrokeWidthKey, 2},
-                                {kShadowKey, state.range(0) != 0},
+                                {kShadowKey, state.range(1) != 0},
                                 {kFontNameKey, QStringLiteral("DejaVu Sans")},
                                 {kFontSizeKey, 14}});
         callout->setShadowProperties({{kShadowBlurkey, 3.0},
@@ -50,4 +51,9 @@ static void BM_RepaintTwoHundredCallouts(benchmark::State &state)
     for (auto _ : state)
         repaint();
 }
-BENCHMARK(BM_RepaintTwoHundredCallouts)->ArgName("shadows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintCallouts)
+    ->ArgNames({"callouts", "shadows"})
+    ->Args({0, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -19,9 +19,11 @@
 #include "Platform/Graphics/SvgImage.h"
 #include "UI/Properties/RKPropertiesManager.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QThread>
 #include <QtMath>
 
 #include <cmath>
@@ -540,8 +542,10 @@ void RKCallout::drawInRect(const QRectF &, platform::GraphicsContext &context)
 
 bool RKCallout::drawFromPicture(platform::GraphicsContext &context)
 {
+    // Pictures made off the main thread (exports, previews) are not kept: the kept one is the screen's.
     QPainter *painter = context.painter();
-    if (!painter || context.shadow())
+    if (!painter || context.shadow() || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
         return false;
     const QTransform world = painter->worldTransform();
     if (world.type() > QTransform::TxScale)

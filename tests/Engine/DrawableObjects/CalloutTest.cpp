@@ -31,18 +31,8 @@ bool finite(QPointF point)
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
 
-class CalloutTest : public CreatorFixture {
+class CalloutTest : public CanvasCreatorFixture {
 protected:
-    void SetUp() override
-    {
-        CreatorFixture::SetUp();
-        engine->setView(&canvas);
-    }
-    void TearDown() override
-    {
-        CreatorFixture::TearDown();
-        engine->setView(nullptr);
-    }
     std::shared_ptr<RKCalloutCreator> calloutTool(int type)
     {
         return use<RKCalloutCreator>(
@@ -57,8 +47,6 @@ protected:
              {kToolActionId, QStringLiteral("2379")}});
     }
     std::shared_ptr<RKCallout> lastCallout() const { return std::dynamic_pointer_cast<RKCallout>(last()); }
-
-    FakeCanvas canvas;
 };
 
 } // namespace

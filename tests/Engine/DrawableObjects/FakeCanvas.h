@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DrawableObjects/CreatorFixture.h"
 #include "Engine/DrawableObjects/RKTextEditing.h"
 #include "Engine/RKEditorViewProtocol.h"
 
@@ -42,4 +43,21 @@ public:
         target = nullptr;
         std::exchange(delegate, nullptr)->textEditingDidEnd();
     }
+};
+
+// A creator's engine whose view is the stand-in canvas.
+class CanvasCreatorFixture : public CreatorFixture {
+protected:
+    void SetUp() override
+    {
+        CreatorFixture::SetUp();
+        engine->setView(&canvas);
+    }
+    void TearDown() override
+    {
+        CreatorFixture::TearDown();
+        engine->setView(nullptr);
+    }
+
+    FakeCanvas canvas;
 };

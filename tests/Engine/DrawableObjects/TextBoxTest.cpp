@@ -9,18 +9,8 @@
 
 namespace {
 
-class TextBoxTest : public CreatorFixture {
+class TextBoxTest : public CanvasCreatorFixture {
 protected:
-    void SetUp() override
-    {
-        CreatorFixture::SetUp();
-        engine->setView(&canvas);
-    }
-    void TearDown() override
-    {
-        CreatorFixture::TearDown();
-        engine->setView(nullptr);
-    }
     std::shared_ptr<RKTextCreator> textTool(int32_t textType = 0)
     {
         return use<RKTextCreator>({{kFontNameKey, QStringLiteral("DejaVu Sans")},
@@ -30,8 +20,6 @@ protected:
     }
     bool undoIsOn() const { return document->undoManager()->isUndoRegistrationEnabled(); }
     std::shared_ptr<RKTextObject> lastText() const { return std::dynamic_pointer_cast<RKTextObject>(last()); }
-
-    FakeCanvas canvas;
 };
 
 } // namespace
