@@ -705,6 +705,29 @@ add("BangCallout", cell(outline(star(12, 12, 10, 6.5, 9), star(12, 12, 8.5, 5, 9
 add("PowCallout", cell(star(12, 12, 10, 6.5, 9)))
 
 
+# The view toggle of the library: "expand" shows the library alone (four cells growing out of the
+# corners), "collapse" brings the editor back (two panes side by side).
+TOGGLE_MARK = {"up": (0.20, 0.20, 0.20, 1.0), "disabled": (0.62, 0.62, 0.62, 1.0)}
+
+
+def view_toggle(kind, state):
+    p = Picture(24, 22)
+    face = (KNOB_TOP, KNOB_TOP) if state == "disabled" else (KNOB_TOP, KNOB_BOTTOM)
+    p.draw(rounded(0, 0, 24, 22, 4), vertical(*face, 0, 22))
+    mark = solid(*TOGGLE_MARK[state])
+    if kind == "expand":
+        p.draw(union(rect(5, 5, 6, 5), rect(13, 5, 6, 5), rect(5, 12, 6, 5), rect(13, 12, 6, 5)), mark)
+    else:
+        p.draw(union(rect(5, 5, 5, 12), outline(rect(12, 5, 7, 12), rect(13, 6, 5, 10))), mark)
+    return p
+
+
+for kind in ("expand", "collapse"):
+    for state in ("up", "disabled"):
+        add("%s_%s" % (kind, state), view_toggle(kind, state))
+
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

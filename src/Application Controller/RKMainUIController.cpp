@@ -15,6 +15,9 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKMovieDocument.h"
 #include "Engine/RKEngine.h"
+#include "Global Declarations/QuartzUtilities.h"
+#include "Library/RKCollection.h"
+#include "Library/RKDatabaseKeys.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKCoverFlowController.h"
@@ -31,10 +34,21 @@
 #include "UI/PolishedWindow.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The view toggle button keeps the layout it switches to here.
+const char *const kToggleTagProperty = "viewToggleTag";
+
+} // namespace
 
 RKMainUIController::RKMainUIController(PolishedWindow *window)
     : mWindow(window), mEditorViewController(std::make_unique<RKEditorViewController>()),
@@ -61,7 +75,19 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     auto *browserLayout = new QVBoxLayout(browser);
     browserLayout->setContentsMargins(0, 0, 0, 0);
     browserLayout->setSpacing(0);
-    browserLayout->addWidget(mNavigationViewHandler->view());
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(0, 0, 4, 0);
+    searchRow->setSpacing(0);
+    searchRow->addWidget(mNavigationViewHandler->view(), 1);
+    mViewToggleButton = new QToolButton;
+    mViewToggleButton->setObjectName(QStringLiteral("viewToggleButton"));
+    mViewToggleButton->setAutoRaise(true);
+    mViewToggleButton->setIconSize(QSize(24, 22));
+    connect(mViewToggleButton, &QToolButton::clicked, this,
+            [this] { toggleView(mViewToggleButton->property(kToggleTagProperty).toInt()); });
+    setTagAndImageToViewToggleButtonForLayout(mWindowLayout);
+    searchRow->addWidget(mViewToggleButton);
+    browserLayout->addLayout(searchRow);
     // The sort pop-up, in the library-only layout.
     mSortMenus = std::make_unique<RKSortMenus>(RKOrganizerHandler::sharedOrganizerHandler());
     browserLayout->addWidget(mSortMenus->sortBar());
@@ -123,6 +149,10 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
             if (mWindowLayout == kLibraryOnlyLayout && (segment == 1 || segment == 2))
                 announceWindowLayout(kEditorWithToolsLayout);
         },
+        this);
+    center.addObserver(
+        RKLibrarySelectionDidChangeNotification, nullptr,
+        [this](const platform::Notification &notification) { librarySelectionDidChange(notification); },
         this);
     // Until the source list chooses, the browser shows the whole library once it is loaded.
     center.addObserver(
@@ -377,6 +407,46 @@ void RKMainUIController::windowLayoutChanged(const platform::Notification &notif
     setWindowLayout(notification.userInfo.value(WindowLayoutKey, mWindowLayout).toInt());
 }
 
+void RKMainUIController::librarySelectionDidChange(const platform::Notification &notification)
+{
+    const QString key = notification.userInfo.value(kCollectionKey).toString();
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    mSortMenus->sortPopUpButton()->setEnabled(organizer->numberOfDocumentsFromCollectionForKey(key) > 0);
+    // The trash's documents cannot be edited: it shows in the library alone, with no way to the editor.
+    if (notification.userInfo.value(kCollectionType).toInt() == RKCollection::kTrash) {
+        mViewToggleButton->hide();
+        announceWindowLayout(kLibraryOnlyLayout);
+        return;
+    }
+    mViewToggleButton->show();
+    setTagAndImageToViewToggleButtonForLayout(mWindowLayout);
+}
+
+void RKMainUIController::setTagAndImageToViewToggleButtonForLayout(int layout)
+{
+    const auto prepare = [this](int tag, const QString &image) {
+        mViewToggleButton->setProperty(kToggleTagProperty, tag);
+        QIcon icon(QPixmap::fromImage(GetCGImageNamed(image + QStringLiteral("_up"))));
+        icon.addPixmap(QPixmap::fromImage(GetCGImageNamed(image + QStringLiteral("_disabled"))),
+                       QIcon::Disabled);
+        mViewToggleButton->setIcon(icon);
+    };
+    if (layout == kEditorWithToolsAndLibraryLayout)
+        prepare(kLibraryOnlyLayout, QStringLiteral("expand"));
+    else if (layout == kLibraryOnlyLayout)
+        prepare(kEditorWithToolsAndLibraryLayout, QStringLiteral("collapse"));
+}
+
+void RKMainUIController::toggleView(int layout)
+{
+    if (layout != kEditorWithToolsAndLibraryLayout && layout != kLibraryOnlyLayout)
+        return;
+    // Either way the library comes back as the grid.
+    selectBrowserView(0);
+    announceWindowLayout(layout);
+    mViewToggleButton->show();
+}
+
 void RKMainUIController::announceWindowLayout(int layout)
 {
     platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
@@ -424,6 +494,7 @@ void RKMainUIController::modifyWidowLayout()
     }
     mSplitter->setSizes(sizes);
     mSortMenus->updateSortbyButtonForLayout(mWindowLayout);
+    setTagAndImageToViewToggleButtonForLayout(mWindowLayout);
     // The document made active while the view was out of sight.
     if (layoutShowsDocumentView()) {
         const auto active = RKEngine::sharedEngine()->getActiveDocument();

@@ -29,6 +29,7 @@ class RKMoviePlayerController;
 class QAction;
 class QSplitter;
 class QStackedWidget;
+class QToolButton;
 class RKThumbnailViewController;
 class RKBrowserViewController;
 class RKCoverFlowController;
@@ -73,6 +74,11 @@ public:
     void announceWindowLayout(int layout);
     // The library area and the document views, for the owner's tests.
     QWidget *libraryArea() const { return mLibraryArea; }
+    // The button beside the search field that switches between the library alone and the library beside
+    // the editor; its tag is the layout it switches to.
+    QToolButton *toggleButton() const { return mViewToggleButton; }
+    void toggleView(int layout);
+    void setTagAndImageToViewToggleButtonForLayout(int layout);
     QWidget *documentViews() const;
     RKPalletteUIController *palletteController() const { return mPalletteController; }
 
@@ -133,6 +139,7 @@ private:
     void installMovieItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
+    void librarySelectionDidChange(const platform::Notification &notification);
     void installLayoutItemsIn(RKMainMenu &menu);
     void installBrowserItemsIn(RKMainMenu &menu);
     void installGridMenusIn(RKMainMenu &menu);
@@ -158,6 +165,7 @@ private:
     int mLibraryWidth = 230;
     QList<QAction *> mLayoutItems;
     std::unique_ptr<RKSortMenus> mSortMenus;
+    QToolButton *mViewToggleButton = nullptr;
     // What the document view shows, to load the active document when the view comes back.
     std::weak_ptr<RKDocument> mShownDocument;
     RKEditorView *mEditorView = nullptr;

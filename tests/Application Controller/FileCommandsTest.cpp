@@ -15,6 +15,9 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
+#include "Library/RKCollection.h"
+#include "Library/RKDatabaseKeys.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -35,6 +38,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -439,6 +443,38 @@ TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct
     platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 48}});
     EXPECT_TRUE(controller->libraryArea()->isVisible());
     EXPECT_TRUE(controller->documentViews()->isVisible());
+}
+
+// The view toggle switches between the library beside the editor and the library alone, and is ready
+// for the way back each time; the trash shows in the library alone with the toggle gone until another
+// collection is chosen.
+TEST_F(MainWindowLayouts, TheViewToggleSwitchesBothWaysAndTheTrashShowsInTheLibraryAloneWithoutIt)
+{
+    QToolButton *toggle = controller->toggleButton();
+    const auto select = [](int type) {
+        platform::NotificationCenter::defaultCenter().post(
+            RKLibrarySelectionDidChangeNotification, nullptr,
+            {{kCollectionType, type}, {kCollectionKey, QStringLiteral("some-collection")}});
+    };
+    const auto tag = [&] { return toggle->property("viewToggleTag").toInt(); };
+    ASSERT_EQ(controller->windowLayout(), 45);
+    EXPECT_EQ(tag(), 47);
+    toggle->click();
+    EXPECT_EQ(controller->windowLayout(), 47);
+    EXPECT_FALSE(controller->documentViews()->isVisible());
+    EXPECT_EQ(tag(), 45);
+    toggle->click();
+    EXPECT_EQ(controller->windowLayout(), 45);
+    EXPECT_TRUE(controller->documentViews()->isVisible());
+    EXPECT_EQ(tag(), 47);
+
+    select(RKCollection::kTrash);
+    EXPECT_EQ(controller->windowLayout(), 47);
+    EXPECT_FALSE(toggle->isVisibleTo(&window));
+    select(RKCollection::kPlain);
+    EXPECT_EQ(controller->windowLayout(), 47);
+    EXPECT_TRUE(toggle->isVisibleTo(&window));
+    EXPECT_EQ(tag(), 45);
 }
 
 } // namespace

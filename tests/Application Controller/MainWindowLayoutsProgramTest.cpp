@@ -81,6 +81,30 @@ protected:
             order.append(cell.second);
         return order;
     }
+    // Where the screen shows the picture of the program's resources pixel for pixel; a null point when it
+    // shows it nowhere.
+    QPoint findOnScreen(const QString &name) const
+    {
+        const QImage picture =
+            QImage(qEnvironmentVariable("RAVIK_RESOURCES_DIR") + QStringLiteral("/%1.png").arg(name))
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage screen = screenImage().convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull() || screen.isNull())
+            return {};
+        // The button draws the picture over its own face: its middle rows are the picture's alone.
+        const int top = picture.height() / 4, bottom = picture.height() * 3 / 4;
+        const QRect window = windowRect();
+        for (int y = window.top(); y + picture.height() <= window.bottom(); ++y)
+            for (int x = window.left(); x + picture.width() <= window.right(); ++x) {
+                bool same = true;
+                for (int row = top; row < bottom && same; ++row)
+                    for (int column = 2; column < picture.width() - 2 && same; ++column)
+                        same = screen.pixel(x + column, y + row) == picture.pixel(column, row);
+                if (same)
+                    return QPoint(x + picture.width() / 2, y + picture.height() / 2);
+            }
+        return {};
+    }
     // View › Sort By and the item with the mnemonic, until the grid shows the order.
     bool sortFromTheViewMenu(uint32_t mnemonic, const QList<QRgb> &order)
     {
@@ -321,4 +345,35 @@ TEST_F(RavikLayouts, TheInfoPanelOpensInANoteWindowFromTheWindowMenuAndItsButton
     // The close button in the title bar's left corner.
     click(bar.topLeft() + QPoint(7, 7));
     EXPECT_TRUE(testsupport::spinUntil([&] { return titleBarPoints() == 0; }, 15000)) << logSoFar().data();
+
+TEST_F(RavikLayouts, TheViewToggleBesideTheSearchFieldShowsTheLibraryAloneAndBringsTheEditorBack)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    const auto editorShowsADocument = [&] {
+        for (const QRgb colour : kColours)
+            if (seen(colour).inEditor > 8 * kCellSamples)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
+
+    QPoint expand;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !(expand = findOnScreen(QStringLiteral("expand_up"))).isNull(); }, 30000))
+        << logSoFar().data();
+    click(expand);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return onlyTheLibraryShows(); }, 30000)) << logSoFar().data();
+
+    // Now the same button brings the editor back.
+    QPoint collapse;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !(collapse = findOnScreen(QStringLiteral("collapse_up"))).isNull(); }, 30000))
+        << logSoFar().data();
+    click(collapse);
+    EXPECT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
+    EXPECT_FALSE(findOnScreen(QStringLiteral("expand_up")).isNull());
 }
