@@ -345,6 +345,7 @@ TEST_F(RavikLayouts, TheInfoPanelOpensInANoteWindowFromTheWindowMenuAndItsButton
     // The close button in the title bar's left corner.
     click(bar.topLeft() + QPoint(7, 7));
     EXPECT_TRUE(testsupport::spinUntil([&] { return titleBarPoints() == 0; }, 15000)) << logSoFar().data();
+}
 
 TEST_F(RavikLayouts, TheViewToggleBesideTheSearchFieldShowsTheLibraryAloneAndBringsTheEditorBack)
 {
