@@ -190,6 +190,7 @@ void BM_ThumbnailCacheAfterALongScroll(benchmark::State &state)
             scroller->setValue(page * scroller->pageStep());
             grid.paint();
             loader->waitForJobs();
+            QCoreApplication::processEvents();
         }
     }
     state.counters["cache MiB"] = double(loader->cachedBytes()) / (1024 * 1024);

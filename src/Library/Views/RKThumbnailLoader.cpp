@@ -1,6 +1,7 @@
 #include "Library/Views/RKThumbnailLoader.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -85,9 +86,16 @@ void RKThumbnailLoader::waitForJobs()
 QImage RKThumbnailLoader::readThumbnail(const std::shared_ptr<RKDocument> &document, QSize pixelSize)
 {
     QImage image;
-    if (document->imageRepresentationType() == RKDocument::RepresentationType::Path) {
+    QString path;
+    if (document->imageRepresentationType() == RKDocument::RepresentationType::Path)
+        path = document->imageRepresentation().toString();
+    else if (document->documentMediaType() == kDocumentMediaTypeMovie)
+        // A movie's frame kept in its package is read at the cell's size too: asked for its picture, the
+        // movie would read it whole and keep it until the main thread lets it go.
+        path = document->thumbnailPath();
+    if (!path.isEmpty()) {
         // Only the scaled picture is decoded, and nothing is kept in the document.
-        QImageReader reader(document->imageRepresentation().toString());
+        QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         if (full.isValid())

@@ -1,10 +1,12 @@
 #include "support/Library/OrganizerFixture.h"
 
+#include "Document/RKDocumentKeys.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKThumbnailCellDelegate.h"
 #include "Library/Views/RKThumbnailLoader.h"
 #include "support/TestSupport.h"
+#include <QDir>
 
 #include <QSignalSpy>
 
@@ -74,6 +76,25 @@ TEST_F(ThumbnailLoader, JobsOfRowsScrolledAwayAreDropped)
     EXPECT_FALSE(loader.thumbnail(kept, QSize(32, 32)).isNull());
     EXPECT_EQ(ready.size(), 1);
     EXPECT_EQ(loader.cachedCount(), 1);
+}
+
+TEST_F(ThumbnailLoader, AMoviesStoredFrameIsReadAtTheCellsSizeAndNotKeptInTheMovie)
+{
+    const QStringList keys = addDocumentRows({QStringLiteral("clip")}, kDocumentMediaTypeMovie);
+    const auto documents = mOrganizer->documentsForKeys(keys, false);
+    ASSERT_EQ(documents.size(), 1);
+    const auto movie = documents.first();
+    const QString folder = movie->documentPath() + u'/' + kThumbnailImageFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage frame(640, 400, QImage::Format_RGB32);
+    frame.fill(Qt::blue);
+    ASSERT_TRUE(frame.save(folder + u'/' + movie->documentName() + QStringLiteral(".png")));
+
+    const QImage read = RKThumbnailLoader::readThumbnail(movie, QSize(64, 64));
+    EXPECT_EQ(read.size(), QSize(64, 40));
+    EXPECT_EQ(read.pixelColor(32, 20), QColor(Qt::blue));
+    // Nothing of the frame stays in the movie (read on a worker, it would wait there for the main thread).
+    EXPECT_TRUE(movie->thumbnail().isNull());
 }
 
 TEST(ThumbnailCell, TheDisplaySizeKeepsTheAspectAndFitsTheArea)
