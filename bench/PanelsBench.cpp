@@ -1,10 +1,16 @@
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
+#include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
+#include "Engine/DrawableObjects/RKTextObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKTool.h"
+#include "Engine/RKUndoManager.h"
+#include "UI/Properties/Panels/RKColorWell.h"
 #include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
 #include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 
 #include <QSlider>
 
@@ -14,16 +20,23 @@ namespace {
 
 const QString kLineToolId = QStringLiteral("1003");
 
-// A document holding this many lines of the line tool, all of them selected.
-std::shared_ptr<RKImageDocument> documentWithSelectedLines(int count)
+// A new 2000 x 2000 document, the engine's active one, with nothing selected.
+std::shared_ptr<RKImageDocument> emptyActiveDocument()
 {
     QImage picture(2000, 2000, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     auto document = std::make_shared<RKImageDocument>();
     document->initializeDocumentMembersWithImage(picture);
+    RKEngine::sharedEngine()->setActiveDocument(document);
+    RKEngine::sharedEngine()->setSelection(nullptr);
+    return document;
+}
+
+// A document holding this many lines of the line tool, all of them selected.
+std::shared_ptr<RKImageDocument> documentWithSelectedLines(int count)
+{
+    auto document = emptyActiveDocument();
     RKEngine *engine = RKEngine::sharedEngine();
-    engine->setActiveDocument(document);
-    engine->setSelection(nullptr);
     for (int i = 0; i < count; ++i) {
         auto line = RKStraightLine::initLineInLayer(nullptr, nullptr);
         line->setToolId(kLineToolId);
@@ -90,3 +103,59 @@ static void BM_StrokeWidthTickForSelectedLines(benchmark::State &state)
     RKEngine::sharedEngine()->setSelection(nullptr);
 }
 BENCHMARK(BM_StrokeWidthTickForSelectedLines)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A document holding this many annotations, half rectangles of the shape tool and half text boxes of the
+// text tool, all of them selected.
+std::shared_ptr<RKImageDocument> documentWithSelectedShapesAndTexts(int count)
+{
+    auto document = emptyActiveDocument();
+    RKEngine *engine = RKEngine::sharedEngine();
+    for (int i = 0; i < count; ++i) {
+        std::shared_ptr<RKDrawableObject> annotation;
+        if (i % 2 == 0) {
+            auto shape = std::make_shared<RKShapeObject>(nullptr, nullptr);
+            shape->setToolId(QStringLiteral("1001"));
+            annotation = shape;
+        } else {
+            auto text = std::make_shared<RKTextObject>(nullptr, nullptr);
+            text->setToolId(QStringLiteral("1009"));
+            text->setProperties({{kFontNameKey, QStringLiteral("DejaVu Sans")}, {kFontSizeKey, 12 + i % 5}});
+            text->setText(QStringLiteral("text %1").arg(i));
+            annotation = text;
+        }
+        annotation->setCurrentUndoManager(document->undoManager());
+        document->annotationContainer()->addObject(annotation);
+        engine->addToSelection(annotation);
+    }
+    return document;
+}
+
+} // namespace
+
+// A colour chosen in the common panel of 500 rectangles and 500 text boxes: the fill colour reaches each
+// rectangle and the text colour each text box through its own panel, each recording its undo, up to the
+// request to repaint.
+static void BM_ColourChangeForMixedSelection(benchmark::State &state)
+{
+    auto document = documentWithSelectedShapesAndTexts(int(state.range(0)));
+    RKEngine *engine = RKEngine::sharedEngine();
+    RKCommonPropertiesHandler &panel = RKCommonPropertiesHandler::sharedCommonPropertiesHandler();
+    panel.showSelection(engine->selectedObjects());
+    auto *view = qobject_cast<RKPanelView *>(panel.propertiesView());
+    auto *fill = view ? qobject_cast<RKColorWell *>(view->control(kSolidColorKey)) : nullptr;
+    if (!fill || !panel.textSection()) {
+        state.SkipWithError("the panel has no fill colour or text section");
+        return;
+    }
+    int tick = 0;
+    for (auto _ : state) {
+        const platform::Color colour = platform::Color::colorWithCalibratedRed((tick++ % 2) ? 1 : 0, 0, 0, 1);
+        emit fill->colorChanged(colour);
+        emit panel.textSection()->colorWell()->colorChanged(colour);
+        engine->setUpdate();
+    }
+    engine->setSelection(nullptr);
+}
+BENCHMARK(BM_ColourChangeForMixedSelection)->Arg(1000)->Unit(benchmark::kMillisecond);

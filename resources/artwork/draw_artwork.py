@@ -704,6 +704,21 @@ add("SharpEdgedCallout", cell(outline(union(star(12, 10, 9.5, 6.5, 8), TAIL), st
 add("BangCallout", cell(outline(star(12, 12, 10, 6.5, 9), star(12, 12, 8.5, 5, 9)), rect(11.2, 8, 1.6, 5), rect(11.2, 14, 1.6, 1.6)))
 add("PowCallout", cell(star(12, 12, 10, 6.5, 9)))
 
+# The palette's select button: an arrow pointer on a plate, blue while the selection tool is current, darker
+# while pressed, pale while the window is inactive.
+def select_button(top, bottom, mark):
+    plate = vertical(top, bottom, 0, 24)
+    arrow = polygon([(12, 4), (12, 19), (15.5, 15.5), (18.5, 21), (20.5, 20), (17.5, 14.5), (22, 14)])
+    return Picture(34, 24).draw(rounded(0, 0, 34, 24, 5), plate).draw(arrow, solid(*mark))
+
+
+add("select_up", select_button((0.9, 0.9, 0.9, 1.0), (0.74, 0.74, 0.74, 1.0), (0.2, 0.2, 0.22, 1.0)))
+add("select_down", select_button((0.66, 0.66, 0.66, 1.0), (0.55, 0.55, 0.55, 1.0), (0.12, 0.12, 0.14, 1.0)))
+add("select_blue_up", select_button((0.4, 0.62, 0.92, 1.0), (0.2, 0.4, 0.72, 1.0), (1.0, 1.0, 1.0, 1.0)))
+add("select_blue_down", select_button((0.2, 0.4, 0.72, 1.0), (0.12, 0.28, 0.56, 1.0), (0.92, 0.92, 0.92, 1.0)))
+add("select_blue_disabled", select_button((0.7, 0.78, 0.9, 1.0), (0.6, 0.68, 0.8, 1.0), (0.95, 0.95, 0.95, 1.0)))
+add("select_disabled", select_button((0.88, 0.88, 0.88, 1.0), (0.8, 0.8, 0.8, 1.0), (0.6, 0.6, 0.62, 1.0)))
+
 
 # The view toggle of the library: "expand" shows the library alone (four cells growing out of the
 # corners), "collapse" brings the editor back (two panes side by side).

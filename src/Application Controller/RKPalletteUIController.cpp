@@ -1,5 +1,7 @@
 #include "Application Controller/RKPalletteUIController.h"
 
+#include "UI/RKImageButton.h"
+
 #include "Application Controller/RKTabViewControl.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocumentKeys.h"
@@ -208,11 +210,46 @@ QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entr
 QWidget *RKPalletteUIController::loadToolsUI()
 {
     mToolSet = new QButtonGroup(this);
-    QWidget *view = makeGrid(this, mToolSet, kPaletteEntries, int(std::size(kPaletteEntries)),
+    QWidget *grid = makeGrid(this, mToolSet, kPaletteEntries, int(std::size(kPaletteEntries)),
                              mEngine->getTools(), QStringLiteral("tool_"));
-    view->setObjectName(QStringLiteral("toolPallete"));
     connect(mToolSet, &QButtonGroup::idClicked, this, [this](int id) { changePalleteTools(id); });
+    // The select button sits above the grid, on the grid's ground.
+    auto *view = new QWidget(this);
+    view->setObjectName(QStringLiteral("toolPallete"));
+    view->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    mSelectButton = new RKImageButton(view);
+    mSelectButton->setObjectName(QStringLiteral("selectButton"));
+    mSelectButton->setToolTip(platform::localized(QStringLiteral("Select_tool")));
+    connect(mSelectButton, &QAbstractButton::clicked, this, [this] { select(); });
+    layout->addWidget(mSelectButton, 0, Qt::AlignLeft);
+    layout->addWidget(grid);
+    indicateVisualStateForSelectionTool(false);
     return view;
+}
+
+void RKPalletteUIController::indicateVisualStateForSelectionTool(bool active)
+{
+    mSelectionToolActiveStatus = active;
+    if (!mSelectButton)
+        return;
+    if (!isAppActive() && window() && window()->isVisible())
+        mSelectButton->setImageNames(
+            active ? QStringLiteral("select_blue_disabled") : QStringLiteral("select_disabled"), {});
+    else if (active)
+        mSelectButton->setImageNames(QStringLiteral("select_blue_up"), QStringLiteral("select_blue_down"));
+    else
+        mSelectButton->setImageNames(QStringLiteral("select_up"), QStringLiteral("select_down"));
+}
+
+void RKPalletteUIController::select()
+{
+    if (mCurrentTool == kSelectToolId)
+        return;
+    checkCell(mToolSet, kSelectToolId);
+    changeTool(kSelectToolId);
 }
 
 QWidget *RKPalletteUIController::loadEffectsUI()
@@ -267,19 +304,32 @@ void RKPalletteUIController::setSelectedPalletteType(int type)
 
 void RKPalletteUIController::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange) {
-        // The cells' ground is lighter while the window is active.
-        const QColor ground = isAppActive() ? QColor(174, 174, 174) : QColor::fromRgbF(0.816, 0.816, 0.816);
-        for (QWidget *grid : {mToolPalletteView, mEffectsPalletteView}) {
-            QPalette palette = grid->palette();
-            palette.setColor(QPalette::Window, ground);
-            grid->setPalette(palette);
-        }
-        if (mPalletteType == Effects)
-            if (RKPropertiesHandler *panel = panelOfEffect(mCurrentEffect))
-                panel->setDeactiveImage(!isAppActive());
-    }
+    if (event->type() == QEvent::ActivationChange)
+        updateForActivation();
     RKToolPalleteView::changeEvent(event);
+}
+
+bool RKPalletteUIController::event(QEvent *event)
+{
+    // The window's activation reaches the widgets inside it as these two, not as an activation change.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        updateForActivation();
+    return RKToolPalleteView::event(event);
+}
+
+void RKPalletteUIController::updateForActivation()
+{
+    // The cells' ground is lighter while the window is active.
+    const QColor ground = isAppActive() ? QColor(174, 174, 174) : QColor::fromRgbF(0.816, 0.816, 0.816);
+    for (QWidget *grid : {mToolPalletteView, mEffectsPalletteView}) {
+        QPalette palette = grid->palette();
+        palette.setColor(QPalette::Window, ground);
+        grid->setPalette(palette);
+    }
+    if (mPalletteType == Effects)
+        if (RKPropertiesHandler *panel = panelOfEffect(mCurrentEffect))
+            panel->setDeactiveImage(!isAppActive());
+    indicateVisualStateForSelectionTool(mSelectionToolActiveStatus);
 }
 
 void RKPalletteUIController::changePalleteTools(int toolId)
@@ -296,6 +346,7 @@ void RKPalletteUIController::changePalleteTools(int toolId)
 
 void RKPalletteUIController::changeTool(int toolId)
 {
+    indicateVisualStateForSelectionTool(toolId == kSelectToolId);
     if (toolId != mCurrentTool) {
         mEngine->setSelection(nullptr);
         mCurrentTool = toolId;
@@ -395,6 +446,7 @@ void RKPalletteUIController::indicateOnStateForSelectionTool()
 {
     mCurrentTool = kSelectToolId;
     checkCell(mToolSet, kSelectToolId);
+    indicateVisualStateForSelectionTool(true);
     associateSelectedToolWithEngine(QString::number(kSelectToolId));
     applyCursor();
 }
@@ -433,6 +485,8 @@ void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
     applyCursor();
     if (mMainUIController)
         mMainUIController->setEnabledPropertiesButton(segment != Effects);
+    if (segment == Effects)
+        indicateVisualStateForSelectionTool(false);
     if (segment == Tools || segment == Effects)
         platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
                                                            {{WindowLayoutKey, kEditorWithToolsLayout}});

@@ -21,6 +21,7 @@ class RKMainUIControllerProtocol;
 class RKPropertiesHandler;
 class RKTabViewControl;
 class RKTool;
+class RKImageButton;
 
 inline const QString kEffectsCleanUpNotificationKey = QStringLiteral("EffectsCleanUpNotificationKey");
 
@@ -53,6 +54,9 @@ public:
 
     // The button of a tool (effect) of the grid; null for an id the grid does not offer.
     QAbstractButton *toolButton(int toolId) const;
+    // The button beside the tool grid that makes the selection tool current.
+    RKImageButton *selectButton() const { return mSelectButton; }
+    bool selectionToolActiveStatus() const { return mSelectionToolActiveStatus; }
     QAbstractButton *effectButton(int effectId) const;
     RKTabViewControl *tabViewControl() const { return mTabViewControl; }
     RKFlattenConfirmationHandler *flattenConfirmationHandler() { return &mFlattenConfirmationHandler; }
@@ -80,6 +84,10 @@ public:
     void changeTool(int toolId);
     void activateSelectionTool();
     void indicateOnStateForSelectionTool();
+    // The select button shows the selection tool as current or not, in the window's active or inactive
+    // pictures.
+    void indicateVisualStateForSelectionTool(bool active);
+    void select();
     // Chooses an effect as a click on its cell does.
     void changePalleteEffects(int effectId);
     // Whether a preview of the current effect waits to be flattened and the user wants to be asked about
@@ -98,9 +106,12 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *loadToolsUI();
+    // The cells' ground, the effect panel's pictures and the select button follow the window's activation.
+    void updateForActivation();
     QWidget *loadEffectsUI();
     void changePalleteTools(int toolId);
     void associateSelectedToolWithEngine(const QString &toolId);
@@ -136,6 +147,8 @@ private:
     QWidget *mToolPalletteView = nullptr;
     QWidget *mEffectsPalletteView = nullptr;
     QButtonGroup *mToolSet = nullptr;
+    RKImageButton *mSelectButton = nullptr;
+    bool mSelectionToolActiveStatus = false;
     QButtonGroup *mEffectSet = nullptr;
     QVBoxLayout *mPanelSlot = nullptr;
     QWidget *mToolPropertiesView = nullptr;

@@ -136,6 +136,14 @@ void RKTabViewControl::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool RKTabViewControl::event(QEvent *event)
+{
+    // Inside the window, its activation arrives as these two.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        update();
+    return QWidget::event(event);
+}
+
 void RKTabViewControl::handleFlattenPendingState()
 {
     if (mPalleteController)

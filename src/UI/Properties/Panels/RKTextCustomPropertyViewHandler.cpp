@@ -238,11 +238,10 @@ void RKTextCustomPropertyViewHandler::checkForTextCommonProperties(
     QVariantList names, traits, sizes, alignments, colours, styles;
     for (const auto &annotation : annotations) {
         // A shape without a text has the text bit but no text style to compare.
-        if (!annotation || !(annotation->objectStyleTags() & kStyleTagText))
+        if (!annotation || !(annotation->objectStyleTags() & kStyleTagText) ||
+            !annotation->objectForKey(QStringLiteral("mTextAttributes")))
             continue;
         const QVariant name = annotation->valueForKeyPath(QStringLiteral("mTextAttributes.fontName"));
-        if (!name.isValid())
-            continue;
         names << name;
         traits << annotation->valueForKeyPath(QStringLiteral("mTextAttributes.fontWeight"));
         sizes << annotation->valueForKeyPath(QStringLiteral("mTextAttributes.fontSize"));
