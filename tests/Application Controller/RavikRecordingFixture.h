@@ -118,6 +118,18 @@ protected:
     // it was written for a while unless asked to answer at once.
     void startAreaRecording(QString *movie, bool settle = true)
     {
+        ASSERT_NO_FATAL_FAILURE(dragOutTheArea());
+        constexpr int kReturnKeyCode = 36; // of the evdev keyboard
+        mServer->pressKey(kReturnKeyCode, true);
+        mServer->pressKey(kReturnKeyCode, false);
+        mServer->sync();
+        ASSERT_NO_FATAL_FAILURE(waitForTheMovie(movie, settle));
+    }
+
+    // Both programs started over the test's desktop, the area's hot key pressed and the area dragged out;
+    // the assistant is up beside it.
+    void dragOutTheArea()
+    {
         {
             platform::UserDefaults defaults(kRavikId);
             defaults.setObject(mAssistantValues, QStringLiteral("RavikRecordingAssistantValues"));
@@ -140,12 +152,11 @@ protected:
         testsupport::spinUntil([] { return false; }, 500);
         testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
         testsupport::spinUntil([] { return false; }, 300);
-        constexpr int kReturnKeyCode = 36; // of the evdev keyboard
-        mServer->pressKey(kReturnKeyCode, true);
-        mServer->pressKey(kReturnKeyCode, false);
-        mServer->sync();
+    }
 
-        // The helper writes the movie straight into the package the main application gave it.
+    // The helper writes the movie straight into the package the main application gave it.
+    void waitForTheMovie(QString *movie, bool settle)
+    {
         ASSERT_TRUE(testsupport::spinUntil(
             [&] {
                 QDirIterator it(libraryView() + QStringLiteral("/Videos"), {QStringLiteral("*.mov")},

@@ -2,13 +2,16 @@
 // what is kept when the helper dies on the way.
 #include "Application Controller/RavikRecordingFixture.h"
 #include "Capture/RKCaptureProtocols.h"
+#include "Helper/RKRecordingAssistant.h"
 #include "Platform/Audio/AudioStream.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "support/ClickPlayer.h"
 #include "support/Media/FlashesAndClicks.h"
 #include "support/PulseDaemon.h"
+#include "support/RecordingPanelLayout.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -235,6 +238,7 @@ protected:
         // programs' environment then takes.
         ASSERT_TRUE(
             mDaemon.start({{QStringLiteral("MicSink"), QStringLiteral("MicSink"), 48000, 2},
+                           {QStringLiteral("RavikDevice"), QStringLiteral("RavikDevice"), 48000, 2},
                            {QStringLiteral("Speakers"), QStringLiteral("Built-in Output"), 44100, 2}}))
             << mDaemon.error().toStdString();
         ASSERT_FALSE(
@@ -256,6 +260,8 @@ protected:
         ASSERT_TRUE(mSound);
     }
 
+    QString defaultOutput() const { return mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed(); }
+
     testsupport::PulseDaemon mDaemon;
     std::shared_ptr<platform::audio::SoundServer> mSound;
 };
@@ -268,7 +274,8 @@ protected:
 TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesByTheHotKey)
 {
     QString movie;
-    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie, false));
+    // The first pause after the sound's place in the movie is known (its first half second).
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
     // Off the recorded area until it flashes; on it, at (100, 50) of the picture.
     testsupport::XvfbServer::Window square;
     square.rect = QRect(1100, 700, 40, 40);
@@ -315,4 +322,100 @@ TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesB
         QStringLiteral("%1/Videos/%2/Original/%3.mov")
             .arg(libraryView(), packages.first(), QFileInfo(packages.first()).completeBaseName());
     testmovies::expectFlashesInStepWithClicks(kept, QPoint(120, 70), 0, early, late);
+}
+
+// The helper killed while it records the computer's sound, which it had sent into the loopback: the main
+// application starts it again, and the new helper gives the user the speakers back at once, before any
+// recording; the movie is kept and becomes a library document.
+TEST_F(RavikRecordingWithSound, AHelperKilledWhileRecordingTheComputersSoundGivesTheSpeakersBackWhenItReturns)
+{
+    mAssistantValues.insert(QStringLiteral("RecordSystemAudio"), 1);
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie, false));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return defaultOutput() == QLatin1String("RavikDevice"); }, 20000))
+        << defaultOutput().toStdString() << "\n"
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 2; }, 60000)) << logSoFar().data();
+    ASSERT_NO_FATAL_FAILURE(killTheHelper());
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return defaultOutput() == QLatin1String("Speakers"); }, 20000))
+        << defaultOutput().toStdString() << "\n"
+        << logSoFar().data();
+    EXPECT_TRUE(told(QStringLiteral("Recording_Helper_Ended_Title"),
+                     QStringLiteral("Recording_Helper_Ended_Kept_Message")));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(true);
+}
+
+// The assistant's check boxes and its Record button take the mouse with both programs running: everything
+// is off in the options the main application keeps; clicks turn on the microphone, the computer's sound
+// and a stop after one second, and Record starts it. The movie the library keeps has the picture and both
+// sounds.
+TEST_F(RavikRecordingWithSound, TheAssistantsBoxesAndRecordButtonTakeClicks)
+{
+    mAssistantValues = {{QStringLiteral("RecordAudio"), 0},
+                        {QStringLiteral("RecordSystemAudio"), 0},
+                        {QStringLiteral("CaptureMouseCursor"), 1}};
+    const QString microphone = QStringLiteral("Record audio from");
+    const QString computerAudio = QStringLiteral("Record computer audio");
+    const QString timedStop = platform::localized(kStopRecordingAutomaticallyText);
+    const QString record = QStringLiteral("Record");
+    testsupport::PanelLayout folded, unfolded;
+    {
+        RKRecordingAssistant here(nullptr, false);
+        here.putupPanelAtPoint(QPointF(400, 300));
+        folded = testsupport::layoutOf(here.optionsPanel());
+        for (QCheckBox *check : here.optionsPanel()->findChildren<QCheckBox *>())
+            if (check->text() == timedStop)
+                check->click();
+        unfolded = testsupport::layoutOf(here.optionsPanel());
+    }
+    for (const QString &name : {microphone, computerAudio, timedStop, record})
+        ASSERT_TRUE(folded.controls.contains(name)) << name.toStdString();
+    ASSERT_TRUE(unfolded.controls.contains(QStringLiteral("seconds up")));
+
+    ASSERT_NO_FATAL_FAILURE(dragOutTheArea());
+    const auto screen = platform::WindowServer::connect(mServer->displayName());
+    ASSERT_TRUE(screen);
+    QRect panel;
+    // The helper's panel may be wider than the one built here (its microphone list names the device the
+    // helper chose): what stands in the right half keeps its place from the right edge.
+    const auto fits = [](const QRect &onScreen, const testsupport::PanelLayout &layout) {
+        return onScreen.height() == layout.size.height() && onScreen.width() >= layout.size.width();
+    };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return fits(panel = testsupport::panelOnScreen(*screen), folded); }, 20000))
+        << panel.width() << "x" << panel.height() << " on the screen, " << folded.size.width() << "x"
+        << folded.size.height() << " built here";
+    const auto clickOn = [&](const testsupport::PanelLayout &layout, const QString &name) {
+        QPoint at = layout.controls.value(name).center();
+        if (at.x() > layout.size.width() / 2)
+            at.rx() += panel.width() - layout.size.width();
+        testsupport::clickPointer(*mServer, panel.bottomLeft() + QPoint(0, 1) + at);
+    };
+    clickOn(folded, microphone);
+    clickOn(folded, computerAudio);
+    clickOn(folded, timedStop);
+    // The timed stop's fields fold out above its box: the panel grows upwards.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return fits(panel = testsupport::panelOnScreen(*screen), unfolded); }, 10000))
+        << panel.width() << "x" << panel.height();
+    clickOn(unfolded, QStringLiteral("seconds up"));
+    clickOn(unfolded, record);
+    // No Return: the button started it, and the one second set stops it.
+    QString movie;
+    ASSERT_NO_FATAL_FAILURE(waitForTheMovie(&movie, false));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    expectOneMovieDocumentInTheLibrary(true, nullptr, 0.5);
+    QDirIterator it(libraryView() + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    auto kept = platform::MovieFile::open(it.next());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->tracks().size(), 3); // the picture, the microphone, the computer's sound
 }

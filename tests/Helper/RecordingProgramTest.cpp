@@ -13,7 +13,9 @@
 
 #include "support/Media/TestMovies.h"
 #include "support/PulseDaemon.h"
+#include "support/RecordingPanelLayout.h"
 #include "support/SessionBus.h"
+#include "support/UserInput.h"
 #include "support/XvfbServer.h"
 
 #include <QCheckBox>
@@ -88,18 +90,7 @@ protected:
     virtual void prepareDesktop() {}
     void dragArea(QPoint from, QPoint to) { HelperProgram::dragArea(*mX, from, to); }
     // A click as a hand makes it: resting before and while pressing, since the helper reads the place.
-    void clickAt(QPoint point)
-    {
-        mX->movePointer(point);
-        mX->sync();
-        testsupport::spinUntil([] { return false; }, 300);
-        mX->pressButton(1, true);
-        mX->sync();
-        testsupport::spinUntil([] { return false; }, 200);
-        mX->pressButton(1, false);
-        mX->sync();
-        testsupport::spinUntil([] { return false; }, 300);
-    }
+    void clickAt(QPoint point) { testsupport::clickPointer(*mX, point); }
     void press(int key)
     {
         mX->pressKey(key, true);
@@ -420,76 +411,10 @@ TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
     EXPECT_FALSE(QFileInfo::exists(mRecording.value(QStringLiteral("RecordFilePath")).toString()));
 }
 
-namespace {
-
-// The assistant's panel as this process builds it (the same fonts and style as the helper's): its size and
-// where its controls stand, measured from its bottom-left corner, which stays put when a part folds out.
-struct PanelLayout {
-    QSize size;
-    QMap<QString, QRect> controls;
-};
-
-PanelLayout layoutOf(const QWidget *panel)
-{
-    PanelLayout layout{panel->size(), {}};
-    const auto place = [&](const QString &name, const QWidget *control, QRect part) {
-        part.translate(control->mapTo(panel, QPoint()) - QPoint(0, panel->height()));
-        layout.controls.insert(name, part);
-    };
-    for (const QCheckBox *check : panel->findChildren<QCheckBox *>())
-        place(check->text(), check, check->rect());
-    for (const QPushButton *button : panel->findChildren<QPushButton *>())
-        place(button->text(), button, button->rect());
-    // The lists in their order on the panel: the microphones, then the ratios.
-    const QList<QComboBox *> lists = panel->findChildren<QComboBox *>();
-    for (qsizetype i = 0; i < lists.size(); ++i)
-        place(QStringLiteral("list %1").arg(i), lists[i], lists[i]->rect());
-    if (const auto *field = panel->findChild<QLineEdit *>(QStringLiteral("Seconds"));
-        field && field->isVisible())
-        place(QStringLiteral("seconds"), field, field->rect());
-    if (const auto *stepper = panel->findChild<QSpinBox *>(QStringLiteral("SecondsStepper"));
-        stepper && stepper->isVisible()) {
-        QStyleOptionSpinBox option;
-        option.initFrom(stepper);
-        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-        option.frame = true;
-        place(QStringLiteral("seconds up"), stepper,
-              stepper->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, stepper));
-    }
-    return layout;
-}
-
-// The panel's frame on the screen: the box of the pixels in its background colour.
-QRect panelOnScreen(const platform::WindowServer &server)
-{
-    const QImage screen =
-        server.displayImage(QRectF(QPointF(0, 0), QSizeF(server.mainDisplay().bounds.size())));
-    QRect found;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            if ((screen.pixel(x, y) | 0xff000000u) == qRgb(0x2b, 0x2b, 0x2b))
-                found |= QRect(x, y, 1, 1);
-    return found;
-}
-
-// The panel standing on its bottom-left corner: the run of its background colour up its left edge and along
-// its bottom edge.
-QRect panelAtCorner(const platform::WindowServer &server, QPoint bottomLeft)
-{
-    const QImage screen =
-        server.displayImage(QRectF(QPointF(0, 0), QSizeF(server.mainDisplay().bounds.size())));
-    const auto background = [&](int x, int y) {
-        return screen.valid(x, y) && (screen.pixel(x, y) | 0xff000000u) == qRgb(0x2b, 0x2b, 0x2b);
-    };
-    int top = bottomLeft.y(), right = bottomLeft.x();
-    while (background(bottomLeft.x(), top - 1))
-        --top;
-    while (background(right + 1, bottomLeft.y()))
-        ++right;
-    return QRect(QPoint(bottomLeft.x(), top), QPoint(right, bottomLeft.y()));
-}
-
-} // namespace
+using testsupport::layoutOf;
+using testsupport::panelAtCorner;
+using testsupport::PanelLayout;
+using testsupport::panelOnScreen;
 
 TEST_F(RecordingProgram, TheAssistantsBoxesAndRecordButtonTakeClicks)
 {

@@ -30,6 +30,20 @@ inline void dragPointer(XvfbServer &x, QPoint from, QPoint to)
     x.sync();
 }
 
+// A click as a hand makes it: resting before and while pressing, for programs that read the place.
+inline void clickPointer(XvfbServer &x, QPoint at)
+{
+    x.movePointer(at);
+    x.sync();
+    spinUntil([] { return false; }, 300);
+    x.pressButton(1, true);
+    x.sync();
+    spinUntil([] { return false; }, 200);
+    x.pressButton(1, false);
+    x.sync();
+    spinUntil([] { return false; }, 300);
+}
+
 // Presses the keys (X keysyms) again each second until done answers true, as a person would whose first
 // press came before the program listened; false when it never did in the time.
 inline bool pressKeysUntil(const QString &displayName, std::initializer_list<uint32_t> keysyms,
