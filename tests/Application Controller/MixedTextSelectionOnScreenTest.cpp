@@ -1,11 +1,13 @@
 // A rectangle and a text box selected together with Ctrl+A in the real main window, on an X server of the
 // test's own: selecting them changes neither, the common panel's text section sizes and underlines the
-// text box, and Ctrl+Z gives each annotation back exactly as it was.
+// text box, Ctrl+Z gives each annotation back exactly as it was, and a colour typed into the shared colour
+// dialog colours the text box.
 #include "Application Controller/EditorOnScreen.h"
 #include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
 #include "Engine/RKUndoManager.h"
 #include "UI/Editor/RKTextEditorView.h"
+#include "UI/Properties/Panels/RKColorWell.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 #include "support/Core/AnnotationXml.h"
@@ -13,7 +15,9 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QSlider>
 #include <cstdio>
@@ -116,6 +120,37 @@ int changeTheTextOfAMixedSelection()
         return fail("the undos changed the rectangle");
     if (!testsupport::spinUntil([&] { return section->sizeSlider()->value() == qRound(sizeBefore); }))
         return fail("after the undos the text section shows the size %d", section->sizeSlider()->value());
+    // A colour typed into the shared colour dialog the text section's well opens: the text takes it live.
+    screen.clickWidget(section->colorWell());
+    QColorDialog *dialog = nullptr;
+    if (!testsupport::spinUntil([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *candidate = qobject_cast<QColorDialog *>(top); candidate && candidate->isVisible())
+                    dialog = candidate;
+            return dialog != nullptr;
+        }))
+        return fail("the text colour well opened no colour dialog");
+    QLineEdit *html = nullptr;
+    for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+        if (edit->text().startsWith(QLatin1Char('#')))
+            html = edit;
+    if (!html)
+        return fail("the colour dialog has no field for a colour's code");
+    screen.clickWidget(html);
+    if (!testsupport::spinUntil([&] { return html->hasFocus(); }))
+        return fail("a click on the colour code did not give it the keyboard");
+    // The code after its "#".
+    html->setSelection(1, int(html->text().size()) - 1);
+    if (!screen.type({'0', '0', '8', '0', 'f', 'f', kReturnKey}))
+        return fail("the colour code could not be typed");
+    const auto textColour = [&] {
+        return text->textAttributes()->textColor().value_or(platform::Color()).toQColor();
+    };
+    if (!testsupport::spinUntil([&] { return textColour().name() == QStringLiteral("#0080ff"); }))
+        return fail("the typed colour left the text box %s", qPrintable(textColour().name()));
+    if (testsupport::annotationXml(*shape) != shapeXml)
+        return fail("the text colour reached the rectangle");
+    dialog->hide();
     std::printf("the common panel's text section changed the text box and undo gave both back\n");
     return 0;
 }
