@@ -1,6 +1,7 @@
 #include "Library/Views/RKBrowserModel.h"
 
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
 #include "Library/RKCollection.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKSourceListModel.h"
@@ -224,6 +225,39 @@ void RKBrowserModel::documentChanged(const QString &key)
     emit dataChanged(changed, changed);
 }
 
+namespace {
+
+// A drag's data with the TIFF of its first picture, made when a receiver asks for it.
+class RKDraggedDocumentsData : public QMimeData {
+public:
+    explicit RKDraggedDocumentsData(std::function<QByteArray()> tiff) : mTiff(std::move(tiff)) {}
+
+    QStringList formats() const override { return QMimeData::formats() << RKBrowserModel::kTiffType; }
+    bool hasFormat(const QString &type) const override
+    {
+        return type == RKBrowserModel::kTiffType || QMimeData::hasFormat(type);
+    }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        if (type != RKBrowserModel::kTiffType)
+            return QMimeData::retrieveData(type, metaType);
+        if (!mMade) {
+            mData = mTiff();
+            mMade = true;
+        }
+        return mData;
+    }
+
+private:
+    std::function<QByteArray()> mTiff;
+    mutable QByteArray mData;
+    mutable bool mMade = false;
+};
+
+} // namespace
+
 QStringList RKBrowserModel::mimeTypes() const
 {
     return {RKSourceListModel::kDocumentsType, QStringLiteral("text/uri-list")};
@@ -240,7 +274,13 @@ QMimeData *RKBrowserModel::mimeData(const QModelIndexList &indexes) const
     QStringList keys;
     for (const int row : std::as_const(rows))
         keys.append(keyAt(row));
-    auto *data = new QMimeData;
+    QMimeData *data = nullptr;
+    const auto first = rows.isEmpty() ? nullptr : documentAt(rows.first());
+    if (mTiffExporter && first && first->documentMediaType() == kDocumentMediaTypeImage)
+        data = new RKDraggedDocumentsData(
+            [exporter = mTiffExporter, row = rows.first()] { return exporter(row); });
+    else
+        data = new QMimeData;
     data->setData(RKSourceListModel::kDocumentsType,
                   RKSourceListModel::encodeDocuments(mCollectionKey, keys));
     if (mDragExporter)

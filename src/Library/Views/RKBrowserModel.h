@@ -47,6 +47,10 @@ public:
     // Files for other programs that a drag of the rows carries as well (made when the drag starts).
     using DragExporter = std::function<QList<QUrl>(const QList<int> &rows)>;
     void setDragExporter(DragExporter exporter) { mDragExporter = std::move(exporter); }
+    // The TIFF data a drag offers when its first document is a picture, asked for only by a receiver.
+    static inline const QString kTiffType = QStringLiteral("image/tiff");
+    using TiffExporter = std::function<QByteArray(int row)>;
+    void setTiffExporter(TiffExporter exporter) { mTiffExporter = std::move(exporter); }
 
     QString keyAt(int row) const;
     int rowOfKey(const QString &key) const; // -1 when not shown
@@ -74,4 +78,5 @@ private:
     mutable QCache<QString, std::shared_ptr<RKDocument>> mShown;
     bool mEditable = true;
     DragExporter mDragExporter;
+    TiffExporter mTiffExporter;
 };

@@ -52,6 +52,9 @@ RKBrowserViewController::RKBrowserViewController(RKOrganizerHandler *organizer, 
       mSelection(new QItemSelectionModel(mModel, this))
 {
     mSelectedDocumentKeys = defaults().objectForKey(kSelectedDocumentList).toMap();
+    // What a drag of the rows hands to other programs, whichever form shows them.
+    mModel->setDragExporter([this](const QList<int> &rows) { return arrayOfExportedDocsForIndexes(rows); });
+    mModel->setTiffExporter([this](int row) { return imageDataAtIndex(row); });
     connect(mSelection, &QItemSelectionModel::selectionChanged, this, [this] {
         if (!mSelectingItems)
             selectionDidChange();

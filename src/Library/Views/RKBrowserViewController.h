@@ -109,6 +109,9 @@ public:
     // exported in the drag-out format, movies as copies of their files. Each is marked as shared by a
     // drag. The documents that cannot be written are left out.
     QList<QUrl> arrayOfExportedDocsForIndexes(const QList<int> &rows);
+    // The picture of the row as TIFF, exported into the same folder and marked as shared by a drag; empty
+    // when it is no picture or cannot be written.
+    QByteArray imageDataAtIndex(int row);
     // Whether a dropped file is one the library imports: an existing picture, movie or document package.
     static bool shouldAcceptPath(const QString &path);
     static bool shouldAcceptDrag(const QStringList &paths);

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -98,6 +99,28 @@ QList<QUrl> RKBrowserViewController::arrayOfExportedDocsForIndexes(const QList<i
             files.append(QUrl::fromLocalFile(path));
     }
     return files;
+}
+
+QByteArray RKBrowserViewController::imageDataAtIndex(int row)
+{
+    constexpr qint64 kTiffFormat = 2;
+    const auto image = std::dynamic_pointer_cast<RKImageDocument>(documentAtIndex(row));
+    platform::Error error;
+    const QString folder = platform::privateTemporaryFolder(kDraggedFilesFolder, &error);
+    if (!image || folder.isEmpty())
+        return {};
+    const QString path = platform::uniqueFilePath(folder, image->documentName(),
+                                                  RKPreferenceUtility::getFileExtensionForType(kTiffFormat));
+    image->documentInfo().addToDocumentSharedBy(kDraggedOutShareCode, image->documentKey());
+    QFile file(path);
+    if (!image->exportImageToURL(QUrl::fromLocalFile(path),
+                                 RKPreferenceUtility::getFileFormatForType(kTiffFormat)) ||
+        !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBrowserPasteboard)
+            << "the document" << image->documentName() << "was not exported as TIFF";
+        return {};
+    }
+    return file.readAll();
 }
 
 // Dropping in

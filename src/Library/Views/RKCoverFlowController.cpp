@@ -7,7 +7,6 @@ RKCoverFlowController::RKCoverFlowController(RKOrganizerHandler *organizer, RKTh
                                              QObject *parent)
     : RKBrowserViewController(organizer, parent), mLoader(loader)
 {
-    mModel->setDragExporter([this](const QList<int> &rows) { return arrayOfExportedDocsForIndexes(rows); });
 }
 
 RKCoverFlowController::~RKCoverFlowController()

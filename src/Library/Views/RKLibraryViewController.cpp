@@ -62,6 +62,13 @@ RKLibraryViewController::RKLibraryViewController(RKOrganizerHandler *organizer,
 {
     mModel->setCollectionTypeSource(
         [this](const QString &key) { return mOrganizer ? int(mOrganizer->collectionTypeForKey(key)) : 0; });
+    connect(mModel, &RKSourceListModel::collectionsReordered, this, [](RKOutlineNode *section) {
+        QStringList keys;
+        for (qsizetype index = 0; index < section->numberOfChildren(); ++index)
+            keys.append(section->childAtIndex(index)->collectionKey());
+        defaults().setObject(keys, section->collectionType() == RKOutlineNode::kSmart ? kSmartCollectionKeys
+                                                                                      : kNewCollectionKeys);
+    });
     connect(mModel, &RKSourceListModel::renameRequested, this,
             [this](RKOutlineNode *node, const QString &name) { renameCollectionWithGivenName(node, name); });
     connect(mModel, &RKSourceListModel::documentsDropped, this,

@@ -20,7 +20,9 @@ RKOutlineView::RKOutlineView(RKSourceListModel *model, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::EditKeyPressed);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Its collections are dragged to another place; documents come from the grid.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setFrameShape(QFrame::NoFrame);

@@ -146,11 +146,12 @@ Qt::ItemFlags RKSourceListModel::flags(const QModelIndex &index) const
     const RKOutlineNode *node = index.isValid() ? nodeForIndex(index) : nullptr;
     if (!node)
         return Qt::NoItemFlags;
+    // A section takes its own collections between its rows.
     if (!node->isLeafNode())
-        return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (node->canDeleteNode())
-        flags |= Qt::ItemIsEditable;
+        flags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
     return flags;
 }
 
@@ -167,7 +168,39 @@ bool RKSourceListModel::setData(const QModelIndex &index, const QVariant &value,
 
 QStringList RKSourceListModel::mimeTypes() const
 {
-    return {kDocumentsType};
+    return {kDocumentsType, kSmartCollectionType, kNewCollectionType};
+}
+
+QMimeData *RKSourceListModel::mimeData(const QModelIndexList &indexes) const
+{
+    // Only the first dragged row counts, and only a smart or a plain collection moves.
+    const RKOutlineNode *node = indexes.isEmpty() ? nullptr : nodeForIndex(indexes.first());
+    if (!node || !node->isLeafNode() || !node->canDeleteNode())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(node->collectionType() == RKOutlineNode::kSmart ? kSmartCollectionType : kNewCollectionType,
+                  QCborValue(QCborArray{node->collectionKey()}).toCbor());
+    return data;
+}
+
+RKOutlineNode *RKSourceListModel::reorderedNode(const QMimeData *data, const RKOutlineNode *section) const
+{
+    if (!data || !section || section->isLeafNode())
+        return nullptr;
+    QString type;
+    if (data->hasFormat(kSmartCollectionType))
+        type = kSmartCollectionType;
+    else if (data->hasFormat(kNewCollectionType))
+        type = kNewCollectionType;
+    const int sectionType = type == kSmartCollectionType ? RKOutlineNode::kSmart : RKOutlineNode::kPlain;
+    if (type.isEmpty() || section->collectionType() != sectionType)
+        return nullptr;
+    const QCborValue value = QCborValue::fromCbor(data->data(type));
+    const QString key = value.isArray() ? value.toArray().at(0).toString() : QString();
+    for (qsizetype index = 0; !key.isEmpty() && index < section->numberOfChildren(); ++index)
+        if (RKOutlineNode *child = section->childAtIndex(index); child->collectionKey() == key)
+            return child;
+    return nullptr;
 }
 
 Qt::DropActions RKSourceListModel::supportedDropActions() const
@@ -221,9 +254,12 @@ RKSourceListModel::DropKind RKSourceListModel::dropKindFor(const RKOutlineNode *
     }
 }
 
-bool RKSourceListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+bool RKSourceListModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
                                         const QModelIndex &parent) const
 {
+    // A collection moves between the rows of its own section.
+    if (data && (data->hasFormat(kSmartCollectionType) || data->hasFormat(kNewCollectionType)))
+        return action == Qt::MoveAction && row != -1 && reorderedNode(data, nodeForIndex(parent));
     if (!data || !data->hasFormat(kDocumentsType) || row != -1)
         return false;
     const QStringList documents = decodeDocuments(data->data(kDocumentsType));
@@ -237,6 +273,13 @@ bool RKSourceListModel::dropMimeData(const QMimeData *data, Qt::DropAction actio
     // The drop asks again what the hover approved: the two are separate calls.
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
+    if (RKOutlineNode *moved = reorderedNode(data, nodeForIndex(parent))) {
+        RKOutlineNode *section = moved->parentNode();
+        const qsizetype from = section->getTheIndexOfObject(moved);
+        moveNode(moved, from < row ? row - 1 : row);
+        emit collectionsReordered(section);
+        return true;
+    }
     const QStringList documents = decodeDocuments(data->data(kDocumentsType));
     RKOutlineNode *target = nodeForIndex(parent);
     const DropKind kind = dropKindFor(target, documents, mTypeOf ? mTypeOf(documents.first()) : 0);

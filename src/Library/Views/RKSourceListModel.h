@@ -15,6 +15,9 @@ class RKSourceListModel : public QAbstractItemModel {
 public:
     // The grid's documents on a pasteboard: the source collection's key, then the document keys.
     static inline const QString kDocumentsType = QStringLiteral("ravik");
+    // A smart or a plain collection dragged to another place in its section: an array of its key.
+    static inline const QString kSmartCollectionType = QStringLiteral("smartCollection");
+    static inline const QString kNewCollectionType = QStringLiteral("newCollection");
     static constexpr int kLeafHeight = 20;
     static constexpr int kSectionHeight = 16;
 
@@ -49,6 +52,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDropActions() const override;
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                          const QModelIndex &parent) const override;
@@ -59,8 +64,13 @@ signals:
     void renameRequested(RKOutlineNode *node, const QString &name);
     void documentsDropped(RKOutlineNode *target, DropKind kind, const QString &sourceKey,
                           const QStringList &keys);
+    // A collection was dragged to another place in the section.
+    void collectionsReordered(RKOutlineNode *section);
 
 private:
+    // The collection a reorder drag carries, and the section it may go to; null when it is none.
+    RKOutlineNode *reorderedNode(const QMimeData *data, const RKOutlineNode *section) const;
+
     std::unique_ptr<RKOutlineNode> mRoot;
     std::function<int(const QString &)> mTypeOf;
 };

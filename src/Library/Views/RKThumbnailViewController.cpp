@@ -30,7 +30,6 @@ RKThumbnailViewController::RKThumbnailViewController(RKOrganizerHandler *organiz
     : RKBrowserViewController(organizer, parent), mLoader(new RKThumbnailLoader(this))
 {
     connect(mLoader, &RKThumbnailLoader::thumbnailReady, mModel, &RKBrowserModel::documentChanged);
-    mModel->setDragExporter([this](const QList<int> &rows) { return arrayOfExportedDocsForIndexes(rows); });
 }
 
 RKThumbnailViewController::~RKThumbnailViewController()

@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QMimeData>
 
 namespace {
 
@@ -283,4 +285,32 @@ TEST_F(BrowserViewController, ARightClickShowsTheMenuOfWhatItFallsOnAndOfTheActi
     QApplication::sendEvent(viewport, &click);
     EXPECT_TRUE(cell.isVisible());
     cell.hide();
+}
+
+TEST_F(BrowserViewController, ADraggedPictureOffersItsTiffToTheReceiverAndAMovieOffersNone)
+{
+    const auto picture = addSavedPicture(QStringLiteral("shot"), QSize(30, 20));
+    const QStringList movies = addDocumentRows({QStringLiteral("clip")}, kDocumentMediaTypeMovie);
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    RKBrowserModel *model = controller().model();
+    const int pictureRow = model->rowOfKey(picture->documentKey());
+    const int movieRow = model->rowOfKey(movies.first());
+    ASSERT_GE(pictureRow, 0);
+    ASSERT_GE(movieRow, 0);
+
+    const std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(pictureRow)}));
+    ASSERT_TRUE(dragged->hasFormat(RKBrowserModel::kTiffType));
+    EXPECT_TRUE(dragged->formats().contains(RKBrowserModel::kTiffType));
+    const QImage tiff = QImage::fromData(dragged->data(RKBrowserModel::kTiffType), "TIFF");
+    ASSERT_FALSE(tiff.isNull());
+    EXPECT_EQ(tiff.size(), QSize(30, 20));
+    EXPECT_EQ(tiff.pixelColor(15, 10), QColor(Qt::red));
+
+    // The picture first: its TIFF; a movie first: none.
+    const std::unique_ptr<QMimeData> both(
+        model->mimeData({model->index(movieRow), model->index(pictureRow)}));
+    EXPECT_EQ(both->hasFormat(RKBrowserModel::kTiffType), pictureRow < movieRow);
+    const std::unique_ptr<QMimeData> movie(model->mimeData({model->index(movieRow)}));
+    EXPECT_FALSE(movie->hasFormat(RKBrowserModel::kTiffType));
+    EXPECT_TRUE(movie->data(RKBrowserModel::kTiffType).isEmpty());
 }

@@ -94,7 +94,8 @@ protected:
                                     kEmptyTrashShowMessage,
                                     kDisplayedSmartCollectionsKey,
                                     kIsUpdate,
-                                    kNewCollectionKeys};
+                                    kNewCollectionKeys,
+                                    kSmartCollectionKeys};
     std::unique_ptr<RKThumbnailViewController> mBrowser;
     std::unique_ptr<RKLibraryViewController> mSourceList;
     std::unique_ptr<QAbstractItemModelTester> mTester;
@@ -237,6 +238,79 @@ TEST_F(SourceList, DocumentsDroppedFromTheGridJoinWhatTheDropAllows)
     }
     mOrganizer->numberOfDocumentsFromCollectionForKey(mPlainKey);
     EXPECT_EQ(mOrganizer->collectionForKey(mPlainKey)->documentKeys(), QStringList{keys[1]});
+}
+
+TEST_F(SourceList, ACollectionDraggedToAnotherPlaceInItsSectionStaysThereAfterARestart)
+{
+    collection(QStringLiteral("Beach"), RKCollection::kPlain, {});
+    collection(QStringLiteral("City"), RKCollection::kPlain, {});
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(mOrganizer->loadData());
+    RKSourceListModel *model = sourceList().model();
+    RKOutlineNode *plain = nullptr;
+    for (RKOutlineNode *leaf : model->leaves())
+        if (leaf->collectionKey() == mPlainKey)
+            plain = leaf;
+    ASSERT_TRUE(plain);
+    RKOutlineNode *section = plain->parentNode();
+    const auto order = [&section] {
+        QStringList names;
+        for (qsizetype index = 0; index < section->numberOfChildren(); ++index)
+            names.append(section->childAtIndex(index)->collectionName());
+        return names;
+    };
+    const QStringList before = order();
+    ASSERT_EQ(before.size(), 3);
+    RKOutlineNode *last = section->childAtIndex(2);
+    const std::unique_ptr<QMimeData> data(model->mimeData({model->indexForNode(last)}));
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->hasFormat(RKSourceListModel::kNewCollectionType));
+    const QModelIndex sectionIndex = model->indexForNode(section);
+
+    // Only between the rows of its own section, and only as a move.
+    RKOutlineNode *trash = nullptr;
+    for (RKOutlineNode *leaf : model->leaves())
+        if (leaf->collectionKey() == mTrashKey)
+            trash = leaf;
+    ASSERT_TRUE(trash);
+    const struct {
+        const char *what;
+        QModelIndex parent;
+        int row;
+        Qt::DropAction action;
+        bool accepted;
+    } cases[] = {
+        {"onto a collection", model->indexForNode(plain), -1, Qt::MoveAction, false},
+        {"into another section", model->indexForNode(trash->parentNode()), 0, Qt::MoveAction, false},
+        {"as a copy", sectionIndex, 0, Qt::CopyAction, false},
+        {"to the top of its section", sectionIndex, 0, Qt::MoveAction, true},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(model->canDropMimeData(data.get(), each.action, each.row, 0, each.parent), each.accepted)
+            << each.what;
+    // Library categories, the trash and sections are not dragged.
+    EXPECT_EQ(model->mimeData({model->indexForNode(trash)}), nullptr);
+    EXPECT_EQ(model->mimeData({sectionIndex}), nullptr);
+
+    ASSERT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, 0, 0, sectionIndex));
+    QStringList expected = before;
+    expected.move(2, 0);
+    EXPECT_EQ(order(), expected);
+    // Down past the next row: counted before the move, it lands after it.
+    const std::unique_ptr<QMimeData> again(model->mimeData({model->indexForNode(section->childAtIndex(0))}));
+    ASSERT_TRUE(model->dropMimeData(again.get(), Qt::MoveAction, 2, 0, sectionIndex));
+    expected.move(0, 1);
+    EXPECT_EQ(order(), expected);
+
+    mTester.reset();
+    mSourceList.reset();
+    mBrowser.reset();
+    sourceList();
+    for (RKOutlineNode *leaf : sourceList().model()->leaves())
+        if (leaf->collectionKey() == mPlainKey)
+            section = leaf->parentNode();
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(defaults().objectForKey(kNewCollectionKeys).toStringList().size(), 3);
 }
 
 TEST_F(SourceList, ANewMovieSelectsTheCategoryThatHoldsEveryMedia)
