@@ -22,7 +22,8 @@ public:
     static double foldedAngle(double degrees);
 
 protected:
-    std::shared_ptr<RKDrawableObject> target() const;
+    // The object resized: the first selected one.
+    virtual std::shared_ptr<RKDrawableObject> target() const;
 
 private:
     QPointF mResizeAnchorPoint;

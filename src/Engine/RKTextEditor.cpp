@@ -5,14 +5,52 @@
 #include "Engine/IRKEngine.h"
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEditorViewProtocol.h"
+#include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKObjectCreatorDataSource.h"
+#include "Engine/RKResizer.h"
+#include "Engine/RKUndoManager.h"
 
 #include <QWidget>
 
-RKTextEditor::RKTextEditor(RKObjectCreatorDataSource *dataSource) : RKBaseEventHandler(dataSource)
+namespace {
+
+// The knobs of the annotation being edited: it resizes the editor's annotation (which a new one is not
+// selected yet), and a new annotation's edit keeps the history closed until the edit ends.
+class EditedTextResizer : public RKResizer {
+public:
+    EditedTextResizer(RKObjectCreatorDataSource *dataSource, const RKTextEditor &editor)
+        : RKResizer(dataSource), mEditor(editor)
+    {
+    }
+    void mouseUp(const RKEvent &event) override
+    {
+        RKResizer::mouseUp(event);
+        if (mEditor.createsTarget())
+            if (const auto undo = dataSource()->getActiveUndoManager())
+                undo->disableUndo();
+    }
+
+protected:
+    std::shared_ptr<RKDrawableObject> target() const override { return mEditor.editedObject(); }
+
+private:
+    const RKTextEditor &mEditor;
+};
+
+// The pointer off the edited annotation: a click there ends the edit.
+QCursor offTextCursor()
+{
+    return RKCursorController::cursorWithImageNamed(QStringLiteral("OKCursor"), QPoint(2, 7),
+                                                    Qt::ArrowCursor);
+}
+
+} // namespace
+
+RKTextEditor::RKTextEditor(RKObjectCreatorDataSource *dataSource)
+    : RKBaseEventHandler(dataSource), mTextResizer(std::make_shared<EditedTextResizer>(dataSource, *this))
 {
 }
 
@@ -62,6 +100,14 @@ void RKTextEditor::mouseDown(const RKEvent &event)
         return;
     const QPointF point = dataSource()->convertPointFromWindow(event.locationInWindow());
     const int32_t code = annotation->hitTest(point);
+    if ((code == kHitResizeKnob || code == kHitTextResize) && mShowing) {
+        // The knobs stay live while the text is typed: the box is resized and the text follows it.
+        if (RKEventManager *stack = owningStack() ? owningStack() : getEventManager()) {
+            stack->pushEventHandler(mTextResizer);
+            mTextResizer->mouseDown(event);
+        }
+        return;
+    }
     const bool onText = code == kHitText || code == kHitTextOther;
     if (!onText && mShowing) {
         // A press outside the text ends the edit; for some kinds it also acts on what lies there.
@@ -76,7 +122,7 @@ void RKTextEditor::mouseDown(const RKEvent &event)
                 top->mouseDown(event);
         return;
     }
-    if (RKTextEditing *text = editedText())
+    if (RKTextEditing *text = editedText(); text && text->hasClickAndTypeMode())
         text->setClickAndTypeText(true);
     if (mShowing && onText)
         if (RKEditorViewProtocol *view = canvas())
@@ -88,7 +134,7 @@ void RKTextEditor::mouseDragged(const RKEvent &event)
     RKBaseEventHandler::mouseDragged(event);
     mShouldResizeHorizontally = false;
     RKTextEditing *text = editedText();
-    if (text)
+    if (text && text->hasClickAndTypeMode())
         text->setClickAndTypeText(false);
     const std::shared_ptr<RKDrawableObject> annotation = target();
     if (!annotation)
@@ -116,14 +162,34 @@ void RKTextEditor::mouseUp(const RKEvent &event)
     if (!text)
         return;
     // A plain click makes a box that grows with its text; a box that cannot grow (curved text) is given
-    // up at once. Text of a fixed area (a callout just drawn) is typed into that area.
-    const bool taken = text->setClickAndTypeText(mShouldResizeHorizontally);
-    if (mShouldResizeHorizontally && !taken && text->isTextBoxResizable()) {
+    // up at once. Text of a fixed area (a callout, a shape) has no such mode and is typed into that area.
+    const bool taken = !text->hasClickAndTypeMode() || text->setClickAndTypeText(mShouldResizeHorizontally);
+    if (mShouldResizeHorizontally && !taken) {
         finishEditing();
         return;
     }
-    if (!mShowing)
+    if (!mShowing) {
+        bindToPanel();
         displayTextBox();
+    }
+}
+
+void RKTextEditor::bindToPanel()
+{
+    // A selected annotation is bound already; a new one is bound to its tool's panel while it is typed.
+    auto *engine = dynamic_cast<RKEngine *>(dataSource());
+    const std::shared_ptr<RKDrawableObject> annotation = target();
+    if (!engine || !annotation || annotation->selectionState() || mBound)
+        return;
+    engine->bindObject(annotation.get());
+    mBound = annotation;
+}
+
+void RKTextEditor::unbindFromPanel()
+{
+    if (auto *engine = dynamic_cast<RKEngine *>(dataSource()); engine && mBound)
+        engine->unbindObject(mBound.get());
+    mBound = nullptr;
 }
 
 void RKTextEditor::mouseMoved(const RKEvent &event)
@@ -135,7 +201,7 @@ void RKTextEditor::mouseMoved(const RKEvent &event)
         return;
     const QPointF point = dataSource()->convertPointFromWindow(event.locationInWindow());
     cursors->setCurrentCursor(annotation->bounds().contains(point) ? annotation->cursorAtPoint(point)
-                                                                   : QCursor(Qt::ArrowCursor));
+                                                                   : offTextCursor());
     cursors->updateCursor();
 }
 
@@ -168,6 +234,7 @@ void RKTextEditor::finishEditing()
     const std::shared_ptr<RKDrawableObject> annotation = target();
     RKTextEditing *text = editedText();
     const bool emptied = text && text->text().trimmed().isEmpty();
+    unbindFromPanel();
     if (text)
         text->endTextEditing();
     // An emptied text box goes; a new one was never added.
@@ -245,7 +312,13 @@ void RKTextEditor::drawSelectedState(platform::GraphicsContext &context)
 
 std::optional<QCursor> RKTextEditor::cursor() const
 {
-    return QCursor(Qt::IBeamCursor);
+    return RKTextEditor::textCursor();
+}
+
+QCursor RKTextEditor::textCursor()
+{
+    return RKCursorController::cursorWithImageNamed(QStringLiteral("TextCursor"), QPoint(9, 32),
+                                                    Qt::IBeamCursor);
 }
 
 void ravikRegisterRKTextEditor()

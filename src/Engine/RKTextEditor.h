@@ -6,6 +6,7 @@
 #include <memory>
 
 class RKEditorViewProtocol;
+class RKResizer;
 
 // The handler on top of the stack while an annotation's text is edited in place: it has the canvas show
 // the text being typed over the annotation, sizes a new text box while it is dragged out, ends the edit
@@ -40,23 +41,34 @@ public:
     void drawPendingObject(platform::GraphicsContext &context) override;
     void drawSelectedState(platform::GraphicsContext &context) override;
     std::optional<QCursor> cursor() const override;
+    // The text tool's cursor, an I-beam.
+    static QCursor textCursor();
 
     void textEditingDidEnd() override;
     // Ends an edit under way as a press outside it does, and leaves the stack.
     void endEditing();
+    // The annotation being edited (or about to be).
+    std::shared_ptr<RKDrawableObject> editedObject() const { return target(); }
+    // Whoever started the edit makes the annotation it edits.
+    bool createsTarget() const { return mDelegate && mDelegate->createsTargetObject(); }
 
 private:
     std::shared_ptr<RKDrawableObject> target() const;
     RKTextEditing *editedText() const;
     RKEditorViewProtocol *canvas() const;
-    bool createsTarget() const { return mDelegate && mDelegate->createsTargetObject(); }
     void displayTextBox();
+    void bindToPanel();
+    void unbindFromPanel();
     void finishEditing();
     void popFromStack();
 
     RKTextEditorDelegate *mDelegate = nullptr;
     // The annotation of the edit under way.
     std::shared_ptr<RKDrawableObject> mTarget;
+    // Takes the drags on the edited annotation's knobs.
+    std::shared_ptr<RKResizer> mTextResizer;
+    // The annotation this editor bound to its tool's panel (one the selection had not bound).
+    std::shared_ptr<RKDrawableObject> mBound;
     bool mShowing = false;
     bool mShouldResizeHorizontally = true;
     bool mFinishing = false;

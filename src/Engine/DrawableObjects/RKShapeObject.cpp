@@ -356,10 +356,8 @@ void RKShapeObject::setAttributes(const platform::XmlAttributes &attributes)
 
 void ravikRegisterRKShapeObject()
 {
+    // The shape tool makes shapes that hold a text; plain shapes come from captures and stored documents.
     RKAnnotationKind kind{QStringLiteral("RKShapeObject"), RKAnnotationRegistry::factoryOf<RKShapeObject>()};
-    kind.creatorClassName = QStringLiteral("RKShapeObjectCreator");
-    kind.cursorName = QStringLiteral("S6");
-    kind.creation = RKCreationStyle::DragOut;
     kind.panelClassName = QStringLiteral("RKShapePropertiesHandler");
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

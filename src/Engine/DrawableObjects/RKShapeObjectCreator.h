@@ -49,12 +49,12 @@ protected:
     virtual std::shared_ptr<RKShapeObject> shapeClass() const;
     int32_t toolShapeType() const;
     std::shared_ptr<RKShapeObject> pendingShape() const;
-
-private:
     // How the kind being drawn is made.
     RKCreationStyle creation() const;
-    void addPolygonVertex(QPointF point, int clickCount);
     void giveLayersToPendingShape();
+
+private:
+    void addPolygonVertex(QPointF point, int clickCount);
 
     platform::BezierPath mShapePath;
     int32_t mCurrentShape = 0;

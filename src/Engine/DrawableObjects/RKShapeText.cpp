@@ -1,16 +1,9 @@
 #include "Engine/DrawableObjects/RKShapeText.h"
 
 #include "Document/RKXmlWriter.h"
-#include "Engine/DrawableObjects/AttributedStringData.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKTextRenderer.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
-#include "UI/Properties/RKPropertiesManager.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcShapeText, "ravik.annotation.shapetext")
 
 RKShapeText::RKShapeText()
 {
@@ -18,7 +11,7 @@ RKShapeText::RKShapeText()
 }
 
 RKShapeText::RKShapeText(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
-    : RKShapeObject(std::move(layer), std::move(selectionLayer))
+    : RKTextCarrying(std::move(layer), std::move(selectionLayer))
 {
     initializeStyles();
 }
@@ -35,30 +28,10 @@ bool RKShapeText::isKindOfClass(const QString &className) const
     return className == QLatin1String("RKShapeText") || RKShapeObject::isKindOfClass(className);
 }
 
-void RKShapeText::setText(const QString &text)
-{
-    if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
-        return;
-    const QString old = mTextToDraw;
-    registerUndo([this, old] { setText(old); });
-    mTextToDraw = text;
-    didChangeValueForKey(QStringLiteral("text"));
-    updateDirtyRect();
-}
-
 void RKShapeText::initializeStyles()
 {
     RKShapeObject::initializeStyles();
-    mTextAttributes = std::make_shared<RKTextAttributes>(this);
-    mTextRenderer = std::make_shared<RKTextRenderer>();
-    mTextRenderer->setTextAttributes(mTextAttributes);
-}
-
-void RKShapeText::changeFontSize(double fontSize)
-{
-    mTextAttributes->setFontSize(fontSize);
-    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
-                                                       {{kFontSizeKey, float(fontSize)}});
+    resetTextStyle();
 }
 
 QRectF RKShapeText::visibleTextBounds() const
@@ -77,14 +50,28 @@ QRectF RKShapeText::textBounds() const
     return bounds;
 }
 
+void RKShapeText::rotateByAngle(double angle)
+{
+    RKShapeObject::rotateByAngle(angle);
+    if (RKTextbox *box = textBox())
+        box->setRotation(this->angle());
+}
+
+void RKShapeText::setSize(QSizeF size)
+{
+    RKShapeObject::setSize(size);
+    if (RKTextbox *box = textBox())
+        box->changeFrame(textBounds());
+}
+
 bool RKShapeText::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint, int64_t anchorCode)
 {
     const double oldWidth = size().width();
     const double oldFontSize = fontSize();
     const bool answer = RKShapeObject::resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
     const bool cornerKnob = anchorCode == 1 || anchorCode == 4 || anchorCode == 16 || anchorCode == 64;
-    // A zero width has no ratio to scale by.
-    if (cornerKnob && oldWidth != 0.0)
+    // A zero width has no ratio to scale by; the text being typed keeps its size.
+    if (cornerKnob && oldWidth != 0.0 && !textBox())
         changeFontSize(oldFontSize * size().width() / oldWidth);
     return answer;
 }
@@ -123,12 +110,7 @@ void RKShapeText::drawText()
     if (!context)
         return;
     context->saveGraphicsState();
-    const QRectF box = textBounds().toAlignedRect();
-    mTextRenderer->setBounds(box);
-    mTextRenderer->setMaxBounds(box);
-    mTextRenderer->setString(mTextToDraw);
-    mTextRenderer->setEditing(false);
-    mTextRenderer->setDrawCursor(false);
+    prepareRendererForBox(textBounds());
     const QPointF centre = bounds().center();
     context->translate(centre.x(), centre.y());
     context->rotate(angle());
@@ -144,37 +126,10 @@ void RKShapeText::setProperties(const QVariantMap &properties)
     mTextAttributes->setProperties(properties);
 }
 
-QStringList RKShapeText::bindableKeyPaths() const
-{
-    return RKShapeObject::bindableKeyPaths() + RKTextAttributes::bindableKeyPaths();
-}
-
-platform::KeyValueObject *RKShapeText::objectForKey(const QString &key) const
-{
-    if (key == QLatin1String("mTextAttributes"))
-        return mTextAttributes.get();
-    return RKShapeObject::objectForKey(key);
-}
-
 void RKShapeText::setAttributes(const platform::XmlAttributes &attributes)
 {
     RKShapeObject::setAttributes(attributes);
     mTextAttributes->loadAttributes(attributes);
-}
-
-void RKShapeText::propertyWillChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-void RKShapeText::propertyDidChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-std::shared_ptr<platform::UndoManager> RKShapeText::getActiveUndoManager()
-{
-    return currentUndoManager();
 }
 
 QRectF RKShapeText::maxBounds() const
@@ -193,7 +148,7 @@ int32_t RKShapeText::hitTest(QPointF point) const
 QCursor RKShapeText::cursorAtPoint(QPointF point) const
 {
     if (pointHitsPath(point))
-        return QCursor(Qt::OpenHandCursor);
+        return QCursor(mTextBeingEdited ? Qt::IBeamCursor : Qt::OpenHandCursor);
     return cursorForKnob(knobAtCursorPoint(point));
 }
 
@@ -216,12 +171,7 @@ void RKShapeText::addBasicProperties(const QVariantMap &properties)
 void RKShapeText::serializeWithObject(RKXmlWriter &writer) const
 {
     // The text is made before the attributes are written, which mark the text attributes as stored.
-    QString rtf;
-    if (!mTextToDraw.isEmpty()) {
-        const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
-        rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
-            attributed, platform::TextRange{0, attributed.length()}));
-    }
+    const QString rtf = mTextToDraw.isEmpty() ? QString() : textAsRTF();
     writer.startElement(kAnnotationProperty);
     mTextAttributes->serializeWithObject(writer);
     RKDrawableObject::serializeWithObject(writer);
@@ -235,16 +185,11 @@ void RKShapeText::serializeWithObject(RKXmlWriter &writer) const
 
 bool RKShapeText::setTextData(const QString &data)
 {
-    const auto attributed = AttributedStringData::initWithAlphaSupportRTF(data.toUtf8());
-    if (!attributed) {
-        qCWarning(lcShapeText) << "The stored text of a shape could not be read as RTF";
+    const auto attributed = readTextRTF(data, "shape");
+    if (!attributed)
         return true;
-    }
-    if (attributed->length() > 0) {
-        if (!mTextAttributes->mTextAttributesVersion())
-            mTextAttributes->loadAttributesFromString(*attributed);
+    if (attributed->length() > 0)
         setText(attributed->string());
-    }
     if (!mTextAttributes->containsProperty())
         mTextAttributes->resetProperties();
     return true;
@@ -252,6 +197,10 @@ bool RKShapeText::setTextData(const QString &data)
 
 void ravikRegisterRKShapeText()
 {
-    RKAnnotationRegistry::registerKind(
-        {QStringLiteral("RKShapeText"), RKAnnotationRegistry::factoryOf<RKShapeText>()});
+    RKAnnotationKind kind{QStringLiteral("RKShapeText"), RKAnnotationRegistry::factoryOf<RKShapeText>()};
+    kind.creatorClassName = QStringLiteral("RKAnnotationShapeCreator");
+    kind.cursorName = QStringLiteral("S6");
+    kind.creation = RKCreationStyle::DragOut;
+    kind.panelClassName = QStringLiteral("RKShapePropertiesHandler");
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKShapeObject.h"
-#include "Engine/DrawableObjects/RKTextAttributes.h"
-#include "Engine/DrawableObjects/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextCarrying.h"
 
 #include <memory>
-
-class RKTextRenderer;
 
 inline const QString kTextStringKey = QStringLiteral("TextStringKey");
 
 // A shape that carries a text inside its box; the kind of shape the shape tool makes. The text is
 // stored in the document as RTF in the shape's text element, its style as attributes of the shape's
 // property element. The text is drawn centred vertically inside the shape's box and turns with the shape.
-class RKShapeText : public RKShapeObject, public RKTextAttributesDelegate, public RKTextEditing {
+class RKShapeText : public RKTextCarrying<RKShapeObject> {
 public:
     RKShapeText();
     RKShapeText(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer);
@@ -22,23 +19,14 @@ public:
     QString className() const override;
     bool isKindOfClass(const QString &className) const override;
 
-    QString text() const override { return mTextToDraw; }
-    // Undoable; setting the text it already holds changes nothing.
-    void setText(const QString &text) override;
-
-    double fontSize() const { return mTextAttributes->fontSize(); }
-    // Sets the font size and tells the text panel, which follows the shape.
-    void changeFontSize(double fontSize);
     QVariantMap textProperties() const { return mTextAttributes->properties(); }
-    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
-    std::shared_ptr<RKTextRenderer> textRenderer() const override { return mTextRenderer; }
     // Edited in place centred in its box, turned with the shape; the shape does not draw the text meanwhile.
     QRectF textBoundsForEditing() override { return textBounds(); }
     double editingRotation() const override { return angle(); }
     bool drawsVerticalCenterText() const override { return true; }
     void beginTextEditing() override;
     void endTextEditing() override;
-    void updateDirtyRect() override { RKShapeObject::updateDirtyRect(); }
+    bool isTextBeingEdited() const { return mTextBeingEdited; }
     QString handlerClassForHitPart(int32_t part) const override;
 
     // The shape's unrotated box on the canvas.
@@ -50,20 +38,17 @@ public:
     QRectF maxBounds() const;
 
     void initializeStyles() override;
-    // A corner drag scales the font with the width.
+    // The text being edited follows the shape's turn and size.
+    void rotateByAngle(double angle) override;
+    void setSize(QSizeF size) override;
+    // A corner drag scales the font with the width, unless the text is being edited.
     bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                          int64_t anchorCode) override;
     void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
     using RKShapeObject::drawInRect;
     void drawText();
     void setProperties(const QVariantMap &properties) override;
-    QStringList bindableKeyPaths() const override;
-    platform::KeyValueObject *objectForKey(const QString &key) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
-
-    void propertyWillChangeForKey(const QString &key) override;
-    void propertyDidChangeForKey(const QString &key) override;
-    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override;
 
     // A hit inside the body of a kind that can hold text answers the text code, so a double click edits it.
     int32_t hitTest(QPointF point) const override;
@@ -77,8 +62,5 @@ public:
     bool setTextData(const QString &data) override;
 
 private:
-    QString mTextToDraw;
     bool mTextBeingEdited = false;
-    std::shared_ptr<RKTextAttributes> mTextAttributes;
-    std::shared_ptr<RKTextRenderer> mTextRenderer;
 };

@@ -17,7 +17,7 @@ RKTextCreator::~RKTextCreator() = default;
 
 std::optional<QCursor> RKTextCreator::cursor() const
 {
-    return QCursor(Qt::IBeamCursor);
+    return RKTextEditor::textCursor();
 }
 
 void RKTextCreator::createTextObject()

@@ -9,6 +9,15 @@
 class RKDrawableObject;
 class RKTextRenderer;
 
+// The box that shows an annotation's text while it is edited in place: the annotation hands it its new
+// frame (document coordinates) and rotation when it is resized or turned meanwhile.
+class RKTextbox {
+public:
+    virtual ~RKTextbox() = default;
+    virtual void changeFrame(const QRectF &frame) = 0;
+    virtual void setRotation(double degrees) = 0;
+};
+
 // An annotation whose text is edited in place, as the text editing view and the in-place editor see it:
 // the view lays the text out with the annotation's own renderer and tells it when a growing box changes
 // its frame; the editor starts and ends the edit and hands the text back.
@@ -34,8 +43,12 @@ public:
     virtual bool drawsVerticalCenterText() const { return false; }
     virtual void beginTextEditing() {}
     virtual void endTextEditing() {}
+    // The box that shows the text from the start of the edit to its end (null then).
+    virtual void setTextBox(RKTextbox *) {}
     virtual bool isTextBoxResizable() const { return false; }
-    // Answers whether the box takes the mode: a box that grows as its text is typed.
+    // Whether the annotation can be a box that grows as its text is typed (only text boxes).
+    virtual bool hasClickAndTypeMode() const { return false; }
+    // Answers whether the box takes the mode.
     virtual bool setClickAndTypeText(bool) { return false; }
     // An annotation that is nothing without its text goes when an edit empties it.
     virtual bool isRemovedWhenEmptied() const { return false; }

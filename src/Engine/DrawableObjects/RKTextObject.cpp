@@ -2,20 +2,13 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKXmlWriter.h"
-#include "Engine/DrawableObjects/AttributedStringData.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Engine/RKKnob.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
-#include "UI/Properties/RKPropertiesManager.h"
-
-#include <QLoggingCategory>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcTextObject, "ravik.annotation.text")
 
 namespace {
 
@@ -25,12 +18,10 @@ constexpr int64_t kEdgeKnobs = 2 | 8 | 32 | 128;
 } // namespace
 
 RKTextObject::RKTextObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
-    : RKCommonStyles(std::move(layer), std::move(selectionLayer))
+    : RKTextCarrying(std::move(layer), std::move(selectionLayer))
 {
     mBezierPath.appendBezierPathWithRect(unitRectAtOrigin());
-    mTextAttributes = std::make_shared<RKTextAttributes>(this);
-    mTextRenderer = std::make_shared<RKTextRenderer>();
-    mTextRenderer->setTextAttributes(mTextAttributes);
+    resetTextStyle();
 }
 
 RKTextObject::~RKTextObject() = default;
@@ -43,17 +34,6 @@ QString RKTextObject::className() const
 bool RKTextObject::isKindOfClass(const QString &className) const
 {
     return className == QLatin1String("RKTextObject") || RKCommonStyles::isKindOfClass(className);
-}
-
-void RKTextObject::setText(const QString &text)
-{
-    if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
-        return;
-    const QString old = mTextToDraw;
-    registerUndo([this, old] { setText(old); });
-    mTextToDraw = text;
-    didChangeValueForKey(QStringLiteral("text"));
-    updateDirtyRect();
 }
 
 void RKTextObject::setTextDrawingMode(int32_t mode)
@@ -74,13 +54,6 @@ bool RKTextObject::setClickAndTypeText(bool clickAndType)
 void RKTextObject::setProperties(const QVariantMap &properties)
 {
     mTextAttributes->setProperties(properties);
-}
-
-void RKTextObject::changeFontSize(double fontSize)
-{
-    mTextAttributes->setFontSize(fontSize);
-    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
-                                                       {{kFontSizeKey, float(fontSize)}});
 }
 
 bool RKTextObject::toggleFontTrait(uint64_t trait)
@@ -123,8 +96,24 @@ void RKTextObject::textBoxFrameDidChange(const QRectF &frame)
     const double height = std::copysign(frame.height(), old.height());
     // The left and top edges stay where they are: the box grows to the right and downwards.
     moveToLocation(location() + QPointF(-(old.width() - width) / 2.0, (old.height() - height) / 2.0));
+    mTakingFrameFromTextBox = true;
     setSize(QSizeF(width, height));
+    mTakingFrameFromTextBox = false;
     updateDirtyRect();
+}
+
+void RKTextObject::setSize(QSizeF size)
+{
+    RKCommonStyles::setSize(size);
+    if (RKTextbox *box = textBox(); box && !mTakingFrameFromTextBox)
+        box->changeFrame(textBounds());
+}
+
+void RKTextObject::rotateByAngle(double angle)
+{
+    RKCommonStyles::rotateByAngle(angle);
+    if (RKTextbox *box = textBox())
+        box->setRotation(this->angle());
 }
 
 void RKTextObject::beginTextEditing()
@@ -142,19 +131,14 @@ void RKTextObject::endTextEditing()
     mClickAndTypeText = false;
 }
 
-void RKTextObject::updateDirtyRect()
-{
-    RKCommonStyles::updateDirtyRect();
-}
-
 bool RKTextObject::resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                                    int64_t anchorCode)
 {
     const double oldWidth = size().width();
     const double oldFontSize = fontSize();
     const bool answer = RKCommonStyles::resizeFromPoint(fromPoint, toPoint, anchorPoint, anchorCode);
-    // A zero width has no ratio to scale by.
-    if (oldWidth != 0.0) {
+    // A zero width has no ratio to scale by; the knobs of a box being typed into only resize the box.
+    if (oldWidth != 0.0 && !textBox()) {
         const double scaled = oldFontSize * size().width() / oldWidth;
         if (scaled >= 9.0 && scaled <= 288.0 && scaled != oldFontSize)
             changeFontSize(scaled);
@@ -236,13 +220,8 @@ void RKTextObject::drawInRect(const QRectF &, platform::GraphicsContext &context
     context.translate(-centre.x(), -centre.y());
     if (mTextDrawingMode == kModeShown) {
         if (!mTextToDraw.isEmpty()) {
-            const QRectF box = textBounds().toAlignedRect();
-            mTextRenderer->setBounds(box);
-            mTextRenderer->setMaxBounds(box);
-            context.clipToRect(box);
-            mTextRenderer->setString(mTextToDraw);
-            mTextRenderer->setEditing(false);
-            mTextRenderer->setDrawCursor(false);
+            prepareRendererForBox(textBounds());
+            context.clipToRect(textBounds().toAlignedRect());
             // The renderer draws into the current context.
             platform::GraphicsContext::CurrentScope scope(&context);
             mTextRenderer->render();
@@ -296,13 +275,6 @@ QStringList RKTextObject::bindableKeyPaths() const
            RKTextAttributes::bindableKeyPaths();
 }
 
-platform::KeyValueObject *RKTextObject::objectForKey(const QString &key) const
-{
-    if (key == QLatin1String("mTextAttributes"))
-        return mTextAttributes.get();
-    return RKCommonStyles::objectForKey(key);
-}
-
 void RKTextObject::fillBasicProperties(QVariantMap &properties) const
 {
     fillDimensionProperties(properties);
@@ -322,9 +294,7 @@ void RKTextObject::serializeWithObject(RKXmlWriter &writer) const
 {
     // The text is made before the attributes are written, which mark the text attributes as stored; an
     // element's attributes come before its content.
-    const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
-    const QString rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
-        attributed, platform::TextRange{0, attributed.length()}));
+    const QString rtf = textAsRTF();
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
     writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(
@@ -347,31 +317,9 @@ void RKTextObject::setAttributes(const platform::XmlAttributes &attributes)
 bool RKTextObject::setTextData(const QString &data)
 {
     mClickAndTypeText = false;
-    const auto attributed = AttributedStringData::initWithAlphaSupportRTF(data.toUtf8());
-    if (!attributed) {
-        qCWarning(lcTextObject) << "The stored text of a text box could not be read as RTF";
-        setText(QString());
-        return true;
-    }
-    if (!mTextAttributes->mTextAttributesVersion())
-        mTextAttributes->loadAttributesFromString(*attributed);
-    setText(attributed->string());
+    const auto attributed = readTextRTF(data, "text box");
+    setText(attributed ? attributed->string() : QString());
     return true;
-}
-
-void RKTextObject::propertyWillChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-void RKTextObject::propertyDidChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-std::shared_ptr<platform::UndoManager> RKTextObject::getActiveUndoManager()
-{
-    return currentUndoManager();
 }
 
 void ravikRegisterRKTextObject()

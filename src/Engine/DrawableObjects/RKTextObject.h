@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
-#include "Engine/DrawableObjects/RKTextAttributes.h"
-#include "Engine/DrawableObjects/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextCarrying.h"
 
 #include <memory>
 
@@ -12,7 +11,7 @@ class RKKnob;
 // with the text tool) or has the size it was dragged out to, and drawn in the style of its text
 // attributes. Its geometry is the common one of the unit square; the text lies inside the box inset by
 // half a selection knob.
-class RKTextObject : public RKCommonStyles, public RKTextAttributesDelegate, public RKTextEditing {
+class RKTextObject : public RKTextCarrying<RKCommonStyles> {
 public:
     // Being created, edited in place, shown.
     enum DrawingMode : int32_t { kModeCreating = 0, kModeEditing = 2, kModeShown = 3 };
@@ -23,21 +22,14 @@ public:
     QString className() const override;
     bool isKindOfClass(const QString &className) const override;
 
-    QString text() const override { return mTextToDraw; }
-    // Undoable; setting the text it already holds changes nothing.
-    void setText(const QString &text) override;
     int32_t textDrawingMode() const { return mTextDrawingMode; }
     void setTextDrawingMode(int32_t mode);
     bool isClickAndTypeText() const { return mClickAndTypeText; }
+    bool hasClickAndTypeMode() const override { return true; }
     bool setClickAndTypeText(bool clickAndType) override;
 
-    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
-    std::shared_ptr<RKTextRenderer> textRenderer() const override { return mTextRenderer; }
     QVariantMap properties() const { return mTextAttributes->properties(); }
     void setProperties(const QVariantMap &properties);
-    double fontSize() const { return mTextAttributes->fontSize(); }
-    // Sets the font size and tells the text panel.
-    void changeFontSize(double fontSize);
     // Bold (2) or italic (1) on or off for the whole text; undoable.
     bool toggleFontTrait(uint64_t trait) override;
 
@@ -52,11 +44,14 @@ public:
     void textBoxFrameDidChange(const QRectF &frame) override;
     void beginTextEditing() override;
     void endTextEditing() override;
-    void updateDirtyRect() override;
+    // A box of fixed size resized while its text is edited hands the text its new frame.
+    void setSize(QSizeF size) override;
+    void rotateByAngle(double angle) override;
 
     platform::BezierPath bezierPath() const override { return mBezierPath; }
     bool setPath(const platform::BezierPath &path) override;
-    // A resize scales the font with the width, while it stays within 9 to 288 points.
+    // A resize scales the font with the width, while it stays within 9 to 288 points (not while the
+    // text is edited).
     bool resizeFromPoint(QPointF fromPoint, QPointF toPoint, QPointF anchorPoint,
                          int64_t anchorCode) override;
     bool pointHitsPath(QPointF point) const override;
@@ -72,22 +67,17 @@ public:
     void drawKnob(int64_t code, platform::GraphicsContext &context) override;
 
     QStringList bindableKeyPaths() const override;
-    platform::KeyValueObject *objectForKey(const QString &key) const override;
+
     void fillBasicProperties(QVariantMap &properties) const override;
     void addBasicProperties(const QVariantMap &properties) override;
     void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
     bool setTextData(const QString &data) override;
 
-    void propertyWillChangeForKey(const QString &key) override;
-    void propertyDidChangeForKey(const QString &key) override;
-    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override;
-
 private:
-    QString mTextToDraw;
     int32_t mTextDrawingMode = kModeShown;
     bool mClickAndTypeText = true;
+    // The box is growing with its text: the text box sized it, it needs no new frame.
+    bool mTakingFrameFromTextBox = false;
     platform::BezierPath mBezierPath;
-    std::shared_ptr<RKTextAttributes> mTextAttributes;
-    std::shared_ptr<RKTextRenderer> mTextRenderer;
 };

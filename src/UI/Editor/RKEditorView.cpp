@@ -96,6 +96,9 @@ void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &te
                                     double rotation, bool drawVerticalCenterText)
 {
     mTextEditor->beginEditing(dataSource, text, frame, rotation, drawVerticalCenterText);
+    // The annotation hands the box its new frame and turn when it is resized or turned meanwhile.
+    if (dataSource)
+        dataSource->setTextBox(mTextEditor.get());
     // The canvas is the focus and input method widget while the text is edited.
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setFocus(Qt::OtherFocusReason);
@@ -106,6 +109,8 @@ void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &te
 
 QString RKEditorView::endTextEditing()
 {
+    if (RKTextEditing *target = mTextEditor->textBoxDataSource())
+        target->setTextBox(nullptr);
     const QString kept = mTextEditor->endEditing();
     setAttribute(Qt::WA_InputMethodEnabled, false);
     if (QInputMethod *method = QGuiApplication::inputMethod()) {

@@ -22,7 +22,7 @@ class QKeyEvent;
 // and deletions go by whole characters as a person sees them (grapheme clusters), so a surrogate pair or
 // a letter with its combining accent is never split. The canvas passes it its keys and input method
 // events while an edit is under way.
-class RKTextEditorView {
+class RKTextEditorView : public RKTextbox {
 public:
     struct Range {
         qsizetype location = 0;
@@ -54,9 +54,9 @@ public:
     Range markedRange() const { return mMarkedRange; }
     bool hasMarkedText() const { return mMarkedRange.location != kNotFound; }
     QRectF frame() const { return mFrame; }
-    void changeFrame(const QRectF &frame);
+    void changeFrame(const QRectF &frame) override;
     double rotation() const { return mRotation; }
-    void setRotation(double degrees);
+    void setRotation(double degrees) override;
     // Bit 2: the box grows to the right as the text does.
     void setResizable(int mask) { mResizingMask = mask; }
     bool isHorizontallyResizable() const { return mResizingMask & 2; }

@@ -8,10 +8,20 @@
 
 #include <utility>
 
+// The box showing the text: what the annotation handed it while it was edited.
+class RecordingTextbox : public RKTextbox {
+public:
+    QRectF frame;
+    double rotation = 0.0;
+    void changeFrame(const QRectF &rect) override { frame = rect; }
+    void setRotation(double degrees) override { rotation = degrees; }
+};
+
 // The canvas as the editor sees it: it shows an edit, lets the test type, and on finishing puts the
 // text into the annotation and tells the editor, as the real canvas does.
 class FakeCanvas : public QWidget, public RKEditorViewProtocol {
 public:
+    RecordingTextbox box;
     RKTextEditing *target = nullptr;
     RKTextboxDelegate *delegate = nullptr;
     QRectF frame;
@@ -30,15 +40,18 @@ public:
         target = edited;
         delegate = editor;
         frame = rect;
+        box.frame = rect;
         growsWithText = grows;
         typed = edited->text();
         ++shown;
+        edited->setTextBox(&box);
         return true;
     }
     void finishEditing() override
     {
         if (!target)
             return;
+        target->setTextBox(nullptr);
         target->setText(typed);
         target = nullptr;
         std::exchange(delegate, nullptr)->textEditingDidEnd();

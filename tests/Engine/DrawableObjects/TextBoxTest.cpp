@@ -1,5 +1,7 @@
 #include "Engine/DrawableObjects/CreatorFixture.h"
 #include "Engine/DrawableObjects/FakeCanvas.h"
+#include "Engine/DrawableObjects/RKAnnotationShapeCreator.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKTextCreator.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
 #include "Engine/RKSelectionHandler.h"
@@ -19,6 +21,20 @@ protected:
                                    {kToolActionId, QStringLiteral("1009")}});
     }
     bool undoIsOn() const { return document->undoManager()->isUndoRegistrationEnabled(); }
+    // A box the text tool made holding the text (clicked, or dragged out), with the selection tool chosen.
+    std::shared_ptr<RKTextObject> typedBox(const QString &typed, bool dragged = false)
+    {
+        textTool();
+        if (dragged)
+            drag({100, 100}, {260, 180});
+        else
+            click({100, 100});
+        canvas.typed = typed;
+        click({20, 20});
+        engine->getEventManager()->cleanup();
+        engine->getEventManager()->pushEventHandler(std::make_shared<RKSelectionHandler>(engine));
+        return lastText();
+    }
     std::shared_ptr<RKTextObject> lastText() const { return std::dynamic_pointer_cast<RKTextObject>(last()); }
 };
 
@@ -119,14 +135,8 @@ TEST_F(TextBoxTest, AToolSwitchInTheMiddleOfAnEditEndsItAndLeavesUndoOn)
 
 TEST_F(TextBoxTest, ADoubleClickEditsABoxAgainAndEmptyingItRemovesIt)
 {
-    textTool();
-    click({100, 100});
-    canvas.typed = QStringLiteral("First");
-    click({20, 20});
-    const auto text = lastText();
+    const auto text = typedBox(QStringLiteral("First"));
     ASSERT_TRUE(text);
-    engine->getEventManager()->cleanup();
-    engine->getEventManager()->pushEventHandler(std::make_shared<RKSelectionHandler>(engine));
     const QPointF inside = text->textBounds().center();
     // A single click moves it; a double click on its text edits it at its size.
     click(inside);
@@ -152,14 +162,8 @@ TEST_F(TextBoxTest, ADoubleClickEditsABoxAgainAndEmptyingItRemovesIt)
 
 TEST_F(TextBoxTest, ControlBAndControlIToggleBoldAndItalicOfASelectedBox)
 {
-    textTool();
-    click({100, 100});
-    canvas.typed = QStringLiteral("Styled");
-    click({20, 20});
-    const auto text = lastText();
+    const auto text = typedBox(QStringLiteral("Styled"));
     ASSERT_TRUE(text);
-    engine->getEventManager()->cleanup();
-    engine->getEventManager()->pushEventHandler(std::make_shared<RKSelectionHandler>(engine));
     click(text->textBounds().center());
     ASSERT_TRUE(text->selectionState());
     const auto press = [&](uint16_t code) {
@@ -196,4 +200,136 @@ TEST_F(TextBoxTest, ABoxIsWrittenAndReadBackWithItsTextStyleAndTurn)
     // The stored size is the box's extent.
     EXPECT_EQ(back->size(), QSizeF(120, 60));
     EXPECT_FALSE(back->isClickAndTypeText());
+}
+
+namespace {
+
+class ShapeTextTest : public TextBoxTest {
+protected:
+    std::shared_ptr<RKAnnotationShapeCreator> shapeTool(int32_t shapeType)
+    {
+        return use<RKAnnotationShapeCreator>({{kShapeTypeKey, shapeType},
+                                              {kFontNameKey, QStringLiteral("DejaVu Sans")},
+                                              {kFontSizeKey, 12},
+                                              {kToolActionId, QStringLiteral("1001")}});
+    }
+    std::shared_ptr<RKShapeText> lastShape() const { return std::dynamic_pointer_cast<RKShapeText>(last()); }
+};
+
+} // namespace
+
+TEST_F(ShapeTextTest, ADraggedOutShapeIsAddedAndTypedIntoAtOnceAndOtherGesturesStartNoEdit)
+{
+    struct Case {
+        const char *gesture;
+        int32_t shapeType;
+        bool drag;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"a rectangle dragged out", kShapeRectangle, true, true},
+        {"an ellipse dragged out", kShapeEllipse, true, true},
+        {"a capsule dragged out", kShapeCapsule, true, true},
+        {"a click with the rectangle", kShapeRectangle, false, false},
+        {"a freehand shape", kShapeFreehand, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gesture);
+        resetEngine(engine);
+        engine->setActiveDocument(document);
+        document->undoManager()->removeAllActions();
+        startCount = document->annotationContainer()->count();
+        canvas.shown = 0;
+        shapeTool(c.shapeType);
+        if (c.drag) {
+            send(Type::LeftMouseDown, {100, 100});
+            for (const QPointF point : {QPointF(150, 120), QPointF(250, 180), QPointF(300, 200)})
+                send(Type::LeftMouseDragged, point);
+            send(Type::LeftMouseUp, {300, 200});
+        } else {
+            click({100, 100});
+        }
+        EXPECT_TRUE(undoIsOn());
+        EXPECT_EQ(canvas.shown, c.edited ? 1 : 0);
+        if (!c.edited) {
+            EXPECT_EQ(canvas.target, nullptr);
+            continue;
+        }
+        // In the document before a letter is typed, edited at its inset box, centred, not growing.
+        ASSERT_EQ(added(), 1);
+        const auto shape = lastShape();
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(canvas.frame, shape->textBounds());
+        EXPECT_FALSE(canvas.growsWithText);
+        EXPECT_TRUE(shape->isTextBeingEdited());
+        canvas.typed = QStringLiteral("Inside");
+        click({20, 20});
+        EXPECT_EQ(canvas.target, nullptr);
+        EXPECT_FALSE(shape->isTextBeingEdited());
+        EXPECT_EQ(shape->text(), QStringLiteral("Inside"));
+        EXPECT_EQ(added(), 1);
+        EXPECT_TRUE(undoIsOn());
+        // Two steps: the text, then the shape.
+        document->undoManager()->undo();
+        EXPECT_EQ(shape->text(), QString());
+        document->undoManager()->undo();
+        EXPECT_EQ(added(), 0);
+    }
+}
+
+TEST_F(ShapeTextTest, TheTextBeingTypedFollowsTheShapesSizeAndTurnAndKeepsItsFontSize)
+{
+    shapeTool(kShapeRectangle);
+    drag({100, 100}, {300, 200});
+    const auto shape = lastShape();
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(canvas.target, shape.get());
+    shape->setSize(QSizeF(240, 120));
+    EXPECT_EQ(canvas.box.frame, shape->textBounds());
+    EXPECT_EQ(canvas.box.frame.size(), QSizeF(222, 100));
+    shape->rotateByAngle(30);
+    EXPECT_EQ(canvas.box.rotation, 30);
+    // The knobs lie on the shape's own box, turned with it.
+    EXPECT_EQ(shape->pointForKnob(kPartTopRight), shape->absTransform().map(QPointF(0.5, 0.5)));
+    const QPointF corner = shape->pointForKnob(kPartTopRight);
+    shape->resizeFromPoint(corner, corner + QPointF(40, 0), shape->pointForKnob(kPartBottomLeft),
+                           kPartTopRight);
+    EXPECT_EQ(shape->fontSize(), 12);
+    EXPECT_EQ(canvas.box.frame, shape->textBounds());
+
+    canvas.typed = QStringLiteral("Turned");
+    click({20, 20});
+    // Once the edit is over, a corner drag scales the font again and no box is told.
+    const QRectF lastFrame = canvas.box.frame;
+    const double width = shape->size().width();
+    const QPointF again = shape->pointForKnob(kPartTopRight);
+    shape->resizeFromPoint(again, again + QPointF(40, 0), shape->pointForKnob(kPartBottomLeft),
+                           kPartTopRight);
+    EXPECT_NEAR(shape->fontSize(), 12 * shape->size().width() / width, 1e-4);
+    EXPECT_EQ(canvas.box.frame, lastFrame);
+}
+
+TEST_F(TextBoxTest, AKnobOfABoxBeingEditedResizesItAndTheTextFollowsWhileTheEditGoesOn)
+{
+    const auto text = typedBox(QStringLiteral("Sized"), true);
+    ASSERT_TRUE(text);
+    const QPointF inside = text->textBounds().center();
+    click(inside);
+    click(inside, 2);
+    ASSERT_EQ(canvas.target, text.get());
+    const double fontSize = text->fontSize();
+    const double width = text->size().width();
+    const QPointF corner = text->pointForKnob(kPartTopRight);
+    ASSERT_EQ(text->hitTest(corner), kHitResizeKnob);
+    drag(corner, corner + QPointF(80, 0));
+    EXPECT_GT(text->size().width(), width);
+    EXPECT_EQ(canvas.box.frame, text->textBounds());
+    // The text being typed keeps its font size; the edit is still under way.
+    EXPECT_EQ(text->fontSize(), fontSize);
+    EXPECT_EQ(canvas.target, text.get());
+    EXPECT_TRUE(undoIsOn());
+    canvas.typed = QStringLiteral("Sized again");
+    click({20, 20});
+    EXPECT_EQ(text->text(), QStringLiteral("Sized again"));
+    EXPECT_EQ(canvas.target, nullptr);
 }
