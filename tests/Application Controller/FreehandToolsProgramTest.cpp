@@ -1,28 +1,14 @@
 // The brush, paint bucket, eraser and stamp chosen from the palette of the real main window on an X server of
 // the test's own and used with the pointer; undo and redo from the keyboard; the document saved and
 // opened again.
-#include "Application Controller/RKMainMenu.h"
-#include "Application Controller/RKMainUIController.h"
-#include "Application Controller/RKPalletteUIController.h"
-#include "Document/ImageDocumentTestSupport.h"
+#include "Application Controller/MainWindowOnScreen.h"
 #include "Engine/DrawableObjects/RKBrushObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKPaintObject.h"
 #include "Engine/DrawableObjects/RKStampObject.h"
-#include "Engine/RKEngine.h"
-#include "UI/Editor/RKEditorView.h"
-#include "UI/Editor/RKEditorViewController.h"
-#include "UI/PolishedWindow.h"
-#include "support/KeyboardPresser.h"
-#include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMenuBar>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QWindow>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -45,39 +31,20 @@ template <class Kind> QList<std::shared_ptr<Kind>> objectsOf(const RKImageDocume
 int drawEraseAndPaint()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
-    RKEngine *engine = RKEngine::sharedEngine();
-
-    PolishedWindow window;
-    RKMainUIController controller(&window);
-    // The window's menus, as the application gives them to it: Undo and Redo are reached by their keys.
-    RKMainMenu menu;
-    controller.installIn(menu);
-    for (QAction *item : menu.menuBar()->actions())
-        window.menuBar()->addAction(item);
-    window.resize(1200, 700);
-    window.show();
-    if (!testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
-        return testsupport::childFailure("the window was never exposed");
-    RKPalletteUIController *palette = controller.palletteController();
-    if (!palette)
-        return testsupport::childFailure("the main window shows no palette");
 
     // White with a blue block the bucket fills.
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     QPainter(&picture).fillRect(250, 50, 100, 80, QColor(0, 0, 200));
-    QTemporaryDir folder;
-    const QString package = folder.filePath(QStringLiteral("Freehand.ravik"));
-    const auto document = imagetest::newDocument(package, picture);
-    engine->setActiveDocument(document);
-    RKEditorViewController *editor = controller.editorViewController();
-    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
-        return testsupport::childFailure("the document never reached the editor");
-    RKEditorView *canvas = controller.editorView();
-    const auto onScreen = [&](QPointF documentPoint) {
-        const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(documentPoint));
-        return canvas->mapToGlobal(widget.toPoint());
-    };
+    MainWindowOnScreen screen;
+    if (const QString failure = screen.open(picture, QStringLiteral("Freehand"), QSize(1200, 700));
+        !failure.isEmpty())
+        return testsupport::childFailure("%s", qPrintable(failure));
+    const auto document = screen.document;
+    const QString package = screen.package;
+    RKPalletteUIController *palette = screen.palette();
+    RKEditorViewController *editor = screen.editor();
+    const auto onScreen = [&](QPointF documentPoint) { return screen.onScreen(documentPoint); };
     const auto settle = [] { testsupport::spinUntil([] { return false; }, 60); };
     const auto press = [&](bool down) {
         settle();
@@ -107,12 +74,7 @@ int drawEraseAndPaint()
             moveTo(onScreen(points.at(i)));
         press(false);
     };
-    const auto keys = [&](std::initializer_list<uint32_t> keysyms) {
-        window.activateWindow();
-        if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &window; }))
-            return false;
-        return testsupport::pressKeys(display, keysyms);
-    };
+    const auto keys = [&](std::initializer_list<uint32_t> keysyms) { return screen.keys(keysyms); };
 
     // A wavy brush stroke from (40, 60) to (200, 60) in document coordinates.
     if (!choose(1006, "RKBrushPropertiesHandler"))

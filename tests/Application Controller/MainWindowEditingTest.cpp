@@ -122,7 +122,7 @@ int editThroughTheMenusAndKeys()
             return fail("the drag with tool %d drew nothing", d.tool);
     }
     const QList<Drawn> onCanvas = drawnOf(*document);
-    if (!(onCanvas.size() == 2 && onCanvas[0].className == QStringLiteral("RKShapeObject") &&
+    if (!(onCanvas.size() == 2 && onCanvas[0].className == QStringLiteral("RKShapeText") &&
           onCanvas[1].className == QStringLiteral("RKStraightArrow")))
         return fail("drawn: %s", qPrintable(describe(onCanvas)));
 

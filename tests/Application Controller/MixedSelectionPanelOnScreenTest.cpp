@@ -86,7 +86,7 @@ int changeBothThroughTheCommonPanel()
     }
     const auto drawn = annotations();
     const std::shared_ptr<RKDrawableObject> shape = drawn.value(0), line = drawn.value(1);
-    if (!shape || !line || shape->className() != QStringLiteral("RKShapeObject") ||
+    if (!shape || !line || shape->className() != QStringLiteral("RKShapeText") ||
         line->className() != QStringLiteral("RKStraightLine"))
         return fail("the drags drew %s and %s", shape ? qPrintable(shape->className()) : "nothing",
                     line ? qPrintable(line->className()) : "nothing");

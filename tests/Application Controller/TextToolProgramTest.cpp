@@ -1,26 +1,15 @@
-// The text tool chosen from the palette of the real main window on an X server of the test's own: a click
-// makes a text box, the keyboard types into it at 200 % (an emoji and a letter with a combining accent
-// among the keys), a click outside ends the edit; a turned box is edited again by a double click and made
-// bold by its key; the document is saved and opened again.
-#include "Application Controller/RKMainMenu.h"
-#include "Application Controller/RKMainUIController.h"
-#include "Application Controller/RKPalletteUIController.h"
-#include "Document/ImageDocumentTestSupport.h"
+// The text and shape tools chosen from the palette of the real main window on an X server of the test's
+// own: a click with the text tool makes a text box, the keyboard types into it at 200 % (an emoji and a
+// letter with a combining accent among the keys), a click outside ends the edit; the box is turned and
+// edited again by a double click, where an input method commits a word too; it is made bold by its key;
+// a shape dragged out with the shape tool is typed into at once; the document is saved and opened again.
+#include "Application Controller/MainWindowOnScreen.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
-#include "Engine/RKEngine.h"
-#include "UI/Editor/RKEditorView.h"
-#include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKTextEditorView.h"
-#include "UI/PolishedWindow.h"
-#include "support/KeyboardPresser.h"
-#include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMenuBar>
-#include <QTemporaryDir>
-#include <QWindow>
+#include <QInputMethodEvent>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -33,73 +22,27 @@ constexpr uint32_t kLetterB = 0x62;
 constexpr uint32_t kGrinningFace = 0x100'0000 + 0x1F600;
 constexpr uint32_t kCombiningAcute = 0x100'0000 + 0x0301;
 
-QList<std::shared_ptr<RKTextObject>> textsOf(const RKImageDocument &document)
+template <class Kind> QList<std::shared_ptr<Kind>> objectsOf(const RKImageDocument &document)
 {
-    QList<std::shared_ptr<RKTextObject>> found;
+    QList<std::shared_ptr<Kind>> found;
     for (const auto &object : document.annotationContainer()->annotations())
-        if (auto text = std::dynamic_pointer_cast<RKTextObject>(object))
-            found.append(text);
+        if (auto kind = std::dynamic_pointer_cast<Kind>(object))
+            found.append(kind);
     return found;
 }
 
 int typeIntoTextBoxes()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
-    RKEngine *engine = RKEngine::sharedEngine();
-
-    PolishedWindow window;
-    RKMainUIController controller(&window);
-    RKMainMenu menu;
-    controller.installIn(menu);
-    for (QAction *item : menu.menuBar()->actions())
-        window.menuBar()->addAction(item);
-    window.resize(1200, 800);
-    window.show();
-    if (!testsupport::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
-        return testsupport::childFailure("the window was never exposed");
-    RKPalletteUIController *palette = controller.palletteController();
-    if (!palette)
-        return testsupport::childFailure("the main window shows no palette");
-
+    MainWindowOnScreen screen;
     QImage picture(300, 200, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
-    QTemporaryDir folder;
-    const QString package = folder.filePath(QStringLiteral("Text.ravik"));
-    const auto document = imagetest::newDocument(package, picture);
-    engine->setActiveDocument(document);
-    RKEditorViewController *editor = controller.editorViewController();
-    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
-        return testsupport::childFailure("the document never reached the editor");
-    RKEditorView *canvas = controller.editorView();
-    const auto onScreen = [&](QPointF documentPoint) {
-        const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(documentPoint));
-        return canvas->mapToGlobal(widget.toPoint());
-    };
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 60); };
-    const auto click = [&](QPointF at) {
-        testsupport::movePointerTo(display, onScreen(at));
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        settle();
-        testsupport::pressPointerButton(display, 1, false);
-        settle();
-    };
-    const auto doubleClick = [&](QPointF at) {
-        testsupport::movePointerTo(display, onScreen(at));
-        settle();
-        for (int i = 0; i < 2; ++i) {
-            testsupport::pressPointerButton(display, 1, true);
-            testsupport::pressPointerButton(display, 1, false);
-        }
-        settle();
-    };
-    const auto keys = [&](std::initializer_list<uint32_t> keysyms) {
-        window.activateWindow();
-        if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &window; }))
-            return false;
-        return testsupport::pressKeys(display, keysyms);
-    };
-    RKTextEditorView *typing = canvas->textEditor();
+    if (const QString failure = screen.open(picture, QStringLiteral("Text"), QSize(1200, 800));
+        !failure.isEmpty())
+        return testsupport::childFailure("%s", qPrintable(failure));
+    const auto document = screen.document;
+    RKEditorViewController *editor = screen.editor();
+    RKTextEditorView *typing = screen.canvas()->textEditor();
     const auto type = [&](const QList<uint32_t> &keysyms, const QString &expected) {
         for (uint32_t keysym : keysyms)
             if (!testsupport::pressKeys(display, {keysym}))
@@ -110,29 +53,17 @@ int typeIntoTextBoxes()
     // 200 %, from the View menu's key.
     for (int press = 0; press < 8 && editor->imageScaleFactor() < 200; ++press) {
         const double before = editor->imageScaleFactor();
-        if (!keys({kControlKey, kEqualKey}))
+        if (!screen.keys({kControlKey, kEqualKey}))
             return testsupport::childFailure("the main window never had the keyboard");
         testsupport::spinUntil([&] { return editor->imageScaleFactor() != before; });
     }
     if (editor->imageScaleFactor() != 200)
         return testsupport::childFailure("the zoom went to %g %%", editor->imageScaleFactor());
 
-    const auto choose = [&](int tool) {
-        QAbstractButton *cell = palette->toolButton(tool);
-        if (!cell)
-            return false;
-        testsupport::movePointerTo(display, cell->mapToGlobal(cell->rect().center()));
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        settle();
-        testsupport::pressPointerButton(display, 1, false);
-        return testsupport::spinUntil([&] { return palette->getActiveToolId() == QString::number(tool); });
-    };
-    if (!choose(1009))
+    if (!screen.choose(1009))
         return testsupport::childFailure("the text cell did not choose the text tool");
-
     // A click, and the keys go into the new box.
-    click({60, 150});
+    screen.click({60, 150});
     if (!testsupport::spinUntil([&] { return typing->isEditing(); }))
         return testsupport::childFailure("the click with the text tool started no edit");
     const QString first =
@@ -140,10 +71,11 @@ int typeIntoTextBoxes()
     if (!type({0x68, 0x69, 0x20, kGrinningFace, 0x65, kCombiningAcute}, first))
         return testsupport::childFailure("the box holds \"%s\"", qPrintable(typing->string()));
     // The box grows with the text: it reaches right of where it was clicked.
-    click({250, 40});
-    if (!testsupport::spinUntil([&] { return !typing->isEditing() && textsOf(*document).size() == 1; }))
+    screen.click({250, 40});
+    if (!testsupport::spinUntil(
+            [&] { return !typing->isEditing() && objectsOf<RKTextObject>(*document).size() == 1; }))
         return testsupport::childFailure("a click outside the box did not end the edit with one text box");
-    const auto text = textsOf(*document).front();
+    const auto text = objectsOf<RKTextObject>(*document).front();
     if (text->text() != first)
         return testsupport::childFailure("the text box holds \"%s\"", qPrintable(text->text()));
     if (text->visibleTextBounds().left() > 61 || text->visibleTextBounds().width() < 40)
@@ -154,31 +86,59 @@ int typeIntoTextBoxes()
     // Turned, edited again by a double click on its text: the caret goes to the end.
     text->rotateByAngle(30);
     const QPointF centre = text->location();
-    if (!choose(3001))
+    if (!screen.choose(3001))
         return testsupport::childFailure("the select cell did not choose the selection tool");
-    doubleClick(centre);
+    screen.doubleClick(centre);
     if (!testsupport::spinUntil([&] { return typing->isEditing(); }))
         return testsupport::childFailure("a double click on the text did not edit it");
-    const QString second = first + QStringLiteral("s");
-    if (!type({0x73}, second))
+    if (!type({0x73}, first + QStringLiteral("s")))
         return testsupport::childFailure("the edited box holds \"%s\"", qPrintable(typing->string()));
-    click({250, 40});
+    // An input method composes a word in place over the turned box and then commits it.
+    QObject *focus = QGuiApplication::focusObject();
+    if (focus != screen.canvas())
+        return testsupport::childFailure("the canvas does not have the keyboard while the text is edited");
+    QInputMethodEvent composing(QStringLiteral("nihon"), {});
+    QCoreApplication::sendEvent(focus, &composing);
+    if (!typing->hasMarkedText() || typing->string() != first + QStringLiteral("snihon"))
+        return testsupport::childFailure("the composition shows \"%s\"", qPrintable(typing->string()));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u65e5\u672c"));
+    QCoreApplication::sendEvent(focus, &committed);
+    const QString second = first + QStringLiteral("s\u65e5\u672c");
+    if (typing->hasMarkedText() || typing->string() != second)
+        return testsupport::childFailure("the commit left \"%s\"", qPrintable(typing->string()));
+    screen.click({250, 40});
     if (!testsupport::spinUntil([&] { return !typing->isEditing() && text->text() == second; }))
         return testsupport::childFailure("the second edit did not reach the text box");
 
     // Selected by a click on it, bold by its key.
-    click(centre);
+    screen.click(centre);
     if (!testsupport::spinUntil([&] { return text->selectionState(); }))
         return testsupport::childFailure("a click on the text box did not select it");
-    if (!keys({kControlKey, kLetterB}) ||
+    if (!screen.keys({kControlKey, kLetterB}) ||
         !testsupport::spinUntil([&] { return (text->textAttributes()->fontWeight() & 2) != 0; }))
         return testsupport::childFailure("Ctrl+B did not make the text bold");
 
+    // A shape dragged out with the shape tool is typed into at once.
+    if (!screen.choose(1001))
+        return testsupport::childFailure("the shape cell did not choose the shape tool");
+    screen.drag({{150, 60}, {200, 40}, {260, 20}});
+    if (!testsupport::spinUntil(
+            [&] { return typing->isEditing() && objectsOf<RKShapeText>(*document).size() == 1; }))
+        return testsupport::childFailure("the dragged-out shape was not typed into");
+    const auto shape = objectsOf<RKShapeText>(*document).front();
+    if (!type({0x6f, 0x6b}, QStringLiteral("ok")))
+        return testsupport::childFailure("the shape holds \"%s\"", qPrintable(typing->string()));
+    screen.click({40, 20});
+    if (!testsupport::spinUntil(
+            [&] { return !typing->isEditing() && shape->text() == QStringLiteral("ok"); }))
+        return testsupport::childFailure("the shape's text did not reach it");
+
     document->saveDocument();
-    const auto reopened = imagetest::loaded(package);
+    const auto reopened = imagetest::loaded(screen.package);
     if (!reopened || !reopened->isLoaded())
         return testsupport::childFailure("the saved document does not open");
-    const auto texts = textsOf(*reopened);
+    const auto texts = objectsOf<RKTextObject>(*reopened);
     if (texts.size() != 1)
         return testsupport::childFailure("%lld text boxes came back", qint64(texts.size()));
     const auto back = texts.front();
@@ -191,7 +151,11 @@ int typeIntoTextBoxes()
                                          qPrintable(back->text()), back->angle(),
                                          qulonglong(back->textAttributes()->fontWeight()),
                                          qPrintable(back->textAttributes()->fontName()), back->fontSize());
-    std::printf("typed, edited, made bold, saved and read back a text box\n");
+    const auto shapes = objectsOf<RKShapeText>(*reopened);
+    if (shapes.size() != 1 || shapes.front()->text() != shape->text() ||
+        shapes.front()->size() != shape->size())
+        return testsupport::childFailure("the shape's text did not come back");
+    std::printf("typed, composed, edited, made bold, saved and read back a text box and a shape's text\n");
     return 0;
 }
 

@@ -32,10 +32,10 @@ public:
     using Annotation::Annotation;
 
     QString text() const override { return mTextToDraw; }
-    // Undoable; setting the text it already holds changes nothing.
+    // Undoable; setting the text it already holds (an empty one for none) changes nothing.
     void setText(const QString &text) override
     {
-        if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
+        if (text == mTextToDraw)
             return;
         const QString old = mTextToDraw;
         this->registerUndo([this, old] { setText(old); });

@@ -6,7 +6,10 @@
 #include "Engine/DrawableObjects/RKShapeText.h"
 #include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Engine/RKKnob.h"
+#include "Engine/Tools/Geometry.h"
+#include "Global Declarations/QuartzUtilities.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Text/TextLineLayout.h"
 
 #include <cmath>
 
@@ -22,6 +25,8 @@ RKTextObject::RKTextObject(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<R
 {
     mBezierPath.appendBezierPathWithRect(unitRectAtOrigin());
     resetTextStyle();
+    mTextPlusKnob =
+        RKKnob::knobWithImage(GetCGImageNamed(QStringLiteral("TextBox_extention_indicator")), kKnobSize);
 }
 
 RKTextObject::~RKTextObject() = default;
@@ -263,6 +268,17 @@ void RKTextObject::drawKnob(int64_t code, platform::GraphicsContext &context)
     if (mTextDrawingMode == kModeShown && selectionState() && (code & kEdgeKnobs))
         return;
     RKCommonStyles::drawKnob(code, context);
+    const int64_t lowerEdge = size().height() >= 0 ? kPartBottom : kPartTop;
+    if (code == lowerEdge && textRunsOutOfBox()) {
+        mTextPlusKnob->setZoomFactor(zoomFactor());
+        mTextPlusKnob->drawKnobWithType(context, knobTypeForPartCode(code), knobPoint(code),
+                                        qDegreesToRadians(angle()));
+    }
+}
+
+bool RKTextObject::textRunsOutOfBox() const
+{
+    return mTextRenderer->textBounds().height() > std::abs(size().height());
 }
 
 QStringList RKTextObject::bindableKeyPaths() const
@@ -317,9 +333,42 @@ void RKTextObject::setAttributes(const platform::XmlAttributes &attributes)
 bool RKTextObject::setTextData(const QString &data)
 {
     mClickAndTypeText = false;
+    const bool fromOldDocument = !mTextAttributes->mTextAttributesVersion();
     const auto attributed = readTextRTF(data, "text box");
+    if (attributed && fromOldDocument && mTextAttributes->textType() == kCurvedTextType)
+        convertLegacyCurvedText(*attributed);
     setText(attributed ? attributed->string() : QString());
     return true;
+}
+
+void RKTextObject::convertLegacyCurvedText(const platform::AttributedString &text)
+{
+    // The arc the text was laid along: from half the horizontal radius left of the box's corner to as far
+    // right of the text's end, bulging by the vertical radius.
+    const QSizeF old = size();
+    const QPointF origin = location() - QPointF(std::trunc(std::abs(old.width() / 2.0)),
+                                                std::trunc(std::abs(old.height() / 2.0)));
+    const double r = mTextAttributes->textXRadius() / 2.0;
+    double t = 0.0;
+    const platform::TextLineLayout line = platform::TextLineLayout::layoutFirstLine(text, 1e6, 0.0);
+    for (const platform::LaidOutGlyph &glyph : line.glyphs())
+        t = std::max(t, glyph.x + glyph.advance);
+    const double span = t + 2.0 * r;
+    const double lift = origin.y() + mTextAttributes->textYRadius();
+    platform::BezierPath arc;
+    arc.moveToPoint(QPointF(origin.x() - r, origin.y()));
+    arc.curveToPoint(QPointF(origin.x() + t + r, origin.y()), QPointF(origin.x() - r + span / 4.0, lift),
+                     QPointF(origin.x() - r + 3.0 * span / 4.0, lift));
+    QRectF area = arc.bounds();
+    if (const auto laid = Geometry::bezierPathWithTextOnPath(arc, text, 0.0); laid && !laid->isEmpty())
+        area = area.united(laid->bounds());
+    // The box keeps its left and bottom edges.
+    const QSizeF grown = area.size() + QSizeF(2.0 * kKnobSize.width(), 2.0 * kKnobSize.height());
+    moveToLocation(location() -
+                   QPointF((old.width() - grown.width()) / 2.0, (old.height() - grown.height()) / 2.0));
+    setSize(grown);
+    mTextAttributes->setTextXRadius(100.0);
+    mTextAttributes->setAlignment(2);
 }
 
 void ravikRegisterRKTextObject()

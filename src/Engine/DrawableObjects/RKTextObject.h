@@ -64,7 +64,10 @@ public:
 
     void drawInRect(const QRectF &rect, platform::GraphicsContext &context) override;
     void drawSelectedState(platform::GraphicsContext &context) override;
+    // The knob at the box's lower edge shows that the text runs out of the box.
     void drawKnob(int64_t code, platform::GraphicsContext &context) override;
+    // The text last laid out is taller than the box.
+    bool textRunsOutOfBox() const;
 
     QStringList bindableKeyPaths() const override;
 
@@ -73,6 +76,9 @@ public:
     void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
     bool setTextData(const QString &data) override;
+    // A curved text of a document from before the style was stored: the box is sized to the arc the text
+    // was laid along, and the text is laid along an arc spanning the box, centred.
+    void convertLegacyCurvedText(const platform::AttributedString &text);
 
 private:
     int32_t mTextDrawingMode = kModeShown;
@@ -80,4 +86,5 @@ private:
     // The box is growing with its text: the text box sized it, it needs no new frame.
     bool mTakingFrameFromTextBox = false;
     platform::BezierPath mBezierPath;
+    std::shared_ptr<RKKnob> mTextPlusKnob;
 };

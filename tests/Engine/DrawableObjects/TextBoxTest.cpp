@@ -7,7 +7,12 @@
 #include "Engine/RKSelectionHandler.h"
 #include "Engine/RKTextEditor.h"
 #include "Engine/RKUndoManager.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "support/Core/AnnotationXml.h"
+
+#include <QDomDocument>
+#include <QFontMetricsF>
+#include <QImage>
 
 namespace {
 
@@ -332,4 +337,82 @@ TEST_F(TextBoxTest, AKnobOfABoxBeingEditedResizesItAndTheTextFollowsWhileTheEdit
     click({20, 20});
     EXPECT_EQ(text->text(), QStringLiteral("Sized again"));
     EXPECT_EQ(canvas.target, nullptr);
+}
+
+TEST_F(TextBoxTest, AnOldDocumentsCurvedTextTakesTheBoxOfItsArcAndIsCentredOnAWideArc)
+{
+    struct Case {
+        const char *what;
+        int32_t textType;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"curved text", kCurvedTextType, true},
+        {"straight text", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RKTextObject text(nullptr, nullptr);
+        text.setProperties({{kFontNameKey, QStringLiteral("DejaVu Sans")},
+                            {kFontSizeKey, 20},
+                            {kTextDisplayTypeKey, c.textType},
+                            {kFontXRadiusKey, 60},
+                            {kFontYRadiusKey, 30}});
+        text.setSize(QSizeF(80, 40));
+        text.moveToLocation(QPointF(200, 100));
+        text.setText(QStringLiteral("Curve"));
+        // A document from before the style was stored with the text has no text version.
+        QDomDocument xml;
+        ASSERT_TRUE(xml.setContent(testsupport::annotationXml(text)));
+        xml.documentElement()
+            .firstChildElement(kAnnotationElement)
+            .firstChildElement(kAnnotationProperty)
+            .removeAttribute(kTextVersionKey);
+        RKTextObject read(nullptr, nullptr);
+        ASSERT_TRUE(testsupport::readAnnotationInto(xml.toByteArray(), read));
+        EXPECT_EQ(read.text(), QStringLiteral("Curve"));
+        // Read as an old box, it first grows by a knob.
+        const QRectF grown(QPointF(200 - 49, 100 - 30), QSizeF(98, 60));
+        const QRectF box = read.visibleTextBounds();
+        if (!c.converted) {
+            EXPECT_EQ(box, grown);
+            EXPECT_EQ(read.textAttributes()->textXRadius(), 60);
+            continue;
+        }
+        EXPECT_EQ(read.textAttributes()->textXRadius(), 100);
+        EXPECT_EQ(read.textAttributes()->alignment(), 2u);
+        // The arc spans the text and half the old radius on each side, with a knob's room round it.
+        const double textWidth = QFontMetricsF(read.textAttributes()->fontForDrawing(true))
+                                     .horizontalAdvance(QStringLiteral("Curve"));
+        EXPECT_NEAR(box.width(), textWidth + 60 + 36, 4);
+        EXPECT_GT(box.height(), 0.75 * 30 + 40);
+        EXPECT_NEAR(box.left(), grown.left(), 1e-9);
+        EXPECT_NEAR(box.top(), grown.top(), 1e-9);
+    }
+}
+
+TEST_F(TextBoxTest, ATextThatRunsOutOfItsBoxIsShownByTheKnobAtTheLowerEdge)
+{
+    struct Case {
+        const char *what;
+        QString typed;
+        bool runsOut;
+    };
+    const Case cases[] = {
+        {"one short line", QStringLiteral("Fits"), false},
+        {"more lines than the box holds", QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RKTextObject text(nullptr, nullptr);
+        text.setProperties({{kFontNameKey, QStringLiteral("DejaVu Sans")}, {kFontSizeKey, 16}});
+        text.setSize(QSizeF(160, 70));
+        text.moveToLocation(QPointF(100, 100));
+        text.setText(c.typed);
+        QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        platform::GraphicsContext context(&image);
+        text.drawInRect(QRectF(), context);
+        EXPECT_EQ(text.textRunsOutOfBox(), c.runsOut);
+    }
 }
