@@ -16,6 +16,8 @@ public:
     virtual ~RKTextbox() = default;
     virtual void changeFrame(const QRectF &frame) = 0;
     virtual void setRotation(double degrees) = 0;
+    // The text's style changed: a box that grows with its text fits it again.
+    virtual void textStyleDidChange() {}
 };
 
 // An annotation whose text is edited in place, as the text editing view and the in-place editor see it:

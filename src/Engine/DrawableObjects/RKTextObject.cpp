@@ -114,6 +114,13 @@ void RKTextObject::setSize(QSizeF size)
         box->changeFrame(textBounds());
 }
 
+void RKTextObject::propertyDidChangeForKey(const QString &key)
+{
+    if (RKTextbox *box = textBox(); box && mTextDrawingMode == kModeEditing && mClickAndTypeText)
+        box->textStyleDidChange();
+    RKTextCarrying::propertyDidChangeForKey(key);
+}
+
 void RKTextObject::rotateByAngle(double angle)
 {
     RKCommonStyles::rotateByAngle(angle);

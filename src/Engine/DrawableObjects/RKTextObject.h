@@ -47,6 +47,8 @@ public:
     // A box of fixed size resized while its text is edited hands the text its new frame.
     void setSize(QSizeF size) override;
     void rotateByAngle(double angle) override;
+    // A box growing with its text while it is typed fits a new style at once.
+    void propertyDidChangeForKey(const QString &key) override;
 
     platform::BezierPath bezierPath() const override { return mBezierPath; }
     bool setPath(const platform::BezierPath &path) override;

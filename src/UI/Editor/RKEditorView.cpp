@@ -352,8 +352,10 @@ void RKEditorView::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if (const auto converted = RKEvent::fromQtEvent(event, widgetToView()); converted && mEditorController)
+    if (const auto converted = RKEvent::fromQtEvent(event, widgetToView()); converted && mEditorController) {
+        mLastPressedPoint = converted->locationInWindow();
         mEditorController->mouseDown(*converted);
+    }
 }
 
 void RKEditorView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -373,9 +375,10 @@ void RKEditorView::mouseMoveEvent(QMouseEvent *event)
     const auto converted = RKEvent::fromQtEvent(event, widgetToView());
     if (!converted || !mEditorController)
         return;
-    if (converted->type() == RKEvent::Type::LeftMouseDragged)
+    if (converted->type() == RKEvent::Type::LeftMouseDragged) {
+        mLastPressedPoint = converted->locationInWindow();
         mEditorController->mouseDragged(*converted);
-    else if (converted->type() == RKEvent::Type::MouseMoved)
+    } else if (converted->type() == RKEvent::Type::MouseMoved)
         mEditorController->mouseMoved(*converted);
 }
 
@@ -637,8 +640,13 @@ bool RKEditorView::event(QEvent *event)
 
 void RKEditorView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mEditorController)
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && mEditorController) {
+        // The release of a press under way goes to another window now: the gesture ends here, so that
+        // no tool is left with the history switched off.
+        if (std::exchange(mIsMouseDown, false))
+            mEditorController->mouseUp(RKEvent(RKEvent::Type::LeftMouseUp, mLastPressedPoint, 0, 1));
         mEditorController->windowDidResignKey();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -151,6 +151,8 @@ private:
     RKEditorViewController *mEditorController = nullptr;
     QRectF mCanvasBounds;
     bool mIsMouseDown = false;
+    // Where the pointer last was in a press or drag, in view coordinates.
+    QPointF mLastPressedPoint;
     bool mIsHandCursor = false;
     QPoint startPt;
     QPoint startOrigin;

@@ -57,6 +57,7 @@ public:
     void changeFrame(const QRectF &frame) override;
     double rotation() const { return mRotation; }
     void setRotation(double degrees) override;
+    void textStyleDidChange() override { showText(); }
     // Bit 2: the box grows to the right as the text does.
     void setResizable(int mask) { mResizingMask = mask; }
     bool isHorizontallyResizable() const { return mResizingMask & 2; }

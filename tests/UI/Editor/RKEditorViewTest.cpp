@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKShapeObjectCreator.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKUndoManager.h"
@@ -360,3 +361,21 @@ TEST_F(RKEditorViewTest, LoadCodesAndTheScrollPositionPerDocument)
 }
 
 } // namespace
+
+TEST_F(RKEditorViewTest, AWindowLosingTheKeyboardInTheMiddleOfADragEndsTheGestureWithTheHistoryOn)
+{
+    view->show();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return view->isActiveWindow(); }));
+    engine->getEventManager()->pushEventHandler(std::make_shared<RKShapeObjectCreator>(engine));
+    const qsizetype before = document->annotationContainer()->count();
+    send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    send(QEvent::MouseMove, {200, 160}, Qt::LeftButton);
+    ASSERT_FALSE(document->undoManager()->isUndoRegistrationEnabled());
+    // Another window takes the keyboard before the button is let go.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !view->isActiveWindow(); }));
+    EXPECT_TRUE(document->undoManager()->isUndoRegistrationEnabled());
+    EXPECT_EQ(document->annotationContainer()->count(), before + 1);
+}

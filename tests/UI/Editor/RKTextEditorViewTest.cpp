@@ -2,6 +2,7 @@
 // clicks and drags, and the text staying inside a rotated, zoomed box.
 #include "UI/Editor/RKTextEditorView.h"
 #include "EditedText.h"
+#include "Engine/DrawableObjects/RKTextObject.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -290,4 +291,22 @@ TEST_F(RKTextEditorViewTest, AClickAndTypeBoxGrowsWithItsText)
     view.insertText(QStringLiteral("\nsecond"));
     EXPECT_GT(annotation.frames.last().height(), longer.height());
     EXPECT_DOUBLE_EQ(annotation.frames.last().bottom(), longer.bottom());
+}
+
+TEST_F(RKTextEditorViewTest, AGrowingTextBoxFitsANewStyleWhileItIsTyped)
+{
+    RKTextObject box(nullptr, nullptr);
+    box.setProperties({{kFontNameKey, QStringLiteral("DejaVu Sans")}, {kFontSizeKey, 16}});
+    box.setSize(QSizeF(1, 1));
+    box.moveToLocation(QPointF(100, 100));
+    box.beginTextEditing();
+    view.beginEditing(&box, QString(), box.textBoundsForEditing(), 0, false);
+    view.setResizable(2);
+    box.setTextBox(&view);
+    view.insertText(QStringLiteral("Refit"));
+    const double width = box.size().width();
+    box.textAttributes()->setFontSize(40);
+    EXPECT_GT(box.size().width(), 1.4 * width);
+    box.setTextBox(nullptr);
+    view.endEditing();
 }
