@@ -1,4 +1,4 @@
-// A rectangle and a text box selected together with Ctrl+A in the real main window, on an X server of the
+// A line and a text box selected together with Ctrl+A in the real main window, on an X server of the
 // test's own: selecting them changes neither, the common panel's text section sizes and underlines the
 // text box, Ctrl+Z gives each annotation back exactly as it was, and a colour typed into the shared colour
 // dialog colours the text box.
@@ -38,12 +38,12 @@ int changeTheTextOfAMixedSelection()
     const auto &document = screen.document;
     const auto annotations = [&] { return document->getAnnotationWithOutImageOrCanvasOrLockedObject(); };
 
-    // A rectangle, then a text box.
-    if (!screen.chooseTool(1001))
-        return fail("the shape cell did not choose the shape tool");
+    // A line (no text of its own: shapes carry one), then a text box.
+    if (!screen.chooseTool(1003))
+        return fail("the line cell did not choose the line tool");
     dragOnScreen(display, screen.onScreen({40, 40}), screen.onScreen({160, 120}));
     if (!testsupport::spinUntil([&] { return annotations().size() == 1; }))
-        return fail("the drag with the shape tool drew nothing");
+        return fail("the drag with the line tool drew nothing");
     if (!screen.chooseTool(1009))
         return fail("the text cell did not choose the text tool");
     screen.click(screen.onScreen({60, 220}));
@@ -60,7 +60,7 @@ int changeTheTextOfAMixedSelection()
     const std::shared_ptr<RKDrawableObject> shape = drawn.value(0);
     const auto text = std::dynamic_pointer_cast<RKTextObject>(drawn.value(1));
     if (!shape || !text)
-        return fail("the rectangle and the text box are not the document's annotations");
+        return fail("the line and the text box are not the document's annotations");
     const double sizeBefore = text->textAttributes()->fontSize();
 
     // Both selected with Ctrl+A: neither changes, and the common panel shows the text's style.
@@ -106,7 +106,7 @@ int changeTheTextOfAMixedSelection()
         return fail("the underline cell left the box's style at %lld",
                     qint64(text->textAttributes()->textStyle()));
     if (testsupport::annotationXml(*shape) != shapeXml)
-        return fail("the text changes reached the rectangle");
+        return fail("the text changes reached the line");
 
     // Two undos give both back exactly, and the panel shows the size it had.
     screen.window.activateWindow();
@@ -117,7 +117,7 @@ int changeTheTextOfAMixedSelection()
         return fail("two undos left the text box as\n%s\nnot\n%s",
                     testsupport::annotationXml(*text).constData(), textXml.constData());
     if (testsupport::annotationXml(*shape) != shapeXml)
-        return fail("the undos changed the rectangle");
+        return fail("the undos changed the line");
     if (!testsupport::spinUntil([&] { return section->sizeSlider()->value() == qRound(sizeBefore); }))
         return fail("after the undos the text section shows the size %d", section->sizeSlider()->value());
     // A colour typed into the shared colour dialog the text section's well opens: the text takes it live.
