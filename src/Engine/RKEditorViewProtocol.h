@@ -25,8 +25,8 @@ public:
     {
         return false;
     }
-    // A press (or a drag) in the text being edited, in document coordinates.
-    virtual void editedTextMouse(QPointF, bool, bool) {}
+    // A press (or a drag) in the text being edited, in document coordinates, with its click count.
+    virtual void editedTextMouse(QPointF, bool, bool, int) {}
     virtual void finishEditing() = 0;
     // Redraws a rectangle given in document coordinates; the whole view for a null rectangle.
     virtual void setNeedsDisplayInDocumentRect(const QRectF &rect) = 0;

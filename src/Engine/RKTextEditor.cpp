@@ -126,7 +126,7 @@ void RKTextEditor::mouseDown(const RKEvent &event)
         text->setClickAndTypeText(true);
     if (mShowing && onText)
         if (RKEditorViewProtocol *view = canvas())
-            view->editedTextMouse(point, event.hasModifier(kShiftKeyMask), false);
+            view->editedTextMouse(point, event.hasModifier(kShiftKeyMask), false, event.clickCount());
 }
 
 void RKTextEditor::mouseDragged(const RKEvent &event)
@@ -149,8 +149,8 @@ void RKTextEditor::mouseDragged(const RKEvent &event)
     }
     if (mShowing)
         if (RKEditorViewProtocol *view = canvas())
-            view->editedTextMouse(dataSource()->convertPointFromWindow(event.locationInWindow()), false,
-                                  true);
+            view->editedTextMouse(dataSource()->convertPointFromWindow(event.locationInWindow()), false, true,
+                                  1);
 }
 
 void RKTextEditor::mouseUp(const RKEvent &event)

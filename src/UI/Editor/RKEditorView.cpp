@@ -66,6 +66,15 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
     });
     // Escape ends the edit with the text it began with.
     mTextEditor->setFinishHandler([this] { finishEditing(); });
+    // The caret blinks once a second while the text has the keyboard in the active window.
+    mCaretTimer = new QTimer(this);
+    mCaretTimer->setInterval(1000);
+    connect(mCaretTimer, &QTimer::timeout, this, [this] {
+        if (mTextEditor->isEditing() && hasFocus() && isActiveWindow()) {
+            mTextEditor->blinkCaret();
+            update();
+        }
+    });
 }
 
 bool RKEditorView::beginTextEditing(RKTextEditing *target, RKTextboxDelegate *delegate, const QRectF &frame,
@@ -82,14 +91,15 @@ bool RKEditorView::beginTextEditing(RKTextEditing *target, RKTextboxDelegate *de
     return true;
 }
 
-void RKEditorView::editedTextMouse(QPointF point, bool extend, bool dragged)
+void RKEditorView::editedTextMouse(QPointF point, bool extend, bool dragged, int clickCount)
 {
     if (!mTextEditor->isEditing())
         return;
     if (dragged)
         mTextEditor->mouseDragged(point);
     else
-        mTextEditor->mouseDown(point, extend);
+        mTextEditor->mouseDown(point, extend, clickCount);
+    update();
 }
 
 void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
@@ -100,6 +110,7 @@ void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &te
     if (dataSource)
         dataSource->setTextBox(mTextEditor.get());
     // The canvas is the focus and input method widget while the text is edited.
+    mCaretTimer->start();
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setFocus(Qt::OtherFocusReason);
     if (QInputMethod *method = QGuiApplication::inputMethod())
@@ -112,6 +123,7 @@ QString RKEditorView::endTextEditing()
     if (RKTextEditing *target = mTextEditor->textBoxDataSource())
         target->setTextBox(nullptr);
     const QString kept = mTextEditor->endEditing();
+    mCaretTimer->stop();
     setAttribute(Qt::WA_InputMethodEnabled, false);
     if (QInputMethod *method = QGuiApplication::inputMethod()) {
         method->reset();
@@ -296,8 +308,10 @@ void RKEditorView::paintEvent(QPaintEvent *event)
         context.clipToRect(dirtyInImage);
         if (mEditorController)
             mEditorController->drawRect(dirtyInImage, context);
-        if (mTextEditor && mTextEditor->isEditing())
+        if (mTextEditor && mTextEditor->isEditing()) {
+            mTextEditor->setWindowIsKey(isActiveWindow());
             mTextEditor->draw(context);
+        }
         if (!mRubberbandRect.isNull()) {
             if (QPainter *model = context.painter()) {
                 model->save();

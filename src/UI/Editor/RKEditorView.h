@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 #include <memory>
@@ -112,7 +113,7 @@ public:
     // the end of the edit, when the text is back in the annotation.
     bool beginTextEditing(RKTextEditing *target, RKTextboxDelegate *delegate, const QRectF &frame,
                           double rotation, bool drawVerticalCenterText, bool growsWithText) override;
-    void editedTextMouse(QPointF point, bool extend, bool dragged) override;
+    void editedTextMouse(QPointF point, bool extend, bool dragged, int clickCount) override;
     RKTextEditorView *textEditor() const { return mTextEditor.get(); }
 
     // The grey behind the canvas.
@@ -163,6 +164,8 @@ private:
     QImage _image;
     QPointer<QObject> mWatchedScrollArea; // as a QObject: it may be half destroyed when we go
     std::unique_ptr<RKTextEditorView> mTextEditor;
+    // Blinks the caret of the text being edited.
+    QTimer *mCaretTimer = nullptr;
     RKTextboxDelegate *mTextDelegate = nullptr;
     bool mFinishingText = false;
 };

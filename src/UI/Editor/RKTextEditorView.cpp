@@ -425,7 +425,7 @@ QPointF RKTextEditorView::boxPointFromDocument(QPointF point) const
     return boxToDocument().inverted().map(point);
 }
 
-void RKTextEditorView::mouseDown(QPointF point, bool extend)
+void RKTextEditorView::mouseDown(QPointF point, bool extend, int clickCount)
 {
     const std::shared_ptr<RKGlyphInfo> info = glyphInfoForPoint(boxPointFromDocument(point));
     if (!info)
@@ -438,6 +438,29 @@ void RKTextEditorView::mouseDown(QPointF point, bool extend)
     unmarkText();
     mDragAnchor = index;
     setSelectedRange({index, 0});
+    if (clickCount == 2)
+        selectWord();
+    else if (clickCount > 2)
+        selectLine();
+}
+
+void RKTextEditorView::selectWord()
+{
+    selectAroundCaret(false);
+}
+
+void RKTextEditorView::selectLine()
+{
+    selectAroundCaret(true);
+}
+
+void RKTextEditorView::selectAroundCaret(bool newlinesOnly)
+{
+    if (hasMarkedText())
+        return;
+    const qsizetype start = hitBackward(mSelectedRange.location, newlinesOnly);
+    const qsizetype end = hitForward(mSelectedRange.location, newlinesOnly);
+    setSelectedRange({start, std::max<qsizetype>(0, end - start)});
 }
 
 void RKTextEditorView::mouseDragged(QPointF point)
@@ -568,8 +591,11 @@ void RKTextEditorView::draw(platform::GraphicsContext &context)
     } else {
         renderer->setKeySelectionGlyphInfos(std::nullopt);
     }
-    renderer->setDrawCursor(mDrawCursor);
-    platform::Color band = platform::Color::fromQColor(QGuiApplication::palette().color(QPalette::Highlight));
+    renderer->setDrawCursor(mCaretShown && (mBlinkTick ? mDrawCursor : true));
+    mBlinkTick = false;
+    const QColor selection = mWindowIsKey ? QGuiApplication::palette().color(QPalette::Highlight)
+                                          : QColor::fromRgbF(2 / 3.0, 2 / 3.0, 2 / 3.0);
+    platform::Color band = platform::Color::fromQColor(selection);
     renderer->setSelectedTextBackgroundColor(band.colorWithAlphaComponent(double(0.8f)));
     context.saveGraphicsState();
     context.concatTransform(boxToDocument());

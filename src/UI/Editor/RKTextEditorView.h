@@ -92,13 +92,26 @@ public:
 
     // A click (document coordinates): the caret to the nearest character boundary, or the selection
     // extended to it with Shift; a drag extends from where the press was.
-    void mouseDown(QPointF point, bool extend);
+    // A second click selects the word at the caret, a third its line.
+    void mouseDown(QPointF point, bool extend, int clickCount = 1);
+    // The word (between blanks or line breaks) or the line round the caret.
+    void selectWord();
+    void selectLine();
     void mouseDragged(QPointF point);
 
     // Lays the text out with the annotation's renderer and draws it with caret and selection.
     void layOut();
     void draw(platform::GraphicsContext &context);
-    void setCaretVisible(bool visible) { mDrawCursor = visible; }
+    // No caret at all (a picture of the text alone).
+    void setCaretVisible(bool visible) { mCaretShown = visible; }
+    // The blink's next drawing shows the caret in the other phase; any other drawing shows it.
+    void blinkCaret()
+    {
+        mBlinkTick = true;
+        mDrawCursor = !mDrawCursor;
+    }
+    // Outside the active window the selection is light grey.
+    void setWindowIsKey(bool key) { mWindowIsKey = key; }
     QList<std::shared_ptr<RKGlyphInfo>> glyphDetails() const { return mGlyphDetails; }
     std::shared_ptr<RKGlyphInfo> glyphInfoForCharIndex(qsizetype index) const;
     // The record whose origin is nearest to the point (box coordinates); ties go to the later one.
@@ -119,6 +132,8 @@ private:
     void renderHorizontalText();
     qsizetype hitBackward(qsizetype index, bool newlinesOnly) const;
     qsizetype hitForward(qsizetype index, bool newlinesOnly) const;
+    // From the blank (or line break) before the caret to the one after it.
+    void selectAroundCaret(bool newlinesOnly);
     void renderInto(const std::shared_ptr<RKTextRenderer> &renderer);
 
     RKTextEditing *mDataSource = nullptr;
@@ -133,6 +148,9 @@ private:
     int mResizingMask = 0;
     bool mDrawVerticalCenterText = false;
     bool mDrawCursor = true;
+    bool mCaretShown = true;
+    bool mBlinkTick = false;
+    bool mWindowIsKey = true;
     bool mCancelled = false;
     QList<std::shared_ptr<RKGlyphInfo>> mGlyphDetails;
     QList<platform::BezierPath> mTextPaths;

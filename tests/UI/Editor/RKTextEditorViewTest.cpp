@@ -310,3 +310,70 @@ TEST_F(RKTextEditorViewTest, AGrowingTextBoxFitsANewStyleWhileItIsTyped)
     box.setTextBox(nullptr);
     view.endEditing();
 }
+
+TEST_F(RKTextEditorViewTest, ASecondClickSelectsTheWordAndAThirdItsLine)
+{
+    const struct {
+        int clicks;
+        Range selected;
+    } cases[] = {{1, {5, 0}}, {2, {4, 3}}, {3, {0, 7}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicks);
+        begin(QStringLiteral("one two\nthree four"));
+        const std::shared_ptr<RKGlyphInfo> w = view.glyphInfoForCharIndex(5);
+        ASSERT_TRUE(w);
+        view.mouseDown(view.boxToDocument().map(w->glyphRect().topLeft()), false, c.clicks);
+        EXPECT_EQ(view.selectedRange(), c.selected);
+    }
+}
+
+namespace {
+
+// Pixels of a drawing of the view, counted by a test of their colour.
+int pixelsDrawn(RKTextEditorView &view, const std::function<bool(const QColor &)> &counted)
+{
+    QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        platform::GraphicsContext context(&image);
+        view.draw(context);
+    }
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += counted(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(RKTextEditorViewTest, TheCaretBlinksOnTheBlinksOwnDrawingAndShowsOnEveryOther)
+{
+    begin(QStringLiteral("a"));
+    const auto opaque = [&] {
+        return pixelsDrawn(view, [](const QColor &pixel) { return pixel.alpha() > 128; });
+    };
+    const int withCaret = opaque();
+    view.blinkCaret();
+    EXPECT_LT(opaque(), withCaret);
+    EXPECT_EQ(opaque(), withCaret);
+    view.blinkCaret();
+    EXPECT_EQ(opaque(), withCaret);
+}
+
+TEST_F(RKTextEditorViewTest, OutsideTheActiveWindowTheSelectionIsLightGrey)
+{
+    begin(QStringLiteral("Selected"));
+    view.selectAll();
+    view.setCaretVisible(false);
+    const auto grey = [&] {
+        return pixelsDrawn(view, [](const QColor &pixel) {
+            return pixel.alpha() > 150 && std::abs(pixel.red() - 170) < 8 &&
+                   std::abs(pixel.green() - 170) < 8 && std::abs(pixel.blue() - 170) < 8;
+        });
+    };
+    view.setWindowIsKey(false);
+    EXPECT_GT(grey(), 200);
+    view.setWindowIsKey(true);
+    EXPECT_EQ(grey(), 0);
+}
