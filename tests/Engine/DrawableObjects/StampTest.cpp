@@ -135,3 +135,25 @@ TEST_F(StampTest, TheDocumentXmlAndACopyKeepTheStamp)
     EXPECT_EQ(stamp->stampTemplate()->renderTree().children.front().style.fill->red(), 204);
     EXPECT_EQ(copy->stampTemplate()->renderTree().children.front().style.fill->blue(), 255);
 }
+
+TEST_F(StampTest, EveryStampKindClickedComesBackFromItsXmlEqualWithTheAttributesItWrites)
+{
+    useCanvas({800, 600});
+    for (int type = 0; type < 18; ++type) {
+        SCOPED_TRACE(type);
+        const auto stamp = stampAt({100.0 + 30 * type, 300}, type);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->templateName(), RKStampObject::templateNameForType(type));
+        const QByteArray xml = testsupport::annotationXml(*stamp);
+        const auto read = testsupport::roundTrip(*stamp, std::make_shared<RKStampObject>(nullptr, nullptr));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->stampType(), type);
+        ASSERT_TRUE(read->stampTemplate());
+        EXPECT_EQ(testsupport::annotationXml(*read), xml);
+        const QString text = QString::fromUtf8(xml);
+        for (const char *name : {"kStampTypeKey", "kStampColorKey", "StampTemplateName", "Shape_Location",
+                                 "Shape_Size", "Shape_RotationAngle", "LockState"})
+            EXPECT_TRUE(text.contains(QStringLiteral(" %1=\"").arg(QLatin1String(name)))) << name;
+        EXPECT_TRUE(text.contains(QStringLiteral("<BezierPath")));
+    }
+}
