@@ -6,8 +6,11 @@
 #include "Helper/CaptureAppDelegate.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseBuilder.h"
+#include "Library/RKDatabaseInterface.h"
+#include "Library/RKDatabaseKeys.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Library/Views/RKLibraryViewController.h"
 #include "Library/Views/RKSourceListModel.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
@@ -730,6 +733,60 @@ TEST_F(RavikSourceList, ACollectionMadeFromTheAddMenuTakesADocumentDraggedFromTh
     const QString trip = organizer->collectionKeyForCollectionWithName(QStringLiteral("trip"));
     ASSERT_FALSE(trip.isEmpty()) << logSoFar().data();
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(trip), 1);
+}
+
+TEST_F(RavikSourceList, ACollectionDraggedAboveTheOneOverItHasTheSectionsOrderStoredAtTheQuit)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    // Two collections in the library before the start: the last two rows of the outline.
+    QStringList made;
+    {
+        RKDatabaseBuilder builder(path("home"));
+        ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        for (const QString &name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+            QVariantMap info{{kCollectionName, name}, {kCollectionType, int(RKCollection::kPlain)}};
+            ASSERT_EQ(organizer->createCollectionWithInfo(info), 101);
+            made.append(info.value(kCollectionKey).toString());
+        }
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+        organizer->resetLibraryState();
+    }
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    const QRect grey = outline().first;
+    ASSERT_FALSE(grey.isEmpty());
+
+    // The rows' texts, as bands of lines with other points than the grey, from the top.
+    QList<std::pair<int, int>> bands;
+    {
+        const QImage screen = screenImage();
+        for (int y = grey.top(); y <= grey.bottom(); ++y) {
+            bool text = false;
+            for (int x = grey.left() + 4; x < grey.right() - 20 && !text; ++x)
+                text = (screen.pixel(x, y) & 0xffffff) != kOutlineGrey;
+            if (text && !bands.isEmpty() && bands.last().second == y - 1)
+                bands.last().second = y;
+            else if (text)
+                bands.append({y, y});
+        }
+    }
+    ASSERT_GE(bands.size(), 2);
+    // The last row is dragged to the top edge of the row over it: it goes above that one.
+    const auto centre = [](const std::pair<int, int> &band) { return (band.first + band.second) / 2; };
+    const int half = RKSourceListModel::kLeafHeight / 2;
+    testsupport::dragPointer(*mServer, QPoint(grey.left() + 60, centre(bands.last())),
+                             QPoint(grey.left() + 60, centre(bands[bands.size() - 2]) - half + 1));
+
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    platform::UserDefaults defaults(kRavikId);
+    const QStringList stored = defaults.objectForKey(kNewCollectionKeys).toStringList();
+    // Only a reorder stores the section's order (the order the two first stood in is the organizer's).
+    EXPECT_TRUE(stored.size() == 2 && stored.contains(made.first()) && stored.contains(made.last()))
+        << stored.join(u',').toStdString() << "\n"
+        << logSoFar().data();
 }
 
 TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarrowTheGrid)
