@@ -635,6 +635,14 @@ bool RKEditorView::event(QEvent *event)
     case QEvent::ParentChange:
         watchScrollArea();
         break;
+    case QEvent::ShortcutOverride:
+        // While a text is typed in place every key is the text's: Delete, Ctrl+C, Ctrl+A and the rest
+        // edit it instead of reaching the menus' commands on the annotations.
+        if (mTextEditor && mTextEditor->isEditing()) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::NativeGesture: {
         const auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::BeginNativeGesture)

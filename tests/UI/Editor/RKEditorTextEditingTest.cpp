@@ -53,3 +53,24 @@ TEST_F(RKEditorViewTest, KeysAndInputMethodEventsOnTheCanvasEditTheTextItDrawsAt
     EXPECT_FALSE(view->testAttribute(Qt::WA_InputMethodEnabled));
     controller.setImageScaleFactor(100);
 }
+
+TEST_F(RKEditorViewTest, WhileATextIsTypedInPlaceTheKeysOfTheMenusCommandsAreTheTexts)
+{
+    EditedText text(24, platform::Color::colorWithCalibratedRed(0, 0, 1, 1));
+    const auto overridden = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::ShortcutOverride, key, modifiers);
+        event.ignore();
+        QApplication::sendEvent(view.get(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(overridden(Qt::Key_Delete, Qt::NoModifier));
+    view->beginTextEditing(&text, QStringLiteral("Typed"), QRectF(20, 40, 240, 80), 0, false);
+    for (const auto &[key, modifiers] :
+         {std::pair{int(Qt::Key_Delete), Qt::KeyboardModifiers(Qt::NoModifier)},
+          std::pair{int(Qt::Key_C), Qt::KeyboardModifiers(Qt::ControlModifier)},
+          std::pair{int(Qt::Key_A), Qt::KeyboardModifiers(Qt::ControlModifier)},
+          std::pair{int(Qt::Key_Z), Qt::KeyboardModifiers(Qt::ControlModifier)}})
+        EXPECT_TRUE(overridden(key, modifiers)) << key;
+    view->endTextEditing();
+    EXPECT_FALSE(overridden(Qt::Key_Delete, Qt::NoModifier));
+}
