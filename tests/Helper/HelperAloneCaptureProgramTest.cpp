@@ -20,6 +20,7 @@
 #include "support/XvfbServer.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -101,6 +102,16 @@ RKDatabaseBuilder::LoadResult openLibrary(const QString &library, const QString 
     platform::UserDefaults::standardUserDefaults().setObject(library, kPackageLocationKey);
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     return RKDatabaseBuilder(home).loadLibraryAtPath(library);
+}
+
+// The package folder names the rows give, sorted, as often as the rows give them.
+QStringList packagesOfRows(const QList<QVariantMap> &rows)
+{
+    QStringList listed;
+    for (const QVariantMap &row : rows)
+        listed.append(row.value(kDocumentName).toString() + QStringLiteral(".ravik"));
+    listed.sort();
+    return listed;
 }
 
 void HelperAloneCapture::startDisplayAndMadeLibrary(std::unique_ptr<testsupport::XvfbServer> &x)
@@ -296,16 +307,11 @@ TEST_F(HelperAloneCapture, AnOpenThatListsTheHelpersPackageBeforeItsRowLeavesThe
 
     QList<QVariantMap> rows;
     ASSERT_TRUE(database->readDocumentInfos(rows));
-    QStringList listed;
-    for (const QVariantMap &row : std::as_const(rows))
-        listed.append(row.value(kDocumentName).toString() + QStringLiteral(".ravik"));
-    listed.sort();
-    EXPECT_EQ(listed.join(u'\n').toStdString(), packages().join(u'\n').toStdString())
+    EXPECT_EQ(packagesOfRows(rows).join(u'\n').toStdString(), packages().join(u'\n').toStdString())
         << "every package has one row and every row its package";
-    QStringList keys;
-    for (const QVariantMap &row : std::as_const(rows))
-        keys.append(row.value(kDocumentKey).toString());
-    EXPECT_TRUE(keys.contains(key)) << "the helper's last saved document is a row of the library";
+    EXPECT_TRUE(std::ranges::any_of(rows, [&](const QVariantMap &row) {
+        return row.value(kDocumentKey).toString() == key;
+    })) << "the helper's last saved document is a row of the library";
     database->closeDatabase();
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
@@ -354,10 +360,7 @@ TEST_F(HelperAloneCapture, AHelperKilledBetweenThePackageAndItsRowLeavesACapture
     ASSERT_EQ(openLibrary(library(), home), RKDatabaseBuilder::LoadResult::Opened);
     QList<QVariantMap> rows;
     ASSERT_TRUE(database->readDocumentInfos(rows));
-    QStringList listed;
-    for (const QVariantMap &row : std::as_const(rows))
-        listed.append(row.value(kDocumentName).toString() + QStringLiteral(".ravik"));
-    listed.sort();
+    const QStringList listed = packagesOfRows(rows);
     const QStringList onDisk = packages();
     EXPECT_EQ(listed, onDisk) << "every package has one row and every row its package";
     for (const QString &package : std::as_const(unlisted))
