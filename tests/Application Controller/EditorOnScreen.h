@@ -52,7 +52,6 @@ struct EditorOnScreen {
     void click(QPoint at)
     {
         clickOnScreen(display, at);
-        settleInput();
     }
     void clickWidget(QWidget *widget) { click(widget->mapToGlobal(widget->rect().center())); }
     bool chooseTool(int tool)

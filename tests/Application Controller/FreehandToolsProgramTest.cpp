@@ -6,6 +6,7 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKPaintObject.h"
 #include "Engine/DrawableObjects/RKStampObject.h"
+#include "support/PointerArrival.h"
 #include "support/XvfbServer.h"
 
 #include <QPainter>
@@ -45,15 +46,8 @@ int drawEraseAndPaint()
     RKPalletteUIController *palette = screen.palette();
     RKEditorViewController *editor = screen.editor();
     const auto onScreen = [&](QPointF documentPoint) { return screen.onScreen(documentPoint); };
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 60); };
-    const auto press = [&](bool down) {
-        settle();
-        testsupport::pressPointerButton(display, 1, down);
-    };
-    const auto moveTo = [&](QPoint at) {
-        testsupport::movePointerTo(display, at);
-        settle();
-    };
+    const auto press = [&](bool down) { testsupport::pressPointerUntilArrived(display, down); };
+    const auto moveTo = [&](QPoint at) { testsupport::movePointerUntilArrived(display, at); };
     const auto choose = [&](int tool, const char *panelName) {
         QAbstractButton *cell = palette->toolButton(tool);
         if (!cell)

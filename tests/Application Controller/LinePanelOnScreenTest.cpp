@@ -63,20 +63,8 @@ int changeTheLineThroughItsPanel()
         return canvas->mapToGlobal(
             canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint)).toPoint());
     };
-    // The server takes each step in turn; the program sees them as a person's.
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 100); };
-    const auto drag = [&](QPoint from, QPoint to) {
-        testsupport::movePointerTo(display, from);
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        for (int step = 1; step <= 10; ++step) {
-            testsupport::movePointerTo(display, from + (to - from) * step / 10);
-            settle();
-        }
-        testsupport::pressPointerButton(display, 1, false);
-        settle();
-    };
-    const auto click = [&](QPoint at) { drag(at, at); };
+    const auto drag = [&](QPoint from, QPoint to) { dragOnScreen(display, from, to); };
+    const auto click = [&](QPoint at) { clickOnScreen(display, at); };
     const auto chooseTool = [&](int tool) {
         QAbstractButton *cell = palette->toolButton(tool);
         click(cell->mapToGlobal(cell->rect().center()));

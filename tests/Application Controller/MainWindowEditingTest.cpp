@@ -127,8 +127,7 @@ int editThroughTheMenusAndKeys()
         return fail("drawn: %s", qPrintable(describe(onCanvas)));
 
     // The pointer rests on the canvas so that the keys go to the window.
-    testsupport::movePointerTo(display, onScreen({380, 280}));
-    settleInput();
+    testsupport::movePointerUntilArrived(display, onScreen({380, 280}));
     const auto fromTheEditMenu = [&](const char *command) {
         QMenu *edit = menu.menu(RKMainMenu::Menu::Edit);
         QMenuBar *bar = window.menuBar();

@@ -94,8 +94,7 @@ int changeBothThroughTheCommonPanel()
     // Both selected with Ctrl+A: the one panel of the pair.
     if (!chooseTool(3001))
         return fail("the selection cell did not choose the selection tool");
-    testsupport::movePointerTo(display, onScreen({380, 280}));
-    settleInput();
+    testsupport::movePointerUntilArrived(display, onScreen({380, 280}));
     if (!testsupport::pressKeys(display, {kControlKey, 'a'}))
         return fail("Ctrl+A could not be pressed");
     if (!testsupport::spinUntil([&] { return engine->selectedObjects().size() == 2; }))

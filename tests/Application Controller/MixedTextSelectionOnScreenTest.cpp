@@ -69,8 +69,7 @@ int changeTheTextOfAMixedSelection()
     const QByteArray shapeXml = testsupport::annotationXml(*shape),
                      textXml = testsupport::annotationXml(*text);
     const quint64 stepsBefore = document->undoManager()->changeCount();
-    testsupport::movePointerTo(display, screen.onScreen({380, 280}));
-    settleInput();
+    testsupport::movePointerUntilArrived(display, screen.onScreen({380, 280}));
     if (!testsupport::pressKeys(display, {kControlKey, 'a'}))
         return fail("Ctrl+A could not be pressed");
     if (!testsupport::spinUntil([&] { return engine->selectedObjects().size() == 2; }))

@@ -3,6 +3,7 @@
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 #include "support/KeyboardPresser.h"
+#include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 
 #include <QCursor>
@@ -41,32 +42,21 @@ inline int fail(const char *format, ...)
     return 1;
 }
 
-// Through the X server as a person does it: a click at a point of the screen, and a drag in ten steps.
-// Each event gets a moment to arrive before the next.
-inline void settleInput()
-{
-    testsupport::spinUntil([] { return false; }, 100);
-}
-
+// A click at a point of the screen, and a drag in ten steps.
 inline void clickOnScreen(const QString &display, QPoint at)
 {
-    testsupport::movePointerTo(display, at);
-    settleInput();
-    testsupport::pressPointerButton(display, 1, true);
-    settleInput();
-    testsupport::pressPointerButton(display, 1, false);
+    testsupport::movePointerUntilArrived(display, at);
+    testsupport::pressPointerUntilArrived(display, true);
+    testsupport::pressPointerUntilArrived(display, false);
 }
 
 inline void dragOnScreen(const QString &display, QPoint from, QPoint to)
 {
-    testsupport::movePointerTo(display, from);
-    settleInput();
-    testsupport::pressPointerButton(display, 1, true);
-    for (int step = 1; step <= 10; ++step) {
-        testsupport::movePointerTo(display, from + (to - from) * step / 10);
-        settleInput();
-    }
-    testsupport::pressPointerButton(display, 1, false);
+    testsupport::movePointerUntilArrived(display, from);
+    testsupport::pressPointerUntilArrived(display, true);
+    for (int step = 1; step <= 10; ++step)
+        testsupport::movePointerUntilArrived(display, from + (to - from) * step / 10);
+    testsupport::pressPointerUntilArrived(display, false);
 }
 
 // The pointer moved through the X server, waited for until the server has it there.

@@ -182,9 +182,12 @@ int drawWithToolsChosenFromThePalette()
     if (!(testsupport::spinUntil([&] { return effectPanel->isEffectDirty(); })))
         return fail("the drag on the canvas drew no crop area");
     const auto press = [&](QMessageBox *box, QMessageBox::ButtonRole role) {
+        // The click has arrived when it returns, so the box may be gone: one click, then nothing of it.
         for (QAbstractButton *button : box->buttons())
-            if (box->buttonRole(button) == role)
+            if (box->buttonRole(button) == role) {
                 click(button->mapToGlobal(button->rect().center()));
+                return;
+            }
     };
     const struct {
         const char *answer;

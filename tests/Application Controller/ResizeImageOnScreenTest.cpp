@@ -11,6 +11,7 @@
 #include "UI/Editor/RKResizeDocumentController.h"
 #include "UI/PolishedWindow.h"
 #include "support/KeyboardPresser.h"
+#include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -67,12 +68,10 @@ int resizeThroughTheMenu()
             [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
         return childFailure("the document never reached the editor");
 
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 100); };
     const auto click = [&](QPoint at) {
-        testsupport::movePointerTo(display, at);
-        settle();
-        testsupport::pressPointerButton(display, 1, true);
-        testsupport::pressPointerButton(display, 1, false);
+        testsupport::movePointerUntilArrived(display, at);
+        testsupport::pressPointerUntilArrived(display, true);
+        testsupport::pressPointerUntilArrived(display, false);
     };
     // Edit, then Arrange (its submenu opens under the pointer), then the item.
     QMenu *edit = menu.menu(RKMainMenu::Menu::Edit);
@@ -92,8 +91,7 @@ int resizeThroughTheMenu()
         return childFailure("Arrange has no enabled Resize Image… item");
     // Along the item row first, so that the submenu stays open on the way.
     const QPoint item = arrange->mapToGlobal(arrange->actionGeometry(resize).center());
-    testsupport::movePointerTo(display, QPoint(arrange->mapToGlobal(QPoint(4, 0)).x(), item.y()));
-    settle();
+    testsupport::movePointerUntilArrived(display, QPoint(arrange->mapToGlobal(QPoint(4, 0)).x(), item.y()));
     click(item);
 
     RKResizeDocumentController *sheet = nullptr;

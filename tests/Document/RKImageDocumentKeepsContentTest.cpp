@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 using namespace imagetest;
@@ -341,8 +342,11 @@ TEST_F(RKImageDocumentKeepsContentTest, SavingAQuarterTurnedPhotoRecordsNoUndoAn
     document->setDocumentSaveState(false);
     document->saveDocument();
     ASSERT_TRUE(document->documentSaveState());
-    // Any undo group the save opened would close on the next turn of the event loop.
-    testsupport::spinUntil([] { return false; }, 100);
+    // Any undo group the save opened closes on the next turn of the event loop: a zero timer started now
+    // fires after that.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return turned; }));
     EXPECT_FALSE(document->undoManager()->canUndo());
     EXPECT_TRUE(document->documentSaveState());
     EXPECT_EQ(document->getbaseImage()->size(), QSizeF(40, 60));

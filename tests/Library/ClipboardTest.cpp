@@ -108,8 +108,7 @@ protected:
         action->executeAction();
         action.reset();
         EXPECT_TRUE(testsupport::spinUntil([&] { return result.completed; }, 60000));
-        // Progress posted before the completion has arrived by now as well.
-        testsupport::spinUntil([] { return false; }, 50);
+        // Progress is posted to the main thread's queue before the completion: it has arrived by now.
         return result;
     }
     static QStringList clipboardFiles()

@@ -5,6 +5,7 @@
 #include "UI/RKVerticalCustomScroller.h"
 #include "UI/RKVolumeSlider.h"
 #include "support/KeyboardPresser.h"
+#include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -64,14 +65,8 @@ int driveTheWidgets()
     }
     int failures = 0;
     auto global = [&](QWidget *widget, QPoint point) { return widget->mapToGlobal(point); };
-    auto press = [&](bool down) {
-        testsupport::pressPointerButton(display, 1, down);
-        testsupport::spinUntil([] { return false; }, 100);
-    };
-    auto moveTo = [&](QPoint point) {
-        testsupport::movePointerTo(display, point);
-        testsupport::spinUntil([] { return false; }, 30);
-    };
+    auto press = [&](bool down) { testsupport::pressPointerUntilArrived(display, down); };
+    auto moveTo = [&](QPoint point) { testsupport::movePointerUntilArrived(display, point); };
 
     // Drag the progress slider's knob from its start to the middle of the bar.
     const double knob = slider->cell()->knobWidth();
@@ -86,14 +81,18 @@ int driveTheWidgets()
         std::printf("the slider's value is %g after the drag, not %g\n", slider->doubleValue(), expected);
         ++failures;
     }
-    // The screen shows the completed bar left of the knob and the remaining bar right of it.
-    testsupport::spinUntil([] { return false; }, 200);
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    // The screen shows the completed bar left of the knob and the remaining bar right of it, once the
+    // repaint has reached the server.
     const QRectF bar = slider->cell()->sliderbarRectInRect(QRectF(slider->rect()));
     const QPoint left = slider->mapTo(&window, QPoint(int(bar.left()) + 30, int(bar.y()) + 1));
     const QPoint right = slider->mapTo(&window, QPoint(int(bar.right()) - 30, int(bar.y()) + 1));
-    if (!near(shot.pixelColor(left), GetCGImageNamed(QStringLiteral("Complete")).pixelColor(1, 1)) ||
-        !near(shot.pixelColor(right), GetCGImageNamed(QStringLiteral("Remaining")).pixelColor(1, 1))) {
+    QImage shot;
+    const auto barShown = [&] {
+        shot = window.screen()->grabWindow(window.winId()).toImage();
+        return near(shot.pixelColor(left), GetCGImageNamed(QStringLiteral("Complete")).pixelColor(1, 1)) &&
+               near(shot.pixelColor(right), GetCGImageNamed(QStringLiteral("Remaining")).pixelColor(1, 1));
+    };
+    if (!testsupport::spinUntil(barShown)) {
         std::printf("the bar shows %s left and %s right of the knob\n",
                     qPrintable(shot.pixelColor(left).name()), qPrintable(shot.pixelColor(right).name()));
         ++failures;
@@ -104,7 +103,7 @@ int driveTheWidgets()
     press(true);
     testsupport::spinUntil([&] { return counter.repeats >= 3; });
     press(false);
-    testsupport::spinUntil([] { return false; }, 200);
+    // The release has arrived: a click it made would have been counted in its handling.
     if (counter.repeats < 3 || counter.clicks != 0) {
         std::printf("held: %d repeats and %d clicks\n", counter.repeats, counter.clicks);
         ++failures;
@@ -151,18 +150,23 @@ int driveTheWidgets()
     moveTo(global(bar2, knobRect.center() + QPoint(0, 40)));
     moveTo(global(bar2, knobRect.center() + QPoint(0, 60)));
     press(false);
-    testsupport::spinUntil([] { return false; }, 200);
-    if (bar2->value() <= 0 || scroller->partRect(QStyle::SC_ScrollBarSlider).y() <= knobRect.y()) {
+    if (!testsupport::spinUntil([&] {
+            return bar2->value() > 0 && scroller->partRect(QStyle::SC_ScrollBarSlider).y() > knobRect.y();
+        })) {
         std::printf("dragging the knob did not scroll (value %d)\n", bar2->value());
         ++failures;
     }
-    const QImage after = window.screen()->grabWindow(window.winId()).toImage();
     const QRect drawn = scroller->partRect(QStyle::SC_ScrollBarSlider);
     const QImage middle = GetCGImageNamed(QStringLiteral("scrollBar_enable_middle"));
     const QPoint inKnob = bar2->mapTo(&window, QPoint(7, drawn.center().y()));
     const QPoint aboveKnob = bar2->mapTo(&window, QPoint(7, drawn.top() - 4));
-    if (!near(after.pixelColor(inKnob), middle.pixelColor(6, 1)) ||
-        near(after.pixelColor(aboveKnob), middle.pixelColor(6, 1))) {
+    QImage after;
+    const auto knobShown = [&] {
+        after = window.screen()->grabWindow(window.winId()).toImage();
+        return near(after.pixelColor(inKnob), middle.pixelColor(6, 1)) &&
+               !near(after.pixelColor(aboveKnob), middle.pixelColor(6, 1));
+    };
+    if (!testsupport::spinUntil(knobShown)) {
         std::printf("the knob is not drawn where the bar lays it out: %s inside, %s above\n",
                     qPrintable(after.pixelColor(inKnob).name()),
                     qPrintable(after.pixelColor(aboveKnob).name()));
