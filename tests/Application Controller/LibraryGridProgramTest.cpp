@@ -438,11 +438,12 @@ TEST_F(RavikLibraryGrid, DuplicateChosenFromACellsContextMenuAddsADocument)
         << logSoFar();
 }
 
-// Off until it is reliable: in about half the runs the tags typed after the title reach the title field
-// ("sea," as the title), so the keys after the click on the tags field go to the field that had them.
-TEST_F(RavikLibraryGrid, DISABLED_ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
+// Typed as a person types: a click on the title field, the keys once it shows the focus, Tab on to the
+// tags. (Keys pressed at once after a click on a field were taken, up to a varying key, by the field that
+// had the focus before it.)
+TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
 {
-    constexpr uint32_t kControlKey = 0xffe3;
+    constexpr uint32_t kControlKey = 0xffe3, kTabKey = 0xff09;
     QByteArray log;
     ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
     const QRgb red = kColours.first();
@@ -485,24 +486,44 @@ TEST_F(RavikLibraryGrid, DISABLED_ATitleAndTagsTypedInTheInfoPanelAreKeptOverARe
         },
         30000))
         << logSoFar();
-    // What a field's box shows, to see the typed text arrive.
-    const auto shows = [&](const QRect &box) { return screenImage().copy(box.adjusted(0, -2, 0, 2)); };
-    const auto typeInto = [&](const QRect &box, const char *text) {
-        const QImage before = shows(box);
+    // Whether a field shows the keyboard's focus: the frame over its box takes the highlight. Each field's
+    // frame as it is now, before any of them has had the keys, is the measure.
+    const auto frameOver = [&](const QRect &box) {
+        return screenImage().copy(QRect(box.left(), box.top() - 2, box.width(), 2));
+    };
+    QList<QImage> unfocusedFrames;
+    for (const QRect &box : std::as_const(boxes))
+        unfocusedFrames.append(frameOver(box));
+    const auto hasFocus = [&](const QRect &box) {
+        return frameOver(box) != unfocusedFrames.value(boxes.indexOf(box));
+    };
+    // A click gives a field the keyboard once the program has handled it; keys pressed before then
+    // would go to the field that had it, so the keys wait for the focus to show.
+    const auto focusByClick = [&](const QRect &box) {
         return testsupport::spinUntil(
             [&] {
                 click(box.center());
-                testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-                for (const char *letter = text; *letter; ++letter)
-                    testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
-                return testsupport::spinUntil([&] { return shows(box) != before; }, 3000);
+                return testsupport::spinUntil([&] { return hasFocus(box); }, 3000);
             },
             30000);
     };
-    // The title, then the tags; leaving a field keeps what it holds.
-    ASSERT_TRUE(typeInto(boxes[1], "harbour")) << logSoFar();
-    ASSERT_TRUE(typeInto(boxes[3], "sea, boats")) << logSoFar();
-    click(boxes[0].center());
+    // Keys reach the program in the order they are pressed: the field's text replaced, and Tab to the
+    // next field, which ends the editing of this one.
+    const auto typeAndTab = [&](const char *text) {
+        testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+        for (const char *letter = text; *letter; ++letter)
+            testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
+        testsupport::pressKeys(mServer->displayName(), {kTabKey});
+    };
+    // The title, then on to the tags (past the address); leaving a field keeps what it holds.
+    ASSERT_TRUE(focusByClick(boxes[1])) << logSoFar();
+    typeAndTab("harbour");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(boxes[2]); }, 30000)) << logSoFar();
+    testsupport::pressKeys(mServer->displayName(), {kTabKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(boxes[3]); }, 30000)) << logSoFar();
+    typeAndTab("sea, boats");
+    // The Tab after the tags has arrived once their field no longer shows the focus.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !hasFocus(boxes[3]); }, 30000)) << logSoFar();
 
     const auto storedInfo = [&]() -> std::pair<QString, QStringList> {
         RKDatabaseBuilder builder(path("home"));
