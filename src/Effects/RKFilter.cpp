@@ -154,6 +154,9 @@ void RKFilter::setProperties(const QVariant &properties)
         if (it.key() == kInputColor && it.value().metaType() == QMetaType::fromType<QString>())
             mFilterProperty->insert(it.key(),
                                     QVariant::fromValue(CIColor::colorWithString(it.value().toString())));
+        else if (it.key() == kInputAngle)
+            // The panel's angles are degrees, as the bound accessor takes them.
+            mFilterProperty->insert(it.key(), storedForm(it.key(), it.value()));
         else
             mFilterProperty->insert(it.key(), it.value());
     }

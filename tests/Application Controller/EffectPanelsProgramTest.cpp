@@ -1,4 +1,4 @@
-// The adjust and edge effects of the real main window on an X server of the test's own: chosen on the
+// The filter, adjust and edge effects of the real main window on an X server of the test's own: chosen on the
 // palette's effects tab, their panels' controls moved through the server, the preview checked on the
 // canvas's picture, then flattened with the panel's button after the question.
 #include "Application Controller/EffectsTabTestSupport.h"
@@ -6,6 +6,8 @@
 #include "Engine/RKEffectsContainer.h"
 #include "UI/Properties/Panels/RKAdjustPropertiesHandler.h"
 #include "UI/Properties/Panels/RKEdgesPropertiesHandler.h"
+#include "UI/Properties/Panels/RKFilterPropertiesHandler.h"
+#include "UI/Properties/Panels/RKMatrixPageView.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +106,48 @@ int edgeWithThePanelOfTheEffectsTab()
     return 0;
 }
 
+int filterWithThePanelOfTheEffectsTab()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    EffectsWindow shown;
+    QString failure = shown.open(qRgb(60, 90, 120), 2001, "RKFilterPropertiesHandler");
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    RKImageDocument &document = *shown.document;
+    QWidget *panel = shown.panel;
+    auto *matrix = panel->findChild<RKMatrixPageView *>();
+    if (!matrix || matrix->cell(0, 0)->icon().isNull() || matrix->cell(1, 0)->icon().isNull())
+        return fail("the filters show no previews of the picture");
+
+    // The inversion: the fourth cell.
+    if (!clickCentreOf(display, matrix->cell(1, 0)) ||
+        !testsupport::spinUntil([&] { return matrix->cell(1, 0)->isChecked(); }))
+        return fail("the click on the inversion's cell did not choose it");
+    const auto inverted = [](const QImage &picture) {
+        return !picture.isNull() && picture.pixel(200, 150) == qRgb(195, 165, 135);
+    };
+    if (!testsupport::spinUntil([&] { return inverted(shownPicture(document)); }))
+        return fail("the chosen filter does not invert the picture");
+
+    failure = flattenWithThePanelsButton(display, shown.window, panel,
+                                         RKFilterPropertiesHandler::kFlattenButtonKey);
+    if (!failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    if (!testsupport::spinUntil([&] { return inverted(flatBasePicture(document)); }))
+        return fail("the flattened picture is not inverted");
+    // A fresh filter effect with no filter chosen, over the inverted picture.
+    if (!testsupport::spinUntil([&] { return matrix->cell(0, 0)->isChecked(); }) ||
+        document.effectContainer()->count() != 1 || !inverted(shownPicture(document)))
+        return fail("after the flatten the filters do not start again with none");
+    std::printf("inverted and flattened with the filter panel of the effects tab\n");
+    return 0;
+}
+
 const bool kAdjustRegistered = testsupport::registerChildProcess(QStringLiteral("adjust-main-window"),
                                                                  adjustWithThePanelOfTheEffectsTab);
 
+const bool kFilterRegistered = testsupport::registerChildProcess(QStringLiteral("filter-main-window"),
+                                                                 filterWithThePanelOfTheEffectsTab);
 const bool kEdgeRegistered =
     testsupport::registerChildProcess(QStringLiteral("edge-main-window"), edgeWithThePanelOfTheEffectsTab);
 
@@ -122,4 +163,10 @@ TEST(EdgesMainWindow, TheEffectsTabsOutlineEdgeFramesThePictureAndFlattensItAfte
 {
     ASSERT_TRUE(kEdgeRegistered);
     runChildOnXvfb(QStringLiteral("edge-main-window"));
+}
+
+TEST(FilterMainWindow, TheEffectsTabsInversionCellInvertsThePictureAndFlattensItAfterTheQuestion)
+{
+    ASSERT_TRUE(kFilterRegistered);
+    runChildOnXvfb(QStringLiteral("filter-main-window"));
 }

@@ -23,7 +23,7 @@ void RKEffectPanel::flattenTheImage()
 {
     if (!isEffectDirty() || !canFlatten() || !RKEngine::sharedEngine()->getActiveDocument())
         return;
-    RKFlattenSheet::flattenWithQuestion(panelView(), [this] {
+    RKFlattenSheet::flattenWithQuestion(propertiesView(), [this] {
         RKEngine *engine = RKEngine::sharedEngine();
         if (const auto document = engine->getActiveDocument())
             engine->flattenDocument(document);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+class QLineEdit;
+class QSlider;
+class QWidget;
+class RKColorWell;
+
+// Builds a column of parameter controls from control descriptions: per parameter a label, a slider or a
+// colour well and, where asked, a numeric field that mirrors the slider and takes typed values. Every
+// change reaches the delegate as one call with the new value and the parameter's identifier.
+class RKControlLayoutManager {
+public:
+    static inline const QString kLabelName = QStringLiteral("LabelName");
+    static inline const QString kControlType = QStringLiteral("ControlType");
+    static inline const QString kDisplayControl = QStringLiteral("DisplayControl");
+    static inline const QString kPropertyValue = QStringLiteral("PropertyValue");
+    static inline const QString kMinValue = QStringLiteral("MinValue");
+    static inline const QString kMaxValue = QStringLiteral("MaxValue");
+    static inline const QString kControlId = QStringLiteral("ControlId");
+    static inline const QString kColorWellType = QStringLiteral("NSColorWell");
+    // A slider's number as a float; a colour as its colour string.
+    using Delegate = std::function<void(const QVariant &value, const QString &controlId)>;
+
+    // A new view with one row per description, top to bottom in their order; null for none.
+    QWidget *getViewForControlsWithInfo(const QVariantList &descriptions, Delegate delegate);
+    // The view's numeric fields stop reporting: called before the view is thrown away.
+    void clearLayoutView(QWidget *view);
+
+    // What typing left in a numeric field: the corrected text, and whether a correction was made (which
+    // beeps). minimum is the row's smallest value; a text that starts wrong becomes it.
+    struct Typed {
+        QString text;
+        bool corrected = false;
+    };
+    static Typed filterTypedText(const QString &text, double minimum);
+    // The value a finished edit stands for: the typed number, or the minimum when empty or outside.
+    static double finishedValue(const QString &text, double minimum, double maximum);
+
+private:
+    struct Row {
+        QVariantMap description;
+        QPointer<QSlider> slider;
+        QPointer<RKColorWell> well;
+        QPointer<QLineEdit> field;
+    };
+    void addRow(QWidget *view, int index, const QVariantMap &description);
+
+    QList<Row> mRows;
+    Delegate mDelegate;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QButtonGroup;
+class QToolButton;
+
+// Previews shown nine at a time, in three rows of three cells, with buttons to the previous and the next
+// page. The view owns no items: its data source says how many there are, gives each place's picture and
+// title, and hears when a person chooses one. The chosen item is shown chosen only on its own page.
+class RKMatrixPageView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRows = 3;
+    static constexpr int kColumns = 3;
+    static constexpr int kPageSize = kRows * kColumns;
+
+    class DataSource {
+    public:
+        virtual ~DataSource() = default;
+        virtual int numberOfItems() const = 0;
+        // Pages count from 1, rows and columns from 0; a null picture and an empty title past the last.
+        virtual QImage dataAtPage(int page, int row, int column) const = 0;
+        virtual QString titleAtPage(int page, int row, int column) const = 0;
+        virtual void matrixPageViewSelectionDidChange(RKMatrixPageView &view) = 0;
+    };
+
+    explicit RKMatrixPageView(QWidget *parent = nullptr);
+
+    void setDatasource(DataSource *source) { mDataSource = source; }
+    int activePage() const { return mActivePage; }
+    int selectedPage() const { return mSelectedPage; }
+    int selectedRow() const { return mSelectedRow; }
+    int selectedColumn() const { return mSelectedColumn; }
+
+    void moveToNextPage();
+    void moveToPrevPage();
+    // Chooses the place without telling the data source.
+    void selectPage(int page, int row, int column);
+    void validateNavigationControls();
+    // Shows the active page's pictures and titles again.
+    void updateUI();
+    void setDeactiveState(bool dimmed);
+
+    QAbstractButton *cell(int row, int column) const;
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
+
+private:
+    void choose(int index);
+    void showSelection();
+
+    DataSource *mDataSource = nullptr;
+    QList<QToolButton *> mCells;
+    QButtonGroup *mGroup = nullptr;
+    QToolButton *mPrevious = nullptr;
+    QToolButton *mNext = nullptr;
+    int mActivePage = 1;
+    int mSelectedPage = -1;
+    int mSelectedRow = -1;
+    int mSelectedColumn = -1;
+};
