@@ -79,7 +79,10 @@ int drawCallouts()
         settle();
     };
     const auto clickWidget = [&](QWidget *widget) {
-        moveTo(widget->mapToGlobal(widget->rect().center()));
+        // A panel just shown lays its cells out first.
+        const std::optional<QPoint> at =
+            testsupport::settledPointOf(widget, [](const QWidget &shown) { return shown.rect().center(); });
+        moveTo(at.value_or(widget->mapToGlobal(widget->rect().center())));
         press(true);
         press(false);
     };

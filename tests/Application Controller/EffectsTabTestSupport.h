@@ -43,16 +43,8 @@ inline bool clickWhenThere(const QString &display, QPoint at)
 inline bool clickInside(const QString &display, QWidget *widget,
                         const std::function<QPoint(const QWidget &)> &where)
 {
-    QPoint at(-1, -1);
-    return widget && testsupport::spinUntil([&] {
-               // Found twice at the same place, with the pending layouts done in between.
-               const QPoint point = widget->mapToGlobal(where(*widget));
-               const bool settled = point == at;
-               at = point;
-               QWidget *under = QApplication::widgetAt(at);
-               return settled && under && (under == widget || widget->isAncestorOf(under));
-           }) &&
-           clickWhenThere(display, at);
+    const std::optional<QPoint> at = testsupport::settledPointOf(widget, where);
+    return at && clickWhenThere(display, *at);
 }
 
 inline bool clickCentreOf(const QString &display, QWidget *widget)

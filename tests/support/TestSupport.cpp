@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QWidget>
 
 #include <cstdarg>
 #include <cstdio>
@@ -146,6 +148,26 @@ int childFailure(const char *format, ...)
     std::printf("\n");
     std::fflush(stdout);
     return 1;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+std::optional<QPoint> settledPointOf(QWidget *widget, const std::function<QPoint(const QWidget &)> &where)
+{
+    if (!widget)
+        return std::nullopt;
+    QPoint at(-1, -1);
+    const bool settled = spinUntil([&] {
+        // Found twice at the same place, with the pending layouts done in between.
+        const QPoint point = widget->mapToGlobal(where(*widget));
+        const bool same = point == at;
+        at = point;
+        QWidget *under = QApplication::widgetAt(at);
+        return same && under && (under == widget || widget->isAncestorOf(under));
+    });
+    return settled ? std::optional<QPoint>(at) : std::nullopt;
 }
 
 } // namespace testsupport

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace testsupport {
 
@@ -14,6 +17,11 @@ QString fixturePath(const QString &relative);
 
 // Runs the Qt event loop until the predicate holds or the time runs out; answers the predicate.
 bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// The screen point of a point of the widget once the widget is laid out where it stays and is what lies
+// under that point (a panel just shown moves its controls when its layout runs); none when that never
+// comes.
+std::optional<QPoint> settledPointOf(QWidget *widget, const std::function<QPoint(const QWidget &)> &where);
 
 // Every file under the folder (hidden ones too) with a digest of its bytes: equal maps show that nothing
 // in the tree was written, added or removed.
