@@ -5,8 +5,12 @@
 #include "Effects/RKFilterGroup.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKObjectCreatorDataSource.h"
+#include "Platform/Foundation/KeyValueObject.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIFilter.h"
 #include "Platform/Imaging/CIVector.h"
+#include "UI/Properties/RKPropertiesHandler.h"
 
 QVariantMap RKFilterEffectCreator::getProperties() const
 {
@@ -45,12 +49,107 @@ void RKFilterEffectCreator::executeActionWithInfo(const QVariantMap &)
 
 void RKFilterEffectCreator::resignEventHandler()
 {
+    cleanup();
     // Only the steps of this tool's effects go: the annotation history is not the filter tool's.
     if (dataSource())
         for (const std::shared_ptr<RKEffect> &effect : dataSource()->activeEffects())
             if (effect && isEffectEquals(*effect))
                 effect->setUndoManager(nullptr);
     RKEffectCreator::resignEventHandler();
+}
+
+QString RKFilterEffectCreator::activeItemId() const
+{
+    return propertiesHandler() ? propertiesHandler()->propertiesDict().value(kFilterStateKey).toString()
+                               : QString();
+}
+
+bool RKFilterEffectCreator::isCustomPositionControllerSupported() const
+{
+    if (!propertiesHandler())
+        return false;
+    const QVariantMap entry = propertiesHandler()->propertiesDict().value(activeItemId()).toMap();
+    return entry.value(kPositionController).toInt() == 2 && entry.contains(platform::kCIInputCenterKey);
+}
+
+std::optional<QPointF> RKFilterEffectCreator::activeCentre() const
+{
+    if (!isCustomPositionControllerSupported())
+        return std::nullopt;
+    const QVariant centre = propertiesHandler()
+                                ->propertiesDict()
+                                .value(activeItemId())
+                                .toMap()
+                                .value(platform::kCIInputCenterKey);
+    if (!centre.canConvert<platform::CIVector>())
+        return std::nullopt;
+    return centre.value<platform::CIVector>().pointValue();
+}
+
+std::shared_ptr<platform::UndoManager> RKFilterEffectCreator::effectsUndoManager() const
+{
+    if (dataSource())
+        for (const std::shared_ptr<RKEffect> &effect : dataSource()->activeEffects())
+            if (effect && isEffectEquals(*effect))
+                return effect->undoManager();
+    return nullptr;
+}
+
+void RKFilterEffectCreator::mouseDown(const RKEvent &event)
+{
+    RKEffectCreator::mouseDown(event);
+    mDragOnPositionObject = false;
+    const std::optional<QPointF> centre = activeCentre();
+    if (!centre || !dataSource())
+        return;
+    mPoint.setZoomFactor(dataSource()->zoomFactor());
+    mPoint.setLocation(*centre);
+    if (mPoint.hitTest(mouseDownPoint()) == 0)
+        return;
+    mDragOnPositionObject = true;
+    mGrabOffset = *centre - mouseDownPoint();
+    // The whole drag is one step of the effects' history.
+    if (const auto undo = effectsUndoManager())
+        undo->beginUndoGrouping();
+}
+
+void RKFilterEffectCreator::mouseDragged(const RKEvent &event)
+{
+    RKEffectCreator::mouseDragged(event);
+    auto *panel = dynamic_cast<platform::KeyValueObject *>(propertiesHandler());
+    if (!mDragOnPositionObject || !panel || !dataSource())
+        return;
+    const QPointF location =
+        mPoint.restrictedToCanvas(mouseDragPoint() + mGrabOffset, dataSource()->activeCanvasRect());
+    mPoint.setLocation(location);
+    // Through the panel, which the filter follows.
+    panel->setValueForKeyPath(
+        QVariant::fromValue(platform::CIVector::vectorWithPoint(location)),
+        QStringLiteral("mFilterProperties.%1.%2").arg(activeItemId(), platform::kCIInputCenterKey));
+    dataSource()->setNeedsDisplayInRect(dataSource()->activeCanvasRect());
+}
+
+void RKFilterEffectCreator::mouseUp(const RKEvent &event)
+{
+    RKEffectCreator::mouseUp(event);
+    if (!mDragOnPositionObject)
+        return;
+    mDragOnPositionObject = false;
+    if (const auto undo = effectsUndoManager(); undo && undo->groupingLevel() > 0)
+        undo->endUndoGrouping();
+}
+
+void RKFilterEffectCreator::drawSelectedState(platform::GraphicsContext &context)
+{
+    const std::optional<QPointF> centre = activeCentre();
+    if (!centre || !dataSource())
+        return;
+    mPoint.setZoomFactor(dataSource()->zoomFactor());
+    mPoint.setLocation(*centre);
+    context.saveGraphicsState();
+    context.clipToRect(dataSource()->activeCanvasRect());
+    mPoint.draw(context);
+    context.restoreGraphicsState();
 }
 
 void ravikRegisterRKFilterEffectCreator()

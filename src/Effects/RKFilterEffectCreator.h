@@ -1,10 +1,20 @@
 #pragma once
 
 #include "Effects/RKEffectCreator.h"
+#include "Effects/RKPositionObject.h"
+
+#include <QPointF>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class UndoManager;
+}
 
 // The filter tool: a filter group of the filters (category 4), made when the tool begins, with the
-// centre of every filter that has one placed at the canvas centre. Leaving the tool clears the effects'
-// own history only.
+// centre of every filter that has one placed at the canvas centre. A chosen filter whose centre can be
+// placed shows a handle there, which a drag moves inside the canvas (one undo step a drag). Leaving the
+// tool clears the effects' own history only.
 class RKFilterEffectCreator : public RKEffectCreator {
 public:
     using RKEffectCreator::RKEffectCreator;
@@ -17,7 +27,26 @@ public:
     void beginEventHandler() override;
     void resignEventHandler() override;
     void executeActionWithInfo(const QVariantMap &info) override;
+    void mouseDown(const RKEvent &event) override;
+    void mouseDragged(const RKEvent &event) override;
+    void mouseUp(const RKEvent &event) override;
+    void drawSelectedState(platform::GraphicsContext &context) override;
+    // The handle goes (after a flatten the tool starts again).
+    void cleanup() override { mDragOnPositionObject = false; }
+
+    // Whether the chosen filter's centre is placed with the handle.
+    bool isCustomPositionControllerSupported() const;
+    // The chosen filter's centre, when it has one.
+    std::optional<QPointF> activeCentre() const;
 
 protected:
     QString defaultToolId() const override { return QStringLiteral("2001"); }
+
+private:
+    QString activeItemId() const;
+    std::shared_ptr<platform::UndoManager> effectsUndoManager() const;
+
+    RKPositionObject mPoint;
+    bool mDragOnPositionObject = false;
+    QPointF mGrabOffset;
 };

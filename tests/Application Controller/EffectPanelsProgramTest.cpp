@@ -4,6 +4,9 @@
 #include "Application Controller/EffectsTabTestSupport.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEffectsContainer.h"
+#include "Engine/RKTool.h"
+#include "Platform/Imaging/CIVector.h"
+#include "UI/Editor/RKEditorView.h"
 #include "UI/Properties/Panels/RKAdjustPropertiesHandler.h"
 #include "UI/Properties/Panels/RKEdgesPropertiesHandler.h"
 #include "UI/Properties/Panels/RKFilterPropertiesHandler.h"
@@ -139,7 +142,32 @@ int filterWithThePanelOfTheEffectsTab()
     if (!testsupport::spinUntil([&] { return matrix->cell(0, 0)->isChecked(); }) ||
         document.effectContainer()->count() != 1 || !inverted(shownPicture(document)))
         return fail("after the flatten the filters do not start again with none");
-    std::printf("inverted and flattened with the filter panel of the effects tab\n");
+    // The pixellation (page 2, third cell) puts its centre's handle on the canvas; a drag moves it.
+    if (!clickCentreOf(display, matrix->nextButton()) || !clickCentreOf(display, matrix->cell(0, 2)) ||
+        !testsupport::spinUntil([&] { return matrix->cell(0, 2)->isChecked(); }))
+        return fail("the click on the pixellation's cell did not choose it (page %d)", matrix->activePage());
+    auto *filters = dynamic_cast<RKFilterPropertiesHandler *>(RKEngine::sharedEngine()
+                                                                  ->getEffects()
+                                                                  .value(QStringLiteral("2001"))
+                                                                  ->getPropertiesController()
+                                                                  .get());
+    const auto centre = [&] {
+        return filters->propertiesDict()
+            .value(QStringLiteral("17"))
+            .toMap()
+            .value(QStringLiteral("inputCenter"))
+            .value<platform::CIVector>()
+            .pointValue();
+    };
+    if (!filters || filters->activeItemId() != 17 || centre() != QPointF(200, 150))
+        return fail("the pixellation's centre is not the canvas's centre");
+    RKEditorView *canvas = shown.controller.editorView();
+    dragOnScreen(display, canvasPointOnScreen(canvas, {200, 150}), canvasPointOnScreen(canvas, {100, 80}));
+    const double slack = 2 + 1.0 / shown.controller.editorViewController()->imageScaleFactor();
+    if (!testsupport::spinUntil(
+            [&] { return std::abs(centre().x() - 100) <= slack && std::abs(centre().y() - 80) <= slack; }))
+        return fail("the drag left the centre at %g,%g", centre().x(), centre().y());
+    std::printf("inverted, flattened and placed a centre with the filter panel of the effects tab\n");
     return 0;
 }
 

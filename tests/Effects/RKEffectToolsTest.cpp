@@ -1,11 +1,13 @@
 #include "Document/RKImageDocument.h"
 #include "Effects/RKEdge.h"
 #include "Effects/RKEffectKeys.h"
+#include "Effects/RKFilterEffectCreator.h"
 #include "Effects/RKFilterGroup.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEffectsContainer.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
+#include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKUndoManager.h"
@@ -16,7 +18,9 @@
 #include "UI/Properties/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
+#include "Engine/RKEvent.h"
 #include <QCoreApplication>
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -247,6 +251,54 @@ TEST_F(EffectToolsTest, TheEdgeToolGrowsTheCanvasForTheShadowAndGivesItBackWitho
     center.post(kEdgePropertyModification, panel);
     engine->executeAction(QStringLiteral("2002"));
     EXPECT_FALSE(document->getCanvasRect().isEmpty());
+}
+
+TEST_F(EffectToolsTest, TheFilterCentreHandleIsDraggedInsideTheCanvasAsOneStep)
+{
+    TestEffectPanel *panel = panelOf(engine, QStringLiteral("2001"));
+    ASSERT_TRUE(panel);
+    panel->values = {
+        {kEffectActionId, QStringLiteral("2001")},
+        {kFilterStateKey, QStringLiteral("32")},
+        {QStringLiteral("32"),
+         QVariantMap{{kPositionController, 2},
+                     {kPropertyOrderKey, QVariantList{QStringLiteral("inputCenter")}},
+                     {QStringLiteral("inputCenter"), QVariant::fromValue(platform::CIVector(0, 0))}}}};
+    panel->paths = {kFilterStateKey, QStringLiteral("mFilterProperties.32.inputCenter")};
+    engine->executeAction(QStringLiteral("2001"));
+    ASSERT_EQ(document->effectContainer()->count(), 1);
+    const auto group = document->effectContainer()->objectAtIndex(0);
+    panel->setValueForKey(QStringLiteral("32"), kFilterStateKey); // the twirl chosen
+    auto *creator = dynamic_cast<RKFilterEffectCreator *>(
+        engine->getEffects().value(QStringLiteral("2001"))->getCreator().get());
+    ASSERT_TRUE(creator);
+    const auto centre = [&] {
+        return group->valueForKeyPath(QStringLiteral("mGroupItems.32.inputCenter"))
+            .value<platform::CIVector>()
+            .pointValue();
+    };
+    ASSERT_EQ(creator->activeCentre(), std::optional<QPointF>(QPointF(40, 30)));
+    const auto drag = [&](QPointF from, QPointF to) {
+        creator->mouseDown(RKEvent(RKEvent::Type::LeftMouseDown, from));
+        creator->mouseDragged(RKEvent(RKEvent::Type::LeftMouseDragged, (from + to) / 2));
+        creator->mouseDragged(RKEvent(RKEvent::Type::LeftMouseDragged, to));
+        creator->mouseUp(RKEvent(RKEvent::Type::LeftMouseUp, to));
+        QCoreApplication::processEvents(); // each drag its own event, as a person's
+    };
+    // Picked up a little off its middle, it keeps that offset.
+    drag({42, 31}, {22, 21});
+    EXPECT_EQ(centre(), QPointF(20, 20));
+    // Past the canvas's corner it stops with the whole handle inside (17 pixels at full size).
+    drag({20, 20}, {-40, 120});
+    EXPECT_EQ(centre(), QPointF(8.5, 51.5));
+    // A press beside the handle moves nothing.
+    drag({70, 10}, {60, 20});
+    EXPECT_EQ(centre(), QPointF(8.5, 51.5));
+    // Each drag is one step of the effects' history.
+    document->effectsUndoManager()->undo();
+    EXPECT_EQ(centre(), QPointF(20, 20));
+    document->effectsUndoManager()->undo();
+    EXPECT_EQ(centre(), QPointF(40, 30));
 }
 
 } // namespace

@@ -151,6 +151,7 @@ QWidget *RKFilterPropertiesHandler::propertiesView()
     mView = new QWidget;
     mView->setObjectName(className());
     auto *layout = new QVBoxLayout(mView);
+    layout->setContentsMargins(0, 0, 0, 0);
     mMatrix = new RKMatrixPageView(mView);
     mMatrix->setDatasource(this);
     mContainer = new QWidget(mView);

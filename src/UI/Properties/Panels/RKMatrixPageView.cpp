@@ -8,7 +8,7 @@
 
 namespace {
 
-const QSize kPreviewSize(72, 54);
+const QSize kPreviewSize(46, 34);
 
 } // namespace
 
@@ -34,7 +34,7 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
         cell->setCheckable(true);
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         cell->setIconSize(kPreviewSize);
-        cell->setMinimumWidth(kPreviewSize.width() + 8);
+        cell->setFixedWidth(kPreviewSize.width() + 10);
         grid->addWidget(cell, index / kColumns, index % kColumns);
         mGroup->addButton(cell, index);
         mCells.append(cell);
@@ -126,6 +126,7 @@ void RKMatrixPageView::updateUI()
         place->setToolTip(title);
     }
     showSelection();
+    validateNavigationControls();
 }
 
 void RKMatrixPageView::setDeactiveState(bool dimmed)

@@ -32,7 +32,11 @@ public:
 
     explicit RKMatrixPageView(QWidget *parent = nullptr);
 
-    void setDatasource(DataSource *source) { mDataSource = source; }
+    void setDatasource(DataSource *source)
+    {
+        mDataSource = source;
+        updateUI();
+    }
     int activePage() const { return mActivePage; }
     int selectedPage() const { return mSelectedPage; }
     int selectedRow() const { return mSelectedRow; }
