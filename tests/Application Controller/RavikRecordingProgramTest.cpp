@@ -336,7 +336,9 @@ TEST_F(RavikRecordingWithSound, AHelperKilledWhileRecordingTheComputersSoundGive
         testsupport::spinUntil([&] { return defaultOutput() == QLatin1String("RavikDevice"); }, 20000))
         << defaultOutput().toStdString() << "\n"
         << logSoFar().data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 2; }, 60000)) << logSoFar().data();
+    // The first fragment holds the first picture, then one comes a second: three hold more than the second
+    // the kept movie must last.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 3; }, 60000)) << logSoFar().data();
     ASSERT_NO_FATAL_FAILURE(killTheHelper());
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return logSoFar().contains("linked to the restarted helper"); }, 60000))
