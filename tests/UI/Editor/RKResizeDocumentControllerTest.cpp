@@ -33,11 +33,14 @@ protected:
         mDocument->setDocumentPath(package);
         mDocument->setDocumentSaveState(false);
         mDocument->saveDocument();
-        // The picture is written by a worker: its size is read once the file is whole.
-        ASSERT_TRUE(testsupport::spinUntil([&] {
-            mDocument->updateOriginalImageSize();
-            return mDocument->originalImageSize() == QSizeF(size);
-        }));
+        // The picture is written by a worker: its size is read once the file is whole, which under a busy
+        // machine takes longer than the default wait.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                mDocument->updateOriginalImageSize();
+                return mDocument->originalImageSize() == QSizeF(size);
+            },
+            30000));
         RKEngine::sharedEngine()->setActiveDocument(mDocument);
         RKErrorHandler::sharedErrorHandler()->setPresenter([this](const RKErrorHandler::Alert &alert) {
             mAlerts << alert.title;
