@@ -3,6 +3,7 @@
 #include "Engine/DrawableObjects/RKCalloutFactory.h"
 #include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "support/DocumentRepaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +13,8 @@
 // measured beside it.
 static void BM_RepaintCallouts(benchmark::State &state)
 {
-    QImage picture(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::white);
     RKImageDocument document;
-    document.initializeDocumentMembersWithImage(picture);
+    benchdocument::startOnAWhitePicture(document);
     for (int i = 0; i < state.range(0); ++i) {
         const int type = i % 8;
         const auto callout = RKCalloutFactory::sharedInstance().createCallout(type);
@@ -40,16 +39,7 @@ static void BM_RepaintCallouts(benchmark::State &state)
         }
         document.addAnnotation(callout);
     }
-    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-    const auto repaint = [&] {
-        image.fill(Qt::transparent);
-        platform::GraphicsContext context(&image);
-        platform::GraphicsContext::CurrentScope scope(&context);
-        document.drawRect(QRectF(0, 0, 1600, 1000), context, true);
-    };
-    repaint();
-    for (auto _ : state)
-        repaint();
+    benchdocument::repaintWholeDocument(state, document);
 }
 BENCHMARK(BM_RepaintCallouts)
     ->ArgNames({"callouts", "shadows"})

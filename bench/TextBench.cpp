@@ -5,6 +5,7 @@
 #include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "support/DocumentRepaint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,10 +99,8 @@ BENCHMARK(BM_LayoutAfterTyping)
 // the texts are drawn from their kept layouts.
 static void BM_RepaintFiftyUnchangedTexts(benchmark::State &state)
 {
-    QImage picture(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::white);
     RKImageDocument document;
-    document.initializeDocumentMembersWithImage(picture);
+    benchdocument::startOnAWhitePicture(document);
     for (int i = 0; i < 50; ++i) {
         auto shape = std::dynamic_pointer_cast<RKShapeText>(
             RKShapeKinds::shapeOfType(kShapeRectangle, nullptr, nullptr));
@@ -110,15 +109,6 @@ static void BM_RepaintFiftyUnchangedTexts(benchmark::State &state)
         shape->setText(typedText(200));
         document.addAnnotation(shape);
     }
-    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-    const auto repaint = [&] {
-        image.fill(Qt::transparent);
-        platform::GraphicsContext context(&image);
-        platform::GraphicsContext::CurrentScope scope(&context);
-        document.drawRect(QRectF(0, 0, 1600, 1000), context, true);
-    };
-    repaint();
-    for (auto _ : state)
-        repaint();
+    benchdocument::repaintWholeDocument(state, document);
 }
 BENCHMARK(BM_RepaintFiftyUnchangedTexts)->Unit(benchmark::kMillisecond);

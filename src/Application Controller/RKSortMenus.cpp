@@ -33,6 +33,16 @@ const struct {
 } kOrders[] = {{RKSortMenus::kAscendingOrder, "SORT_ASCENDING"},
                {RKSortMenus::kDescendingOrder, "SORT_DESCENDING"}};
 
+// Both menus hold the same items: the fields, a separator, then the orders.
+template <typename AddItem> void addSortItems(QMenu *menu, AddItem add)
+{
+    for (const auto &field : kFields)
+        add(kSortByFieldCommand, field.tag, field.title);
+    menu->addSeparator();
+    for (const auto &order : kOrders)
+        add(kSortByOrderCommand, order.tag, order.title);
+}
+
 } // namespace
 
 RKSortMenus::RKSortMenus(RKOrganizerHandler *organizer, QObject *parent)
@@ -66,20 +76,13 @@ RKSortMenus::~RKSortMenus()
 
 void RKSortMenus::fillPopUpMenu()
 {
-    const auto add = [this](const QString &command, int tag, const char *title) {
+    addSortItems(mSortPopUpMenu, [this](const QString &command, int tag, const char *title) {
         QAction *item = mSortPopUpMenu->addAction(platform::localized(QString::fromLatin1(title)));
         item->setObjectName(command);
         RKMainMenu::setTag(item, tag);
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, item, command] {
-            command == kSortByFieldCommand ? sortByField(item) : sortByOrder(item);
-        });
-    };
-    for (const auto &field : kFields)
-        add(kSortByFieldCommand, field.tag, field.title);
-    mSortPopUpMenu->addSeparator();
-    for (const auto &order : kOrders)
-        add(kSortByOrderCommand, order.tag, order.title);
+        connect(item, &QAction::triggered, this, [this, item, command] { chooseItem(command, item); });
+    });
     setChecked(mSortPopUpMenu, kSortByFieldCommand, currentField(), true);
     setChecked(mSortPopUpMenu, kSortByOrderCommand, currentOrder(), true);
     selectPopUpItem(currentField());
@@ -91,21 +94,18 @@ void RKSortMenus::installIn(RKMainMenu &menu)
     view->addSeparator();
     mSortMenu = menu.addSubmenu(view, platform::localized(QStringLiteral("SORT_BY")));
     mSortMenu->setObjectName(QStringLiteral("sortMenu"));
-    const auto add = [this, &menu](const QString &command, int tag, const char *title, int current) {
+    addSortItems(mSortMenu, [this, &menu](const QString &command, int tag, const char *title) {
         QAction *item = menu.addItem(
             mSortMenu, command, platform::localized(QString::fromLatin1(title)),
-            [this, command](QAction *chosen) {
-                command == kSortByFieldCommand ? sortByField(chosen) : sortByOrder(chosen);
-            },
-            {}, tag);
+            [this, command](QAction *chosen) { chooseItem(command, chosen); }, {}, tag);
         item->setCheckable(true);
-        item->setChecked(tag == current);
-    };
-    for (const auto &field : kFields)
-        add(kSortByFieldCommand, field.tag, field.title, currentField());
-    mSortMenu->addSeparator();
-    for (const auto &order : kOrders)
-        add(kSortByOrderCommand, order.tag, order.title, currentOrder());
+        item->setChecked(tag == (command == kSortByFieldCommand ? currentField() : currentOrder()));
+    });
+}
+
+void RKSortMenus::chooseItem(const QString &command, QAction *item)
+{
+    command == kSortByFieldCommand ? sortByField(item) : sortByOrder(item);
 }
 
 void RKSortMenus::updateSortbyButtonForLayout(int layout)

@@ -48,6 +48,7 @@ private:
     void announceNewOrder();
     // Makes the criterion of the command the tag, unless it is already, and ticks it in both menus.
     void choose(const QString &command, int tag, int current, void (RKOrganizerHandler::*update)(int));
+    void chooseItem(const QString &command, QAction *item);
 
     RKOrganizerHandler *mOrganizer;
     QPointer<QMenu> mSortMenu;

@@ -49,11 +49,6 @@ void RKErrorListDisplayController::awakeFromNib()
     displayErrorDetailsTableView();
 }
 
-int RKErrorListDisplayController::numberOfRows() const
-{
-    return int(mErrorDetailsArray.size());
-}
-
 QVariant RKErrorListDisplayController::objectValue(const QString &columnIdentifier, int row) const
 {
     if (row < 0 || row >= numberOfRows())

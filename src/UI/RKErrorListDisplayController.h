@@ -10,7 +10,6 @@ class RKErrorListDisplayController : public RKPublishErrorDisplayController {
 public:
     explicit RKErrorListDisplayController(QObject *parent = nullptr);
 
-    int numberOfRows() const override;
     QVariant objectValue(const QString &columnIdentifier, int row) const override;
     double heightOfRow(int row) const override;
     void OK() override;
