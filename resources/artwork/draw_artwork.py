@@ -508,6 +508,8 @@ tool("Stamp_tool", "Stamp_Pressed", star(16, 16, 12, 5))
 tool("Blur_tool", "Blur_Pressed", circle(16, 20, 7.5), polygon([(16, 4), (9, 17), (23, 17)]))
 tool("Eraser_tool", "tools_eraser_sel", polygon([(5, 20), (16, 9), (25, 18), (14, 29)]), rect(14, 27, 14, 2))
 tool("Marquee_tool", "tools_marquee_sel", dashed_rect(5, 7, 22, 18))
+tool("Spray_tool", "Spray_Pressed", rounded(14, 12, 12, 17, 3), rect(17, 7, 6, 4), rect(19, 4, 2, 3),
+     circle(10, 6, 1.4), circle(6, 9, 1.4), circle(10, 11, 1.4), circle(5, 14, 1.4), circle(9, 16, 1.4))
 
 # The effect cells of the palette, drawn like the tool cells.
 tool("Filter_effect", "Filter_effect_Pressed", ring(12, 13, 7, 2), ring(20, 13, 7, 2), ring(16, 20, 7, 2))
@@ -688,6 +690,49 @@ DOTS = [(0.95, 0.25, 0.3, 1.0), (0.98, 0.55, 0.1, 1.0), (0.98, 0.85, 0.15, 1.0),
         (0.15, 0.7, 0.85, 1.0), (0.2, 0.4, 0.9, 1.0), (0.55, 0.3, 0.85, 1.0), (0.9, 0.35, 0.7, 1.0), (0.5, 0.5, 0.5, 1.0)]
 for number, colour in enumerate(DOTS, 1):
     spray("Circle_%d.png" % number, (circle(24, 24, 21), colour), (circle(18, 17, 5), (1.0, 1.0, 1.0, 0.35)))
+
+# The spray panel's cells: each type's picture at half size on a clear cell, and the chosen cell's on a blue
+# plate. The cell of the coloured hearts shows a heart in the panel's default colour.
+def shrunk(picture, factor):
+    # Each block of factor x factor pixels averaged, colours weighted by their coverage.
+    small = Picture(picture.width // factor, picture.height // factor)
+    for y in range(small.height):
+        for x in range(small.width):
+            block = [picture.pixels[y * factor + j][x * factor + i] for j in range(factor) for i in range(factor)]
+            alpha = sum(a for _, _, _, a in block)
+            if alpha <= 0:
+                continue
+            small.pixels[y][x] = tuple(sum(c[k] * c[3] for c in block) / alpha for k in range(3)) + (alpha / len(block),)
+    return small
+
+
+def on_plate(picture):
+    plate = Picture(picture.width, picture.height)
+    plate.draw(rounded(0, 0, picture.width, picture.height, 4), vertical((0.33, 0.55, 0.85, 1.0), (0.2, 0.4, 0.72, 1.0), 0, picture.height))
+    for y in range(picture.height):
+        for x in range(picture.width):
+            sr, sg, sb, sa = picture.pixels[y][x]
+            dr, dg, db, da = plate.pixels[y][x]
+            oa = sa + da * (1 - sa)
+            if oa > 0:
+                plate.pixels[y][x] = tuple((s * sa + d * da * (1 - sa)) / oa for s, d in ((sr, dr), (sg, dg), (sb, db))) + (oa,)
+    return plate
+
+
+spray("SprayColourHeart", (heart(24, 24, 42), (0.2, 0.35, 0.9, 1.0)), (circle(15, 16, 3.5), (0.7, 0.8, 1.0, 1.0)))
+SPRAY_CELLS = [("GrassSpray", "Grass.png"), ("StarsSpray", "Star.png"), ("FireSpray", "Fire.png"),
+               ("HeartSpray", "Heart.png"), ("ColourHeartSpray", "SprayColourHeart"), ("BubbleSpray", "Balloon.png"),
+               ("SkullSpray", "Skull.png"), ("FlowerSpray", "Flower_1.png"), ("BalloonSpray", "Balloon_1.png"),
+               ("ButterflySpray", "Butterfly_1.png"), ("CandySpray", "Candy_1.png"), ("CloudSpray", "Cloud_1.png"),
+               ("ConfettiSpray", "Confetti_1.png"), ("DiamondSpray", "Diamond_1.png"), ("FootprintSpray", "Footprint_1.png"),
+               ("LeafSpray", "Leaf_1.png"), ("MusicSpray", "Music_1.png"), ("PawSpray", "Paw.png"), ("SnowSpray", "Snow_1.png"),
+               ("SparkleSpray", "Sparkle_1.png"), ("CircleSpray", "Circle_1.png")]
+sprayed_heart = pictures.pop("SprayColourHeart")
+for cell_name, picture_name in SPRAY_CELLS:
+    source = sprayed_heart if picture_name == "SprayColourHeart" else pictures[picture_name]
+    small = shrunk(source, 2)
+    add(cell_name, small)
+    add(cell_name + "_Selected", on_plate(small))
 
 # The callout panel's kinds: bubble outlines with their tails, and the two exclamation bursts.
 TAIL = polygon([(8, 15), (12, 15), (6, 21)])

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Paints the cursors of the brush, paint bucket, eraser, stamp and callout tools into resources/.
+"""Paints the cursors of the brush, paint bucket, eraser, stamp, callout and spray tools into resources/.
 
 The tool cursors are 17 x 40: a small picture of the tool above a cross whose centre, (8, 31), is the hot
-spot; the paint bucket's cursor is a 16 x 16 bucket whose drip, (2, 14), is the hot spot. Run it after
+spot; the paint bucket's cursor is a 16 x 16 bucket whose drip, (2, 14), is the hot spot. The spray cursors
+are 18 x 42: the type's picture at a third of its size above a cross at the type's hot spot. Run it after
 changing a picture:
     python3 resources/artwork/draw_tool_cursors.py
 """
@@ -11,8 +12,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from draw_artwork import (OUT, Picture, circle, oval, outline, polygon, rect, rounded, segment, solid,  # noqa: E402
-                          star, union, write_png)
+from draw_artwork import (OUT, Picture, circle, oval, outline, pictures, polygon, rect, rounded, segment,  # noqa: E402
+                          shrunk, solid, star, union, write_png)
 
 BLACK = solid(0.0, 0.0, 0.0)
 WHITE = solid(1.0, 1.0, 1.0)
@@ -102,12 +103,39 @@ def callout_cursors():
     }
 
 
+# The spray cursors: image name, the picture it shows and the hot spot.
+SPRAY_CURSORS = [("Spr1", "Grass.png", (7, 32)), ("Spr7", "Star.png", (9, 32)), ("Spr5", "Fire.png", (9, 22)),
+                 ("Spr2", "Heart.png", (9, 32)), ("Spr4", "Balloon.png", (9, 32)), ("Spr3", "Skull.png", (9, 32)),
+                 ("Spr6", "Flower_1.png", (9, 34)), ("Spr9", "Balloon_1.png", (7, 35)),
+                 ("spr_butterfly", "Butterfly_1.png", (9, 32)), ("spr_candy", "Candy_1.png", (9, 32)),
+                 ("spr_cloud", "Cloud_1.png", (9, 32)), ("spr_confetti", "Confetti_1.png", (9, 32)),
+                 ("spr_diamond", "Diamond_1.png", (9, 32)), ("spr_footprint", "Footprint_1.png", (9, 32)),
+                 ("spr_leaf", "Leaf_1.png", (9, 32)), ("spr_music", "Music_1.png", (9, 32)), ("spr_paw", "Paw.png", (9, 32)),
+                 ("spr_snow", "Snow_1.png", (9, 32)), ("spr_sparkle", "Sparkle_1.png", (9, 32)),
+                 ("spr_circle", "Circle_1.png", (9, 32))]
+
+
+def spray_cursor(picture_name, hot_spot):
+    p = Picture(18, 42)
+    small = shrunk(pictures[picture_name], 3)
+    top = 1 if hot_spot[1] > 24 else 0
+    for y in range(small.height):
+        p.pixels[top + y][1:1 + small.width] = small.pixels[y]
+    x, y = hot_spot
+    # White under black, as the tools' cross, centred on the hot spot.
+    p.draw(union(rect(x - 1, y - 6, 3, 13), rect(x - 6, y - 1, 13, 3)), WHITE)
+    p.draw(union(rect(x, y - 5, 1, 11), rect(x - 5, y, 11, 1)), BLACK)
+    return p
+
+
 def main():
     for name, picture in (("Brush_Cursor", brush_cursor()), ("cursor_eraser", eraser_cursor()),
                           ("FillCursor", fill_cursor()), ("StampCurs", stamp_cursor())):
         write_png(os.path.join(OUT, name + ".png"), picture)
     for name, picture in callout_cursors().items():
         write_png(os.path.join(OUT, name + ".png"), picture)
+    for name, picture_name, hot_spot in SPRAY_CURSORS:
+        write_png(os.path.join(OUT, name + ".png"), spray_cursor(picture_name, hot_spot))
 
 
 if __name__ == "__main__":
