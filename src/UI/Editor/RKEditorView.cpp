@@ -60,7 +60,7 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
     RKGuideLines::setShared(RKGuideLinesManager::sharedInstance());
     mTextEditor = std::make_unique<RKTextEditorView>();
     mTextEditor->setChangeHandler([this] {
-        update();
+        updateEditedText();
         if (QInputMethod *method = QGuiApplication::inputMethod(); method && hasFocus())
             method->update(Qt::ImQueryAll);
     });
@@ -72,7 +72,7 @@ RKEditorView::RKEditorView(RKEditorViewController *controller, QWidget *parent)
     connect(mCaretTimer, &QTimer::timeout, this, [this] {
         if (mTextEditor->isEditing() && hasFocus() && isActiveWindow()) {
             mTextEditor->blinkCaret();
-            update();
+            updateEditedText();
         }
     });
 }
@@ -99,7 +99,7 @@ void RKEditorView::editedTextMouse(QPointF point, bool extend, bool dragged, int
         mTextEditor->mouseDragged(point);
     else
         mTextEditor->mouseDown(point, extend, clickCount);
-    update();
+    updateEditedText();
 }
 
 void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
@@ -115,7 +115,7 @@ void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &te
     setFocus(Qt::OtherFocusReason);
     if (QInputMethod *method = QGuiApplication::inputMethod())
         method->update(Qt::ImEnabled | Qt::ImQueryAll);
-    update();
+    updateEditedText();
 }
 
 QString RKEditorView::endTextEditing()
@@ -129,8 +129,18 @@ QString RKEditorView::endTextEditing()
         method->reset();
         method->update(Qt::ImEnabled);
     }
-    update();
+    updateEditedText();
     return kept;
+}
+
+void RKEditorView::updateEditedText()
+{
+    // Only the text's own place: a repaint of the whole canvas at every key or blink is slow at a high
+    // zoom. The old place too, for a box that grew or was moved meanwhile.
+    const QRectF now = mTextEditor->isEditing() ? mTextEditor->drawnRect().adjusted(-2, -2, 2, 2) : QRectF();
+    for (const QRectF &rect : {std::exchange(mEditedTextRect, now), now})
+        if (!rect.isEmpty())
+            setNeedsDisplayInDocumentRect(rect);
 }
 
 void RKEditorView::inputMethodEvent(QInputMethodEvent *event)

@@ -148,6 +148,8 @@ private:
     // The paths a drop adds: library documents by their packages, or files; empty when refused.
     QStringList dropPaths(const QMimeData *data, bool forDrop) const;
     void drawFirstLaunchHint(QPainter &painter);
+    // Redraws where the text being edited was drawn last and where it is drawn now.
+    void updateEditedText();
 
     RKEditorViewController *mEditorController = nullptr;
     QRectF mCanvasBounds;
@@ -168,6 +170,7 @@ private:
     QTimer *mCaretTimer = nullptr;
     RKTextboxDelegate *mTextDelegate = nullptr;
     bool mFinishingText = false;
+    QRectF mEditedTextRect;
 };
 
 // The drag type of library documents.

@@ -119,6 +119,8 @@ public:
     // Document coordinates to the box's own (its rotation taken off).
     QPointF boxPointFromDocument(QPointF point) const;
     QTransform boxToDocument() const;
+    // Where the text draws, in document coordinates: its frame, turned (the drawing is clipped to it).
+    QRectF drawnRect() const { return boxToDocument().mapRect(mFrame.normalized()); }
 
     // Character boundaries as a person sees them.
     qsizetype previousBoundary(qsizetype index) const;

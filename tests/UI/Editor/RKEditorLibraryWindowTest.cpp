@@ -430,9 +430,9 @@ TEST(EditorLibraryWindow, DraggingALoadedAnnotationRepaintsItsOldAndNewPlace)
     }
 }
 
-// Off until mended: since the shape tool begins typing a text into each shape it draws, about one run in
-// four repaints the whole canvas once the shape is drawn.
-TEST(EditorLibraryWindow, DISABLED_DrawingANewAnnotationRepaintsOnlyItsPlace)
+// The shape tool begins typing a text into each shape it draws: the edit's start, caret and focus repaint
+// the shape's place too, and no more.
+TEST(EditorLibraryWindow, DrawingANewAnnotationRepaintsOnlyItsPlace)
 {
     for (const RepaintCase &c : kRepaintCases) {
         if (!c.drawsANewOne)
