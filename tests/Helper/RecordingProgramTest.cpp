@@ -100,13 +100,38 @@ protected:
     // An area of 290 × 210 points dragged out, started with Return.
     void startAreaRecording()
     {
-        ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-        ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-        testsupport::spinUntil([] { return false; }, 500);
+        startSelection();
         dragArea(QPoint(40, 40), QPoint(330, 250));
-        testsupport::spinUntil([] { return false; }, 300);
+        ASSERT_TRUE(assistantShown());
         press(kReturnKey);
         ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    }
+    // Starts choosing what to record (9 an area, 8 a display) and waits until the overlay is up: a new
+    // top-level window over the main display's top-left corner. Input sent earlier would reach whatever
+    // stood there before.
+    void startSelection(int kind = 9)
+    {
+        QList<uint32_t> before;
+        for (const auto &[window, frame] : mX->viewableTopLevelWindows())
+            before.append(window);
+        ASSERT_TRUE(mLink->call(P::startRecordingWithId, {kind, mRecording}).ok);
+        ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const auto &[window, frame] : mX->viewableTopLevelWindows())
+                    if (!before.contains(window) && frame.contains(QRect(0, 0, 400, 300)))
+                        return true;
+                return false;
+            },
+            10000))
+            << "no overlay came up";
+    }
+    // The assistant's panel is on the screen: the area dragged out has been taken.
+    bool assistantShown()
+    {
+        const auto screen = platform::WindowServer::connect(mX->displayName());
+        return screen &&
+               testsupport::spinUntil([&] { return !testsupport::panelOnScreen(*screen).isEmpty(); }, 10000);
     }
     bool ownerHeard(const QString &operation, int timeoutMs = 20000)
     {
@@ -140,8 +165,7 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     ASSERT_TRUE(mX->createWindow(marker));
     marker.rect = QRect(600, 500, 40, 30); // and one that stays outside it
     ASSERT_TRUE(mX->createWindow(marker));
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
+    startSelection();
     // The overlay holds the pointer once it is up; the area is dragged out on it, then its lower-left
     // corner knob is dragged further out and the whole area moved by its inside (away from the assistant,
     // which stands in the middle of the display).
@@ -156,7 +180,6 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
         return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
     };
     // Before anything is drawn a white crosshair across the display follows the pointer.
-    testsupport::spinUntil([] { return false; }, 500);
     mX->movePointer(QPoint(500, 400));
     mX->sync();
     EXPECT_TRUE(testsupport::spinUntil(
@@ -173,6 +196,8 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
         },
         10000))
         << redAt({220, 165}) << " " << redAt({620, 515}) << " " << qRed(pixelAt({330, 580}));
+    // The hand rests after each drag: the helper reads the pointer's place as it handles the release, so a
+    // pointer already on its way to the next drag would end this one elsewhere.
     dragArea(QPoint(40, 250), QPoint(10, 280));
     testsupport::spinUntil([] { return false; }, 300);
     dragArea(QPoint(60, 100), QPoint(90, 110));
@@ -400,11 +425,9 @@ TEST_F(RecordingProgramBeforeSleep, ARecordingIsStoppedAndSavedBeforeTheMachineS
 
 TEST_F(RecordingProgram, EscapeEndsTheSelectionWithoutARecording)
 {
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    testsupport::spinUntil([] { return false; }, 500);
+    startSelection();
     dragArea(QPoint(100, 100), QPoint(300, 200));
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(assistantShown());
     press(kEscapeKey);
     ASSERT_TRUE(ownerHeard(O::recordDidCancelled));
     EXPECT_TRUE(owner.callsOf(O::recordingDidBegin).isEmpty());
@@ -442,9 +465,7 @@ TEST_F(RecordingProgram, TheAssistantsBoxesAndRecordButtonTakeClicks)
 
     const auto screen = platform::WindowServer::connect(mX->displayName());
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    testsupport::spinUntil([] { return false; }, 500);
+    startSelection();
     dragArea(QPoint(40, 40), QPoint(330, 250));
     QRect panel;
     ASSERT_TRUE(
@@ -517,9 +538,7 @@ TEST_F(RecordingProgramWithTwoMicrophones, TheAssistantsListsTakeClicksAndItsDur
 
     const auto screen = platform::WindowServer::connect(mX->displayName());
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    testsupport::spinUntil([] { return false; }, 500);
+    startSelection();
     // Room above and below for the area's height at 4:3.
     dragArea(QPoint(60, 200), QPoint(300, 320));
     QRect panel;
@@ -606,9 +625,7 @@ TEST_F(RecordingProgram, TheAssistantsMeterMovesWithTheMicrophonesSound)
 {
     const auto server = platform::WindowServer::connect(mX->displayName());
     ASSERT_TRUE(server);
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {9, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    testsupport::spinUntil([] { return false; }, 500);
+    startSelection();
     dragArea(QPoint(100, 100), QPoint(420, 340));
     {
         // The microphone is on in the stored options: its meter follows a tone on the first input.
@@ -649,9 +666,7 @@ protected:
 TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
 {
     storeOptions(0, 0, 0);
-    ASSERT_TRUE(mLink->call(P::startRecordingWithId, {8, mRecording}).ok);
-    ASSERT_TRUE(ownerHeard(O::recordingDidEnterBlockingMode));
-    testsupport::spinUntil([] { return false; }, 500);
+    startSelection(8);
     // Over to the right display, a click on it, a click on its start button, Return to start.
     mX->movePointer(QPoint(900, 200));
     mX->sync();
