@@ -788,6 +788,41 @@ for kind in ("expand", "collapse"):
 
 
 
+# The grid's pin button: a grey push pin lying on its side while no document is held ("pinned", what the
+# click gives), a red one standing in the board while one is ("unpinned", what the click gives).
+# Darker while pressed, pale while the window is inactive.
+PIN_LOOKS = {
+    "up": ((0.72, 0.72, 0.74, 1.0), (0.85, 0.12, 0.10, 1.0), (0.30, 0.30, 0.32, 1.0)),
+    "down": ((0.55, 0.55, 0.57, 1.0), (0.62, 0.08, 0.06, 1.0), (0.18, 0.18, 0.20, 1.0)),
+    "disabled": ((0.80, 0.80, 0.82, 1.0), (0.80, 0.62, 0.60, 1.0), (0.62, 0.62, 0.64, 1.0)),
+}
+
+
+def pin_button(held, state):
+    head, held_head, needle = PIN_LOOKS[state]
+    colour = held_head if held else head
+    # The pin's outline upright around its middle: cap, body, collar and needle; turned over when lying.
+    angle = 0.0 if held else math.radians(50)
+    cx, cy = 11, 10
+
+    def part(points):
+        return polygon(turned([(cx + x, cy + y) for x, y in points], cx, cy, angle))
+
+    p = Picture(22, 20)
+    tip = turned([(cx, cy + 1), (cx, cy + 9)], cx, cy, angle)
+    p.draw(segment(tip[0][0], tip[0][1], tip[1][0], tip[1][1], 1.3), solid(*needle))
+    p.draw(part([(-4.5, -9), (4.5, -9), (4.5, -6.5), (-4.5, -6.5)]), solid(*colour))
+    p.draw(part([(-2.2, -6.5), (2.2, -6.5), (2.8, -1), (-2.8, -1)]), solid(*colour))
+    p.draw(part([(-5.5, -1.5), (5.5, -1.5), (5.5, 1), (-5.5, 1)]), solid(*colour))
+    p.draw(part([(-1.2, -8.5), (0.2, -8.5), (0.2, -1.8), (-1.2, -1.8)]), grey(1.0, 0.3))
+    return p
+
+
+for held, word in ((False, "pinned"), (True, "unpinned")):
+    for state in ("up", "down", "disabled"):
+        add("%s_%s" % (word, state), pin_button(held, state))
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

@@ -1,12 +1,17 @@
 #include "Library/Views/RKOutlineView.h"
 
+#include "Library/Views/RKOutlineCell.h"
 #include "Library/Views/RKOutlineNode.h"
 #include "Library/Views/RKSourceListModel.h"
+#include "UI/RKActivationWatcher.h"
+#include "UI/RKActiveWindow.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMenu>
+#include <QPainter>
 
 RKOutlineView::RKOutlineView(RKSourceListModel *model, QWidget *parent)
     : QTreeView(parent), mSourceModel(model)
@@ -27,9 +32,14 @@ RKOutlineView::RKOutlineView(RKSourceListModel *model, QWidget *parent)
     setDropIndicatorShown(true);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(150);
+    setItemDelegate(new RKOutlineCell(model, this));
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(174, 174, 174));
+    // The selection is the bar drawn under the row, never the style's colour.
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    colours.setColor(QPalette::HighlightedText, Qt::white);
     setPalette(colours);
+    new RKActivationWatcher(this, [this] { viewport()->update(); });
     // The Library section stays open whatever happens to the others.
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (isLibrarySection(index))
@@ -111,4 +121,40 @@ void RKOutlineView::contextMenuEvent(QContextMenuEvent *event)
             menu.addSeparator();
     }
     menu.exec(event->globalPos());
+}
+
+bool RKOutlineView::isSelectionBarActive() const
+{
+    return (hasFocus() || state() == EditingState) && RKActiveWindow::isKey(this) &&
+           RKActiveWindow::isMain(this);
+}
+
+void RKOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    if (selectionModel() && selectionModel()->isSelected(index)) {
+        const QRect bar(0, option.rect.top(), viewport()->width(), kSelectionBarHeight);
+        QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
+        if (isSelectionBarActive()) {
+            gradient.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.5));
+            gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, 1.0));
+        } else {
+            gradient.setColorAt(0, QColor::fromRgbF(0.155f, 0.155f, 0.1555f, 0.4f));
+            gradient.setColorAt(1, QColor::fromRgbF(0.171f, 0.171f, 0.171f, 1.0f));
+        }
+        painter->fillRect(bar, gradient);
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+void RKOutlineView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void RKOutlineView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }

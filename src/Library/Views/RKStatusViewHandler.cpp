@@ -1,15 +1,20 @@
 #include "Library/Views/RKStatusViewHandler.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "UI/RKActivationWatcher.h"
+#include "UI/RKActiveWindow.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 
+namespace {
+const char *const kImageName = "imageName";
+} // namespace
+
 RKStatusViewHandler::RKStatusViewHandler(QWidget *parent)
-    : QWidget(parent),
-      mAddButton(makeButton(QStringLiteral("plus_up"), QStringLiteral("addCollectionButton"))),
-      mSettingsButton(makeButton(QStringLiteral("settings_up"), QStringLiteral("collectionSettingsButton")))
+    : QWidget(parent), mAddButton(makeButton(QStringLiteral("addCollectionButton"))),
+      mSettingsButton(makeButton(QStringLiteral("collectionSettingsButton")))
 {
     setObjectName(QStringLiteral("sourceListStatusBar"));
     auto *layout = new QHBoxLayout(this);
@@ -17,14 +22,36 @@ RKStatusViewHandler::RKStatusViewHandler(QWidget *parent)
     layout->addWidget(mAddButton);
     layout->addWidget(mSettingsButton);
     layout->addStretch();
+    new RKActivationWatcher(this, [this] { updateImages(); });
+    updateImages();
 }
 
-QToolButton *RKStatusViewHandler::makeButton(const QString &image, const QString &name)
+void RKStatusViewHandler::updateImages()
+{
+    // An inactive window shows the pale pictures, whether or not the buttons are enabled.
+    const bool inactive = window()->isVisible() && !RKActiveWindow::isKey(this);
+    const QString suffix = inactive ? QStringLiteral("_disabled") : QStringLiteral("_up");
+    const auto show = [suffix](QToolButton *button, const QString &base) {
+        const QString name = base + suffix;
+        if (button->property(kImageName).toString() == name)
+            return;
+        button->setProperty(kImageName, name);
+        button->setIcon(QIcon(platform::Bundle::mainBundle().pathForResource(name, QStringLiteral("svg"))));
+    };
+    show(mAddButton, QStringLiteral("plus"));
+    show(mSettingsButton, QStringLiteral("settings"));
+}
+
+QString RKStatusViewHandler::imageName(const QToolButton *button)
+{
+    return button ? button->property(kImageName).toString() : QString();
+}
+
+QToolButton *RKStatusViewHandler::makeButton(const QString &name)
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(platform::Bundle::mainBundle().pathForResource(image, QStringLiteral("svg"))));
     button->setIconSize(QSize(16, 16));
     button->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(button);

@@ -21,12 +21,16 @@ public:
     void validateSettingsButton(bool enabled);
     QToolButton *addButton() const { return mAddButton; }
     QToolButton *settingsButton() const { return mSettingsButton; }
+    // The name of the picture a button shows.
+    static QString imageName(const QToolButton *button);
 
 signals:
     void menuAboutToShow();
 
 private:
-    QToolButton *makeButton(const QString &image, const QString &name);
+    QToolButton *makeButton(const QString &name);
+    // The active window's pictures or the inactive one's.
+    void updateImages();
     static void fill(QMenu *menu, const QList<QAction *> &actions);
 
     QToolButton *mAddButton;

@@ -10,10 +10,12 @@
 #include "Library/Views/RKIKBrowserview.h"
 #include "Library/Views/RKThumbnailCellDelegate.h"
 #include "Library/Views/RKThumbnailLoader.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/RKActivationWatcher.h"
+#include "UI/RKActiveWindow.h"
+#include "UI/RKImageButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,12 +57,9 @@ QWidget *RKThumbnailViewController::view()
     bar->setObjectName(QStringLiteral("libraryBrowserBar"));
     auto *controls = new QHBoxLayout(bar);
     controls->setContentsMargins(6, 2, 6, 2);
-    mPin = new QToolButton(bar);
+    mPin = new RKImageButton(bar);
     mPin->setObjectName(QStringLiteral("pinButton"));
-    mPin->setCheckable(true);
-    mPin->setAutoRaise(true);
-    mPin->setIcon(QIcon(
-        platform::Bundle::mainBundle().pathForResource(QStringLiteral("pushpin"), QStringLiteral("png"))));
+    new RKActivationWatcher(mPin, [this] { updatePinButton(); });
     mFileCount = new QLabel(bar);
     mFileCount->setObjectName(QStringLiteral("fileCount"));
     QFont small(QStringLiteral("DejaVu Sans"));
@@ -110,7 +109,7 @@ QWidget *RKThumbnailViewController::view()
     };
     connect(smallest, &QToolButton::clicked, this, [zoomButton] { zoomButton(0.0); });
     connect(largest, &QToolButton::clicked, this, [zoomButton] { zoomButton(1.0); });
-    connect(mPin, &QToolButton::clicked, this, [this] {
+    connect(mPin, &QAbstractButton::clicked, this, [this] {
         const int tag = pinButtonTag();
         updatePinWithState(tag);
         if (tag == kUnpinState) {
@@ -232,7 +231,12 @@ void RKThumbnailViewController::updatePinButton()
 {
     if (!mPin)
         return;
-    mPin->setChecked(documentPinned());
+    // The pictures offer what a click does: pin while nothing is pinned, unpin while a document is.
+    const QString offered = documentPinned() ? QStringLiteral("unpinned") : QStringLiteral("pinned");
+    if (mPin->window()->isVisible() && !RKActiveWindow::isKey(mPin))
+        mPin->setImageNames(offered + QStringLiteral("_disabled"), {});
+    else
+        mPin->setImageNames(offered + QStringLiteral("_up"), offered + QStringLiteral("_down"));
 }
 
 void RKThumbnailViewController::selectAll()

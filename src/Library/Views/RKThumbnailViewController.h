@@ -8,7 +8,7 @@
 class QLabel;
 class QMenu;
 class QSlider;
-class QToolButton;
+class RKImageButton;
 class RKIKBrowserview;
 class RKThumbnailLoader;
 
@@ -29,6 +29,7 @@ public:
     RKIKBrowserview *thumbnailBrowser() const { return mThumbnailBrowser; }
     RKThumbnailLoader *thumbnailLoader() const { return mLoader; }
     QLabel *fileCountLabel() const { return mFileCount; }
+    RKImageButton *pinButton() const { return mPin; }
 
     QWidget *browserView() const override;
     void selectItems(const QList<int> &rows) override;
@@ -64,7 +65,7 @@ private:
     RKIKBrowserview *mThumbnailBrowser = nullptr;
     QSlider *mZoomSlider = nullptr;
     QWidget *mZoomControls = nullptr;
-    QToolButton *mPin = nullptr;
+    RKImageButton *mPin = nullptr;
     QLabel *mFileCount = nullptr;
     RKThumbnailLoader *mLoader;
     bool mIsZoomed = false;

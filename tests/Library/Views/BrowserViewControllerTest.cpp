@@ -10,6 +10,8 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/RKErrorHandler.h"
+#include "UI/RKImageButton.h"
+#include "UI/WidgetTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "Engine/RKUndoManager.h"
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 namespace {
 
@@ -313,4 +316,43 @@ TEST_F(BrowserViewController, ADraggedPictureOffersItsTiffToTheReceiverAndAMovie
     const std::unique_ptr<QMimeData> movie(model->mimeData({model->index(movieRow)}));
     EXPECT_FALSE(movie->hasFormat(RKBrowserModel::kTiffType));
     EXPECT_TRUE(movie->data(RKBrowserModel::kTiffType).isEmpty());
+}
+
+// The pin button shows what its click does, pale while the window is inactive; pinned, the editor's
+// document stays while the selection moves, and the unpin makes the selected one active.
+TEST_F(BrowserViewController, ThePinButtonHoldsTheDocumentAndShowsWhatItsClickDoes)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    controller().loadDataForSelectedCollection(mLibraryKey);
+    RKImageButton *pin = controller().pinButton();
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(widgettest::activate(*pin->window()));
+    const auto select = [&](int row) {
+        controller().thumbnailBrowser()->selectionModel()->select(controller().model()->index(row),
+                                                                  QItemSelectionModel::ClearAndSelect);
+    };
+    select(0);
+    const QString held = activeKey();
+    ASSERT_FALSE(held.isEmpty());
+    EXPECT_EQ(pin->imageName(), QStringLiteral("pinned_up"));
+
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_TRUE(RKEngine::sharedEngine()->documentPinned());
+    EXPECT_EQ(pin->imageName(), QStringLiteral("unpinned_up"));
+    select(2);
+    EXPECT_EQ(activeKey(), held);
+
+    QWidget other;
+    ASSERT_TRUE(widgettest::activate(other));
+    EXPECT_EQ(pin->imageName(), QStringLiteral("unpinned_disabled"));
+    ASSERT_TRUE(widgettest::activate(*pin->window()));
+    EXPECT_EQ(pin->imageName(), QStringLiteral("unpinned_up"));
+
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_FALSE(RKEngine::sharedEngine()->documentPinned());
+    EXPECT_EQ(pin->imageName(), QStringLiteral("pinned_up"));
+    EXPECT_NE(activeKey(), held);
+    EXPECT_EQ(activeKey(), controller().documentAtIndex(2)->documentKey());
+    ASSERT_TRUE(widgettest::activate(other));
+    EXPECT_EQ(pin->imageName(), QStringLiteral("pinned_disabled"));
 }

@@ -12,9 +12,11 @@
 #include "Library/Views/RKSmartFolderHandler.h"
 #include "Library/Views/RKSmartRuleEditor.h"
 #include "Library/Views/RKSourceListModel.h"
+#include "Library/Views/RKStatusViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/WidgetTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -443,4 +445,81 @@ TEST_F(SourceList, TheSearchOptionsAndAnotherSelection)
     EXPECT_TRUE(search.emptyTrashButton()->isVisibleTo(search.view()));
     sourceList().selectCollection(mPlainKey);
     EXPECT_FALSE(search.emptyTrashButton()->isVisibleTo(search.view()));
+}
+
+TEST_F(SourceList, TheSelectionBarIsDarkOnlyWhileTheOutlineHasTheKeysOfTheActiveWindow)
+{
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(mOrganizer->loadData());
+    RKOutlineView *outline = sourceList().libraryView();
+    auto *bar = sourceList().view()->findChild<RKStatusViewHandler *>();
+    ASSERT_NE(bar, nullptr);
+    const QModelIndex selected = outline->indexForRow(1);
+    ASSERT_TRUE(outline->selectionModel()->isSelected(selected));
+    const QRect row = outline->visualRect(selected);
+    // The bar's top and bottom lines, right of any text, and the row's lightest point, left of them.
+    struct Look {
+        int top, bottom, lightest;
+    };
+    const auto look = [&] {
+        const QImage shown = outline->viewport()->grab().toImage();
+        const int x = shown.width() - 4;
+        int lightest = 0;
+        for (int y = row.top() + 2; y < row.top() + RKOutlineView::kSelectionBarHeight - 2; ++y)
+            for (int at = 0; at < shown.width() - 20; ++at)
+                lightest = std::max(lightest, qGray(shown.pixel(at, y)));
+        return Look{qGray(shown.pixel(x, row.top())),
+                    qGray(shown.pixel(x, row.top() + RKOutlineView::kSelectionBarHeight - 1)), lightest};
+    };
+    const QString wide = QStringLiteral("A collection whose name goes on far beyond the outline's width");
+    const int unselectedRow = outline->rowOfIndex(outline->indexForRow(4));
+
+    ASSERT_TRUE(widgettest::activate(*sourceList().view()));
+    outline->setFocus();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline->hasFocus(); }));
+    ASSERT_TRUE(outline->isSelectionBarActive());
+    Look active = look();
+    // Half-covered grey at the top, black at the bottom, the name white on it.
+    EXPECT_NEAR(active.top, 87, 8);
+    EXPECT_LT(active.bottom, 8);
+    EXPECT_GT(active.lightest, 240);
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->addButton()), QStringLiteral("plus_up"));
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->settingsButton()), QStringLiteral("settings_up"));
+
+    // Another window takes the keys: the pale bar, and the bar's buttons show their inactive pictures.
+    QWidget other;
+    ASSERT_TRUE(widgettest::activate(other));
+    ASSERT_FALSE(outline->isSelectionBarActive());
+    Look inactive = look();
+    EXPECT_NEAR(inactive.top, 120, 8);
+    EXPECT_NEAR(inactive.bottom, 44, 8);
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->addButton()), QStringLiteral("plus_disabled"));
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->settingsButton()), QStringLiteral("settings_disabled"));
+
+    // Back in the source list's window with the keys elsewhere in it: still the pale bar.
+    ASSERT_TRUE(widgettest::activate(*sourceList().view()));
+    sourceList().view()->setFocus();
+    outline->clearFocus();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline->hasFocus(); }));
+    EXPECT_NEAR(look().bottom, 44, 8);
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->addButton()), QStringLiteral("plus_up"));
+
+    // An unselected collection's long name is black and cut before the row's end.
+    QModelIndex plain = outline->indexForRow(unselectedRow);
+    sourceList().renameCollectionWithGivenName(sourceList().model()->nodeForIndex(plain), wide);
+    plain = outline->indexForRow(unselectedRow);
+    ASSERT_EQ(plain.data().toString(), wide);
+    const QRect plainRow = outline->visualRect(plain);
+    const QImage shown = outline->viewport()->grab().toImage();
+    int lastDark = -1, lightest = 0;
+    for (int y = plainRow.top(); y < plainRow.top() + RKSourceListModel::kLeafHeight; ++y)
+        for (int x = plainRow.left() + 16; x < shown.width(); ++x) {
+            const int grey = qGray(shown.pixel(x, y));
+            lightest = std::max(lightest, grey);
+            if (grey < 80)
+                lastDark = std::max(lastDark, x);
+        }
+    EXPECT_GT(lastDark, plainRow.left() + 60);
+    EXPECT_LT(lastDark, shown.width() - 20);
+    EXPECT_LT(lightest, 200);
 }
