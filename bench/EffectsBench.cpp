@@ -1,15 +1,20 @@
 // The effects palette on a 5120 × 2880 document: one parameter step of a blur effect redrawn at the view's
 // fit scale, and the full-size render a flatten makes, beside libvips' blur of the same picture; and the
-// edges panel's previews on a thumbnail.
+// edges panel's previews on a thumbnail; and the filter panel's previews of a 5K document, made off the
+// main thread, beside libvips' blur of the same thumbnail.
 #include "Document/RKEffectsRenderer.h"
+#include "Document/RKImageDocument.h"
 #include "Effects/RKEdge.h"
 #include "Effects/RKEffect.h"
 #include "Effects/RKEffectKeys.h"
 #include "Effects/RKEffectRegistry.h"
 #include "Effects/RKEffectsBase.h"
+#include "Engine/RKEngine.h"
 #include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/CIFilterUtility.h"
+#include "UI/Properties/Panels/RKFilterPropertiesHandler.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -50,6 +55,44 @@ const QImage &documentPicture()
     return picture;
 }
 
+// libvips' command, run on files of a folder of the benchmark's own; the time of a plain copy is
+// subtracted from each operation, so that only the operation is counted.
+class VipsPeer {
+public:
+    explicit VipsPeer(const QImage &picture)
+        : mProgram(QStandardPaths::findExecutable(QStringLiteral("vips"))),
+          mIn(mFolder.filePath(QStringLiteral("in.v"))), mOut(mFolder.filePath(QStringLiteral("out.v")))
+    {
+        const QString png = mFolder.filePath(QStringLiteral("in.png"));
+        mReady = !mProgram.isEmpty() && picture.convertToFormat(QImage::Format_RGB32).save(png) &&
+                 run({QStringLiteral("copy"), png, mIn});
+    }
+    bool isReady() const { return mReady; }
+    // Seconds of the operation on the picture, less a copy's.
+    double seconds(const QString &operation, const QStringList &arguments)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        run({QStringLiteral("copy"), mIn, mOut});
+        const double copy = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        run(QStringList{operation, mIn, mOut} + arguments);
+        return timer.nsecsElapsed() / 1e9 - copy;
+    }
+
+private:
+    bool run(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.start(mProgram, arguments);
+        return process.waitForFinished(-1) && process.exitCode() == 0;
+    }
+
+    QTemporaryDir mFolder;
+    QString mProgram, mIn, mOut;
+    bool mReady = false;
+};
+
 } // namespace
 
 // A 1280-wide view shows the 5K document at a quarter: each step filters the quarter-size picture.
@@ -84,18 +127,7 @@ BENCHMARK(BM_BlurRedrawUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 static void BM_BlurFlattenFullSize(benchmark::State &state)
 {
     const RKEffectList effects{std::make_shared<BlurEffect>()};
-    QTemporaryDir folder;
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
-    const QString in = folder.filePath(QStringLiteral("in.v")),
-                  out = folder.filePath(QStringLiteral("out.v"));
-    auto run = [&](const QStringList &arguments) {
-        QProcess process;
-        process.start(vips, arguments);
-        return process.waitForFinished(-1) && process.exitCode() == 0;
-    };
-    const QString png = folder.filePath(QStringLiteral("in.png"));
-    const bool peer = !vips.isEmpty() && documentPicture().convertToFormat(QImage::Format_RGB32).save(png) &&
-                      run({QStringLiteral("copy"), png, in});
+    VipsPeer peer(documentPicture());
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -104,14 +136,9 @@ static void BM_BlurFlattenFullSize(benchmark::State &state)
         QImage flat = renderer.render(documentPicture(), QPointF(), effects, std::nullopt, 1.0);
         benchmark::DoNotOptimize(flat.constBits());
         ours += timer.nsecsElapsed() / 1e9;
-        if (peer) {
+        if (peer.isReady()) {
             state.PauseTiming();
-            timer.restart();
-            run({QStringLiteral("copy"), in, out});
-            const double copy = timer.nsecsElapsed() / 1e9;
-            timer.restart();
-            run({QStringLiteral("gaussblur"), in, out, QStringLiteral("20")});
-            theirs += timer.nsecsElapsed() / 1e9 - copy;
+            theirs += peer.seconds(QStringLiteral("gaussblur"), {QStringLiteral("20")});
             state.ResumeTiming();
         }
     }
@@ -155,3 +182,49 @@ static void BM_EdgePreviewsOnTheThumbnail(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EdgePreviewsOnTheThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter panel's previews as the palette asks for them on a 5120 x 2880 document: the part the main
+// thread waits for (the thumbnail's recipes), and the time until the last of the 27 previews is shown,
+// made on a worker. Beside it, per preview, libvips' Gaussian blur (the bloom preview's radius) of the
+// same thumbnail.
+static void BM_FilterPreviewsOfA5KDocument(benchmark::State &state)
+{
+    auto document = std::make_shared<RKImageDocument>();
+    document->initializeDocumentMembersWithImage(documentPicture());
+    RKEngine::sharedEngine()->setActiveDocument(document);
+    const QImage thumbnail = document->getThumbnail();
+    if (thumbnail.isNull()) {
+        state.SkipWithError("the document has no thumbnail");
+        return;
+    }
+    RKFilterPropertiesHandler panel;
+    panel.propertiesView();
+    VipsPeer peer(thumbnail);
+    double mainThread = 0, ours = 0, theirs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        panel.setThumbnailImageForEffects();
+        mainThread += timer.nsecsElapsed() / 1e9;
+        while (panel.isMakingPreviews())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ours += timer.nsecsElapsed() / 1e9;
+        if (panel.dataAtPage(3, 2, 2).isNull()) {
+            state.SkipWithError("the last preview was not made");
+            return;
+        }
+        if (peer.isReady()) {
+            state.PauseTiming();
+            theirs += peer.seconds(QStringLiteral("gaussblur"), {QStringLiteral("2")});
+            state.ResumeTiming();
+        }
+    }
+    const double iterations = double(state.iterations());
+    state.counters["main_thread_ms"] = mainThread * 1e3 / iterations;
+    state.counters["per_preview_ms"] = ours * 1e3 / iterations / panel.numberOfItems();
+    state.counters["thumbnail_px"] = double(thumbnail.width() * thumbnail.height());
+    if (theirs > 0)
+        state.counters["libvips_blur_per_preview_ms"] = theirs * 1e3 / iterations;
+    RKEngine::sharedEngine()->setActiveDocument(nullptr);
+}
+BENCHMARK(BM_FilterPreviewsOfA5KDocument)->Unit(benchmark::kMillisecond)->UseRealTime();

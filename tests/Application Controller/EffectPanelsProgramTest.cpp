@@ -13,6 +13,7 @@
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 #include "support/XvfbServer.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +110,16 @@ int edgeWithThePanelOfTheEffectsTab()
     return 0;
 }
 
+// The filter effect's panel, as the engine's filter tool holds it.
+RKFilterPropertiesHandler *filterPanel()
+{
+    return dynamic_cast<RKFilterPropertiesHandler *>(RKEngine::sharedEngine()
+                                                         ->getEffects()
+                                                         .value(QStringLiteral("2001"))
+                                                         ->getPropertiesController()
+                                                         .get());
+}
+
 int filterWithThePanelOfTheEffectsTab()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -119,7 +130,9 @@ int filterWithThePanelOfTheEffectsTab()
     RKImageDocument &document = *shown.document;
     QWidget *panel = shown.panel;
     auto *matrix = panel->findChild<RKMatrixPageView *>();
-    if (!matrix || matrix->cell(0, 0)->icon().isNull() || matrix->cell(1, 0)->icon().isNull())
+    if (!matrix || !testsupport::spinUntil([&] {
+            return !matrix->cell(0, 0)->icon().isNull() && !matrix->cell(1, 0)->icon().isNull();
+        }))
         return fail("the filters show no previews of the picture");
 
     // The inversion: the fourth cell.
@@ -146,11 +159,7 @@ int filterWithThePanelOfTheEffectsTab()
     if (!clickCentreOf(display, matrix->nextButton()) || !clickCentreOf(display, matrix->cell(0, 2)) ||
         !testsupport::spinUntil([&] { return matrix->cell(0, 2)->isChecked(); }))
         return fail("the click on the pixellation's cell did not choose it (page %d)", matrix->activePage());
-    auto *filters = dynamic_cast<RKFilterPropertiesHandler *>(RKEngine::sharedEngine()
-                                                                  ->getEffects()
-                                                                  .value(QStringLiteral("2001"))
-                                                                  ->getPropertiesController()
-                                                                  .get());
+    RKFilterPropertiesHandler *filters = filterPanel();
     const auto centre = [&] {
         return filters->propertiesDict()
             .value(QStringLiteral("17"))
@@ -171,11 +180,76 @@ int filterWithThePanelOfTheEffectsTab()
     return 0;
 }
 
+// The colour in the middle of a matrix cell's preview; 0 while it has none.
+QRgb previewColour(RKMatrixPageView &matrix, int row, int column)
+{
+    const QIcon icon = matrix.cell(row, column)->icon();
+    if (icon.isNull())
+        return 0;
+    const QImage shown = icon.pixmap(matrix.cell(row, column)->iconSize()).toImage();
+    return shown.isNull() ? 0 : shown.pixel(shown.rect().center()) | 0xff000000u;
+}
+
+int filterPreviewsOfTheChosenDocument()
+{
+    EffectsWindow shown;
+    if (const QString failure = shown.open(qRgb(60, 90, 120), 2001, "RKFilterPropertiesHandler");
+        !failure.isEmpty())
+        return fail("%s", qPrintable(failure));
+    const QString display = qEnvironmentVariable("DISPLAY");
+    auto *matrix = shown.panel->findChild<RKMatrixPageView *>();
+    RKFilterPropertiesHandler *filters = filterPanel();
+    if (!matrix || !filters)
+        return fail("the filter panel has no matrix");
+    // While the previews are being made the panel takes clicks: the inversion is chosen and shown.
+    if (!clickCentreOf(display, matrix->cell(1, 0)) ||
+        !testsupport::spinUntil([&] { return matrix->cell(1, 0)->isChecked(); }))
+        return fail("the click on the inversion's cell did not choose it");
+    // The previews fill in; the inversion's shows the picture inverted.
+    const auto previewsOf = [&](QRgb inverted) {
+        return testsupport::spinUntil([&] {
+            return !filters->isMakingPreviews() && !matrix->cell(0, 0)->icon().isNull() &&
+                   previewColour(*matrix, 1, 0) == inverted;
+        });
+    };
+    if (!previewsOf(qRgb(195, 165, 135)))
+        return fail("the previews do not show the picture (inversion %08x)", previewColour(*matrix, 1, 0));
+
+    // Another document chosen while its previews are still being made, and then a third: the previews are
+    // the third's, and nothing of the passes dropped on the way shows up afterwards.
+    QImage other(400, 300, QImage::Format_ARGB32_Premultiplied),
+        third(400, 300, QImage::Format_ARGB32_Premultiplied);
+    other.fill(qRgb(10, 20, 30));
+    third.fill(qRgb(250, 200, 150));
+    const auto otherDocument =
+        imagetest::newDocument(shown.folder.filePath(QStringLiteral("Other.ravik")), other);
+    const auto thirdDocument =
+        imagetest::newDocument(shown.folder.filePath(QStringLiteral("Third.ravik")), third);
+    RKEditorViewController *editor = shown.controller.editorViewController();
+    for (const auto &document : {otherDocument, thirdDocument}) {
+        RKEngine::sharedEngine()->setActiveDocument(document);
+        if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
+            return fail("the other document never reached the editor");
+    }
+    if (!previewsOf(qRgb(5, 55, 105)))
+        return fail("the previews are not of the chosen document (inversion %08x)",
+                    previewColour(*matrix, 1, 0));
+    // Whatever a dropped pass still had running has ended and handed on what it made.
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::processEvents();
+    if (previewColour(*matrix, 1, 0) != qRgb(5, 55, 105))
+        return fail("a dropped pass's preview replaced the chosen document's");
+    std::printf("the filter previews follow the chosen document\n");
+    return 0;
+}
+
 const bool kAdjustRegistered = testsupport::registerChildProcess(QStringLiteral("adjust-main-window"),
                                                                  adjustWithThePanelOfTheEffectsTab);
 
 const bool kFilterRegistered = testsupport::registerChildProcess(QStringLiteral("filter-main-window"),
                                                                  filterWithThePanelOfTheEffectsTab);
+const bool kFilterPreviewsRegistered = testsupport::registerChildProcess(
+    QStringLiteral("filter-previews-main-window"), filterPreviewsOfTheChosenDocument);
 const bool kEdgeRegistered =
     testsupport::registerChildProcess(QStringLiteral("edge-main-window"), edgeWithThePanelOfTheEffectsTab);
 
@@ -197,4 +271,10 @@ TEST(FilterMainWindow, TheEffectsTabsInversionCellInvertsThePictureAndFlattensIt
 {
     ASSERT_TRUE(kFilterRegistered);
     runChildOnXvfb(QStringLiteral("filter-main-window"));
+}
+
+TEST(FilterMainWindow, TheFilterPreviewsAreMadeWhileThePanelTakesClicksAndFollowTheChosenDocument)
+{
+    ASSERT_TRUE(kFilterPreviewsRegistered);
+    runChildOnXvfb(QStringLiteral("filter-previews-main-window"));
 }

@@ -8,7 +8,6 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/CIImage.h"
 #include "Platform/Imaging/CIVector.h"
 
@@ -283,8 +282,12 @@ void RKFilterPropertiesHandler::matrixPageViewSelectionDidChange(RKMatrixPageVie
 
 void RKFilterPropertiesHandler::setThumbnailImageForEffects()
 {
+    if (mMatrix)
+        mMatrix->updateUI();
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
-    const QImage thumbnail = document ? document->getThumbnail() : QImage();
+    if (!document)
+        return;
+    const QImage thumbnail = document->getThumbnail();
     const auto group = std::dynamic_pointer_cast<RKEffectsBase>(
         RKEffectRegistry::createEffect(QStringLiteral("RKFilterGroup")));
     if (thumbnail.isNull() || !group)
@@ -302,18 +305,36 @@ void RKFilterPropertiesHandler::setThumbnailImageForEffects()
     }
     parameters.insert(QStringLiteral("FilterCategoryId"), kFilterToolCategory);
     group->initWithInfo(parameters);
+    // The recipes are cheap and made here; their pixels are made on a worker and shown as each is done.
     const auto previews = group->imagesWithAllEffects(platform::CIImage::imageWithQImage(thumbnail));
-    mThumbnails.clear();
-    const platform::CIContext context;
+    RKEffectPreviewPass::Recipes recipes;
     for (const QString &itemId : filterOrder())
         if (const auto preview = previews.constFind(itemId); preview != previews.constEnd())
-            mThumbnails.insert(itemId, context.createCGImage(*preview, preview->extent()));
+            recipes.append({itemId, *preview});
+    mThumbnails.clear();
+    mPreviewedDocument = document;
+    mPreviewedThumbnail = thumbnail.cacheKey();
+    mPreviewPass.start(std::move(recipes), [this](const QString &itemId, const QImage &preview) {
+        previewDidFinish(itemId, preview);
+    });
     if (mMatrix)
         updateFilterMatrixView();
 }
 
+void RKFilterPropertiesHandler::previewDidFinish(const QString &itemId, const QImage &preview)
+{
+    if (preview.isNull())
+        mThumbnails.remove(itemId);
+    else
+        mThumbnails.insert(itemId, preview);
+    if (mMatrix)
+        mMatrix->updateItem(int(filterOrder().indexOf(itemId)));
+}
+
 void RKFilterPropertiesHandler::setBlankThumbnail()
 {
+    mPreviewPass.cancel();
+    mPreviewedDocument.reset();
     mThumbnails.clear();
 }
 
@@ -336,9 +357,15 @@ void RKFilterPropertiesHandler::validatePropertyControls(bool enabled)
     const QStringList order = filterOrder();
     if (order.isEmpty())
         return;
-    if (!enabled)
+    if (!enabled) {
         setBlankThumbnail();
-    else if (!mThumbnails.contains(order.first()))
+        return;
+    }
+    // Previews of another document, or of an older picture of this one, are made again.
+    const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    const bool current = document && document == mPreviewedDocument.lock() &&
+                         document->getThumbnail().cacheKey() == mPreviewedThumbnail;
+    if (!current || (!mThumbnails.contains(order.first()) && !mPreviewPass.isRunning()))
         setThumbnailImageForEffects();
 }
 

@@ -2,6 +2,7 @@
 
 #include "UI/Properties/Panels/RKControlLayoutManager.h"
 #include "UI/Properties/Panels/RKEffectPanel.h"
+#include "UI/Properties/Panels/RKEffectPreviewPass.h"
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 class QPushButton;
+class RKDocument;
 
 // The filter effect's panel: every filter shown as a preview of the picture in a paged matrix, one of
 // them chosen (the first is no filter), with controls made from the chosen filter's parameter
@@ -45,6 +47,8 @@ public:
     // The descriptions of the filter's controls, with their current values.
     QVariantList controlDescriptions(const QString &itemId) const;
     RKMatrixPageView *matrixView() const { return mMatrix; }
+    // Whether previews of the picture are still being made.
+    bool isMakingPreviews() const { return mPreviewPass.isRunning(); }
     QWidget *controlsView() const { return mControls; }
 
     // The matrix's items: the filters in their order, nine to a page.
@@ -62,9 +66,14 @@ private:
     QString itemAt(int page, int row, int column) const;
     void loadPropertyViewForFilter(const QString &itemId);
     void updateFilterMatrixView();
+    void previewDidFinish(const QString &itemId, const QImage &preview);
 
     QVariantMap mFilterInfo;
     QHash<QString, QImage> mThumbnails;
+    RKEffectPreviewPass mPreviewPass;
+    // The document and thumbnail the previews are made of: another one's need making again.
+    std::weak_ptr<RKDocument> mPreviewedDocument;
+    qint64 mPreviewedThumbnail = 0;
     RKControlLayoutManager mLayoutManager;
     QPointer<QWidget> mView;
     RKMatrixPageView *mMatrix = nullptr;

@@ -35,6 +35,12 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         cell->setIconSize(kPreviewSize);
         cell->setFixedWidth(kPreviewSize.width() + 10);
+        // As tall empty as with its picture: previews arriving one by one move nothing.
+        QPixmap placeholder(kPreviewSize);
+        placeholder.fill(Qt::transparent);
+        cell->setIcon(QIcon(placeholder));
+        cell->setFixedHeight(cell->sizeHint().height());
+        cell->setIcon(QIcon());
         grid->addWidget(cell, index / kColumns, index % kColumns);
         mGroup->addButton(cell, index);
         mCells.append(cell);
@@ -112,21 +118,32 @@ void RKMatrixPageView::showSelection()
                                      index == mSelectedRow * kColumns + mSelectedColumn);
 }
 
+void RKMatrixPageView::showPlace(int index)
+{
+    QToolButton *place = mCells.at(index);
+    const int row = index / kColumns, column = index % kColumns;
+    const QImage picture = mDataSource ? mDataSource->dataAtPage(mActivePage, row, column) : QImage();
+    const QString title = mDataSource ? mDataSource->titleAtPage(mActivePage, row, column) : QString();
+    place->setIcon(picture.isNull() ? QIcon()
+                                    : QIcon(QPixmap::fromImage(picture.scaled(
+                                          kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    place->setText(title);
+    place->setToolTip(title);
+}
+
 void RKMatrixPageView::updateUI()
 {
-    for (int index = 0; index < kPageSize; ++index) {
-        QToolButton *place = mCells.at(index);
-        const int row = index / kColumns, column = index % kColumns;
-        const QImage picture = mDataSource ? mDataSource->dataAtPage(mActivePage, row, column) : QImage();
-        const QString title = mDataSource ? mDataSource->titleAtPage(mActivePage, row, column) : QString();
-        place->setIcon(picture.isNull() ? QIcon()
-                                        : QIcon(QPixmap::fromImage(picture.scaled(
-                                              kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-        place->setText(title);
-        place->setToolTip(title);
-    }
+    for (int index = 0; index < kPageSize; ++index)
+        showPlace(index);
     showSelection();
     validateNavigationControls();
+}
+
+void RKMatrixPageView::updateItem(int index)
+{
+    const int first = (mActivePage - 1) * kPageSize;
+    if (index >= first && index < first + kPageSize)
+        showPlace(index - first);
 }
 
 void RKMatrixPageView::setDeactiveState(bool dimmed)

@@ -49,6 +49,9 @@ public:
     void validateNavigationControls();
     // Shows the active page's pictures and titles again.
     void updateUI();
+    // Shows the picture and title of the item at this index (counted over all pages) again, when it is
+    // on the active page.
+    void updateItem(int index);
     void setDeactiveState(bool dimmed);
 
     QAbstractButton *cell(int row, int column) const;
@@ -57,6 +60,7 @@ public:
 
 private:
     void choose(int index);
+    void showPlace(int index);
     void showSelection();
 
     DataSource *mDataSource = nullptr;
