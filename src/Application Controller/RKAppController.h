@@ -141,6 +141,8 @@ public:
     // The helper link's questions and commands.
     bool isApplicationWindowVisible() const override;
     QWidget *mainWindowForSheets() const override { return mAppWindow; }
+    bool isApplicationEnabled() const override;
+    bool hasModalWindowOrSheet() const override;
     void orderOutApplicationWindow() override;
     void showRavik() override;
     void updateFirstResponder() override;

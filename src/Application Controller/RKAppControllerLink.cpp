@@ -19,6 +19,7 @@
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -99,6 +100,17 @@ bool RKAppController::isFirstRun() const
     return mLaunchType == RKAppStatus::kFirstLaunch;
 }
 
+bool RKAppController::isApplicationEnabled() const
+{
+    return !mApplication || mApplication->enabled();
+}
+
+bool RKAppController::hasModalWindowOrSheet() const
+{
+    // A sheet is a window-modal dialog here, which Qt counts among the modal widgets too.
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void RKAppController::helperLinkDidDie()
 {
     // The helper switches this application off around an alert of its own; gone, it cannot switch it on.
@@ -175,7 +187,14 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
         if (RKAboutController *about = RKAboutController::sharedController())
             about->showAboutWindow();
     } else if (operation == O::quitRavik || operation == O::quitRavikFromHotKey) {
+        // Quit chosen in the helper's own menu ends the helper too, whatever "RunHelperAfterRavikQuit"
+        // says; the helper's quit key leaves that to the setting.
+        auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+        if (operation == O::quitRavik)
+            link->setIsTerminateActionIntiatedfromHelper(true);
         terminate(QuitSource::User);
+        if (!mTerminated)
+            link->setIsTerminateActionIntiatedfromHelper(false);
     } else if (operation == O::updateSelectionWithDocumentKey) {
         updateSelectionWithDocumentKey(arguments.value(0).toString(), arguments.value(1).toLongLong());
     } else if (operation == O::importItems) {

@@ -57,7 +57,10 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
     }
     if (mMainUIController && mMainUIController->isRecording())
         return kTerminateCancel;
-    if (interactive && !defaults().boolForKey(kRunHelperAfterRavikQuit) &&
+    // Quit from the helper's own menu ends the helper anyway: there is nothing to warn of.
+    const bool helperEnds =
+        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->isTerminateActionIntiatedfromHelper();
+    if (interactive && !helperEnds && !defaults().boolForKey(kRunHelperAfterRavikQuit) &&
         !defaults().objectForKey(kHelperWarningMessageShown).isValid() && mAppWindow &&
         mAppWindow->isVisible()) {
         showHelperWarning();

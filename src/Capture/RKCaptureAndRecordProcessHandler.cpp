@@ -487,6 +487,18 @@ void RKCaptureAndRecordProcessHandler::showShortcutPreference()
         mDelegate->showShortcutPreference();
 }
 
+bool RKCaptureAndRecordProcessHandler::validateHelperMenuCommand(const QString &command) const
+{
+    if (mDelegate && !mDelegate->isApplicationEnabled())
+        return false;
+    const bool busy = mDelegate && mDelegate->hasModalWindowOrSheet();
+    if (command == O::captureImage)
+        return !busy;
+    if (command == O::screenRecord)
+        return !busy && !(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingInterfaceStatus);
+    return true;
+}
+
 void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
 {
     if (!isLinkValid())
@@ -795,7 +807,10 @@ std::shared_ptr<const platform::IpcExportedObject> RKCaptureAndRecordProcessHand
     });
     add(O::statusMenu, [](const QVariantList &) { return QVariant(); });
     add(O::appWindow, [](const QVariantList &) { return QVariant(); });
-    add(O::validateMenuItem, [](const QVariantList &) { return QVariant(true); });
+    add(O::validateMenuItem,
+        [this](const QVariantList &a) {
+            return QVariant(validateHelperMenuCommand(a.value(0).toMap().value(kMenuItemActionKey).toString()));
+        });
     add(O::recordingDidEnterBlockingMode, [this](const QVariantList &) {
         recordingDidEnterBlockingMode();
         return QVariant();

@@ -55,6 +55,8 @@ public:
 
     // Capture requests and their results.
     void captureWithId(int32_t captureId);
+    // Whether the helper's menu item of that command may be chosen now.
+    bool validateHelperMenuCommand(const QString &command) const;
     void captureDidEndWithInfo(const QVariantList &results);
     void captureDidEndOnMainThread(const QVariantList &results);
     void captureDidCancelled();

@@ -16,6 +16,9 @@ public:
     virtual void showRavik() {}
     virtual void updateFirstResponder() {}
     virtual bool isApplicationActive() const { return false; }
+    // Switched off (around the helper's own alerts), or busy with a modal window or a sheet.
+    virtual bool isApplicationEnabled() const { return true; }
+    virtual bool hasModalWindowOrSheet() const { return false; }
     virtual void activateApplication() {}
     virtual void hideApplication() {}
     virtual void unhideApplication() {}

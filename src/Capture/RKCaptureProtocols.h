@@ -243,6 +243,9 @@ inline const QStringList operations = {getAppStatus,
 
 // A menu item as it crosses the link: the receiver reads and changes a copy, and the sender takes the
 // changed copy back (the key equivalents the main application sets in the helper's menus).
+// The command of a menu item sent to be validated.
+inline const QString kMenuItemActionKey = QStringLiteral("action");
+
 struct RKLinkMenuItem {
     qint64 tag = 0;
     QString title;

@@ -28,6 +28,8 @@
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
+#include <QStandardPaths>
+#include <QFileDialog>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -1219,6 +1221,25 @@ bool CaptureAppDelegate::importItems(const QStringList &paths)
         launchParentProcess();
     }
     return !bookmarks.isEmpty();
+}
+
+void CaptureAppDelegate::chooseFilesToImport()
+{
+    QStringList patterns;
+    for (const QString &extension : kAcceptedExtensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    auto *dialog =
+        new QFileDialog(nullptr, QStringLiteral("Import Files"),
+                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                        QStringLiteral("Pictures, movies and Ravik documents (%1)").arg(patterns.join(u' ')));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Modal, so the hot keys wait while it is up, as they do for the helper's other windows.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [this](const QStringList &paths) { importItems(paths); });
+    dialog->open();
 }
 
 void CaptureAppDelegate::quitRavikFromHotKey()

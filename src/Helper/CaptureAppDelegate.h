@@ -28,6 +28,9 @@ class IpcServer;
 class UserDefaults;
 } // namespace platform
 
+// The helper's own command of its status menu's Import Files item.
+inline const QString kImportFilesCommand = QStringLiteral("importFiles:");
+
 // The helper's one object that ties it together: vended to the main application as the helper's end of
 // the link, it takes capture requests from the link (and from the helper's own hot keys and menu), routes
 // their results to the main application or queues them until it starts, and keeps the helper's settings.
@@ -183,7 +186,8 @@ public:
     void menuNeedsUpdate(StatusMenuKind menu);
     void menuWillOpen(StatusMenuKind menu);
     void menuDidClose(StatusMenuKind menu);
-    bool validateMenuItem(const RKLinkMenuItem &item);
+    // Whether the item may be chosen now; the main application decides while linked, by the command.
+    bool validateMenuItem(const RKLinkMenuItem &item, const QString &command = QString());
 
     // The main application's camera or device recording, shown in the item.
     void externalDeviceRecordingDidBegin();
@@ -198,6 +202,8 @@ public:
     // Files given to the helper (dropped, or chosen from its menu) go to the main application's import.
     static bool shouldAcceptDrag(const QStringList &paths);
     bool importItems(const QStringList &paths);
+    // The tray takes no drops here: its Import Files item asks for the files in a dialog instead.
+    void chooseFilesToImport();
     // Shows the callout under the tray item (the first connection ever).
     void setSpotlightHandler(std::function<void()> handler) { mSpotlight = std::move(handler); }
 

@@ -133,6 +133,8 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             cancelRecording();
         else
             pauseOrResumeRecordingTemp(item ? int32_t(item->tag) : 0);
+    } else if (command == kImportFilesCommand) {
+        chooseFilesToImport();
     } else if (command == O::saveExternalDeviceRecording || command == O::canceExternalDeviceRecording) {
         // The device recording is the main application's; without it there is nothing to end.
         if (linked)
@@ -299,11 +301,14 @@ void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
         updateStatusBarImage(mStatusImageType);
 }
 
-bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item)
+bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QString &command)
 {
     if (!isLinked())
         return true;
-    return callOwner(O::validateMenuItem, {item.toVariant()}).toBool();
+    // The item goes with its command, as a menu item carries its action.
+    QVariantMap sent = item.toVariant();
+    sent.insert(kMenuItemActionKey, command);
+    return callOwner(O::validateMenuItem, {sent}).toBool();
 }
 
 // ---- The main application's device recording

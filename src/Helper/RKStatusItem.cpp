@@ -140,6 +140,8 @@ QString RKStatusItem::commandForStatusTag(qint64 tag, bool isLastItem)
         return O::aboutRavik;
     case 55:
         return O::manualUpdate;
+    case 60:
+        return kImportFilesCommand;
     default:
         return {};
     }
@@ -247,9 +249,8 @@ void RKStatusItem::menuOpens(MenuKind kind)
     for (QAction *action : shown.actions()) {
         if (action->isSeparator())
             continue;
-        if (i < model.items.size())
-            action->setEnabled(!commandFor(kind, i).isEmpty() &&
-                               mDelegate.validateMenuItem(model.items.at(i)));
+        if (const QString command = commandFor(kind, i); i < model.items.size())
+            action->setEnabled(!command.isEmpty() && mDelegate.validateMenuItem(model.items.at(i), command));
         ++i;
     }
 }

@@ -2,6 +2,7 @@
 // link. It keeps settings of its own, apart from the main application's.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
+#include "Helper/CaptureProcessApp.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKStatusItem.h"
 #include "Platform/Foundation/TerminationSignals.h"
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
     CaptureAppDelegate delegate(platform::UserDefaults::standardUserDefaults(), mainApplication);
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
+    CaptureProcessApp keys(delegate);
+    app.installEventFilter(&keys);
     RKStatusItem statusItem(delegate);
     delegate.setMenusChangedHandler([&statusItem] { statusItem.refresh(); });
     delegate.setSpotlightHandler([&statusItem] { statusItem.showSpotlight(); });

@@ -286,6 +286,52 @@ protected:
         EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 0);
     }
 
+    // The tray item's menu, opened with the right button as a person does.
+    void openTheTrayMenu(const testsupport::TrayHost &tray)
+    {
+        const auto menuIsUp = testsupport::menuOpenedSince(*mServer);
+        const QString display = mServer->displayName();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                testsupport::movePointerTo(display, tray.firstIconCentre());
+                testsupport::pressPointerButton(display, 3, true);
+                testsupport::pressPointerButton(display, 3, false);
+                return testsupport::spinUntil(menuIsUp, 3000);
+            },
+            30000))
+            << logSoFar().data();
+    }
+
+    // Both programs with a tray for the helper's icon, and its Import Files item chosen with the keys (the
+    // item above the last one, Quit): answers once the dialog is up.
+    void chooseImportFilesFromTheTray(std::unique_ptr<testsupport::TrayHost> &tray)
+    {
+        constexpr uint32_t kUpKey = 0xff52, kReturnKey = 0xff0d;
+        tray = testsupport::TrayHost::start(mServer->displayName());
+        ASSERT_TRUE(tray);
+        ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000));
+        ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));
+        const QString display = mServer->displayName();
+        ASSERT_TRUE(testsupport::pressKeys(display, {kUpKey}));
+        ASSERT_TRUE(testsupport::pressKeys(display, {kUpKey}));
+        ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return windowTitledIsShown(QStringLiteral("Import Files")); }, 30000))
+            << logSoFar().data();
+    }
+
+    // Whether a window of that title is on the screen, whichever program's.
+    bool windowTitledIsShown(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return info.waitForFinished(10000) &&
+               QString::fromUtf8(info.readAllStandardOutput())
+                   .contains(QLatin1Char('"') + title + QStringLiteral("\": ("));
+    }
+
     QProcess *mRavik = nullptr;
     QByteArray mLog;
     uint32_t mDesktop = 0;
@@ -431,26 +477,9 @@ TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
     testsupport::pressPointerButton(mServer->displayName(), 1, true);
     testsupport::pressPointerButton(mServer->displayName(), 1, false);
 
-    // The tray item's menu, opened with the right button; its fifth item is Capture Menu.
-    QList<uint32_t> before;
-    for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-        before.append(id);
-    const auto menuIsUp = [&] {
-        for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-            if (!before.contains(id) && frame.width() > 100 && frame.height() > 100)
-                return true;
-        return false;
-    };
+    // The tray item's menu; its fifth item is Capture Menu.
+    ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));
     const QString display = mServer->displayName();
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::movePointerTo(display, tray->firstIconCentre());
-            testsupport::pressPointerButton(display, 3, true);
-            testsupport::pressPointerButton(display, 3, false);
-            return testsupport::spinUntil(menuIsUp, 3000);
-        },
-        30000))
-        << logSoFar().data();
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(testsupport::pressKeys(display, {kDownKey}));
     ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
@@ -573,7 +602,81 @@ TEST_F(CapturesKept, AReadOnlyLibraryKeepsNoPartOfTheCaptureAndThePictureWhereTh
 // Off until mended: with 20 KiB free the capture is kept outside the library as it should be, but in most
 // runs a second write of the capture's package follows the first and the library's own "The document was
 // not saved" alert comes after the capture's.
-TEST_F(CapturesKept, DISABLED_ALibraryOnADiskWith20KiBFreeKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
+TEST_F(CapturesKept,
+       DISABLED_ALibraryOnADiskWith20KiBFreeKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
 {
     ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary("mount -t tmpfs -o size=20k tmpfs \"$1\""));
+}
+
+// The tray's Import Files item asks for the files in a dialog (the tray takes no drops here); the file chosen
+// there becomes a document of the library.
+TEST_F(CapturesKept, AFileChosenThroughTheTraysImportFilesItemComesIntoTheLibrary)
+{
+    constexpr uint32_t kReturnKey = 0xff0d;
+    // The dialog opens in the pictures folder, where the file is.
+    ASSERT_TRUE(QDir().mkpath(path("home") + QStringLiteral("/Pictures")));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 160, 90));
+    ASSERT_TRUE(picture.save(path("home") + QStringLiteral("/Pictures/shot.png")));
+    std::unique_ptr<testsupport::TrayHost> tray;
+    ASSERT_NO_FATAL_FAILURE(chooseImportFilesFromTheTray(tray));
+    const QString display = mServer->displayName();
+    for (const uint32_t key : {uint32_t('s'), uint32_t('h'), uint32_t('o'), uint32_t('t'), uint32_t('.'),
+                               uint32_t('p'), uint32_t('n'), uint32_t('g'), kReturnKey})
+        ASSERT_TRUE(testsupport::pressKeys(display, {key}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 1; }, 30000))
+        << logSoFar().data();
+    // The dialog goes once the event loop deletes it, which may be after the import.
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !windowTitledIsShown(QStringLiteral("Import Files")); }, 10000));
+}
+
+// Quit chosen in the tray's menu ends the helper with the main application, although the helper is set to
+// stay after the main application quits.
+TEST_F(CapturesKept, QuitFromTheTraysMenuEndsTheHelperTooWhenItIsSetToStay)
+{
+    constexpr uint32_t kUpKey = 0xff52, kReturnKey = 0xff0d;
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(true, QStringLiteral("RunHelperAfterRavikQuit"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const auto tray = testsupport::TrayHost::start(mServer->displayName());
+    ASSERT_TRUE(tray);
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));
+    // Quit is the last item.
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kUpKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    EXPECT_TRUE(hasFinished(mRavik, 60000)) << logSoFar().data();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return sessionProcesses(QStringLiteral("RavikHelper")).isEmpty(); }, 30000))
+        << logSoFar().data();
+}
+
+// Ctrl+Q in a window of the helper's (its Import Files dialog) is the helper's quit key: the main
+// application quits, and the helper, set to stay after it, stays.
+TEST_F(CapturesKept, TheHelpersQuitKeyQuitsTheMainApplicationAndTheHelperStaysAsSet)
+{
+    constexpr uint32_t kControlKey = 0xffe3;
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(true, QStringLiteral("RunHelperAfterRavikQuit"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    std::unique_ptr<testsupport::TrayHost> tray;
+    ASSERT_NO_FATAL_FAILURE(chooseImportFilesFromTheTray(tray));
+    const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
+    ASSERT_EQ(helpers.size(), 1);
+    const QString display = mServer->displayName();
+    ASSERT_TRUE(testsupport::pressKeys(display, {kControlKey, 'q'}));
+    EXPECT_TRUE(hasFinished(mRavik, 60000)) << logSoFar().data();
+    // The main application's quit had told a helper that does not stay to end: this one still serves its
+    // tray menu.
+    ASSERT_TRUE(testsupport::pressKeys(display, {0xff1b}));
+    ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));
+    const auto staying = sessionProcesses(QStringLiteral("RavikHelper"));
+    ASSERT_EQ(staying.size(), 1);
+    EXPECT_EQ(staying.first().processId, helpers.first().processId);
 }

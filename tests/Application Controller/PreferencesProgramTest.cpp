@@ -183,26 +183,18 @@ protected:
     }
 
     // The tray item's menu, opened with the right button (again, as a person would, while it does not
-    // open), and its "Preferences…" chosen with the keys: it is the fourth enabled item from the bottom
-    // (Quit, Check for Updates, About, Preferences).
+    // open), and its "Preferences…" chosen with the keys: it is the fifth enabled item from the bottom
+    // (Quit, Import Files, Check for Updates, About, Preferences).
     QPoint openPreferencesFromTheTray()
     {
-        QList<uint32_t> before;
-        for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-            before.append(id);
-        const auto menuIsUp = [&] {
-            for (const auto &[id, frame] : mServer->viewableTopLevelWindows())
-                if (!before.contains(id) && frame.width() > 100 && frame.height() > 100)
-                    return true;
-            return false;
-        };
+        const auto menuIsUp = testsupport::menuOpenedSince(*mServer);
         std::optional<QPoint> window;
         EXPECT_TRUE(testsupport::spinUntil(
             [&] {
                 click(mTray->firstIconCentre(), 3);
                 if (!testsupport::spinUntil(menuIsUp, 3000))
                     return false;
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < 5; ++i)
                     press({kUpKey});
                 press({kReturnKey});
                 return testsupport::spinUntil(

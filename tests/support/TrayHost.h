@@ -4,6 +4,9 @@
 #include <QPoint>
 #include <QString>
 
+#include "support/XvfbServer.h"
+
+#include <functional>
 #include <memory>
 
 struct xcb_connection_t;
@@ -40,5 +43,20 @@ private:
     uint32_t mFirstIcon = 0;
     QSocketNotifier *mNotifier = nullptr;
 };
+
+// Whether a window larger than 100 x 100 that was not on the screen when this was made is there now: a menu
+// that has just opened.
+inline std::function<bool()> menuOpenedSince(const XvfbServer &server)
+{
+    QList<uint32_t> before;
+    for (const auto &[id, frame] : server.viewableTopLevelWindows())
+        before.append(id);
+    return [&server, before] {
+        for (const auto &[id, frame] : server.viewableTopLevelWindows())
+            if (!before.contains(id) && frame.width() > 100 && frame.height() > 100)
+                return true;
+        return false;
+    };
+}
 
 } // namespace testsupport
