@@ -723,7 +723,7 @@ spray("SprayColourHeart", (heart(24, 24, 42), (0.2, 0.35, 0.9, 1.0)), (circle(15
 SPRAY_CELLS = [("GrassSpray", "Grass.png"), ("StarsSpray", "Star.png"), ("FireSpray", "Fire.png"),
                ("HeartSpray", "Heart.png"), ("ColourHeartSpray", "SprayColourHeart"), ("BubbleSpray", "Balloon.png"),
                ("SkullSpray", "Skull.png"), ("FlowerSpray", "Flower_1.png"), ("BalloonSpray", "Balloon_1.png"),
-               ("ButterflySpray", "Butterfly_1.png"), ("CandySpray", "Candy_1.png"), ("CloudSpray", "Cloud_1.png"),
+               ("ButterflySpray", "Butterfly_1.png"), ("CandySpray", "Candy_1.png"), ("CloudSpray", "Cloud_5.png"),
                ("ConfettiSpray", "Confetti_1.png"), ("DiamondSpray", "Diamond_1.png"), ("FootprintSpray", "Footprint_1.png"),
                ("LeafSpray", "Leaf_1.png"), ("MusicSpray", "Music_1.png"), ("PawSpray", "Paw.png"), ("SnowSpray", "Snow_1.png"),
                ("SparkleSpray", "Sparkle_1.png"), ("CircleSpray", "Circle_1.png")]

@@ -49,8 +49,9 @@ constexpr PaletteEntry kPaletteEntries[] = {
     {1007, "Paint_tool", "Fill_Pressed"},          {1009, "Text_tool", "Text_Pressed"},
     {1001, "Shape_tool", "Shapes_Pressed"},        {1008, "Arrow_tool", "Arrows_Pressed"},
     {2379, "Callout_tool", "Callout_Pressed"},     {1003, "Line_tool", "Line_Pressed"},
-    {1005, "Stamp_tool", "Stamp_Pressed"},         {1010, "Blur_tool", "Blur_Pressed"},
-    {1011, "Eraser_tool", "tools_eraser_sel"},     {1012, "Marquee_tool", "tools_marquee_sel"},
+    {1005, "Stamp_tool", "Stamp_Pressed"},         {1004, "Spray_tool", "Spray_Pressed"},
+    {1010, "Blur_tool", "Blur_Pressed"},           {1011, "Eraser_tool", "tools_eraser_sel"},
+    {1012, "Marquee_tool", "tools_marquee_sel"},
 };
 constexpr PaletteEntry kEffectEntries[] = {
     {2001, "Filter_effect", "Filter_effect_Pressed"}, {2002, "Adjust_effect", "Adjust_effect_Pressed"},

@@ -62,7 +62,7 @@ int drawWithToolsChosenFromThePalette()
 
     // Every cell shows its chosen picture, and a tool of the engine's table its picture too (a tool the
     // table lacks gets none).
-    for (int id : {3001, 1006, 1007, 1009, 1001, 1008, 2379, 1003, 1005, 1010, 1011, 1012}) {
+    for (int id : {3001, 1006, 1007, 1009, 1001, 1008, 2379, 1003, 1005, 1004, 1010, 1011, 1012}) {
         const QIcon icon = palette->toolButton(id)->icon();
         const bool known = engine->getTools().contains(QString::number(id));
         if (icon.availableSizes(QIcon::Normal, QIcon::Off).isEmpty() == known ||

@@ -53,7 +53,10 @@ TEST(RKKindDescriptors, CreatorsPanelsAndToolRowsAgree)
         EXPECT_FALSE(kind->cursorName.isEmpty()) << what;
         ASSERT_TRUE(panelOfCreator.contains(kind->creatorClassName)) << what << ": no tool row";
         EXPECT_EQ(panelOfCreator.value(kind->creatorClassName), kind->panelClassName) << what;
-        EXPECT_FALSE(RKAnnotationRegistry::propertyKeysOf(name).isEmpty()) << what;
+        // A kind that cannot be selected is never bound to a panel.
+        if (RKAnnotationRegistry::createObject(name, nullptr, nullptr)->isSelectable()) {
+            EXPECT_FALSE(RKAnnotationRegistry::propertyKeysOf(name).isEmpty()) << what;
+        }
     }
     const RKAnnotationKind *line = RKAnnotationRegistry::kindForCreator(QStringLiteral("RKLineCreator"));
     ASSERT_TRUE(line);

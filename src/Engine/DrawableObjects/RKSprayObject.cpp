@@ -168,7 +168,10 @@ void RKSprayObject::setAttributes(const platform::XmlAttributes &attributes)
 
 void ravikRegisterRKSprayObject()
 {
-    // No tool of the palette sprays: sprays come with the documents that hold them.
     RKAnnotationKind kind{QStringLiteral("RKSprayObject"), RKAnnotationRegistry::factoryOf<RKSprayObject>()};
+    kind.creatorClassName = QStringLiteral("RKSprayCreator");
+    kind.cursorName = QStringLiteral("Spr7");
+    kind.creation = RKCreationStyle::Freehand;
+    kind.panelClassName = QStringLiteral("RKSprayPropertiesHandler");
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -25,6 +25,8 @@ struct RKPanelField {
     QList<std::pair<int, QString>> choices;
     // Kind matrix: cells per row, in as many rows as it takes (0: all in one row).
     int columns = 0;
+    // Kind matrix: the chosen cell shows the picture named with this after its own, where there is one.
+    QString chosenImageSuffix;
     int minimum = 0;
     int maximum = 0;
     // A slider's value is its whole-number position times this step (0.01 for a fraction in hundredths).

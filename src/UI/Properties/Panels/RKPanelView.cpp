@@ -67,7 +67,11 @@ void RKPanelView::addField(const RKPanelField &field)
             cell->setToolTip(image);
             const QImage picture = GetCGImageNamed(image);
             if (!picture.isNull()) {
-                cell->setIcon(QIcon(QPixmap::fromImage(picture)));
+                QIcon icon(QPixmap::fromImage(picture));
+                if (const QImage chosen = GetCGImageNamed(image + field.chosenImageSuffix);
+                    !field.chosenImageSuffix.isEmpty() && !chosen.isNull())
+                    icon.addPixmap(QPixmap::fromImage(chosen), QIcon::Normal, QIcon::On);
+                cell->setIcon(icon);
                 cell->setIconSize(picture.size());
             }
             group->addButton(cell, tag);
