@@ -32,8 +32,8 @@ TEST(RKToolList, TheShippedListNamesEveryIdOfTheIdSpace)
     const auto tools = classesById(list.value(kTools).toList(), kToolCreator);
     const auto effects = classesById(list.value(kEffects).toList(), kToolCreator);
     const auto actions = classesById(list.value(kActions).toList(), kActionObject);
-    for (const char *id :
-         {"3001", "1001", "1003", "1005", "1006", "1007", "1008", "1009", "2379", "1010", "1011", "1012"})
+    for (const char *id : {"3001", "1001", "1003", "1004", "1005", "1006", "1007", "1008", "1009", "2379",
+                           "1010", "1011", "1012"})
         EXPECT_TRUE(tools.contains(QString::fromLatin1(id))) << id;
     for (const char *id : {"2001", "2002", "2003", "2004", "2005", "2006"})
         EXPECT_TRUE(effects.contains(QString::fromLatin1(id))) << id;
@@ -54,7 +54,7 @@ TEST(RKToolList, TheShippedListNamesEveryIdOfTheIdSpace)
     for (const QVariant &entry : list.value(kTools).toList())
         order.append(entry.toMap().value(kActionID).toString());
     EXPECT_EQ(order, (QStringList{"3001", "1006", "1007", "1009", "1001", "1008", "2379", "1003", "1005",
-                                  "1010", "1011", "1012"}));
+                                  "1004", "1010", "1011", "1012"}));
 }
 
 TEST(RKToolList, EveryShippedEntryResolvesToItsClassOrIsSkipped)
