@@ -4,6 +4,7 @@
 // effect on the effects tab, press a panel's flatten button and confirm the question, and read back the
 // flattened picture.
 #include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKTabViewControl.h"
@@ -96,9 +97,18 @@ inline QWidget *chooseEffectOnThePalette(const QString &display, RKPalletteUICon
 struct EffectsWindow {
     PolishedWindow window;
     RKMainUIController controller{&window};
+    RKMainMenu menu;
     QTemporaryDir folder;
     std::shared_ptr<RKImageDocument> document;
     QWidget *panel = nullptr;
+
+    // The program's menus in the window's bar, so that their keys work.
+    void installMenus()
+    {
+        controller.installIn(menu);
+        for (QAction *item : menu.menuBar()->actions())
+            window.menuBar()->addAction(item);
+    }
 
     // Shows the window with the picture and chooses the effect, whose panel must be named panelName;
     // empty when that is done, else what went wrong.
@@ -111,17 +121,27 @@ struct EffectsWindow {
         if (!testsupport::spinUntil(
                 [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
             return QStringLiteral("the window was never exposed");
-        QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(colour);
-        document = imagetest::newDocument(folder.filePath(QStringLiteral("Shot.ravik")), picture);
-        RKEngine::sharedEngine()->setActiveDocument(document);
-        if (!testsupport::spinUntil(
-                [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
+        document = chooseDocument(QStringLiteral("Shot.ravik"), colour);
+        if (!document)
             return QStringLiteral("the document never reached the editor");
         QString failure;
         panel =
             chooseEffectOnThePalette(display, controller.palletteController(), effectId, panelName, failure);
         return failure;
+    }
+
+    // A new document of 400 x 300 in one colour made the engine's active one, as choosing it in the
+    // library does; null when it never reaches the editor.
+    std::shared_ptr<RKImageDocument> chooseDocument(const QString &name, QRgb colour)
+    {
+        QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(colour);
+        auto chosen = imagetest::newDocument(folder.filePath(name), picture);
+        RKEngine::sharedEngine()->setActiveDocument(chosen);
+        if (!testsupport::spinUntil(
+                [&] { return controller.editorViewController()->currentDocument() == chosen; }, 20000))
+            return nullptr;
+        return chosen;
     }
 };
 
@@ -188,6 +208,14 @@ inline QImage flatBasePicture(RKImageDocument &document)
 {
     const auto base = document.getbaseImage();
     return base ? platform::CIContext().createCGImage(base->image(), base->image().extent()) : QImage();
+}
+
+// The colour in the middle of a cell's preview; 0 while it has none.
+inline QRgb previewColour(const QAbstractButton &cell)
+{
+    const QIcon icon = cell.icon();
+    const QImage shown = icon.isNull() ? QImage() : icon.pixmap(cell.iconSize()).toImage();
+    return shown.isNull() ? 0 : shown.pixel(shown.rect().center()) | 0xff000000u;
 }
 
 // Runs the registered child program on an X server of its own; it must end with 0.

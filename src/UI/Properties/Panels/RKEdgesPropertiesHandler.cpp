@@ -342,6 +342,7 @@ void RKEdgesPropertiesHandler::setThumbnailImageForEffects()
         cell->setIcon(QIcon(QPixmap::fromImage(
             picture.scaled(kPreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
     }
+    mPreviewed.set(document, thumbnail);
 }
 
 void RKEdgesPropertiesHandler::setBlankThumbnail()
@@ -349,6 +350,7 @@ void RKEdgesPropertiesHandler::setBlankThumbnail()
     if (QButtonGroup *cells = panelView() ? panelView()->kindGroup(kEdgeStateKey) : nullptr)
         for (QAbstractButton *cell : cells->buttons())
             cell->setIcon(QIcon());
+    mPreviewed.clear();
 }
 
 void RKEdgesPropertiesHandler::validatePropertyControls(bool enabled)
@@ -359,7 +361,9 @@ void RKEdgesPropertiesHandler::validatePropertyControls(bool enabled)
         return;
     if (!enabled)
         setBlankThumbnail();
-    else if (cells->buttons().first()->icon().isNull())
+    // Previews of another document, or of an older picture of this one, are made again.
+    else if (cells->buttons().first()->icon().isNull() ||
+             !mPreviewed.isOf(RKEngine::sharedEngine()->getActiveDocument()))
         setThumbnailImageForEffects();
 }
 

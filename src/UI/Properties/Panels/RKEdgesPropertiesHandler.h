@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Properties/Panels/RKEffectPanel.h"
+#include "UI/Properties/Panels/RKPreviewedPicture.h"
 #include "UI/Properties/Panels/RKShadowStyleEditing.h"
 
 // The edge effect's panel: the edge kind chosen among previews of each on the picture (the first is no
@@ -63,4 +64,6 @@ private:
     // Writes into the active edge's dictionary; nothing while no edge is chosen.
     void writeEdge(const QString &key, const QVariant &value);
     void postModification();
+
+    RKPreviewedPicture mPreviewed;
 };

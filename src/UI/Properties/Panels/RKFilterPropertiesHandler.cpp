@@ -312,8 +312,7 @@ void RKFilterPropertiesHandler::setThumbnailImageForEffects()
         if (const auto preview = previews.constFind(itemId); preview != previews.constEnd())
             recipes.append({itemId, *preview});
     mThumbnails.clear();
-    mPreviewedDocument = document;
-    mPreviewedThumbnail = thumbnail.cacheKey();
+    mPreviewed.set(document, thumbnail);
     mPreviewPass.start(std::move(recipes), [this](const QString &itemId, const QImage &preview) {
         previewDidFinish(itemId, preview);
     });
@@ -334,7 +333,7 @@ void RKFilterPropertiesHandler::previewDidFinish(const QString &itemId, const QI
 void RKFilterPropertiesHandler::setBlankThumbnail()
 {
     mPreviewPass.cancel();
-    mPreviewedDocument.reset();
+    mPreviewed.clear();
     mThumbnails.clear();
 }
 
@@ -362,10 +361,8 @@ void RKFilterPropertiesHandler::validatePropertyControls(bool enabled)
         return;
     }
     // Previews of another document, or of an older picture of this one, are made again.
-    const auto document = RKEngine::sharedEngine()->getActiveDocument();
-    const bool current = document && document == mPreviewedDocument.lock() &&
-                         document->getThumbnail().cacheKey() == mPreviewedThumbnail;
-    if (!current || (!mThumbnails.contains(order.first()) && !mPreviewPass.isRunning()))
+    if (!mPreviewed.isOf(RKEngine::sharedEngine()->getActiveDocument()) ||
+        (!mThumbnails.contains(order.first()) && !mPreviewPass.isRunning()))
         setThumbnailImageForEffects();
 }
 

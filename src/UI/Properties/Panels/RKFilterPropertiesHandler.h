@@ -4,13 +4,13 @@
 #include "UI/Properties/Panels/RKEffectPanel.h"
 #include "UI/Properties/Panels/RKEffectPreviewPass.h"
 #include "UI/Properties/Panels/RKMatrixPageView.h"
+#include "UI/Properties/Panels/RKPreviewedPicture.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPointer>
 
 class QPushButton;
-class RKDocument;
 
 // The filter effect's panel: every filter shown as a preview of the picture in a paged matrix, one of
 // them chosen (the first is no filter), with controls made from the chosen filter's parameter
@@ -71,9 +71,7 @@ private:
     QVariantMap mFilterInfo;
     QHash<QString, QImage> mThumbnails;
     RKEffectPreviewPass mPreviewPass;
-    // The document and thumbnail the previews are made of: another one's need making again.
-    std::weak_ptr<RKDocument> mPreviewedDocument;
-    qint64 mPreviewedThumbnail = 0;
+    RKPreviewedPicture mPreviewed;
     RKControlLayoutManager mLayoutManager;
     QPointer<QWidget> mView;
     RKMatrixPageView *mMatrix = nullptr;
