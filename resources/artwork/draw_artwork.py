@@ -823,6 +823,45 @@ for held, word in ((False, "pinned"), (True, "unpinned")):
         add("%s_%s" % (word, state), pin_button(held, state))
 
 
+# The info button of the library: an "i" in a ring; blue while the info panel is docked, pale while the
+# window is not the one in front.
+def info_button(face, mark):
+    p = Picture(24, 22)
+    p.draw(rounded(0, 0, 24, 22, 4), vertical(*face, 0, 22))
+    paint = solid(*mark)
+    return p.draw(ring(12, 11, 8, 1.6), paint).draw(union(circle(12, 6.8, 1.3), rect(11, 9.2, 2, 6.5)), paint)
+
+
+GREY_FACE = (KNOB_TOP, KNOB_BOTTOM)
+add("info_up", info_button(GREY_FACE, TOGGLE_MARK["up"]))
+add("info_down", info_button((PRESSED_TOP, PRESSED_BOTTOM), (0.95, 0.95, 0.95, 1.0)))
+add("info_sel_up", info_button((BLUE_TOP, BLUE_BOTTOM), (1.0, 1.0, 1.0, 1.0)))
+add("info_sel_down", info_button((BLUE_BOTTOM, BLUE_BOTTOM), (0.9, 0.9, 0.9, 1.0)))
+add("info_disabled", info_button((KNOB_TOP, KNOB_TOP), TOGGLE_MARK["disabled"]))
+add("info_blue_disabled", info_button(((0.7, 0.78, 0.9, 1.0), (0.6, 0.68, 0.8, 1.0)), (0.95, 0.95, 0.95, 1.0)))
+
+
+# The two view buttons of the library alone: the grid (four cells) and the cover flow (a face-on cover
+# between two turned ones); "down" is the view shown.
+def browser_button(kind, face, mark):
+    p = Picture(28, 22)
+    p.draw(rounded(0, 0, 28, 22, 4), vertical(*face, 0, 22))
+    paint = solid(*mark)
+    if kind == "thumbnail":
+        return p.draw(union(rect(7, 4, 6, 6), rect(15, 4, 6, 6), rect(7, 12, 6, 6), rect(15, 12, 6, 6)), paint)
+    cover = union(rect(10, 4, 8, 14), polygon([(3, 7), (8, 5), (8, 17), (3, 15)]),
+                  polygon([(20, 5), (25, 7), (25, 15), (20, 17)]))
+    return p.draw(cover, paint)
+
+
+for kind in ("thumbnail", "thumbnail_cover"):
+    shape = "thumbnail" if kind == "thumbnail" else "cover"
+    add(kind + "_up", browser_button(shape, GREY_FACE, TOGGLE_MARK["up"]))
+    add(kind + "_down", browser_button(shape, (PRESSED_TOP, PRESSED_BOTTOM), (0.97, 0.97, 0.97, 1.0)))
+    add(kind + "_dis", browser_button(shape, (KNOB_TOP, KNOB_TOP), TOGGLE_MARK["disabled"]))
+
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

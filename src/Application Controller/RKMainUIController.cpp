@@ -27,6 +27,7 @@
 #include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -34,6 +35,8 @@
 #include "UI/PolishedWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -87,10 +90,12 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
             [this] { toggleView(mViewToggleButton->property(kToggleTagProperty).toInt()); });
     setTagAndImageToViewToggleButtonForLayout(mWindowLayout);
     searchRow->addWidget(mViewToggleButton);
+    buildInfoDock(searchRow);
     browserLayout->addLayout(searchRow);
     // The sort pop-up, in the library-only layout.
     mSortMenus = std::make_unique<RKSortMenus>(RKOrganizerHandler::sharedOrganizerHandler());
     browserLayout->addWidget(mSortMenus->sortBar());
+    buildBrowserViewButtons();
     // The grid, or the cover flow in its place.
     mBrowserViews = new QStackedWidget;
     mBrowserViews->setObjectName(QStringLiteral("browserViews"));
@@ -119,7 +124,19 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     splitter->addWidget(mPalletteController);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({230, 890, mPalletteController->sizeHint().width()});
-    window->setCentralWidget(splitter);
+    // The info panel docks beside the splitter's views, on the side away from the palette.
+    auto *container = new QWidget;
+    container->setObjectName(QStringLiteral("mainContainer"));
+    auto *containerLayout = new QHBoxLayout(container);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->setSpacing(5);
+    containerLayout->addWidget(splitter, 1);
+    containerLayout->addWidget(mInfoDock);
+    mContainerView = container;
+    window->setCentralWidget(container);
+    mToolsPositionInWindowOption =
+        int(platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ToolPosition")));
+    arrangeToolsPosition();
     mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
@@ -154,6 +171,26 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
         RKLibrarySelectionDidChangeNotification, nullptr,
         [this](const platform::Notification &notification) { librarySelectionDidChange(notification); },
         this);
+    center.addObserver(
+        QStringLiteral("ToolsPositionChanged"), nullptr,
+        [this](const platform::Notification &notification) {
+            setToolsPosition(notification.userInfo.value(QStringLiteral("ToolsPositionKey")).toInt());
+        },
+        this);
+    // The panel where it was at the last quit.
+    const QVariant infoNeeded =
+        platform::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("IsInfoNeeded"));
+    if (infoNeeded.isValid())
+        showInfo(infoNeeded.toInt() == 1);
+    // The buttons' pictures follow whether the window is the one in front.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        const bool main = RKWindowState::isMainWindowInFront(mWindow);
+        if (main != mIsMain) {
+            mIsMain = main;
+            updateWindowArtwork();
+        }
+        indicateThePresenceOfInfo();
+    });
     // Until the source list chooses, the browser shows the whole library once it is loaded.
     center.addObserver(
         RKCollectionsDidLoadNotification, nullptr,
@@ -210,6 +247,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
         QKeySequence(Qt::CTRL | Qt::Key_9));
     installPaletteItemsIn(menu);
     installLayoutItemsIn(menu);
+    installInfoItemIn(menu);
     mSortMenus->installIn(menu);
     installBrowserItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
@@ -426,7 +464,8 @@ void RKMainUIController::setTagAndImageToViewToggleButtonForLayout(int layout)
 {
     const auto prepare = [this](int tag, const QString &image) {
         mViewToggleButton->setProperty(kToggleTagProperty, tag);
-        QIcon icon(QPixmap::fromImage(GetCGImageNamed(image + QStringLiteral("_up"))));
+        QIcon icon(QPixmap::fromImage(
+            GetCGImageNamed(image + (mIsMain ? QStringLiteral("_up") : QStringLiteral("_disabled")))));
         icon.addPixmap(QPixmap::fromImage(GetCGImageNamed(image + QStringLiteral("_disabled"))),
                        QIcon::Disabled);
         mViewToggleButton->setIcon(icon);
@@ -468,25 +507,32 @@ void RKMainUIController::modifyWidowLayout()
         mEditorViewController->updateScrollPointRatioOfActiveDocument();
     // The palette keeps its width; the library or the document view takes what the other leaves.
     QList<int> sizes = mSplitter->sizes();
+    const int libraryAt = mSplitter->indexOf(mLibraryArea), documentsAt = mSplitter->indexOf(mDocumentViews),
+              paletteAt = mSplitter->indexOf(mPalletteController);
     const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
-    const int palette = sizes.value(2);
-    if (mLibraryArea->isVisible() && mDocumentViews->isVisible() && sizes.value(0) > 0)
-        mLibraryWidth = sizes.value(0);
+    const int palette = sizes.value(paletteAt);
+    if (mLibraryArea->isVisible() && mDocumentViews->isVisible() && sizes.value(libraryAt) > 0)
+        mLibraryWidth = sizes.value(libraryAt);
+    const auto place = [&](int library, int documents) {
+        sizes[libraryAt] = library;
+        sizes[documentsAt] = documents;
+        sizes[paletteAt] = palette;
+    };
     switch (mWindowLayout) {
     case kEditorWithToolsAndLibraryLayout:
         mLibraryArea->show();
         mDocumentViews->show();
-        sizes = {mLibraryWidth, std::max(0, total - mLibraryWidth - palette), palette};
+        place(mLibraryWidth, std::max(0, total - mLibraryWidth - palette));
         break;
     case kEditorWithToolsLayout:
         mLibraryArea->hide();
         mDocumentViews->show();
-        sizes = {0, total - palette, palette};
+        place(0, total - palette);
         break;
     case kLibraryOnlyLayout:
         mDocumentViews->hide();
         mLibraryArea->show();
-        sizes = {total - palette, 0, palette};
+        place(total - palette, 0);
         break;
     default:
         // The editor alone (48) rearranges nothing.
@@ -494,6 +540,7 @@ void RKMainUIController::modifyWidowLayout()
     }
     mSplitter->setSizes(sizes);
     mSortMenus->updateSortbyButtonForLayout(mWindowLayout);
+    updateBrowserViewButton(mActiveBrowserController->browserViewType());
     setTagAndImageToViewToggleButtonForLayout(mWindowLayout);
     // The document made active while the view was out of sight.
     if (layoutShowsDocumentView()) {

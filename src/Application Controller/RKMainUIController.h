@@ -27,6 +27,7 @@ class RKInfoController;
 class RKNavigationViewHandler;
 class RKMoviePlayerController;
 class QAction;
+class QHBoxLayout;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -64,6 +65,18 @@ public:
     void selectBrowserView(int type);
     // The info panel in a window of its own, or back in the palette.
     void showInfoWindow(bool show);
+    // The info panel docked beside the window's views, on the side away from the palette, or put back
+    // into the palette; the choice is kept for the next start.
+    void showInfo(bool show);
+    bool isInfoLoaded() const { return mIsInfoloaded; }
+    QWidget *infoDock() const { return mInfoDock; }
+    QToolButton *infoButton() const { return mInfoButton; }
+    // The grid and cover flow buttons of the library alone.
+    QToolButton *thumbnailButton() const { return mThumbnailButton; }
+    QToolButton *coverFlowViewButton() const { return mCoverFlowViewButton; }
+    // The palette's side: 0 left (the info panel docks on the right), 1 right.
+    int toolsPosition() const { return mToolsPositionInWindowOption; }
+    void setToolsPosition(int side);
     RKInfoWindow *infoWindow() const { return mInfoWindow.data(); }
     RKMoviePlayerController *moviePlayerController() const { return mMoviePlayerController.get(); }
     RKSortMenus *sortMenus() const { return mSortMenus.get(); }
@@ -145,6 +158,14 @@ private:
     void installGridMenusIn(RKMainMenu &menu);
     void modifyWidowLayout();
     bool layoutShowsDocumentView() const;
+    // The buttons' pictures for the window in front (the main window) or behind.
+    void updateWindowArtwork();
+    void indicateThePresenceOfInfo();
+    void updateBrowserViewButton(int type);
+    void installInfoItemIn(RKMainMenu &menu);
+    void buildInfoDock(QHBoxLayout *searchRow);
+    void buildBrowserViewButtons();
+    void arrangeToolsPosition();
     // The editor for an image document, the player for a movie document.
     void showDocument(const std::shared_ptr<RKDocument> &document);
 
@@ -166,6 +187,16 @@ private:
     QList<QAction *> mLayoutItems;
     std::unique_ptr<RKSortMenus> mSortMenus;
     QToolButton *mViewToggleButton = nullptr;
+    QToolButton *mInfoButton = nullptr;
+    QToolButton *mThumbnailButton = nullptr;
+    QToolButton *mCoverFlowViewButton = nullptr;
+    // The splitter's views beside the info dock.
+    QWidget *mContainerView = nullptr;
+    QWidget *mInfoDock = nullptr;
+    bool mIsInfoloaded = false;
+    int mToolsPositionInWindowOption = 1;
+    // Whether the window is the one in front, for the buttons' pictures.
+    bool mIsMain = true;
     // What the document view shows, to load the active document when the view comes back.
     std::weak_ptr<RKDocument> mShownDocument;
     RKEditorView *mEditorView = nullptr;

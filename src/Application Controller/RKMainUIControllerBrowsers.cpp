@@ -115,6 +115,7 @@ void RKMainUIController::installGridMenusIn(RKMainMenu &menu)
 
 void RKMainUIController::selectBrowserView(int type)
 {
+    updateBrowserViewButton(type);
     RKBrowserViewController *previous = mActiveBrowserController;
     if ((type == 1) == (previous->browserViewType() == 1))
         return;
@@ -163,6 +164,9 @@ void RKMainUIController::showInfoWindow(bool show)
         }
         return;
     }
+    // Docked beside the window, the panel moves into the note.
+    if (mIsInfoloaded)
+        showInfo(false);
     if (!mInfoWindow) {
         mInfoWindow = new RKInfoWindow(mWindow);
         mInfoWindow->setTitle(platform::localized(QStringLiteral("Info_Window_Title")));

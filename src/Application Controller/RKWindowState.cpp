@@ -27,4 +27,14 @@ bool isKeyWindowWithoutSheet(const QWidget *window)
            !modalWindowRuns();
 }
 
+bool isMainWindowInFront(const QWidget *window)
+{
+    if (!window)
+        return false;
+    for (const QWidget *active = QApplication::activeWindow(); active; active = active->parentWidget())
+        if (active == window)
+            return true;
+    return false;
+}
+
 } // namespace RKWindowState

@@ -10,5 +10,7 @@ bool hasAttachedSheet(const QWidget *window);
 bool modalWindowRuns();
 // Active, and no sheet on it.
 bool isKeyWindowWithoutSheet(const QWidget *window);
+// The window itself or one of its own windows (a sheet, a panel beside it) has the keys.
+bool isMainWindowInFront(const QWidget *window);
 
 } // namespace RKWindowState

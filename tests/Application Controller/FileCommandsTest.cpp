@@ -7,6 +7,7 @@
 #include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/ImageDocumentTestSupport.h"
@@ -18,6 +19,7 @@
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKBrowserViewController.h"
+#include "Library/Views/RKInfoController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -37,6 +39,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -475,6 +480,101 @@ TEST_F(MainWindowLayouts, TheViewToggleSwitchesBothWaysAndTheTrashShowsInTheLibr
     EXPECT_EQ(controller->windowLayout(), 47);
     EXPECT_TRUE(toggle->isVisibleTo(&window));
     EXPECT_EQ(tag(), 45);
+}
+
+// The info panel docks beside the window's views on the side away from the palette, from the View menu or
+// its button, follows the palette to the other side, goes back into the palette when hidden, and is docked
+// again at the next start when it was docked at the last.
+TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtTheNextStart)
+{
+    defaults.removeObjectForKey(QStringLiteral("IsInfoNeeded"));
+    QWidget *panel = controller->infoController()->infoView();
+    QWidget *dock = controller->infoDock();
+    QWidget *palette = controller->palletteController();
+    auto *views = window.centralWidget()->findChild<QSplitter *>(QStringLiteral("libraryEditorSplitter"));
+    ASSERT_TRUE(views);
+    EXPECT_FALSE(controller->isInfoLoaded());
+    EXPECT_FALSE(dock->isVisible());
+    const auto moveThePalette = [](int side) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("ToolsPositionChanged"), nullptr,
+                                                           {{QStringLiteral("ToolsPositionKey"), side}});
+    };
+    const auto laidOut = [&] {
+        QCoreApplication::processEvents();
+        window.centralWidget()->layout()->activate();
+    };
+    moveThePalette(1);
+
+    QAction *item = menu.item(QStringLiteral("showInfo:"));
+    ASSERT_TRUE(item);
+    emit menu.menu(RKMainMenu::Menu::View)->aboutToShow();
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    laidOut();
+    EXPECT_TRUE(controller->isInfoLoaded());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(panel->parentWidget(), dock);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 1);
+    EXPECT_TRUE(controller->infoButton()->isChecked());
+    EXPECT_EQ(controller->infoButton()->property("artwork").toString(), QStringLiteral("info_sel_up"));
+    EXPECT_EQ(controller->infoButton()->toolTip(), platform::localized(QStringLiteral("HIDE_INFO_TOOLTIP")));
+    // The palette on the right, the panel on the left; then the other way round.
+    EXPECT_LT(dock->geometry().right(), views->geometry().left());
+    EXPECT_EQ(views->indexOf(palette), 2);
+    moveThePalette(0);
+    laidOut();
+    EXPECT_GT(dock->geometry().left(), views->geometry().right());
+    EXPECT_EQ(views->indexOf(palette), 0);
+    EXPECT_TRUE(dock->isVisible());
+
+    // Its button hides it: the panel is the palette's again, and the choice is kept.
+    controller->infoButton()->click();
+    EXPECT_FALSE(controller->isInfoLoaded());
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_NE(panel->parentWidget(), dock);
+    EXPECT_TRUE(palette->isAncestorOf(panel));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 0);
+    EXPECT_EQ(controller->infoButton()->property("artwork").toString(), QStringLiteral("info_up"));
+    emit menu.menu(RKMainMenu::Menu::View)->aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+
+    // Shown at the quit: shown at the next start.
+    controller->infoButton()->click();
+    controller.reset();
+    controller = std::make_unique<RKMainUIController>(&window);
+    EXPECT_TRUE(controller->isInfoLoaded());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return controller->infoDock()->isVisible(); }));
+    defaults.removeObjectForKey(QStringLiteral("IsInfoNeeded"));
+}
+
+// The grid and cover flow buttons show only in the library alone, each showing which view is up, and
+// switch between them.
+TEST_F(MainWindowLayouts, TheViewButtonsOfTheLibraryAloneSwitchBetweenTheGridAndTheCoverFlow)
+{
+    QToolButton *grid = controller->thumbnailButton();
+    QToolButton *coverFlow = controller->coverFlowViewButton();
+    const auto pictures = [&] {
+        return (grid->property("artwork").toString() + QLatin1Char(' ') +
+                coverFlow->property("artwork").toString())
+            .toStdString();
+    };
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_FALSE(coverFlow->isVisible());
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 47}});
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_TRUE(coverFlow->isVisible());
+    EXPECT_EQ(pictures(), "thumbnail_down thumbnail_cover_up");
+    coverFlow->click();
+    EXPECT_EQ(controller->activeBrowserController()->browserViewType(), 1);
+    EXPECT_EQ(pictures(), "thumbnail_up thumbnail_cover_down");
+    grid->click();
+    EXPECT_EQ(controller->activeBrowserController()->browserViewType(), 0);
+    EXPECT_EQ(controller->windowLayout(), 47);
+    EXPECT_EQ(pictures(), "thumbnail_down thumbnail_cover_up");
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
+    EXPECT_FALSE(grid->isVisible());
 }
 
 } // namespace

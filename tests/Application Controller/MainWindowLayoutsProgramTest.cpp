@@ -380,3 +380,45 @@ TEST_F(RavikLayouts, TheViewToggleBesideTheSearchFieldShowsTheLibraryAloneAndBri
     EXPECT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
     EXPECT_FALSE(findOnScreen(QStringLiteral("expand_up")).isNull());
 }
+
+TEST_F(RavikLayouts, TheInfoButtonDocksTheInfoPanelBesideTheWindowAndItIsDockedAgainAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
+    giveTheWindowTheKeys();
+    // How far from the window's left edge the first of the grid's cells begins.
+    const auto cellsAt = [&] {
+        const QRect window = windowRect();
+        const QImage screen = screenImage();
+        for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep)
+            for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
+                if (kColours.contains(screen.pixel(x, y) & 0xffffff))
+                    return x - window.left();
+        return -1;
+    };
+    int before = -1;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (before = cellsAt()) > 0; }, 30000)) << logSoFar().data();
+
+    QPoint info;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !(info = findOnScreen(QStringLiteral("info_up"))).isNull(); }, 30000))
+        << logSoFar().data();
+    click(info);
+    // Docked on the left, away from the palette: the library moves over by the panel's width.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cellsAt() > before + 200; }, 30000))
+        << before << " before, " << cellsAt() << " after\n"
+        << logSoFar().data();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !findOnScreen(QStringLiteral("info_sel_up")).isNull(); }, 30000));
+
+    // Started again: docked from the start, the cells beyond the panel.
+    ASSERT_TRUE(terminateRavik(60000));
+    ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(ravik);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cellsAt() > before + 200; }, 60000)) << logSoFar().data();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !findOnScreen(QStringLiteral("info_sel_up")).isNull(); }, 30000));
+}

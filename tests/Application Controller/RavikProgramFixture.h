@@ -64,6 +64,8 @@ protected:
         defaults.setObject(
             platform::Bundle::mainBundle().objectForInfoDictionaryKey(platform::kBundleShortVersionKey),
             QStringLiteral("LastActiveVersion"));
+        // The palette at the window's right, the library at its left, where the tests look for them.
+        defaults.setObject(1, QStringLiteral("ToolPosition"));
         ASSERT_TRUE(defaults.synchronize());
 
         mEnvironment = testsupport::sessionEnvironment(mServer->displayName(), path("run"), path("settings"),
