@@ -36,7 +36,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QWindow>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -45,6 +44,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -248,7 +248,12 @@ void RKMainUIController::installIn(RKMainMenu &menu)
     installPaletteItemsIn(menu);
     installLayoutItemsIn(menu);
     installInfoItemIn(menu);
-    mSortMenus->installIn(menu);
+    // Sorting acts on the library shown, which the editor alone hides.
+    mSortMenus->installIn(menu, [this](const QAction *) {
+        return RKWindowState::isKeyWindowWithoutSheet(mWindow) && mWindowLayout != kEditorWithToolsLayout &&
+               mWindowLayout != kCameraLayout && mWindowLayout != kBrowserLayout &&
+               !mActiveBrowserController->isBrowserviewEmpty();
+    });
     installBrowserItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
@@ -464,8 +469,10 @@ void RKMainUIController::setTagAndImageToViewToggleButtonForLayout(int layout)
 {
     const auto prepare = [this](int tag, const QString &image) {
         mViewToggleButton->setProperty(kToggleTagProperty, tag);
-        QIcon icon(QPixmap::fromImage(
-            GetCGImageNamed(image + (mIsMain ? QStringLiteral("_up") : QStringLiteral("_disabled")))));
+        // Behind another window it shows its disabled picture, still working.
+        const QString shown = image + (mIsMain ? QStringLiteral("_up") : QStringLiteral("_disabled"));
+        mViewToggleButton->setProperty("artwork", shown);
+        QIcon icon(QPixmap::fromImage(GetCGImageNamed(shown)));
         icon.addPixmap(QPixmap::fromImage(GetCGImageNamed(image + QStringLiteral("_disabled"))),
                        QIcon::Disabled);
         mViewToggleButton->setIcon(icon);

@@ -88,16 +88,16 @@ void RKSortMenus::fillPopUpMenu()
     selectPopUpItem(currentField());
 }
 
-void RKSortMenus::installIn(RKMainMenu &menu)
+void RKSortMenus::installIn(RKMainMenu &menu, const RKMainMenu::Check &allowed)
 {
     QMenu *view = menu.menu(RKMainMenu::Menu::View);
     view->addSeparator();
     mSortMenu = menu.addSubmenu(view, platform::localized(QStringLiteral("SORT_BY")));
     mSortMenu->setObjectName(QStringLiteral("sortMenu"));
-    addSortItems(mSortMenu, [this, &menu](const QString &command, int tag, const char *title) {
+    addSortItems(mSortMenu, [this, &menu, &allowed](const QString &command, int tag, const char *title) {
         QAction *item = menu.addItem(
             mSortMenu, command, platform::localized(QString::fromLatin1(title)),
-            [this, command](QAction *chosen) { chooseItem(command, chosen); }, {}, tag);
+            [this, command](QAction *chosen) { chooseItem(command, chosen); }, allowed, tag);
         item->setCheckable(true);
         item->setChecked(tag == (command == kSortByFieldCommand ? currentField() : currentOrder()));
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Application Controller/RKMainMenu.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,7 +11,6 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QWidget;
-class RKMainMenu;
 class RKOrganizerHandler;
 
 // The library's two sort menus, kept in step: View › Sort By in the main menu and the sort pop-up the
@@ -26,7 +27,8 @@ public:
     explicit RKSortMenus(RKOrganizerHandler *organizer, QObject *parent = nullptr);
     ~RKSortMenus() override;
 
-    void installIn(RKMainMenu &menu);
+    // Allowed: when the main menu's items may sort (the layout and the library shown decide).
+    void installIn(RKMainMenu &menu, const RKMainMenu::Check &allowed = {});
     // The label and pop-up over the grid; shown only in the library-only layout.
     QWidget *sortBar() const { return mSortBar.data(); }
     QToolButton *sortPopUpButton() const { return mSortPopUpButton; }

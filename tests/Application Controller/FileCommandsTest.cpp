@@ -32,15 +32,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QCoreApplication>
-#include <QLayout>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -547,6 +547,7 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     EXPECT_TRUE(controller->isInfoLoaded());
     EXPECT_TRUE(testsupport::spinUntil([&] { return controller->infoDock()->isVisible(); }));
     defaults.removeObjectForKey(QStringLiteral("IsInfoNeeded"));
+    defaults.synchronize();
 }
 
 // The grid and cover flow buttons show only in the library alone, each showing which view is up, and

@@ -422,3 +422,37 @@ TEST_F(RavikLayouts, TheInfoButtonDocksTheInfoPanelBesideTheWindowAndItIsDockedA
     EXPECT_TRUE(
         testsupport::spinUntil([&] { return !findOnScreen(QStringLiteral("info_sel_up")).isNull(); }, 30000));
 }
+
+TEST_F(RavikLayouts, ThePaletteStandsOnTheSideThePreferenceNames)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    QByteArray log;
+    const struct {
+        int side;
+        bool right;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.side);
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(c.side, QStringLiteral("ToolPosition"));
+        ASSERT_TRUE(defaults.synchronize());
+        QProcess *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        ASSERT_TRUE(ravik);
+        // The palette's select button, above its tools, in whichever of its pictures.
+        QPoint select;
+        const auto found = [&] {
+            for (const char *picture :
+                 {"select_up", "select_blue_up", "select_disabled", "select_blue_disabled"})
+                if (!(select = findOnScreen(QString::fromLatin1(picture))).isNull())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(testsupport::spinUntil(found, 60000))
+            << (log += ravik->readAllStandardError()).right(3000).data();
+        const QRect window = windowRect();
+        EXPECT_EQ(select.x() > window.center().x(), c.right)
+            << select.x() << " in " << window.left() << "-" << window.right();
+        ASSERT_TRUE(terminateRavik(60000));
+    }
+}

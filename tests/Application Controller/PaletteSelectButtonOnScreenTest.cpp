@@ -46,11 +46,7 @@ int useTheSelectButton()
 
     // Another window active: the inactive picture of the current state, and back.
     QWidget other;
-    other.resize(200, 100);
-    other.move(900, 600);
-    other.show();
-    other.activateWindow();
-    if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &other; }, 10000))
+    if (!bringAnotherWindowToFront(other))
         return fail("the other window never became active");
     if (!shows("select_blue_disabled"))
         return fail("while the window is inactive the select button shows \"%s\"",

@@ -6,6 +6,7 @@
 #include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
 #include <QSlider>
@@ -48,6 +49,17 @@ inline void clickOnScreen(const QString &display, QPoint at)
     testsupport::movePointerUntilArrived(display, at);
     testsupport::pressPointerUntilArrived(display, true);
     testsupport::pressPointerUntilArrived(display, false);
+}
+
+// Another window of the program shown at the screen's lower right and made the active one; false when the
+// window manager never made it active.
+inline bool bringAnotherWindowToFront(QWidget &other)
+{
+    other.resize(200, 100);
+    other.move(900, 600);
+    other.show();
+    other.activateWindow();
+    return testsupport::spinUntil([&] { return QApplication::activeWindow() == &other; }, 10000);
 }
 
 inline void dragOnScreen(const QString &display, QPoint from, QPoint to)
