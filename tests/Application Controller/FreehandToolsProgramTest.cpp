@@ -20,15 +20,6 @@ constexpr uint32_t kControlKey = 0xffe3;
 constexpr uint32_t kShiftKey = 0xffe1;
 constexpr uint32_t kLetterZ = 0x7a;
 
-template <class Kind> QList<std::shared_ptr<Kind>> objectsOf(const RKImageDocument &document)
-{
-    QList<std::shared_ptr<Kind>> found;
-    for (const auto &object : document.annotationContainer()->annotations())
-        if (auto kind = std::dynamic_pointer_cast<Kind>(object))
-            found.append(kind);
-    return found;
-}
-
 int drawEraseAndPaint()
 {
     const QString display = qEnvironmentVariable("DISPLAY");

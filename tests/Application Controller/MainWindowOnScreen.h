@@ -4,6 +4,7 @@
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Document/ImageDocumentTestSupport.h"
+#include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -21,6 +22,16 @@
 
 #include <initializer_list>
 #include <memory>
+
+// The annotations of a kind in the document, in their order.
+template <class Kind> QList<std::shared_ptr<Kind>> objectsOf(const RKImageDocument &document)
+{
+    QList<std::shared_ptr<Kind>> found;
+    for (const auto &object : document.annotationContainer()->annotations())
+        if (auto kind = std::dynamic_pointer_cast<Kind>(object))
+            found.append(kind);
+    return found;
+}
 
 // The real main window with the application's menus (Undo, Redo and zoom reached by their keys) on the
 // test's X server, showing a new document of a picture, and a person's pointer and keyboard on it through

@@ -25,15 +25,6 @@ constexpr int kSprayTool = 1004;
 constexpr int kPawType = 17;
 constexpr int kColouredHearts = 4;
 
-QList<std::shared_ptr<RKSprayObject>> spraysOf(const RKImageDocument &document)
-{
-    QList<std::shared_ptr<RKSprayObject>> found;
-    for (const auto &object : document.annotationContainer()->annotations())
-        if (auto spray = std::dynamic_pointer_cast<RKSprayObject>(object))
-            found.append(spray);
-    return found;
-}
-
 int sprayFromThePalette()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -123,12 +114,13 @@ int sprayFromThePalette()
     testsupport::pressPointerUntilArrived(display, true);
     for (int i = 1; i <= 12; ++i)
         testsupport::movePointerUntilArrived(display, screen.onScreen({60.0 + 20 * i, 150}));
-    if (!spraysOf(*document).isEmpty())
+    if (!objectsOf<RKSprayObject>(*document).isEmpty())
         return testsupport::childFailure("pictures reached the document before the button was let go");
     testsupport::pressPointerUntilArrived(display, false);
-    if (!testsupport::spinUntil([&] { return spraysOf(*document).size() >= 13; }))
-        return testsupport::childFailure("the drag sprayed %d pictures", int(spraysOf(*document).size()));
-    const auto sprayed = spraysOf(*document);
+    if (!testsupport::spinUntil([&] { return objectsOf<RKSprayObject>(*document).size() >= 13; }))
+        return testsupport::childFailure("the drag sprayed %d pictures",
+                                         int(objectsOf<RKSprayObject>(*document).size()));
+    const auto sprayed = objectsOf<RKSprayObject>(*document);
     const double slack = 3 + 100.0 / screen.editor()->imageScaleFactor();
     for (const auto &spray : sprayed) {
         const QRectF rect = spray->imageRect();
@@ -143,17 +135,17 @@ int sprayFromThePalette()
     }
 
     if (!screen.keys({kControlKey, kLetterZ}) ||
-        !testsupport::spinUntil([&] { return spraysOf(*document).isEmpty(); }))
+        !testsupport::spinUntil([&] { return objectsOf<RKSprayObject>(*document).isEmpty(); }))
         return testsupport::childFailure("Ctrl+Z did not take the whole drag back at once");
     if (!screen.keys({kControlKey, kShiftKey, kLetterZ}) ||
-        !testsupport::spinUntil([&] { return spraysOf(*document).size() == sprayed.size(); }))
+        !testsupport::spinUntil([&] { return objectsOf<RKSprayObject>(*document).size() == sprayed.size(); }))
         return testsupport::childFailure("Ctrl+Shift+Z did not bring the drag's pictures back");
 
     document->saveDocument();
     const auto reopened = imagetest::loaded(screen.package);
     if (!reopened || !reopened->isLoaded())
         return testsupport::childFailure("the saved document does not open");
-    const auto read = spraysOf(*reopened);
+    const auto read = objectsOf<RKSprayObject>(*reopened);
     if (read.size() != sprayed.size())
         return testsupport::childFailure("%d pictures came back of %d", int(read.size()),
                                          int(sprayed.size()));
@@ -162,6 +154,25 @@ int sprayFromThePalette()
             read.at(i)->sprayImageName() != sprayed.at(i)->sprayImageName() ||
             read.at(i)->sprayImage().isNull() || read.at(i)->nozzleSize() != sprayed.at(i)->nozzleSize())
             return testsupport::childFailure("picture %d did not come back as it was sprayed", int(i));
+    // The document opened again in the window shows what the sprayed one showed: the paws, darker than
+    // the white under them.
+    const QImage drawn = document->getImageWithType(RKImageDocument::kRenderWithCanvas);
+    RKEngine::sharedEngine()->setActiveDocument(reopened);
+    if (!testsupport::spinUntil([&] { return screen.editor()->currentDocument() == reopened; }, 20000))
+        return testsupport::childFailure("the reopened document never reached the editor");
+    const QImage shown = reopened->getImageWithType(RKImageDocument::kRenderWithCanvas);
+    if (shown.isNull() || shown != drawn)
+        return testsupport::childFailure("the reopened document does not look as the sprayed one did");
+    int darkest = 255;
+    for (const auto &spray : read) {
+        const QRect square = spray->imageRect().toAlignedRect();
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                if (shown.rect().contains(x, shown.height() - 1 - y))
+                    darkest = std::min(darkest, qGray(shown.pixel(x, shown.height() - 1 - y)));
+    }
+    if (darkest > 160)
+        return testsupport::childFailure("the reopened document does not show its pictures");
     std::printf("sprayed %d pictures from the palette\n", int(sprayed.size()));
     return 0;
 }

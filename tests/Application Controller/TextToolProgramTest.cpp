@@ -22,15 +22,6 @@ constexpr uint32_t kLetterB = 0x62;
 constexpr uint32_t kGrinningFace = 0x100'0000 + 0x1F600;
 constexpr uint32_t kCombiningAcute = 0x100'0000 + 0x0301;
 
-template <class Kind> QList<std::shared_ptr<Kind>> objectsOf(const RKImageDocument &document)
-{
-    QList<std::shared_ptr<Kind>> found;
-    for (const auto &object : document.annotationContainer()->annotations())
-        if (auto kind = std::dynamic_pointer_cast<Kind>(object))
-            found.append(kind);
-    return found;
-}
-
 int typeIntoTextBoxes()
 {
     const QString display = qEnvironmentVariable("DISPLAY");
