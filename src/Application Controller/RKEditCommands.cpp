@@ -11,6 +11,7 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKLibraryViewController.h"
 #include "Platform/Foundation/Localization.h"
@@ -226,6 +227,10 @@ RKBrowserViewController *RKEditCommands::focusedBrowser() const
 
 std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
 {
+    // With the organizer's tab shown and the keys in the library's grid, the library's own steps (moves
+    // to the trash, deletions) are undone, not the editor's.
+    if (mController.selectedPalletteType() == 0 && focusedBrowser())
+        return RKOrganizerHandler::sharedOrganizerHandler()->sharedUndoManager();
     return engine()->getActiveUndoManager();
 }
 

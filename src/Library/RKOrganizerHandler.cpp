@@ -550,8 +550,12 @@ void RKOrganizerHandler::setEnableLazyListing(bool enable)
 int RKOrganizerHandler::smartCollectionIsEditedWithInfo(const QVariantMap &info)
 {
     const QString key = info.value(kCollectionKey).toString();
-    if (const auto smart = std::dynamic_pointer_cast<RKSmartCollection>(collectionForKey(key)))
+    const auto smart = std::dynamic_pointer_cast<RKSmartCollection>(collectionForKey(key));
+    if (smart)
         smart->setSmartRules(info.value(kSmartRules).toMap());
+    // A search has no row: its rules written would stay behind, rules of no collection.
+    if (smart && smart->collectionType() == RKCollection::kSearch)
+        return RKDatabaseInterface::kResultDone;
     return database()->updateSmartCollectionWithInfo(info, key);
 }
 

@@ -96,6 +96,7 @@ public:
     bool isSessionClosed() const;
     // Undo and redo of library deletions.
     RKUndoManager *undoManager() const { return mOrganizerUndoManager.get(); }
+    std::shared_ptr<RKUndoManager> sharedUndoManager() const { return mOrganizerUndoManager; }
     // Forgets every document, name and collection (a library that is opened again starts clean).
     void resetLibraryState();
 

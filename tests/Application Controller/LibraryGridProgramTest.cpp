@@ -22,8 +22,6 @@ using namespace ravikprogram;
 
 namespace {
 
-constexpr QRgb kSelectedTitle = 0x3875d7; // the band behind a selected cell's title
-
 bool isMovieRed(QRgb pixel)
 {
     return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
@@ -132,14 +130,6 @@ protected:
         for (const auto &cell : std::as_const(cells))
             order.append(cell.second);
         return order;
-    }
-
-    // Whether the one selected title band lies under the cell whose picture is centred there.
-    bool selectedCellIs(QPoint cell) const
-    {
-        const Seen band = seen(kSelectedTitle);
-        return band.inBrowser > 20 && std::abs(band.browserCentre.x() - cell.x()) < 20 &&
-               band.browserCentre.y() > cell.y() && band.browserCentre.y() - cell.y() < 90;
     }
 
     QProcess *startOnTheLibrary(QByteArray *log)

@@ -26,6 +26,7 @@ protected:
     // appear nowhere in the source list, so the whole column counts as the grid.
     static constexpr int kBrowserRight = 230;
     inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
+    static constexpr QRgb kSelectedTitle = 0x3875d7; // the band behind a selected cell's title
 
     // The program itself makes the library: the five pictures handed to it at its start, then a quit.
     void makeLibraryOfFiveCaptures()
@@ -110,6 +111,14 @@ protected:
         if (found.inBrowser > 0)
             found.browserCentre = QPoint(int(sumX / found.inBrowser), int(sumY / found.inBrowser));
         return found;
+    }
+
+    // Whether the one selected title band lies under the cell whose picture is centred there.
+    bool selectedCellIs(QPoint cell) const
+    {
+        const Seen band = seen(kSelectedTitle);
+        return band.inBrowser > 20 && std::abs(band.browserCentre.x() - cell.x()) < 20 &&
+               band.browserCentre.y() > cell.y() && band.browserCentre.y() - cell.y() < 90;
     }
 
     // The program started on the library, with these settings, once it shows the five cells.

@@ -2,6 +2,7 @@
 // library, settings and runtime folder of the test's own.
 #include "Application Controller/RavikLibraryFixture.h"
 #include "Application Controller/RavikProgramFixture.h"
+#include "Application Controller/RavikSourceListFixture.h"
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Library/RKCollection.h"
@@ -631,63 +632,6 @@ TEST_F(RavikLibraryBrowser, ShowsTheLibraryOpensACellInTheEditorAndTakesANewCapt
     EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
 }
 
-namespace {
-
-// The source list over the grid: its outline has a background of its own grey.
-class RavikSourceList : public RavikLibraryBrowser {
-protected:
-    static constexpr QRgb kOutlineGrey = 0xaeaeae;
-
-    // Where the outline's grey lies on the screen, and the lowest point of it that is not grey (the last
-    // row's text). Only lines mostly of that grey count: smoothed text elsewhere has a few such points.
-    std::pair<QRect, int> outline() const
-    {
-        const QRect window = windowRect();
-        const QImage screen = screenImage();
-        if (screen.isNull() || window.isEmpty())
-            return {};
-        const int width = kBrowserRight - 10;
-        QRect grey;
-        for (int y = window.top(); y <= window.bottom(); ++y) {
-            QRect line;
-            int points = 0;
-            for (int x = window.left(); x < window.left() + width; ++x)
-                if ((screen.pixel(x, y) & 0xffffff) == kOutlineGrey) {
-                    line |= QRect(x, y, 1, 1);
-                    ++points;
-                }
-            if (points > width / 2)
-                grey |= line;
-        }
-        int lastText = -1;
-        for (int y = grey.top(); y <= grey.bottom(); ++y)
-            for (int x = grey.left() + 4; x < grey.right() - 20; ++x)
-                if ((screen.pixel(x, y) & 0xffffff) != kOutlineGrey)
-                    lastText = y;
-        return {grey, lastText};
-    }
-
-    // The search field over the grid: the first line below the outline that is mostly white.
-    QPoint searchField() const
-    {
-        const QRect window = windowRect();
-        const QRect grey = outline().first;
-        const QImage screen = screenImage();
-        if (screen.isNull() || window.isEmpty() || grey.isEmpty())
-            return {};
-        for (int y = grey.bottom() + 1; y <= window.bottom() && y < screen.height(); ++y) {
-            int white = 0;
-            for (int x = window.left(); x < window.left() + kBrowserRight - 10; ++x)
-                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
-            if (white > kBrowserRight / 2)
-                return QPoint(window.left() + kBrowserRight / 2, y + 6);
-        }
-        return {};
-    }
-};
-
-} // namespace
-
 TEST_F(RavikSourceList, ACollectionMadeFromTheAddMenuTakesADocumentDraggedFromTheGrid)
 {
     constexpr uint32_t kDownKey = 0xff54, kReturnKey = 0xff0d;
@@ -801,12 +745,6 @@ TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarro
     ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
     const QRect grey = outline().first;
     ASSERT_FALSE(grey.isEmpty());
-    const auto showsOnly = [&](const QList<QRgb> &shown) {
-        for (const QRgb colour : kColours)
-            if ((seen(colour).inBrowser >= kCellSamples) != shown.contains(colour))
-                return false;
-        return true;
-    };
 
     // The add pull-down's second item opens the sheet; its name field has the keys.
     const QString sheet = platform::localized(QStringLiteral("Smart_Collection"));
@@ -847,21 +785,7 @@ TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarro
             return !active.isEmpty() && active != sheet;
         },
         30000));
-    const QPoint field = searchField();
-    ASSERT_FALSE(field.isNull());
-    // Under load the keys may come before the click has given the field the focus: the field is clicked
-    // again and its text replaced until the grid shows the search.
-    constexpr uint32_t kControlKey = 0xffe3;
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] {
-            click(field);
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-            for (const uint32_t letter : {'0', '0', '0', '0'})
-                testsupport::pressKeys(mServer->displayName(), {letter});
-            return testsupport::spinUntil([&] { return showsOnly({kBlue}); }, 5000);
-        },
-        40000))
-        << logSoFar().data();
+    EXPECT_TRUE(searchUntilShown(QStringLiteral("0000"), {kBlue})) << logSoFar().data();
 
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
     RKDatabaseBuilder builder(path("home"));

@@ -334,7 +334,7 @@ TEST_F(OrganizerCore, ImageDocumentsKeepTheirOriginalPictureWhenFirstBuilt)
     EXPECT_TRUE(QFileInfo::exists(byKey->getOriginalImagePath()));
 }
 
-TEST_F(OrganizerCore, CountingTheLibraryStoresNoMembersAndItsSearchStillFinds)
+TEST_F(OrganizerCore, CountingTheLibraryStoresNoMembersAndItsSearchStillFindsAndWritesNothing)
 {
     const QString library = createLibraryCollection();
     addedDocument(QStringLiteral("alpha"));
@@ -357,7 +357,26 @@ TEST_F(OrganizerCore, CountingTheLibraryStoresNoMembersAndItsSearchStillFinds)
                       QVariantList{QVariantMap{{kSmartFilter, 0}, {kSmartOption, 0}, {kSmartValue, "alp"}}}},
                      {QStringLiteral("ParentCollectionKey"), library}}}};
     ASSERT_EQ(mOrganizer->createCollectionWithInfo(search), 0);
-    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(search.value(kCollectionKey).toString()), 1);
+    const QString searchKey = search.value(kCollectionKey).toString();
+    EXPECT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(searchKey), 1);
+
+    // The next letter changes the search in memory only: no rules of a collection without a row.
+    QVariantMap rules = search.value(kSmartRules).toMap();
+    rules.insert(kSmartFilterList,
+                 QVariantList{QVariantMap{{kSmartFilter, 0}, {kSmartOption, 0}, {kSmartValue, "bet"}}});
+    search.insert(kSmartRules, rules);
+    EXPECT_EQ(mOrganizer->smartCollectionIsEditedWithInfo(search), 101);
+    ASSERT_EQ(mOrganizer->numberOfDocumentsFromCollectionForKey(searchKey), 1);
+    EXPECT_EQ(mOrganizer->documentAtIndex(0, searchKey)->documentName(), QStringLiteral("beta"));
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM SmartRules WHERE CollectionKey = ?", -1, &statement,
+                       nullptr);
+    const QByteArray bound = searchKey.toUtf8();
+    sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
 }
 
 TEST_F(OrganizerCore, DocumentsAtSeveralIndexesAreBuiltAndCachedTogether)
