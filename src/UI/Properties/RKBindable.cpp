@@ -68,3 +68,12 @@ void RKBindable::unBindObject(RKBindable *other)
     if (other)
         unbindList(other, other->listFor(this));
 }
+
+QString RKBindable::pairedKeyPath(const RKBindable *counterpart, const QString &keyPath) const
+{
+    if (!counterpart)
+        return {};
+    const qsizetype index = listFor(counterpart).indexOf(keyPath);
+    const QStringList theirs = counterpart->listFor(this);
+    return index >= 0 && index < theirs.size() ? theirs.at(index) : QString();
+}

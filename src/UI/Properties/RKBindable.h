@@ -31,6 +31,8 @@ public:
     // As bind and unBind, with the per-counterpart lists where an object has them.
     void bindObject(RKBindable *other);
     void unBindObject(RKBindable *other);
+    // The counterpart's key path that pairs with one of ours in bindObject; empty when it has none.
+    QString pairedKeyPath(const RKBindable *counterpart, const QString &keyPath) const;
 
     using platform::KeyValueObject::bind;
 

@@ -14,7 +14,11 @@
 #include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QSlider>
+#include <map>
+#include <typeindex>
+#include <utility>
 
 namespace {
 
@@ -295,20 +299,45 @@ void RKCommonPropertiesHandler::controlChanged(const QString &key, const QVarian
     write(key, value);
     if (key == kFillStyleKey)
         setColourSectionsFor(value.toInt());
-    // Each unlocked annotation takes the change from its own panel while it is bound to it, so the panel's
-    // rules apply and the annotation's setters record the undo.
+    // Each panel makes the change once by its own rules (a shape's fill style also switches its fill on or
+    // off); every unlocked annotation of that panel then takes what the panel wrote through its paired key
+    // paths, and the annotation's setters record the undo. The pairing is a class's, so it is looked up once
+    // per panel and kind of annotation.
     RKEngine *engine = RKEngine::sharedEngine();
+    const auto tools = engine->getTools();
     const RKAnnotationList selected = engine->selectedObjects();
+    QHash<RKPanel *, QList<std::pair<QString, QVariant>>> writesOfPanel;
+    std::map<std::pair<RKPanel *, std::type_index>, QStringList> pathsOfKind;
     for (const std::shared_ptr<RKDrawableObject> &annotation : selected) {
         if (!annotation || annotation->isLocked())
             continue;
-        const auto tool = engine->getTools().value(annotation->toolId());
+        const auto tool = tools.value(annotation->toolId());
         auto *panel = tool ? dynamic_cast<RKPanel *>(tool->getPropertiesController().get()) : nullptr;
-        if (!panel || !panel->takesChange(key, value))
+        if (!panel)
             continue;
-        engine->bindObject(annotation.get());
-        panel->applyChange(key, value);
-        engine->unbindObject(annotation.get());
+        auto writes = writesOfPanel.find(panel);
+        if (writes == writesOfPanel.end())
+            writes = writesOfPanel.insert(panel, panel->takesChange(key, value)
+                                                     ? panel->recordChange(key, value)
+                                                     : QList<std::pair<QString, QVariant>>());
+        if (writes->isEmpty())
+            continue;
+        const std::pair<RKPanel *, std::type_index> kind{panel, std::type_index(typeid(*annotation))};
+        auto paths = pathsOfKind.find(kind);
+        if (paths == pathsOfKind.end()) {
+            QStringList own;
+            for (const auto &write : std::as_const(*writes))
+                own << panel->pairedKeyPath(annotation.get(), write.first);
+            paths = pathsOfKind.emplace(kind, own).first;
+        }
+        // A value it already has is not set again, as a binding would not: that would be an undo step
+        // that changes nothing.
+        for (qsizetype i = 0; i < writes->size(); ++i) {
+            const QString &own = paths->second.at(i);
+            const QVariant &written = writes->at(i).second;
+            if (!own.isEmpty() && annotation->valueForKeyPath(own) != written)
+                annotation->setValueForKeyPath(written, own);
+        }
     }
     // Values that still differ show as mixed again.
     RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(*this, selected);

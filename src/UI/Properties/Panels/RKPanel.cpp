@@ -55,7 +55,24 @@ void RKPanel::setValueForKey(const QVariant &value, const QString &key)
 
 void RKPanel::write(const QString &key, const QVariant &value)
 {
-    setValueForKeyPath(value, mDictionaryName + QLatin1Char('.') + key);
+    writeEntry(mDictionaryName, key, value);
+}
+
+void RKPanel::writeEntry(const QString &dictionary, const QString &key, const QVariant &value)
+{
+    const QString path = dictionary + QLatin1Char('.') + key;
+    if (mRecordedWrites)
+        mRecordedWrites->append({path, value});
+    setValueForKeyPath(value, path);
+}
+
+QList<std::pair<QString, QVariant>> RKPanel::recordChange(const QString &key, const QVariant &value)
+{
+    QList<std::pair<QString, QVariant>> writes;
+    const auto previous = std::exchange(mRecordedWrites, &writes);
+    controlChanged(key, value);
+    mRecordedWrites = previous;
+    return writes;
 }
 
 void RKPanel::removePropertyForKey(const QString &key)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <memory>
+#include <utility>
 
 class RKEventHandler;
 class RKUndoManager;
@@ -60,6 +61,9 @@ public:
     virtual bool takesChange(const QString &key, const QVariant &value) const;
     // The change as if made with the panel's own control, by the panel's own rules.
     void applyChange(const QString &key, const QVariant &value) { controlChanged(key, value); }
+    // As applyChange, answering what the panel's rules wrote: its own key paths and values, in order, so
+    // that objects not bound to the panel can take the same writes through their paired paths.
+    QList<std::pair<QString, QVariant>> recordChange(const QString &key, const QVariant &value);
 
 protected:
     // The handler of the tool or effect this panel serves, found by its id.
@@ -77,6 +81,8 @@ protected:
     RKPanelView *commonPanelView() const { return mCommonView; }
     // A second named dictionary of the panel (the shadow's), reached by key paths like the style.
     void addDictionary(const QString &name) { mDictionaries.insert(name, {}); }
+    // The one write path of the entries of the panel's dictionaries.
+    void writeEntry(const QString &dictionary, const QString &key, const QVariant &value);
     QVariantMap dictionary(const QString &name) const { return mDictionaries.value(name); }
 
     // A slider drag is one step of the document's undo, from press to release.
@@ -98,4 +104,5 @@ private:
     bool mAnnotationIsLocked = false;
     bool mControlsEnabled = true;
     std::shared_ptr<RKUndoManager> mDragUndo;
+    QList<std::pair<QString, QVariant>> *mRecordedWrites = nullptr;
 };

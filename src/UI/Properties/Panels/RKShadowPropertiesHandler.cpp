@@ -22,7 +22,7 @@ RKShadowPropertiesHandler::RKShadowPropertiesHandler(QString className, QString 
 
 void RKShadowPropertiesHandler::writeShadow(const QString &key, const QVariant &value)
 {
-    setValueForKeyPath(value, kShadowDictionaryName + QLatin1Char('.') + key);
+    writeEntry(kShadowDictionaryName, key, value);
 }
 
 void RKShadowPropertiesHandler::setShadowColor(const platform::Color &color)
