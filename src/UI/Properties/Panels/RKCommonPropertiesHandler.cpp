@@ -322,7 +322,8 @@ void RKCommonPropertiesHandler::controlChanged(const QString &key, const QVarian
                                                      : QList<std::pair<QString, QVariant>>());
         if (writes->isEmpty())
             continue;
-        const std::pair<RKPanel *, std::type_index> kind{panel, std::type_index(typeid(*annotation))};
+        const RKDrawableObject &object = *annotation;
+        const std::pair<RKPanel *, std::type_index> kind{panel, std::type_index(typeid(object))};
         auto paths = pathsOfKind.find(kind);
         if (paths == pathsOfKind.end()) {
             QStringList own;
