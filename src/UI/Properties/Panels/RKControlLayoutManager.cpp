@@ -4,7 +4,6 @@
 #include "UI/Properties/Panels/RKColorWell.h"
 
 #include <QApplication>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -13,6 +12,17 @@ namespace {
 
 // A slider moves in this many steps between its ends, for a float value.
 constexpr int kSliderSteps = 1000;
+// The column's geometry.
+constexpr int kViewWidth = 214;
+constexpr int kRowStep = 14;
+constexpr int kLabelEnd = 69;
+constexpr int kControlGap = 5;
+constexpr int kFieldGap = 8;
+constexpr QSize kSliderSize(79, 12);
+constexpr QSize kWellSize(25, 17);
+constexpr QSize kFieldSize(47, 19);
+constexpr int kLabelPointSize = 10;
+constexpr int kFieldPointSize = 11;
 
 double sliderValue(const QSlider &slider, double minimum, double maximum)
 {
@@ -49,21 +59,54 @@ QWidget *RKControlLayoutManager::getViewForControlsWithInfo(const QVariantList &
     mRows.clear();
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("generatedControls"));
-    auto *grid = new QGridLayout(view);
-    grid->setContentsMargins(0, 0, 0, 0);
-    for (int index = 0; index < descriptions.size(); ++index)
-        addRow(view, index, descriptions.at(index).toMap());
+    for (const QVariant &description : descriptions)
+        addRow(view, description.toMap());
+    layOut(view);
     return view;
 }
 
-void RKControlLayoutManager::addRow(QWidget *view, int index, const QVariantMap &description)
+void RKControlLayoutManager::layOut(QWidget *view) const
 {
-    auto *grid = static_cast<QGridLayout *>(view->layout());
+    // Measured from the bottom: the last row first, 14 above the bottom, each next one 14 above the label
+    // of the one before; the view grows by each label's height.
+    QList<int> bottoms;
+    int height = int(mRows.size() + 1) * kRowStep;
+    int labels = 0;
+    for (qsizetype k = 0; k < mRows.size(); ++k) {
+        const Row &row = mRows.at(mRows.size() - 1 - k);
+        bottoms.prepend(int(k + 1) * kRowStep + labels);
+        labels += row.label->height();
+        height += row.label->height();
+    }
+    view->setFixedSize(kViewWidth, height);
+    const auto place = [height](QWidget *control, int x, int bottom) {
+        control->move(x, height - bottom - control->height());
+    };
+    for (qsizetype i = 0; i < mRows.size(); ++i) {
+        const Row &row = mRows.at(i);
+        const int labelHeight = row.label->height();
+        const int labelX = kLabelEnd - row.label->width();
+        place(row.label, labelX, bottoms.at(i));
+        QWidget *action = row.slider ? static_cast<QWidget *>(row.slider) : row.well;
+        const int actionX = labelX + row.label->width() + kControlGap;
+        place(action, actionX, bottoms.at(i) + (labelHeight - action->height()) / 2 - 1);
+        if (row.field)
+            place(row.field, actionX + action->width() + kFieldGap,
+                  bottoms.at(i) + (labelHeight - row.field->height()) / 2);
+    }
+}
+
+void RKControlLayoutManager::addRow(QWidget *view, const QVariantMap &description)
+{
     const QString id = description.value(kControlId).toString();
     auto *label = new QLabel(description.value(kLabelName).toString() + QLatin1Char(':'), view);
+    QFont small = label->font();
+    small.setPointSize(kLabelPointSize);
+    label->setFont(small);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(label, index, 0);
-    Row row{description, {}, {}, {}};
+    // Sized to its text.
+    label->resize(label->sizeHint());
+    Row row{description, label, {}, {}, {}};
     const double minimum = description.value(kMinValue).toDouble();
     const double maximum = description.value(kMaxValue).toDouble();
     if (description.value(kControlType).toString() == kColorWellType) {
@@ -77,21 +120,23 @@ void RKControlLayoutManager::addRow(QWidget *view, int index, const QVariantMap 
             if (mDelegate)
                 mDelegate(colourString(chosen), id);
         });
-        grid->addWidget(well, index, 1, Qt::AlignLeft);
+        well->setFixedSize(kWellSize);
         row.well = well;
     } else {
         auto *slider = new QSlider(Qt::Horizontal, view);
         slider->setObjectName(id);
         slider->setRange(0, kSliderSteps);
         slider->setValue(sliderPosition(description.value(kPropertyValue).toDouble(), minimum, maximum));
-        grid->addWidget(slider, index, 1);
+        slider->setFixedSize(kSliderSize);
         row.slider = slider;
         if (description.contains(kDisplayControl)) {
             auto *field = new QLineEdit(oneDecimal(description.value(kPropertyValue).toDouble()), view);
             field->setObjectName(id + QStringLiteral(".field"));
             field->setAlignment(Qt::AlignCenter);
-            field->setMaximumWidth(56);
-            grid->addWidget(field, index, 2);
+            QFont fieldFont = field->font();
+            fieldFont.setPointSize(kFieldPointSize);
+            field->setFont(fieldFont);
+            field->setFixedSize(kFieldSize);
             row.field = field;
             QObject::connect(field, &QLineEdit::textEdited, field, [field, minimum](const QString &text) {
                 const Typed typed = filterTypedText(text, minimum);

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QSlider;
 class QWidget;
@@ -28,7 +29,9 @@ public:
     // A slider's number as a float; a colour as its colour string.
     using Delegate = std::function<void(const QVariant &value, const QString &controlId)>;
 
-    // A new view with one row per description, top to bottom in their order; null for none.
+    // A new view with one row per description, top to bottom in their order; null for none. The view is 214
+    // wide; each row's label ends at x 69, its 79 x 12 slider or 25 x 17 well stands 5 after it and its
+    // 47 x 19 field 8 after that; rows are 14 apart.
     QWidget *getViewForControlsWithInfo(const QVariantList &descriptions, Delegate delegate);
     // The view's numeric fields stop reporting: called before the view is thrown away.
     void clearLayoutView(QWidget *view);
@@ -46,11 +49,14 @@ public:
 private:
     struct Row {
         QVariantMap description;
+        QPointer<QLabel> label;
         QPointer<QSlider> slider;
         QPointer<RKColorWell> well;
         QPointer<QLineEdit> field;
     };
-    void addRow(QWidget *view, int index, const QVariantMap &description);
+    void addRow(QWidget *view, const QVariantMap &description);
+    // Each row at its place, the last one lowest, and the view as tall as its rows.
+    void layOut(QWidget *view) const;
 
     QList<Row> mRows;
     Delegate mDelegate;

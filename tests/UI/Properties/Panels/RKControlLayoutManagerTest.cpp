@@ -86,6 +86,58 @@ TEST(ControlLayout, RowsReadTopToBottomAndEveryChangeReachesTheDelegateOnce)
     EXPECT_EQ(heard.size(), 2);
 }
 
+TEST(ControlLayout, EachRowStandsAtItsPlaceInAColumn214Wide)
+{
+    QVariantMap colour{{Layout::kLabelName, QStringLiteral("Colour")},
+                       {Layout::kControlType, Layout::kColorWellType},
+                       {Layout::kPropertyValue, QStringLiteral("1 0 0 1")},
+                       {Layout::kControlId, QStringLiteral("inputColor")}};
+    QVariantMap angle = sliderRow("Angle", "inputAngle", 0, -180, 180);
+    angle.remove(Layout::kDisplayControl);
+    Layout layout;
+    std::unique_ptr<QWidget> view(layout.getViewForControlsWithInfo(
+        {sliderRow("Radius", "inputRadius", 25, 0, 100), colour, angle}, {}));
+    ASSERT_TRUE(view);
+    const QList<QLabel *> labels = view->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 3);
+    int labelHeights = 0;
+    for (QLabel *label : labels) {
+        // Right-aligned at 69, each sized to its text.
+        EXPECT_EQ(label->geometry().x() + label->width(), 69) << label->text().toStdString();
+        EXPECT_EQ(label->size(), label->sizeHint()) << label->text().toStdString();
+        labelHeights += label->height();
+    }
+    EXPECT_EQ(view->size(), QSize(214, 4 * 14 + labelHeights));
+
+    const auto frame = [&](const char *name) {
+        QWidget *control = view->findChild<QWidget *>(QLatin1String(name));
+        return control ? control->geometry() : QRect();
+    };
+    const QRect radius = frame("inputRadius"), field = frame("inputRadius.field");
+    const QRect well = frame("inputColor"), slider = frame("inputAngle");
+    EXPECT_EQ(radius.size(), QSize(79, 12));
+    EXPECT_EQ(radius.x(), 74);
+    EXPECT_EQ(field.size(), QSize(47, 19));
+    EXPECT_EQ(field.x(), 74 + 79 + 8);
+    EXPECT_EQ(well.size(), QSize(25, 17));
+    EXPECT_EQ(well.x(), 74);
+    EXPECT_EQ(slider.size(), QSize(79, 12));
+    EXPECT_TRUE(frame("inputAngle.field").isNull());
+    // Top to bottom in the descriptions' order; the last row's label stands 14 above the bottom, and each
+    // row 14 above the label under it.
+    QList<QLabel *> byRow = labels;
+    std::sort(byRow.begin(), byRow.end(), [](QLabel *a, QLabel *b) { return a->y() < b->y(); });
+    EXPECT_EQ(byRow.at(0)->text(), QStringLiteral("Radius:"));
+    EXPECT_EQ(byRow.at(2)->text(), QStringLiteral("Angle:"));
+    EXPECT_EQ(view->height() - byRow.at(2)->geometry().bottom() - 1, 14);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(byRow.at(i + 1)->y() - byRow.at(i)->geometry().bottom() - 1, 14) << i;
+    // Each control centred on its label, the slider and well a point above, the field as it falls.
+    const QRect angleLabel = byRow.at(2)->geometry();
+    EXPECT_EQ(view->height() - slider.bottom() - 1,
+              view->height() - angleLabel.bottom() - 1 + (angleLabel.height() - 12) / 2 - 1);
+}
+
 // Items counted by a test: pictures of none, titles by index.
 class CountedItems : public RKMatrixPageView::DataSource {
 public:
