@@ -182,6 +182,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
         platform::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("IsInfoNeeded"));
     if (infoNeeded.isValid())
         showInfo(infoNeeded.toInt() == 1);
+    mNeedsAnimation = true;
     // The buttons' pictures follow whether the window is the one in front.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
         const bool main = RKWindowState::isMainWindowInFront(mWindow);

@@ -28,6 +28,7 @@ class RKNavigationViewHandler;
 class RKMoviePlayerController;
 class QAction;
 class QHBoxLayout;
+class QVariantAnimation;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -194,6 +195,10 @@ private:
     QWidget *mContainerView = nullptr;
     QWidget *mInfoDock = nullptr;
     bool mIsInfoloaded = false;
+    // The info panel's slide in or out, while it runs.
+    QPointer<QVariantAnimation> mInfoSlide;
+    // Off while the window is put together at start.
+    bool mNeedsAnimation = false;
     int mToolsPositionInWindowOption = 1;
     // Whether the window is the one in front, for the buttons' pictures.
     bool mIsMain = true;

@@ -19,14 +19,29 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
 
 namespace {
 
-constexpr int kInfoPanelWidth = 260;
+// The dock's narrowest width; wider when the panel's fields ask for more.
+constexpr int kInfoPanelWidth = 300;
+
+// Wide enough for the panel's fields (it scrolls only up and down), within reason.
+int dockWidthFor(QWidget *panel)
+{
+    int wanted = panel->minimumSizeHint().width();
+    if (auto *scroller = qobject_cast<QScrollArea *>(panel); scroller && scroller->widget())
+        wanted =
+            scroller->widget()->minimumSizeHint().width() + scroller->verticalScrollBar()->sizeHint().width();
+    return std::clamp(wanted, kInfoPanelWidth, 2 * kInfoPanelWidth);
+}
 
 QIcon iconNamed(const QString &name)
 {
@@ -91,6 +106,10 @@ void RKMainUIController::installInfoItemIn(RKMainMenu &menu)
 void RKMainUIController::showInfo(bool show)
 {
     QWidget *panel = mInfoController->infoView();
+    // A slide still running is overtaken where it stands.
+    if (mInfoSlide)
+        mInfoSlide->stop();
+    const int from = mInfoDock->isVisible() ? mInfoDock->width() : 0;
     if (show) {
         // The note window gives the panel up to the dock.
         if (mInfoWindow && mInfoWindow->isVisible()) {
@@ -107,11 +126,31 @@ void RKMainUIController::showInfo(bool show)
         mInfoController->loadInfo(
             {{kSelectionIndexSet, rows}, {kCollectionKey, mActiveBrowserController->collectionKey()}});
     } else {
+        mIsInfoloaded = false;
+    }
+    const int width = dockWidthFor(panel);
+    // The panel slides in beside the views, which give it room, or out again; at start it is just there.
+    const auto done = [this, show, panel, width] {
+        mInfoDock->setFixedWidth(width);
+        if (show)
+            return;
         mInfoDock->hide();
         // Back in the palette's organizer tab, unless the note window shows it.
         if (panel->parentWidget() == mInfoDock)
             mPalletteController->setLibraryView(panel);
-        mIsInfoloaded = false;
+    };
+    if (mNeedsAnimation && mWindow->isVisible()) {
+        mInfoSlide = new QVariantAnimation(this);
+        mInfoSlide->setStartValue(from);
+        mInfoSlide->setEndValue(show ? width : 0);
+        mInfoSlide->setDuration(250);
+        connect(mInfoSlide, &QVariantAnimation::valueChanged, mInfoDock,
+                [this](const QVariant &width) { mInfoDock->setFixedWidth(width.toInt()); });
+        connect(mInfoSlide, &QVariantAnimation::finished, this, done);
+        mInfoDock->setFixedWidth(from);
+        mInfoSlide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        done();
     }
     mInfoButton->setChecked(show);
     auto &defaults = platform::UserDefaults::standardUserDefaults();

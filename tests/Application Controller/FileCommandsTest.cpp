@@ -515,6 +515,8 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     EXPECT_TRUE(controller->isInfoLoaded());
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(panel->parentWidget(), dock);
+    // It slides in to its full width.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return dock->width() >= 300; }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 1);
     EXPECT_TRUE(controller->infoButton()->isChecked());
@@ -529,10 +531,10 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     EXPECT_EQ(views->indexOf(palette), 0);
     EXPECT_TRUE(dock->isVisible());
 
-    // Its button hides it: the panel is the palette's again, and the choice is kept.
+    // Its button hides it: the panel slides out and is the palette's again, and the choice is kept.
     controller->infoButton()->click();
     EXPECT_FALSE(controller->isInfoLoaded());
-    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !dock->isVisible(); }));
     EXPECT_NE(panel->parentWidget(), dock);
     EXPECT_TRUE(palette->isAncestorOf(panel));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 0);
