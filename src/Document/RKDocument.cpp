@@ -442,10 +442,15 @@ void RKDocument::saveDocument()
     // done: two saves asked for together (the library's and the editor's) otherwise both found the
     // document unsaved and both wrote it whole.
     QMutexLocker saving(&mLock);
+    // The save this one waited for may have withdrawn the document.
+    if (mWithdrawn)
+        return;
     // A first save makes the package before anything goes into it, the view state included.
     if (!mDocumentIsSaved && !package.isEmpty() && !platform::isFolder(package) &&
         !RKPackageFiles::createPackageFolder(package)) {
         qCWarning(lcDocument) << "Not saving" << package << ": its folder cannot be made";
+        if (mWithdrawOnFailedSave.exchange(false))
+            mWithdrawn = true;
         saving.unlock();
         center().post(KErrorWhileSavingDocumentNotification, this);
         return;
@@ -464,6 +469,8 @@ void RKDocument::saveDocument()
         return;
     }
     const bool written = writeDataIntoDocument(package);
+    if (mWithdrawOnFailedSave.exchange(false) && !written)
+        mWithdrawn = true;
     saving.unlock();
     bool result = written;
     QByteArray archive;

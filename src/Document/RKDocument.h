@@ -126,6 +126,9 @@ public:
     // A new document whose first save failed leaves the library again: nothing of it is written after.
     bool isWithdrawn() const { return mWithdrawn; }
     void setWithdrawn() { mWithdrawn = true; }
+    // Set before a new document's first save: if that save fails, the document is withdrawn while the
+    // save still holds its lock, so a save that waited for it writes nothing.
+    void setWithdrawnIfFirstSaveFails() { mWithdrawOnFailedSave = true; }
 
     // View state.
     double zoomRatioInPercentage() const { return mZoomRatioInPercentage; }
@@ -266,6 +269,7 @@ private:
     std::atomic<bool> mIsDirty{false};
     std::atomic<bool> mPackageRefused{false};
     std::atomic<bool> mWithdrawn{false};
+    std::atomic<bool> mWithdrawOnFailedSave{false};
     std::atomic<bool> mDocumentIsSaved{false};
     std::atomic<int> mExportProgress{0};
     std::atomic<bool> mDocumentIsInTrash{false};

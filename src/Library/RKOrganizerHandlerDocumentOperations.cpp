@@ -339,6 +339,9 @@ void RKOrganizerHandler::saveNewDocumentInSecondaryThread(const std::shared_ptr<
         std::lock_guard guard(mLock);
         mNewDocumentsSaving.insert(document.get());
     }
+    // Whoever else saves it meanwhile (the library view when its selection changes) finds it withdrawn
+    // once this save has failed.
+    document->setWithdrawnIfFirstSaveFails();
     saveInSecondaryThread(document, [this, document, withdrawn = std::move(withdrawn)](bool saved) {
         {
             std::lock_guard guard(mLock);

@@ -599,11 +599,9 @@ TEST_F(CapturesKept, AReadOnlyLibraryKeepsNoPartOfTheCaptureAndThePictureWhereTh
         "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\""));
 }
 
-// Off until mended: with 20 KiB free the capture is kept outside the library as it should be, but in most
-// runs a second write of the capture's package follows the first and the library's own "The document was
-// not saved" alert comes after the capture's.
-TEST_F(CapturesKept,
-       DISABLED_ALibraryOnADiskWith20KiBFreeKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
+// The package fails part-way here, while the library's own save of the capture (its selection changed)
+// waits for that first save.
+TEST_F(CapturesKept, ALibraryOnADiskWith20KiBFreeKeepsNoPartOfTheCaptureAndThePictureWhereTheAlertSays)
 {
     ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary("mount -t tmpfs -o size=20k tmpfs \"$1\""));
 }
