@@ -28,13 +28,13 @@
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
-#include <QStandardPaths>
-#include <QFileDialog>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -1240,6 +1240,9 @@ void CaptureAppDelegate::chooseFilesToImport()
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [this](const QStringList &paths) { importItems(paths); });
     dialog->open();
+    // Chosen from the tray while another program has the keys: the dialog comes forward with them.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void CaptureAppDelegate::quitRavikFromHotKey()

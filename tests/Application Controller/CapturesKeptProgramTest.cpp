@@ -316,8 +316,9 @@ protected:
         ASSERT_TRUE(testsupport::pressKeys(display, {kUpKey}));
         ASSERT_TRUE(testsupport::pressKeys(display, {kUpKey}));
         ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+        // Up, and given the keys by the window manager: keys typed before that go to whatever had them.
         ASSERT_TRUE(testsupport::spinUntil(
-            [&] { return windowTitledIsShown(QStringLiteral("Import Files")); }, 30000))
+            [&] { return activeWindowName() == QStringLiteral("Import Files"); }, 30000))
             << logSoFar().data();
     }
 

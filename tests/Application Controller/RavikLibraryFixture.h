@@ -147,24 +147,6 @@ protected:
         return cells;
     }
 
-    // The name of the window the window manager made active (the one the keys go to).
-    QString activeWindowName() const
-    {
-        const auto property = [this](const QStringList &arguments) {
-            QProcess xprop;
-            xprop.setProcessEnvironment(mEnvironment);
-            xprop.start(QStringLiteral("xprop"), arguments);
-            return xprop.waitForFinished(10000) ? QString::fromUtf8(xprop.readAllStandardOutput())
-                                                : QString();
-        };
-        const QString id = property({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
-                               .section(u'#', 1)
-                               .trimmed();
-        if (id.isEmpty())
-            return {};
-        return property({QStringLiteral("-id"), id, QStringLiteral("WM_NAME")}).section(u'"', 1, 1);
-    }
-
     void click(QPoint point)
     {
         mServer->movePointer(point);
