@@ -236,6 +236,11 @@ std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
 
 bool RKEditCommands::editorItemsAllowed() const
 {
+    // While a text is typed in place these would change the annotations under it, or take back a step
+    // before it, with the typed text put in afterwards all the same.
+    const RKEditorViewController *editor = mController.editorViewController();
+    if (editor && editor->textBeingTyped())
+        return false;
     const int layout = mController.currentWindowLayout();
     return layout != 49 && layout != 50 &&
            RKWindowState::isKeyWindowWithoutSheet(mController.applicationWindow());

@@ -27,6 +27,8 @@ public:
     }
     // A press (or a drag) in the text being edited, in document coordinates, with its click count.
     virtual void editedTextMouse(QPointF, bool, bool, int) {}
+    // Whether a point (document coordinates) lies in the box of the text being edited.
+    virtual bool editedTextContainsPoint(QPointF) const { return false; }
     virtual void finishEditing() = 0;
     // Redraws a rectangle given in document coordinates; the whole view for a null rectangle.
     virtual void setNeedsDisplayInDocumentRect(const QRectF &rect) = 0;

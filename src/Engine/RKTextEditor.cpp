@@ -108,7 +108,11 @@ void RKTextEditor::mouseDown(const RKEvent &event)
         }
         return;
     }
-    const bool onText = code == kHitText || code == kHitTextOther;
+    // The box the text is typed in takes the presses inside it too: a new box's own outline lies a little
+    // apart from it while it grows.
+    const RKEditorViewProtocol *shown = mShowing ? canvas() : nullptr;
+    const bool onText =
+        code == kHitText || code == kHitTextOther || (shown && shown->editedTextContainsPoint(point));
     if (!onText && mShowing) {
         // A press outside the text ends the edit; for some kinds it also acts on what lies there.
         const bool passOn = !mDelegate || mDelegate->shouldRemoveTextBoxOnMouseDown();
@@ -139,8 +143,9 @@ void RKTextEditor::mouseDragged(const RKEvent &event)
     const std::shared_ptr<RKDrawableObject> annotation = target();
     if (!annotation)
         return;
-    if (createsTarget()) {
-        // A new box spans the dragged rectangle, signed: dragged up or to the left it is mirrored.
+    if (createsTarget() && !mShowing) {
+        // A new box spans the dragged rectangle, signed: dragged up or to the left it is mirrored. Once
+        // it is typed into, a drag in it selects text (or drags the selection out).
         const QPointF from = mouseDownPoint();
         const QPointF to = mouseDragPoint();
         annotation->moveToLocation((from + to) / 2.0);

@@ -65,6 +65,7 @@ public:
     }
 
     PolishedWindow &window() { return mWindow; }
+    RKMainMenu &menu() { return mMenu; }
     RKPalletteUIController *palette() const { return mController.palletteController(); }
     RKEditorViewController *editor() const { return mController.editorViewController(); }
     RKEditorView *canvas() const { return mController.editorView(); }

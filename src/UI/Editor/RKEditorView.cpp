@@ -17,12 +17,15 @@
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Editor/RKTextEditorView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEngine>
@@ -95,11 +98,29 @@ void RKEditorView::editedTextMouse(QPointF point, bool extend, bool dragged, int
 {
     if (!mTextEditor->isEditing())
         return;
+    if (!dragged && !extend && clickCount == 1 && mTextEditor->selectionContainsPoint(point)) {
+        mPendingTextDrag = true;
+        mTextDragFrom = point;
+        return;
+    }
+    if (dragged && mPendingTextDrag) {
+        if (QLineF(mTextDragFrom, point).length() * zoom() >= QApplication::startDragDistance()) {
+            mPendingTextDrag = false;
+            dragSelectedTextOut();
+        }
+        return;
+    }
+    mPendingTextDrag = false;
     if (dragged)
         mTextEditor->mouseDragged(point);
     else
         mTextEditor->mouseDown(point, extend, clickCount);
     updateEditedText();
+}
+
+bool RKEditorView::editedTextContainsPoint(QPointF point) const
+{
+    return mTextEditor->containsPoint(point);
 }
 
 void RKEditorView::beginTextEditing(RKTextEditing *dataSource, const QString &text, const QRectF &frame,
@@ -131,6 +152,31 @@ QString RKEditorView::endTextEditing()
     }
     updateEditedText();
     return kept;
+}
+
+void RKEditorView::dragSelectedTextOut()
+{
+    const QString selected = mTextEditor->selectedText();
+    if (selected.isEmpty())
+        return;
+    auto *data = new QMimeData;
+    data->setText(selected);
+    // The picture of the text in the plain font, hanging from the pointer; a long text is cut off.
+    const QSize size = fontMetrics().size(0, selected).boundedTo(QSize(800, 600)).expandedTo(QSize(1, 1));
+    QPixmap picture(size * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QRect(QPoint(), size), Qt::AlignLeft | Qt::AlignTop, selected);
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(0, 0));
+    drag->exec(Qt::CopyAction);
 }
 
 void RKEditorView::updateEditedText()
@@ -414,6 +460,11 @@ void RKEditorView::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (event->button() != Qt::LeftButton)
         return;
+    // A press on the selected text that dragged nothing out places the caret, as any click does.
+    if (std::exchange(mPendingTextDrag, false) && mTextEditor->isEditing()) {
+        mTextEditor->mouseDown(mTextDragFrom, false, 1);
+        updateEditedText();
+    }
     if (const auto converted = RKEvent::fromQtEvent(event, widgetToView()); converted && mEditorController)
         mEditorController->mouseUp(*converted);
 }

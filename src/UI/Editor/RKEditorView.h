@@ -114,6 +114,7 @@ public:
     bool beginTextEditing(RKTextEditing *target, RKTextboxDelegate *delegate, const QRectF &frame,
                           double rotation, bool drawVerticalCenterText, bool growsWithText) override;
     void editedTextMouse(QPointF point, bool extend, bool dragged, int clickCount) override;
+    bool editedTextContainsPoint(QPointF point) const override;
     RKTextEditorView *textEditor() const { return mTextEditor.get(); }
 
     // The grey behind the canvas.
@@ -133,6 +134,7 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void enterEvent(QEnterEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -150,6 +152,11 @@ private:
     void drawFirstLaunchHint(QPainter &painter);
     // Redraws where the text being edited was drawn last and where it is drawn now.
     void updateEditedText();
+    // The selected text dragged out as plain text, offered for copying only.
+    void dragSelectedTextOut();
+    // A drag of plain text from elsewhere while a text is typed; and whether it is over the text's box.
+    bool isTextDrag(const QDropEvent &event) const;
+    bool isOverEditedText(const QDropEvent &event);
 
     RKEditorViewController *mEditorController = nullptr;
     QRectF mCanvasBounds;
@@ -171,6 +178,9 @@ private:
     RKTextboxDelegate *mTextDelegate = nullptr;
     bool mFinishingText = false;
     QRectF mEditedTextRect;
+    // A press on the selected text: a drag from it takes the text out, a release puts the caret there.
+    bool mPendingTextDrag = false;
+    QPointF mTextDragFrom;
 };
 
 // The drag type of library documents.

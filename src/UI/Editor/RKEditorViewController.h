@@ -120,6 +120,7 @@ public:
     void loadScrollPointFromActiveDocument();
 
     // Edit commands, each one engine action; the tool id is the active tool's when the shell has one.
+    // While a text is typed in place, cut, copy, paste, delete and select all act on that text instead.
     void copySelectedItems();
     void cutSelectedItems();
     void deleteSelectedItems();
@@ -154,6 +155,8 @@ public:
     // layouts, in the library-only layout or without a document, zoom in not at the last step, zoom out not
     // at the first; the edit items by their tests.
     bool validateMenuItem(Command command) const;
+    // The text being typed in place on the canvas; none while no text is edited.
+    RKTextEditorView *textBeingTyped() const;
 
     // The contextual menu for a right click (the press and release first reach the engine, so what lies
     // under the pointer is selected); none without an active document.

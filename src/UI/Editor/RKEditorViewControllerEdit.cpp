@@ -8,10 +8,13 @@
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKToolListKeys.h"
+#include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/Editor/RKTextEditorView.h"
 #include "UI/PolishedWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 namespace {
 
@@ -34,8 +37,18 @@ QVariantMap RKEditorViewController::operationInfo(int type) const
     return info;
 }
 
+RKTextEditorView *RKEditorViewController::textBeingTyped() const
+{
+    RKTextEditorView *text = mEditorView ? mEditorView->textEditor() : nullptr;
+    return text && text->isEditing() ? text : nullptr;
+}
+
 void RKEditorViewController::copySelectedItems()
 {
+    if (RKTextEditorView *text = textBeingTyped()) {
+        text->copy();
+        return;
+    }
     // With the canvas itself selected, the library's selected documents are copied instead.
     const auto document = RKEngine::sharedEngine()->activeImageDocument();
     if (document && document->isSelectedObjectCanvas() && mMainUIController) {
@@ -47,11 +60,19 @@ void RKEditorViewController::copySelectedItems()
 
 void RKEditorViewController::cutSelectedItems()
 {
+    if (RKTextEditorView *text = textBeingTyped()) {
+        text->cut();
+        return;
+    }
     RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(1));
 }
 
 void RKEditorViewController::deleteSelectedItems()
 {
+    if (RKTextEditorView *text = textBeingTyped()) {
+        text->deleteSelection();
+        return;
+    }
     RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(2));
 }
 
@@ -62,6 +83,10 @@ void RKEditorViewController::duplicateSelectedItems()
 
 void RKEditorViewController::pasteSelectedItems()
 {
+    if (RKTextEditorView *text = textBeingTyped()) {
+        text->paste();
+        return;
+    }
     RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(4));
 }
 
@@ -108,6 +133,10 @@ bool RKEditorViewController::shouldInvertHighlightEnabled() const
 
 void RKEditorViewController::selectAllAnnotations()
 {
+    if (RKTextEditorView *text = textBeingTyped()) {
+        text->selectAll();
+        return;
+    }
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
     if (document && document->selectedAction() == 2)
         return;
@@ -123,6 +152,24 @@ bool RKEditorViewController::validateMenuItem(Command command) const
     QWidget *window = mainWindow();
     if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
         return false;
+    if (const RKTextEditorView *text = textBeingTyped()) {
+        // The text's commands; the others would act on the annotations, one of which is being typed into.
+        switch (command) {
+        case Command::Copy:
+        case Command::Cut:
+        case Command::Delete:
+            return text->selectedRange().length > 0;
+        case Command::Paste:
+            return !QGuiApplication::clipboard()->text().isEmpty();
+        case Command::SelectAll:
+            return true;
+        case Command::Duplicate:
+        case Command::InvertSelection:
+            return false;
+        default:
+            break;
+        }
+    }
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
     const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
     switch (command) {
@@ -146,7 +193,6 @@ bool RKEditorViewController::validateMenuItem(Command command) const
         return shouldPasteEnabled();
     case Command::Delete:
         return shouldDeleteEnabled();
-    // No in-place text box is ever open here, which would disable these two.
     case Command::Duplicate:
         return shouldDuplicateEnabled();
     case Command::InvertSelection:

@@ -8,6 +8,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "UI/Editor/RKEditorViewController.h"
+#include "UI/Editor/RKTextEditorView.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -131,8 +132,26 @@ QStringList RKEditorView::dropPaths(const QMimeData *data, bool forDrop) const
     return acceptedDropFiles(localFiles(data), engine()->documentPinned());
 }
 
+bool RKEditorView::isTextDrag(const QDropEvent &event) const
+{
+    const QMimeData *data = event.mimeData();
+    return mTextEditor->isEditing() && event.source() != this && (event.possibleActions() & Qt::CopyAction) &&
+           data->hasText() && !data->hasUrls() && !data->hasFormat(kLibraryPasteboardType);
+}
+
+bool RKEditorView::isOverEditedText(const QDropEvent &event)
+{
+    return isTextDrag(event) &&
+           mTextEditor->containsPoint(convertPointToImageCoordinate(viewPointFromWidget(event.position())));
+}
+
 void RKEditorView::dragEnterEvent(QDragEnterEvent *event)
 {
+    // A plain text while a text is typed goes into it.
+    if (isTextDrag(*event)) {
+        dragMoveEvent(event);
+        return;
+    }
     setHighlighted(true);
     // A drag that starts here, or that offers neither a copy nor a move, is not taken.
     const bool fromHere = event->source() == this;
@@ -148,6 +167,19 @@ void RKEditorView::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
 }
 
+void RKEditorView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!isTextDrag(*event)) {
+        QWidget::dragMoveEvent(event);
+        return;
+    }
+    // Taken over the whole canvas, and only dropped into the text's box: a drag from another X client
+    // sends no further places once one place was refused, so a refusal beside the box would keep it from
+    // ever reaching the box.
+    event->setDropAction(Qt::CopyAction);
+    event->accept(QRect(event->position().toPoint(), QSize(1, 1)));
+}
+
 void RKEditorView::dragLeaveEvent(QDragLeaveEvent *)
 {
     setHighlighted(false);
@@ -156,6 +188,18 @@ void RKEditorView::dragLeaveEvent(QDragLeaveEvent *)
 void RKEditorView::dropEvent(QDropEvent *event)
 {
     setHighlighted(false);
+    // In place of the text's selection, wherever in the box it is dropped; beside the box nothing is taken.
+    if (isTextDrag(*event)) {
+        if (!isOverEditedText(*event)) {
+            event->ignore();
+            return;
+        }
+        mTextEditor->insertText(event->mimeData()->text(), mTextEditor->selectedRange());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const auto document = engine()->activeImageDocument();
     const bool copyable = event->possibleActions() & Qt::CopyAction;
     const QStringList paths = document && acceptsDrops() && copyable && event->source() != this

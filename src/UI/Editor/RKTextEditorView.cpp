@@ -278,6 +278,32 @@ void RKTextEditorView::selectAll()
     setSelectedRange({0, mString.size()});
 }
 
+void RKTextEditorView::copy()
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && mSelectedRange.length > 0)
+        clipboard->setText(selectedText());
+}
+
+void RKTextEditorView::cut()
+{
+    if (mSelectedRange.length == 0)
+        return;
+    copy();
+    deleteCharactersInRange(mSelectedRange);
+}
+
+void RKTextEditorView::paste()
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard(); clipboard && !clipboard->text().isEmpty())
+        insertText(clipboard->text(), mSelectedRange);
+}
+
+void RKTextEditorView::deleteSelection()
+{
+    if (mSelectedRange.length > 0)
+        deleteCharactersInRange(mSelectedRange);
+}
+
 void RKTextEditorView::cancelOperation()
 {
     mCancelled = true;
@@ -311,18 +337,16 @@ bool RKTextEditorView::keyPressEvent(QKeyEvent *event)
             (this->*binding.command)();
             return true;
         }
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString selected = mString.mid(mSelectedRange.location, mSelectedRange.length);
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
-        if (!selected.isEmpty() && clipboard)
-            clipboard->setText(selected);
-        if (event->matches(QKeySequence::Cut) && !selected.isEmpty())
-            deleteCharactersInRange(mSelectedRange);
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
         return true;
     }
     if (event->matches(QKeySequence::Paste)) {
-        if (clipboard && !clipboard->text().isEmpty())
-            insertText(clipboard->text(), mSelectedRange);
+        paste();
         return true;
     }
     switch (event->key()) {
@@ -469,6 +493,32 @@ void RKTextEditorView::mouseDragged(QPointF point)
     const qsizetype index = info ? snappedToBoundary(qsizetype(info->charIndex())) : 0;
     // The selection runs from where the press was, whichever way the drag goes.
     setSelectedRange({std::min(mDragAnchor, index), std::abs(index - mDragAnchor)});
+}
+
+bool RKTextEditorView::selectionContainsPoint(QPointF point) const
+{
+    if (mSelectedRange.length == 0)
+        return false;
+    const QPointF inBox = boxPointFromDocument(point);
+    for (const std::shared_ptr<RKGlyphInfo> &info : mGlyphDetails) {
+        const qsizetype index = qsizetype(info->charIndex());
+        if (index < mSelectedRange.location || index >= mSelectedRange.end())
+            continue;
+        // A glyph on a curve is turned about its origin.
+        const QRectF rect = info->glyphRect();
+        QTransform turn;
+        turn.translate(rect.x(), rect.y());
+        turn.rotateRadians(info->angle());
+        turn.translate(-rect.x(), -rect.y());
+        if (turn.map(QPolygonF(rect)).containsPoint(inBox, Qt::OddEvenFill))
+            return true;
+    }
+    return false;
+}
+
+bool RKTextEditorView::containsPoint(QPointF point) const
+{
+    return isEditing() && mFrame.normalized().contains(boxPointFromDocument(point));
 }
 
 // Layout and drawing.

@@ -86,6 +86,13 @@ public:
     void moveToLeftEndOfLine();
     void moveToRightEndOfLine();
     void selectAll();
+    // The Edit menu's commands on the selected text, which goes to and comes from the clipboard as plain
+    // text.
+    QString selectedText() const { return mString.mid(mSelectedRange.location, mSelectedRange.length); }
+    void copy();
+    void cut();
+    void paste();
+    void deleteSelection();
     // Escape: the text goes back to what it was when the edit began, and the edit ends. No step of the
     // document's history is touched.
     void cancelOperation();
@@ -98,6 +105,10 @@ public:
     void selectWord();
     void selectLine();
     void mouseDragged(QPointF point);
+    // Whether a point (document coordinates) lies on a selected character, where a press may drag the
+    // selection out; and whether it lies in the box, where a dragged text may be dropped.
+    bool selectionContainsPoint(QPointF point) const;
+    bool containsPoint(QPointF point) const;
 
     // Lays the text out with the annotation's renderer and draws it with caret and selection.
     void layOut();

@@ -5,8 +5,13 @@
 #include "EditedText.h"
 #include "UI/Editor/RKTextEditorView.h"
 
+#include <QDragEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <functional>
 
 TEST_F(RKEditorViewTest, KeysAndInputMethodEventsOnTheCanvasEditTheTextItDrawsAtItsZoom)
 {
@@ -73,4 +78,75 @@ TEST_F(RKEditorViewTest, WhileATextIsTypedInPlaceTheKeysOfTheMenusCommandsAreThe
         EXPECT_TRUE(overridden(key, modifiers)) << key;
     view->endTextEditing();
     EXPECT_FALSE(overridden(Qt::Key_Delete, Qt::NoModifier));
+}
+
+TEST_F(RKEditorViewTest, APlainTextDroppedOnTheTextBeingTypedTakesThePlaceOfItsSelectionAndNothingElseIsTaken)
+{
+    EditedText text(24, platform::Color::colorWithCalibratedRed(0, 0, 1, 1));
+    view->show();
+    view->resize(800, 600);
+    const QRectF box(20, 40, 240, 80);
+    const auto inWidget = [&](QPointF documentPoint) {
+        return view->widgetPointFromView(view->imageTransform()->map(documentPoint));
+    };
+    const auto plain = [](const QString &string) {
+        auto *data = new QMimeData;
+        data->setText(string);
+        return data;
+    };
+    const auto withFile = [] {
+        auto *data = new QMimeData;
+        data->setText(QStringLiteral("/tmp/picture.png"));
+        data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))});
+        return data;
+    };
+    const struct {
+        const char *what;
+        QPointF at;
+        std::function<QMimeData *()> data;
+        Qt::DropActions offered;
+        bool editing;
+        bool mayDrop; // the drag is told it may drop here
+        QString expected;
+    } cases[] = {
+        {"on the box", box.center(), [&] { return plain(QStringLiteral("there")); }, Qt::CopyAction, true,
+         true, QStringLiteral("hello there")},
+        {"near its edge", box.topLeft() + QPointF(2, 2), [&] { return plain(QStringLiteral("you")); },
+         Qt::CopyAction | Qt::MoveAction, true, true, QStringLiteral("hello you")},
+        // Offered over the whole canvas, dropped into the box only.
+        {"beside the box", box.topRight() + QPointF(40, 0), [&] { return plain(QStringLiteral("there")); },
+         Qt::CopyAction, true, true, QStringLiteral("hello world")},
+        {"a file", box.center(), withFile, Qt::CopyAction, true, false, QStringLiteral("hello world")},
+        {"only to be moved", box.center(), [&] { return plain(QStringLiteral("there")); }, Qt::MoveAction,
+         true, false, QStringLiteral("hello world")},
+        {"no text typed", box.center(), [&] { return plain(QStringLiteral("there")); }, Qt::CopyAction, false,
+         false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.editing) {
+            view->beginTextEditing(&text, QStringLiteral("hello world"), box, 0, false);
+            view->textEditor()->setSelectedRange({6, 5});
+        }
+        std::unique_ptr<QMimeData> data(c.data());
+        const QPointF at = inWidget(c.at);
+        QDragEnterEvent enter(at.toPoint(), c.offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &enter);
+        QDragMoveEvent move(at.toPoint(), c.offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &move);
+        QDropEvent drop(at, c.offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &drop);
+        const bool taken =
+            c.expected == QStringLiteral("hello there") || c.expected == QStringLiteral("hello you");
+        EXPECT_EQ(move.isAccepted(), c.mayDrop);
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken) {
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        EXPECT_EQ(view->textEditor()->string(), c.expected);
+        if (c.editing)
+            view->endTextEditing();
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view.get(), &leave);
+    }
 }
