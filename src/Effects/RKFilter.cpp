@@ -2,6 +2,8 @@
 
 #include "Effects/RKEffectKeys.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Imaging/CIColor.h"
 #include "Platform/Imaging/CIFilterUtility.h"
 #include "Platform/Imaging/CIImage.h"
@@ -42,9 +44,11 @@ QVariant resourceImage(const QString &file)
     const QString path = platform::Bundle::mainBundle().pathForResource(file, QString());
     const QImage picture(path);
     QVariant value;
-    if (picture.isNull())
-        qCWarning(lcRKFilter) << "the resource" << file << "is missing";
-    else
+    if (picture.isNull()) {
+        // The filter that needs it is left out; the person hears of it once (reinstalling brings it back).
+        platform::presentError(platform::localized(QStringLiteral("Filter_Resource_Missing_Title")),
+                               platform::localized(QStringLiteral("Filter_Resource_Missing_Msg")).arg(file));
+    } else
         value = QVariant::fromValue(CIImage::imageWithQImage(picture));
     read.insert(file, value);
     return value;
