@@ -48,8 +48,9 @@ QVariant resourceImage(const QString &file)
         // The filter that needs it is left out; the person hears of it once (reinstalling brings it back).
         platform::presentError(platform::localized(QStringLiteral("Filter_Resource_Missing_Title")),
                                platform::localized(QStringLiteral("Filter_Resource_Missing_Msg")).arg(file));
-    } else
+    } else {
         value = QVariant::fromValue(CIImage::imageWithQImage(picture));
+    }
     read.insert(file, value);
     return value;
 }

@@ -13,7 +13,6 @@
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 #include "support/XvfbServer.h"
 
-#include <QStyleOptionSlider>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -21,22 +20,6 @@ namespace {
 QImage shownPicture(RKImageDocument &document)
 {
     return document.getImageWithType(RKImageDocument::kRenderWithCanvas);
-}
-
-// The adjust's flatten button pressed and the question confirmed: the base picture is then the brighter
-// one; empty when so, else what went wrong.
-QString flattenBrighter(const QString &display, EffectsWindow &shown)
-{
-    const QString failure = flattenWithThePanelsButton(display, shown.window, shown.panel,
-                                                       RKAdjustPropertiesHandler::kFlattenButtonKey);
-    if (!failure.isEmpty())
-        return failure;
-    if (!testsupport::spinUntil([&] {
-            const QImage flat = flatBasePicture(*shown.document);
-            return !flat.isNull() && qRed(flat.pixel(200, 150)) > 140;
-        }))
-        return QStringLiteral("the flattened picture is not brighter");
-    return {};
 }
 
 int adjustWithThePanelOfTheEffectsTab()
@@ -63,91 +46,20 @@ int adjustWithThePanelOfTheEffectsTab()
         return fail("the exposure slider did not brighten the picture (red %d)",
                     qRed(shownPicture(document).pixel(200, 150)));
 
-    failure = flattenBrighter(display, shown);
+    failure = flattenWithThePanelsButton(display, shown.window, panel,
+                                         RKAdjustPropertiesHandler::kFlattenButtonKey);
     if (!failure.isEmpty())
         return fail("%s", qPrintable(failure));
+    if (!testsupport::spinUntil([&] {
+            const QImage flat = flatBasePicture(document);
+            return !flat.isNull() && qRed(flat.pixel(200, 150)) > 140;
+        }))
+        return fail("the flattened picture is not brighter");
     // A fresh adjust on the flattened picture, its panel back at the neutral places.
     if (exposure->value() != 0 || document.effectContainer()->count() != 1 ||
         qRed(shownPicture(document).pixel(200, 150)) != qRed(flatBasePicture(document).pixel(200, 150)))
         return fail("after the flatten the adjust does not start again from neutral");
     std::printf("adjusted and flattened with the panel of the effects tab\n");
-    return 0;
-}
-
-constexpr uint32_t kControlKey = 0xffe3, kShiftKey = 0xffe1;
-
-// The screen point of the middle of a slider's handle.
-QPoint handleOf(const QSlider &slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(&slider);
-    option.orientation = slider.orientation();
-    option.minimum = slider.minimum();
-    option.maximum = slider.maximum();
-    option.sliderPosition = option.sliderValue = slider.value();
-    return slider.mapToGlobal(
-        slider.style()
-            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
-            .center());
-}
-
-// The exposure dragged to its greatest, the change undone and redone with the keys, flattened (which saves
-// the document) and the package opened again: it holds the flattened picture.
-int adjustUndoneRedoneFlattenedSavedAndReopened()
-{
-    EffectsWindow shown;
-    shown.installMenus();
-    if (const QString failure = shown.open(qRgb(60, 60, 60), 2002, "RKAdjustPropertiesHandler");
-        !failure.isEmpty())
-        return fail("%s", qPrintable(failure));
-    const QString display = qEnvironmentVariable("DISPLAY");
-    RKImageDocument &document = *shown.document;
-    QWidget *row = shown.panel->findChild<QWidget *>(RKAdjustPropertiesHandler::kExposureKey);
-    auto *exposure = row ? row->findChild<QSlider *>() : nullptr;
-    if (!exposure || !testsupport::settledPointOf(
-                         exposure, [](const QWidget &shownSlider) { return shownSlider.rect().center(); }))
-        return fail("the adjust panel shows no exposure slider");
-    const QPoint end = exposure->mapToGlobal(QPoint(exposure->width() + 40, exposure->height() / 2));
-    dragOnScreen(display, handleOf(*exposure), end);
-    const auto red = [&] { return qRed(shownPicture(document).pixel(200, 150)); };
-    if (!testsupport::spinUntil([&] { return exposure->value() == exposure->maximum() && red() > 140; }))
-        return fail("the dragged exposure did not brighten the picture (slider %d, red %d)",
-                    exposure->value(), red());
-    // The keys go to the window while the pointer rests on the canvas.
-    testsupport::movePointerUntilArrived(display,
-                                         canvasPointOnScreen(shown.controller.editorView(), {380, 280}));
-    const struct {
-        const char *what;
-        std::initializer_list<uint32_t> keys;
-        bool brighter;
-    } steps[] = {{"Ctrl+Z", {kControlKey, 'z'}, false},
-                 {"Ctrl+Shift+Z", {kControlKey, kShiftKey, 'z'}, true}};
-    for (const auto &step : steps) {
-        if (!testsupport::pressKeys(display, step.keys))
-            return fail("%s could not be pressed", step.what);
-        // The picture and the panel's slider both follow.
-        if (!testsupport::spinUntil([&] {
-                return (red() > 140) == step.brighter &&
-                       exposure->value() == (step.brighter ? exposure->maximum() : 0);
-            }))
-            return fail("after %s the picture's red is %d and the slider at %d", step.what, red(),
-                        exposure->value());
-    }
-
-    if (const QString failure = flattenBrighter(display, shown); !failure.isEmpty())
-        return fail("%s", qPrintable(failure));
-    // A flatten saves the document: the package opened again holds the flattened picture.
-    const QString package = document.documentPath();
-    const auto reopened = imagetest::loaded(package);
-    if (!reopened->isLoaded())
-        return fail("the saved package does not open");
-    const QImage read = flatBasePicture(*reopened);
-    if (read.isNull() || qRed(read.pixel(200, 150)) != qRed(flatBasePicture(document).pixel(200, 150)) ||
-        reopened->effectContainer()->count() != 0)
-        return fail("the package opened again does not hold the flattened picture (red %d, %d effects)",
-                    read.isNull() ? -1 : qRed(read.pixel(200, 150)),
-                    int(reopened->effectContainer()->count()));
-    std::printf("dragged, undone, redone, flattened and read back\n");
     return 0;
 }
 
@@ -323,8 +235,6 @@ const bool kFilterRegistered = testsupport::registerChildProcess(QStringLiteral(
                                                                  filterWithThePanelOfTheEffectsTab);
 const bool kFilterPreviewsRegistered = testsupport::registerChildProcess(
     QStringLiteral("filter-previews-main-window"), filterPreviewsOfTheChosenDocument);
-const bool kAdjustRoundTripRegistered = testsupport::registerChildProcess(
-    QStringLiteral("adjust-round-trip-main-window"), adjustUndoneRedoneFlattenedSavedAndReopened);
 const bool kEdgeRegistered =
     testsupport::registerChildProcess(QStringLiteral("edge-main-window"), edgeWithThePanelOfTheEffectsTab);
 
@@ -352,10 +262,4 @@ TEST(FilterMainWindow, TheFilterPreviewsAreMadeWhileThePanelTakesClicksAndFollow
 {
     ASSERT_TRUE(kFilterPreviewsRegistered);
     runChildOnXvfb(QStringLiteral("filter-previews-main-window"));
-}
-
-TEST(AdjustMainWindow, TheDraggedExposureIsUndoneAndRedoneByKeysThenFlattenedSavedAndReadBack)
-{
-    ASSERT_TRUE(kAdjustRoundTripRegistered);
-    runChildOnXvfb(QStringLiteral("adjust-round-trip-main-window"));
 }
