@@ -296,7 +296,8 @@ protected:
                 testsupport::movePointerTo(display, tray.firstIconCentre());
                 testsupport::pressPointerButton(display, 3, true);
                 testsupport::pressPointerButton(display, 3, false);
-                return testsupport::spinUntil(menuIsUp, 3000);
+                return testsupport::spinUntil(
+                    [&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*mServer); }, 3000);
             },
             30000))
             << logSoFar().data();

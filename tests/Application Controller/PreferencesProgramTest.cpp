@@ -192,7 +192,8 @@ protected:
         EXPECT_TRUE(testsupport::spinUntil(
             [&] {
                 click(mTray->firstIconCentre(), 3);
-                if (!testsupport::spinUntil(menuIsUp, 3000))
+                if (!testsupport::spinUntil(
+                        [&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*mServer); }, 3000))
                     return false;
                 for (int i = 0; i < 5; ++i)
                     press({kUpKey});

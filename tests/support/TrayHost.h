@@ -59,4 +59,14 @@ inline std::function<bool()> menuOpenedSince(const XvfbServer &server)
     };
 }
 
+// Whether another client holds the keyboard, as an open menu does once it takes the keys: a grab of this
+// test's own is refused (one granted is given back at once). Keys pressed before then go elsewhere.
+inline bool keyboardHeldByAnother(XvfbServer &server)
+{
+    if (!server.grabKeyboard())
+        return true;
+    server.ungrabKeyboard();
+    return false;
+}
+
 } // namespace testsupport
