@@ -101,6 +101,12 @@ int drawEraseAndPaint()
     if (filled != QRectF(250, 170, 100, 80))
         return testsupport::childFailure("the bucket filled %g,%g %gx%g", filled.x(), filled.y(),
                                          filled.width(), filled.height());
+    if (!keys({kControlKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return objectsOf<RKPaintObject>(*document).isEmpty(); }))
+        return testsupport::childFailure("Ctrl+Z did not take the fill back");
+    if (!keys({kControlKey, kShiftKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return objectsOf<RKPaintObject>(*document).size() == 1; }))
+        return testsupport::childFailure("Ctrl+Shift+Z did not bring the fill back");
 
     // The eraser across the lower left of the picture.
     if (!choose(1011, "RKEraserPropertiesHandler"))
@@ -112,6 +118,12 @@ int drawEraseAndPaint()
         return testsupport::childFailure("the drag with the eraser erased nothing");
     if (!document->isDocumentAnnotated())
         return testsupport::childFailure("the erased document is not marked annotated");
+    if (!keys({kControlKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return base->eraserPaths().isEmpty(); }))
+        return testsupport::childFailure("Ctrl+Z did not take the eraser's stroke back");
+    if (!keys({kControlKey, kShiftKey, kLetterZ}) ||
+        !testsupport::spinUntil([&] { return base->eraserPaths().size() == 1; }))
+        return testsupport::childFailure("Ctrl+Shift+Z did not bring the eraser's stroke back");
 
     // A stamp clicked onto the picture, taken back and brought back by the keys.
     if (!choose(1005, "RKStampPropertiesHandler"))
