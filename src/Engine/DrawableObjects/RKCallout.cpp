@@ -2,7 +2,6 @@
 
 #include "Document/GeometryStrings.h"
 #include "Document/RKXmlWriter.h"
-#include "Engine/DrawableObjects/AttributedStringData.h"
 #include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCalloutFactory.h"
 #include "Engine/DrawableObjects/RKFill.h"
@@ -14,10 +13,8 @@
 #include "Engine/Tools/Geometry.h"
 #include "Engine/Tools/GeometryFunctions.h"
 #include "Engine/Tools/NSBezierPath_Clipping.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/SvgImage.h"
-#include "UI/Properties/RKPropertiesManager.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -74,16 +71,14 @@ struct RKCallout::Picture {
 };
 
 RKCallout::RKCallout(std::shared_ptr<RKBaseLayer> layer, std::shared_ptr<RKBaseLayer> selectionLayer)
-    : RKCommonStyles(std::move(layer), std::move(selectionLayer))
+    : RKTextCarrying(std::move(layer), std::move(selectionLayer))
 {
     mFiller = std::make_shared<RKFill>(this);
     mStroker = std::make_shared<RKStroke>(this);
     mStroker->setLineJoinStyle(1);
     mControlKnob =
         RKKnob::knobWithImage(RKLineKnobs::knobImageNamed(RKLineKnobs::kControlKnobImage), kControlKnobSize);
-    mTextAttributes = std::make_shared<RKTextAttributes>(this);
-    mTextRenderer = std::make_shared<RKTextRenderer>();
-    mTextRenderer->setTextAttributes(mTextAttributes);
+    resetTextStyle();
 }
 
 RKCallout::~RKCallout() = default;
@@ -267,24 +262,6 @@ QRectF RKCallout::maxBounds() const
 
 // Text
 
-void RKCallout::setText(const QString &text)
-{
-    if (text == mTextToDraw && text.isNull() == mTextToDraw.isNull())
-        return;
-    const QString old = mTextToDraw;
-    registerUndo([this, old] { setText(old); });
-    mTextToDraw = text;
-    didChangeValueForKey(QStringLiteral("text"));
-    updateDirtyRect();
-}
-
-void RKCallout::changeFontSize(double fontSize)
-{
-    mTextAttributes->setFontSize(fontSize);
-    platform::NotificationCenter::defaultCenter().post(kAnnotationPropertyChangedFromModalNotification, this,
-                                                       {{kFontSizeKey, float(fontSize)}});
-}
-
 QRectF RKCallout::textBoundsForEditing()
 {
     // The text turns about the callout's location; the editor turns its box about the box's centre, so
@@ -340,13 +317,6 @@ QStringList RKCallout::bindableKeyPaths() const
 {
     return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys() +
            RKTextAttributes::bindableKeyPaths();
-}
-
-platform::KeyValueObject *RKCallout::objectForKey(const QString &key) const
-{
-    if (key == QLatin1String("mTextAttributes"))
-        return mTextAttributes.get();
-    return RKCommonStyles::objectForKey(key);
 }
 
 std::optional<QVariant> RKCallout::styleValue(const QString &key) const
@@ -656,12 +626,7 @@ void RKCallout::drawText(platform::GraphicsContext &context)
     // While the text is edited in place, the canvas draws the text being typed.
     if (mIsEditing)
         return;
-    const QRectF box = textBounds().toAlignedRect();
-    mTextRenderer->setBounds(box);
-    mTextRenderer->setMaxBounds(box);
-    mTextRenderer->setString(mTextToDraw);
-    mTextRenderer->setEditing(false);
-    mTextRenderer->setDrawCursor(false);
+    prepareRendererForBox(textBounds());
     context.saveGraphicsState();
     const QPointF centre = location();
     context.translate(centre.x(), centre.y());
@@ -739,12 +704,7 @@ void RKCallout::serializeWithObject(RKXmlWriter &writer) const
 {
     // The text is made before the attributes are written, which mark the text attributes as stored; an
     // element's attributes come before its content.
-    QString rtf;
-    if (!mTextToDraw.isEmpty()) {
-        const platform::AttributedString attributed = mTextAttributes->attributedStringForText(mTextToDraw);
-        rtf = QString::fromUtf8(AttributedStringData::alphaSupportRTFFromRange(
-            attributed, platform::TextRange{0, attributed.length()}));
-    }
+    const QString rtf = mTextToDraw.isEmpty() ? QString() : textAsRTF();
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
     writer.setStringAttribute(kCalloutKey, QString::number(mCalloutType));
@@ -813,32 +773,15 @@ void RKCallout::setAttributes(const platform::XmlAttributes &attributes)
 
 bool RKCallout::setTextData(const QString &data)
 {
-    const auto attributed = AttributedStringData::initWithAlphaSupportRTF(data.toUtf8());
-    if (!attributed) {
-        qCWarning(lcCallout) << "The stored text of a callout could not be read as RTF";
+    const auto attributed = RKTextCarryingSupport::readRTF(data, "callout");
+    if (!attributed)
         return true;
-    }
     if (!mTextAttributes->mTextAttributesVersion())
         mTextAttributes->loadAttributesFromString(*attributed);
     setText(attributed->string());
     if (!mTextAttributes->containsProperty())
         mTextAttributes->resetProperties();
     return true;
-}
-
-void RKCallout::propertyWillChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-void RKCallout::propertyDidChangeForKey(const QString &)
-{
-    updateDirtyRect();
-}
-
-std::shared_ptr<platform::UndoManager> RKCallout::getActiveUndoManager()
-{
-    return currentUndoManager();
 }
 
 void ravikRegisterRKCallout()

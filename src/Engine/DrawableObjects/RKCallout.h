@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
-#include "Engine/DrawableObjects/RKTextAttributes.h"
-#include "Engine/DrawableObjects/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextCarrying.h"
 
 #include <memory>
 
 class RKFill;
 class RKKnob;
 class RKStroke;
-class RKTextRenderer;
 
 namespace platform {
 class SvgImage;
@@ -26,7 +24,7 @@ inline const QString kToggleForegroundKey = QStringLiteral("kToggleForegroundKey
 // like any annotation, with centred text in the body; the exclamation kinds are fixed pictures. The parts
 // lie in the art's own space (SVG units, y up, the union of body and tail starting at the origin), which
 // the object's frame stretches over its location and size.
-class RKCallout : public RKCommonStyles, public RKTextAttributesDelegate, public RKTextEditing {
+class RKCallout : public RKTextCarrying<RKCommonStyles> {
 public:
     // The part code of the tail tip knob.
     static constexpr int64_t kTailKnob = 8192;
@@ -87,15 +85,7 @@ public:
     QRectF maxBounds() const;
 
     // Text.
-    QString text() const override { return mTextToDraw; }
-    // Undoable; setting the text it already holds changes nothing.
-    void setText(const QString &text) override;
-    std::shared_ptr<RKTextAttributes> textAttributes() const { return mTextAttributes; }
-    std::shared_ptr<RKTextRenderer> textRenderer() const override { return mTextRenderer; }
     QVariantMap textProperties() const { return mTextAttributes->properties(); }
-    double fontSize() const { return mTextAttributes->fontSize(); }
-    // Sets the font size and tells the text panel.
-    void changeFontSize(double fontSize);
     bool isEditing() const { return mIsEditing; }
     QRectF textBoundsForEditing() override;
     double editingRotation() const override { return angle(); }
@@ -110,7 +100,6 @@ public:
     void setProperties(const QVariantMap &properties);
     void loadProperties(const QVariantMap &properties);
     QStringList bindableKeyPaths() const override;
-    platform::KeyValueObject *objectForKey(const QString &key) const override;
     int64_t objectStyleTags() const override { return mIsMutable ? 217 : 0; }
 
     // Geometry and knobs.
@@ -143,10 +132,6 @@ public:
     void setAttributes(const platform::XmlAttributes &attributes) override;
     bool setTextData(const QString &data) override;
 
-    void propertyWillChangeForKey(const QString &key) override;
-    void propertyDidChangeForKey(const QString &key) override;
-    std::shared_ptr<platform::UndoManager> getActiveUndoManager() override;
-
 protected:
     std::optional<QVariant> styleValue(const QString &key) const override;
     bool setStyleValue(const QVariant &value, const QString &key) override;
@@ -175,8 +160,6 @@ private:
     std::shared_ptr<platform::SvgImage> mGlossyBody;
     std::shared_ptr<platform::SvgImage> mImage;
     bool mIsMutable = true;
-    QString mTextToDraw;
-    std::shared_ptr<RKTextAttributes> mTextAttributes;
     int32_t mCalloutType = -1;
     std::shared_ptr<RKFill> mFiller;
     std::shared_ptr<RKStroke> mStroker;
@@ -186,7 +169,6 @@ private:
     mutable bool mNeedReunification = true;
     bool mIsEditing = false;
     std::shared_ptr<RKKnob> mControlKnob;
-    std::shared_ptr<RKTextRenderer> mTextRenderer;
     // Counts the changes: every change redraws the callout's area.
     uint64_t mGeneration = 0;
     std::unique_ptr<Picture> mPicture;
