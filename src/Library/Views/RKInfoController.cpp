@@ -5,6 +5,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
 #include "Library/RKCollection.h"
+#include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
@@ -15,8 +16,10 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QStringListModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -46,6 +51,16 @@ bool succeeded(int result)
 }
 
 const QString kBlank = QStringLiteral("--");
+
+// Folded for comparing: lower case, accents dropped.
+QString folded(const QString &text)
+{
+    QString plain;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain.append(c);
+    return plain.toCaseFolded();
+}
 
 QStringList tagsFromText(const QString &text)
 {
@@ -234,6 +249,17 @@ void RKInfoController::build()
     connect(mDocTitle, &QLineEdit::editingFinished, this, ended(Title));
     connect(mDocURL, &QLineEdit::editingFinished, this, ended(URL));
     connect(mTags, &QLineEdit::editingFinished, this, ended(Tags));
+    mTagCompletions = new QStringListModel(this);
+    mTagCompleter = new QCompleter(mTagCompletions, this);
+    mTagCompleter->setWidget(mTags);
+    mTagCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    connect(mTagCompleter, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &tag) { completeLastTag(tag); });
+    mTagCompletionDelay = new QTimer(this);
+    mTagCompletionDelay->setSingleShot(true);
+    mTagCompletionDelay->setInterval(500);
+    connect(mTags, &QLineEdit::textEdited, mTagCompletionDelay, qOverload<>(&QTimer::start));
+    connect(mTagCompletionDelay, &QTimer::timeout, this, [this] { offerTagCompletions(); });
     mDescription->installEventFilter(this);
     setInfo(nullptr);
 }
@@ -641,4 +667,40 @@ void RKInfoController::editTitleOfDocumentTo(const QString &name)
         const QScopedValueRollback filling(mFilling, true);
         mImageName->setText(document->documentName());
     }
+}
+
+QStringList RKInfoController::tagCompletions(const QStringList &libraryTags, const QString &prefix)
+{
+    const QString start = folded(prefix);
+    QStringList found;
+    if (start.isEmpty())
+        return found;
+    for (const QString &tag : libraryTags)
+        if (folded(tag).startsWith(start) && !found.contains(tag))
+            found.append(tag);
+    return found;
+}
+
+void RKInfoController::offerTagCompletions()
+{
+    const QString typed = mTags->text().section(u',', -1).trimmed();
+    const auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    const QStringList found = mTags->hasFocus() && !mTags->isReadOnly() && database
+                                  ? tagCompletions(database->readAllTags().value_or(QStringList()), typed)
+                                  : QStringList();
+    if (found.isEmpty()) {
+        mTagCompleter->popup()->hide();
+        return;
+    }
+    mTagCompletions->setStringList(found);
+    mTagCompleter->complete();
+}
+
+void RKInfoController::completeLastTag(const QString &tag)
+{
+    QStringList parts = mTags->text().split(u',');
+    parts.last() = parts.size() > 1 ? QStringLiteral(" ") + tag : tag;
+    mTags->setText(parts.join(u','));
+    if (!mFilling)
+        mTagsIsUpdated = true;
 }

@@ -11,9 +11,12 @@
 #include <memory>
 
 class QCheckBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QStringListModel;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 class RKBrowserViewController;
@@ -62,6 +65,9 @@ public:
     QTreeWidget *sharedByTable() const { return mSharedBy; }
     // "1000 B", "1 KB", "1.5 MB": steps of 1000, at most two decimals.
     static QString readableStringForFileSizeInBytes(qint64 bytes);
+    // The library's tags that begin with the prefix, compared without regard to case and accents.
+    static QStringList tagCompletions(const QStringList &libraryTags, const QString &prefix);
+    QCompleter *tagCompleter() const { return mTagCompleter; }
 
     const QList<std::shared_ptr<RKDocument>> &shownDocuments() const { return mDocList; }
     QLineEdit *nameField() const { return mImageName; }
@@ -95,6 +101,9 @@ private:
     QString fieldText(Field field) const;
     QString storedValue(const std::shared_ptr<RKDocument> &document, Field field) const;
     void toggleCheckbox(Field field, bool ticked);
+    // Offers the library's tags that begin as the tag being typed (the last of the field's).
+    void offerTagCompletions();
+    void completeLastTag(const QString &tag);
 
     RKBrowserViewController *mBrowser;
     QPointer<QWidget> mInfoView;
@@ -110,6 +119,9 @@ private:
     QLabel *mFileSize = nullptr;
     QTreeWidget *mSharedBy = nullptr;
     QLineEdit *mTags = nullptr;
+    QCompleter *mTagCompleter = nullptr;
+    QStringListModel *mTagCompletions = nullptr;
+    QTimer *mTagCompletionDelay = nullptr;
     QPlainTextEdit *mDescription = nullptr;
     QString mCollectionKey;
     QLabel *mNoSelectionTitle = nullptr;

@@ -10,11 +10,14 @@
 #include "Platform/Foundation/Localization.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -90,6 +93,58 @@ TEST(InfoPanel, SizesOnDiskStepByThousandsWithAtMostTwoDecimals)
     for (const auto &item : cases)
         EXPECT_EQ(RKInfoController::readableStringForFileSizeInBytes(item.bytes), QLatin1String(item.shown))
             << item.bytes;
+}
+
+TEST(InfoPanel, TagCompletionsAreTheLibrarysTagsThatBeginAsTypedWhateverTheirCaseAndAccents)
+{
+    const QStringList library{QStringLiteral("Été"), QStringLiteral("etching"), QStringLiteral("Sea"),
+                              QStringLiteral("seaside"), QStringLiteral("boats")};
+    const struct {
+        const char *typed;
+        QStringList offered;
+    } cases[] = {
+        {"se", {QStringLiteral("Sea"), QStringLiteral("seaside")}},
+        {"SEAS", {QStringLiteral("seaside")}},
+        {"ete", {QStringLiteral("Été")}},
+        {"Ét", {QStringLiteral("Été"), QStringLiteral("etching")}},
+        {"x", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RKInfoController::tagCompletions(library, QString::fromUtf8(c.typed)), c.offered)
+            << c.typed;
+    EXPECT_TRUE(RKInfoController::tagCompletions({}, QStringLiteral("se")).isEmpty());
+}
+
+TEST_F(InfoController, TheStartOfALibraryTagTypedAfterAnotherOffersItAndChoosingItCompletesTheLastTag)
+{
+    documents({"a", "b"});
+    mBrowser->loadDataForSelectedCollection(mLibraryKey);
+    select({0});
+    type(mInfo->tagsField(), QStringLiteral("Seaside, harbour"));
+    select({1});
+    const QString second = mBrowser->model()->keyAt(1);
+
+    QLineEdit *tags = mInfo->tagsField();
+    tags->window()->activateWindow();
+    tags->setFocus();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tags->hasFocus(); }));
+    QTest::keyClicks(tags, QStringLiteral("boats, se"));
+    QAbstractItemView *offered = mInfo->tagCompleter()->popup();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return offered->isVisible(); }));
+    ASSERT_EQ(offered->model()->rowCount(), 1);
+    EXPECT_EQ(offered->model()->index(0, 0).data().toString(), QStringLiteral("Seaside"));
+    // Nothing is written while the list is up.
+    EXPECT_TRUE(mBrowser->documentAtIndex(1)->documentInfo().documentTags().isEmpty());
+
+    QTest::keyClick(offered, Qt::Key_Down);
+    QTest::keyClick(offered, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !offered->isVisible(); }));
+    EXPECT_EQ(tags->text(), QStringLiteral("boats, Seaside"));
+    emit tags->editingFinished();
+    EXPECT_EQ(mBrowser->documentAtIndex(1)->documentInfo().documentTags(),
+              (QStringList{QStringLiteral("boats"), QStringLiteral("Seaside")}));
+    EXPECT_EQ(mBrowser->model()->keyAt(1), second);
 }
 
 TEST_F(InfoController, OneDocumentsFieldsAreWrittenAsTheirEditingEndsAndBeforeTheSelectionMoves)
