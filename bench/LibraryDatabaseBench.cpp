@@ -1,10 +1,12 @@
 // Library database with 100,000 documents: writing them in one batch with their collection membership,
-// and reading every document record of that collection back.
+// and reading every document record of that collection back, beside SQLite's own pass over the rows.
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -135,5 +137,57 @@ void BM_ReadAllDocumentRecords(benchmark::State &state)
     database->closeDatabase();
 }
 BENCHMARK(BM_ReadAllDocumentRecords)->ArgName("by keys")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The peer of the read above: SQLite's own pass over the same rows of the same tables, each value read
+// as the column's type and dropped, in one read transaction.
+void BM_SQLitePassOverAllDocumentRecords(benchmark::State &state)
+{
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("RavikDatabase.db"));
+    database->createDatabaseAtPath(file);
+    QVariantList records = documentRecords();
+    database->writeDocuments(records);
+    records.clear();
+    database->closeDatabase();
+    sqlite3 *connection = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &connection, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        state.SkipWithError("the database does not open");
+        sqlite3_close(connection);
+        return;
+    }
+    const auto pass = [connection](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        qint64 rows = 0;
+        if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return qint64(-1);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_int64(statement, column));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    };
+    for (auto _ : state) {
+        sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr);
+        const qint64 documents = pass("SELECT * FROM Documents ORDER BY rowid");
+        for (const char *side : {"SELECT DocumentKey, PublishType FROM Export ORDER BY rowid",
+                                 "SELECT DocumentKey, SiteId, UploadURL FROM UploadURL ORDER BY rowid",
+                                 "SELECT DocumentKey, Tag FROM Tags ORDER BY rowid"})
+            pass(side);
+        sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
+        if (documents != kDocumentCount)
+            state.SkipWithError("the records were not all read");
+    }
+    state.SetItemsProcessed(state.iterations() * kDocumentCount);
+    sqlite3_close(connection);
+}
+BENCHMARK(BM_SQLitePassOverAllDocumentRecords)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -57,14 +57,6 @@ QString libraryKey()
     return RKOrganizerHandler::sharedOrganizerHandler()->defaultCollectionKey();
 }
 
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    return QString::fromLatin1(status.readAll()).section(QLatin1Char(' '), 1, 1).toLongLong() * 4096;
-}
-
 void BM_GridFirstPaintAfterOpen(benchmark::State &state)
 {
     benchlibrary::makeLibrary();
@@ -183,7 +175,7 @@ void BM_ThumbnailCacheAfterALongScroll(benchmark::State &state)
     Grid grid;
     RKThumbnailLoader *loader = grid.controller.thumbnailLoader();
     grid.controller.loadDataForSelectedCollection(libraryKey());
-    const qint64 before = residentBytes();
+    const qint64 before = benchlibrary::residentBytes();
     for (auto _ : state) {
         QScrollBar *scroller = grid.scroller();
         for (int page = 0; page < 300; ++page) {
@@ -196,7 +188,7 @@ void BM_ThumbnailCacheAfterALongScroll(benchmark::State &state)
     state.counters["cache MiB"] = double(loader->cachedBytes()) / (1024 * 1024);
     state.counters["cache limit MiB"] = double(loader->cacheLimit()) / (1024 * 1024);
     state.counters["pictures cached"] = loader->cachedCount();
-    state.counters["resident growth MiB"] = double(residentBytes() - before) / (1024 * 1024);
+    state.counters["resident growth MiB"] = double(benchlibrary::residentBytes() - before) / (1024 * 1024);
 
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 }

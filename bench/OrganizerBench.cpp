@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -136,6 +137,29 @@ void BM_OpenLibraryUntilColumnsAnswer(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenLibraryUntilColumnsAnswer)->Unit(benchmark::kMillisecond);
+
+// What the open library keeps per document: resident memory before the library is opened and once its
+// query columns answer, over the documents it holds (reported, the target being under 1 KB).
+void BM_MemoryPerDocumentOfTheOpenLibrary(benchmark::State &state)
+{
+    makeLibrary();
+    RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    database->closeDatabase();
+    malloc_trim(0);
+    const qint64 before = benchlibrary::residentBytes();
+    qint64 after = before;
+    for (auto _ : state) {
+        openLibrary();
+        organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey());
+        if (!database->waitForQueryColumns())
+            state.SkipWithError("the query columns could not be read");
+        after = benchlibrary::residentBytes();
+    }
+    state.counters["bytes per document"] = double(after - before) / kDocumentCount;
+    database->closeDatabase();
+}
+BENCHMARK(BM_MemoryPerDocumentOfTheOpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Emptying a trash of 1,000 documents, each with its package, in the library of 100,000.
 void BM_EmptyTrash(benchmark::State &state)

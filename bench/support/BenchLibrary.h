@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,15 @@
 namespace benchlibrary {
 
 constexpr int kDocumentCount = 100000;
+
+// The process's resident memory, in bytes.
+inline qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(status.readAll()).section(QLatin1Char(' '), 1, 1).toLongLong() * 4096;
+}
 
 inline QTemporaryDir &libraryFolder()
 {
