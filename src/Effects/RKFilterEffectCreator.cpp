@@ -3,6 +3,7 @@
 #include "Effects/RKEffect.h"
 #include "Effects/RKEffectKeys.h"
 #include "Effects/RKFilterGroup.h"
+#include "Engine/RKCursorController.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKObjectCreatorDataSource.h"
 #include "Platform/Foundation/KeyValueObject.h"
@@ -108,6 +109,7 @@ void RKFilterEffectCreator::mouseDown(const RKEvent &event)
         return;
     mDragOnPositionObject = true;
     mGrabOffset = *centre - mouseDownPoint();
+    showCursorAt(mouseDownPoint());
     // The whole drag is one step of the effects' history.
     if (const auto undo = effectsUndoManager())
         undo->beginUndoGrouping();
@@ -137,6 +139,31 @@ void RKFilterEffectCreator::mouseUp(const RKEvent &event)
     mDragOnPositionObject = false;
     if (const auto undo = effectsUndoManager(); undo && undo->groupingLevel() > 0)
         undo->endUndoGrouping();
+    showCursorAt(mouseUpPoint());
+}
+
+void RKFilterEffectCreator::mouseMoved(const RKEvent &event)
+{
+    RKEffectCreator::mouseMoved(event);
+    showCursorAt(mouseMovedPoint());
+}
+
+void RKFilterEffectCreator::showCursorAt(QPointF point)
+{
+    RKCursorController *cursors = dataSource() ? dataSource()->cursorManager() : nullptr;
+    if (!cursors)
+        return;
+    bool overHandle = false;
+    if (const std::optional<QPointF> centre = activeCentre()) {
+        mPoint.setZoomFactor(dataSource()->zoomFactor());
+        mPoint.setLocation(*centre);
+        overHandle = mPoint.hitTest(point) != 0;
+    }
+    const Qt::CursorShape shape = mDragOnPositionObject ? Qt::ClosedHandCursor
+                                  : overHandle          ? Qt::OpenHandCursor
+                                                        : Qt::ArrowCursor;
+    cursors->setCurrentCursor(QCursor(shape));
+    cursors->updateCursor();
 }
 
 void RKFilterEffectCreator::drawSelectedState(platform::GraphicsContext &context)

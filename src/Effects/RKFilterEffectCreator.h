@@ -13,8 +13,8 @@ class UndoManager;
 
 // The filter tool: a filter group of the filters (category 4), made when the tool begins, with the
 // centre of every filter that has one placed at the canvas centre. A chosen filter whose centre can be
-// placed shows a handle there, which a drag moves inside the canvas (one undo step a drag). Leaving the
-// tool clears the effects' own history only.
+// placed shows a handle there, which a drag moves inside the canvas (one undo step a drag); the pointer
+// shows a hand over it. Leaving the tool clears the effects' own history only.
 class RKFilterEffectCreator : public RKEffectCreator {
 public:
     using RKEffectCreator::RKEffectCreator;
@@ -30,6 +30,7 @@ public:
     void mouseDown(const RKEvent &event) override;
     void mouseDragged(const RKEvent &event) override;
     void mouseUp(const RKEvent &event) override;
+    void mouseMoved(const RKEvent &event) override;
     void drawSelectedState(platform::GraphicsContext &context) override;
     // The handle goes (after a flatten the tool starts again).
     void cleanup() override { mDragOnPositionObject = false; }
@@ -45,6 +46,8 @@ protected:
 private:
     QString activeItemId() const;
     std::shared_ptr<platform::UndoManager> effectsUndoManager() const;
+    // An open hand over the handle, a closed one while it is dragged, the arrow elsewhere.
+    void showCursorAt(QPointF point);
 
     RKPositionObject mPoint;
     bool mDragOnPositionObject = false;

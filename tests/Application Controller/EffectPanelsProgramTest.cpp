@@ -175,6 +175,15 @@ int filterWithThePanelOfTheEffectsTab()
     if (!filters || filters->activeItemId() != 17 || centre() != QPointF(200, 150))
         return fail("the pixellation's centre is not the canvas's centre");
     RKEditorView *canvas = shown.controller.editorView();
+    // The pointer is an open hand over the handle and the arrow off it.
+    for (const auto &[at, expected] :
+         {std::pair{QPointF(200, 150), Qt::OpenHandCursor}, {QPointF(320, 250), Qt::ArrowCursor}}) {
+        const Qt::CursorShape shape = expected;
+        testsupport::movePointerUntilArrived(display, canvasPointOnScreen(canvas, at));
+        if (!testsupport::spinUntil([&] { return canvas->cursor().shape() == shape; }))
+            return fail("at %g,%g the pointer is shape %d, not %d", at.x(), at.y(),
+                        int(canvas->cursor().shape()), int(shape));
+    }
     dragOnScreen(display, canvasPointOnScreen(canvas, {200, 150}), canvasPointOnScreen(canvas, {100, 80}));
     const double slack = 2 + 1.0 / shown.controller.editorViewController()->imageScaleFactor();
     if (!testsupport::spinUntil(
