@@ -1,6 +1,7 @@
 #include "UI/Properties/Panels/RKPanel.h"
 
 #include "Engine/DrawableObjects/RKBaseCreator.h"
+#include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKUndoManager.h"
@@ -213,6 +214,22 @@ void RKPanel::validatePropertyControls(bool enabled)
     }
     if (mCommonView)
         mCommonView->setControlsEnabled(enabled, viewValues());
+}
+
+void RKPanel::followFontSizeOfBoundAnnotation()
+{
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kAnnotationPropertyChangedFromModalNotification, nullptr,
+        [this](const platform::Notification &notification) {
+            const auto selected = RKEngine::sharedEngine()->selectedObjects();
+            if (selected.size() != 1 || !selected.first() ||
+                dynamic_cast<const void *>(selected.first().get()) != notification.object ||
+                selected.first()->toolId() != styleValue(kToolActionId).toString())
+                return;
+            for (auto it = notification.userInfo.cbegin(); it != notification.userInfo.cend(); ++it)
+                write(it.key(), it.value());
+        },
+        this);
 }
 
 void RKPanel::beginDragGroup()

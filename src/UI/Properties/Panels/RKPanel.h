@@ -85,6 +85,10 @@ protected:
     void writeEntry(const QString &dictionary, const QString &key, const QVariant &value);
     QVariantMap dictionary(const QString &name) const { return mDictionaries.value(name); }
 
+    // A font size changed on the canvas (a box resized) reaches the style, but only from the one selected
+    // annotation of the panel's tool, the one bound to it.
+    void followFontSizeOfBoundAnnotation();
+
     // A slider drag is one step of the document's undo, from press to release.
     void beginDragGroup();
     void endDragGroup();

@@ -44,19 +44,7 @@ QList<RKPanelField> textFields()
 RKTextUIPropertiesHandler::RKTextUIPropertiesHandler()
     : RKShadowPropertiesHandler(QStringLiteral("RKTextUIPropertiesHandler"), kDictionaryName, textFields())
 {
-    // A size changed on the canvas (a box resized) reaches the tool's style only from the box bound here.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        kAnnotationPropertyChangedFromModalNotification, nullptr,
-        [this](const platform::Notification &notification) {
-            const auto selected = RKEngine::sharedEngine()->selectedObjects();
-            if (selected.size() != 1 || !selected.first() ||
-                dynamic_cast<const void *>(selected.first().get()) != notification.object ||
-                selected.first()->toolId() != styleValue(kToolActionId).toString())
-                return;
-            for (auto it = notification.userInfo.cbegin(); it != notification.userInfo.cend(); ++it)
-                write(it.key(), it.value());
-        },
-        this);
+    followFontSizeOfBoundAnnotation();
     setProperties();
 }
 

@@ -1,8 +1,11 @@
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKShapeText.h"
+#include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "UI/Properties/Panels/RKShapePropertiesHandler.h"
+#include "UI/Properties/Panels/RKTextCustomPropertyViewHandler.h"
 #include "UI/Properties/RKPropertiesManager.h"
 
 #include <QAbstractButton>
@@ -50,8 +53,8 @@ TEST_F(ShapePanel, ItsKeyPathsPairWithTheShapesOwnNamesInOrder)
     RKShapeObject shape;
     const QStringList mine = mPanel->bindableKeyPaths();
     const QStringList theirs = shape.bindableKeyPaths();
-    ASSERT_EQ(mine.size(), 17);
-    ASSERT_GE(theirs.size(), mine.size());
+    ASSERT_EQ(mine.size(), 31);
+    ASSERT_GE(theirs.size(), 17);
     const QStringList names = {
         QStringLiteral("shapeType"),      QStringLiteral("style"),       QStringLiteral("fillStyle"),
         QStringLiteral("fillColor"),      QStringLiteral("startColor"),  QStringLiteral("endColor"),
@@ -61,6 +64,45 @@ TEST_F(ShapePanel, ItsKeyPathsPairWithTheShapesOwnNamesInOrder)
     EXPECT_EQ(mine.at(0), QStringLiteral("mShadowPropDict.kShadowColorKey"));
     EXPECT_EQ(mine.at(5), QStringLiteral("mShapePropertiesDict.kShapeTypeKey"));
     EXPECT_EQ(mine.at(16), QStringLiteral("mShapePropertiesDict.kShadowKey"));
+    EXPECT_EQ(mine.mid(17), RKTextCustomPropertyViewHandler::bindableKeyPathsForPrefix(
+                                QStringLiteral("mShapePropertiesDict")));
+}
+
+// A shape with a text pairs the text section's paths with its text's style; one without pairs only the
+// shape's, so that binding it never reads past its list.
+TEST_F(ShapePanel, AShapeWithATextPairsItsTextStyleAndOneWithoutOnlyItsShape)
+{
+    RKShapeText withText;
+    RKShapeObject plain;
+    const struct {
+        const RKBindable *shape;
+        qsizetype paired;
+    } cases[] = {{&withText, 31}, {&plain, 17}};
+    for (const auto &c : cases) {
+        const std::optional<QStringList> list = mPanel->bindableKeyPathsForObject(c.shape);
+        const QStringList mine = list.value_or(mPanel->bindableKeyPaths());
+        EXPECT_EQ(mine.size(), c.paired);
+        EXPECT_EQ(c.shape->bindableKeyPaths().size(), c.paired);
+    }
+    EXPECT_EQ(mPanel->pairedKeyPath(&withText, QStringLiteral("mShapePropertiesDict.kFontSizeKey")),
+              QStringLiteral("mTextAttributes.fontSize"));
+    EXPECT_EQ(mPanel->pairedKeyPath(&plain, QStringLiteral("mShapePropertiesDict.kFontSizeKey")), QString());
+}
+
+// A bound shape with a text shows its text's size, and a size from the section reaches its text.
+TEST_F(ShapePanel, TheTextSectionShowsAndChangesTheBoundShapesText)
+{
+    RKShapeText shape;
+    shape.textAttributes()->setFontSize(40);
+    // As the engine binds a selected shape: the panel takes the shape's values first.
+    shape.bindObject(mPanel.get());
+    mPanel->bindObject(&shape);
+    ASSERT_NE(mPanel->textSection(), nullptr);
+    EXPECT_EQ(mPanel->textSection()->sizeSlider()->value(), 40);
+    mPanel->updateProperty(18, kFontSizeKey);
+    EXPECT_EQ(shape.textAttributes()->fontSize(), 18);
+    shape.unBindObject(mPanel.get());
+    mPanel->unBindObject(&shape);
 }
 
 TEST_F(ShapePanel, EachFillStyleShowsItsOwnColourControlsAndNoneSwitchesTheFillOff)
