@@ -862,6 +862,18 @@ for kind in ("thumbnail", "thumbnail_cover"):
 
 
 
+# The ground of the palette's organizer page: a flat grey, with a darker one-pixel border under it; paler
+# while the window is not active.
+def ground(width, height, shade):
+    return Picture(width, height).draw(rect(0, 0, width, height), grey(shade))
+
+
+add("Tool_Window_mid", ground(16, 16, 0.74))
+add("Tool_Window_border", ground(16, 1, 0.52))
+add("toolWin_mid_dis", ground(16, 16, 0.86))
+add("toolWin_border_dis", ground(16, 1, 0.70))
+
+
 def main():
     only = set(sys.argv[1:])
     for name, picture in sorted(pictures.items()):

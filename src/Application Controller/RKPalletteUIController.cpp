@@ -2,6 +2,7 @@
 
 #include "UI/RKImageButton.h"
 
+#include "Application Controller/RKPalletteBackgroundImageView.h"
 #include "Application Controller/RKTabViewControl.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/RKDocumentKeys.h"
@@ -92,10 +93,12 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
     mTabViewControl = new RKTabViewControl(this, this);
     column->addWidget(mTabViewControl);
     mPalettes = new QStackedWidget(this);
-    mLibraryPage = new QWidget(mPalettes);
+    // The organizer's page stands on the palette's ground picture.
+    mLibraryPage = new RKPalletteBackgroundImageView(mPalettes);
     mLibraryPage->setObjectName(QStringLiteral("organizerPallete"));
     new QVBoxLayout(mLibraryPage);
-    mLibraryPage->layout()->setContentsMargins(0, 0, 0, 0);
+    // The source list leaves a pixel of the ground at its sides and the ground's border below it.
+    mLibraryPage->layout()->setContentsMargins(1, 0, 1, 8);
     mPalettes->addWidget(mLibraryPage);
     mToolPalletteView = loadToolsUI();
     mPalettes->addWidget(mToolPalletteView);
