@@ -1,6 +1,7 @@
 // A rectangle and a line selected together with Ctrl+A in the real main window, on an X server of the
 // test's own: the palette shows one panel with the sections either carries, its thickness slider dragged
-// through the server changes both in one undo step, and its shadow switch sets both alike.
+// through the server changes both in one undo step, its shadow switch sets both alike, and a fill chosen
+// from its pop-up fills the rectangle only, undone exactly.
 #include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
@@ -16,11 +17,13 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 #include "UI/Properties/Panels/RKPanelView.h"
+#include "support/Core/AnnotationXml.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -186,6 +189,32 @@ int changeBothThroughTheCommonPanel()
                    line->valueForKey(QStringLiteral("shadowCheck")).toBool() == on;
         }))
         return fail("the shadow switch went %s but the two did not follow", on ? "on" : "off");
+
+    // "Solid" chosen from the fill pop-up's list: the rectangle's fill goes on by the shape panel's rule,
+    // the line, which has no fill, stays as it is, and Ctrl+Z gives the rectangle back exactly.
+    const QByteArray shapeXml = testsupport::annotationXml(*shape),
+                     lineXml = testsupport::annotationXml(*line);
+    if (shape->valueForKey(QStringLiteral("style")).toInt() != 0)
+        return fail("the rectangle was drawn with a fill");
+    clickOnScreen(display, fill->mapToGlobal(fill->rect().center()));
+    QAbstractItemView *list = fill->view();
+    if (!testsupport::spinUntil([&] { return list->isVisible(); }))
+        return fail("a click on the fill pop-up opened no list");
+    const QRect solid = list->visualRect(fill->model()->index(fill->findData(2), 0));
+    clickOnScreen(display, list->viewport()->mapToGlobal(solid.center()));
+    if (!testsupport::spinUntil([&] {
+            return shape->valueForKey(QStringLiteral("style")).toInt() == 1 &&
+                   shape->valueForKey(QStringLiteral("fillStyle")).toInt() == 2;
+        }))
+        return fail("the solid fill left the rectangle's fill %d of style %d",
+                    shape->valueForKey(QStringLiteral("style")).toInt(),
+                    shape->valueForKey(QStringLiteral("fillStyle")).toInt());
+    if (testsupport::annotationXml(*line) != lineXml)
+        return fail("the fill reached the line");
+    if (!testsupport::pressKeys(display, {kControlKey, 'z'}) ||
+        !testsupport::spinUntil([&] { return testsupport::annotationXml(*shape) == shapeXml; }))
+        return fail("Ctrl+Z left the rectangle as\n%s\nnot\n%s",
+                    testsupport::annotationXml(*shape).constData(), shapeXml.constData());
     std::printf("the common panel changed both annotations\n");
     return 0;
 }
