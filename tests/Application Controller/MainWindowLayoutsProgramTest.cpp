@@ -178,14 +178,13 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
 
     // A double-click on a cell opens its document beside the palette; the library makes room for it.
     const QRgb opened = kColours[2];
-    doubleClick(shownColours()[opened].centre);
     const auto editorAlone = [&] {
         for (const auto &[colour, shown] : shownColours())
             if (colour == opened ? shown.points < 8 * kCellSamples : shown.points > 0)
                 return false;
         return true;
     };
-    ASSERT_TRUE(testsupport::spinUntil(editorAlone, 30000))
+    ASSERT_TRUE(doubleClickUntil(shownColours()[opened].centre, editorAlone))
         << shownColours()[opened].points << " points of the document\n"
         << logSoFar().data();
 
@@ -245,9 +244,7 @@ TEST_F(RavikLayouts, ViewSortByReordersTheGridByNameEitherWayAndTheOrderIsKeptOv
                                                                                       << logSoFar().data();
 }
 
-// Off until it holds under the whole suite's load: there the document opened by the double-click on the
-// middle cover is not shown within the wait in most runs, while it passes alone every time.
-TEST_F(RavikLayouts, DISABLED_TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpensTheMiddleCover)
+TEST_F(RavikLayouts, TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpensTheMiddleCover)
 {
     constexpr uint32_t kRightKey = 0xff53;
     QByteArray log;
@@ -302,8 +299,7 @@ TEST_F(RavikLayouts, DISABLED_TheLibraryAloneShownAsACoverFlowMovesByTheArrowKey
         << logSoFar().data();
 
     // A double-click on it opens its document beside the palette: no covers are left on the screen.
-    doubleClick(shownColours()[next].centre);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return middleCover(false) == next; }, 30000))
+    EXPECT_TRUE(doubleClickUntil(shownColours()[next].centre, [&] { return middleCover(false) == next; }))
         << logSoFar().data();
 }
 

@@ -166,6 +166,19 @@ protected:
         }
         mServer->sync();
     }
+
+    // Double-clicks the point until what the double click does has come, as a person makes a double click
+    // again that was not taken: under load the second press of a pair now and then never reaches the
+    // program (its input shows the first click alone).
+    bool doubleClickUntil(QPoint point, const std::function<bool()> &done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            doubleClick(point);
+            if (testsupport::spinUntil(done, 15000))
+                return true;
+        }
+        return false;
+    }
 };
 
 } // namespace ravikprogram
