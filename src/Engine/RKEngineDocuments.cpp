@@ -10,6 +10,7 @@
 #include "Engine/RKCaptureResult.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEventHandler.h"
+#include "Engine/RKKeptCapture.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
@@ -104,31 +105,7 @@ void RKEngine::createDocumentWithInfo(const QVariantList &captures, int creation
 
 QString RKEngine::keepRefusedCapture(const QImage &picture, const QByteArray &png, const QString &name)
 {
-    const QString folder = mKeptCapturesFolder.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-                               : mKeptCapturesFolder;
-    const QString base = name.isEmpty() ? QStringLiteral("Capture") : name;
-    QString path;
-    bool kept = QDir().mkpath(folder);
-    if (kept) {
-        path = platform::createUniqueFile(folder, base, QStringLiteral("png"));
-        // A PNG file as it came is kept as it is; anything else is the pixels encoded.
-        const QByteArray bytes =
-            png.startsWith("\x89PNG\r\n\x1a\n")
-                ? png
-                : platform::ImageDestination::encodedImage(picture, platform::kImageTypePNG);
-        kept = !path.isEmpty() && !bytes.isEmpty() && RKPackageFiles::writeFileAtomically(bytes, path);
-    }
-    if (!kept) {
-        if (!path.isEmpty())
-            QFile::remove(path);
-        platform::presentError(platform::localized(QStringLiteral("Capture_Not_Kept_Title")),
-                               platform::localized(QStringLiteral("Capture_Not_Kept_Msg")).arg(folder));
-        return {};
-    }
-    platform::presentError(platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Title")),
-                           platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Msg")).arg(path));
-    return path;
+    return RKKeptCapture::keepOutsideTheLibrary(picture, png, name, mKeptCapturesFolder);
 }
 
 std::shared_ptr<RKImageDocument> RKEngine::createDocumentFromCIImage(const QImage &image, int creationType,

@@ -1,6 +1,7 @@
 #include "Helper/RKDocumentSaveHandler.h"
 
 #include "Document/RKDocumentKeys.h"
+#include "Engine/RKKeptCapture.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCapturedDocument.h"
@@ -129,22 +130,32 @@ QVariantList RKDocumentSaveHandler::saveCapturedImageInfo(const QVariantList &re
             unsaved.append(info);
             continue;
         }
-        if (saveCapturedDocument(*document))
+        switch (saveCapturedDocument(*document)) {
+        case Saved::Yes:
             saved.append(document);
-        else
+            break;
+        case Saved::PackageNotWritten: {
+            const QByteArray png = document->pngData();
+            RKKeptCapture::keepOutsideTheLibrary(png.isEmpty() ? document->documentImage() : QImage(), png,
+                                                 document->documentName());
+            break;
+        }
+        case Saved::RowRefused:
             unsaved.append(info);
+            break;
+        }
     }
     if (mCopyToClipBoard && !saved.isEmpty())
         addToclipBoard({saved.last()});
     return unsaved;
 }
 
-bool RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document)
+RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document)
 {
     const QString path =
         mPathGenerator.documentPathForMediaType(kDocumentMediaTypeImage, document.documentCreationDate());
     if (path.isEmpty())
-        return false;
+        return Saved::PackageNotWritten;
     const QString name = packageName(path);
     document.setDocumentName(name);
 
@@ -156,7 +167,7 @@ bool RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document)
     if (!written || !RKHelperFiles::createFolder(QFileInfo(path).path()) || !QDir().rename(staging, path)) {
         qCWarning(lcHelper) << "the package" << path << "could not be written";
         QDir(staging).removeRecursively();
-        return false;
+        return Saved::PackageNotWritten;
     }
     document.setDocumentPath(path);
 
@@ -173,12 +184,12 @@ bool RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document)
         // A package the database does not list would be a document nobody finds: it goes, and the capture
         // goes to the main application.
         QDir(path).removeRecursively();
-        return false;
+        return Saved::RowRefused;
     }
     qCInfo(lcHelper) << "saved the capture as" << path << (key.isEmpty() ? QString() : key);
     if (!key.isEmpty())
         storeLastSavedDocument(key, kDocumentMediaTypeImage);
-    return true;
+    return Saved::Yes;
 }
 
 bool RKDocumentSaveHandler::addRow(QVariantMap &record, QString &key)

@@ -20,7 +20,9 @@ class UserDefaults;
 // Saves captures and recordings into the library while the main application is away: each becomes a
 // document package in the library and, when the library database exists, a row in it. A capture that
 // cannot become both (package and, with a database, its row) is handed back to the caller, which keeps it
-// for the main application; nothing half-made stays in the library. Main thread only.
+// for the main application, unless its package could not be written at all: the main application could
+// not write it either, so its picture is kept in the pictures folder and the person told where. Nothing
+// half-made stays in the library. Main thread only.
 class RKDocumentSaveHandler {
 public:
     // The library's state as preparing found it.
@@ -43,7 +45,8 @@ public:
     void prepareForSaving();
     void setDocumentsNameList(const QStringList &names) { mPathGenerator.setDocumentNamesList(names); }
     // Saves each capture as an image document, in order, and answers the captures that were not saved
-    // (they must go to the main application instead). Results without a picture are left out with a log
+    // (they must go to the main application instead); one whose package could not be written is kept as
+    // a picture file instead. Results without a picture are left out with a log
     // line: there is nothing to keep.
     QVariantList saveCapturedImageInfo(const QVariantList &results);
     QString generateMovieDocumentPath();
@@ -65,7 +68,14 @@ public:
 
 private:
     std::shared_ptr<RKCapturedDocument> getCapturedDocumentWithInfo(const QVariantMap &info) const;
-    [[nodiscard]] bool saveCapturedDocument(RKCapturedDocument &document);
+    enum class Saved {
+        Yes,
+        // The package could not be written into the library (its disk or folders take none).
+        PackageNotWritten,
+        // Written, but the database did not list it: it was taken out again.
+        RowRefused,
+    };
+    [[nodiscard]] Saved saveCapturedDocument(RKCapturedDocument &document);
     // Inserts the row; answers its key (null without a database), and false when the insert failed.
     bool addRow(QVariantMap &record, QString &key);
     void storeLastSavedDocument(const QString &key, int mediaType);

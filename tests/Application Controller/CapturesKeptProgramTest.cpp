@@ -3,6 +3,7 @@
 #include "Application Controller/RavikProgramFixture.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "support/KeyboardPresser.h"
+#include "support/MountNamespace.h"
 #include "support/NotificationBus.h"
 #include "support/TrayHost.h"
 #include "support/UserInput.h"
@@ -113,21 +114,7 @@ protected:
     // gives a test no such namespace.
     QStringList inAMountNamespace(const QString &mounts) const
     {
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-                                                QStringLiteral("--mount"), QStringLiteral("true")});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0)
-            return {};
-        return {QStringLiteral("unshare"),
-                QStringLiteral("--user"),
-                QStringLiteral("--map-root-user"),
-                QStringLiteral("--mount"),
-                QStringLiteral("sh"),
-                QStringLiteral("-c"),
-                QStringLiteral("mkdir -p \"$1\" && %1 && shift && exec \"$@\"").arg(mounts),
-                QStringLiteral("sh"),
-                imagesFolder()};
+        return testsupport::inAMountNamespace(mounts, imagesFolder());
     }
 
     QString imagesFolder() const { return mLibrary + QStringLiteral("/Images"); }

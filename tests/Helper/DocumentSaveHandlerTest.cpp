@@ -14,6 +14,8 @@
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/CIImage.h"
@@ -381,23 +383,10 @@ TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAn
              createLibraryWithDatabase();
              sql("UPDATE RavikInfo SET DatabaseVersion = '9.0'");
          }},
-        {"only the database's backup is left",
-         [&] {
+        {"only the database's backup is left", [&] {
              ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
              QFile backup(library + QStringLiteral("/Database/.~RavikDatabase.db"));
              ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
-         }},
-        {"the Images folder cannot be made",
-         [&] {
-             ASSERT_TRUE(QDir().mkpath(library));
-             QFile blocker(library + QStringLiteral("/Images"));
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-         }},
-        {"the library cannot be made", [&] {
-             QFile blocker(mRuntime.path() + QStringLiteral("/file"));
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-             library = blocker.fileName() + QStringLiteral("/RavikLibrary.libRavik");
-             defaults->setObject(library, kPackageLoaction);
          }}};
     const QString originalLibrary = library;
     int expectedLaunches = 0;
@@ -427,6 +416,58 @@ TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAn
         helper.reset();
         database()->closeDatabase();
     }
+}
+
+// A package the library's folders do not take could not be written by the main application either: the
+// picture is kept in the pictures folder at once, the person told where, and nothing waits or starts.
+TEST_F(HelperSaving, ACaptureWhosePackageCannotBeWrittenIsKeptInThePicturesFolderAndThePersonToldWhere)
+{
+    const struct {
+        const char *what;
+        std::function<void()> breakLibrary;
+    } cases[] = {{"the Images folder cannot be made",
+                  [&] {
+                      createLibraryWithDatabase();
+                      QFile blocker(library + QStringLiteral("/Images"));
+                      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                  }},
+                 {"the library cannot be made", [&] {
+                      QFile blocker(mRuntime.path() + QStringLiteral("/file"));
+                      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                      library = blocker.fileName() + QStringLiteral("/RavikLibrary.libRavik");
+                      defaults->setObject(library, kPackageLoaction);
+                  }}};
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&](const platform::ErrorReport &report) { reports.append(report); });
+    const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
+    const QString originalLibrary = library;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        library = originalLibrary;
+        defaults->setObject(library, kPackageLoaction);
+        QDir(pictures).removeRecursively();
+        reports.clear();
+        c.breakLibrary();
+        startHelper();
+        helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, png(picture())}}});
+
+        EXPECT_TRUE(helper->pendingActions().isEmpty()) << "nothing waits for the main application";
+        const QStringList kept = QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QString file = pictures + u'/' + kept.first();
+        EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), picture());
+        // The report reaches the presenter from the event loop.
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !reports.isEmpty(); }, 5000));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports.first().title, platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Title")));
+        EXPECT_TRUE(reports.first().message.contains(file)) << reports.first().message.toStdString();
+        EXPECT_FALSE(QFileInfo(library + QStringLiteral("/Images")).isDir() && !packages().isEmpty());
+        EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid());
+        helper.reset();
+        database()->closeDatabase();
+    }
+    EXPECT_EQ(launches(), 0) << "the main application is not started for it";
+    platform::setErrorPresenter(nullptr);
 }
 
 TEST_F(HelperSaving, SeveralCapturesAtOnceGetAPackageAndARowEachAndOnlyTheLastGoesToTheClipboard)

@@ -17,6 +17,8 @@
 #include "Platform/Media/MovieFile.h"
 #include "Preferences/RKUserPreferences.h"
 #include "support/KeyboardPresser.h"
+#include "support/MountNamespace.h"
+#include "support/NotificationBus.h"
 #include "support/XvfbServer.h"
 
 #include <QFileInfo>
@@ -191,6 +193,55 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     database->closeDatabase();
     organizer->resetLibraryState();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}
+
+// The library's Images folder takes no package (read-only where the helper runs): the helper alone keeps the
+// full-screen capture as a picture in the pictures folder, tells where in a desktop notice, and leaves
+// nothing in the library.
+TEST_F(HelperAloneCapture, ACaptureTheLibraryCannotTakeIsKeptInThePicturesFolderWhereTheNoticeSays)
+{
+    auto x = testsupport::XvfbServer::start({QSize(800, 600), true});
+    ASSERT_TRUE(x);
+    testsupport::XvfbServer::Window window;
+    window.rect = QRect(0, 0, 800, 600);
+    window.pixel = [](int px, int) { return px < 400 ? kDesktop : qRgb(200, 200, 40); };
+    window.overrideRedirect = true;
+    ASSERT_NE(x->createWindow(window), 0u);
+    prepareLibraryAndSettings();
+    const QString images = library() + QStringLiteral("/Images");
+    const QStringList wrapper = testsupport::inAMountNamespace(
+        QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\""), images);
+    if (wrapper.isEmpty())
+        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    startHelper(x->displayName(), wrapper, bus.address());
+
+    const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
+    const auto kept = [&] { return QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files); };
+    const QString told = QStringLiteral("The capture was saved outside the library");
+    // Pressed again only while nothing came of the press before.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        x->displayName(), {kShift, kSuper, '3'}, [&] { return !kept().isEmpty() && bus.wasToldOf(told); },
+        30000));
+    for (const QString &name : kept()) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Ravik_Capture 20"))) << name.toStdString();
+        const QString file = pictures + u'/' + name;
+        const QImage read(file);
+        ASSERT_EQ(read.size(), QSize(800, 600)) << name.toStdString();
+        EXPECT_EQ(read.pixel(10, 10), kDesktop);
+        EXPECT_EQ(read.pixel(600, 400), qRgb(200, 200, 40));
+        bool named = false;
+        for (const auto &notice : bus.notifications().notices())
+            named = named || (notice.title == told && notice.text.contains(file));
+        EXPECT_TRUE(named) << name.toStdString();
+    }
+    EXPECT_TRUE(packages().isEmpty()) << packages().join(u' ').toStdString();
+    EXPECT_TRUE(QDir(library() + QStringLiteral("/.HelperSaving"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_FALSE(
+        platform::PropertyList::readFile(helperSettingsFile()).toMap().contains(kLastSavedDocumentDetails));
 }
 
 TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovieDocumentAndARow)

@@ -25,8 +25,10 @@ protected:
     }
 
     // Without a display the helper runs on Qt's offscreen platform, with no hot keys on whatever display
-    // this machine has; with one, on that X display.
-    QProcess *startHelper(const QString &display = {})
+    // this machine has; with one, on that X display. A wrapper (a command line) runs it inside; a session
+    // bus, when named, is the helper's.
+    QProcess *startHelper(const QString &display = {}, const QStringList &wrapper = {},
+                          const QString &sessionBus = {})
     {
         auto *process = new QProcess;
         mProcesses.push_back(process);
@@ -41,9 +43,14 @@ protected:
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             environment.insert(QStringLiteral("DISPLAY"), display);
         }
+        if (!sessionBus.isEmpty())
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
+        if (wrapper.isEmpty())
+            process->start(QStringLiteral(RAVIK_HELPER_PROGRAM), {});
+        else
+            process->start(wrapper.first(), wrapper.mid(1) << QStringLiteral(RAVIK_HELPER_PROGRAM));
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
     }
