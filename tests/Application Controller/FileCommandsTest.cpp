@@ -515,8 +515,11 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     EXPECT_TRUE(controller->isInfoLoaded());
     EXPECT_TRUE(dock->isVisible());
     EXPECT_EQ(panel->parentWidget(), dock);
-    // It slides in to its full width.
-    EXPECT_TRUE(testsupport::spinUntil([&] { return dock->width() >= 300; }));
+    // It slides in to its full width; the views give it room as the layout follows each step.
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        laidOut();
+        return dock->width() >= 300;
+    }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 1);
     EXPECT_TRUE(controller->infoButton()->isChecked());
