@@ -1,9 +1,11 @@
 // A line, a text box and a callout selected together with Ctrl+A in the real main window, on an X server of
 // the test's own: selecting them changes none, the common panel's text section sizes, underlines and sets
 // the font family of the text box and the callout, Ctrl+Z gives each annotation back exactly as it was, and
-// a colour typed into the shared colour dialog colours both texts.
+// a colour typed into the shared colour dialog colours both texts; a solid fill from the common panel fills
+// the callout alone, undone exactly.
 #include "Application Controller/EditorOnScreen.h"
 #include "Engine/DrawableObjects/RKCallout.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
 #include "Engine/RKUndoManager.h"
@@ -209,6 +211,34 @@ int changeTheTextOfAMixedSelection()
     if (testsupport::annotationXml(*shape) != shapeXml)
         return fail("the text colour reached the rectangle");
     dialog->hide();
+
+    // "Solid" chosen from the fill pop-up's list: the callout's bubble is filled by the callout panel's
+    // rule, the line, which has no fill, stays as it is, and Ctrl+Z gives the callout back exactly.
+    auto *fill = qobject_cast<QComboBox *>(view->control(kFillStyleKey));
+    if (!fill || !fill->isVisibleTo(view) || fill->findData(2) < 0)
+        return fail("the common panel offers no solid fill");
+    const QByteArray lineXml = testsupport::annotationXml(*shape),
+                     colouredCallout = testsupport::annotationXml(*callout);
+    const int fillBefore = callout->valueForKey(QStringLiteral("fillStyle")).toInt();
+    if (fillBefore == 2)
+        return fail("the callout was drawn with a solid fill");
+    screen.window.activateWindow();
+    screen.clickWidget(fill);
+    QAbstractItemView *fills = fill->view();
+    if (!testsupport::spinUntil([&] { return fills->isVisible(); }))
+        return fail("a click on the fill pop-up opened no list");
+    const QRect solid = fills->visualRect(fill->model()->index(fill->findData(2), 0));
+    screen.click(fills->viewport()->mapToGlobal(solid.center()));
+    if (!testsupport::spinUntil(
+            [&] { return callout->valueForKey(QStringLiteral("fillStyle")).toInt() == 2; }))
+        return fail("the solid fill left the callout's fill style %d",
+                    callout->valueForKey(QStringLiteral("fillStyle")).toInt());
+    if (testsupport::annotationXml(*shape) != lineXml)
+        return fail("the fill reached the line");
+    if (!testsupport::pressKeys(display, {kControlKey, 'z'}) ||
+        !testsupport::spinUntil([&] { return testsupport::annotationXml(*callout) == colouredCallout; }))
+        return fail("Ctrl+Z left the callout as\n%s\nnot\n%s",
+                    testsupport::annotationXml(*callout).constData(), colouredCallout.constData());
     std::printf(
         "the common panel's text section changed the text box and the callout, and undo gave all back\n");
     return 0;
