@@ -310,17 +310,6 @@ protected:
             << logSoFar().data();
     }
 
-    // Whether a window of that title is on the screen, whichever program's.
-    bool windowTitledIsShown(const QString &title) const
-    {
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        return info.waitForFinished(10000) &&
-               QString::fromUtf8(info.readAllStandardOutput())
-                   .contains(QLatin1Char('"') + title + QStringLiteral("\": ("));
-    }
-
     QProcess *mRavik = nullptr;
     QByteArray mLog;
     uint32_t mDesktop = 0;
@@ -614,8 +603,8 @@ TEST_F(CapturesKept, AFileChosenThroughTheTraysImportFilesItemComesIntoTheLibrar
     EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 1; }, 30000))
         << logSoFar().data();
     // The dialog goes once the event loop deletes it, which may be after the import.
-    EXPECT_TRUE(
-        testsupport::spinUntil([&] { return !windowTitledIsShown(QStringLiteral("Import Files")); }, 10000));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return !windowNamedIsShown(QStringLiteral("Import Files"), QString()); }, 10000));
 }
 
 // Quit chosen in the tray's menu ends the helper with the main application, although the helper is set to

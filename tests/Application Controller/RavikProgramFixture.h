@@ -111,7 +111,9 @@ protected:
 
     bool windowNamedRavikIsShown() const { return windowNamedIsShown(QStringLiteral("Ravik")); }
 
-    bool windowNamedIsShown(const QString &title) const
+    // Whether a window of that title is on the screen, of that program's (its window class) or, with an
+    // empty one, of any.
+    bool windowNamedIsShown(const QString &title, const QString &program = QStringLiteral("Ravik")) const
     {
         QProcess info;
         info.setProcessEnvironment(mEnvironment);
@@ -120,7 +122,8 @@ protected:
             return false;
         const QString tree = QString::fromUtf8(info.readAllStandardOutput());
         for (const QString &line : tree.split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("\"%1\": (\"Ravik\"").arg(title)))
+            if (line.contains(QStringLiteral("\"%1\": (").arg(title) +
+                              (program.isEmpty() ? QString() : QStringLiteral("\"%1\"").arg(program))))
                 return true;
         return false;
     }

@@ -61,11 +61,10 @@ protected:
 TEST_F(RavikLibrarySteps, CollectionsASearchAndTheTrashWithUndoKeepTheLibrarysDatabaseWhole)
 {
     ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({}, &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
     const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar().data();
     const QRect grey = outline().first;
     ASSERT_FALSE(grey.isEmpty());
     EXPECT_EQ(libraryFaults().join(u'\n').toStdString(), "");
