@@ -149,15 +149,18 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
 
     startHelper(x->displayName());
-    // Pressed until the helper has its hot keys (it registers them once it has started).
+    // Pressed until the helper has its hot keys (it registers them once it has started); each press is given
+    // the time a capture takes before the next, so that one taken press gives one capture.
     const QString images = library + QStringLiteral("/Images");
+    const auto captured = [&] {
+        return !QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    };
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
-            if (QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
-                testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
-            return !QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+            testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
+            return testsupport::spinUntil(captured, 5000);
         },
-        30000));
+        60000));
     // The row is written right after the package moves in; the helper notes it in its settings.
     const QString key = lastSaved(0, 10000).value(kDocumentKey).toString();
     ASSERT_FALSE(key.isEmpty());
