@@ -4,6 +4,7 @@
 #include "Document/RKDocumentInfo.h"
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
+#include "Global Declarations/RKUtilities.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
@@ -73,15 +74,6 @@ QStringList tagsFromText(const QString &text)
     return tags;
 }
 
-QString durationText(double seconds)
-{
-    const qint64 whole = qint64(seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 RKInfoController::RKInfoController(RKBrowserViewController *browser, QObject *parent)
@@ -120,6 +112,7 @@ RKInfoController::RKInfoController(RKBrowserViewController *browser, QObject *pa
                     self->changeLibrarySelection(notification);
             },
             this);
+    observeMovieInfo();
 }
 
 RKInfoController::~RKInfoController()
@@ -376,8 +369,13 @@ void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
         mDocSize->setText(
             QStringLiteral("%1 x %2 px").arg(size.width(), 0, 'f', 0).arg(size.height(), 0, 'f', 0));
     updateFileSizeForDocument(document);
-    if (document->documentMediaType() == kDocumentMediaTypeMovie)
-        mDocDuration->setText(durationText(info.documentDuration()));
+    if (document->documentMediaType() == kDocumentMediaTypeMovie) {
+        // The measured length, else the stored seconds; a movie never measured shows zero until it is.
+        const QString duration = document->durationString();
+        mDocDuration->setText(!duration.isEmpty()           ? duration
+                              : info.documentDuration() > 0 ? stringFromTimeInterval(info.documentDuration())
+                                                            : QStringLiteral("00:00:00"));
+    }
     mTags->setText(info.documentTags().join(QStringLiteral(", ")));
     mTags->setCursorPosition(0);
     mDescription->setPlainText(info.documentDescription());
@@ -604,6 +602,8 @@ void RKInfoController::commitField(Field field, bool unticked)
             break;
         }
         changed = true;
+        if (field == Tags)
+            tagMovieFile(document);
     }
     // A smart or search collection may no longer hold what was edited.
     const int type = RKOrganizerHandler::sharedOrganizerHandler()->collectionTypeForKey(mCollectionKey);

@@ -104,6 +104,12 @@ private:
     // Offers the library's tags that begin as the tag being typed (the last of the field's).
     void offerTagCompletions();
     void completeLastTag(const QString &tag);
+    // A movie that landed or was opened gets its pixel size and duration stored the first time they are
+    // known, and shown when the panel shows it.
+    void observeMovieInfo();
+    void updateMovieInfo(const std::shared_ptr<RKDocument> &document);
+    // A movie's tags go onto its movie file too, where file managers read them; a refusal is reported.
+    void tagMovieFile(const std::shared_ptr<RKDocument> &document);
 
     RKBrowserViewController *mBrowser;
     QPointer<QWidget> mInfoView;
