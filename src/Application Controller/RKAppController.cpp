@@ -26,6 +26,8 @@
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Library/Views/RKBrowserProgress.h"
+#include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -42,6 +44,7 @@
 #include "UI/RKErrorHandler.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -530,6 +533,15 @@ void RKAppController::openFiles(const QStringList &files)
     }
     if (mImporter) {
         mImporter(wanted);
+        return;
+    }
+    // As a drop on the grid: the batch shows its progress sheet (or refuses a nearly full disk and says
+    // so). The grid takes nothing while a sheet or another modal window is up; then the library imports
+    // the files without a sheet.
+    if (RKBrowserViewController *browser =
+            mMainUIController ? mMainUIController->browserViewController() : nullptr;
+        browser && !browser->progress()->isSheetVisible() && !QApplication::activeModalWidget()) {
+        browser->setData(wanted);
         return;
     }
     // The library imports them on its worker, as a drop on the browser would.

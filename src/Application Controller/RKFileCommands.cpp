@@ -178,9 +178,13 @@ void RKFileCommands::openFiles(const QStringList &files)
     }
     if (refused.isEmpty())
         return;
+    QStringList names;
+    for (const QString &file : std::as_const(refused))
+        names.append(QFileInfo(file).fileName());
     RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
         platform::localized(QStringLiteral("Import error title")),
-        platform::localized(QStringLiteral("Import error message")),
+        platform::localized(QStringLiteral("Import error message")) + QStringLiteral("\n\n") +
+            platform::localized(QStringLiteral("Import error files")).arg(names.join(QStringLiteral(", "))),
         platform::localized(QStringLiteral("OK")), {}, {}, mController.applicationWindow());
 }
 

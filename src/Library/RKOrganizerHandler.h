@@ -6,6 +6,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSet>
@@ -279,6 +280,8 @@ public:
     // The user stopped the batch: what still waits on the import queue never runs.
     void stopImportAction();
     QList<std::shared_ptr<RKDocument>> cancelledImportDocuments() const;
+    // The files of the last batch that did not become documents, in the order they failed.
+    QStringList failedImportPaths() const;
     // Imports one file dropped on the application's icon, on the caller's thread; null when it fails.
     std::shared_ptr<RKDocument> createDocumentWhenDroppedOnDockIcon(const QString &path);
     // Places image files (or the pictures of packages) into the open image document, the last path at the
@@ -325,6 +328,7 @@ private:
     // Ends the batch for the progress view: it is told to stop and forgotten.
     void stopCallback();
     void showImportErrorAlert();
+    void noteFailedImport(const QString &path);
     // Removes what a failed import left of a document that never got a row.
     void discardFailedImport(const std::shared_ptr<RKDocument> &document);
     void duplicateInSecondaryThread(const QVariantMap &request);
@@ -381,6 +385,9 @@ private:
     platform::FileSyncQueue mImportDurability;
     platform::OperationQueue queue{2};
     QList<std::shared_ptr<RKDocument>> mCancelledImportDocList;
+    QStringList mFailedImportPaths;
+    // The file each queued import came from: the document forgets it once its import ends.
+    QHash<const RKDocument *, QString> mImportSources;
     std::shared_ptr<RKImportCallback> mCallback;
     AlertPresenter mAlertPresenter;
     std::atomic<int> mRunningImports{0};

@@ -141,6 +141,8 @@ void RKOrganizerHandler::importDocumentsAtPath(const QVariantList &entries, int 
     {
         std::lock_guard guard(mLock);
         mCancelledImportDocList.clear();
+        mFailedImportPaths.clear();
+        mImportSources.clear();
     }
     QVariantList arguments{type};
     arguments += entries;
@@ -190,6 +192,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
             }
         } else {
             mImportError = kImportFailed;
+            noteFailedImport(path);
         }
         platform::onMainThread([this, document, type] { sendProgrss(document, type); });
         return document;
@@ -202,12 +205,29 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
         if (document) {
             // Before the import is queued: the row it gets when it completes carries the tags.
             appendTagsToDocument(document, path);
+            {
+                std::lock_guard guard(mLock);
+                mImportSources.insert(document.get(), path);
+            }
             createDocumentUsingThreadPool(document);
             return document;
         }
     }
+    noteFailedImport(path);
     platform::onMainThread([this, type] { sendProgrss(nullptr, type); });
     return nullptr;
+}
+
+void RKOrganizerHandler::noteFailedImport(const QString &path)
+{
+    std::lock_guard guard(mLock);
+    mFailedImportPaths.append(path);
+}
+
+QStringList RKOrganizerHandler::failedImportPaths() const
+{
+    std::lock_guard guard(mLock);
+    return mFailedImportPaths;
 }
 
 std::shared_ptr<RKDocument> RKOrganizerHandler::copyPackageIntoLibrary(const QString &path)
@@ -429,6 +449,11 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     if (importError)
         return;
     const std::shared_ptr<RKDocument> &document = report.document;
+    QString source;
+    {
+        std::lock_guard guard(mLock);
+        source = mImportSources.take(document.get());
+    }
     if (--mCountOfImports <= 0) {
         mCountOfImports = 0;
         importCancelled = false;
@@ -453,10 +478,15 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     // Nothing half-imported stays: the new package and its reserved name go.
     discardFailedImport(document);
     mImportError = kImportFailed;
+    if (!source.isEmpty())
+        noteFailedImport(source);
     const int mediaType = document ? document->documentMediaType() : 0;
     if (checkForDiskSpace()) {
-        if (mCountOfImports > 0)
+        if (mCountOfImports > 0) {
+            // The batch goes on: its progress counts this file as done, or the sheet would wait for it.
+            center().post(kProgressNotification, this, {{KProgressType, 0}, {kStatus, false}});
             return;
+        }
         importError = true;
         stopCallback();
         updateUIAfterImport(mediaType, mDocumentAddingErrorState.load());

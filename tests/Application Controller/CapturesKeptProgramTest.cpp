@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 using namespace ravikprogram;
 
@@ -605,6 +606,50 @@ TEST_F(CapturesKept, AFileChosenThroughTheTraysImportFilesItemComesIntoTheLibrar
     // The dialog goes once the event loop deletes it, which may be after the import.
     EXPECT_TRUE(testsupport::spinUntil(
         [&] { return !windowNamedIsShown(QStringLiteral("Import Files"), QString()); }, 10000));
+}
+
+// Two files chosen through the tray's Import Files item, one of them not a picture: the good one becomes a
+// document, and the alert that reaches the person names the other one.
+TEST_F(CapturesKept, AFileTheLibraryCannotTakeFromTheTraysImportFilesItemIsNamedInTheAlert)
+{
+    constexpr uint32_t kReturnKey = 0xff0d;
+    const QString pictures = path("home") + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 160, 90));
+    ASSERT_TRUE(picture.save(pictures + QStringLiteral("/shot.png")));
+    QFile broken(pictures + QStringLiteral("/broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n");
+    broken.close();
+    std::unique_ptr<testsupport::TrayHost> tray;
+    ASSERT_NO_FATAL_FAILURE(chooseImportFilesFromTheTray(tray));
+    const QString display = mServer->displayName();
+    // Several files are typed into the dialog's name field each in quotes.
+    for (const char c : std::string_view("\"shot.png\" \"broken.png\"")) {
+        if (c == '"')
+            ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, uint32_t(c)}));
+        else
+            ASSERT_TRUE(testsupport::pressKeys(display, {uint32_t(c)}));
+    }
+    ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+    const QString title = QStringLiteral("The import failed");
+    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 30000))
+        << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), 1);
+    // The alert's texts are in the log too, which may come after the alert through the pipe; the line
+    // that names the files ends the message.
+    const QByteArray shownLine = "Error shown: " + title.toUtf8();
+    const auto namesLine = [&] {
+        logSoFar();
+        const qsizetype at = mLog.indexOf(shownLine);
+        const qsizetype names = at < 0 ? -1 : mLog.indexOf("Not added:", at);
+        const qsizetype end = names < 0 ? -1 : mLog.indexOf('\n', names);
+        return end < 0 ? QString() : QString::fromUtf8(mLog.mid(names, end - names));
+    };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !namesLine().isEmpty(); }, 10000))
+        << mLog.right(4000).data();
+    EXPECT_EQ(namesLine(), QStringLiteral("Not added: broken.png"));
 }
 
 // Quit chosen in the tray's menu ends the helper with the main application, although the helper is set to

@@ -334,8 +334,10 @@ TEST_F(FileCommands, OpenHandsTheFilesItCanReadToTheLibraryAndReportsTheOthersOn
     QStringList imported;
     controller->fileCommands()->setImporter([&](const QStringList &files) { imported += files; });
     QStringList alerts;
+    QString message;
     RKErrorHandler::sharedErrorHandler()->setPresenter([&](const RKErrorHandler::Alert &alert) {
         alerts << alert.title;
+        message = alert.message;
         return RKErrorHandler::kDefaultReturn;
     });
 
@@ -358,6 +360,9 @@ TEST_F(FileCommands, OpenHandsTheFilesItCanReadToTheLibraryAndReportsTheOthersOn
     std::sort(imported.begin(), imported.end());
     EXPECT_EQ(imported, (QStringList{good, other}));
     EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("Import error title"))});
+    // The alert names the file it refused, and only that one.
+    EXPECT_TRUE(message.contains(QStringLiteral("Broken.png"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Good.png"))) << message.toStdString();
 
     // Cancelled: nothing goes anywhere.
     imported.clear();

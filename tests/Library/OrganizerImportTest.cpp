@@ -239,6 +239,8 @@ TEST_F(OrganizerImport, AFolderOfMixedFilesBecomesWholeDocumentsAndTheDamagedOne
     EXPECT_EQ(packagesIn(kLibraryImagesFolder).size(), 98);
     EXPECT_EQ(packagesIn(kLibraryVideosFolder).size(), 1);
     EXPECT_FALSE(mOrganizer->documentNameDictionary().contains(QStringLiteral("damaged")));
+    // The damaged file is the one the batch names as not added.
+    EXPECT_EQ(mOrganizer->failedImportPaths(), QStringList{damaged.fileName()});
     // The batch's last report names the document of the array's first entry.
     EXPECT_EQ(
         mBatchEnds.first().value(kDocumentKey).toString(),
@@ -250,6 +252,8 @@ TEST_F(OrganizerImport, AFolderOfMixedFilesBecomesWholeDocumentsAndTheDamagedOne
     if (mSheet->stops == 1) {
         EXPECT_EQ(mSheet->seenAtStop, (QPair<qsizetype, qsizetype>(99, 0)));
     }
+    // Otherwise the damaged file's progress came with the others': the sheet counts every file and ends.
+    EXPECT_EQ(mProgress.size() + mSheet->stops, 100);
     EXPECT_TRUE(mAlerts.isEmpty());
 
     // Read back: a photo stored sideways (orientation 6) opens upright, 8 wide and 16 high.
@@ -383,12 +387,15 @@ TEST_F(OrganizerImport, OneFailedBatchDoesNotKeepTheNextOutOfTheDatabase)
     EXPECT_EQ(mSheet->stops, 1) << "a batch whose last file failed closes its progress view";
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(packagesIn(kLibraryImagesFolder).isEmpty());
+    EXPECT_EQ(mOrganizer->failedImportPaths(), QStringList{broken.fileName()});
 
     const QString good = writePng(QStringLiteral("good.png"), {4, 4}, Qt::red);
     mOrganizer->importDocumentsAtPath({good}, RKOrganizerHandler::kImportBatch);
     ASSERT_TRUE(waitForBatchEnd(2));
     EXPECT_EQ(mBatchEnds.last().value(kDocumentImportErrorState).toInt(), 0);
     EXPECT_EQ(rows().size(), 1);
+    // The next batch names only its own failures.
+    EXPECT_TRUE(mOrganizer->failedImportPaths().isEmpty());
 }
 
 TEST_F(OrganizerImport, APastedPackageWithATakenNameIsRenamedAndKeepsItsType)

@@ -18,6 +18,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -620,7 +621,7 @@ void RKBrowserViewController::refreshBrowserViewInMainThreadForUserInfo(const QV
             }
             if (info.value(kDocumentImportErrorState).isValid() &&
                 info.value(kDocumentImportErrorState).toInt() == -3)
-                putupErrorSheet(-3, kSaveErrorType);
+                putupErrorSheet(-3, kSaveErrorType, failedImportsLine());
         }
     }
     updateFileCountTo(numberOfDocuments(), int(selectionIndexes().size()));
@@ -672,11 +673,24 @@ void RKBrowserViewController::didEndErrorSheetWithReturnCode(int, int)
     mErrorSheetIsVisible = false;
 }
 
-void RKBrowserViewController::putupErrorSheet(int code, int type)
+void RKBrowserViewController::putupErrorSheet(int code, int type, const QString &detail)
 {
     RKOrganizeErrorHandler::sharedOrganizerErrorHandler()->putupErrorSheetWithErrorCode(
-        code, mainWindow(), type, [self = QPointer(this)](int returnCode, int errorType) {
+        code, mainWindow(), type,
+        [self = QPointer(this)](int returnCode, int errorType) {
             if (self)
                 self->didEndErrorSheetWithReturnCode(returnCode, errorType);
-        });
+        },
+        detail);
+}
+
+QString RKBrowserViewController::failedImportsLine() const
+{
+    QStringList names;
+    if (mOrganizer)
+        for (const QString &path : mOrganizer->failedImportPaths())
+            names.append(QFileInfo(path).fileName());
+    if (names.isEmpty())
+        return {};
+    return platform::localized(QStringLiteral("Import error files")).arg(names.join(QStringLiteral(", ")));
 }

@@ -135,7 +135,9 @@ public:
     void errorWhileSavingDocument(const QVariantMap &info);
     void didEndErrorSheetWithReturnCode(int returnCode, int type);
     // The library error alert for a code, on the main window, answered to this controller.
-    void putupErrorSheet(int code, int type);
+    void putupErrorSheet(int code, int type, const QString &detail = {});
+    // The line naming the files the last import batch could not add; empty when it names none.
+    QString failedImportsLine() const;
 
 signals:
     void fileCountChanged(const QString &text);

@@ -7,8 +7,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+Q_LOGGING_CATEGORY(lcOrganizeErrors, "ravik.library.alerts")
+} // namespace
 
 RKOrganizeErrorHandler *RKOrganizeErrorHandler::sharedOrganizerErrorHandler()
 {
@@ -54,12 +59,14 @@ RKOrganizeErrorHandler::textsForCode(qint64 code, const QString &libraryLocation
 }
 
 void RKOrganizeErrorHandler::putupErrorSheetWithErrorCode(qint64 code, QWidget *window, int errorType,
-                                                          Finished finished)
+                                                          Finished finished, const QString &detail)
 {
     const QString location = platform::UserDefaults::standardUserDefaults().stringForKey(kPackageLocationKey);
-    const std::optional<Texts> texts = textsForCode(code, location);
+    std::optional<Texts> texts = textsForCode(code, location);
     if (!texts)
         return;
+    if (!detail.isEmpty())
+        texts->message += QStringLiteral("\n\n") + detail;
     mQueue.append({*texts, window, errorType, std::move(finished)});
     // Shown from the event loop, so the caller goes on at once and hears back when the alert ends.
     if (!mScheduled) {
@@ -91,6 +98,8 @@ void RKOrganizeErrorHandler::showNext()
         }
         Request request = mQueue.takeFirst();
         mShowing = true;
+        qCWarning(lcOrganizeErrors).noquote()
+            << "Error shown:" << request.texts.title << "-" << request.texts.message;
         QWidget *window = request.window && request.window->isVisible() ? request.window.data() : nullptr;
         const int code = RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
             request.texts.title, request.texts.message, platform::localized(QStringLiteral("OK")), {}, {},

@@ -32,8 +32,10 @@ public:
     static bool isSuccess(qint64 code) { return code == 0 || code == 101; }
 
     // Shows the alert for the code on the window (application-modal without one) once nothing else modal
-    // is up. Success codes show nothing and call nothing.
-    void putupErrorSheetWithErrorCode(qint64 code, QWidget *window, int errorType, Finished finished);
+    // is up, with the detail (what failed) on a line of its own under the message. Success codes show
+    // nothing and call nothing.
+    void putupErrorSheetWithErrorCode(qint64 code, QWidget *window, int errorType, Finished finished,
+                                      const QString &detail = {});
     int pendingAlerts() const { return int(mQueue.size()); }
 
 protected:
