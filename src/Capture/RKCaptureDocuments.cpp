@@ -5,6 +5,7 @@
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/RKCaptureResult.h"
+#include "Engine/RKKeptCapture.h"
 #include "Library/RKOrganizerHandler.h"
 
 #include <QVariantMap>
@@ -40,12 +41,19 @@ QList<std::shared_ptr<RKDocument>> createDocumentWithInfo(const QVariantList &re
         }
         if (const auto imageDocument = std::dynamic_pointer_cast<RKImageDocument>(document))
             RKCaptureResult::applyToDocument(info, *imageDocument);
+        // The picture exists nowhere else: refused by the library, or its package not written after all,
+        // it is kept as a file and the person told where.
+        const auto keep = [picture = RKCaptureResult::shownImage(info),
+                           png = RKCaptureResult::encodedImage(info), name = document->documentName()] {
+            RKKeptCapture::keepOutsideTheLibrary(picture, png, name);
+        };
         const int result = organizer->addDocument(document);
         if (result != RKOrganizerHandler::kResultOK && result != RKOrganizerHandler::kResultDone) {
             qCWarning(lcCapture) << "the library did not take a captured document:" << result;
+            keep();
             continue;
         }
-        organizer->saveDocumentInSecondaryThread(document);
+        organizer->saveNewDocumentInSecondaryThread(document, keep);
         made.append(document);
     }
     return made;

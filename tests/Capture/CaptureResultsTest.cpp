@@ -7,6 +7,7 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Imaging/ImagePixels.h"
 #include "support/Library/OrganizerFixture.h"
@@ -17,6 +18,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -182,4 +187,60 @@ TEST_F(CaptureResults, TwoSavesAskedForTogetherWriteTheDocumentOnce)
     QFile stored(originals.next());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), file);
+}
+
+// Without a main window to take them, capture results become documents here; one the library refuses, or
+// whose package cannot be written, is kept as a PNG in the pictures folder and the person told where, and
+// the library keeps no document of it.
+TEST_F(CaptureResults, ACaptureTheLibraryCannotTakeIsKeptInThePicturesFolderAndThePersonToldWhere)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> refuse;
+        std::function<void()> undo;
+    };
+    const QString images = mLibrary + QStringLiteral("/Images");
+    const Case cases[] = {
+        {"the row refused",
+         [&] {
+             ASSERT_EQ(executeAsAnotherProgram("CREATE TRIGGER refuse BEFORE INSERT ON Documents BEGIN "
+                                               "SELECT RAISE(ABORT, 'no'); END"),
+                       SQLITE_OK);
+         },
+         [&] { ASSERT_EQ(executeAsAnotherProgram("DROP TRIGGER refuse"), SQLITE_OK); }},
+        {"the package not written",
+         [&] {
+             QDir(images).removeRecursively();
+             QFile file(images);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         [&] { QFile::remove(images); }},
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&reports](const platform::ErrorReport &report) { reports.append(report); });
+    const QString told = QStringLiteral("The capture was saved outside the library");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        ASSERT_NO_FATAL_FAILURE(c.refuse());
+        const size_t before = mOrganizer->documentCount();
+        handler->captureDidEndWithInfo({QVariantMap{{QStringLiteral("CapturedImage"), png(40, 30)}}});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !reports.isEmpty(); }, 10000));
+        EXPECT_EQ(reports.first().title, told);
+        const QStringList kept = QDir(home.filePath(QStringLiteral("Pictures"))).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        const QString file = home.filePath(QStringLiteral("Pictures/") + kept.first());
+        EXPECT_EQ(QImage(file).size(), QSize(40, 30));
+        EXPECT_TRUE(reports.first().message.contains(file)) << reports.first().message.toStdString();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return mOrganizer->documentCount() == before; }, 10000));
+        QFile::remove(file);
+        ASSERT_NO_FATAL_FAILURE(c.undo());
+    }
+    platform::setErrorPresenter(nullptr);
+    qputenv("HOME", savedHome);
+    EXPECT_EQ(shell.failures, 0);
 }
