@@ -1,27 +1,13 @@
 #include "Application Controller/RKApplicationExt.h"
 
-#include "Engine/RKEvent.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QAction>
-#include <QKeyEvent>
-#include <QWidget>
-#include <QWindow>
 
 namespace {
 
-constexpr int kKeypadEnterKeyCode = 76;
 const char *const kTerminateItemProperty = "RKTerminateItem";
-
-// Windows are matched by class name; the first in list order wins.
-QWidget *firstWidgetOfClass(const QList<QWidget *> &widgets, const char *className)
-{
-    for (QWidget *widget : widgets)
-        if (qstrcmp(widget->metaObject()->className(), className) == 0)
-            return widget;
-    return nullptr;
-}
 
 } // namespace
 
@@ -101,45 +87,7 @@ bool RKApplicationExt::notify(QObject *receiver, QEvent *event)
         return true;
     // Each key event reaches its window first and the focused view after; the filter acts on the first.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver &&
-        receiver->isWindowType() && filterKeyEvent(receiver, event))
+        receiver->isWindowType() && mKeyFilter.filterKeyEvent(receiver, event))
         return true;
     return QApplication::notify(receiver, event);
-}
-
-bool RKApplicationExt::filterKeyEvent(QObject *, QEvent *event)
-{
-    const auto *key = static_cast<QKeyEvent *>(event);
-    const int keyCode = RKEvent::keyCodeForQtKey(key->key());
-    const uint64_t flags = RKEvent::modifierFlagsForQt(int(key->modifiers()));
-    const uint64_t supportChord = kCommandKeyMask | kAlternateKeyMask | kControlKeyMask;
-    if (event->type() == QEvent::KeyPress && keyCode == kLetterIKeyCode &&
-        (flags & supportChord) == supportChord) {
-        if (mKeyRouting.copyInfo)
-            mKeyRouting.copyInfo();
-        return false;
-    }
-    if (activeModalWidget())
-        return false;
-    if (mKeyRouting.isTimedCaptureInProgress &&
-        (keyCode == kEscapeKeyCode || keyCode == kReturnKeyCode || keyCode == kKeypadEnterKeyCode) &&
-        mKeyRouting.isTimedCaptureInProgress()) {
-        if (mKeyRouting.handleEvent)
-            mKeyRouting.handleEvent(keyCode);
-        if (QWidget *countdown = firstWidgetOfClass(topLevelWidgets(), "RKWindow"))
-            QApplication::notify(countdown, event);
-        return false;
-    }
-    if (!mAppWindow)
-        return false;
-    QList<QWidget *> children;
-    for (QWidget *widget : topLevelWidgets())
-        if (widget != mAppWindow && widget->isVisible() && widget->parentWidget() == mAppWindow)
-            children.append(widget);
-    QWidget *overlay = firstWidgetOfClass(children, "RKTransparentWindow");
-    if (!overlay)
-        return false;
-    QApplication::notify(overlay, event);
-    // The overlay alone moves with the arrows and takes the space bar.
-    return keyCode == kLeftArrowKeyCode || keyCode == kRightArrowKeyCode || keyCode == kUpArrowKeyCode ||
-           keyCode == kDownArrowKeyCode || keyCode == kSpaceKeyCode;
 }

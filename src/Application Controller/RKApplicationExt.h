@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Application Controller/RKKeyFilter.h"
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class QAction;
 class RKAppStatus;
@@ -21,9 +22,6 @@ class RKApplicationExt : public QApplication {
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled)
 
 public:
-    // Virtual key codes the filter looks at.
-    static constexpr int kLetterIKeyCode = 34;
-
     RKApplicationExt(int &argc, char **argv);
 
     bool enabled() const { return mEnabled; }
@@ -35,8 +33,8 @@ public:
     QMenuBar *inactiveAppMenu() const { return rk_inactiveAppMenu; }
     void setAppMenu(QMenuBar *menu) { rk_appMenu = menu; }
     void setInactiveAppMenu(QMenuBar *menu) { rk_inactiveAppMenu = menu; }
-    QWidget *appWindow() const { return mAppWindow; }
-    void setAppWindow(QWidget *window) { mAppWindow = window; }
+    QWidget *appWindow() const { return mKeyFilter.appWindow(); }
+    void setAppWindow(QWidget *window) { mKeyFilter.setAppWindow(window); }
     RKAppStatus *appStatus();
 
     // False for every item while switched off; the quit item only while no modal window runs; any other
@@ -46,15 +44,8 @@ public:
     static bool isTerminateItem(const QAction *item);
 
     // What the key filter asks of the application controller.
-    struct KeyRouting {
-        // A timed capture counts down in the helper (asked over the link; false without one).
-        std::function<bool()> isTimedCaptureInProgress;
-        // Hands a virtual key code to the helper.
-        std::function<void(int keyCode)> handleEvent;
-        // Collects the support information (Control-Option-Command-I).
-        std::function<void()> copyInfo;
-    };
-    void setKeyRouting(KeyRouting routing) { mKeyRouting = std::move(routing); }
+    using KeyRouting = RKKeyFilter::KeyRouting;
+    void setKeyRouting(KeyRouting routing) { mKeyFilter.setKeyRouting(std::move(routing)); }
 
     // The filter. Receivers are windows (the first delivery of every input event) or widgets.
     bool notify(QObject *receiver, QEvent *event) override;
@@ -63,12 +54,10 @@ public:
     static bool isInputEvent(const QEvent *event);
 
 private:
-    bool filterKeyEvent(QObject *receiver, QEvent *event);
-
     bool mEnabled = true;
     RKAppStatus *rk_AppStatus = nullptr;
     QPointer<QMenuBar> rk_appMenu;
     QPointer<QMenuBar> rk_inactiveAppMenu;
-    QPointer<QWidget> mAppWindow;
-    KeyRouting mKeyRouting;
+    RKKeyFilter mKeyFilter{
+        [this](QObject *receiver, QEvent *event) { QApplication::notify(receiver, event); }};
 };

@@ -311,6 +311,40 @@ protected:
             << logSoFar().data();
     }
 
+    // The line of the logged alert of that title that starts so, once the log has it (it may come after
+    // the alert through the pipe); empty when none comes.
+    QString lineOfTheAlert(const QString &title, const QByteArray &start)
+    {
+        const QByteArray shown = "Error shown: " + title.toUtf8();
+        QString line;
+        testsupport::spinUntil(
+            [&] {
+                logSoFar();
+                const qsizetype at = mLog.indexOf(shown);
+                const qsizetype from = at < 0 ? -1 : mLog.indexOf(start, at);
+                const qsizetype end = from < 0 ? -1 : mLog.indexOf('\n', from);
+                if (end >= 0)
+                    line = QString::fromUtf8(mLog.mid(from, end - from));
+                return end >= 0;
+            },
+            10000);
+        return line;
+    }
+
+    // A good picture and a file of the same kind that is none, in the pictures folder.
+    void writeAGoodAndABrokenPicture()
+    {
+        const QString pictures = path("home") + QStringLiteral("/Pictures");
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(qRgb(20, 160, 90));
+        ASSERT_TRUE(picture.save(pictures + QStringLiteral("/shot.png")));
+        QFile broken(pictures + QStringLiteral("/broken.png"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("\x89PNG\r\n\x1a\n");
+        broken.close();
+    }
+
     QProcess *mRavik = nullptr;
     QByteArray mLog;
     uint32_t mDesktop = 0;
@@ -613,15 +647,7 @@ TEST_F(CapturesKept, AFileChosenThroughTheTraysImportFilesItemComesIntoTheLibrar
 TEST_F(CapturesKept, AFileTheLibraryCannotTakeFromTheTraysImportFilesItemIsNamedInTheAlert)
 {
     constexpr uint32_t kReturnKey = 0xff0d;
-    const QString pictures = path("home") + QStringLiteral("/Pictures");
-    ASSERT_TRUE(QDir().mkpath(pictures));
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(qRgb(20, 160, 90));
-    ASSERT_TRUE(picture.save(pictures + QStringLiteral("/shot.png")));
-    QFile broken(pictures + QStringLiteral("/broken.png"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("\x89PNG\r\n\x1a\n");
-    broken.close();
+    ASSERT_NO_FATAL_FAILURE(writeAGoodAndABrokenPicture());
     std::unique_ptr<testsupport::TrayHost> tray;
     ASSERT_NO_FATAL_FAILURE(chooseImportFilesFromTheTray(tray));
     const QString display = mServer->displayName();
@@ -637,19 +663,26 @@ TEST_F(CapturesKept, AFileTheLibraryCannotTakeFromTheTraysImportFilesItemIsNamed
     EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 30000))
         << logSoFar().data();
     EXPECT_EQ(imagePackages().size(), 1);
-    // The alert's texts are in the log too, which may come after the alert through the pipe; the line
-    // that names the files ends the message.
-    const QByteArray shownLine = "Error shown: " + title.toUtf8();
-    const auto namesLine = [&] {
-        logSoFar();
-        const qsizetype at = mLog.indexOf(shownLine);
-        const qsizetype names = at < 0 ? -1 : mLog.indexOf("Not added:", at);
-        const qsizetype end = names < 0 ? -1 : mLog.indexOf('\n', names);
-        return end < 0 ? QString() : QString::fromUtf8(mLog.mid(names, end - names));
-    };
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !namesLine().isEmpty(); }, 10000))
-        << mLog.right(4000).data();
-    EXPECT_EQ(namesLine(), QStringLiteral("Not added: broken.png"));
+    EXPECT_EQ(lineOfTheAlert(title, "Not added:"), QStringLiteral("Not added: broken.png"));
+}
+
+// A second start hands its files to the running main application and ends; the file that is no picture is
+// named in the alert, the other one becomes a document.
+TEST_F(CapturesKept, AFileASecondStartHandsOverThatTheLibraryCannotTakeIsNamedInTheAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(writeAGoodAndABrokenPicture());
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
+    const QString pictures = path("home") + QStringLiteral("/Pictures/");
+    QProcess *second =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM),
+              {pictures + QStringLiteral("shot.png"), pictures + QStringLiteral("broken.png")}, mEnvironment);
+    ASSERT_TRUE(hasFinished(second, 30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    const QString title = QStringLiteral("The import failed");
+    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 30000))
+        << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), 1);
+    EXPECT_EQ(lineOfTheAlert(title, "Not added:"), QStringLiteral("Not added: broken.png"));
 }
 
 // Quit chosen in the tray's menu ends the helper with the main application, although the helper is set to
