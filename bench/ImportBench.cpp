@@ -89,7 +89,7 @@ void BM_Import100Screenshots(benchmark::State &state)
 
         state.PauseTiming();
         platform::NotificationCenter::defaultCenter().removeObserver(&ended);
-        QList<QVariantMap> records;
+        QList<RKDocumentRecord> records;
         database->readDocumentInfos(records);
         if (records.size() != kScreenshots)
             state.SkipWithError("not every screenshot became a document");

@@ -87,14 +87,12 @@ void BM_ReadCollectionDocuments(benchmark::State &state)
 
     const bool inOneTransaction = state.range(0) == 1;
     for (auto _ : state) {
-        QVariantList documents;
+        QList<RKDocumentRecord> documents;
         documents.reserve(keys.size());
         const auto readAll = [&] {
             for (const QString &key : keys) {
-                QVariantMap record;
-                if (!database->readDocumentInfo(record, key))
+                if (!database->readDocumentInfo(documents.emplace_back(), key))
                     return 1;
-                documents.append(record);
             }
             return static_cast<int>(RKDatabaseInterface::kResultDone);
         };
@@ -127,7 +125,7 @@ void BM_ReadAllDocumentRecords(benchmark::State &state)
     const QStringList keys = keysOf(records);
     records.clear();
     for (auto _ : state) {
-        QList<QVariantMap> documents;
+        QList<RKDocumentRecord> documents;
         if (!database->readDocumentInfos(documents, state.range(0) == 1 ? keys : QStringList()) ||
             documents.size() != kDocumentCount)
             state.SkipWithError("the records were not all read");

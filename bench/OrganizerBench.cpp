@@ -197,13 +197,11 @@ void BM_AdoptUnlistedPackages(benchmark::State &state)
     makeLibrary();
     openLibrary();
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
-    QList<QVariantMap> rows;
+    QList<RKDocumentRecord> rows;
     database->readDocumentInfos(rows);
-    for (const QVariantMap &row : std::as_const(rows)) {
-        const QString folder =
-            row.value(kDocumentMediaType).toInt() == 1 ? kLibraryVideosFolder : kLibraryImagesFolder;
-        QDir().mkdir(libraryPath() + u'/' + folder + u'/' + row.value(kDocumentName).toString() +
-                     QStringLiteral(".ravik"));
+    for (const RKDocumentRecord &row : std::as_const(rows)) {
+        const QString folder = row.mediaType == 1 ? kLibraryVideosFolder : kLibraryImagesFolder;
+        QDir().mkdir(libraryPath() + u'/' + folder + u'/' + row.name + QStringLiteral(".ravik"));
     }
     // Settled folders, as a library is between two starts.
     const timespec settled{QDateTime::currentSecsSinceEpoch() - 3600, 0};

@@ -101,26 +101,26 @@ QString RKDatabaseInterface::databaseTextFromDate(const QDateTime &date)
 
 namespace {
 
-int digitsAt(const QString &text, qsizetype from, qsizetype count)
+int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
 {
     int value = 0;
     for (qsizetype index = from; index < from + count; ++index) {
-        const char16_t c = text.at(index).unicode();
-        if (c < u'0' || c > u'9')
+        const char c = text.at(index);
+        if (c < '0' || c > '9')
             return -1;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
 
-// The text form the library writes, "yyyy-MM-dd HH:mm:ss" with optional milliseconds, read without Qt's
-// general parser; null for anything else.
-QDateTime parseFixedDate(const QString &text)
+// The text form the library writes, "yyyy-MM-dd HH:mm:ss" with optional milliseconds, read from its bytes
+// without Qt's general parser; null for anything else.
+QDateTime parseFixedDate(QByteArrayView text)
 {
     if (text.size() != 19 && text.size() != 23)
         return {};
-    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
-        text.at(16) != u':' || (text.size() == 23 && text.at(19) != u'.'))
+    if (text.at(4) != '-' || text.at(7) != '-' || text.at(10) != ' ' || text.at(13) != ':' ||
+        text.at(16) != ':' || (text.size() == 23 && text.at(19) != '.'))
         return {};
     const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
     const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
@@ -142,18 +142,31 @@ QDateTime parseFixedDate(const QString &text)
     return QDateTime(date, time, Qt::OffsetFromUTC, found.value());
 }
 
-} // namespace
-
-QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
+QDateTime dateFromGeneralText(const QString &text)
 {
-    QDateTime date = parseFixedDate(text);
-    if (!date.isValid())
-        date = QDateTime::fromString(text, kDatabaseDateFormat);
+    QDateTime date = QDateTime::fromString(text, kDatabaseDateFormat);
     if (!date.isValid())
         date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!date.isValid())
         date = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
     return date;
+}
+
+} // namespace
+
+QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
+{
+    const QDateTime date = parseFixedDate(text.toLatin1());
+    return date.isValid() ? date : dateFromGeneralText(text);
+}
+
+QDateTime RKDatabaseInterface::dateFromDatabaseColumn(sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const QDateTime date = parseFixedDate(QByteArrayView(text, sqlite3_column_bytes(statement, column)));
+    return date.isValid() ? date : dateFromGeneralText(readTextColumn(statement, column));
 }
 
 // Connection
@@ -952,7 +965,7 @@ int RKDatabaseInterface::deleteDocumentForKey(const QString &key)
     return code;
 }
 
-bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &key)
+bool RKDatabaseInterface::readDocumentInfo(RKDocumentRecord &record, const QString &key)
 {
     std::lock_guard guard(mLock);
     sqlite3_stmt *statement = readDocumentsFromDocumentTableStmt;
@@ -968,33 +981,38 @@ bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &k
     return found;
 }
 
-bool RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const
+bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &key)
 {
-    const auto setTextIfPresent = [&](const QString &recordKey, int column) {
-        if (sqlite3_column_type(statement, column) != SQLITE_NULL)
-            record.insert(recordKey, readTextColumn(statement, column));
-    };
-    record.insert(kDocumentKey, readTextColumn(statement, 0));
-    record.insert(kDocumentName, readTextColumn(statement, 1));
-    record.insert(kDocumentType, sqlite3_column_int(statement, 2));
-    record.insert(kDocumentState, sqlite3_column_int(statement, 3));
-    const QDateTime creationDate = dateFromDatabaseText(readTextColumn(statement, 4));
-    if (creationDate.isValid())
-        record.insert(kDocumentCreationDate, creationDate);
-    record.insert(kDocumentIsAnnotated, sqlite3_column_int(statement, 5));
-    setTextIfPresent(kDocumentDescription, 6);
-    setTextIfPresent(kDocumentURL, 7);
-    const bool tagged = sqlite3_column_int(statement, 8) == 1;
-    record.insert(kDocumentMediaType, sqlite3_column_int(statement, 9));
-    setTextIfPresent(kDocumentTitle, 10);
-    setTextIfPresent(kDocumentSize, 11);
-    record.insert(kDocumentDuration, sqlite3_column_int(statement, 12));
-    setTextIfPresent(kMovieName, 13);
-    setTextIfPresent(kDocumentDurationString, 14);
-    return tagged;
+    RKDocumentRecord read;
+    if (!readDocumentInfo(read, key))
+        return false;
+    record.insert(read.toMap());
+    return true;
 }
 
-bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key)
+void RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
+                                            RecordColumns columns)
+{
+    if (columns == RecordColumns::All)
+        record.key = readTextColumn(statement, 0);
+    record.name = readTextColumn(statement, 1);
+    record.type = sqlite3_column_int(statement, 2);
+    record.state = sqlite3_column_int(statement, 3);
+    record.creationDate = dateFromDatabaseColumn(statement, 4);
+    record.isAnnotated = sqlite3_column_int(statement, 5);
+    record.description = readTextColumn(statement, 6);
+    record.url = readTextColumn(statement, 7);
+    record.tagged = sqlite3_column_int(statement, 8) == 1;
+    record.mediaType = sqlite3_column_int(statement, 9);
+    record.title = readTextColumn(statement, 10);
+    record.size = readTextColumn(statement, 11);
+    record.duration = sqlite3_column_int(statement, 12);
+    record.movieName = readTextColumn(statement, 13);
+    record.durationString = readTextColumn(statement, 14);
+}
+
+bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, RKDocumentRecord &record,
+                                             const QString &key)
 {
     bindValues(statement, {key});
     const int code = sqlite3_step(statement);
@@ -1004,24 +1022,21 @@ bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, QVariantMa
         sqlite3_reset(statement);
         return false;
     }
-    const bool tagged = fillRecordFromRow(statement, record);
+    fillRecordFromRow(statement, record);
     sqlite3_reset(statement);
 
-    QVariantList shareCodes;
-    readExportsIntoArray(shareCodes, key);
-    record.insert(kDocumentPublishType, shareCodes);
-    QVariantMap uploadURLs;
-    readUploadURLsIntoDictionary(uploadURLs, key);
-    record.insert(kDocUploadURL, uploadURLs);
-    if (tagged) {
-        QStringList tags;
-        readTagsIntoArray(tags, key);
-        record.insert(kDocumentTags, tags);
-    }
+    record.shareCodes.clear();
+    readRows(cachedStatement(kSelectExports), {key},
+             [&](sqlite3_stmt *row) { record.shareCodes.append(sqlite3_column_int(row, 0)); });
+    record.uploadURLs.clear();
+    readUploadURLsIntoDictionary(record.uploadURLs, key);
+    record.tags.clear();
+    if (record.tagged)
+        readTagsIntoArray(record.tags, key);
     return true;
 }
 
-bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys)
+bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, const QStringList &keys)
 {
     std::lock_guard guard(mLock);
     if (!mDataBaseConnection)
@@ -1030,12 +1045,9 @@ bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const Q
     // key, so reading them per record would scan each of them once per document.
     const bool ownTransaction =
         sqlite3_get_autocommit(mDataBaseConnection) != 0 && isSuccess(executeRaw(kBeginReadTransaction));
-    QHash<QString, QVariantList> shareCodes;
+    QHash<QString, QList<int>> shareCodes;
     QHash<QString, QVariantMap> uploadURLs;
     QHash<QString, QStringList> tags;
-    QHash<QString, qsizetype> positions;
-    QList<QVariantMap> found;
-    QList<bool> tagged;
     bool read = readRows(cachedStatement(kSelectAllExports), {}, [&](sqlite3_stmt *row) {
         shareCodes[readTextColumn(row, 0)].append(sqlite3_column_int(row, 1));
     });
@@ -1048,35 +1060,89 @@ bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const Q
     read = read && readRows(cachedStatement(kSelectAllTagRows), {}, [&](sqlite3_stmt *row) {
                tags[readTextColumn(row, 0)].append(readTextColumn(row, 1));
            });
-    const QSet<QString> wanted(keys.begin(), keys.end());
-    read = read && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
-               if (!wanted.isEmpty() && !wanted.contains(readTextColumn(row, 0)))
-                   return;
-               QVariantMap record;
-               tagged.append(fillRecordFromRow(row, record));
-               positions.insert(record.value(kDocumentKey).toString(), found.size());
-               found.append(record);
-           });
-    if (ownTransaction)
-        executeRaw(kEndTransaction);
-    if (!read)
-        return false;
-    for (qsizetype index = 0; index < found.size(); ++index) {
-        QVariantMap &record = found[index];
-        const QString key = record.value(kDocumentKey).toString();
-        record.insert(kDocumentPublishType, shareCodes.value(key));
-        record.insert(kDocUploadURL, uploadURLs.value(key));
-        if (tagged.at(index))
-            record.insert(kDocumentTags, tags.value(key));
-    }
+    const qsizetype listedBefore = records.size();
+    // With keys, each row goes to the first place of its key in the list.
+    QHash<QString, qsizetype> places;
+    std::vector<qsizetype> firstPlaces;
+    std::vector<RKDocumentRecord> found(size_t(keys.size()));
+    std::vector<bool> placed(size_t(keys.size()), false);
     if (keys.isEmpty()) {
-        records.append(found);
+        readRows(cachedStatement(kCountDocumentRows), {}, [&](sqlite3_stmt *row) {
+            records.reserve(listedBefore + qsizetype(sqlite3_column_int64(row, 0)));
+        });
     } else {
-        for (const QString &key : keys) {
-            if (const auto position = positions.constFind(key); position != positions.constEnd())
-                records.append(found.at(position.value()));
+        places.reserve(keys.size());
+        firstPlaces.reserve(size_t(keys.size()));
+        for (qsizetype index = 0; index < keys.size(); ++index) {
+            auto place = places.constFind(keys.at(index));
+            if (place == places.constEnd())
+                place = places.insert(keys.at(index), index);
+            firstPlaces.push_back(place.value());
         }
     }
+    // Held once for the whole pass, so that the many column reads below only re-enter it.
+    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
+    sqlite3_mutex_enter(connectionMutex);
+    read = read && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
+               if (keys.isEmpty()) {
+                   fillRecordFromRow(row, records.emplace_back());
+                   return;
+               }
+               QString key = readTextColumn(row, 0);
+               const auto place = places.constFind(key);
+               if (place == places.constEnd() || placed[size_t(place.value())])
+                   return;
+               RKDocumentRecord &record = found[size_t(place.value())];
+               record.key = std::move(key);
+               fillRecordFromRow(row, record, RecordColumns::AfterKey);
+               placed[size_t(place.value())] = true;
+           });
+    sqlite3_mutex_leave(connectionMutex);
+    if (ownTransaction)
+        executeRaw(kEndTransaction);
+    if (!read) {
+        records.resize(listedBefore);
+        return false;
+    }
+    const auto addSideRows = [&](RKDocumentRecord &record) {
+        if (!shareCodes.isEmpty())
+            record.shareCodes = shareCodes.value(record.key);
+        if (!uploadURLs.isEmpty())
+            record.uploadURLs = uploadURLs.value(record.key);
+        if (record.tagged)
+            record.tags = tags.value(record.key);
+    };
+    if (keys.isEmpty()) {
+        for (qsizetype index = listedBefore; index < records.size(); ++index)
+            addSideRows(records[index]);
+        return true;
+    }
+    records.reserve(listedBefore + keys.size());
+    // A key listed again comes after its first place, whose record is then in the list already.
+    std::vector<qsizetype> listedAt(found.size(), -1);
+    for (qsizetype index = 0; index < keys.size(); ++index) {
+        const size_t first = size_t(firstPlaces[size_t(index)]);
+        if (!placed[first])
+            continue;
+        if (listedAt[first] < 0) {
+            addSideRows(found[first]);
+            listedAt[first] = records.size();
+            records.append(std::move(found[first]));
+        } else {
+            records.append(records.at(listedAt[first]));
+        }
+    }
+    return true;
+}
+
+bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys)
+{
+    QList<RKDocumentRecord> read;
+    if (!readDocumentInfos(read, keys))
+        return false;
+    records.reserve(records.size() + read.size());
+    for (const RKDocumentRecord &record : std::as_const(read))
+        records.append(record.toMap());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Library/RKDocumentRecord.h"
 #include "Library/RKKeyGenerator.h"
 #include "Library/RKQueryColumns.h"
 
@@ -108,9 +109,15 @@ public:
     int writePackageRows(QVariantList &records);
     int deleteDocuments(const QStringList &keys);
     int deleteDocumentForKey(const QString &key);
+    // The row of the key with its share history, upload addresses and tags (only for a row marked
+    // tagged); false when there is no such row or it cannot be read.
+    bool readDocumentInfo(RKDocumentRecord &record, const QString &key);
+    // The same record under its keys (RKDocumentRecord::toMap), inserted into the map.
     bool readDocumentInfo(QVariantMap &record, const QString &key);
     // The records of the given keys in that order (every document in row order when none is given), as
-    // readDocumentInfo makes them, read in one pass; false, appending nothing, when the read fails.
+    // readDocumentInfo makes them, read in one pass over each table; false, appending nothing, when the
+    // read fails.
+    bool readDocumentInfos(QList<RKDocumentRecord> &records, const QStringList &keys = {});
     bool readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys = {});
     QString documentKeyForDocumentWithName(const QString &name);
     int writeDocumentState(bool state, const QStringList &keys);
@@ -182,6 +189,7 @@ public:
     // The text form of creation dates, local time.
     static QString databaseTextFromDate(const QDateTime &date);
     static QDateTime dateFromDatabaseText(const QString &text);
+    static QDateTime dateFromDatabaseColumn(sqlite3_stmt *statement, int column);
 
 private:
     std::atomic<int> mBusyTimeoutMs{kBusyTimeoutMs};
@@ -213,9 +221,12 @@ private:
                                    const std::function<sqlite3_stmt *(const char *)> &statementFor,
                                    RKQueryColumns &columns, const QString &key,
                                    const std::atomic<bool> *stop);
-    bool readDocumentRecord(sqlite3_stmt *statement, QVariantMap &record, const QString &key);
-    // The columns of one Documents row; answers whether the row is marked tagged.
-    bool fillRecordFromRow(sqlite3_stmt *statement, QVariantMap &record) const;
+    bool readDocumentRecord(sqlite3_stmt *statement, RKDocumentRecord &record, const QString &key);
+    // The columns of one Documents row (the tagged mark included; the tags are read apart); with
+    // RecordColumns::AfterKey, all but the key, which the caller has read.
+    enum class RecordColumns { All, AfterKey };
+    static void fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
+                                  RecordColumns columns = RecordColumns::All);
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     // The query columns as the file holds them now: reloaded after another process wrote, refreshed for
     // the documents this process changed. False when they cannot answer now (not read yet, or failing);

@@ -154,16 +154,16 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::materialize(const QString &key, 
         if (const auto found = mDocumentList.find(key); found != mDocumentList.end())
             return found->second;
     }
-    QVariantMap record;
+    RKDocumentRecord record;
     if (!database()->readDocumentInfo(record, key))
         return nullptr;
     return documentFromRecord(record, cache);
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::documentFromRecord(const QVariantMap &record, bool cache)
+std::shared_ptr<RKDocument> RKOrganizerHandler::documentFromRecord(const RKDocumentRecord &record, bool cache)
 {
-    const QString key = record.value(kDocumentKey).toString();
-    std::shared_ptr<RKDocument> document = makeDocument(record.value(kDocumentMediaType).toInt());
+    const QString &key = record.key;
+    std::shared_ptr<RKDocument> document = makeDocument(record.mediaType);
     if (!document)
         return nullptr;
     buildDocument(document, record);
@@ -230,9 +230,9 @@ QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::documentsForKeys(const QS
     }
     QHash<QString, std::shared_ptr<RKDocument>> built;
     if (missing.size() >= kReadTogetherFrom) {
-        QList<QVariantMap> records;
+        QList<RKDocumentRecord> records;
         if (database()->readDocumentInfos(records, missing)) {
-            for (const QVariantMap &record : std::as_const(records))
+            for (const RKDocumentRecord &record : std::as_const(records))
                 if (auto document = documentFromRecord(record, keep))
                     built.insert(document->documentKey(), document);
         }
@@ -336,32 +336,31 @@ void RKOrganizerHandler::buildInformationFromDocument(const RKDocument &document
     }
 }
 
-void RKOrganizerHandler::buildDocument(const std::shared_ptr<RKDocument> &document, const QVariantMap &record)
+void RKOrganizerHandler::buildDocument(const std::shared_ptr<RKDocument> &document,
+                                       const RKDocumentRecord &record)
 {
     RKDocumentInfo &info = document->documentInfo();
-    document->setDocumentKey(record.value(kDocumentKey).toString());
-    document->setDocumentName(record.value(kDocumentName).toString());
-    info.setDocumentType(record.value(kDocumentType).toInt());
-    document->setCreationDate(record.value(kDocumentCreationDate).toDateTime());
-    document->setDocumentURL(record.value(kDocumentURL).toString());
-    info.setDocumentDescription(record.value(kDocumentDescription).toString());
-    info.setDocumentTags(record.value(kDocumentTags).toStringList());
-    if (record.contains(kDocumentPublishType))
-        info.setDocumentSharedBy(record.value(kDocumentPublishType).toList());
-    if (record.contains(kDocUploadURL))
-        info.setDocumentUploadURLs(record.value(kDocUploadURL).toMap());
-    document->setDocumentIsInTrash(record.value(kDocumentState).toBool());
-    document->setDocumentIsAnnotated(record.value(kDocumentIsAnnotated).toBool());
-    document->setDocumentMediaType(record.value(kDocumentMediaType).toInt());
-    info.setDocumentTitle(record.value(kDocumentTitle).toString());
-    if (record.contains(kDocumentSize))
-        info.setDocumentSize(GeometryStrings::sizeFromString(record.value(kDocumentSize).toString()));
-    info.setDocumentDuration(record.value(kDocumentDuration).toDouble());
+    document->setDocumentKey(record.key);
+    document->setDocumentName(record.name);
+    info.setDocumentType(record.type);
+    document->setCreationDate(record.creationDate);
+    document->setDocumentURL(record.url);
+    info.setDocumentDescription(record.description);
+    info.setDocumentTags(record.tags);
+    info.setDocumentSharedBy(record.shareCodeList());
+    info.setDocumentUploadURLs(record.uploadURLs);
+    document->setDocumentIsInTrash(record.state != 0);
+    document->setDocumentIsAnnotated(record.isAnnotated != 0);
+    document->setDocumentMediaType(record.mediaType);
+    info.setDocumentTitle(record.title);
+    if (!record.size.isNull())
+        info.setDocumentSize(GeometryStrings::sizeFromString(record.size));
+    info.setDocumentDuration(record.duration);
     if (document->documentMediaType() == kDocumentMediaTypeMovie) {
-        if (record.contains(kMovieName))
-            document->setMovieName(record.value(kMovieName).toString());
-        if (record.contains(kDocumentDurationString))
-            document->setDurationString(record.value(kDocumentDurationString).toString());
+        if (!record.movieName.isNull())
+            document->setMovieName(record.movieName);
+        if (!record.durationString.isNull())
+            document->setDurationString(record.durationString);
     }
     setDocumentPath(document);
 }

@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentLibraryServices.h"
 #include "Library/RKCollectionsManager.h"
+#include "Library/RKDocumentRecord.h"
 #include "Platform/Foundation/FileSyncQueue.h"
 #include "Platform/Foundation/OperationQueue.h"
 
@@ -121,7 +122,7 @@ public:
     QSet<QString> documentNameDictionary() const;
 
     void buildInformationFromDocument(const RKDocument &document, QVariantMap &record) const;
-    void buildDocument(const std::shared_ptr<RKDocument> &document, const QVariantMap &record);
+    void buildDocument(const std::shared_ptr<RKDocument> &document, const RKDocumentRecord &record);
 
     // Inserts the document's row on the main thread (the caller waits) and caches the document; answers
     // 101 when added (the document then carries its new key), any other value on failure.
@@ -352,7 +353,7 @@ private:
     void destroyPackages(const QList<std::shared_ptr<RKDocument>> &documents, const QStringList &keys);
     std::shared_ptr<RKDatabaseInterface> database() const;
     std::shared_ptr<RKDocument> materialize(const QString &key, bool cache);
-    std::shared_ptr<RKDocument> documentFromRecord(const QVariantMap &record, bool cache);
+    std::shared_ptr<RKDocument> documentFromRecord(const RKDocumentRecord &record, bool cache);
     void documentIsLoadeIntoMemory(const void *document);
     bool isNameTaken(const QString &candidate) const;
     QString uniqueName(const QString &base);

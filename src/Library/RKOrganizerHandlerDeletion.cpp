@@ -345,9 +345,8 @@ int RKOrganizerHandler::deleteSelectedDocuments(const QList<std::shared_ptr<RKDo
         if (!document)
             continue;
         // Only documents in the trash are deleted for good; a live one is never destroyed here.
-        QVariantMap row;
-        if (!database()->readDocumentInfo(row, document->documentKey()) ||
-            row.value(kDocumentState).toInt() != 1)
+        RKDocumentRecord row;
+        if (!database()->readDocumentInfo(row, document->documentKey()) || row.state != 1)
             continue;
         keys.append(document->documentKey());
         const auto cached = cachedDocument(document->documentKey());

@@ -116,7 +116,7 @@ QString RKOrganizerHandler::createDuplicateDocument(const std::shared_ptr<RKDocu
     record.remove(kDocumentPublishType);
     record.insert(kDocumentName, name);
     std::shared_ptr<RKDocument> copy = makeDocument(record.value(kDocumentMediaType).toInt());
-    buildDocument(copy, record);
+    buildDocument(copy, RKDocumentRecord::fromMap(record));
     copy->setDocumentPath(packageIn(folder, name));
     // The package comes first, complete or not at all: a crash then leaves at most a package without a
     // row, which a rebuild finds again, never a row without its package.
@@ -195,7 +195,7 @@ RKOrganizerHandler::createTemporaryDuplicateDocumentFromDocument(const std::shar
     record.insert(kDocumentName, name);
     record.insert(kDocumentKey, database()->generateDocumentKey());
     std::shared_ptr<RKDocument> copy = makeDocument(record.value(kDocumentMediaType).toInt());
-    buildDocument(copy, record);
+    buildDocument(copy, RKDocumentRecord::fromMap(record));
     copy->setDocumentPath(packageIn(QFileInfo(sourcePath).absolutePath(), name));
     if (!RKPackageFiles::replaceItemWithCopy(sourcePath, copy->documentPath()))
         qCWarning(lcOrganizer) << "the temporary copy of" << source->documentName() << "could not be made";
@@ -298,8 +298,8 @@ void RKOrganizerHandler::recoverInterruptedRename()
     else if (QFileInfo(packageIn(folder, oldName)).isDir())
         stands = oldName;
     if (!key.isEmpty() && !stands.isEmpty()) {
-        QVariantMap row;
-        if (database()->readDocumentInfo(row, key) && row.value(kDocumentName).toString() != stands) {
+        RKDocumentRecord row;
+        if (database()->readDocumentInfo(row, key) && row.name != stands) {
             qCWarning(lcOrganizer) << "finishing an interrupted rename of" << key << "to" << stands;
             if (database()->updateDocumentName(stands, key) != kResultDone)
                 return;

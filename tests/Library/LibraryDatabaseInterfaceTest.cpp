@@ -504,8 +504,11 @@ TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
               QDateTime(QDate(2014, 10, 26), QTime(23, 59, 59, 999)));
     EXPECT_EQ(all[2].value(kDocumentCreationDate).toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(12, 0)));
     QList<QVariantMap> some;
-    ASSERT_TRUE(mDatabase->readDocumentInfos(some, {keys[2], QStringLiteral("Document999"), keys[0]}));
-    ASSERT_EQ(some.size(), 2);
+    ASSERT_TRUE(mDatabase->readDocumentInfos(
+        some, {keys[2], QStringLiteral("Document999"), keys[0], keys[2], keys[1]}));
+    ASSERT_EQ(some.size(), 4);
     EXPECT_EQ(some[0].value(kDocumentName).toString(), QStringLiteral("third"));
     EXPECT_EQ(some[1].value(kDocumentName).toString(), QStringLiteral("plain"));
+    EXPECT_EQ(some[2], some[0]);
+    EXPECT_EQ(some[3], all[1]);
 }
