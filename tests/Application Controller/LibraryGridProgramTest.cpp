@@ -2,10 +2,14 @@
 // test's own, the grid and the editor read back from the screen.
 #include "Application Controller/RavikLibraryFixture.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentInfo.h"
+#include "Document/RKDocumentKeys.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/Localization.h"
 #include "support/KeyboardPresser.h"
 #include "support/Media/TestMovies.h"
+#include "support/MountNamespace.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -16,6 +20,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace ravikprogram;
@@ -178,6 +183,48 @@ protected:
         return found.width() > 60 && found.height() > 100 ? found : QRect();
     }
 
+    static constexpr QRgb kGreen = 0x00c800;
+    QStringList moviePackages() const
+    {
+        return QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
+    }
+
+    // The program itself makes the library: a green picture and a movie of two seconds, 320 x 240, handed
+    // to it at its start, then a quit.
+    void makeLibraryOfAPictureAndAMovie()
+    {
+        testmovies::MovieRecipe recipe;
+        recipe.size = QSize(320, 240);
+        recipe.seconds = 2.0;
+        const QString movie = path("home") + QStringLiteral("/Two seconds.mp4");
+        ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(kGreen | 0xff000000);
+        const QString green = path("home") + QStringLiteral("/green.png");
+        ASSERT_TRUE(picture.save(green));
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie, green}, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return moviePackages().size() == 1 && imagePackages().size() == 1; }, 60000));
+        ASSERT_TRUE(terminateRavik(60000));
+    }
+
+    // The library's documents by name, as the next start reads them.
+    QMap<QString, std::shared_ptr<RKDocument>> storedDocuments()
+    {
+        QMap<QString, std::shared_ptr<RKDocument>> found;
+        RKDatabaseBuilder builder(path("home"));
+        if (builder.loadLibraryAtPath(mLibrary) != RKDatabaseBuilder::LoadResult::Opened)
+            return found;
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
+        organizer->numberOfDocumentsFromCollectionForKey(library);
+        for (const auto &document :
+             organizer->documentsForKeys(organizer->collectionForKey(library)->documentKeys()))
+            found.insert(document->documentName(), document);
+        organizer->resetLibraryState();
+        return found;
+    }
+
     QProcess *mLogOf = nullptr;
     QByteArray *mLog = nullptr;
     QByteArray mLogText;
@@ -240,23 +287,7 @@ TEST_F(RavikLibraryGrid, AClickOpensTheCellsDocumentAndAClickOnItAgainKeepsItSel
 
 TEST_F(RavikLibraryGrid, AClickOnAMovieCellWhileAPictureIsSelectedOpensTheMovieAndAClickBackOpensThePicture)
 {
-    constexpr QRgb kGreen = 0x00c800;
-    testmovies::MovieRecipe recipe;
-    recipe.size = QSize(320, 240);
-    recipe.seconds = 2.0;
-    const QString movie = path("home") + QStringLiteral("/Two seconds.mp4");
-    ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
-    QImage picture(320, 200, QImage::Format_RGB32);
-    picture.fill(kGreen | 0xff000000);
-    const QString green = path("home") + QStringLiteral("/green.png");
-    ASSERT_TRUE(picture.save(green));
-    const auto movies = [this] {
-        return QDir(mLibrary + QStringLiteral("/Videos")).entryList({QStringLiteral("*.ravik")}, QDir::Dirs);
-    };
-    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie, green}, mEnvironment);
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return movies().size() == 1 && imagePackages().size() == 1; }, 60000));
-    ASSERT_TRUE(terminateRavik(60000));
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfAPictureAndAMovie());
 
     QByteArray log;
     startOnTheLibrary(&log);
@@ -433,7 +464,7 @@ TEST_F(RavikLibraryGrid, DuplicateChosenFromACellsContextMenuAddsADocument)
 // had the focus before it.)
 TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
 {
-    constexpr uint32_t kControlKey = 0xffe3, kTabKey = 0xff09;
+    constexpr uint32_t kTabKey = 0xff09;
     QByteArray log;
     ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
     const QRgb red = kColours.first();
@@ -443,92 +474,30 @@ TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
         30000))
         << logSoFar();
 
-    // The palette's Organizer tab shows the info panel: its fields are the white boxes under the tabs, the
-    // name, the title, the address and the tags first.
-    const QRect window = windowRect();
-    const QPoint organizerTab = window.topLeft() + QPoint(720, 96);
-    const auto fields = [&] {
-        const QImage screen = screenImage();
-        QList<QRect> boxes;
-        int lastWhite = -100;
-        for (int y = window.top() + 110; y < window.top() + 320 && y < screen.height(); ++y) {
-            int white = 0;
-            for (int x = window.left() + 780; x < window.left() + 940; ++x)
-                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
-            // A box's lines are mostly white, those through its text a little less; the boxes stand
-            // several grey lines apart.
-            if (white < 80)
-                continue;
-            if (y - lastWhite > 4)
-                boxes.append(QRect(window.left() + 780, y, 160, 1));
-            else
-                boxes.last().setBottom(y);
-            lastWhite = y;
-        }
-        return boxes;
-    };
-    QList<QRect> boxes;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (boxes = fields(); boxes.size() < 4)
-                click(organizerTab);
-            return boxes.size() >= 4;
-        },
-        30000))
-        << logSoFar();
-    // Whether a field shows the keyboard's focus: the frame over its box takes the highlight. Each field's
-    // frame as it is now, before any of them has had the keys, is the measure.
-    const auto frameOver = [&](const QRect &box) {
-        return screenImage().copy(QRect(box.left(), box.top() - 2, box.width(), 2));
-    };
-    QList<QImage> unfocusedFrames;
-    for (const QRect &box : std::as_const(boxes))
-        unfocusedFrames.append(frameOver(box));
-    const auto hasFocus = [&](const QRect &box) {
-        return frameOver(box) != unfocusedFrames.value(boxes.indexOf(box));
-    };
-    // A click gives a field the keyboard once the program has handled it; keys pressed before then
-    // would go to the field that had it, so the keys wait for the focus to show.
-    const auto focusByClick = [&](const QRect &box) {
-        return testsupport::spinUntil(
-            [&] {
-                click(box.center());
-                return testsupport::spinUntil([&] { return hasFocus(box); }, 3000);
-            },
-            30000);
-    };
+    // The palette's Organizer tab shows the info panel.
+    InfoPanelFields panel;
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
     // Keys reach the program in the order they are pressed: the field's text replaced, and Tab to the
     // next field, which ends the editing of this one.
     const auto typeAndTab = [&](const char *text) {
-        testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-        for (const char *letter = text; *letter; ++letter)
-            testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
+        typeReplacing(text);
         testsupport::pressKeys(mServer->displayName(), {kTabKey});
     };
     // The title, then on to the tags (past the address); leaving a field keeps what it holds.
-    ASSERT_TRUE(focusByClick(boxes[1])) << logSoFar();
+    ASSERT_TRUE(focusFieldByClick(panel, 1)) << logSoFar();
     typeAndTab("harbour");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(boxes[2]); }, 30000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fieldHasFocus(panel, 2); }, 30000)) << logSoFar();
     testsupport::pressKeys(mServer->displayName(), {kTabKey});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(boxes[3]); }, 30000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fieldHasFocus(panel, 3); }, 30000)) << logSoFar();
     typeAndTab("sea, boats");
     // The Tab after the tags has arrived once their field no longer shows the focus.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !hasFocus(boxes[3]); }, 30000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !fieldHasFocus(panel, 3); }, 30000)) << logSoFar();
 
     const auto storedInfo = [&]() -> std::pair<QString, QStringList> {
-        RKDatabaseBuilder builder(path("home"));
-        if (builder.loadLibraryAtPath(mLibrary) != RKDatabaseBuilder::LoadResult::Opened)
-            return {};
-        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
-        const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
-        organizer->numberOfDocumentsFromCollectionForKey(library);
-        std::pair<QString, QStringList> found;
-        for (const auto &document :
-             organizer->documentsForKeys(organizer->collectionForKey(library)->documentKeys()))
-            if (document->documentName() == QStringLiteral("ff0000"))
-                found = {document->documentInfo().documentTitle(), document->documentInfo().documentTags()};
-        organizer->resetLibraryState();
-        return found;
+        const auto document = storedDocuments().value(QStringLiteral("ff0000"));
+        return document ? std::pair{document->documentInfo().documentTitle(),
+                                    document->documentInfo().documentTags()}
+                        : std::pair<QString, QStringList>{};
     };
     const std::pair<QString, QStringList> typed{QStringLiteral("harbour"),
                                                 {QStringLiteral("sea"), QStringLiteral("boats")}};
@@ -542,4 +511,141 @@ TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen(red).inEditor > 4 * kCellSamples; }, 30000));
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
     EXPECT_EQ(storedInfo(), typed) << logSoFar();
+}
+
+// The tags field offers the library's tags that begin as the tag being typed: one chosen from its list with
+// the arrow keys and Return takes the place of what was typed and is kept.
+TEST_F(RavikLibraryGrid, ALibraryTagChosenFromTheTagsFieldsListIsKeptOverARestart)
+{
+    constexpr uint32_t kTabKey = 0xff09, kDownKey = 0xff54, kReturnKey = 0xff0d;
+    QByteArray log;
+    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
+    const auto open = [&](QRgb colour) {
+        click(seen(colour).browserCentre);
+        return testsupport::spinUntil(
+            [&] {
+                return seen(colour).inEditor > 4 * kCellSamples && selectedCellIs(seen(colour).browserCentre);
+            },
+            30000);
+    };
+    const QRgb red = kColours[0], green = kColours[1];
+    const QString display = mServer->displayName();
+
+    // The panel shows another document once its name field has changed: keys typed before then would
+    // go to the fields it empties for the new one.
+    InfoPanelFields panel;
+    constexpr int kName = 0, kTags = 3;
+    const auto showInPanel = [&](QRgb colour) {
+        const QImage name = screenImage().copy(panel.boxes.value(kName));
+        return open(colour) &&
+               testsupport::spinUntil([&] { return screenImage().copy(panel.boxes.value(kName)) != name; },
+                                      30000);
+    };
+    ASSERT_TRUE(open(red)) << logSoFar();
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
+
+    // The green capture's tags give the library its tag.
+    ASSERT_TRUE(showInPanel(green)) << logSoFar();
+    ASSERT_TRUE(focusFieldByClick(panel, kTags)) << logSoFar();
+    typeReplacing("seaside");
+    testsupport::pressKeys(display, {kTabKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !fieldHasFocus(panel, kTags); }, 30000)) << logSoFar();
+
+    // On the red capture, the start of it after another tag: the list opens under the field.
+    ASSERT_TRUE(showInPanel(red)) << logSoFar();
+    ASSERT_TRUE(focusFieldByClick(panel, kTags)) << logSoFar();
+    const QRect tags = panel.boxes[kTags];
+    const QRect under(tags.left(), tags.bottom() + 3, tags.width(), 24);
+    const QImage before = screenImage().copy(under);
+    const auto listShown = [&] { return screenImage().copy(under) != before; };
+    typeReplacing("boats, se");
+    ASSERT_TRUE(testsupport::spinUntil(listShown, 30000)) << logSoFar();
+    testsupport::pressKeys(display, {kDownKey});
+    testsupport::pressKeys(display, {kReturnKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !listShown(); }, 30000)) << logSoFar();
+    testsupport::pressKeys(display, {kTabKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !fieldHasFocus(panel, kTags); }, 30000)) << logSoFar();
+
+    const auto redTags = [&] {
+        const auto document = storedDocuments().value(QStringLiteral("ff0000"));
+        return document ? document->documentInfo().documentTags() : QStringList{QStringLiteral("(none)")};
+    };
+    const QStringList chosen{QStringLiteral("boats"), QStringLiteral("seaside")};
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(redTags(), chosen) << logSoFar();
+
+    // After a restart the capture still has them, and showing it again changes nothing.
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_TRUE(open(red)) << logSoFar();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(redTags(), chosen) << logSoFar();
+}
+
+// A movie that lands gets its length and pixel size into the library. Its tags go onto its movie file as
+// well: where the movie file lies on a file system that keeps no file tags, the person is told, and the
+// library keeps the tags all the same.
+TEST_F(RavikLibraryGrid, TagsOfAMovieWhoseFileCannotTakeThemAreReportedAndKeptByTheLibrary)
+{
+    constexpr uint32_t kTabKey = 0xff09, kReturnKey = 0xff0d;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfAPictureAndAMovie());
+    const auto storedMovie = [&] {
+        std::shared_ptr<RKDocument> found;
+        for (const auto &document : storedDocuments())
+            if (document->documentMediaType() == kDocumentMediaTypeMovie)
+                found = document;
+        return found;
+    };
+    std::shared_ptr<RKDocument> stored = storedMovie();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->durationString(), QStringLiteral("00:00:02"));
+    EXPECT_EQ(stored->documentInfo().documentSize(), QSizeF(320, 240));
+
+    // Started again where the movie's files lie on a file system without user attributes (the same files).
+    const QString original =
+        mLibrary + QStringLiteral("/Videos/") + moviePackages().first() + QStringLiteral("/Original");
+    const QString stash = path("home") + QStringLiteral("/stash");
+    ASSERT_TRUE(QDir().mkpath(stash));
+    const QStringList wrapper = testsupport::inAMountNamespace(
+        QStringLiteral("cp -a \"$1\"/. '%1' && mount -t ramfs ramfs \"$1\" && cp -a '%1'/. \"$1\"")
+            .arg(stash),
+        original);
+    if (wrapper.isEmpty())
+        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+    QByteArray log;
+    mLog = &log;
+    mLogOf = start(wrapper.first(), wrapper.mid(1) << QStringLiteral(RAVIK_APPLICATION_PROGRAM), mEnvironment,
+                   QProcess::SeparateChannels);
+    QPoint movieCell;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const Seen frames = seenWhere(isMovieRed);
+            movieCell = frames.browserCentre;
+            return seen(kGreen).inBrowser > kCellSamples && frames.inBrowser > 100;
+        },
+        60000))
+        << logSoFar();
+    click(movieCell);
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return seenWhere(isMovieRed).inEditor > 4 * kCellSamples; }, 30000))
+        << logSoFar();
+    InfoPanelFields panel;
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
+    ASSERT_TRUE(focusFieldByClick(panel, 3)) << logSoFar();
+    typeReplacing("sea");
+    testsupport::pressKeys(mServer->displayName(), {kTabKey});
+    const QString told = platform::localized(QStringLiteral("Info_Movie_Tags_Failed_Title"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(told); }, 30000)) << logSoFar();
+    // Its OK button takes Return once the alert has the keys.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(told); }, 30000))
+        << logSoFar();
+
+    // The program in the namespace is the wrapper's own process, which ran it in its place; once it has
+    // opened a movie it may not be told by its environment any more, so it is asked to end by its number.
+    ASSERT_EQ(::kill(pid_t(mLogOf->processId()), SIGTERM), 0);
+    ASSERT_TRUE(mLogOf->waitForFinished(60000)) << logSoFar();
+    stored = storedMovie();
+    ASSERT_TRUE(stored) << logSoFar();
+    EXPECT_EQ(stored->documentInfo().documentTags(), QStringList{QStringLiteral("sea")});
 }

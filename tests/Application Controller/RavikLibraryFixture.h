@@ -4,6 +4,7 @@
 // the source list, found again on the screen.
 #include "Application Controller/RavikProgramFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/KeyboardPresser.h"
 #include "support/UserInput.h"
 
 #include <QList>
@@ -165,6 +166,86 @@ protected:
             mServer->pressButton(1, false);
         }
         mServer->sync();
+    }
+
+    // The info panel in the palette's Organizer tab as a person finds it: its fields are the white boxes
+    // under the tabs, the name, the title, the address and the tags first.
+    struct InfoPanelFields {
+        QList<QRect> boxes;
+        // The frame over each box before any of them has had the keys: a field that has them shows the
+        // highlight there.
+        QList<QImage> unfocusedFrames;
+    };
+
+    QList<QRect> infoPanelBoxes() const
+    {
+        const QRect window = windowRect();
+        const QImage screen = screenImage();
+        QList<QRect> boxes;
+        int lastWhite = -100;
+        for (int y = window.top() + 110; y < window.top() + 320 && y < screen.height(); ++y) {
+            int white = 0;
+            for (int x = window.left() + 780; x < window.left() + 940; ++x)
+                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
+            // A box's lines are mostly white, those through its text a little less; the boxes stand
+            // several grey lines apart.
+            if (white < 80)
+                continue;
+            if (y - lastWhite > 4)
+                boxes.append(QRect(window.left() + 780, y, 160, 1));
+            else
+                boxes.last().setBottom(y);
+            lastWhite = y;
+        }
+        return boxes;
+    }
+
+    // Clicks the Organizer tab until the panel's fields show, and notes how they look without the keys.
+    bool openInfoPanel(InfoPanelFields *fields)
+    {
+        const QPoint organizerTab = windowRect().topLeft() + QPoint(720, 96);
+        const bool shown = testsupport::spinUntil(
+            [&] {
+                if (fields->boxes = infoPanelBoxes(); fields->boxes.size() < 4)
+                    click(organizerTab);
+                return fields->boxes.size() >= 4;
+            },
+            30000);
+        fields->unfocusedFrames.clear();
+        for (const QRect &box : std::as_const(fields->boxes))
+            fields->unfocusedFrames.append(frameOver(box));
+        return shown;
+    }
+
+    QImage frameOver(const QRect &box) const
+    {
+        return screenImage().copy(QRect(box.left(), box.top() - 2, box.width(), 2));
+    }
+
+    bool fieldHasFocus(const InfoPanelFields &fields, int field) const
+    {
+        return frameOver(fields.boxes.value(field)) != fields.unfocusedFrames.value(field);
+    }
+
+    // A click gives a field the keyboard once the program has handled it; keys pressed before then would
+    // go to the field that had it, so the keys wait for the focus to show.
+    bool focusFieldByClick(const InfoPanelFields &fields, int field)
+    {
+        return testsupport::spinUntil(
+            [&] {
+                click(fields.boxes.value(field).center());
+                return testsupport::spinUntil([&] { return fieldHasFocus(fields, field); }, 3000);
+            },
+            30000);
+    }
+
+    // The focused field's text replaced by the letters, as typed.
+    void typeReplacing(const char *text)
+    {
+        constexpr uint32_t kControlKey = 0xffe3;
+        testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+        for (const char *letter = text; *letter; ++letter)
+            testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
     }
 
     // Double-clicks the point until what the double click does has come, as a person makes a double click
