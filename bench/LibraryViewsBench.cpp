@@ -216,12 +216,19 @@ struct SearchedGrid : Grid {
 
 // Keystrokes typed into the search field over 100,000 documents, each until the grid has painted the
 // documents found: "9" typed first, then "9", "3", Backspace, Backspace again and again ("99", "993",
-// "99", "9"), so that each keystroke narrows or widens the search.
+// "99", "9"), so that each keystroke narrows or widens the search. With "after a write", the library
+// writes a relation row before each keystroke (not timed), so the grid reads the shown documents again.
 void BM_TypingASearch(benchmark::State &state)
 {
     benchlibrary::makeLibrary();
     benchlibrary::openLibrary();
-    RKOrganizerHandler::sharedOrganizerHandler()->numberOfDocumentsFromCollectionForKey(libraryKey());
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    organizer->numberOfDocumentsFromCollectionForKey(libraryKey());
+    const bool afterAWrite = state.range(0) == 1;
+    QVariantMap plain{{kCollectionName, QStringLiteral("Written")}, {kCollectionType, RKCollection::kPlain}};
+    organizer->createCollectionWithInfo(plain);
+    const QString plainKey = plain.value(kCollectionKey).toString();
+    const QStringList written = organizer->collectionForKey(libraryKey())->documentKeys().mid(0, 1);
     SearchedGrid grid;
     grid.type(Qt::Key_9, QStringLiteral("9"));
     const struct {
@@ -230,6 +237,11 @@ void BM_TypingASearch(benchmark::State &state)
     } keys[] = {{Qt::Key_9, "9"}, {Qt::Key_3, "3"}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};
     qint64 step = 0, found = 0;
     for (auto _ : state) {
+        if (afterAWrite) {
+            state.PauseTiming();
+            RKDatabaseInterface::sharedDatabaseInterface()->addDocumentKeys(written, plainKey);
+            state.ResumeTiming();
+        }
         const auto &key = keys[step++ % 4];
         grid.type(key.key, QString::fromLatin1(key.text));
         found += grid.controller.numberOfDocuments();
@@ -239,9 +251,10 @@ void BM_TypingASearch(benchmark::State &state)
         state.SkipWithError("the search ended");
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 }
-BENCHMARK(BM_TypingASearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingASearch)->ArgName("after a write")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The peer: the database's own answer to the same search ("99" in the library), without the views.
+// The peer: the database's own answer to the same search ("99" in the library), without the views; "in
+// full" runs a search for "98" before each, so that "99" is never narrowed from its own last answer.
 void BM_SearchQueryAlone(benchmark::State &state)
 {
     benchlibrary::makeLibrary();
@@ -253,9 +266,20 @@ void BM_SearchQueryAlone(benchmark::State &state)
     grid.type(Qt::Key_9, QStringLiteral("9"));
     QVariantMap criteria = grid.search.searchCollectionInfo().value(kSmartRules).toMap();
     criteria.insert(QStringLiteral("ParentCollectionType"), int(RKCollection::kLibrary));
-    state.counters["documents listed"] = double(benchlibrary::runSearchQuery(state, criteria));
+    QVariantMap other;
+    if (state.range(0) == 1) {
+        other = criteria;
+        QVariantList rules = other.value(kSmartFilterList).toList();
+        for (QVariant &rule : rules) {
+            QVariantMap entry = rule.toMap();
+            entry.insert(kSmartValue, QStringLiteral("98"));
+            rule = entry;
+        }
+        other.insert(kSmartFilterList, rules);
+    }
+    state.counters["documents listed"] = double(benchlibrary::runSearchQuery(state, criteria, other));
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 }
-BENCHMARK(BM_SearchQueryAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchQueryAlone)->ArgName("in full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -74,12 +74,20 @@ inline void makeLibrary()
 }
 
 // Runs the search's query against the database alone, once per iteration; answers how many it listed.
-inline qsizetype runSearchQuery(benchmark::State &state, const QVariantMap &criteria)
+// With another search, that one runs before each (not timed), so no answer narrows the one before.
+inline qsizetype runSearchQuery(benchmark::State &state, const QVariantMap &criteria,
+                                const QVariantMap &otherSearch = {})
 {
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
     const QVariantMap sort = RKOrganizerHandler::sharedOrganizerHandler()->sortCriteriaInfo();
     qsizetype found = 0;
     for (auto _ : state) {
+        if (!otherSearch.isEmpty()) {
+            state.PauseTiming();
+            QStringList other;
+            database->documentKeysForSearchCriteria(other, otherSearch, sort);
+            state.ResumeTiming();
+        }
         QStringList keys;
         database->documentKeysForSearchCriteria(keys, criteria, sort);
         found = keys.size();

@@ -420,10 +420,19 @@ bool RKDatabaseInterface::documentKeysForSearchCriteria(QStringList &keys, const
     const RKSmartRulesQuery::Condition condition = RKSmartRulesQuery::createQueryForSearchCriteria(criteria);
     std::lock_guard guard(mLock);
     const int parentType = criteria.value(QStringLiteral("ParentCollectionType")).toInt();
-    if (parentType == 1)
-        listedSort(sortCriteria);
-    if (parentType == 1 && mUsesQueryColumns && freshQueryColumns()) {
-        const std::optional<QStringList> found = mQueryColumns.librarySearch(criteria, sortCriteria);
+    const bool inTrash = parentType == 2;
+    listedSort(sortCriteria);
+    if (mUsesQueryColumns && freshQueryColumns()) {
+        // The library holds every document outside the trash; another collection, its relation rows.
+        QStringList members;
+        if (parentType != 1 &&
+            !readDocumentKeys(
+                members,
+                QStringLiteral("SELECT DocumentKey FROM CollectionDocRelation WHERE CollectionKey = ?"),
+                {criteria.value(QStringLiteral("ParentCollectionKey")).toString()}))
+            return false;
+        const std::optional<QStringList> found =
+            mQueryColumns.search(criteria, sortCriteria, parentType == 1 ? nullptr : &members, inTrash);
         if (!found) {
             logFailure(SQLITE_ERROR);
             return false;
@@ -431,7 +440,6 @@ bool RKDatabaseInterface::documentKeysForSearchCriteria(QStringList &keys, const
         keys.append(*found);
         return true;
     }
-    const bool inTrash = parentType == 2;
     QVariantList values = condition.values;
     // The library holds every document outside the trash: its search needs only the trash flag, not a
     // look through its stored members.

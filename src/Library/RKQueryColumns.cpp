@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Q = RKSmartRulesQuery;
@@ -28,6 +32,52 @@ qsizetype characterLength(QStringView text, qsizetype index)
 }
 
 enum NumberColumn { kType, kInTrash, kAnnotated, kTagged, kMediaType };
+
+// Calls found(at) for each place in the buffer where the items stand, in order; it answers where to look
+// on from (past at; the buffer's end stops). Text is looked at eight characters at a time, a place
+// passing when its first and last characters match, and only then compared whole.
+template <typename T, typename Found>
+void findEvery(const T *buffer, size_t total, std::basic_string_view<T> items, Found found)
+{
+    const size_t count = items.size();
+    const T first = items.front();
+    const T last = items.back();
+    const auto holds = [&](size_t at) { return std::equal(items.begin() + 1, items.end(), buffer + at + 1); };
+    size_t at = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(T) == 2) {
+        const __m128i firsts = _mm_set1_epi16(short(first));
+        const __m128i lasts = _mm_set1_epi16(short(last));
+        while (at + count - 1 + 8 <= total) {
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at + count - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi16(starts, firsts), _mm_cmpeq_epi16(ends, lasts))));
+            size_t next = at + 8;
+            while (mask != 0) {
+                const size_t place = at + size_t(__builtin_ctz(mask)) / 2;
+                if (holds(place)) {
+                    next = found(place);
+                    if (next >= total)
+                        return;
+                    break;
+                }
+                // Two bits a character.
+                mask &= mask - 1;
+                mask &= mask - 1;
+            }
+            at = next;
+        }
+    }
+#endif
+    while (at + count <= total) {
+        if (buffer[at] == first && buffer[at + count - 1] == last && holds(at)) {
+            at = found(at);
+            continue;
+        }
+        ++at;
+    }
+}
 
 double numberOrNull(const std::optional<double> &value)
 {
@@ -51,6 +101,7 @@ template <typename T> void RKQueryColumns::Runs<T>::clear()
     mStarts.clear();
     mLengths.clear();
     mUnused = 0;
+    mOrdered = true;
 }
 
 template <typename T> void RKQueryColumns::Runs<T>::reserve(size_t documents, size_t items)
@@ -72,6 +123,7 @@ void RKQueryColumns::Runs<T>::set(size_t position, const T *items, size_t count,
         mUnused += oldCount;
         mStarts[position] = quint32(mItems.size());
         mItems.insert(mItems.end(), items, items + count);
+        mOrdered = mOrdered && position + 1 == mStarts.size();
     }
     mLengths[position] = null ? kNone : quint32(count);
     if (mUnused > 4096 && mUnused > mItems.size() / 2)
@@ -88,6 +140,7 @@ template <typename T> void RKQueryColumns::Runs<T>::append(const T *items, size_
 template <typename T> void RKQueryColumns::Runs<T>::moveLastTo(size_t position)
 {
     mUnused += at(position).size();
+    mOrdered = mOrdered && position + 1 == mStarts.size();
     mStarts[position] = mStarts.back();
     mLengths[position] = mLengths.back();
     mStarts.pop_back();
@@ -107,6 +160,35 @@ template <typename T> void RKQueryColumns::Runs<T>::pack()
     }
     mItems = std::move(packed);
     mUnused = 0;
+    mOrdered = true;
+}
+
+template <typename T>
+RKQueryColumns::Rows RKQueryColumns::Runs<T>::positionsHolding(std::basic_string_view<T> items) const
+{
+    Rows found;
+    if (items.empty()) {
+        found.resize(mStarts.size());
+        std::iota(found.begin(), found.end(), quint32(0));
+        return found;
+    }
+    const auto end = [&](size_t position) {
+        return size_t(mStarts[position]) + (mLengths[position] == kNone ? 0 : size_t(mLengths[position]));
+    };
+    size_t position = 0;
+    findEvery(mItems.data(), mItems.size(), items, [&](size_t at) -> size_t {
+        // The first run that reaches past the match holds it if it starts before it; otherwise the match
+        // lies in what runs left behind, or across two runs.
+        while (position < mStarts.size() && end(position) < at + items.size())
+            ++position;
+        if (position == mStarts.size())
+            return mItems.size();
+        if (mStarts[position] > at)
+            return mStarts[position];
+        found.push_back(quint32(position));
+        return end(position++);
+    });
+    return found;
 }
 
 void RKQueryColumns::clear()
@@ -130,6 +212,8 @@ void RKQueryColumns::clear()
     mTagIds.clear();
     mPositions.clear();
     mLoaded = false;
+    ++mGeneration;
+    mLastSearch.reset();
 }
 
 void RKQueryColumns::reserve(qsizetype documents)
@@ -255,6 +339,7 @@ void RKQueryColumns::setRow(size_t position, const Row &row, bool appended)
 
 void RKQueryColumns::put(const Row &row)
 {
+    ++mGeneration;
     if (const auto found = mPositions.constFind(row.key); found != mPositions.constEnd()) {
         setRow(found.value(), row, false);
         return;
@@ -270,6 +355,7 @@ void RKQueryColumns::remove(const QString &key)
         return;
     const size_t position = found.value();
     mPositions.erase(found);
+    ++mGeneration;
     const size_t last = mKeys.size() - 1;
     // The last document takes the removed one's place in every column.
     const auto moveLast = [&](auto &values) {
@@ -346,42 +432,45 @@ QStringList RKQueryColumns::dateValues(const QVariantMap &rules)
     return values;
 }
 
-std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int option, const QString &value,
-                                                                       const Runs<char16_t> &column,
-                                                                       bool negated) const
+bool RKQueryColumns::TextTest::holds(std::u16string_view text) const
+{
+    switch (kind) {
+    case Contains:
+        return text.find(needle) != std::u16string_view::npos;
+    case StartsWith:
+        return text.starts_with(needle);
+    case EndsWith:
+        return text.ends_with(needle);
+    case Equal:
+        return text == needle;
+    case Differs:
+        return text != needle;
+    case Like:
+        return like(QStringView(text.data(), qsizetype(text.size())),
+                    QStringView(needle.data(), qsizetype(needle.size())));
+    }
+    return false;
+}
+
+std::optional<RKQueryColumns::TextTest> RKQueryColumns::textTest(int option, const QString &value)
 {
     // The columns are kept with ASCII letters lowered, as LIKE and NOCASE compare them; the common
     // patterns are plain searches for a part, a start or an end.
-    const Runs<char16_t> *texts = &column;
-    const auto matchLike = [=](const QString &pattern) -> Condition {
+    const auto text = [](const QString &from, qsizetype start, qsizetype length) {
+        return std::u16string(reinterpret_cast<const char16_t *>(from.constData()) + start, size_t(length));
+    };
+    const auto matchLike = [&](const QString &pattern) -> TextTest {
         const QString lowered = asciiLower(pattern);
         const auto plain = [](QStringView part) { return !part.contains(u'%') && !part.contains(u'_'); };
-        const auto truth = [negated](bool holds) { return holds != negated ? Truth::True : Truth::False; };
         const qsizetype size = lowered.size();
-        const auto view = [](const QString &text, qsizetype from, qsizetype length) {
-            return std::u16string(reinterpret_cast<const char16_t *>(text.constData()) + from,
-                                  size_t(length));
-        };
         if (size >= 2 && lowered.startsWith(u'%') && lowered.endsWith(u'%') &&
-            plain(QStringView(lowered).mid(1, size - 2))) {
-            const std::u16string part = view(lowered, 1, size - 2);
-            return [=](size_t row) { return truth(texts->at(row).find(part) != std::u16string_view::npos); };
-        }
-        if (size >= 1 && lowered.startsWith(u'%') && plain(QStringView(lowered).mid(1))) {
-            const std::u16string end = view(lowered, 1, size - 1);
-            return [=](size_t row) { return truth(texts->at(row).ends_with(end)); };
-        }
-        if (size >= 1 && lowered.endsWith(u'%') && plain(QStringView(lowered).left(size - 1))) {
-            const std::u16string start = view(lowered, 0, size - 1);
-            return [=](size_t row) { return truth(texts->at(row).starts_with(start)); };
-        }
-        const std::u16string whole = view(lowered, 0, size);
-        if (plain(lowered))
-            return [=](size_t row) { return truth(texts->at(row) == whole); };
-        return [=](size_t row) {
-            const std::u16string_view text = texts->at(row);
-            return truth(like(QStringView(text.data(), qsizetype(text.size())), lowered));
-        };
+            plain(QStringView(lowered).mid(1, size - 2)))
+            return {TextTest::Contains, text(lowered, 1, size - 2)};
+        if (size >= 1 && lowered.startsWith(u'%') && plain(QStringView(lowered).mid(1)))
+            return {TextTest::EndsWith, text(lowered, 1, size - 1)};
+        if (size >= 1 && lowered.endsWith(u'%') && plain(QStringView(lowered).left(size - 1)))
+            return {TextTest::StartsWith, text(lowered, 0, size - 1)};
+        return {plain(lowered) ? TextTest::Equal : TextTest::Like, text(lowered, 0, size)};
     };
     switch (option) {
     case 0:
@@ -392,16 +481,25 @@ std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int optio
         return matchLike(value.isEmpty() ? QString() : value + u'%');
     case 2:
     case 3: {
-        const bool equal = (option == 2) != negated;
         const QString lowered = asciiLower(value);
-        const std::u16string whole(reinterpret_cast<const char16_t *>(lowered.constData()),
-                                   size_t(lowered.size()));
-        return Condition(
-            [=](size_t row) { return (texts->at(row) == whole) == equal ? Truth::True : Truth::False; });
+        return TextTest{option == 2 ? TextTest::Equal : TextTest::Differs, text(lowered, 0, lowered.size())};
     }
     default:
         return std::nullopt;
     }
+}
+
+std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int option, const QString &value,
+                                                                       const Runs<char16_t> &column,
+                                                                       bool negated) const
+{
+    const std::optional<TextTest> test = textTest(option, value);
+    if (!test)
+        return std::nullopt;
+    const Runs<char16_t> *texts = &column;
+    return Condition([texts, test = *test, negated](size_t row) {
+        return test.holds(texts->at(row)) != negated ? Truth::True : Truth::False;
+    });
 }
 
 std::optional<RKQueryColumns::Condition>
@@ -623,13 +721,18 @@ void RKQueryColumns::rankSorts(const QList<QVariantMap> &sortCriteria) const
 
 QStringList RKQueryColumns::listed(const Condition &condition, const QVariantMap &sortCriteria) const
 {
-    bool ascending = false;
-    const size_t sortColumn = sortIndex(sortCriteria, &ascending);
-    std::vector<quint32> matching;
+    Rows matching;
     for (size_t row = 0; row < mKeys.size(); ++row) {
         if (condition(row) == Truth::True)
             matching.push_back(quint32(row));
     }
+    return ordered(std::move(matching), sortCriteria);
+}
+
+QStringList RKQueryColumns::ordered(Rows matching, const QVariantMap &sortCriteria) const
+{
+    bool ascending = false;
+    const size_t sortColumn = sortIndex(sortCriteria, &ascending);
     if (sortColumn < mSortColumns.size()) {
         const SortColumn &column = mSortColumns[sortColumn];
         // Ranked again once many documents changed since; until then those few are compared by value,
@@ -685,31 +788,139 @@ std::optional<QStringList> RKQueryColumns::smartRules(const QVariantMap &rules,
         sortCriteria);
 }
 
-std::optional<QStringList> RKQueryColumns::librarySearch(const QVariantMap &criteria,
-                                                         const QVariantMap &sortCriteria) const
+RKQueryColumns::Rows RKQueryColumns::searchedDocuments(const QStringList *members, bool inTrash) const
+{
+    const std::vector<double> &trashed = mNumbers[kInTrash];
+    const double wanted = inTrash ? 1 : 0;
+    Rows rows;
+    if (!members) {
+        for (size_t row = 0; row < trashed.size(); ++row)
+            if (trashed[row] == wanted)
+                rows.push_back(quint32(row));
+        return rows;
+    }
+    for (const QString &key : *members)
+        if (const auto found = mPositions.constFind(key); found != mPositions.constEnd())
+            if (trashed[found.value()] == wanted)
+                rows.push_back(quint32(found.value()));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::optional<RKQueryColumns::Rows> RKQueryColumns::searchedRows(const QVariantMap &rule,
+                                                                 const Rows &candidates)
+{
+    const int field = rule.value(kSmartFilter, -1).toInt();
+    const QString value = rule.value(kSmartValue).toString();
+    Rows rows;
+    if (field == Q::kFieldTag) {
+        // A tag no document has is held by none.
+        const int id = mTagIds.value(asciiLower(value), -1);
+        if (id < 0)
+            return rows;
+        for (const quint32 row : candidates) {
+            const auto held = mTags.at(row);
+            if (std::find(held.begin(), held.end(), id) != held.end())
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    Runs<char16_t> *column = nullptr;
+    switch (field) {
+    case Q::kFieldName:
+        column = &mName;
+        break;
+    case Q::kFieldSourceAddress:
+        column = &mUrl;
+        break;
+    case Q::kFieldNotes:
+        column = &mNotes;
+        break;
+    case Q::kFieldTitle:
+        column = &mTitle;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const std::optional<TextTest> test = textTest(rule.value(kSmartOption, 0).toInt(), value);
+    if (!test)
+        return std::nullopt;
+    // Among many candidates a part is looked for in one pass over the column's whole text; among few,
+    // document by document.
+    if (test->kind == TextTest::Contains && candidates.size() * 8 >= column->size()) {
+        if (!column->inPositionOrder())
+            column->pack();
+        const Rows holding = column->positionsHolding(test->needle);
+        std::set_intersection(holding.begin(), holding.end(), candidates.begin(), candidates.end(),
+                              std::back_inserter(rows));
+        return rows;
+    }
+    for (const quint32 row : candidates)
+        if (test->holds(column->at(row)))
+            rows.push_back(row);
+    return rows;
+}
+
+std::optional<QStringList> RKQueryColumns::search(const QVariantMap &criteria,
+                                                  const QVariantMap &sortCriteria, const QStringList *members,
+                                                  bool inTrash)
 {
     const int selection = criteria.value(kSmartFilterSelection, Q::kMatchAny).toInt();
-    const bool negated = selection == Q::kMatchNone;
-    QList<std::optional<Condition>> conditions;
-    for (const QVariant &entry : criteria.value(kSmartFilterList).toList()) {
-        const QVariantMap rule = entry.toMap();
-        const int field = rule.value(kSmartFilter, -1).toInt();
-        if (field == Q::kFieldTag || !Q::columnNameForFilterRule(field).isNull())
-            conditions.append(conditionForRule(rule, negated, {}));
-        else
-            conditions.append(std::nullopt);
-    }
-    const auto condition = joined(conditions, selection == Q::kMatchAny ? Q::kMatchAny : Q::kMatchAll);
-    if (!condition)
+    const QVariantList list = criteria.value(kSmartFilterList).toList();
+    // Where the SQL would have a gap, or two conditions without an operator, it fails.
+    if (list.isEmpty() || (Q::logicalOperatorForFilterSelection(selection).isNull() && list.size() > 1))
         return std::nullopt;
-    const Condition criteriaHold = *condition;
-    const std::vector<double> *inTrash = &mNumbers[kInTrash];
-    return listed(
-        [criteriaHold, inTrash](size_t row) {
-            const double trashed = (*inTrash)[row];
-            if (std::isnan(trashed) || trashed != 0)
-                return Truth::False;
-            return criteriaHold(row);
-        },
-        sortCriteria);
+    Rows documents = searchedDocuments(members, inTrash);
+    const bool sameDocuments =
+        mLastSearch && mLastSearch->generation == mGeneration && mLastSearch->documents == documents;
+    LastSearch search{mGeneration, std::move(documents), {}};
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        const QVariantMap rule = list[index].toMap();
+        SearchedCriterion criterion{rule.value(kSmartFilter, -1).toInt(),
+                                    rule.value(kSmartOption, 0).toInt(),
+                                    asciiLower(rule.value(kSmartValue).toString()),
+                                    {}};
+        // What "contains", "begins with" or "ends with" a grown text matches, its old text matched too
+        // (typed wildcards included); a tag must equal the text, so it is looked for among all.
+        const Rows *candidates = &search.documents;
+        if (sameDocuments && size_t(index) < mLastSearch->criteria.size()) {
+            const SearchedCriterion &last = mLastSearch->criteria[size_t(index)];
+            const bool grew = (criterion.option == 0 && criterion.lowered.contains(last.lowered)) ||
+                              (criterion.option == 4 && criterion.lowered.startsWith(last.lowered)) ||
+                              (criterion.option == 1 && criterion.lowered.endsWith(last.lowered));
+            if (last.field == criterion.field && last.option == criterion.option &&
+                criterion.field != Q::kFieldTag && !last.lowered.isEmpty() && grew)
+                candidates = &last.rows;
+        }
+        std::optional<Rows> rows = searchedRows(rule, *candidates);
+        if (!rows)
+            return std::nullopt;
+        criterion.rows = std::move(*rows);
+        search.criteria.push_back(std::move(criterion));
+    }
+    // Any: documents that one criterion matches; all: that every one matches; none: that no one does
+    // (the negation of a criterion a search knows is its complement).
+    Rows found;
+    if (selection == Q::kMatchAny || selection == Q::kMatchNone) {
+        std::vector<bool> matched(mKeys.size(), false);
+        for (const SearchedCriterion &criterion : search.criteria)
+            for (const quint32 row : criterion.rows)
+                matched[row] = true;
+        const bool wanted = selection == Q::kMatchAny;
+        for (const quint32 row : search.documents)
+            if (matched[row] == wanted)
+                found.push_back(row);
+    } else {
+        found = search.criteria.front().rows;
+        for (size_t index = 1; index < search.criteria.size(); ++index) {
+            Rows both;
+            const Rows &rows = search.criteria[index].rows;
+            std::set_intersection(found.begin(), found.end(), rows.begin(), rows.end(),
+                                  std::back_inserter(both));
+            found = std::move(both);
+        }
+    }
+    mLastSearch = std::move(search);
+    return ordered(std::move(found), sortCriteria);
 }

@@ -71,9 +71,11 @@ public:
     // list, a rule without a condition, two rules without an operator).
     std::optional<QStringList> smartRules(const QVariantMap &rules, const QVariantMap &sortCriteria,
                                           const Days &days) const;
-    // A search in the library: the criteria among the documents outside the trash.
-    std::optional<QStringList> librarySearch(const QVariantMap &criteria,
-                                             const QVariantMap &sortCriteria) const;
+    // A search: the criteria among the documents of members (every document when null) that are in the
+    // trash (inTrash) or outside it, in sort order; nullopt where the SQL would fail. A criterion whose text
+    // only grew since the last search over the same documents is tried only on those its old text matched.
+    std::optional<QStringList> search(const QVariantMap &criteria, const QVariantMap &sortCriteria,
+                                      const QStringList *members, bool inTrash);
 
     static bool like(QStringView text, QStringView pattern);
     static QString asciiLower(const QString &text);
@@ -81,7 +83,16 @@ public:
 private:
     enum class Truth { False, True, Unknown };
     using Condition = std::function<Truth(size_t)>;
+    using Rows = std::vector<quint32>;
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+
+    // How a text rule compares a column's text (ASCII letters lowered on both sides, as LIKE and NOCASE).
+    struct TextTest {
+        enum Kind { Contains, StartsWith, EndsWith, Equal, Differs, Like } kind = Equal;
+        std::u16string needle; // the whole pattern for Like
+        bool holds(std::u16string_view text) const;
+    };
+    static std::optional<TextTest> textTest(int option, const QString &value);
 
     // Every document's run of items, one run after another in one buffer; a run that grows moves to the
     // end, and the buffer is packed again when more than half of it is left behind.
@@ -94,6 +105,13 @@ private:
         void append(const T *items, size_t count, bool null = false);
         void moveLastTo(size_t position);
         bool isNull(size_t position) const { return mLengths[position] == kNone; }
+        size_t size() const { return mStarts.size(); }
+        // Whether the runs lie in the buffer in the order of their positions; pack puts them so.
+        bool inPositionOrder() const { return mOrdered; }
+        void pack();
+        // The positions (in order) whose run holds the items, found in one pass over the whole buffer;
+        // the runs must lie in position order.
+        Rows positionsHolding(std::basic_string_view<T> items) const;
         std::basic_string_view<T> at(size_t position) const
         {
             const quint32 length = mLengths[position];
@@ -103,10 +121,10 @@ private:
         T *reserveRun(size_t count);
 
     private:
-        void pack();
         std::vector<T> mItems;
         std::vector<quint32> mStarts, mLengths;
         size_t mUnused = 0;
+        bool mOrdered = true;
     };
 
     // One sort column: the values, and each document's rank in ascending order (kNone for documents put
@@ -125,6 +143,13 @@ private:
                                            bool negated) const;
     static std::optional<Condition> joined(const QList<std::optional<Condition>> &conditions, int selection);
     QStringList listed(const Condition &condition, const QVariantMap &sortCriteria) const;
+    // The keys of the rows in sort order.
+    QStringList ordered(Rows rows, const QVariantMap &sortCriteria) const;
+    // The rows among candidates (ascending) that one search criterion matches, as it reads without
+    // negation; nullopt for a criterion a search does not know.
+    std::optional<Rows> searchedRows(const QVariantMap &rule, const Rows &candidates);
+    // The rows a search looks among: the members (or every document) in the trash or outside it.
+    Rows searchedDocuments(const QStringList *members, bool inTrash) const;
     // The sort column the criteria name (the rows' order when none: sortColumns().size()), and the order.
     static size_t sortIndex(const QVariantMap &sortCriteria, bool *ascending);
     int compareSortValues(const SortColumn &column, size_t a, size_t b) const;
@@ -144,4 +169,17 @@ private:
     QHash<QString, int> mTagIds;
     QHash<QString, size_t> mPositions;
     bool mLoaded = false;
+    // Moves with every change of a row, so that the last search is narrowed only over the same rows.
+    quint64 mGeneration = 0;
+    struct SearchedCriterion {
+        int field = -1, option = -1;
+        QString lowered;
+        Rows rows;
+    };
+    struct LastSearch {
+        quint64 generation = 0;
+        Rows documents;
+        std::vector<SearchedCriterion> criteria;
+    };
+    std::optional<LastSearch> mLastSearch;
 };

@@ -84,30 +84,18 @@ protected:
         mNow = QDateTime::currentDateTime();
         QVariantList records;
         for (const FixtureDocument &document : kDocuments) {
-            QVariantMap record{{kDocumentName, QString::fromUtf8(document.name)},
-                               {kDocumentType, document.type},
-                               {kDocumentMediaType, document.mediaType},
-                               {kDocumentIsAnnotated, document.annotated},
-                               {kDocumentState, document.inTrash ? 1 : 0},
-                               {kDocumentCreationDate, mNow.addDays(-document.daysAgo)}};
-            if (document.url)
-                record.insert(kDocumentURL, QString::fromUtf8(document.url));
-            if (document.notes)
-                record.insert(kDocumentDescription, QString::fromUtf8(document.notes));
-            if (document.title)
-                record.insert(kDocumentTitle, QString::fromUtf8(document.title));
-            if (!document.tags.isEmpty())
-                record.insert(kDocumentTags, document.tags);
+            QVariantMap record =
+                textRecord(document.name, document.url, document.notes, document.title, document.tags);
+            record.insert(kDocumentType, document.type);
+            record.insert(kDocumentMediaType, document.mediaType);
+            record.insert(kDocumentIsAnnotated, document.annotated);
+            record.insert(kDocumentState, document.inTrash ? 1 : 0);
+            record.insert(kDocumentCreationDate, mNow.addDays(-document.daysAgo));
             if (!document.shareCodes.isEmpty())
                 record.insert(kDocumentPublishType, document.shareCodes);
             records.append(record);
         }
-        ASSERT_EQ(mDatabase->writeDocuments(records), 101);
-        for (const QVariant &entry : records) {
-            const QVariantMap record = entry.toMap();
-            mNames.insert(record.value(kDocumentKey).toString(), record.value(kDocumentName).toString());
-            mKeys.insert(record.value(kDocumentName).toString(), record.value(kDocumentKey).toString());
-        }
+        writeNamedRecords(records);
     }
 
     QStringList namesOf(const QStringList &keys) const
@@ -133,8 +121,6 @@ protected:
 
     ShiftedTimeZone mTimeZone;
     QDateTime mNow;
-    QHash<QString, QString> mNames;
-    QHash<QString, QString> mKeys;
 };
 
 const QSet<QString> kOutsideTrash{"Alpha shot", "100% done", "a_b", "axb", "10 done"};

@@ -3,6 +3,7 @@
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKCollection.h"
+#include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKSourceListModel.h"
 
@@ -34,17 +35,34 @@ void RKBrowserModel::setKeys(QStringList keys)
 {
     mKeys = std::move(keys);
     mRows.clear();
-    mRows.reserve(mKeys.size());
-    for (int row = 0; row < int(mKeys.size()); ++row)
-        mRows.insert(mKeys[row], row);
+    mRowsMade = false;
+}
+
+const QHash<QString, int> &RKBrowserModel::rows() const
+{
+    if (!mRowsMade) {
+        mRows.reserve(mKeys.size());
+        for (int row = 0; row < int(mKeys.size()); ++row)
+            mRows.insert(mKeys[row], row);
+        mRowsMade = true;
+    }
+    return mRows;
+}
+
+void RKBrowserModel::noteShownChange() const
+{
+    if (mShown.isEmpty())
+        mShownChange = RKDatabaseInterface::sharedDatabaseInterface()->persistentId();
 }
 
 void RKBrowserModel::reloadData()
 {
     QStringList keys = collectionKeys();
     beginResetModel();
-    // A reload follows renames and edits: what was built only to be shown is read again.
-    mShown.clear();
+    // A reload follows renames and edits, which the change counter shows: then what was built only to be
+    // shown is read again.
+    if (RKDatabaseInterface::sharedDatabaseInterface()->persistentId() != mShownChange)
+        mShown.clear();
     setKeys(std::move(keys));
     endResetModel();
 }
@@ -71,7 +89,7 @@ bool RKBrowserModel::followInsertions(const QStringList &keys)
     for (int row = 0; row < int(keys.size()); ++row) {
         if (old < int(mKeys.size()) && keys[row] == mKeys[old])
             ++old;
-        else if (mRows.contains(keys[row]))
+        else if (rows().contains(keys[row]))
             return false;
         else
             inserted.append(row);
@@ -134,7 +152,7 @@ QString RKBrowserModel::keyAt(int row) const
 
 int RKBrowserModel::rowOfKey(const QString &key) const
 {
-    return mRows.value(key, -1);
+    return rows().value(key, -1);
 }
 
 std::shared_ptr<RKDocument> RKBrowserModel::documentAt(int row) const
@@ -149,6 +167,7 @@ std::shared_ptr<RKDocument> RKBrowserModel::documentAt(int row) const
     const auto documents = mOrganizer->documentsForKeys({key}, false);
     if (documents.isEmpty())
         return nullptr;
+    noteShownChange();
     mShown.insert(key, new std::shared_ptr<RKDocument>(documents.first()));
     return documents.first();
 }
@@ -178,6 +197,7 @@ void RKBrowserModel::prefetchRows(int first, int last) const
             missing.append(mKeys[row]);
     if (missing.isEmpty())
         return;
+    noteShownChange();
     for (const auto &document : mOrganizer->documentsForKeys(missing, false))
         mShown.insert(document->documentKey(), new std::shared_ptr<RKDocument>(document));
 }

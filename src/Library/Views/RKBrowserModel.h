@@ -29,7 +29,8 @@ public:
     QString collectionKey() const { return mCollectionKey; }
     // Shows another collection (a reset).
     void setCollectionKey(const QString &key);
-    // Reads the collection's keys again (a reset).
+    // Reads the collection's keys again (a reset). The documents built only to be shown are kept while the
+    // library wrote nothing since they were read (a search's next letter), else read again.
     void reloadData();
     // Follows the collection's keys with row insertions or removals where the change is only that, and a
     // reset otherwise.
@@ -70,12 +71,19 @@ private:
     void setKeys(QStringList keys);
     bool followInsertions(const QStringList &keys);
     bool followRemovals(const QStringList &keys);
+    // Before documents are read to be shown: the change counter, when none is kept yet.
+    void noteShownChange() const;
+    // The key -> row hash, made when first asked for after the keys changed.
+    const QHash<QString, int> &rows() const;
 
     RKOrganizerHandler *mOrganizer;
     QString mCollectionKey;
     QStringList mKeys;
-    QHash<QString, int> mRows;
+    mutable QHash<QString, int> mRows;
+    mutable bool mRowsMade = false;
     mutable QCache<QString, std::shared_ptr<RKDocument>> mShown;
+    // The library's change counter when the shown documents were first read.
+    mutable int32_t mShownChange = -1;
     bool mEditable = true;
     DragExporter mDragExporter;
     TiffExporter mTiffExporter;

@@ -139,3 +139,31 @@ TEST_F(BrowserModel, ShownDocumentsStayTheViewsAndTheEditedOneIsTheOrganizers)
     EXPECT_EQ(mOrganizer->documentAtIndex(1, mLibraryKey), kept);
     EXPECT_EQ(model.documentAt(1), kept);
 }
+
+// A reload that only brings another list (a search's next letter) keeps the documents read to be shown;
+// once the library wrote anything, a reload reads them again.
+TEST_F(BrowserModel, ShownDocumentsAreReadAgainOnlyAfterTheLibraryWrote)
+{
+    const QStringList keys = documents({"a", "b", "c"});
+    auto collection = mOrganizer->collectionForKey(mPlainKey);
+    ASSERT_TRUE(collection);
+    collection->addDocumentForKey(keys[0]);
+    RKBrowserModel model(mOrganizer);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setCollectionKey(mLibraryKey);
+    model.prefetchRows(0, 2);
+    const auto shown = model.documentAt(2);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->documentKey(), keys[0]);
+
+    model.reloadData();
+    EXPECT_EQ(model.documentAt(2), shown);
+    model.setCollectionKey(mPlainKey);
+    ASSERT_EQ(model.keyAt(0), keys[0]);
+    EXPECT_EQ(model.documentAt(0), shown);
+
+    ASSERT_EQ(mOrganizer->updateDocumentName(QStringLiteral("renamed"), keys[0]), 101);
+    model.reloadData();
+    EXPECT_NE(model.documentAt(0), shown);
+    EXPECT_EQ(shownNames(model), QStringList{"renamed"});
+}

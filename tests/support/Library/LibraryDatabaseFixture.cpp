@@ -1,5 +1,7 @@
 #include "support/Library/LibraryDatabaseFixture.h"
 
+#include "Library/RKDatabaseKeys.h"
+
 #include <QFile>
 #include <sqlite3.h>
 
@@ -55,4 +57,29 @@ int LibraryDatabaseFixture::count(const QString &table)
     const QByteArray sql = "SELECT count(*) FROM " + table.toUtf8();
     const auto result = rows(sql.constData());
     return result.isEmpty() ? -1 : result.first().first().toInt();
+}
+
+QVariantMap LibraryDatabaseFixture::textRecord(const char *name, const char *url, const char *notes,
+                                               const char *title, const QStringList &tags)
+{
+    QVariantMap record{{kDocumentName, QString::fromUtf8(name)}};
+    if (url)
+        record.insert(kDocumentURL, QString::fromUtf8(url));
+    if (notes)
+        record.insert(kDocumentDescription, QString::fromUtf8(notes));
+    if (title)
+        record.insert(kDocumentTitle, QString::fromUtf8(title));
+    if (!tags.isEmpty())
+        record.insert(kDocumentTags, tags);
+    return record;
+}
+
+void LibraryDatabaseFixture::writeNamedRecords(QVariantList &records)
+{
+    ASSERT_EQ(mDatabase->writeDocuments(records), 101);
+    for (const QVariant &entry : records) {
+        const QVariantMap record = entry.toMap();
+        mNames.insert(record.value(kDocumentKey).toString(), record.value(kDocumentName).toString());
+        mKeys.insert(record.value(kDocumentName).toString(), record.value(kDocumentKey).toString());
+    }
 }
