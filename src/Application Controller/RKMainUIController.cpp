@@ -64,6 +64,11 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mEditorView = content->editorView();
     // The library beside the document view; the layouts show and hide the two.
     mBrowserViewController->setMainUIController(this);
+    // The first start's empty canvas takes files for the library as the grid does.
+    mEditorView->setLibraryDrop({&RKBrowserViewController::shouldAcceptPath,
+                                 [browser = mBrowserViewController.get()](const QStringList &paths) {
+                                     return browser->setData(paths);
+                                 }});
     mLibraryViewController = std::make_unique<RKLibraryViewController>(
         RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
     mLibraryViewController->setMainWindow(window);

@@ -172,6 +172,26 @@ protected:
                      QProcess::SeparateChannels);
     }
 
+    // The stand-in's process, what it has said so far on its output, and where it is on the screen.
+    struct StandIn {
+        QProcess *process = nullptr;
+        QByteArray said;
+        QRect frame;
+        bool hasSaid(const char *text)
+        {
+            said += process->readAllStandardOutput();
+            return said.contains(text);
+        }
+    };
+    // The stand-in started with the files it drags out, once it is on the screen.
+    void showFileManagerStandIn(const QStringList &files, const QString &folder, StandIn &standIn)
+    {
+        standIn.process = startFileManagerStandIn(files, folder);
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return !(standIn.frame = standInOnScreen()).isEmpty(); }, 30000))
+            << standIn.process->readAllStandardError().data();
+    }
+
     QRect standInOnScreen() const
     {
         const QImage screen = screenImage();
@@ -348,15 +368,11 @@ TEST_F(RavikLibraryGrid,
     QByteArray log;
     startOnTheLibrary(&log);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
-    QProcess *standIn = startFileManagerStandIn(files, received);
-    QByteArray said;
-    const auto standInSaid = [&](const char *text) {
-        said += standIn->readAllStandardOutput();
-        return said.contains(text);
-    };
-    QRect target;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !(target = standInOnScreen()).isEmpty(); }, 30000))
-        << standIn->readAllStandardError().data();
+    StandIn standIn;
+    ASSERT_NO_FATAL_FAILURE(showFileManagerStandIn(files, received, standIn));
+    QByteArray &said = standIn.said;
+    const auto standInSaid = [&](const char *text) { return standIn.hasSaid(text); };
+    QRect target = standIn.frame;
 
     // The red capture's cell dragged onto the stand-in: a copy arrives, a PNG of the capture's picture,
     // offered for copying only.
@@ -648,4 +664,80 @@ TEST_F(RavikLibraryGrid, TagsOfAMovieWhoseFileCannotTakeThemAreReportedAndKeptBy
     stored = storedMovie();
     ASSERT_TRUE(stored) << logSoFar();
     EXPECT_EQ(stored->documentInfo().documentTags(), QStringList{QStringLiteral("sea")});
+}
+
+// At the first start the empty canvas shows its hint to drop files there: a picture dragged onto it from a
+// file manager becomes a document of the library; a drag that offers only to move it is refused.
+TEST_F(RavikLibraryGrid, APictureDroppedOnTheFirstStartsEmptyCanvasBecomesADocument)
+{
+    ASSERT_TRUE(kStandInRegistered);
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.removeObjectForKey(QStringLiteral("LastActiveVersion"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const QString outside = path("home") + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(qRgb(0x30, 0x60, 0x90));
+    const QString dropped = outside + QStringLiteral("/dropped.png");
+    ASSERT_TRUE(picture.save(dropped));
+    // The hint's arrow is a solid grey, wider than any line of that grey elsewhere in the window: a block
+    // of it on the screen is the hint.
+    const QImage hint(qEnvironmentVariable("RAVIK_RESOURCES_DIR") + QStringLiteral("/drag.png"));
+    ASSERT_FALSE(hint.isNull());
+    const QRgb arrow = hint.pixel(hint.width() / 2, hint.height() / 2);
+    const auto hintOnScreen = [&] {
+        constexpr int kBlock = 16;
+        const QImage screen = screenImage();
+        const auto solid = [&](int left, int top) {
+            for (int y = top; y < top + kBlock; ++y)
+                for (int x = left; x < left + kBlock; ++x)
+                    if (screen.pixel(x, y) != arrow)
+                        return false;
+            return true;
+        };
+        for (int y = 0; y + kBlock < screen.height(); y += 2)
+            for (int x = 0; x + kBlock < screen.width(); x += 2)
+                if (screen.pixel(x, y) == arrow && solid(x, y))
+                    return QRect(x, y, kBlock, kBlock);
+        return QRect();
+    };
+
+    QByteArray log;
+    mLogOf = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn(),
+                   QProcess::SeparateChannels);
+    mLog = &log;
+    constexpr uint32_t kReturnKey = 0xff0d;
+    const QString licence = QStringLiteral("Ravik Licence Agreement");
+    const QString whatsNew = QStringLiteral("What's New in Ravik");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000)) << logSoFar();
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 60000)) << logSoFar();
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    QRect target;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !(target = hintOnScreen()).isEmpty(); }, 30000))
+        << logSoFar();
+
+    StandIn standIn;
+    ASSERT_NO_FATAL_FAILURE(showFileManagerStandIn({dropped}, outside, standIn));
+    // Its first drag offers only to move the file: the canvas does not take that.
+    testsupport::dragPointer(*mServer, standIn.frame.center(), target.center());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return standIn.hasSaid("drag ended "); }, 30000))
+        << standIn.said.data();
+    EXPECT_TRUE(standIn.said.contains("drag ended 0\n")) << standIn.said.data();
+    // The second offers a copy: the picture becomes the library's document.
+    testsupport::dragPointer(*mServer, standIn.frame.center(), target.center());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            standIn.hasSaid("");
+            return standIn.said.count("drag ended ") == 2;
+        },
+        30000))
+        << standIn.said.data();
+    EXPECT_TRUE(standIn.said.endsWith("drag ended 1\n")) << standIn.said.data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 1; }, 60000)) << logSoFar();
+    EXPECT_TRUE(QFileInfo::exists(dropped));
 }

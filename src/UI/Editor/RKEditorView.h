@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTransform>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,6 +102,13 @@ public:
     static Qt::DropActions draggingSourceOperationMaskForLocal(bool local);
     // Whether a drop can go to the active document at all.
     static bool acceptsDrops();
+    // Files dropped on the first start's empty canvas (its hint invites them) go into the library: which
+    // files it takes, and the import, which answers whether it started.
+    struct LibraryDrop {
+        std::function<bool(const QString &path)> accepts;
+        std::function<bool(const QStringList &paths)> import;
+    };
+    void setLibraryDrop(LibraryDrop drop) { mLibraryDrop = std::move(drop); }
     bool isHighlighted() const { return highlighted; }
 
     // In-place text editing: the canvas draws the text being edited over the annotation and passes it its
@@ -157,6 +165,8 @@ private:
     // A drag of plain text from elsewhere while a text is typed; and whether it is over the text's box.
     bool isTextDrag(const QDropEvent &event) const;
     bool isOverEditedText(const QDropEvent &event);
+    // The files of a drag that go into the library: only while the first start's hint is shown.
+    QStringList libraryDropFiles(const QDropEvent &event) const;
 
     RKEditorViewController *mEditorController = nullptr;
     QRectF mCanvasBounds;
@@ -181,6 +191,7 @@ private:
     // A press on the selected text: a drag from it takes the text out, a release puts the caret there.
     bool mPendingTextDrag = false;
     QPointF mTextDragFrom;
+    LibraryDrop mLibraryDrop;
 };
 
 // The drag type of library documents.

@@ -139,6 +139,18 @@ bool RKEditorView::isTextDrag(const QDropEvent &event) const
            data->hasText() && !data->hasUrls() && !data->hasFormat(kLibraryPasteboardType);
 }
 
+QStringList RKEditorView::libraryDropFiles(const QDropEvent &event) const
+{
+    const QMimeData *data = event.mimeData();
+    if (!mLibraryDrop.accepts || !mLibraryDrop.import || !mEditorController ||
+        !mEditorController->isFirstLaunch() || engine()->getActiveDocument() || event.source() == this ||
+        !(event.possibleActions() & Qt::CopyAction) || !data->hasUrls())
+        return {};
+    QStringList files = localFiles(data);
+    files.removeIf([this](const QString &path) { return !mLibraryDrop.accepts(path); });
+    return files;
+}
+
 bool RKEditorView::isOverEditedText(const QDropEvent &event)
 {
     return isTextDrag(event) &&
@@ -153,6 +165,11 @@ void RKEditorView::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     setHighlighted(true);
+    if (!libraryDropFiles(*event).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     // A drag that starts here, or that offers neither a copy nor a move, is not taken.
     const bool fromHere = event->source() == this;
     const bool copyable = event->possibleActions() & (Qt::CopyAction | Qt::MoveAction);
@@ -198,6 +215,17 @@ void RKEditorView::dropEvent(QDropEvent *event)
         event->setDropAction(Qt::CopyAction);
         event->accept();
         setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (const QStringList files = libraryDropFiles(*event); !files.isEmpty()) {
+        // The answer is what was done: an import the library did not start is answered as ignored.
+        if (mLibraryDrop.import(files)) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->setDropAction(Qt::IgnoreAction);
+            event->ignore();
+        }
         return;
     }
     const auto document = engine()->activeImageDocument();

@@ -292,6 +292,55 @@ TEST_F(RKEditorDropTest, RefusedDragsTable)
     document->setSelectedAction(1);
 }
 
+// The first start's empty canvas shows a hint to drop files: those the library takes go to its import,
+// nowhere else, and only then.
+TEST_F(RKEditorDropTest, FilesDroppedOnTheFirstStartsEmptyCanvasGoIntoTheLibrary)
+{
+    QStringList imported;
+    bool importStarts = true;
+    view->setLibraryDrop({[](const QString &path) { return path.endsWith(QStringLiteral(".png")); },
+                          [&](const QStringList &paths) {
+                              imported += paths;
+                              return importStarts;
+                          }});
+    const QString picture = file(QStringLiteral("g.png"));
+    const QString other = file(QStringLiteral("h.txt"), false);
+    const QString second = file(QStringLiteral("i.png"));
+    struct Case {
+        const char *what;
+        bool firstLaunch;
+        bool withDocument;
+        bool starts;
+        QStringList paths;
+        bool taken;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"the first start's empty canvas",
+         true,
+         false,
+         true,
+         {picture, other, second},
+         true,
+         {picture, second}},
+        {"nothing the library takes", true, false, true, {other}, false, {}},
+        {"an import that does not start", true, false, false, {picture}, false, {picture}},
+        {"an empty canvas after the first start", false, false, true, {picture}, false, {}},
+        {"an open document at the first start", true, true, true, {picture}, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        imported.clear();
+        importStarts = c.starts;
+        controller.setFirstLaunch(c.firstLaunch);
+        engine->setActiveDocument(c.withDocument ? document : nullptr);
+        EXPECT_EQ(drop(c.paths, {200, 250}), c.taken);
+        EXPECT_EQ(imported, c.expected);
+        EXPECT_FALSE(view->isHighlighted());
+    }
+    controller.setFirstLaunch(false);
+}
+
 TEST_F(RKEditorViewTest, EditCommandsGoToTheEnginesActions)
 {
     engine->executeAction(QStringLiteral("3001"));
