@@ -4,6 +4,7 @@
 #include "Application Controller/RKExportCommands.h"
 #include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKPrintCommands.h"
 #include "Application Controller/RKSortMenus.h"
@@ -33,6 +34,7 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKMoviePlayerController.h"
 #include "UI/PolishedWindow.h"
+#include "UI/RKSearchFieldView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +42,6 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QPixmap>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,7 +63,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mEditorViewController->setMainUIController(this);
     RKEditorContentView *content = mEditorViewController->contentView();
     mEditorView = content->editorView();
-    // The library beside the document view; the layouts show and hide the two.
+    // The library: the source list in the palette's organizer tab, the grid in the tray.
     mBrowserViewController->setMainUIController(this);
     // The first start's empty canvas takes files for the library as the grid does.
     mEditorView->setLibraryDrop({&RKBrowserViewController::shouldAcceptPath,
@@ -72,16 +73,13 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mLibraryViewController = std::make_unique<RKLibraryViewController>(
         RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
     mLibraryViewController->setMainWindow(window);
-    // The source list over the grid in one column, so that the editor keeps most of the width.
-    auto *library = new QSplitter(Qt::Vertical);
-    library->setObjectName(QStringLiteral("librarySplitter"));
-    library->addWidget(mLibraryViewController->view());
-    // The search field over the grid.
+    // The tray: the search field over the grid.
     mNavigationViewHandler = std::make_unique<RKNavigationViewHandler>(
         RKOrganizerHandler::sharedOrganizerHandler(), mLibraryViewController.get());
-    auto *browser = new QWidget;
-    auto *browserLayout = new QVBoxLayout(browser);
-    browserLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tray = new RKSearchFieldView;
+    tray->setObjectName(QStringLiteral("libraryTray"));
+    auto *browserLayout = new QVBoxLayout(tray);
+    browserLayout->setContentsMargins(1, 0, 1, 1);
     browserLayout->setSpacing(0);
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(0, 0, 4, 0);
@@ -107,41 +105,34 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mBrowserViews->addWidget(mBrowserViewController->view());
     mActiveBrowserController = mBrowserViewController.get();
     browserLayout->addWidget(mBrowserViews, 1);
-    library->addWidget(browser);
-    library->setStretchFactor(1, 1);
-    library->setSizes({230, 430});
-    mLibraryArea = library;
-    auto *splitter = new QSplitter(Qt::Horizontal);
-    mSplitter = splitter;
-    splitter->setObjectName(QStringLiteral("libraryEditorSplitter"));
-    splitter->addWidget(library);
+    mLibraryArea = tray;
     // A movie document shows in the player, in the editor's place.
     mDocumentViews = new QStackedWidget;
     mDocumentViews->setObjectName(QStringLiteral("documentViews"));
     mDocumentViews->addWidget(content);
     mDocumentViews->addWidget(mMoviePlayerController->contentView());
     mMoviePlayerController->setTrimAction([this] { trimVideoUsingQuickTime(); });
-    splitter->addWidget(mDocumentViews);
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
-    // The organizer's tab shows the selected documents' info.
+    mPalletteController->setLibraryView(mLibraryViewController->view());
     mInfoController = std::make_unique<RKInfoController>(mBrowserViewController.get());
-    mPalletteController->setLibraryView(mInfoController->infoView());
-    splitter->addWidget(mPalletteController);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 890, mPalletteController->sizeHint().width()});
-    // The info panel docks beside the splitter's views, on the side away from the palette.
+    mMainUIView = new RKMainUIView;
+    mMainUIView->setViews(mPalletteController, mDocumentViews, tray);
+    // The info panel docks beside the main view, on the side away from the palette; out of sight it
+    // waits in the hidden dock.
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("mainContainer"));
     auto *containerLayout = new QHBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
     containerLayout->setSpacing(5);
-    containerLayout->addWidget(splitter, 1);
+    containerLayout->addWidget(mMainUIView, 1);
     containerLayout->addWidget(mInfoDock);
+    mInfoDock->layout()->addWidget(mInfoController->infoView());
     mContainerView = container;
     window->setCentralWidget(container);
     mToolsPositionInWindowOption =
         int(platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ToolPosition")));
     arrangeToolsPosition();
+    focusDocumentView();
     mBrowserViewController->loadBrowser();
     mZoomPopUp = new RKZoomPopUp(window);
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
@@ -423,6 +414,14 @@ void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &documen
     mEditorView->update();
 }
 
+void RKMainUIController::focusDocumentView()
+{
+    if (mDocumentViews->currentIndex() == 0)
+        mEditorView->setFocus();
+    else
+        mMoviePlayerController->contentView()->setFocus();
+}
+
 void RKMainUIController::unloadDocumentView()
 {
     mShownDocument.reset();
@@ -518,40 +517,14 @@ void RKMainUIController::modifyWidowLayout()
     // The editor keeps where its document was scrolled to for when it comes back.
     if (mDocumentViews->isVisible() && mDocumentViews->currentIndex() == 0)
         mEditorViewController->updateScrollPointRatioOfActiveDocument();
-    // The palette keeps its width; the library or the document view takes what the other leaves.
-    QList<int> sizes = mSplitter->sizes();
-    const int libraryAt = mSplitter->indexOf(mLibraryArea), documentsAt = mSplitter->indexOf(mDocumentViews),
-              paletteAt = mSplitter->indexOf(mPalletteController);
-    const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
-    const int palette = sizes.value(paletteAt);
-    if (mLibraryArea->isVisible() && mDocumentViews->isVisible() && sizes.value(libraryAt) > 0)
-        mLibraryWidth = sizes.value(libraryAt);
-    const auto place = [&](int library, int documents) {
-        sizes[libraryAt] = library;
-        sizes[documentsAt] = documents;
-        sizes[paletteAt] = palette;
-    };
-    switch (mWindowLayout) {
-    case kEditorWithToolsAndLibraryLayout:
-        mLibraryArea->show();
-        mDocumentViews->show();
-        place(mLibraryWidth, std::max(0, total - mLibraryWidth - palette));
-        break;
-    case kEditorWithToolsLayout:
-        mLibraryArea->hide();
-        mDocumentViews->show();
-        place(0, total - palette);
-        break;
-    case kLibraryOnlyLayout:
-        mDocumentViews->hide();
-        mLibraryArea->show();
-        place(total - palette, 0);
-        break;
-    default:
-        // The editor alone (48) rearranges nothing.
-        break;
+    // The views slide to the layout's places (the editor alone rearranges nothing); at start they are
+    // just there.
+    mMainUIView->arrange(mWindowLayout, mToolsPositionInWindowOption, mNeedsAnimation);
+    // The panel under the palette keeps its place in the column, and the keys go to the document shown.
+    if (layoutShowsDocumentView()) {
+        mPalletteController->resetPropertiesViewFrame();
+        focusDocumentView();
     }
-    mSplitter->setSizes(sizes);
     mSortMenus->updateSortbyButtonForLayout(mWindowLayout);
     updateBrowserViewButton(mActiveBrowserController->browserViewType());
     setTagAndImageToViewToggleButtonForLayout(mWindowLayout);

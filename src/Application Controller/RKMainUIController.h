@@ -17,6 +17,7 @@ class RKExportCommands;
 class RKFileCommands;
 class RKPrintCommands;
 class RKMainMenu;
+class RKMainUIView;
 class RKPalletteUIController;
 class RKSortMenus;
 class RKZoomPopUp;
@@ -29,7 +30,6 @@ class RKMoviePlayerController;
 class QAction;
 class QHBoxLayout;
 class QVariantAnimation;
-class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class RKThumbnailViewController;
@@ -37,11 +37,11 @@ class RKBrowserViewController;
 class RKCoverFlowController;
 class RKVideoExportHandler;
 
-// The views of the main window, arranged by its layout: the library (the source list over the grid) beside
-// the document view and the palette (45), the document view and the palette alone (46, the palette shows
-// its tools or effects), or the library alone beside the palette (47). The document view shows the engine's
-// active document as soon as it has loaded, whatever made it active (a capture, a document the helper
-// saved, a selection in the library), while the layout shows a document view.
+// The views of the main window, arranged by its layout: the document view and the palette over the library
+// tray (45), the document view and the palette alone (46, the palette shows its tools or effects), or the
+// tray alone beside the palette (47); the source list stands in the palette's organizer tab. The document
+// view shows the engine's active document as soon as it has loaded, whatever made it active (a capture, a
+// document the helper saved, a selection in the library), while the layout shows a document view.
 class RKCustomMovieTrimHandler;
 
 class RKMainUIController : public QObject,
@@ -86,8 +86,10 @@ public:
     void setWindowLayout(int layout);
     // Tells the window and everything that follows its layout (the toolbar, the palette) of a new one.
     void announceWindowLayout(int layout);
-    // The library area and the document views, for the owner's tests.
+    // The library tray (the search field over the grid) and the document views, for the owner's tests.
     QWidget *libraryArea() const { return mLibraryArea; }
+    // The view that holds the palette, the document views and the tray.
+    RKMainUIView *mainUIView() const { return mMainUIView; }
     // The button beside the search field that switches between the library alone and the library beside
     // the editor; its tag is the layout it switches to.
     QToolButton *toggleButton() const { return mViewToggleButton; }
@@ -159,6 +161,8 @@ private:
     void installGridMenusIn(RKMainMenu &menu);
     void modifyWidowLayout();
     bool layoutShowsDocumentView() const;
+    // The keys go to the editor or the player, whichever shows the document.
+    void focusDocumentView();
     // The buttons' pictures for the window in front (the main window) or behind.
     void updateWindowArtwork();
     void indicateThePresenceOfInfo();
@@ -183,15 +187,14 @@ private:
     std::unique_ptr<RKMoviePlayerController> mMoviePlayerController;
     QStackedWidget *mDocumentViews = nullptr;
     QWidget *mLibraryArea = nullptr;
-    QSplitter *mSplitter = nullptr;
-    int mLibraryWidth = 230;
+    RKMainUIView *mMainUIView = nullptr;
     QList<QAction *> mLayoutItems;
     std::unique_ptr<RKSortMenus> mSortMenus;
     QToolButton *mViewToggleButton = nullptr;
     QToolButton *mInfoButton = nullptr;
     QToolButton *mThumbnailButton = nullptr;
     QToolButton *mCoverFlowViewButton = nullptr;
-    // The splitter's views beside the info dock.
+    // The main view beside the info dock.
     QWidget *mContainerView = nullptr;
     QWidget *mInfoDock = nullptr;
     bool mIsInfoloaded = false;

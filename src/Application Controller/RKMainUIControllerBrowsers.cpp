@@ -12,6 +12,7 @@
 #include "UI/PolishedWindow.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenu>
 #include <QStackedWidget>
 
@@ -156,10 +157,10 @@ void RKMainUIController::selectBrowserView(int type)
 void RKMainUIController::showInfoWindow(bool show)
 {
     if (!show) {
-        // The panel goes back to the palette's organizer tab.
+        // The panel goes back to wait in the hidden dock.
         if (mInfoWindow) {
             if (QWidget *panel = mInfoWindow->takeContentView())
-                mPalletteController->setLibraryView(panel);
+                mInfoDock->layout()->addWidget(panel);
             mInfoWindow->hide();
         }
         return;

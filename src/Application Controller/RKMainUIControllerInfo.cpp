@@ -1,5 +1,6 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKSortMenus.h"
 #include "Application Controller/RKWindowState.h"
@@ -21,7 +22,6 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,14 +130,12 @@ void RKMainUIController::showInfo(bool show)
     }
     const int width = dockWidthFor(panel);
     // The panel slides in beside the views, which give it room, or out again; at start it is just there.
-    const auto done = [this, show, panel, width] {
+    const auto done = [this, show, width] {
         mInfoDock->setFixedWidth(width);
         if (show)
             return;
+        // The panel waits in the hidden dock.
         mInfoDock->hide();
-        // Back in the palette's organizer tab, unless the note window shows it.
-        if (panel->parentWidget() == mInfoDock)
-            mPalletteController->setLibraryView(panel);
     };
     if (mNeedsAnimation && mWindow->isVisible()) {
         mInfoSlide = new QVariantAnimation(this);
@@ -217,15 +215,11 @@ void RKMainUIController::setToolsPosition(int side)
 
 void RKMainUIController::arrangeToolsPosition()
 {
-    // Any side but the right is the left, as the preference stores it.
-    const bool right = mToolsPositionInWindowOption == 1;
-    const int palette = mSplitter->sizes().value(mSplitter->indexOf(mPalletteController));
-    QList<int> sizes = mSplitter->sizes();
-    sizes.removeAt(mSplitter->indexOf(mPalletteController));
-    mSplitter->insertWidget(right ? 2 : 0, mPalletteController);
-    sizes.insert(right ? 2 : 0, palette);
-    mSplitter->setSizes(sizes);
-    mSplitter->setStretchFactor(mSplitter->indexOf(mDocumentViews), 1);
+    // Any side but the left is the right, as the layouts place the palette.
+    const bool right = mToolsPositionInWindowOption != 0;
+    // The camera and the in-app browser keep the views as they are.
+    if (mWindowLayout != kCameraLayout && mWindowLayout != kBrowserLayout)
+        mMainUIView->arrange(mWindowLayout, mToolsPositionInWindowOption, mNeedsAnimation);
     auto *container = static_cast<QHBoxLayout *>(mContainerView->layout());
     container->removeWidget(mInfoDock);
     container->insertWidget(right ? 0 : 1, mInfoDock);

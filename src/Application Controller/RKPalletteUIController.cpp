@@ -147,8 +147,8 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
             updateSelectedToolInfo();
     });
 
-    // The organizer's palette holds the source list only once the window's layouts place it there; until
-    // then the column opens on the tools.
+    // The column opens on the tools, beside the document the window shows at start; the organizer's tab
+    // holds the source list the window gives it.
     mTabViewControl->setSelectedSegment(Tools);
     mPalettes->setCurrentWidget(mToolPalletteView);
     activateSelectionTool();
@@ -270,6 +270,12 @@ void RKPalletteUIController::setLibraryView(QWidget *view)
 {
     if (view)
         mLibraryPage->layout()->addWidget(view);
+}
+
+void RKPalletteUIController::resetPropertiesViewFrame()
+{
+    layout()->invalidate();
+    layout()->activate();
 }
 
 QAbstractButton *RKPalletteUIController::toolButton(int toolId) const
@@ -457,8 +463,8 @@ void RKPalletteUIController::indicateOnStateForSelectionTool()
 
 void RKPalletteUIController::setSelectionTool(const platform::Notification &notification)
 {
-    // A document added, imported or brought back makes the selection tool current. (Showing the
-    // organizer for an added document waits for the source list to stand in the organizer's tab.)
+    // A document added, imported or brought back makes the selection tool current; the column keeps the
+    // tab it shows.
     const int state = notification.userInfo.value(kDocumentUpdateState, -1).toInt();
     if (state == 0 || state == 1)
         activateSelectionTool();

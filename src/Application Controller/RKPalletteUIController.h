@@ -62,6 +62,9 @@ public:
     RKFlattenConfirmationHandler *flattenConfirmationHandler() { return &mFlattenConfirmationHandler; }
     // The organizer tab shows this view (the library's source list); none: the tab is empty.
     void setLibraryView(QWidget *view);
+    // After the window's layout changed: the palette and the panel under it take their places in the
+    // column's new height at once, the panel right under the palette.
+    void resetPropertiesViewFrame();
 
     // The current effect (effects shown) or tool (tools shown) in decimal; empty for the organizer or
     // while none is chosen.

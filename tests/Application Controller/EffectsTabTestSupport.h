@@ -6,6 +6,7 @@
 #include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKTabViewControl.h"
 #include "Document/ImageDocumentTestSupport.h"
@@ -71,6 +72,13 @@ inline QWidget *chooseEffectOnThePalette(const QString &display, RKPalletteUICon
         !testsupport::spinUntil(
             [&] { return palette->selectedPalletteType() == RKPalletteUIController::Effects; })) {
         failure = QStringLiteral("the click on the effects tab did not show the effects");
+        return nullptr;
+    }
+    // The effects come with the editor alone: the editor slides to its new size before anything is
+    // clicked on it.
+    auto *views = qobject_cast<RKMainUIView *>(palette->parentWidget());
+    if (views && !testsupport::spinUntil([&] { return views->isSettled(); })) {
+        failure = QStringLiteral("the window's views never came to rest");
         return nullptr;
     }
     QAbstractButton *cell = palette->effectButton(effectId);

@@ -7,6 +7,7 @@
 #include "Application Controller/RKFileCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
@@ -20,6 +21,7 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKInfoController.h"
+#include "Library/Views/RKLibraryViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -41,7 +43,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -64,6 +65,11 @@ protected:
         engine->setActiveDocument(nullptr);
         controller.reset();
         defaults.setObject(false, QStringLiteral("RevertToOriginalStatus"));
+    }
+    // Whether the window's views stand where its layout puts them, once they have slid there.
+    bool settled() const
+    {
+        return testsupport::spinUntil([&] { return controller->mainUIView()->isSettled(); });
     }
     // The item's state as the menu shows it when it opens.
     bool enabled(const char *command)
@@ -429,8 +435,25 @@ TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct
         platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr,
                                                            {{WindowLayoutKey, c.layout}});
         EXPECT_EQ(controller->windowLayout(), c.layout);
+        ASSERT_TRUE(settled());
         EXPECT_EQ(controller->libraryArea()->isVisible(), c.library);
         EXPECT_EQ(controller->documentViews()->isVisible(), c.documentView);
+        // Beside the editor the tray is the strip under it; alone it fills the height beside the palette.
+        const QRect tray = controller->libraryArea()->geometry(),
+                    views = controller->documentViews()->geometry();
+        const int height = controller->mainUIView()->height();
+        if (c.library && c.documentView) {
+            EXPECT_EQ(tray.height(), RKMainUIView::kBrowserStripHeight);
+            EXPECT_EQ(tray.bottom(), height - 1);
+            EXPECT_EQ(views.top(), 0);
+            EXPECT_EQ(views.bottom(), tray.top());
+        } else if (c.library) {
+            EXPECT_EQ(tray.height(), height - 4);
+            EXPECT_LT(views.bottom(), 0);
+        } else {
+            EXPECT_GE(tray.top(), height);
+            EXPECT_EQ(views.top(), 0);
+        }
         for (const int layout : {45, 46, 47}) {
             EXPECT_EQ(shownIn("windowLayout:", layout, view), layout != c.layout) << layout;
             EXPECT_EQ(menu.item(QStringLiteral("windowLayout:"), layout)->isChecked(), layout == c.layout);
@@ -449,10 +472,37 @@ TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct
         }
     }
     // The same layout again changes nothing; the editor alone (48) leaves every view as it was.
+    const QRect tray = controller->libraryArea()->geometry();
     platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
     platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 48}});
+    EXPECT_TRUE(controller->mainUIView()->isSettled());
     EXPECT_TRUE(controller->libraryArea()->isVisible());
     EXPECT_TRUE(controller->documentViews()->isVisible());
+    EXPECT_EQ(controller->libraryArea()->geometry(), tray);
+}
+
+// The source list stands in the palette's organizer tab, and the panel under the palette keeps its place
+// in the column whatever the layout.
+TEST_F(MainWindowLayouts, TheSourceListIsInTheOrganizerTabAndThePanelKeepsItsPlaceInEachLayout)
+{
+    RKPalletteUIController *palette = controller->palletteController();
+    EXPECT_TRUE(palette->isAncestorOf(controller->libraryViewController()->view()));
+    EXPECT_FALSE(controller->libraryArea()->isAncestorOf(controller->libraryViewController()->view()));
+    savedDocumentShown(QStringLiteral("Panel.ravik"), Qt::green);
+    palette->toolButton(1001)->click();
+    auto *panel = palette->findChild<QWidget *>(QStringLiteral("panelScroller"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(settled());
+    const QRect place = panel->geometry();
+    ASSERT_FALSE(place.isEmpty());
+    for (const int layout : {47, 45, 46, 45}) {
+        SCOPED_TRACE(layout);
+        platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, nullptr,
+                                                           {{WindowLayoutKey, layout}});
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(panel->geometry(), place);
+        EXPECT_TRUE(panel->isVisible());
+    }
 }
 
 // The view toggle switches between the library beside the editor and the library alone, and is ready
@@ -471,10 +521,12 @@ TEST_F(MainWindowLayouts, TheViewToggleSwitchesBothWaysAndTheTrashShowsInTheLibr
     EXPECT_EQ(tag(), 47);
     toggle->click();
     EXPECT_EQ(controller->windowLayout(), 47);
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(controller->documentViews()->isVisible());
     EXPECT_EQ(tag(), 45);
     toggle->click();
     EXPECT_EQ(controller->windowLayout(), 45);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(controller->documentViews()->isVisible());
     EXPECT_EQ(tag(), 47);
 
@@ -488,16 +540,15 @@ TEST_F(MainWindowLayouts, TheViewToggleSwitchesBothWaysAndTheTrashShowsInTheLibr
 }
 
 // The info panel docks beside the window's views on the side away from the palette, from the View menu or
-// its button, follows the palette to the other side, goes back into the palette when hidden, and is docked
-// again at the next start when it was docked at the last.
+// its button, follows the palette to the other side, waits out of sight in its dock when hidden, and is
+// docked again at the next start when it was docked at the last.
 TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtTheNextStart)
 {
     defaults.removeObjectForKey(QStringLiteral("IsInfoNeeded"));
     QWidget *panel = controller->infoController()->infoView();
     QWidget *dock = controller->infoDock();
     QWidget *palette = controller->palletteController();
-    auto *views = window.centralWidget()->findChild<QSplitter *>(QStringLiteral("libraryEditorSplitter"));
-    ASSERT_TRUE(views);
+    QWidget *views = controller->mainUIView();
     EXPECT_FALSE(controller->isInfoLoaded());
     EXPECT_FALSE(dock->isVisible());
     const auto moveThePalette = [](int side) {
@@ -507,6 +558,7 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     const auto laidOut = [&] {
         QCoreApplication::processEvents();
         window.centralWidget()->layout()->activate();
+        EXPECT_TRUE(settled());
     };
     moveThePalette(1);
 
@@ -532,19 +584,19 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     EXPECT_EQ(controller->infoButton()->toolTip(), platform::localized(QStringLiteral("HIDE_INFO_TOOLTIP")));
     // The palette on the right, the panel on the left; then the other way round.
     EXPECT_LT(dock->geometry().right(), views->geometry().left());
-    EXPECT_EQ(views->indexOf(palette), 2);
+    EXPECT_EQ(palette->geometry().right(), views->width() - 2);
     moveThePalette(0);
     laidOut();
     EXPECT_GT(dock->geometry().left(), views->geometry().right());
-    EXPECT_EQ(views->indexOf(palette), 0);
+    EXPECT_EQ(palette->geometry().left(), 0);
     EXPECT_TRUE(dock->isVisible());
 
-    // Its button hides it: the panel slides out and is the palette's again, and the choice is kept.
+    // Its button hides it: the panel slides out and waits in the hidden dock, and the choice is kept.
     controller->infoButton()->click();
     EXPECT_FALSE(controller->isInfoLoaded());
     EXPECT_TRUE(testsupport::spinUntil([&] { return !dock->isVisible(); }));
-    EXPECT_NE(panel->parentWidget(), dock);
-    EXPECT_TRUE(palette->isAncestorOf(panel));
+    EXPECT_EQ(panel->parentWidget(), dock);
+    EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("IsInfoNeeded")), 0);
     EXPECT_EQ(controller->infoButton()->property("artwork").toString(), QStringLiteral("info_up"));
     emit menu.menu(RKMainMenu::Menu::View)->aboutToShow();

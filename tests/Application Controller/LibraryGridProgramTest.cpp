@@ -520,9 +520,12 @@ TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
     EXPECT_EQ(storedInfo(), typed) << logSoFar();
 
-    // After a restart the library still holds them, and showing the document again changes nothing.
+    // After a restart the library still holds them, and showing the document again changes nothing. The
+    // info panel is docked again and takes its width from the tray: the red document's cell, the first,
+    // is there.
     startOnTheLibrary(&log);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen(red).inBrowser >= kCellSamples; }, 60000))
+        << logSoFar();
     click(seen(red).browserCentre);
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen(red).inEditor > 4 * kCellSamples; }, 30000));
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
@@ -590,9 +593,11 @@ TEST_F(RavikLibraryGrid, ALibraryTagChosenFromTheTagsFieldsListIsKeptOverARestar
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
     EXPECT_EQ(redTags(), chosen) << logSoFar();
 
-    // After a restart the capture still has them, and showing it again changes nothing.
+    // After a restart the capture still has them, and showing it again changes nothing. The info panel
+    // is docked again and takes its width from the tray: the red capture's cell, the first, is there.
     startOnTheLibrary(&log);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen(red).inBrowser >= kCellSamples; }, 60000))
+        << logSoFar();
     ASSERT_TRUE(open(red)) << logSoFar();
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
     EXPECT_EQ(redTags(), chosen) << logSoFar();

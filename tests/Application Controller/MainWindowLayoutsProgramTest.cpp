@@ -105,6 +105,22 @@ protected:
             }
         return {};
     }
+    // Where the picture stands once the views have slid to their places: found at the same point twice.
+    QPoint findSettled(const QString &name) const
+    {
+        QPoint last;
+        QPoint found;
+        testsupport::spinUntil(
+            [&] {
+                const QPoint now = findOnScreen(name);
+                if (!now.isNull() && now == last)
+                    found = now;
+                last = now;
+                return !found.isNull();
+            },
+            30000);
+        return found;
+    }
     // View › Sort By and the item with the mnemonic, until the grid shows the order.
     bool sortFromTheViewMenu(uint32_t mnemonic, const QList<QRgb> &order)
     {
@@ -360,18 +376,15 @@ TEST_F(RavikLayouts, TheViewToggleBesideTheSearchFieldShowsTheLibraryAloneAndBri
     };
     ASSERT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
 
-    QPoint expand;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return !(expand = findOnScreen(QStringLiteral("expand_up"))).isNull(); }, 30000))
-        << logSoFar().data();
+    const QPoint expand = findSettled(QStringLiteral("expand_up"));
+    ASSERT_FALSE(expand.isNull()) << logSoFar().data();
     click(expand);
     ASSERT_TRUE(testsupport::spinUntil([&] { return onlyTheLibraryShows(); }, 30000)) << logSoFar().data();
 
-    // Now the same button brings the editor back.
-    QPoint collapse;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return !(collapse = findOnScreen(QStringLiteral("collapse_up"))).isNull(); }, 30000))
-        << logSoFar().data();
+    // Now the same button, at the top of the tray that fills the window, brings the editor back.
+    const QPoint collapse = findSettled(QStringLiteral("collapse_up"));
+    ASSERT_FALSE(collapse.isNull()) << logSoFar().data();
+    EXPECT_LT(collapse.y(), expand.y());
     click(collapse);
     EXPECT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
     EXPECT_FALSE(findOnScreen(QStringLiteral("expand_up")).isNull());

@@ -1,7 +1,7 @@
 #pragma once
 
-// The library column of the main window as a person sees it: captures of plain colours in the grid under
-// the source list, found again on the screen.
+// The library tray of the main window as a person sees it: captures of plain colours in the grid under the
+// editor, found again on the screen.
 #include "Application Controller/RavikProgramFixture.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/KeyboardPresser.h"
@@ -16,16 +16,18 @@
 
 namespace ravikprogram {
 
-// The library as a person sees it beside the editor: five captures, each a picture of one colour, in the
-// grid on the window's left, under the source list.
+// The library as a person sees it under the editor: five captures, each a picture of one colour, in the
+// grid of the tray along the window's bottom.
 class RavikLibraryBrowser : public RavikSession {
 protected:
     static constexpr int kStep = 2; // screen points sampled in each direction
     // A whole thumbnail gives about 1,200 samples; the grid's third row shows most of one.
     static constexpr int kCellSamples = 600;
-    // The library's column on the window's left: the source list over the grid. The captures' colours
-    // appear nowhere in the source list, so the whole column counts as the grid.
-    static constexpr int kBrowserRight = 230;
+    // The tray's height under the editor; the captures' colours appear nowhere in its search row, so the
+    // whole strip counts as the grid.
+    static constexpr int kBrowserStripHeight = 186;
+    // The palette column at the window's right, where the tests put it.
+    static constexpr int kPaletteWidth = 276;
     inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
     static constexpr QRgb kSelectedTitle = 0x3875d7; // the band behind a selected cell's title
 
@@ -44,37 +46,20 @@ protected:
         ASSERT_TRUE(terminateRavik(60000));
     }
 
-    // The main window's inside, in root points (it stays where the window manager put it).
-    QRect windowRect() const
-    {
-        if (!mWindowRect.isEmpty())
-            return mWindowRect;
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(ravikWindowId())});
-        if (!info.waitForFinished(10000))
-            return {};
-        QRect rect;
-        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
-            if (line.contains(QStringLiteral("Absolute upper-left X")))
-                rect.moveLeft(value);
-            else if (line.contains(QStringLiteral("Absolute upper-left Y")))
-                rect.moveTop(value);
-            else if (line.trimmed().startsWith(QStringLiteral("Width:")))
-                rect.setWidth(value);
-            else if (line.trimmed().startsWith(QStringLiteral("Height:")))
-                rect.setHeight(value);
-        }
-        mWindowRect = rect;
-        return rect;
-    }
-    mutable QRect mWindowRect;
-
     QImage screenImage() const
     {
         const auto server = platform::WindowServer::connect(mServer->displayName());
         return server ? server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight)) : QImage();
+    }
+
+    // Where the tray stands in the window beside the editor: a strip along the bottom. The captures'
+    // colours show nowhere in the palette or in the info panel beside the tray, so they count in whatever
+    // width the strip takes. (Alone, the library fills the window: tests of that layout look at all of it.)
+    QRect browserArea() const
+    {
+        const QRect window = windowRect();
+        return QRect(window.left(), window.bottom() - kBrowserStripHeight + 1, window.width(),
+                     kBrowserStripHeight);
     }
 
     struct Seen {
@@ -96,12 +81,13 @@ protected:
         const QImage screen = screenImage();
         if (screen.isNull() || window.isEmpty())
             return found;
+        const QRect browser = browserArea();
         qint64 sumX = 0, sumY = 0;
         for (int y = window.top(); y <= window.bottom() && y < screen.height(); y += kStep)
             for (int x = window.left(); x <= window.right() && x < screen.width(); x += kStep) {
                 if (!matches(screen.pixel(x, y)))
                     continue;
-                if (x < window.left() + kBrowserRight) {
+                if (browser.contains(x, y)) {
                     ++found.inBrowser;
                     sumX += x;
                     sumY += y;
@@ -168,8 +154,8 @@ protected:
         mServer->sync();
     }
 
-    // The info panel in the palette's Organizer tab as a person finds it: its fields are the white boxes
-    // under the tabs, the name, the title, the address and the tags first.
+    // The info panel docked at the window's left, away from the palette, as a person finds it: its fields
+    // are the white boxes under the toolbar, the name, the title, the address and the tags first.
     struct InfoPanelFields {
         QList<QRect> boxes;
         // The frame over each box before any of them has had the keys: a field that has them shows the
@@ -183,16 +169,16 @@ protected:
         const QImage screen = screenImage();
         QList<QRect> boxes;
         int lastWhite = -100;
-        for (int y = window.top() + 110; y < window.top() + 320 && y < screen.height(); ++y) {
+        for (int y = window.top() + 90; y < window.top() + 320 && y < screen.height(); ++y) {
             int white = 0;
-            for (int x = window.left() + 780; x < window.left() + 940; ++x)
+            for (int x = window.left() + 100; x < window.left() + 260; ++x)
                 white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
             // A box's lines are mostly white, those through its text a little less; the boxes stand
             // several grey lines apart.
             if (white < 80)
                 continue;
             if (y - lastWhite > 4)
-                boxes.append(QRect(window.left() + 780, y, 160, 1));
+                boxes.append(QRect(window.left() + 100, y, 160, 1));
             else
                 boxes.last().setBottom(y);
             lastWhite = y;
@@ -200,17 +186,24 @@ protected:
         return boxes;
     }
 
-    // Clicks the Organizer tab until the panel's fields show, and notes how they look without the keys.
+    // View › Info Panel until the panel's fields show, unless it is docked already (it comes back docked
+    // at a start after it was docked), and how they look without the keys. The panel slides in: its boxes
+    // count once they stand where they stood at the look before. The item docks the panel or takes it
+    // away again, so it is chosen again only when the panel did not come.
     bool openInfoPanel(InfoPanelFields *fields)
     {
-        const QPoint organizerTab = windowRect().topLeft() + QPoint(720, 96);
-        const bool shown = testsupport::spinUntil(
-            [&] {
-                if (fields->boxes = infoPanelBoxes(); fields->boxes.size() < 4)
-                    click(organizerTab);
-                return fields->boxes.size() >= 4;
-            },
-            30000);
+        constexpr uint32_t kAltKey = 0xffe9;
+        const auto docked = [&] {
+            const QList<QRect> before = fields->boxes;
+            fields->boxes = infoPanelBoxes();
+            return fields->boxes.size() >= 4 && fields->boxes == before;
+        };
+        bool shown = testsupport::spinUntil(docked, 3000);
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'});
+            testsupport::pressKeys(mServer->displayName(), {'p'});
+            shown = testsupport::spinUntil(docked, 10000);
+        }
         fields->unfocusedFrames.clear();
         for (const QRect &box : std::as_const(fields->boxes))
             fields->unfocusedFrames.append(frameOver(box));

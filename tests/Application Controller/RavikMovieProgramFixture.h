@@ -16,7 +16,7 @@ namespace movieprogram {
 
 using ravikprogram::kScreenHeight;
 using ravikprogram::kScreenWidth;
-constexpr int kBrowserWidth = 360; // the library's side of the window
+constexpr int kBrowserStripHeight = 186; // the library's tray along the window's bottom
 constexpr int kFramesPerSecond = 25;
 
 inline bool isMovieRed(QRgb pixel)
@@ -59,19 +59,20 @@ protected:
         return server ? server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight)) : QImage();
     }
 
-    // The bounds of the red points on the screen's left (the library) and right of the browser's edge,
-    // and the frame number under the player's band. The window manager puts the window at the screen's
-    // top left, so the browser's edge is found from the window's left.
+    // The bounds of the red points in the library's tray along the window's bottom and above it (the
+    // player), and the frame number under the player's band.
     ScreenReading read() const
     {
         ScreenReading reading;
         const QImage shot = screen();
-        if (shot.isNull())
+        const QRect window = windowRect();
+        if (shot.isNull() || window.isEmpty())
             return reading;
+        const int trayTop = window.bottom() - kBrowserStripHeight + 1;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
                 const QRgb pixel = shot.pixel(x, y);
-                const bool inLibrary = x < kBrowserWidth;
+                const bool inLibrary = y >= trayTop;
                 if (!isMovieRed(pixel))
                     continue;
                 QRect &band = inLibrary ? reading.cellBand : reading.playerBand;
@@ -111,8 +112,9 @@ protected:
         constexpr int kStripHeight = 40;
         Strip found;
         const QImage shot = screen();
-        const int left = playerBand.left() + 4;
-        const int right = playerBand.right() - 4;
+        // The strip spans the player, which stands at the window's left with the frame in its middle.
+        const int left = windowRect().left() + 3;
+        const int right = 2 * playerBand.center().x() - windowRect().left() - 3;
         // The strip's top: rows of one grey across, below the frame.
         const auto stripRow = [&](int y) {
             const QRgb a = shot.pixel(left, y), b = shot.pixel((left + right) / 2, y),

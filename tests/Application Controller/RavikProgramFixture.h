@@ -142,6 +142,33 @@ protected:
         return 0;
     }
 
+    // The main window's inside, in root points (it stays where the window manager put it).
+    QRect windowRect() const
+    {
+        if (!mWindowRect.isEmpty())
+            return mWindowRect;
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(ravikWindowId())});
+        if (!info.waitForFinished(10000))
+            return {};
+        QRect rect;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+            if (line.contains(QStringLiteral("Absolute upper-left X")))
+                rect.moveLeft(value);
+            else if (line.contains(QStringLiteral("Absolute upper-left Y")))
+                rect.moveTop(value);
+            else if (line.trimmed().startsWith(QStringLiteral("Width:")))
+                rect.setWidth(value);
+            else if (line.trimmed().startsWith(QStringLiteral("Height:")))
+                rect.setHeight(value);
+        }
+        mWindowRect = rect;
+        return rect;
+    }
+    mutable QRect mWindowRect;
+
     // The main application started and linked to its helper, over a window in the picture's colours (red
     // left, blue right) that a capture then takes; no flash, sound or pointer in the capture.
     void startLinkedOverThePattern(QProcess **ravik, QByteArray *log, uint32_t *patternWindow)

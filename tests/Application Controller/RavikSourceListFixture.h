@@ -1,7 +1,7 @@
 #pragma once
 
-// The source list over the grid as a person sees it, and the library's database read back while the
-// program runs.
+// The source list in the palette and the grid in the tray as a person sees them, and the library's database
+// read back while the program runs.
 #include "Application Controller/RavikLibraryFixture.h"
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKPackageController.h"
@@ -19,29 +19,97 @@
 
 namespace ravikprogram {
 
-// The source list over the grid: its outline has a background of its own grey.
+// The source list in the palette's organizer tab: its outline has a background of its own grey.
 class RavikSourceList : public RavikLibraryBrowser {
 protected:
     static constexpr QRgb kOutlineGrey = 0xaeaeae;
 
-    // Where the outline's grey lies on the screen, and the lowest point of it that is not grey (the last
-    // row's text). Only lines mostly of that grey count: smoothed text elsewhere has a few such points.
-    std::pair<QRect, int> outline() const
+    // The palette column at the window's right, inside its margins, from under the toolbar: the ground the
+    // column stands on shows at the window's right edge from there down to the bottom.
+    QRect paletteColumn() const
     {
         const QRect window = windowRect();
         const QImage screen = screenImage();
         if (screen.isNull() || window.isEmpty())
             return {};
-        const int width = kBrowserRight - 10;
+        const int x = window.right() - 1;
+        const QRgb ground = screen.pixel(x, window.bottom() - 10);
+        int top = window.top();
+        while (top < window.bottom() && screen.pixel(x, top) != ground)
+            ++top;
+        return QRect(window.right() - kPaletteWidth + 10, top, kPaletteWidth - 20, window.bottom() - top);
+    }
+
+    // The palette's tabs along the column's top: the chosen one is drawn lighter than the others, whether
+    // the window is active or not. Sampled near a tab's bottom left, away from its title.
+    QPoint tabPoint(int tab) const
+    {
+        const QRect column = paletteColumn();
+        return QPoint(column.left() + 4 + tab * (column.width() + 4) / 3, column.top() + 2 + 8 + 22);
+    }
+    bool organizerTabChosen() const
+    {
+        const QImage screen = screenImage();
+        const QPoint organizer = tabPoint(0), tools = tabPoint(1);
+        if (screen.isNull() || !screen.rect().contains(organizer) || !screen.rect().contains(tools))
+            return false;
+        return qGray(screen.pixel(organizer)) > qGray(screen.pixel(tools)) + 10;
+    }
+
+    // Where the outline's grey lies on the screen, and the lowest point of it that is not grey (the last
+    // row's text). Only lines mostly of that grey count: smoothed text elsewhere has a few such points.
+    // The palette shows its tools at the start: the first time, its organizer tab is chosen, as a person
+    // would, and the outline counts once the page shows it at the same place twice.
+    std::pair<QRect, int> outline() const
+    {
+        if (!mOrganizerChosen) {
+            std::pair<QRect, int> shown, before;
+            const auto settled = [&] {
+                before = shown;
+                shown = outlineShown();
+                return organizerTabChosen() && !shown.first.isEmpty() && shown == before;
+            };
+            mOrganizerChosen = testsupport::spinUntil(
+                [&] {
+                    if (!organizerTabChosen()) {
+                        mServer->movePointer(tabPoint(0) - QPoint(0, 10));
+                        mServer->sync();
+                        mServer->pressButton(1, true);
+                        mServer->pressButton(1, false);
+                        mServer->sync();
+                    }
+                    return testsupport::spinUntil(settled, 3000);
+                },
+                20000);
+        }
+        return outlineShown();
+    }
+    mutable bool mOrganizerChosen = false;
+
+    // The outline's grey from under the tabs down to the light bar of its buttons: the column's own ground
+    // around the page is of the same grey, so the scan ends at that bar.
+    std::pair<QRect, int> outlineShown() const
+    {
+        const QRect column = paletteColumn();
+        const QImage screen = screenImage();
+        if (screen.isNull() || column.isEmpty())
+            return {};
+        const int width = column.width();
         QRect grey;
-        for (int y = window.top(); y <= window.bottom(); ++y) {
+        for (int y = column.top() + 40; y <= column.bottom(); ++y) {
             QRect line;
-            int points = 0;
-            for (int x = window.left(); x < window.left() + width; ++x)
-                if ((screen.pixel(x, y) & 0xffffff) == kOutlineGrey) {
+            int points = 0, light = 0;
+            for (int x = column.left(); x <= column.right(); ++x) {
+                const QRgb pixel = screen.pixel(x, y) & 0xffffff;
+                if (pixel == kOutlineGrey) {
                     line |= QRect(x, y, 1, 1);
                     ++points;
+                } else if (qGray(pixel) > 0xb4) {
+                    ++light;
                 }
+            }
+            if (light > width / 2 && !grey.isEmpty())
+                break;
             if (points > width / 2)
                 grey |= line;
         }
@@ -53,20 +121,20 @@ protected:
         return {grey, lastText};
     }
 
-    // The search field over the grid: the first line below the outline that is mostly white.
+    // The search field over the grid: the first line of the tray that is mostly white.
     QPoint searchField() const
     {
-        const QRect window = windowRect();
-        const QRect grey = outline().first;
+        const QRect tray = browserArea();
         const QImage screen = screenImage();
-        if (screen.isNull() || window.isEmpty() || grey.isEmpty())
+        if (screen.isNull() || tray.isEmpty())
             return {};
-        for (int y = grey.bottom() + 1; y <= window.bottom() && y < screen.height(); ++y) {
+        constexpr int kWidth = 220;
+        for (int y = tray.top(); y <= tray.bottom() && y < screen.height(); ++y) {
             int white = 0;
-            for (int x = window.left(); x < window.left() + kBrowserRight - 10; ++x)
+            for (int x = tray.left() + 10; x < tray.left() + 10 + kWidth; ++x)
                 white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
-            if (white > kBrowserRight / 2)
-                return QPoint(window.left() + kBrowserRight / 2, y + 6);
+            if (white > kWidth / 2)
+                return QPoint(tray.left() + 10 + kWidth / 2, y + 6);
         }
         return {};
     }
