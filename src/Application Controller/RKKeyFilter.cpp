@@ -32,6 +32,15 @@ QWidget *focusedControlOf(QObject *window)
 
 bool RKKeyFilter::filterKeyEvent(QObject *window, QEvent *event)
 {
+    // Asking the helper whether a timed capture counts down waits for its answer and serves events
+    // meanwhile: a window deleted by then (a confirmation this very key closed) must not get the event.
+    const QPointer<QObject> alive(window);
+    const bool consumed = route(window, event);
+    return consumed || !alive;
+}
+
+bool RKKeyFilter::route(QObject *window, QEvent *event)
+{
     const auto *key = static_cast<QKeyEvent *>(event);
     const int keyCode = RKEvent::keyCodeForQtKey(key->key());
     const uint64_t flags = RKEvent::modifierFlagsForQt(int(key->modifiers()));

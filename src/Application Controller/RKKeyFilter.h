@@ -37,6 +37,8 @@ public:
     bool filterKeyEvent(QObject *window, QEvent *event);
 
 private:
+    bool route(QObject *window, QEvent *event);
+
     Deliver mDeliver;
     KeyRouting mKeyRouting;
     QPointer<QWidget> mAppWindow;

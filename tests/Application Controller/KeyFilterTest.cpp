@@ -148,4 +148,39 @@ TEST(KeyFilter, ACtrlSpaceReleaseReachesTheFocusedControlFirstThenTheOverlayAndN
     }
 }
 
+// The filter asks the helper over the link whether a timed capture counts down, and the wait for the answer
+// serves events: a confirmation closed by this very key (its deletion pending) is deleted then, and the rest
+// of the dispatch must not reach its window.
+TEST(KeyFilter, AWindowDeletedWhileTheHelperIsAskedGetsNothingMoreOfTheKey)
+{
+    const struct {
+        const char *name;
+        bool deletedMeanwhile;
+        bool consumed;
+    } cases[] = {
+        {"the window stays", false, false},
+        {"the window is deleted meanwhile", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *confirmation = new QWidget;
+        confirmation->show();
+        QWindow *receiver = confirmation->windowHandle();
+        ASSERT_TRUE(receiver);
+        RKKeyFilter filter([](QObject *target, QEvent *event) { qApp->notify(target, event); });
+        RKKeyFilter::KeyRouting routing;
+        routing.isTimedCaptureInProgress = [&] {
+            if (c.deletedMeanwhile) {
+                delete confirmation;
+                confirmation = nullptr;
+            }
+            return false;
+        };
+        filter.setKeyRouting(routing);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        EXPECT_EQ(filter.filterKeyEvent(receiver, &release), c.consumed);
+        delete confirmation;
+    }
+}
+
 #include "KeyFilterTest.moc"
