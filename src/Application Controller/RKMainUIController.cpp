@@ -22,6 +22,7 @@
 #include "Library/RKLibraryNotifications.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKCoverFlowController.h"
+#include "Library/Views/RKIKBrowserview.h"
 #include "Library/Views/RKInfoController.h"
 #include "Library/Views/RKInfoWindow.h"
 #include "Library/Views/RKLibraryViewController.h"
@@ -134,6 +135,7 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     arrangeToolsPosition();
     focusDocumentView();
     mBrowserViewController->loadBrowser();
+    arrangeBrowserScrollers();
     mZoomPopUp = new RKZoomPopUp(window);
     mZoomPopUp->setEditorViewController(mEditorViewController.get());
     mEditCommands = std::make_unique<RKEditCommands>(*this);
@@ -414,6 +416,19 @@ void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &documen
     mEditorView->update();
 }
 
+void RKMainUIController::arrangeBrowserScrollers()
+{
+    // The strip under the editor shows one row that scrolls sideways; the library alone fills rows that
+    // scroll up and down. The editor alone and the views over the main area leave the grid as it is.
+    RKIKBrowserview *grid = mBrowserViewController->thumbnailBrowser();
+    if (!grid || (mWindowLayout != kEditorWithToolsAndLibraryLayout && mWindowLayout != kLibraryOnlyLayout))
+        return;
+    const bool strip = mWindowLayout == kEditorWithToolsAndLibraryLayout;
+    grid->setWrapping(!strip);
+    grid->setHorizontalScrollBarPolicy(strip ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(strip ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
 void RKMainUIController::focusDocumentView()
 {
     if (mDocumentViews->currentIndex() == 0)
@@ -520,6 +535,7 @@ void RKMainUIController::modifyWidowLayout()
     // The views slide to the layout's places (the editor alone rearranges nothing); at start they are
     // just there.
     mMainUIView->arrange(mWindowLayout, mToolsPositionInWindowOption, mNeedsAnimation);
+    arrangeBrowserScrollers();
     // The panel under the palette keeps its place in the column, and the keys go to the document shown.
     if (layoutShowsDocumentView()) {
         mPalletteController->resetPropertiesViewFrame();

@@ -163,6 +163,7 @@ private:
     bool layoutShowsDocumentView() const;
     // The keys go to the editor or the player, whichever shows the document.
     void focusDocumentView();
+    void arrangeBrowserScrollers();
     // The buttons' pictures for the window in front (the main window) or behind.
     void updateWindowArtwork();
     void indicateThePresenceOfInfo();

@@ -20,8 +20,10 @@
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKBrowserViewController.h"
+#include "Library/Views/RKIKBrowserview.h"
 #include "Library/Views/RKInfoController.h"
 #include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -442,6 +444,15 @@ TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct
         const QRect tray = controller->libraryArea()->geometry(),
                     views = controller->documentViews()->geometry();
         const int height = controller->mainUIView()->height();
+        // The strip's grid is one row that scrolls sideways, the library alone's rows scroll up and down.
+        RKIKBrowserview *grid = controller->browserViewController()->thumbnailBrowser();
+        if (c.library) {
+            EXPECT_EQ(grid->isWrapping(), !c.documentView);
+            EXPECT_EQ(grid->horizontalScrollBarPolicy(),
+                      c.documentView ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            EXPECT_EQ(grid->verticalScrollBarPolicy(),
+                      c.documentView ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        }
         if (c.library && c.documentView) {
             EXPECT_EQ(tray.height(), RKMainUIView::kBrowserStripHeight);
             EXPECT_EQ(tray.bottom(), height - 1);
