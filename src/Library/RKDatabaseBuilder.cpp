@@ -227,6 +227,7 @@ void RKDatabaseBuilder::openDatabaseAndHandleDatabaseCompatibilityAtPath(const Q
     QString predefinedVersion = interface->predefinedCollectionVersionInfo();
     if (version == kCurrentDatabaseVersion && predefinedVersion == kCurrentPredefinedCollectionVersion) {
         interface->prepareDatabaseForReadAndWrite();
+        interface->startReadingQueryColumns();
         interface->raiseKeyCountsAboveStoredKeys();
         return;
     }

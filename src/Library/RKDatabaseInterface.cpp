@@ -990,9 +990,38 @@ bool RKDatabaseInterface::readDocumentInfo(QVariantMap &record, const QString &k
     return true;
 }
 
+// The last text read in each of the columns that often repeat from row to row (a screen's size, a page's
+// title, the empty ones), so that a pass over many rows makes one string for a run of the same text.
+struct RKDatabaseInterface::RepeatedTexts {
+    struct Last {
+        QByteArray bytes;
+        QString text;
+        bool null = true;
+    };
+    std::array<Last, 15> columns;
+
+    QString read(sqlite3_stmt *statement, int column)
+    {
+        Last &last = columns[size_t(column)];
+        const bool null = sqlite3_column_type(statement, column) == SQLITE_NULL;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        const QByteArrayView bytes(text, null || !text ? 0 : sqlite3_column_bytes(statement, column));
+        if (null != last.null || bytes != QByteArrayView(last.bytes)) {
+            last.null = null;
+            last.bytes.resize(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), last.bytes.begin());
+            last.text = readTextColumn(statement, column);
+        }
+        return last.text;
+    }
+};
+
 void RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
-                                            RecordColumns columns)
+                                            RecordColumns columns, RepeatedTexts *repeated)
 {
+    const auto repeatable = [&](int column) {
+        return repeated ? repeated->read(statement, column) : readTextColumn(statement, column);
+    };
     if (columns == RecordColumns::All)
         record.key = readTextColumn(statement, 0);
     record.name = readTextColumn(statement, 1);
@@ -1000,15 +1029,15 @@ void RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, RKDocumentR
     record.state = sqlite3_column_int(statement, 3);
     record.creationDate = dateFromDatabaseColumn(statement, 4);
     record.isAnnotated = sqlite3_column_int(statement, 5);
-    record.description = readTextColumn(statement, 6);
+    record.description = repeatable(6);
     record.url = readTextColumn(statement, 7);
     record.tagged = sqlite3_column_int(statement, 8) == 1;
     record.mediaType = sqlite3_column_int(statement, 9);
-    record.title = readTextColumn(statement, 10);
-    record.size = readTextColumn(statement, 11);
+    record.title = repeatable(10);
+    record.size = repeatable(11);
     record.duration = sqlite3_column_int(statement, 12);
-    record.movieName = readTextColumn(statement, 13);
-    record.durationString = readTextColumn(statement, 14);
+    record.movieName = repeatable(13);
+    record.durationString = repeatable(14);
 }
 
 bool RKDatabaseInterface::readDocumentRecord(sqlite3_stmt *statement, RKDocumentRecord &record,
@@ -1080,12 +1109,13 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
             firstPlaces.push_back(place.value());
         }
     }
+    RepeatedTexts repeated;
     // Held once for the whole pass, so that the many column reads below only re-enter it.
     sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
     sqlite3_mutex_enter(connectionMutex);
     read = read && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
                if (keys.isEmpty()) {
-                   fillRecordFromRow(row, records.emplace_back());
+                   fillRecordFromRow(row, records.emplace_back(), RecordColumns::All, &repeated);
                    return;
                }
                QString key = readTextColumn(row, 0);
@@ -1094,7 +1124,7 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
                    return;
                RKDocumentRecord &record = found[size_t(place.value())];
                record.key = std::move(key);
-               fillRecordFromRow(row, record, RecordColumns::AfterKey);
+               fillRecordFromRow(row, record, RecordColumns::AfterKey, &repeated);
                placed[size_t(place.value())] = true;
            });
     sqlite3_mutex_leave(connectionMutex);

@@ -172,6 +172,8 @@ public:
     // library is not held up; the lists answer by SQL until they are in. This waits until they answer
     // (loading them if they must be); false when they cannot be read or are not used.
     bool waitForQueryColumns();
+    // Starts that read now, when a library was opened, so that it runs while the rest of the opening does.
+    void startReadingQueryColumns();
     // Run on the loading thread once it has read the file and let go of it, before the columns are handed
     // over; lets a test write while a load is under way.
     void setQueryColumnsLoadedHook(std::function<void()> hook);
@@ -223,10 +225,13 @@ private:
                                    const std::atomic<bool> *stop);
     bool readDocumentRecord(sqlite3_stmt *statement, RKDocumentRecord &record, const QString &key);
     // The columns of one Documents row (the tagged mark included; the tags are read apart); with
-    // RecordColumns::AfterKey, all but the key, which the caller has read.
+    // RecordColumns::AfterKey, all but the key, which the caller has read. With repeated, a text that is
+    // the one of the row read before in the same column shares that row's string.
     enum class RecordColumns { All, AfterKey };
+    struct RepeatedTexts;
     static void fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
-                                  RecordColumns columns = RecordColumns::All);
+                                  RecordColumns columns = RecordColumns::All,
+                                  RepeatedTexts *repeated = nullptr);
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     // The query columns as the file holds them now: reloaded after another process wrote, refreshed for
     // the documents this process changed. False when they cannot answer now (not read yet, or failing);
@@ -250,7 +255,8 @@ private:
         qint64 dataVersion = -1; // this connection's, taken before the load began
         quint64 generation = 0;
         std::function<void()> loadedHook;
-        QList<QVariantMap> sorts; // ranked before the columns are handed over
+        std::mutex sortsLock;
+        QList<QVariantMap> sorts; // ranked before the columns are handed over; more come while it runs
         RKQueryColumns columns;
         bool succeeded = false;
         std::atomic<bool> cancelled{false};

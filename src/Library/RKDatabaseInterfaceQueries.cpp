@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values)
 {
@@ -110,11 +111,16 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
     const bool one = !key.isNull();
     QHash<QString, QStringList> tags;
     QHash<QString, QList<int>> shares;
+    // The hashes of the keys that have tags or share codes: most documents have neither, and a look in a
+    // set of numbers is cheaper than one in either table of texts.
+    std::unordered_set<size_t> sideKeys;
     const QVariantList values = one ? QVariantList{key} : QVariantList{};
     int code = stepRows(
         statementFor(one ? kSelectTagRowsOfKey : kSelectTagRows), values,
         [&](sqlite3_stmt *row) {
-            tags[readTextColumn(row, 0)].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
+            const QString document = readTextColumn(row, 0);
+            sideKeys.insert(qHash(document));
+            tags[document].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
         },
         stop);
     if (code != SQLITE_DONE)
@@ -122,7 +128,9 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
     code = stepRows(
         statementFor(one ? kSelectShareRowsOfKey : kSelectShareRows), values,
         [&](sqlite3_stmt *row) {
-            QList<int> &codes = shares[readTextColumn(row, 0)];
+            const QString document = readTextColumn(row, 0);
+            sideKeys.insert(qHash(document));
+            QList<int> &codes = shares[document];
             const int share = sqlite3_column_int(row, 1);
             if (!codes.contains(share))
                 codes.append(share);
@@ -137,6 +145,8 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
             return code;
     }
     bool found = false;
+    // Into empty columns the rows of the whole file go without a look for their keys, which are unique.
+    const bool appendRows = !one && columns.size() == 0;
     // Held once for the whole read, so that the many column reads below only re-enter it.
     sqlite3_mutex *connectionMutex = sqlite3_db_mutex(connection);
     sqlite3_mutex_enter(connectionMutex);
@@ -167,12 +177,15 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
             entry.title = textOf(row, 10, value(10));
             if (sqlite3_column_type(row, 11) != SQLITE_NULL)
                 entry.creationDay = textView(row, 11);
-            if (!tags.isEmpty())
+            if (sideKeys.count(qHash(entry.key)) != 0) {
                 entry.tags = tags.value(entry.key);
-            if (!shares.isEmpty())
                 entry.shareCodes = shares.value(entry.key);
+            }
             found = true;
-            columns.put(entry);
+            if (appendRows)
+                columns.append(entry);
+            else
+                columns.put(entry);
         },
         stop);
     sqlite3_mutex_leave(connectionMutex);
@@ -191,8 +204,13 @@ void RKDatabaseInterface::queryColumnsChanged(const QString &key)
 
 void RKDatabaseInterface::listedSort(const QVariantMap &sortCriteria)
 {
-    if (!mListedSorts.contains(sortCriteria))
-        mListedSorts.append(sortCriteria);
+    if (mListedSorts.contains(sortCriteria))
+        return;
+    mListedSorts.append(sortCriteria);
+    if (mQueryColumnsLoad) {
+        std::lock_guard sortsGuard(mQueryColumnsLoad->sortsLock);
+        mQueryColumnsLoad->sorts.append(sortCriteria);
+    }
 }
 
 void RKDatabaseInterface::markQueryColumnsStale()
@@ -253,8 +271,14 @@ void RKDatabaseInterface::QueryColumnsLoad::run()
     }
     sqlite3_close(connection);
     // The sorts the lists use are ranked here rather than by the first list after the load.
-    if (succeeded && !cancelled.load())
-        columns.rankSorts(sorts);
+    if (succeeded && !cancelled.load()) {
+        QList<QVariantMap> listed;
+        {
+            std::lock_guard sortsGuard(sortsLock);
+            listed = sorts;
+        }
+        columns.rankSorts(listed);
+    }
     if (loadedHook)
         loadedHook();
     done.store(true, std::memory_order_release);
@@ -312,6 +336,13 @@ void RKDatabaseInterface::setQueryColumnsLoadedHook(std::function<void()> hook)
 {
     std::lock_guard guard(mLock);
     mQueryColumnsLoadedHook = std::move(hook);
+}
+
+void RKDatabaseInterface::startReadingQueryColumns()
+{
+    std::lock_guard guard(mLock);
+    if (mUsesQueryColumns)
+        freshQueryColumns(false);
 }
 
 bool RKDatabaseInterface::waitForQueryColumns()

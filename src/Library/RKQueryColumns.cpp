@@ -211,6 +211,7 @@ void RKQueryColumns::clear()
     }
     mTagIds.clear();
     mPositions.clear();
+    mPositionsMade = true;
     mLoaded = false;
     ++mGeneration;
     mLastSearch.reset();
@@ -233,7 +234,6 @@ void RKQueryColumns::reserve(qsizetype documents)
         column.numbers.reserve(count);
         column.texts.reserve(count, count * 8);
     }
-    mPositions.reserve(documents);
 }
 
 void RKQueryColumns::putText(Runs<char16_t> &column, size_t position, QByteArrayView utf8, bool lower,
@@ -337,9 +337,21 @@ void RKQueryColumns::setRow(size_t position, const Row &row, bool appended)
     }
 }
 
+void RKQueryColumns::makePositions() const
+{
+    if (!mPositionsMade) {
+        mPositions.clear();
+        mPositions.reserve(qsizetype(mKeys.size()));
+        for (size_t position = 0; position < mKeys.size(); ++position)
+            mPositions.insert(mKeys[position], position);
+        mPositionsMade = true;
+    }
+}
+
 void RKQueryColumns::put(const Row &row)
 {
     ++mGeneration;
+    makePositions();
     if (const auto found = mPositions.constFind(row.key); found != mPositions.constEnd()) {
         setRow(found.value(), row, false);
         return;
@@ -348,8 +360,16 @@ void RKQueryColumns::put(const Row &row)
     setRow(mKeys.size(), row, true);
 }
 
+void RKQueryColumns::append(const Row &row)
+{
+    ++mGeneration;
+    mPositionsMade = false;
+    setRow(mKeys.size(), row, true);
+}
+
 void RKQueryColumns::remove(const QString &key)
 {
+    makePositions();
     const auto found = mPositions.constFind(key);
     if (found == mPositions.constEnd())
         return;
@@ -799,6 +819,7 @@ RKQueryColumns::Rows RKQueryColumns::searchedDocuments(const QStringList *member
                 rows.push_back(quint32(row));
         return rows;
     }
+    makePositions();
     for (const QString &key : *members)
         if (const auto found = mPositions.constFind(key); found != mPositions.constEnd())
             if (trashed[found.value()] == wanted)

@@ -59,6 +59,9 @@ public:
     // Room for this many documents, before a whole library is put.
     void reserve(qsizetype documents);
     void put(const Row &row);
+    // A row of a whole read, whose key no row put before has (the file's keys are unique): added without a
+    // look for its key; the keys' places are made when a row is next put or removed by key.
+    void append(const Row &row);
     void remove(const QString &key);
     // Makes the ranks of the columns these sorts use now, so that no list has to (done where the columns
     // are loaded).
@@ -167,7 +170,10 @@ private:
     Runs<int> mTags, mShareCodes;
     std::array<SortColumn, 11> mSortColumns;
     QHash<QString, int> mTagIds;
-    QHash<QString, size_t> mPositions;
+    // Each key's place; made again from mKeys, by makePositions(), when mPositionsMade is false.
+    void makePositions() const;
+    mutable QHash<QString, size_t> mPositions;
+    mutable bool mPositionsMade = true;
     bool mLoaded = false;
     // Moves with every change of a row, so that the last search is narrowed only over the same rows.
     quint64 mGeneration = 0;

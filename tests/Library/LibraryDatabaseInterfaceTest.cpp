@@ -481,11 +481,14 @@ TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
                     {kDocumentCreationDate, QDateTime(QDate(2014, 10, 26), QTime(23, 59, 59, 999))}},
         QVariantMap{{kDocumentName, "third"}, {kDocumentDescription, "n"}}};
     ASSERT_EQ(mDatabase->writeDocuments(records), 101);
-    // A date written by hand without milliseconds reads the same way.
+    // A date written by hand without milliseconds reads the same way; a text column going from empty to
+    // NULL and back, and the same title on two rows in a row, read as each row holds them.
     ASSERT_EQ(
         sqlite3_exec(
             raw(),
-            "UPDATE Documents SET DocumentCreationDate = '2020-02-29 12:00:00' WHERE DocumentName = 'third'",
+            "UPDATE Documents SET DocumentCreationDate = '2020-02-29 12:00:00' WHERE DocumentName = 'third';"
+            "UPDATE Documents SET DocumentSize = NULL WHERE DocumentName = 'full';"
+            "UPDATE Documents SET DocumentTitle = 'T' WHERE DocumentName != 'plain'",
             nullptr, nullptr, nullptr),
         SQLITE_OK);
     QStringList keys;
@@ -500,6 +503,10 @@ TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
         EXPECT_EQ(all[index], single) << index;
     }
     EXPECT_EQ(all[1].value(kDocumentTags).toStringList(), (QStringList{"b", "a"}));
+    EXPECT_EQ(all[0].value(kDocumentSize), QVariant(QString("")));
+    EXPECT_FALSE(all[1].contains(kDocumentSize));
+    EXPECT_EQ(all[2].value(kDocumentSize), QVariant(QString("")));
+    EXPECT_EQ(all[2].value(kDocumentTitle).toString(), QStringLiteral("T"));
     EXPECT_EQ(all[1].value(kDocumentCreationDate).toDateTime(),
               QDateTime(QDate(2014, 10, 26), QTime(23, 59, 59, 999)));
     EXPECT_EQ(all[2].value(kDocumentCreationDate).toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(12, 0)));
