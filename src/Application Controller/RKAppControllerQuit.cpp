@@ -12,6 +12,7 @@
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Library/Views/RKInfoController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -58,8 +59,8 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
     if (mMainUIController && mMainUIController->isRecording())
         return kTerminateCancel;
     // Quit from the helper's own menu ends the helper anyway: there is nothing to warn of.
-    const bool helperEnds =
-        RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()->isTerminateActionIntiatedfromHelper();
+    const bool helperEnds = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()
+                                ->isTerminateActionIntiatedfromHelper();
     if (interactive && !helperEnds && !defaults().boolForKey(kRunHelperAfterRavikQuit) &&
         !defaults().objectForKey(kHelperWarningMessageShown).isValid() && mAppWindow &&
         mAppWindow->isVisible()) {
@@ -156,6 +157,8 @@ void RKAppController::saveDatABeforeTermination()
     if (mMainUIController) {
         mMainUIController->editorViewController()->finishEditing();
         mMainUIController->stopTitleEditing();
+        // The info panel's pending edits go into the library while it is still open.
+        mMainUIController->infoController()->saveInfo();
     }
     RKEngine::sharedEngine()->finishEditing();
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();

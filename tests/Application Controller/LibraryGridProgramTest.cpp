@@ -154,6 +154,18 @@ protected:
         ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
     }
 
+    // The same, with the red cell clicked and its document in the editor.
+    void startOnTheRedDocumentOpened(QByteArray *log)
+    {
+        ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(log));
+        const QRgb red = kColours.first();
+        click(seen(red).browserCentre);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre); },
+            30000))
+            << logSoFar();
+    }
+
     const char *logSoFar()
     {
         mLogText = (*mLog += mLogOf->readAllStandardError()).right(3000);
@@ -482,13 +494,8 @@ TEST_F(RavikLibraryGrid, ATitleAndTagsTypedInTheInfoPanelAreKeptOverARestart)
 {
     constexpr uint32_t kTabKey = 0xff09;
     QByteArray log;
-    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
+    ASSERT_NO_FATAL_FAILURE(startOnTheRedDocumentOpened(&log));
     const QRgb red = kColours.first();
-    click(seen(red).browserCentre);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre); },
-        30000))
-        << logSoFar();
 
     // The palette's Organizer tab shows the info panel.
     InfoPanelFields panel;
@@ -745,4 +752,166 @@ TEST_F(RavikLibraryGrid, APictureDroppedOnTheFirstStartsEmptyCanvasBecomesADocum
     EXPECT_TRUE(standIn.said.endsWith("drag ended 1\n")) << standIn.said.data();
     EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 1; }, 60000)) << logSoFar();
     EXPECT_TRUE(QFileInfo::exists(dropped));
+}
+
+// Three cells chosen with Ctrl held, as a person adds cells to a selection: the panel shows their shared
+// fields behind tick boxes; a ticked title typed and unticked, and a type ticked and chosen from the
+// keyboard, reach each of the three and no other, and stay after a restart.
+TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEachOfThemAndOnlyThem)
+{
+    constexpr uint32_t kControlKey = 0xffe3, kTabKey = 0xff09;
+    constexpr int kControlKeycode = 37;
+    QByteArray log;
+    ASSERT_NO_FATAL_FAILURE(startOnTheRedDocumentOpened(&log));
+    const QRgb red = kColours[0], green = kColours[1], blue = kColours[2];
+
+    // The Organizer tab's panel, with its white fields of the one document shown.
+    const QRect window = windowRect();
+    const QPoint organizerTab = window.topLeft() + QPoint(720, 96);
+    const auto whiteRows = [&](int left, int right, int least) {
+        const QImage screen = screenImage();
+        QList<QRect> rows;
+        int lastWhite = -100;
+        for (int y = window.top() + 110; y < window.top() + 480 && y < screen.height(); ++y) {
+            int white = 0;
+            for (int x = left; x < right; ++x)
+                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
+            if (white < least)
+                continue;
+            if (y - lastWhite > 3)
+                rows.append(QRect(left, y, right - left, 1));
+            else
+                rows.last().setBottom(y);
+            lastWhite = y;
+        }
+        return rows;
+    };
+    const auto fields = [&] { return whiteRows(window.left() + 780, window.left() + 940, 80); };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (fields().size() < 4)
+                click(organizerTab);
+            return fields().size() >= 4;
+        },
+        30000))
+        << logSoFar();
+    // A field is white while it takes the keys.
+    const auto isWhite = [&](const QRect &field) {
+        const QImage screen = screenImage();
+        int white = 0;
+        for (int x = field.left(); x < field.right(); ++x)
+            white += (screen.pixel(x, field.center().y()) & 0xffffff) == 0xffffff;
+        return white > field.width() / 2;
+    };
+
+    const auto addGreenAndBlueWithControl = [&] {
+        for (const QRgb colour : {green, blue}) {
+            mServer->pressKey(kControlKeycode, true);
+            click(seen(colour).browserCentre);
+            mServer->pressKey(kControlKeycode, false);
+            mServer->sync();
+        }
+    };
+    // Green and blue added with Ctrl held: the tick boxes beside the fields of three documents are white,
+    // one each for the title, the address, the tags, the description and the type.
+    addGreenAndBlueWithControl();
+    // Small white squares left of the fields (where the fields of one document reach over, they are as
+    // tall as the fields).
+    const auto tickBoxes = [&] {
+        QList<QRect> boxes = whiteRows(window.left() + 700, window.left() + 790, 7);
+        boxes.removeIf([](const QRect &row) { return row.height() > 15; });
+        return boxes;
+    };
+    QList<QRect> boxes;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            boxes = tickBoxes();
+            return boxes.size() == 5;
+        },
+        30000))
+        << logSoFar();
+    const auto centreOf = [&](const QRect &row) {
+        const QImage screen = screenImage();
+        int sum = 0, count = 0;
+        for (int x = row.left(); x < row.right(); ++x)
+            if ((screen.pixel(x, row.center().y()) & 0xffffff) == 0xffffff) {
+                sum += x;
+                ++count;
+            }
+        return QPoint(count ? sum / count : row.center().x(), row.center().y());
+    };
+    const QPoint titleBox = centreOf(boxes[0]), typeBox = centreOf(boxes[4]);
+    // The title field beside its box, and a band through its text.
+    const QRect titleField(window.left() + 780, titleBox.y(), 160, 1);
+    const QRect titleText = titleField.adjusted(0, -5, 0, 5);
+
+    // The title ticked: its field turns white and takes the keys; unticked, it goes to all three.
+    click(titleBox);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isWhite(titleField); }, 30000)) << logSoFar();
+    const QImage empty = screenImage().copy(titleText);
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+    for (const char letter : std::string("regatta"))
+        testsupport::pressKeys(mServer->displayName(), {uint32_t(letter)});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(titleText) != empty; }, 30000))
+        << logSoFar();
+    click(titleBox);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !isWhite(titleField); }, 30000)) << logSoFar();
+
+    // The type ticked; from its box Tab goes on to the pop-up, and "c" chooses the camera photo.
+    const QRect typePopUp(window.left() + 780, typeBox.y() - 6, 160, 12);
+    const QImage disabled = screenImage().copy(typePopUp);
+    click(typeBox);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(typePopUp) != disabled; }, 30000))
+        << logSoFar();
+    const QImage enabled = screenImage().copy(typePopUp);
+    testsupport::pressKeys(mServer->displayName(), {kTabKey});
+    testsupport::pressKeys(mServer->displayName(), {'c'});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(typePopUp) != enabled; }, 30000))
+        << logSoFar();
+
+    // What the library holds, by document name: title and type. The quit writes the type chosen.
+    const auto stored = [&] {
+        QMap<QString, std::pair<QString, int>> found;
+        RKDatabaseBuilder builder(path("home"));
+        if (builder.loadLibraryAtPath(mLibrary) != RKDatabaseBuilder::LoadResult::Opened)
+            return found;
+        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+        const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
+        organizer->numberOfDocumentsFromCollectionForKey(library);
+        for (const auto &document :
+             organizer->documentsForKeys(organizer->collectionForKey(library)->documentKeys()))
+            found.insert(document->documentName(),
+                         {document->documentInfo().documentTitle(), document->documentType()});
+        organizer->resetLibraryState();
+        return found;
+    };
+    // The three chosen took both; the two others kept the title and the type of an imported picture.
+    constexpr int kImported = 3, kCameraPhoto = 2;
+    const QString regatta = QStringLiteral("regatta");
+    QMap<QString, std::pair<QString, int>> expected;
+    for (const QRgb colour : kColours) {
+        const QString name = QStringLiteral("%1").arg(colour, 6, 16, QLatin1Char('0'));
+        expected.insert(name, colour == red || colour == green || colour == blue
+                                  ? std::pair{regatta, kCameraPhoto}
+                                  : std::pair{platform::localized(QStringLiteral("untitled")), kImported});
+    }
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(stored(), expected) << logSoFar();
+
+    // After a restart the three shown together again, with nothing ticked, change nothing.
+    startOnTheLibrary(&log);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    click(seen(red).browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (fields().size() < 4)
+                click(organizerTab);
+            return seen(red).inEditor > 4 * kCellSamples && fields().size() >= 4;
+        },
+        30000))
+        << logSoFar();
+    addGreenAndBlueWithControl();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tickBoxes().size() == 5; }, 30000)) << logSoFar();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+    EXPECT_EQ(stored(), expected) << logSoFar();
 }

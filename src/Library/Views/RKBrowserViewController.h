@@ -64,6 +64,8 @@ public:
     virtual void unloadBrowser();
     // The selected rows, ascending.
     virtual QList<int> selectionIndexes() const;
+    // The last click turned a selection of two into the one of them it landed on.
+    virtual bool isSameItemSelected() const { return false; }
 
     QString collectionKey() const;
     void setCollectionKey(const QString &key);

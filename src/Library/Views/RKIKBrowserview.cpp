@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSet>
 
 RKIKBrowserview::RKIKBrowserview(RKBrowserModel *model, RKThumbnailLoader *loader, QWidget *parent)
@@ -94,6 +95,39 @@ void RKIKBrowserview::paintEvent(QPaintEvent *event)
         mLoader->keepOnly(shown);
     }
     QListView::paintEvent(event);
+}
+
+void RKIKBrowserview::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    if (QItemSelectionModel *old = this->selectionModel())
+        disconnect(old, &QItemSelectionModel::selectionChanged, this, nullptr);
+    QListView::setSelectionModel(selectionModel);
+    // A selection changed by anything but the mouse says nothing of the last click.
+    connect(selectionModel, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!mMouseDown)
+            mSameItemIsSelected = false;
+    });
+}
+
+void RKIKBrowserview::mousePressEvent(QMouseEvent *event)
+{
+    mSameItemIsSelected = false;
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    mContainsIndex = pressed.isValid() && selectionModel() &&
+                     selectionModel()->selectedIndexes().size() == 2 && selectionModel()->isSelected(pressed);
+    const QScopedValueRollback down(mMouseDown, true);
+    QListView::mousePressEvent(event);
+}
+
+void RKIKBrowserview::mouseReleaseEvent(QMouseEvent *event)
+{
+    {
+        const QScopedValueRollback down(mMouseDown, true);
+        QListView::mouseReleaseEvent(event);
+    }
+    const QModelIndex released = indexAt(event->position().toPoint());
+    if (mContainsIndex && released.isValid() && selectionModel() && selectionModel()->isSelected(released))
+        mSameItemIsSelected = true;
 }
 
 void RKIKBrowserview::keyPressEvent(QKeyEvent *event)

@@ -30,6 +30,9 @@ public:
     }
     // Selects every row that is not selected and unselects the others, in one change.
     void invertSelection();
+    // The last mouse press was on one of two selected cells, and its release left that cell selected.
+    bool isSameItemSelected() const { return mSameItemIsSelected; }
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
     // The dropped files the library would import: none when the drop comes from the view itself or its
     // source offers no copy, so that a source offering nothing but a move keeps its files.
     static QStringList importableFiles(const QDropEvent *event, const QObject *ownView);
@@ -52,6 +55,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -59,5 +64,8 @@ private:
     RKThumbnailLoader *mLoader;
     RKThumbnailCellDelegate *mDelegate;
     double mZoom = 0.0;
+    bool mSameItemIsSelected = false;
+    bool mContainsIndex = false;
+    bool mMouseDown = false;
     std::function<bool(const QStringList &)> mFileDropHandler;
 };

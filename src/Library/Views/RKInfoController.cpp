@@ -4,6 +4,7 @@
 #include "Document/RKDocumentInfo.h"
 #include "Document/RKDocumentKeys.h"
 #include "Engine/RKEngine.h"
+#include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseInterface.h"
@@ -12,6 +13,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKBrowserModel.h"
 #include "Library/Views/RKBrowserViewController.h"
+#include "Library/Views/RKInfoTextViewWithPlaceHolder.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
@@ -20,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -72,6 +75,25 @@ QStringList tagsFromText(const QString &text)
             tags.append(tag);
     }
     return tags;
+}
+
+bool holds(const QList<std::shared_ptr<RKDocument>> &documents, const std::shared_ptr<RKDocument> &document)
+{
+    return std::any_of(documents.begin(), documents.end(), [&](const std::shared_ptr<RKDocument> &shown) {
+        return shown->documentKey() == document->documentKey();
+    });
+}
+
+// The media type every document shares; -1 when they differ or there are none.
+int commonMediaType(const QList<std::shared_ptr<RKDocument>> &documents)
+{
+    if (documents.isEmpty())
+        return -1;
+    const int first = documents.first()->documentMediaType();
+    for (const std::shared_ptr<RKDocument> &document : documents)
+        if (document->documentMediaType() != first)
+            return -1;
+    return first;
 }
 
 } // namespace
@@ -177,7 +199,7 @@ void RKInfoController::build()
         *box = new QCheckBox(platform::localized(QString::fromLatin1(key)), content);
         (*box)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Checkbox"));
         (*box)->hide();
-        grid->addWidget(*box, row, 0);
+        grid->addWidget(*box, row, 0, Qt::AlignRight);
         field->setObjectName(QString::fromLatin1(name));
         grid->addWidget(field, row++, 1);
         connect(*box, &QCheckBox::toggled, this,
@@ -189,10 +211,23 @@ void RKInfoController::build()
     shared("Info_URL", "infoURL", &mURLCheckbox, mDocURL, URL);
     mTags = new QLineEdit(content);
     shared("Info_Tags", "infoTags", &mTagsCheckbox, mTags, Tags);
-    mDescription = new QPlainTextEdit(content);
+    mDescription = new RKInfoTextViewWithPlaceHolder(content);
+    mDescription->setDelegate(this);
     mDescription->setTabChangesFocus(true);
     mDescription->setFixedHeight(60);
     shared("Info_Description", "infoDescription", &mDescriptionCheckbox, mDescription, Description);
+    // The type: a label for one document, a tick box for several of one media type.
+    mDocTypeLabel = label("Info_Type");
+    mTypeCheckbox = new QCheckBox(platform::localized(QStringLiteral("Info_Type")), content);
+    mTypeCheckbox->setObjectName(QStringLiteral("infoTypeCheckbox"));
+    mTypeCheckbox->hide();
+    grid->addWidget(mTypeCheckbox, row, 0, Qt::AlignRight);
+    mImageType = new QComboBox(content);
+    mImageType->setObjectName(QStringLiteral("infoType"));
+    mImageType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    grid->addWidget(mImageType, row++, 1);
+    connect(mTypeCheckbox, &QCheckBox::toggled, this, [this](bool ticked) { toggleTypeCheckbox(ticked); });
+    connect(mImageType, qOverload<int>(&QComboBox::activated), this, [this] { popUpMenuChanged(); });
     mImageDate = value("Info_Date", "infoDate");
     mDocSize = value("Info_Pixel_Size", "infoPixelSize");
     mFileSize = value("Info_File_Size", "infoFileSize");
@@ -270,25 +305,61 @@ bool RKInfoController::isTrashSelected() const
     return mBrowser && mBrowser->isTrashShown();
 }
 
+bool RKInfoController::canDrawPlaceHolderForTrash() const
+{
+    return !isTrashSelected() || !RKOrganizerHandler::sharedOrganizerHandler()->areDocumentsInTrash();
+}
+
+QPlainTextEdit *RKInfoController::descriptionField() const
+{
+    return mDescription;
+}
+
 // Showing the selection
 
 void RKInfoController::loadInfo(const QVariantMap &info)
 {
     infoView();
-    mCollectionKey = info.value(kCollectionKey).toString();
-    mDocList.clear();
-    if (mBrowser && mBrowser->collectionKey() == mCollectionKey)
+    const QString collectionKey = info.value(kCollectionKey).toString();
+    QList<std::shared_ptr<RKDocument>> documents;
+    if (mBrowser && mBrowser->collectionKey() == collectionKey)
         for (const QVariant &row : info.value(kSelectionIndexSet).toList())
             if (auto document = mBrowser->documentAtIndex(row.toInt()))
-                mDocList.append(std::move(document));
-    // Edits typed for the documents shown until now go to them, before the panel shows others.
-    saveInfo();
-    setFieldsUpdated(false);
-    if (mDocList.size() > 1)
+                documents.append(std::move(document));
+    // From two documents to one of them, unless the click that made it landed on the one that stays
+    // selected: what was typed for both goes to the one still shown only.
+    if (documents.size() == 1 && mPrevDocList.size() == 2 && mBrowser && !mBrowser->isSameItemSelected())
+        for (int index = 0; index < 2; ++index)
+            if (holds(documents, mPrevDocList[index])) {
+                mPrevDocList.removeAt(1 - index);
+                break;
+            }
+    const bool keep = collectionKey == mCollectionKey && keepsMultipleLayout(documents);
+    if (!keep) {
+        // Edits typed for the documents shown until now go to them, before the panel shows others.
+        saveInfo();
+        setFieldsUpdated(false);
+    }
+    mCollectionKey = collectionKey;
+    mDocList = documents;
+    if (keep) {
+        // The ticked fields stay for the documents now shown; the type only while they share its menu.
+        if (!isTrashSelected() && commonMediaType(mDocList) != mTypeMenuMediaType)
+            layoutTypeForSeveral();
+    } else if (mDocList.size() > 1) {
         showMultipleSelection();
-    else
+    } else {
         setInfo(mDocList.isEmpty() ? nullptr : mDocList.first());
+    }
     mPrevDocList = mDocList;
+}
+
+bool RKInfoController::keepsMultipleLayout(const QList<std::shared_ptr<RKDocument>> &documents) const
+{
+    if (documents.size() < 2 || mPrevDocList.size() < 2)
+        return false;
+    return std::any_of(mPrevDocList.begin(), mPrevDocList.end(),
+                       [&](const std::shared_ptr<RKDocument> &shown) { return holds(documents, shown); });
 }
 
 void RKInfoController::changeLibrarySelection(const platform::Notification &notification)
@@ -310,13 +381,16 @@ void RKInfoController::changeLibrarySelection(const platform::Notification &noti
 
 void RKInfoController::setMultipleLayout(bool multiple)
 {
+    const bool boxes = multiple && !isTrashSelected();
     for (QLabel *label : std::as_const(mFieldLabels))
-        label->setVisible(!multiple);
-    for (QCheckBox *box : {mTitleCheckbox, mURLCheckbox, mTagsCheckbox, mDescriptionCheckbox}) {
+        label->setVisible(!boxes);
+    for (QCheckBox *box :
+         {mTitleCheckbox, mURLCheckbox, mTagsCheckbox, mDescriptionCheckbox, mTypeCheckbox}) {
         const QSignalBlocker blocker(box);
         box->setChecked(false);
-        box->setVisible(multiple && !isTrashSelected());
+        box->setVisible(boxes && box != mTypeCheckbox);
     }
+    mDocTypeLabel->show();
 }
 
 void RKInfoController::clearFields()
@@ -327,7 +401,6 @@ void RKInfoController::clearFields()
         field->setPlaceholderText({});
     }
     mDescription->clear();
-    mDescription->setPlaceholderText({});
     mSharedBy->clear();
     for (QLabel *field : {mImageDate, mDocSize, mFileSize, mDocDuration})
         field->setText(kBlank);
@@ -339,7 +412,8 @@ void RKInfoController::setEditable(bool editable)
         field->setEnabled(editable);
         field->setReadOnly(!editable);
     }
-    mDescription->setReadOnly(!editable);
+    mDescription->setEditable(editable);
+    mImageType->setEnabled(editable);
 }
 
 void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
@@ -350,6 +424,7 @@ void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
     mNoSelectionTitle->setVisible(!document && empty);
     if (!document) {
         setEditable(false);
+        setTypeMenu(mTypeMenuMediaType, -1);
         const QString none = platform::localized(QStringLiteral("NoSelection"));
         for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags})
             field->setPlaceholderText(none);
@@ -364,6 +439,7 @@ void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
     if (date.isValid())
         mImageDate->setText(QLocale().toString(date.date(), QLocale::LongFormat) + u' ' +
                             QLocale().toString(date.time(), QLocale::ShortFormat));
+    setTypeMenu(document->documentMediaType(), info.documentType());
     const QSizeF size = info.documentSize();
     if (!size.isEmpty())
         mDocSize->setText(
@@ -394,10 +470,62 @@ void RKInfoController::showMultipleSelection()
     const QString several = platform::localized(QStringLiteral("MultipleSelection"));
     for (QLineEdit *field : {mImageName, mDocTitle, mDocURL, mTags}) {
         field->setEnabled(false);
+        field->setReadOnly(true);
         field->setPlaceholderText(several);
     }
-    mDescription->setReadOnly(true);
-    mDescription->setPlaceholderText(several);
+    mDescription->setEditable(false);
+    if (isTrashSelected()) {
+        // Several documents of the trash: read only, no tick boxes.
+        setTypeMenu(mTypeMenuMediaType, -1);
+        mImageType->setEnabled(false);
+        return;
+    }
+    layoutTypeForSeveral();
+}
+
+void RKInfoController::layoutTypeForSeveral()
+{
+    const int mediaType = commonMediaType(mDocList);
+    mTypeIsUpdated = false;
+    {
+        const QSignalBlocker blocker(mTypeCheckbox);
+        mTypeCheckbox->setChecked(false);
+    }
+    mTypeCheckbox->setVisible(mediaType >= 0);
+    mDocTypeLabel->setVisible(mediaType < 0);
+    // With their media types apart no menu fits them all.
+    setTypeMenu(mediaType, -1);
+    mImageType->setEnabled(false);
+}
+
+QList<std::pair<int, QString>> RKInfoController::typeMenuItems(int mediaType)
+{
+    if (mediaType == kDocumentMediaTypeMovie) {
+        QList<std::pair<int, QString>> items{{4, QStringLiteral("DocType_Recording")},
+                                             {5, QStringLiteral("DocType_Trimmed")},
+                                             {3, QStringLiteral("DocType_Imported")},
+                                             {8, QStringLiteral("DocType_DeviceMovie")},
+                                             {9, QStringLiteral("DocType_CameraMovie")}};
+        // Trimming came with the newer systems.
+        if (RKSystem::isOSLessThan(kOSVersion10_9))
+            items.removeAt(1);
+        return items;
+    }
+    return {{0, QStringLiteral("DocType_Capture")},     {1, QStringLiteral("DocType_WebPage")},
+            {2, QStringLiteral("DocType_CameraPhoto")}, {3, QStringLiteral("DocType_Imported")},
+            {6, QStringLiteral("DocType_DeviceLink")},  {7, QStringLiteral("DocType_DevicePhoto")}};
+}
+
+void RKInfoController::setTypeMenu(int mediaType, int documentType)
+{
+    if (mediaType != mTypeMenuMediaType || mImageType->count() == 0) {
+        mImageType->clear();
+        if (mediaType >= 0)
+            for (const auto &[type, key] : typeMenuItems(mediaType))
+                mImageType->addItem(platform::localized(key), type);
+        mTypeMenuMediaType = mediaType;
+    }
+    mImageType->setCurrentIndex(mImageType->findData(documentType));
 }
 
 void RKInfoController::updateFileSizeForDocument(const std::shared_ptr<RKDocument> &document)
@@ -501,6 +629,8 @@ void RKInfoController::saveInfo()
         editTitleOfDocumentTo(mImageName->text());
     }
     commitField(Tags);
+    if (mTypeIsUpdated)
+        docTypeIsUpdated();
 }
 
 void RKInfoController::docTitleIsUpdated()
@@ -561,7 +691,8 @@ void RKInfoController::commitField(Field field, bool unticked)
     QCheckBox *boxes[] = {mTitleCheckbox, mURLCheckbox, mTagsCheckbox, mDescriptionCheckbox};
     // A field of several documents that is not ticked holds nothing to write.
     if (!mInfoView || mPrevDocList.isEmpty() || !updated || isTrashSelected() ||
-        (mPrevDocList.size() > 1 && !boxes[field]->isChecked() && !unticked))
+        (mPrevDocList.size() > 1 && !boxes[field]->isChecked() && !unticked) ||
+        (field == Description && mDescription->isPlaceholderDrawn()))
         return;
     updated = false;
     const QString value = fieldText(field);
@@ -596,20 +727,73 @@ void RKInfoController::commitField(Field field, bool unticked)
                 mTags->setText(QString(stored).replace(u',', QStringLiteral(", ")));
             else
                 (field == Title ? mDocTitle : mDocURL)->setText(stored);
-            platform::presentError(
-                platform::localized(QStringLiteral("Info_Edit_Failed_Title")),
-                platform::localized(QStringLiteral("Info_Edit_Failed_Msg")).arg(document->documentName()));
+            reportFailedEdit(document);
             break;
         }
         changed = true;
         if (field == Tags)
             tagMovieFile(document);
     }
+    if (changed)
+        postNotificationForErrorState(last);
+}
+
+void RKInfoController::reportFailedEdit(const std::shared_ptr<RKDocument> &document)
+{
+    platform::presentError(
+        platform::localized(QStringLiteral("Info_Edit_Failed_Title")),
+        platform::localized(QStringLiteral("Info_Edit_Failed_Msg")).arg(document->documentName()));
+}
+
+void RKInfoController::postNotificationForErrorState(int result)
+{
     // A smart or search collection may no longer hold what was edited.
     const int type = RKOrganizerHandler::sharedOrganizerHandler()->collectionTypeForKey(mCollectionKey);
-    if (changed && (type == RKCollection::kSmart || type == RKCollection::kSearch))
+    if (type == RKCollection::kSmart || type == RKCollection::kSearch)
         center().post(kHistoryUpdatedNotificationKey, this,
-                      {{kDocumentUpdateState, 3}, {kDatabaseErrorState, last}});
+                      {{kDocumentUpdateState, 3}, {kDatabaseErrorState, result}});
+}
+
+void RKInfoController::docTypeIsUpdated()
+{
+    const QVariant chosen = mImageType ? mImageType->currentData() : QVariant();
+    if (!mInfoView || !mTypeIsUpdated || mPrevDocList.isEmpty() || isTrashSelected() || !chosen.isValid())
+        return;
+    mTypeIsUpdated = false;
+    const int type = chosen.toInt();
+    bool changed = false;
+    int last = 0;
+    for (const std::shared_ptr<RKDocument> &document : std::as_const(mPrevDocList)) {
+        // A type of the other media type's menu is never given to a document.
+        if (document->documentMediaType() != mTypeMenuMediaType)
+            continue;
+        last = document->documentInfo().updateType(type, document->documentKey());
+        if (!succeeded(last)) {
+            const QScopedValueRollback filling(mFilling, true);
+            mImageType->setCurrentIndex(mImageType->findData(document->documentType()));
+            reportFailedEdit(document);
+            break;
+        }
+        changed = true;
+    }
+    if (changed)
+        postNotificationForErrorState(last);
+}
+
+void RKInfoController::popUpMenuChanged()
+{
+    if (mFilling)
+        return;
+    mTypeIsUpdated = true;
+    if (mDocList.size() == 1) {
+        docTypeIsUpdated();
+        docTagsIsUpdated();
+    }
+}
+
+void RKInfoController::toggleTypeCheckbox(bool ticked)
+{
+    mImageType->setEnabled(ticked);
 }
 
 void RKInfoController::toggleCheckbox(Field field, bool ticked)
@@ -618,15 +802,18 @@ void RKInfoController::toggleCheckbox(Field field, bool ticked)
     bool *flags[] = {&mTitleIsUpdated, &mURLIsUpdated, &mTagsIsUpdated, &mDescriptionIsUpdated};
     const QString several = platform::localized(QStringLiteral("MultipleSelection"));
     if (field == Description) {
-        mDescription->setReadOnly(!ticked);
-        mDescription->setPlaceholderText(ticked ? QString() : several);
+        // What was typed is written while the view still holds it as typed.
         if (!ticked && *flags[field])
             commitField(field, true);
+        mDescription->setEditable(ticked);
+        if (ticked)
+            mDescription->setFocus();
         return;
     }
     auto *line = static_cast<QLineEdit *>(fields[field]);
     if (ticked) {
         line->setEnabled(true);
+        line->setReadOnly(false);
         line->setPlaceholderText({});
         line->setFocus();
         if (field != Tags)
@@ -640,6 +827,7 @@ void RKInfoController::toggleCheckbox(Field field, bool ticked)
         line->clear();
     }
     line->setEnabled(false);
+    line->setReadOnly(true);
     line->setPlaceholderText(several);
 }
 

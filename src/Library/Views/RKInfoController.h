@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QCompleter;
 class QLabel;
 class QLineEdit;
@@ -21,13 +22,16 @@ class QTreeWidget;
 class QWidget;
 class RKBrowserViewController;
 class RKDocument;
+class RKInfoTextViewWithPlaceHolder;
 
 // The info panel: the metadata of the documents selected in the browser (name, date, pixel size, size on
-// disk, duration, title, URL, tags, description), following the browser's and the source list's
+// disk, duration, type, title, URL, tags, description), following the browser's and the source list's
 // selection. One document is edited directly, each field written when its editing ends; with several,
-// the title, URL, tags and description each have a tick box, and a ticked field's value goes to all of
-// them. Pending edits go to the documents shown before a selection change, before it takes effect.
-// Documents in the trash are shown read-only. Main thread only.
+// the title, URL, tags, description and type each have a tick box, and a ticked field's value goes to
+// all of them. Pending edits go to the documents shown before a selection change, before it takes
+// effect, except while several stay shown with one of them still among them: the ticked fields then stay
+// as they are and go to the documents shown when they are written. Documents in the trash are shown
+// read-only. Main thread only.
 class RKInfoController : public QObject {
     Q_OBJECT
 
@@ -49,8 +53,15 @@ public:
     void docDescriptionIsUpdated();
     // Renames the first shown document (the grid's title editing comes here too); refusals are reported.
     void editTitleOfDocumentTo(const QString &name);
+    // Writes the type chosen in the pop-up to the shown documents.
+    void docTypeIsUpdated();
     bool areMultipleItemsSelected() const { return mDocList.size() > 1; }
     bool isTrashSelected() const;
+    // False while the trash is shown and holds documents: its documents' empty description shows nothing.
+    bool canDrawPlaceHolderForTrash() const;
+
+    // The items of the type pop-up for a media type: each a document type and its name's localisation key.
+    static QList<std::pair<int, QString>> typeMenuItems(int mediaType);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,9 +85,16 @@ public:
     QLineEdit *titleField() const { return mDocTitle; }
     QLineEdit *urlField() const { return mDocURL; }
     QLineEdit *tagsField() const { return mTags; }
-    QPlainTextEdit *descriptionField() const { return mDescription; }
+    QPlainTextEdit *descriptionField() const;
+    RKInfoTextViewWithPlaceHolder *descriptionView() const { return mDescription; }
     QCheckBox *titleCheckbox() const { return mTitleCheckbox; }
+    QCheckBox *urlCheckbox() const { return mURLCheckbox; }
     QCheckBox *tagsCheckbox() const { return mTagsCheckbox; }
+    QCheckBox *descriptionCheckbox() const { return mDescriptionCheckbox; }
+    QCheckBox *typeCheckbox() const { return mTypeCheckbox; }
+    QComboBox *typePopUp() const { return mImageType; }
+    QLabel *typeLabel() const { return mDocTypeLabel; }
+    QLabel *noSelectionTitle() const { return mNoSelectionTitle; }
     QLabel *dateField() const { return mImageDate; }
     QLabel *pixelSizeField() const { return mDocSize; }
     QLabel *fileSizeField() const { return mFileSize; }
@@ -87,6 +105,21 @@ private:
     void build();
     void setInfo(const std::shared_ptr<RKDocument> &document);
     void showMultipleSelection();
+    // The several documents now shown keep the panel as it is: one shown before is still shown, and more
+    // than one was.
+    bool keepsMultipleLayout(const QList<std::shared_ptr<RKDocument>> &documents) const;
+    // The type row for several documents: the pop-up of their media type behind an unticked box, or the
+    // label alone when their media types differ.
+    void layoutTypeForSeveral();
+    // The pop-up holds the type menu of the media type (-1: none) with the document type selected (-1:
+    // no item).
+    void setTypeMenu(int mediaType, int documentType);
+    void popUpMenuChanged();
+    void toggleTypeCheckbox(bool ticked);
+    // The person learns that the library did not keep a change to the document.
+    static void reportFailedEdit(const std::shared_ptr<RKDocument> &document);
+    // A smart or search collection is told that an edit may have changed what it holds.
+    void postNotificationForErrorState(int result);
     void clearFields();
     void setEditable(bool editable);
     void setFieldsUpdated(bool updated);
@@ -128,7 +161,12 @@ private:
     QCompleter *mTagCompleter = nullptr;
     QStringListModel *mTagCompletions = nullptr;
     QTimer *mTagCompletionDelay = nullptr;
-    QPlainTextEdit *mDescription = nullptr;
+    RKInfoTextViewWithPlaceHolder *mDescription = nullptr;
+    QLabel *mDocTypeLabel = nullptr;
+    QCheckBox *mTypeCheckbox = nullptr;
+    QComboBox *mImageType = nullptr;
+    // The media type whose type menu the pop-up holds; -1 for none.
+    int mTypeMenuMediaType = -1;
     QString mCollectionKey;
     QLabel *mNoSelectionTitle = nullptr;
     QList<std::shared_ptr<RKDocument>> mDocList;
@@ -140,6 +178,7 @@ private:
     bool mDescriptionIsUpdated = false;
     QList<std::shared_ptr<RKDocument>> mPrevDocList;
     bool mNameIsUpdated = false;
+    bool mTypeIsUpdated = false;
     bool mFilling = false;
     platform::DelayedPerform mPendingLoad;
 };

@@ -136,6 +136,11 @@ QWidget *RKThumbnailViewController::browserView() const
     return mThumbnailBrowser;
 }
 
+bool RKThumbnailViewController::isSameItemSelected() const
+{
+    return mThumbnailBrowser && mThumbnailBrowser->isSameItemSelected();
+}
+
 void RKThumbnailViewController::selectItems(const QList<int> &rows)
 {
     RKBrowserViewController::selectItems(rows);

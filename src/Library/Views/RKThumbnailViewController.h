@@ -33,6 +33,7 @@ public:
 
     QWidget *browserView() const override;
     void selectItems(const QList<int> &rows) override;
+    bool isSameItemSelected() const override;
     void scrollIndexToVisible() override;
     void loadBrowser() override;
     void unloadBrowser() override;
