@@ -901,12 +901,23 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
     // After a restart the three shown together again, with nothing ticked, change nothing.
     startOnTheLibrary(&log);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
-    click(seen(red).browserCentre);
+    // The red cell alone selected (the three may come back selected); a click now and then lost under load
+    // is made again, as a person does.
+    const auto redOpened = [&] {
+        return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre);
+    };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            click(seen(red).browserCentre);
+            return testsupport::spinUntil(redOpened, 10000);
+        },
+        40000))
+        << logSoFar();
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             if (fields().size() < 4)
                 click(organizerTab);
-            return seen(red).inEditor > 4 * kCellSamples && fields().size() >= 4;
+            return fields().size() >= 4;
         },
         30000))
         << logSoFar();
