@@ -257,6 +257,76 @@ protected:
         return found;
     }
 
+    // The tick boxes the info panel shows for several documents: small white squares left of the fields,
+    // their centres, from the top. (Where the fields of one document reach over, the white is as tall as
+    // the fields.)
+    QList<QPoint> tickBoxes() const
+    {
+        const QRect window = windowRect();
+        const QImage screen = screenImage();
+        const int left = window.left() + 700, right = window.left() + 790;
+        QList<QPoint> boxes;
+        int top = -1, bottom = -100, sumX = 0, count = 0;
+        const auto close = [&] {
+            if (top >= 0 && bottom - top < 15 && count > 0)
+                boxes.append(QPoint(sumX / count, (top + bottom) / 2));
+        };
+        for (int y = window.top() + 110; y < window.top() + 480 && y < screen.height(); ++y) {
+            int white = 0, whiteX = 0;
+            for (int x = left; x < right; ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == 0xffffff) {
+                    ++white;
+                    whiteX += x;
+                }
+            if (white < 7)
+                continue;
+            if (y - bottom > 3) {
+                close();
+                top = y;
+                sumX = count = 0;
+            }
+            bottom = y;
+            sumX += whiteX;
+            count += white;
+        }
+        close();
+        return boxes;
+    }
+    // A line through the middle of the panel's field on the row of a tick box.
+    QRect fieldBeside(QPoint box) const { return QRect(windowRect().left() + 780, box.y(), 160, 1); }
+    // A field is white while it takes the keys.
+    bool isWhite(const QRect &field) const
+    {
+        const QImage screen = screenImage();
+        int white = 0;
+        for (int x = field.left(); x < field.right(); ++x)
+            white += (screen.pixel(x, field.center().y()) & 0xffffff) == 0xffffff;
+        return white > field.width() / 2;
+    }
+    // A cell added to the selection, or taken out of it, as with the mouse and Ctrl held.
+    void controlClick(QRgb colour)
+    {
+        constexpr int kControlKeycode = 37;
+        mServer->pressKey(kControlKeycode, true);
+        click(seen(colour).browserCentre);
+        mServer->pressKey(kControlKeycode, false);
+        mServer->sync();
+    }
+    struct Stored {
+        QString title, url;
+        int type = -1;
+        bool operator==(const Stored &) const = default;
+    };
+    QMap<QString, Stored> storedTitlesAddressesAndTypes()
+    {
+        QMap<QString, Stored> found;
+        for (const auto &document : storedDocuments())
+            found.insert(document->documentName(),
+                         {document->documentInfo().documentTitle(), document->documentInfo().documentURL(),
+                          document->documentType()});
+        return found;
+    }
+
     QProcess *mLogOf = nullptr;
     QByteArray *mLog = nullptr;
     QByteArray mLogText;
@@ -759,106 +829,35 @@ TEST_F(RavikLibraryGrid, APictureDroppedOnTheFirstStartsEmptyCanvasBecomesADocum
 // keyboard, reach each of the three and no other, and stay after a restart.
 TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEachOfThemAndOnlyThem)
 {
-    constexpr uint32_t kControlKey = 0xffe3, kTabKey = 0xff09;
-    constexpr int kControlKeycode = 37;
+    constexpr uint32_t kTabKey = 0xff09;
     QByteArray log;
     ASSERT_NO_FATAL_FAILURE(startOnTheRedDocumentOpened(&log));
     const QRgb red = kColours[0], green = kColours[1], blue = kColours[2];
+    InfoPanelFields panel;
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
 
-    // The Organizer tab's panel, with its white fields of the one document shown.
-    const QRect window = windowRect();
-    const QPoint organizerTab = window.topLeft() + QPoint(720, 96);
-    const auto whiteRows = [&](int left, int right, int least) {
-        const QImage screen = screenImage();
-        QList<QRect> rows;
-        int lastWhite = -100;
-        for (int y = window.top() + 110; y < window.top() + 480 && y < screen.height(); ++y) {
-            int white = 0;
-            for (int x = left; x < right; ++x)
-                white += (screen.pixel(x, y) & 0xffffff) == 0xffffff;
-            if (white < least)
-                continue;
-            if (y - lastWhite > 3)
-                rows.append(QRect(left, y, right - left, 1));
-            else
-                rows.last().setBottom(y);
-            lastWhite = y;
-        }
-        return rows;
-    };
-    const auto fields = [&] { return whiteRows(window.left() + 780, window.left() + 940, 80); };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (fields().size() < 4)
-                click(organizerTab);
-            return fields().size() >= 4;
-        },
-        30000))
-        << logSoFar();
-    // A field is white while it takes the keys.
-    const auto isWhite = [&](const QRect &field) {
-        const QImage screen = screenImage();
-        int white = 0;
-        for (int x = field.left(); x < field.right(); ++x)
-            white += (screen.pixel(x, field.center().y()) & 0xffffff) == 0xffffff;
-        return white > field.width() / 2;
-    };
-
-    const auto addGreenAndBlueWithControl = [&] {
-        for (const QRgb colour : {green, blue}) {
-            mServer->pressKey(kControlKeycode, true);
-            click(seen(colour).browserCentre);
-            mServer->pressKey(kControlKeycode, false);
-            mServer->sync();
-        }
-    };
     // Green and blue added with Ctrl held: the tick boxes beside the fields of three documents are white,
     // one each for the title, the address, the tags, the description and the type.
-    addGreenAndBlueWithControl();
-    // Small white squares left of the fields (where the fields of one document reach over, they are as
-    // tall as the fields).
-    const auto tickBoxes = [&] {
-        QList<QRect> boxes = whiteRows(window.left() + 700, window.left() + 790, 7);
-        boxes.removeIf([](const QRect &row) { return row.height() > 15; });
-        return boxes;
-    };
-    QList<QRect> boxes;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            boxes = tickBoxes();
-            return boxes.size() == 5;
-        },
-        30000))
+    controlClick(green);
+    controlClick(blue);
+    QList<QPoint> boxes;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (boxes = tickBoxes()).size() == 5; }, 30000))
         << logSoFar();
-    const auto centreOf = [&](const QRect &row) {
-        const QImage screen = screenImage();
-        int sum = 0, count = 0;
-        for (int x = row.left(); x < row.right(); ++x)
-            if ((screen.pixel(x, row.center().y()) & 0xffffff) == 0xffffff) {
-                sum += x;
-                ++count;
-            }
-        return QPoint(count ? sum / count : row.center().x(), row.center().y());
-    };
-    const QPoint titleBox = centreOf(boxes[0]), typeBox = centreOf(boxes[4]);
-    // The title field beside its box, and a band through its text.
-    const QRect titleField(window.left() + 780, titleBox.y(), 160, 1);
-    const QRect titleText = titleField.adjusted(0, -5, 0, 5);
+    const QPoint titleBox = boxes[0], typeBox = boxes[4];
+    const QRect titleField = fieldBeside(titleBox), titleText = titleField.adjusted(0, -5, 0, 5);
 
     // The title ticked: its field turns white and takes the keys; unticked, it goes to all three.
     click(titleBox);
     ASSERT_TRUE(testsupport::spinUntil([&] { return isWhite(titleField); }, 30000)) << logSoFar();
     const QImage empty = screenImage().copy(titleText);
-    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-    for (const char letter : std::string("regatta"))
-        testsupport::pressKeys(mServer->displayName(), {uint32_t(letter)});
+    typeReplacing("regatta");
     ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(titleText) != empty; }, 30000))
         << logSoFar();
     click(titleBox);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !isWhite(titleField); }, 30000)) << logSoFar();
 
     // The type ticked; from its box Tab goes on to the pop-up, and "c" chooses the camera photo.
-    const QRect typePopUp(window.left() + 780, typeBox.y() - 6, 160, 12);
+    const QRect typePopUp = fieldBeside(typeBox).adjusted(0, -6, 0, 6);
     const QImage disabled = screenImage().copy(typePopUp);
     click(typeBox);
     ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(typePopUp) != disabled; }, 30000))
@@ -869,40 +868,24 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
     ASSERT_TRUE(testsupport::spinUntil([&] { return screenImage().copy(typePopUp) != enabled; }, 30000))
         << logSoFar();
 
-    // What the library holds, by document name: title and type. The quit writes the type chosen.
-    const auto stored = [&] {
-        QMap<QString, std::pair<QString, int>> found;
-        RKDatabaseBuilder builder(path("home"));
-        if (builder.loadLibraryAtPath(mLibrary) != RKDatabaseBuilder::LoadResult::Opened)
-            return found;
-        auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
-        const QString library = organizer->collectionKeyForCollectionWithName(QStringLiteral("Library"));
-        organizer->numberOfDocumentsFromCollectionForKey(library);
-        for (const auto &document :
-             organizer->documentsForKeys(organizer->collectionForKey(library)->documentKeys()))
-            found.insert(document->documentName(),
-                         {document->documentInfo().documentTitle(), document->documentType()});
-        organizer->resetLibraryState();
-        return found;
-    };
-    // The three chosen took both; the two others kept the title and the type of an imported picture.
+    // The three chosen took both (the quit writes the type chosen); the two others kept the title and the
+    // type of an imported picture.
     constexpr int kImported = 3, kCameraPhoto = 2;
-    const QString regatta = QStringLiteral("regatta");
-    QMap<QString, std::pair<QString, int>> expected;
-    for (const QRgb colour : kColours) {
-        const QString name = QStringLiteral("%1").arg(colour, 6, 16, QLatin1Char('0'));
-        expected.insert(name, colour == red || colour == green || colour == blue
-                                  ? std::pair{regatta, kCameraPhoto}
-                                  : std::pair{platform::localized(QStringLiteral("untitled")), kImported});
-    }
+    const QString regatta = QStringLiteral("regatta"),
+                  untitled = platform::localized(QStringLiteral("untitled"));
+    QMap<QString, Stored> expected;
+    for (const QRgb colour : kColours)
+        expected.insert(QStringLiteral("%1").arg(colour, 6, 16, QLatin1Char('0')),
+                        colour == red || colour == green || colour == blue ? Stored{regatta, {}, kCameraPhoto}
+                                                                           : Stored{untitled, {}, kImported});
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
-    EXPECT_EQ(stored(), expected) << logSoFar();
+    EXPECT_EQ(storedTitlesAddressesAndTypes(), expected) << logSoFar();
 
-    // After a restart the three shown together again, with nothing ticked, change nothing.
+    // After a restart the three shown together again, with nothing ticked, change nothing. The red cell
+    // alone selected first (the three may come back selected); a click now and then lost under load is
+    // made again, as a person does.
     startOnTheLibrary(&log);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
-    // The red cell alone selected (the three may come back selected); a click now and then lost under load
-    // is made again, as a person does.
     const auto redOpened = [&] {
         return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre);
     };
@@ -913,16 +896,71 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
         },
         40000))
         << logSoFar();
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (fields().size() < 4)
-                click(organizerTab);
-            return fields().size() >= 4;
-        },
-        30000))
-        << logSoFar();
-    addGreenAndBlueWithControl();
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
+    controlClick(green);
+    controlClick(blue);
     ASSERT_TRUE(testsupport::spinUntil([&] { return tickBoxes().size() == 5; }, 30000)) << logSoFar();
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
-    EXPECT_EQ(stored(), expected) << logSoFar();
+    EXPECT_EQ(storedTitlesAddressesAndTypes(), expected) << logSoFar();
+}
+
+// Two cells narrowed to one of them: a plain click on one of the two (the grid's way of keeping one)
+// gives what was typed for both to both; taking the other out with Ctrl gives it to the one left only.
+// The description of several shows its placeholder while it cannot be edited, and none for one.
+TEST_F(RavikLibraryGrid, TwoCellsNarrowedToOneGiveATickedFieldToBothAfterAClickOnOneAndToTheOneLeftAfterCtrl)
+{
+    QByteArray log;
+    ASSERT_NO_FATAL_FAILURE(startOnTheRedDocumentOpened(&log));
+    const QRgb green = kColours[1], blue = kColours[2];
+    InfoPanelFields panel;
+    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
+    // The points of the description's first line that are not white: its placeholder or its text.
+    const auto descriptionInk = [&](QPoint descriptionBox) {
+        const QImage screen = screenImage();
+        const QRect line(windowRect().left() + 800, descriptionBox.y() - 27, 130, 14);
+        int ink = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x)
+                ink += (screen.pixel(x, y) & 0xffffff) != 0xffffff;
+        return ink;
+    };
+
+    // Red and green: "pier" in the ticked title, then a click on green alone.
+    controlClick(green);
+    QList<QPoint> boxes;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (boxes = tickBoxes()).size() == 5; }, 30000))
+        << logSoFar();
+    const QPoint titleBox = boxes[0], urlBox = boxes[1], descriptionBox = boxes[3];
+    // "Multiple Values", drawn while the description cannot be edited.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return descriptionInk(descriptionBox) > 60; }, 10000));
+    click(titleBox);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isWhite(fieldBeside(titleBox)); }, 30000)) << logSoFar();
+    typeReplacing("pier");
+    click(seen(green).browserCentre);
+    // Green alone: the fields of one document, white, once what was typed is written.
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return infoPanelBoxes().size() >= 4 && tickBoxes().isEmpty(); }, 30000))
+        << logSoFar();
+    // One document's empty description shows no placeholder.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return descriptionInk(descriptionBox) < 20; }, 10000));
+
+    // Green and blue: an address in the ticked URL field, then green taken out with Ctrl.
+    controlClick(blue);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tickBoxes().size() == 5; }, 30000)) << logSoFar();
+    click(urlBox);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isWhite(fieldBeside(urlBox)); }, 30000)) << logSoFar();
+    typeReplacing("example.org");
+    controlClick(green);
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return infoPanelBoxes().size() >= 4 && tickBoxes().isEmpty(); }, 30000))
+        << logSoFar();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+
+    const QMap<QString, Stored> stored = storedTitlesAddressesAndTypes();
+    const QString untitled = platform::localized(QStringLiteral("untitled"));
+    constexpr int kImported = 3;
+    EXPECT_EQ(stored.value(QStringLiteral("ff0000")), (Stored{QStringLiteral("pier"), {}, kImported}));
+    EXPECT_EQ(stored.value(QStringLiteral("00c800")), (Stored{QStringLiteral("pier"), {}, kImported}));
+    EXPECT_EQ(stored.value(QStringLiteral("0000ff")),
+              (Stored{untitled, QStringLiteral("example.org"), kImported}));
 }
