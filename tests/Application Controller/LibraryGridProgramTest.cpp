@@ -264,7 +264,7 @@ protected:
     {
         const QRect window = windowRect();
         const QImage screen = screenImage();
-        const int left = window.left() + 700, right = window.left() + 790;
+        const int left = window.left(), right = window.left() + 100;
         QList<QPoint> boxes;
         int top = -1, bottom = -100, sumX = 0, count = 0;
         const auto close = [&] {
@@ -293,7 +293,7 @@ protected:
         return boxes;
     }
     // A line through the middle of the panel's field on the row of a tick box.
-    QRect fieldBeside(QPoint box) const { return QRect(windowRect().left() + 780, box.y(), 160, 1); }
+    QRect fieldBeside(QPoint box) const { return QRect(windowRect().left() + 100, box.y(), 160, 1); }
     // A field is white while it takes the keys.
     bool isWhite(const QRect &field) const
     {
@@ -884,8 +884,10 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
     // After a restart the three shown together again, with nothing ticked, change nothing. The red cell
     // alone selected first (the three may come back selected); a click now and then lost under load is
     // made again, as a person does.
+    // The info panel comes back docked and takes its width from the tray: the first three cells show.
     startOnTheLibrary(&log);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 60000)) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen(blue).inBrowser >= kCellSamples; }, 60000))
+        << logSoFar();
     const auto redOpened = [&] {
         return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre);
     };
@@ -917,7 +919,7 @@ TEST_F(RavikLibraryGrid, TwoCellsNarrowedToOneGiveATickedFieldToBothAfterAClickO
     // The points of the description's first line that are not white: its placeholder or its text.
     const auto descriptionInk = [&](QPoint descriptionBox) {
         const QImage screen = screenImage();
-        const QRect line(windowRect().left() + 800, descriptionBox.y() - 27, 130, 14);
+        const QRect line(windowRect().left() + 110, descriptionBox.y() - 27, 130, 14);
         int ink = 0;
         for (int y = line.top(); y <= line.bottom(); ++y)
             for (int x = line.left(); x <= line.right(); ++x)

@@ -615,6 +615,7 @@ void RKInfoController::copyUploadURL(int code)
 void RKInfoController::setFieldsUpdated(bool updated)
 {
     mTitleIsUpdated = mURLIsUpdated = mTagsIsUpdated = mDescriptionIsUpdated = mNameIsUpdated = updated;
+    mTypeIsUpdated = updated;
 }
 
 void RKInfoController::saveInfo()
