@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <bitset>
 
 bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values)
 {
@@ -111,15 +111,16 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
     const bool one = !key.isNull();
     QHash<QString, QStringList> tags;
     QHash<QString, QList<int>> shares;
-    // The hashes of the keys that have tags or share codes: most documents have neither, and a look in a
-    // set of numbers is cheaper than one in either table of texts.
-    std::unordered_set<size_t> sideKeys;
+    // A bit for the hash of each key that has tags or share codes: most documents have neither, and a look
+    // at one bit is cheaper than one in either table of texts (a bit set by another key only costs that).
+    std::bitset<65536> sideKeys;
+    const auto sideBit = [](const QString &document) { return size_t(qHash(document)) & 0xFFFF; };
     const QVariantList values = one ? QVariantList{key} : QVariantList{};
     int code = stepRows(
         statementFor(one ? kSelectTagRowsOfKey : kSelectTagRows), values,
         [&](sqlite3_stmt *row) {
             const QString document = readTextColumn(row, 0);
-            sideKeys.insert(qHash(document));
+            sideKeys.set(sideBit(document));
             tags[document].append(RKQueryColumns::asciiLower(readTextColumn(row, 1)));
         },
         stop);
@@ -129,7 +130,7 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
         statementFor(one ? kSelectShareRowsOfKey : kSelectShareRows), values,
         [&](sqlite3_stmt *row) {
             const QString document = readTextColumn(row, 0);
-            sideKeys.insert(qHash(document));
+            sideKeys.set(sideBit(document));
             QList<int> &codes = shares[document];
             const int share = sqlite3_column_int(row, 1);
             if (!codes.contains(share))
@@ -177,7 +178,7 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
             entry.title = textOf(row, 10, value(10));
             if (sqlite3_column_type(row, 11) != SQLITE_NULL)
                 entry.creationDay = textView(row, 11);
-            if (sideKeys.count(qHash(entry.key)) != 0) {
+            if (sideKeys.test(sideBit(entry.key))) {
                 entry.tags = tags.value(entry.key);
                 entry.shareCodes = shares.value(entry.key);
             }
