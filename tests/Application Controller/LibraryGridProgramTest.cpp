@@ -965,4 +965,8 @@ TEST_F(RavikLibraryGrid, TwoCellsNarrowedToOneGiveATickedFieldToBothAfterAClickO
     EXPECT_EQ(stored.value(QStringLiteral("00c800")), (Stored{QStringLiteral("pier"), {}, kImported}));
     EXPECT_EQ(stored.value(QStringLiteral("0000ff")),
               (Stored{untitled, QStringLiteral("example.org"), kImported}));
+    // Green, shown alone, gave the library its pixel size, which its row did not know.
+    const auto greenDocument = storedDocuments().value(QStringLiteral("00c800"));
+    ASSERT_TRUE(greenDocument);
+    EXPECT_EQ(greenDocument->documentInfo().documentSize(), QSizeF(320, 200));
 }

@@ -135,6 +135,7 @@ RKInfoController::RKInfoController(RKBrowserViewController *browser, QObject *pa
             },
             this);
     observeMovieInfo();
+    observeSizeChanges();
 }
 
 RKInfoController::~RKInfoController()
@@ -440,10 +441,8 @@ void RKInfoController::setInfo(const std::shared_ptr<RKDocument> &document)
         mImageDate->setText(QLocale().toString(date.date(), QLocale::LongFormat) + u' ' +
                             QLocale().toString(date.time(), QLocale::ShortFormat));
     setTypeMenu(document->documentMediaType(), info.documentType());
-    const QSizeF size = info.documentSize();
-    if (!size.isEmpty())
-        mDocSize->setText(
-            QStringLiteral("%1 x %2 px").arg(size.width(), 0, 'f', 0).arg(size.height(), 0, 'f', 0));
+    if (const QSizeF size = storedPixelSize(document); !size.isEmpty())
+        mDocSize->setText(pixelSizeText(size));
     updateFileSizeForDocument(document);
     if (document->documentMediaType() == kDocumentMediaTypeMovie) {
         // The measured length, else the stored seconds; a movie never measured shows zero until it is.
@@ -625,9 +624,12 @@ void RKInfoController::saveInfo()
     commitField(URL);
     commitField(Title);
     commitField(Description);
-    if (mPrevDocList.size() == 1 && mNameIsUpdated) {
-        mNameIsUpdated = false;
-        editTitleOfDocumentTo(mImageName->text());
+    if (mPrevDocList.size() == 1) {
+        if (mNameIsUpdated) {
+            mNameIsUpdated = false;
+            editTitleOfDocumentTo(mImageName->text());
+        }
+        updateSize();
     }
     commitField(Tags);
     if (mTypeIsUpdated)

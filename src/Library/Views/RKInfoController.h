@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -55,6 +56,11 @@ public:
     void editTitleOfDocumentTo(const QString &name);
     // Writes the type chosen in the pop-up to the shown documents.
     void docTypeIsUpdated();
+    // Stores the active document's pixel size as it is now, and shows it when the panel shows that
+    // document alone.
+    void updateSize();
+    // "320 x 200 px".
+    static QString pixelSizeText(QSizeF size);
     bool areMultipleItemsSelected() const { return mDocList.size() > 1; }
     bool isTrashSelected() const;
     // False while the trash is shown and holds documents: its documents' empty description shows nothing.
@@ -143,6 +149,10 @@ private:
     void updateMovieInfo(const std::shared_ptr<RKDocument> &document);
     // A movie's tags go onto its movie file too, where file managers read them; a refusal is reported.
     void tagMovieFile(const std::shared_ptr<RKDocument> &document);
+    // A canvas resized or a picture flattened: the active document's size is stored again.
+    void observeSizeChanges();
+    // The stored pixel size; a row that knows none first takes the document's own.
+    static QSizeF storedPixelSize(const std::shared_ptr<RKDocument> &document);
 
     RKBrowserViewController *mBrowser;
     QPointer<QWidget> mInfoView;

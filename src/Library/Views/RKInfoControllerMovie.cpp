@@ -83,8 +83,7 @@ void RKInfoController::updateMovieInfo(const std::shared_ptr<RKDocument> &docume
         if (!succeeded(result))
             qCWarning(lcInfoMovie) << "the size of" << movie->documentName() << "was not stored:" << result;
         else if (shown && !size.isEmpty()) {
-            mDocSize->setText(
-                QStringLiteral("%1 x %2 px").arg(size.width(), 0, 'f', 0).arg(size.height(), 0, 'f', 0));
+            mDocSize->setText(pixelSizeText(size));
             updateFileSizeForDocument(movie);
         }
     }

@@ -1,6 +1,10 @@
 #include "InfoControllerFixture.h"
 
+#include "Document/GeometryStrings.h"
 #include "Document/RKDocument.h"
+#include "Document/RKDocumentKeys.h"
+#include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKUndoManager.h"
 #include "Library/RKDatabaseInterface.h"
@@ -10,6 +14,7 @@
 #include "Library/Views/RKInfoTextViewWithPlaceHolder.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -17,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,4 +431,47 @@ TEST_F(InfoController, TheDescriptionDrawsThePlaceholderOfWhatIsShownWhileItCann
     EXPECT_EQ(view()->placeholderShown(), QString());
     EXPECT_FALSE(drawsText());
     EXPECT_TRUE(view()->isPlaceholderDrawn());
+}
+
+TEST_F(InfoController,
+       APictureWhoseRowKnowsNoSizeShowsAndStoresItsOwnAndTheActiveOnesIsStoredAgainAfterAResize)
+{
+    const QStringList keys = documents({"a", "b"});
+    const auto drawPicture = [&](const char *name, QSize size) {
+        const QString folder = packagePath(QString::fromLatin1(name)) + u'/' + kOriginalImageFolder;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return QDir().mkpath(folder) &&
+               image.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+    };
+    ASSERT_TRUE(drawPicture("a", {320, 200}));
+    mBrowser->loadDataForSelectedCollection(mLibraryKey);
+    const int row = mBrowser->model()->keyAt(0) == keys[0] ? 0 : 1;
+    select({row});
+    EXPECT_EQ(mInfo->pixelSizeField()->text(), QStringLiteral("320 x 200 px"));
+    EXPECT_EQ(stored(keys[0], kDocumentSize).toString(), GeometryStrings::stringFromSize(QSizeF(320, 200)));
+
+    // The picture opened, and its canvas made larger: stored and shown.
+    const auto picture = std::dynamic_pointer_cast<RKImageDocument>(mBrowser->documentAtIndex(row));
+    ASSERT_TRUE(picture);
+    RKEngine::sharedEngine()->setActiveDocument(picture);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return picture->isLoaded() && picture->getCanvasObject(); }));
+    const auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(picture->getCanvasObject());
+    ASSERT_TRUE(canvas);
+    const auto resizeTo = [&](QSizeF size) {
+        canvas->setCanvasRect(QRectF(QPointF(0, 0), size));
+        platform::NotificationCenter::defaultCenter().post(kCanvasDidResizeNotificationKey, canvas.get());
+    };
+    resizeTo({400, 300});
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return mInfo->pixelSizeField()->text() == QStringLiteral("400 x 300 px"); }));
+    EXPECT_EQ(stored(keys[0], kDocumentSize).toString(), GeometryStrings::stringFromSize(QSizeF(400, 300)));
+
+    // Another document selected is the active one: a resize of the one before stores nothing for it.
+    select({1 - row});
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return RKEngine::sharedEngine()->getActiveDocument() != picture; }));
+    resizeTo({500, 400});
+    EXPECT_EQ(mInfo->pixelSizeField()->text(), QStringLiteral("--"));
+    EXPECT_EQ(stored(keys[0], kDocumentSize).toString(), GeometryStrings::stringFromSize(QSizeF(400, 300)));
 }
