@@ -200,7 +200,7 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
                 return false;
         return true;
     };
-    ASSERT_TRUE(doubleClickUntil(shownColours()[opened].centre, editorAlone))
+    ASSERT_TRUE(doubleClickUntil([&] { return shownColours()[opened].centre; }, editorAlone))
         << shownColours()[opened].points << " points of the document\n"
         << logSoFar().data();
 
@@ -315,7 +315,8 @@ TEST_F(RavikLayouts, TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpens
         << logSoFar().data();
 
     // A double-click on it opens its document beside the palette: no covers are left on the screen.
-    EXPECT_TRUE(doubleClickUntil(shownColours()[next].centre, [&] { return middleCover(false) == next; }))
+    EXPECT_TRUE(doubleClickUntil([&] { return shownColours()[next].centre; },
+                                 [&] { return middleCover(false) == next; }))
         << logSoFar().data();
 }
 

@@ -243,10 +243,22 @@ protected:
 
     // Double-clicks the point until what the double click does has come, as a person makes a double click
     // again that was not taken: under load the second press of a pair now and then never reaches the
-    // program (its input shows the first click alone).
-    bool doubleClickUntil(QPoint point, const std::function<bool()> &done)
+    // program (its input shows the first click alone). The place may move while the window lays itself out (a
+    // slide, rows wrapping again): each double click goes where it is once three looks in a row have found it
+    // there.
+    bool doubleClickUntil(const std::function<QPoint()> &where, const std::function<bool()> &done)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            QPoint point = where();
+            int looks = 1;
+            testsupport::spinUntil(
+                [&] {
+                    const QPoint now = where();
+                    looks = now == point ? looks + 1 : 1;
+                    point = now;
+                    return looks >= 3;
+                },
+                5000);
             doubleClick(point);
             if (testsupport::spinUntil(done, 15000))
                 return true;
