@@ -147,10 +147,8 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
             updateSelectedToolInfo();
     });
 
-    // The column opens on the tools, beside the document the window shows at start; the organizer's tab
-    // holds the source list the window gives it.
-    mTabViewControl->setSelectedSegment(Tools);
-    mPalettes->setCurrentWidget(mToolPalletteView);
+    // The column opens on the organizer, whose page holds the source list the window gives it.
+    organizeCollections();
     activateSelectionTool();
 }
 
@@ -463,11 +461,31 @@ void RKPalletteUIController::indicateOnStateForSelectionTool()
 
 void RKPalletteUIController::setSelectionTool(const platform::Notification &notification)
 {
-    // A document added, imported or brought back makes the selection tool current; the column keeps the
-    // tab it shows.
+    // A document added, imported or brought back makes the selection tool current; one added (a capture,
+    // an import) also brings the organizer forward, with the library beside the editor.
     const int state = notification.userInfo.value(kDocumentUpdateState, -1).toInt();
-    if (state == 0 || state == 1)
-        activateSelectionTool();
+    if (state != 0 && state != 1)
+        return;
+    activateSelectionTool();
+    if (state != 0)
+        return;
+    organizeCollections();
+    if (mMainUIController && mMainUIController->currentWindowLayout() == kEditorWithToolsLayout)
+        platform::NotificationCenter::defaultCenter().post(
+            WindowLayoutChanged, this, {{WindowLayoutKey, kEditorWithToolsAndLibraryLayout}});
+}
+
+void RKPalletteUIController::organizeCollections()
+{
+    // The shown panel goes with its palette; the current tool stays as it is.
+    removeDisplayedPropertiesView();
+    if (mPalletteType == Effects) {
+        checkCell(mEffectSet, kNoEffect);
+        mCurrentEffect = kNoEffect;
+    }
+    mTabViewControl->setSelectedSegment(Organizer);
+    setSelectedPalletteType(Organizer);
+    mPalettes->setCurrentWidget(mLibraryPage);
 }
 
 void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
@@ -556,7 +574,9 @@ void RKPalletteUIController::setControlState(bool flag)
                      layout == kLibraryOnlyLayout))
             panel->validatePropertyControls(false);
     };
-    if (mCurrentTool != kNoTool) {
+    // The selection tool stays current behind the organizer, so from there the effects come with a tool
+    // still set: the effects shown decide.
+    if (mCurrentTool != kNoTool && mPalletteType != Effects) {
         if (RKPropertiesHandler *panel = panelOfTool(QString::number(mCurrentTool)))
             validate(panel);
         return;

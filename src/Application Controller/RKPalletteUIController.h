@@ -130,6 +130,8 @@ private:
     void updatePropertyUI();
     void flattenDidEnd();
     void setSelectionTool(const platform::Notification &notification);
+    // Shows the organizer's page: its tab chosen, no panel under it.
+    void organizeCollections();
     void putUpFlattenSheet();
     void showPropertiesView(QWidget *view);
     void showCommonPanel();
@@ -158,7 +160,7 @@ private:
     QWidget *mEffectPropertiesView = nullptr;
     RKFlattenConfirmationHandler mFlattenConfirmationHandler;
     QPointer<QMessageBox> mFlattenSheet;
-    int mPalletteType = Tools;
+    int mPalletteType = Organizer;
     int mCurrentTool = kNoTool;
     int mCurrentEffect = kNoEffect;
     bool mOptionKeyIsPressed = false;

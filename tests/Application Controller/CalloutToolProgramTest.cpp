@@ -2,6 +2,7 @@
 // cloud is picked in its panel and dragged out, its text typed at once and ended by a click outside; its
 // tail is swung by its knob with the selection tool; a picture kind is dragged out with no text; the
 // document is saved and opened again.
+#include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
@@ -64,6 +65,8 @@ int drawCallouts()
     RKEditorViewController *editor = controller.editorViewController();
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
         return testsupport::childFailure("the document never reached the editor");
+    if (!showToolsTab(display, controller.palletteController()))
+        return testsupport::childFailure("a click on the tools tab did not show the tools");
     RKEditorView *canvas = controller.editorView();
     const auto onScreen = [&](QPointF documentPoint) {
         const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(documentPoint));

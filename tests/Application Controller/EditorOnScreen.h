@@ -26,8 +26,8 @@ struct EditorOnScreen {
     QTemporaryDir folder;
     std::shared_ptr<RKImageDocument> document;
 
-    // Null when the window is up with the document in its editor; else what went wrong.
-    const char *open(QSize windowSize, QSize pictureSize, const QString &name)
+    // Null when the window is up with its menus and active; else what went wrong.
+    const char *show(QSize windowSize)
     {
         controller.installIn(menu);
         for (QAction *item : menu.menuBar()->actions())
@@ -37,6 +37,13 @@ struct EditorOnScreen {
         window.activateWindow();
         if (!testsupport::spinUntil([&] { return window.isActiveWindow(); }, 20000))
             return "the window never became the active window";
+        return nullptr;
+    }
+    // Null when the window is up with the document in its editor and the tools shown; else what went wrong.
+    const char *open(QSize windowSize, QSize pictureSize, const QString &name)
+    {
+        if (const char *failure = show(windowSize))
+            return failure;
         QImage picture(pictureSize, QImage::Format_ARGB32_Premultiplied);
         picture.fill(QColor(230, 230, 230));
         document = imagetest::newDocument(folder.filePath(name), picture);
@@ -44,15 +51,14 @@ struct EditorOnScreen {
         if (!testsupport::spinUntil(
                 [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
             return "the document never reached the editor";
+        if (!showToolsTab(display, palette()))
+            return "a click on the tools tab did not show the tools";
         return nullptr;
     }
     RKEditorView *canvas() { return controller.editorView(); }
     RKPalletteUIController *palette() { return controller.palletteController(); }
     QPoint onScreen(QPointF imagePoint) { return canvasPointOnScreen(canvas(), imagePoint); }
-    void click(QPoint at)
-    {
-        clickOnScreen(display, at);
-    }
+    void click(QPoint at) { clickOnScreen(display, at); }
     void clickWidget(QWidget *widget) { click(widget->mapToGlobal(widget->rect().center())); }
     bool chooseTool(int tool)
     {

@@ -470,7 +470,8 @@ TEST_F(MainWindowLayouts, EachLayoutShowsItsViewsAndOffersOnlyTheItemsThatCanAct
             EXPECT_EQ(menu.item(QStringLiteral("windowLayout:"), layout)->isChecked(), layout == c.layout);
         }
         EXPECT_EQ(shownIn("zoomIn:", 0, view), c.editing);
-        EXPECT_EQ(shownIn("selectedTool:", 0, view), c.editing);
+        // A tab not shown (the column shows the organizer) is offered wherever the editor is.
+        EXPECT_EQ(shownIn("selectedTool:", 2, view), c.editing);
         EXPECT_EQ(shownIn("open:", 0, file), true);
         EXPECT_EQ(shownIn("save:", 0, file), true);
         if (c.layout == 47) {
@@ -500,6 +501,7 @@ TEST_F(MainWindowLayouts, TheSourceListIsInTheOrganizerTabAndThePanelKeepsItsPla
     EXPECT_TRUE(palette->isAncestorOf(controller->libraryViewController()->view()));
     EXPECT_FALSE(controller->libraryArea()->isAncestorOf(controller->libraryViewController()->view()));
     savedDocumentShown(QStringLiteral("Panel.ravik"), Qt::green);
+    palette->selectedTool(RKPalletteUIController::Tools);
     palette->toolButton(1001)->click();
     auto *panel = palette->findChild<QWidget *>(QStringLiteral("panelScroller"));
     ASSERT_TRUE(panel);

@@ -58,6 +58,8 @@ int changeTheLineThroughItsPanel()
     RKEditorViewController *editor = controller.editorViewController();
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
         return testsupport::childFailure("the document never reached the editor");
+    if (!showToolsTab(display, controller.palletteController()))
+        return testsupport::childFailure("a click on the tools tab did not show the tools");
     RKEditorView *canvas = controller.editorView();
     const auto onScreen = [&](QPointF imagePoint) {
         return canvas->mapToGlobal(

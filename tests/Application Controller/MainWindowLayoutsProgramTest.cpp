@@ -458,7 +458,31 @@ TEST_F(RavikLayouts, ThePaletteStandsOnTheSideThePreferenceNames)
                     return true;
             return false;
         };
-        ASSERT_TRUE(testsupport::spinUntil(found, 60000))
+        // The palette opens on its organizer: its tools tab is clicked where the palette should stand, under
+        // the window's top bar (a palette on the other side shows no select button there, and that fails).
+        const auto toolsTab = [&] {
+            const QRect shown = windowRect();
+            const QImage screen = screenImage();
+            if (shown.isEmpty() || screen.isNull())
+                return QPoint();
+            const int edge = c.right ? shown.right() - 1 : shown.left() + 1;
+            const QRgb ground = screen.pixel(edge, shown.bottom() - 10);
+            int top = shown.top();
+            while (top < shown.bottom() && screen.pixel(edge, top) != ground)
+                ++top;
+            const int left = c.right ? shown.right() - kPaletteWidth + 10 : shown.left() + 10;
+            const int width = kPaletteWidth - 20;
+            return QPoint(left + 4 + (width + 4) / 3 + width / 6, top + 2 + 8 + 12);
+        };
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                if (found())
+                    return true;
+                if (const QPoint tab = toolsTab(); !tab.isNull())
+                    click(tab);
+                return testsupport::spinUntil(found, 3000);
+            },
+            60000))
             << (log += ravik->readAllStandardError()).right(3000).data();
         const QRect window = windowRect();
         EXPECT_EQ(select.x() > window.center().x(), c.right)

@@ -183,6 +183,8 @@ public:
                         current ? qPrintable(current->documentName()) : "none");
             return "the library's document was not selected and shown";
         }
+        if (!showToolsTab(mDisplay, controller.palletteController()))
+            return "a click on the tools tab did not show the tools";
         return nullptr;
     }
     RKThumbnailViewController *grid() const { return controller.browserViewController(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
@@ -61,6 +62,8 @@ public:
         RKEngine::sharedEngine()->setActiveDocument(document);
         if (!testsupport::spinUntil([&] { return editor()->currentDocument() == document; }, 20000))
             return QStringLiteral("the document never reached the editor");
+        if (!showToolsTab(mDisplay, palette()))
+            return QStringLiteral("a click on the tools tab did not show the tools");
         return {};
     }
 

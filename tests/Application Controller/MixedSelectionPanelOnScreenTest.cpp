@@ -64,6 +64,8 @@ int changeBothThroughTheCommonPanel()
     RKEditorViewController *editor = controller.editorViewController();
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
         return fail("the document never reached the editor");
+    if (!showToolsTab(display, controller.palletteController()))
+        return fail("a click on the tools tab did not show the tools");
     RKEditorView *canvas = controller.editorView();
     RKPalletteUIController *palette = controller.palletteController();
     const auto onScreen = [&](QPointF imagePoint) { return canvasPointOnScreen(canvas, imagePoint); };

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Application Controller/RKMainUIView.h"
+#include "Application Controller/RKPalletteUIController.h"
+#include "Application Controller/RKTabViewControl.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Properties/RKPropertiesHandler.h"
 #include "support/KeyboardPresser.h"
 #include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -69,6 +73,32 @@ inline void dragOnScreen(const QString &display, QPoint from, QPoint to)
     for (int step = 1; step <= 10; ++step)
         testsupport::movePointerUntilArrived(display, from + (to - from) * step / 10);
     testsupport::pressPointerUntilArrived(display, false);
+}
+
+// The palette's tools tab clicked as a person does before choosing a tool (the column opens on the
+// organizer, and a document added to the library brings the organizer back); true once the tool cells are
+// shown and the window's views, which slide to the editor alone, have come to rest.
+inline bool showToolsTab(const QString &display, RKPalletteUIController *palette)
+{
+    RKTabViewControl *tabs = palette ? palette->tabViewControl() : nullptr;
+    if (!tabs)
+        return false;
+    if (palette->selectedPalletteType() != RKPalletteUIController::Tools) {
+        const std::optional<QPoint> at = testsupport::settledPointOf(tabs, [tabs](const QWidget &) {
+            return tabs->segmentRect(RKPalletteUIController::Tools).center();
+        });
+        if (!at)
+            return false;
+        clickOnScreen(display, *at);
+        if (!testsupport::spinUntil(
+                [&] { return palette->selectedPalletteType() == RKPalletteUIController::Tools; }))
+            return false;
+    }
+    QAbstractButton *cell = palette->toolButton(RKPalletteUIController::kSelectToolId);
+    if (!cell || !testsupport::spinUntil([&] { return cell->isVisible(); }))
+        return false;
+    auto *views = qobject_cast<RKMainUIView *>(palette->parentWidget());
+    return !views || testsupport::spinUntil([&] { return views->isSettled(); });
 }
 
 // The pointer moved through the X server, waited for until the server has it there.

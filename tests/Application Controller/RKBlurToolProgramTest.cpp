@@ -1,6 +1,7 @@
 // The blur tool of the real main window on an X server of the test's own: chosen by a click on its
 // palette cell, a drag over a picture makes a blur annotation that filters the picture within its
 // rectangle only.
+#include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Document/ImageDocumentTestSupport.h"
@@ -60,6 +61,8 @@ int blurWithTheToolChosenFromThePalette()
     RKEditorViewController *editor = controller.editorViewController();
     if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
         return fail("the document never reached the editor");
+    if (!showToolsTab(display, controller.palletteController()))
+        return fail("a click on the tools tab did not show the tools");
     RKEditorView *canvas = controller.editorView();
     const auto onScreen = [&](QPointF imagePoint) {
         const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(imagePoint));

@@ -222,12 +222,13 @@ TEST_F(PalletteEffects, TheTabControlPostsOnlyAReleaseOnThePressedTabAndTheRight
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         kPalleteUpdatedNotificationKey, nullptr, [&](const platform::Notification &) { ++posted; }, this);
-    // Pressed on the effects, released on the tools: nothing.
+    // The column opens on the organizer. Pressed on the effects, released on the tools: nothing.
+    EXPECT_EQ(palette->selectedPalletteType(), RKPalletteUIController::Organizer);
     click(tabs, xOfSegment(2), xOfSegment(1));
     EXPECT_EQ(posted, 0);
-    EXPECT_EQ(tabs->selectedSegment(), 1);
+    EXPECT_EQ(tabs->selectedSegment(), 0);
     // A press on the tab shown is ignored.
-    click(tabs, xOfSegment(1), xOfSegment(1));
+    click(tabs, xOfSegment(0), xOfSegment(0));
     EXPECT_EQ(posted, 0);
     // The last two pixels lie right of the third full tab: segment 3, taken as the effects.
     EXPECT_EQ(tabs->imageIndexAtPoint(QPoint(300, 5)), 3U);

@@ -57,8 +57,10 @@ int drawWithToolsChosenFromThePalette()
     RKPalletteUIController *palette = controller.palletteController();
     if (!(palette && palette->isVisible()))
         return fail("the main window shows no palette");
-    if (!(palette->getActiveToolId() == QStringLiteral("3001") && palette->toolButton(3001)->isChecked()))
-        return fail("the selection tool is not current at start");
+    // The column opens on the organizer, with the selection tool current for when the tools come.
+    if (!(palette->selectedPalletteType() == RKPalletteUIController::Organizer &&
+          palette->toolButton(3001)->isChecked()))
+        return fail("the organizer is not shown or the selection tool is not current at start");
 
     // Every cell shows its chosen picture, and a tool of the engine's table its picture too (a tool the
     // table lacks gets none).
@@ -80,6 +82,8 @@ int drawWithToolsChosenFromThePalette()
     RKEditorViewController *editor = controller.editorViewController();
     if (!(testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000)))
         return fail("the document never reached the editor");
+    if (!showToolsTab(display, palette) || palette->getActiveToolId() != QStringLiteral("3001"))
+        return fail("a click on the tools tab did not show the tools with the selection tool");
     RKEditorView *canvas = controller.editorView();
     const auto onScreen = [&](QPointF imagePoint) { return canvasPointOnScreen(canvas, imagePoint); };
     const auto click = [&](QPoint at) { clickOnScreen(display, at); };
