@@ -28,16 +28,8 @@ platform::NotificationCenter &center()
 class RKMovieDocumentTest : public ::testing::Test {
 protected:
     // The players talk to a sound server of the suite's own, never to a desktop session.
-    static void SetUpTestSuite()
-    {
-        sSound = new testsupport::PulseDaemon;
-        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sSound;
-        sSound = nullptr;
-    }
+    static void SetUpTestSuite() { sSound.start(); }
+    static void TearDownTestSuite() { sSound.stop(); }
 
     void SetUp() override
     {
@@ -108,7 +100,7 @@ protected:
         return document;
     }
 
-    static inline testsupport::PulseDaemon *sSound = nullptr;
+    static inline testsupport::SuiteSoundServer sSound;
     QTemporaryDir mFolder;
     QThreadPool mQueue;
     QStringList mPosted;

@@ -22,16 +22,8 @@ namespace {
 class OrganizerMovie : public OrganizerFixture {
 protected:
     // The players talk to a sound server of the suite's own, never to a desktop session.
-    static void SetUpTestSuite()
-    {
-        sSound = new testsupport::PulseDaemon;
-        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sSound;
-        sSound = nullptr;
-    }
+    static void SetUpTestSuite() { sSound.start(); }
+    static void TearDownTestSuite() { sSound.stop(); }
 
     void SetUp() override
     {
@@ -55,7 +47,7 @@ protected:
         return record.value(column).toString();
     }
 
-    static inline testsupport::PulseDaemon *sSound = nullptr;
+    static inline testsupport::SuiteSoundServer sSound;
     int mLoadErrors = 0;
 };
 

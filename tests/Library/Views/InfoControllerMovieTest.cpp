@@ -25,16 +25,8 @@ namespace {
 class InfoPanelMovie : public InfoController {
 protected:
     // Opening a movie makes its player, which talks to a sound server of the suite's own.
-    static void SetUpTestSuite()
-    {
-        sSound = new testsupport::PulseDaemon;
-        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sSound;
-        sSound = nullptr;
-    }
+    static void SetUpTestSuite() { sSound.start(); }
+    static void TearDownTestSuite() { sSound.stop(); }
 
     void SetUp() override
     {
@@ -97,7 +89,7 @@ protected:
         platform::NotificationCenter::defaultCenter().post(name, object, info);
     }
 
-    static inline testsupport::PulseDaemon *sSound = nullptr;
+    static inline testsupport::SuiteSoundServer sSound;
     QString mPicture;
     QStringList mMovies;
     QList<platform::ErrorReport> mReports;

@@ -23,16 +23,8 @@ namespace {
 class RKMovieTest : public ::testing::Test {
 protected:
     // The players talk to a sound server of the suite's own, never to a desktop session.
-    static void SetUpTestSuite()
-    {
-        sSound = new testsupport::PulseDaemon;
-        sSound->start({{QStringLiteral("ravik_test"), {}, 48000, 2}});
-    }
-    static void TearDownTestSuite()
-    {
-        delete sSound;
-        sSound = nullptr;
-    }
+    static void SetUpTestSuite() { sSound.start(); }
+    static void TearDownTestSuite() { sSound.stop(); }
 
     QString make(const QString &name, const MovieRecipe &recipe)
     {
@@ -58,7 +50,7 @@ protected:
         return result;
     }
 
-    static inline testsupport::PulseDaemon *sSound = nullptr;
+    static inline testsupport::SuiteSoundServer sSound;
     QTemporaryDir mFolder;
 };
 
@@ -141,8 +133,8 @@ TEST_F(RKMovieTest, TheMovieElementCarriesTheName)
 
 TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
 {
-    ASSERT_TRUE(sSound->isRunning()) << "the test's sound server did not start: "
-                                     << sSound->error().toStdString();
+    ASSERT_TRUE(sSound.daemon()->isRunning())
+        << "the test's sound server did not start: " << sSound.daemon()->error().toStdString();
     struct Case {
         const char *file;
         const char *container;
