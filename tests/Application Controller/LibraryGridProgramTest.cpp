@@ -618,13 +618,18 @@ TEST_F(RavikLibraryGrid, ALibraryTagChosenFromTheTagsFieldsListIsKeptOverARestar
     constexpr uint32_t kTabKey = 0xff09, kDownKey = 0xff54, kReturnKey = 0xff0d;
     QByteArray log;
     ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
+    // A click that was not taken is made again, as a person would, where the cell is by then: the grid
+    // lays itself out again while the info panel slides in beside it.
     const auto open = [&](QRgb colour) {
-        click(seen(colour).browserCentre);
-        return testsupport::spinUntil(
-            [&] {
-                return seen(colour).inEditor > 4 * kCellSamples && selectedCellIs(seen(colour).browserCentre);
-            },
-            30000);
+        const auto shown = [&] {
+            return seen(colour).inEditor > 4 * kCellSamples && selectedCellIs(seen(colour).browserCentre);
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            click(seen(colour).browserCentre);
+            if (testsupport::spinUntil(shown, 10000))
+                return true;
+        }
+        return false;
     };
     const QRgb red = kColours[0], green = kColours[1];
     const QString display = mServer->displayName();

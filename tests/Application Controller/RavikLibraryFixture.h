@@ -7,11 +7,13 @@
 #include "support/KeyboardPresser.h"
 #include "support/UserInput.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 
 namespace ravikprogram {
@@ -188,15 +190,28 @@ protected:
 
     // View › Info Panel until the panel's fields show, unless it is docked already (it comes back docked
     // at a start after it was docked), and how they look without the keys. The panel slides in: its boxes
-    // count once they stand where they stood at the look before. The item docks the panel or takes it
-    // away again, so it is chosen again only when the panel did not come.
+    // count once they stand where they stood at the look before, and its first four, the one-line fields,
+    // are whole (a panel still coming in shows only slices of them there). The item docks the panel or
+    // takes it away again, so it is chosen again only when the panel did not come.
     bool openInfoPanel(InfoPanelFields *fields)
     {
         constexpr uint32_t kAltKey = 0xffe9;
+        constexpr int kLineFieldHeight = 14;
+        const auto frames = [&] {
+            QList<QImage> over;
+            for (const QRect &box : std::as_const(fields->boxes))
+                over.append(frameOver(box));
+            return over;
+        };
         const auto docked = [&] {
             const QList<QRect> before = fields->boxes;
+            const QList<QImage> framesBefore = fields->unfocusedFrames;
             fields->boxes = infoPanelBoxes();
-            return fields->boxes.size() >= 4 && fields->boxes == before;
+            fields->unfocusedFrames = frames();
+            return fields->boxes.size() >= 4 &&
+                   std::all_of(fields->boxes.begin(), fields->boxes.begin() + 4,
+                               [](const QRect &box) { return box.height() >= kLineFieldHeight; }) &&
+                   fields->boxes == before && fields->unfocusedFrames == framesBefore;
         };
         bool shown = testsupport::spinUntil(docked, 3000);
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
@@ -204,9 +219,7 @@ protected:
             testsupport::pressKeys(mServer->displayName(), {'p'});
             shown = testsupport::spinUntil(docked, 10000);
         }
-        fields->unfocusedFrames.clear();
-        for (const QRect &box : std::as_const(fields->boxes))
-            fields->unfocusedFrames.append(frameOver(box));
+        fields->unfocusedFrames = frames();
         return shown;
     }
 

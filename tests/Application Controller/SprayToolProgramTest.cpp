@@ -122,6 +122,8 @@ int sprayFromThePalette()
                                          int(objectsOf<RKSprayObject>(*document).size()));
     const auto sprayed = objectsOf<RKSprayObject>(*document);
     const double slack = 3 + 100.0 / screen.editor()->imageScaleFactor();
+    // A burst walks up to three spreads on from where the pointer was, at random.
+    const double reach = side * 4 + 3 * style(kSpraySpreadRateKey).toDouble();
     for (const auto &spray : sprayed) {
         const QRectF rect = spray->imageRect();
         if (spray->sprayImageName() != QLatin1String("Paw.png") || spray->sprayImage().isNull() ||
@@ -129,7 +131,7 @@ int sprayFromThePalette()
             return testsupport::childFailure("a picture %s is %gx%g for the size %d",
                                              qPrintable(spray->sprayImageName()), rect.width(), rect.height(),
                                              side);
-        if (rect.center().x() < 60 - slack - side * 4 || rect.center().x() > 300 + slack + side * 4)
+        if (rect.center().x() < 60 - slack - reach || rect.center().x() > 300 + slack + reach)
             return testsupport::childFailure("a picture lies at %g,%g away from the drag", rect.center().x(),
                                              rect.center().y());
     }
