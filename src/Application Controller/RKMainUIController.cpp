@@ -114,7 +114,14 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mDocumentViews->addWidget(mMoviePlayerController->contentView());
     mMoviePlayerController->setTrimAction([this] { trimVideoUsingQuickTime(); });
     mPalletteController = new RKPalletteUIController(RKEngine::sharedEngine(), this);
-    mPalletteController->setLibraryView(mLibraryViewController->view());
+    mPalletteController->setLibraryView(
+        mLibraryViewController->view(),
+        [library = mLibraryViewController.get()] { library->loadLibraryView(); });
+    mPalletteController->setBrowserState([this] {
+        return RKPalletteUIController::BrowserState{mActiveBrowserController->collectionType(),
+                                                    mActiveBrowserController->parentCollectionType(),
+                                                    mActiveBrowserController->browserView()};
+    });
     mInfoController = std::make_unique<RKInfoController>(mBrowserViewController.get());
     mMainUIView = new RKMainUIView;
     mMainUIView->setViews(mPalletteController, mDocumentViews, tray);
@@ -156,12 +163,14 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
         WindowLayoutChanged, nullptr,
         [this](const platform::Notification &notification) { windowLayoutChanged(notification); }, this);
     // The palette's tools or effects asked for (a document opened from the grid) while only the library
-    // shows: the palette, already showing them, announces no layout, so the document view comes back here.
+    // shows: the palette, already showing them, announces no layout, so the document view comes back here;
+    // not for the trash, which stays in the library alone.
     center.addObserver(
         kPalleteUpdatedNotificationKey, nullptr,
         [this](const platform::Notification &notification) {
             const int segment = palleteSegmentOf(notification);
-            if (mWindowLayout == kLibraryOnlyLayout && (segment == 1 || segment == 2))
+            if (mWindowLayout == kLibraryOnlyLayout && (segment == 1 || segment == 2) &&
+                !mActiveBrowserController->isTrashShown())
                 announceWindowLayout(kEditorWithToolsLayout);
         },
         this);

@@ -14,6 +14,7 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
+#include "Library/RKCollection.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/Bundle.h"
@@ -264,10 +265,17 @@ QWidget *RKPalletteUIController::loadEffectsUI()
     return view;
 }
 
-void RKPalletteUIController::setLibraryView(QWidget *view)
+void RKPalletteUIController::setLibraryView(QWidget *view, std::function<void()> loadLibraryView)
 {
     if (view)
         mLibraryPage->layout()->addWidget(view);
+    mLoadLibraryView = std::move(loadLibraryView);
+}
+
+bool RKPalletteUIController::browserShowsTrash() const
+{
+    const BrowserState shown = browserState();
+    return shown.collectionType == RKCollection::kTrash || shown.parentCollectionType == RKCollection::kTrash;
 }
 
 void RKPalletteUIController::resetPropertiesViewFrame()
@@ -471,8 +479,14 @@ void RKPalletteUIController::setSelectionTool(const platform::Notification &noti
         return;
     organizeCollections();
     if (mMainUIController && mMainUIController->currentWindowLayout() == kEditorWithToolsLayout)
-        platform::NotificationCenter::defaultCenter().post(
-            WindowLayoutChanged, this, {{WindowLayoutKey, kEditorWithToolsAndLibraryLayout}});
+        showLibraryBesideEditor();
+}
+
+void RKPalletteUIController::showLibraryBesideEditor()
+{
+    // Through the window's announcement, so that the toolbar and the menus follow the layout as well.
+    platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
+                                                       {{WindowLayoutKey, kEditorWithToolsAndLibraryLayout}});
 }
 
 void RKPalletteUIController::organizeCollections()
@@ -486,6 +500,8 @@ void RKPalletteUIController::organizeCollections()
     mTabViewControl->setSelectedSegment(Organizer);
     setSelectedPalletteType(Organizer);
     mPalettes->setCurrentWidget(mLibraryPage);
+    if (mLoadLibraryView)
+        mLoadLibraryView();
 }
 
 void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
@@ -503,11 +519,19 @@ void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
     removeLastSelectedPropertyView();
     setSelectedPalletteType(segment);
     mPalettes->setCurrentIndex(segment);
+    const bool trash = browserShowsTrash();
     if (segment == Tools || segment == Effects) {
-        if (QWidget *view = mEngine->getView())
+        // The trash's documents are not edited: the keys stay with the browser showing them.
+        if (QWidget *view = trash ? browserState().view : mEngine->getView())
             view->setFocus(Qt::OtherFocusReason);
         if (mMainUIController)
             mMainUIController->deselectOtherDocumentsExceptActiveDocument();
+    } else {
+        if (mLoadLibraryView)
+            mLoadLibraryView();
+        // The trash is shown where it is, in the library alone or beside the editor alone.
+        if (!trash)
+            showLibraryBesideEditor();
     }
     executeToolOrEffectActions();
     applyCursor();
@@ -515,7 +539,7 @@ void RKPalletteUIController::changePalleteWithSelectedSegment(int segment)
         mMainUIController->setEnabledPropertiesButton(segment != Effects);
     if (segment == Effects)
         indicateVisualStateForSelectionTool(false);
-    if (segment == Tools || segment == Effects)
+    if ((segment == Tools || segment == Effects) && !trash)
         platform::NotificationCenter::defaultCenter().post(WindowLayoutChanged, this,
                                                            {{WindowLayoutKey, kEditorWithToolsLayout}});
     // The panel of a selection kept over the switch is shown again.
@@ -561,7 +585,8 @@ void RKPalletteUIController::executeToolOrEffectActions()
         activateSelectionTool();
         actionId = kOrganizerActionId;
     }
-    if (!isMovieDocument())
+    // Only the trash itself holds the palette's action back; a search inside it does not.
+    if (!isMovieDocument() && browserState().collectionType != RKCollection::kTrash)
         mEngine->executeAction(actionId);
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class IRKEngine;
 class QAbstractButton;
@@ -60,8 +61,21 @@ public:
     QAbstractButton *effectButton(int effectId) const;
     RKTabViewControl *tabViewControl() const { return mTabViewControl; }
     RKFlattenConfirmationHandler *flattenConfirmationHandler() { return &mFlattenConfirmationHandler; }
-    // The organizer tab shows this view (the library's source list); none: the tab is empty.
-    void setLibraryView(QWidget *view);
+    // The organizer tab shows this view (the library's source list), and the step that gives it the keys
+    // runs each time the tab comes forward; none: the tab is empty.
+    void setLibraryView(QWidget *view, std::function<void()> loadLibraryView = {});
+    // What the library browser beside the palette shows: the type of its collection and of that
+    // collection's parent (the trash and its searches stay in the library), and the browser's view.
+    struct BrowserState {
+        int collectionType = 0;
+        int parentCollectionType = 0;
+        QWidget *view = nullptr;
+    };
+    // The window answers for its browser; without an answer the browser shows no trash.
+    void setBrowserState(std::function<BrowserState()> browserState)
+    {
+        mBrowserState = std::move(browserState);
+    }
     // After the window's layout changed: the palette and the panel under it take their places in the
     // column's new height at once, the panel right under the palette.
     void resetPropertiesViewFrame();
@@ -132,6 +146,11 @@ private:
     void setSelectionTool(const platform::Notification &notification);
     // Shows the organizer's page: its tab chosen, no panel under it.
     void organizeCollections();
+    // The library comes back beside the editor.
+    void showLibraryBesideEditor();
+    BrowserState browserState() const { return mBrowserState ? mBrowserState() : BrowserState{}; }
+    // The browser shows the trash, or a collection inside it.
+    bool browserShowsTrash() const;
     void putUpFlattenSheet();
     void showPropertiesView(QWidget *view);
     void showCommonPanel();
@@ -149,6 +168,8 @@ private:
     RKTabViewControl *mTabViewControl = nullptr;
     QStackedWidget *mPalettes = nullptr;
     QWidget *mLibraryPage = nullptr;
+    std::function<void()> mLoadLibraryView;
+    std::function<BrowserState()> mBrowserState;
     QWidget *mToolPalletteView = nullptr;
     QWidget *mEffectsPalletteView = nullptr;
     QButtonGroup *mToolSet = nullptr;

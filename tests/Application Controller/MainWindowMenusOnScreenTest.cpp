@@ -9,8 +9,6 @@
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/RKEngine.h"
-#include "Library/RKCollection.h"
-#include "Library/RKDatabaseKeys.h"
 #include "Library/Views/RKInfoWindow.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -44,12 +42,7 @@ public:
     bool open()
     {
         SetUp();
-        const auto rulesFor = [](int field) {
-            return QVariantMap{{kSmartFilterSelection, 1},
-                               {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, field}}}}};
-        };
-        libraryKey = addCollectionRow(QStringLiteral("Library"), RKCollection::kLibrary, rulesFor(11));
-        addCollectionRow(QStringLiteral("Trash"), RKCollection::kTrash, rulesFor(10));
+        libraryKey = addLibraryAndTrashRows().first;
         mOrganizer->resetLibraryState();
         if (!mOrganizer->loadData())
             return false;

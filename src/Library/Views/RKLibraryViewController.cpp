@@ -141,6 +141,12 @@ void RKLibraryViewController::setBrowser(RKBrowserViewController *browser)
     validateAll();
 }
 
+void RKLibraryViewController::loadLibraryView()
+{
+    if (mLibraryView)
+        mLibraryView->setFocus(Qt::OtherFocusReason);
+}
+
 void RKLibraryViewController::observe(const QString &name,
                                       std::function<void(const platform::Notification &)> handler)
 {

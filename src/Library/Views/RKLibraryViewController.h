@@ -67,6 +67,8 @@ public:
     // The outline with its status bar under it, made on first use; owned by the widget it is put into.
     QWidget *view();
     RKOutlineView *libraryView() const { return mLibraryView; }
+    // The outline takes the keys of its window.
+    void loadLibraryView();
     RKSourceListModel *model() const { return mModel; }
     void setMainWindow(QWidget *window) { mMainWindow = window; }
     QWidget *mainWindow() const override { return mMainWindow; }

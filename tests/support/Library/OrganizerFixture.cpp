@@ -88,6 +88,16 @@ QString OrganizerFixture::addCollectionRow(const QString &name, int type, const 
     return record.value(kCollectionKey).toString();
 }
 
+std::pair<QString, QString> OrganizerFixture::addLibraryAndTrashRows()
+{
+    const auto rulesFor = [](int field) {
+        return QVariantMap{{kSmartFilterSelection, 1},
+                           {kSmartFilterList, QVariantList{QVariantMap{{kSmartFilter, field}}}}};
+    };
+    const QString library = addCollectionRow(QStringLiteral("Library"), RKCollection::kLibrary, rulesFor(11));
+    return {library, addCollectionRow(QStringLiteral("Trash"), RKCollection::kTrash, rulesFor(10))};
+}
+
 QStringList OrganizerFixture::addDocumentRows(const QStringList &names, int mediaType)
 {
     QStringList keys;

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 // A library package in a temporary folder with its Images, Videos and Database folders and a fresh
 // database, made the library of the shared organizer.
@@ -32,6 +33,9 @@ protected:
     QString restartWithLibraryGrid();
     // A collection row of the type (smart rules when given), straight into the database; answers its key.
     QString addCollectionRow(const QString &name, int type, const QVariantMap &rules);
+    // The library's and the trash's rows, smart on the documents out of and in the trash; answers their
+    // keys, the library's first.
+    std::pair<QString, QString> addLibraryAndTrashRows();
     // Document rows named as given, each newer than the one before, with their package folders; answers
     // their keys.
     QStringList addDocumentRows(const QStringList &names, int mediaType = 0);
