@@ -137,8 +137,12 @@ IpcReply IpcConnection::call(const QString &operation, const QVariantList &argum
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(mReplyTimeoutMs);
+    // The wait serves the link and timers but holds the person's input back: a key or click handled
+    // in the middle of the caller's own work would run before what the caller still has to do with
+    // the event that made the call (keys typed after a Return reached the window before the Return did).
+    // Held input comes afterwards in the order it was made.
     if (!pending.done)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     mPending.remove(id);
     if (!pending.done) {
         qCWarning(lcIpc) << operation << "got no reply within" << mReplyTimeoutMs << "ms";

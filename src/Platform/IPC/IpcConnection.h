@@ -35,8 +35,8 @@ struct IpcReply {
 // arrays, so a capture's image is copied only by the system on its way. Calls are
 // synchronous: call() waits in an event loop of its own, so calls the peer makes meanwhile (on this
 // connection or any other) are served, as the two applications call each other back in the middle of a
-// call. A call fails when the reply has not come within the reply time-out, and every waiting call fails
-// at once when the peer goes away.
+// call; the person's keys and clicks wait until the call is over. A call fails when the reply has not
+// come within the reply time-out, and every waiting call fails at once when the peer goes away.
 //
 // A frame longer than the maximum, or one that is not a message of the link, closes this connection only.
 class IpcConnection : public QObject, public std::enable_shared_from_this<IpcConnection> {
