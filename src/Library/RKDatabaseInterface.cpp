@@ -5,9 +5,18 @@
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/VersionComparator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <bitset>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcLibraryDatabase, "ravik.library.database")
 
@@ -66,6 +75,16 @@ constexpr char kRollbackToSavepoint[] = "ROLLBACK TRANSACTION TO SAVEPOINT Ravik
     "DocumentDuration, MovieName, DocumentDurationString"
 
 constexpr char kSelectAllDocuments[] = "SELECT " RK_DOCUMENT_COLUMNS " FROM Documents ORDER BY rowid";
+constexpr char kSelectDocumentsOfRows[] =
+    "SELECT " RK_DOCUMENT_COLUMNS " FROM Documents WHERE rowid >= ? AND rowid <= ? ORDER BY rowid";
+constexpr char kSelectFirstRowId[] = "SELECT rowid FROM Documents ORDER BY rowid LIMIT 1";
+constexpr char kSelectLastRowId[] = "SELECT rowid FROM Documents ORDER BY rowid DESC LIMIT 1";
+
+// Lets a map keyed by strings be searched with a view of bytes.
+struct TransparentStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 QVariant optionalText(const QVariantMap &record, const QString &key)
 {
@@ -160,13 +179,12 @@ QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
     return date.isValid() ? date : dateFromGeneralText(text);
 }
 
-QDateTime RKDatabaseInterface::dateFromDatabaseColumn(sqlite3_stmt *statement, int column)
+QDateTime RKDatabaseInterface::dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return {};
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    const QDateTime date = parseFixedDate(QByteArrayView(text, sqlite3_column_bytes(statement, column)));
-    return date.isValid() ? date : dateFromGeneralText(readTextColumn(statement, column));
+    const QDateTime date = parseFixedDate(columnText(statement, column, utf8));
+    return date.isValid() ? date : dateFromGeneralText(readTextColumn(statement, column, utf8));
 }
 
 // Connection
@@ -194,6 +212,11 @@ int RKDatabaseInterface::openConnection(const QString &path, int flags)
     sqlite3_busy_timeout(connection, mBusyTimeoutMs);
     mDataBaseConnection = connection;
     mIsDatabaseClosed = false;
+    mTextIsUtf8 = false;
+    sqlite3_stmt *encoding = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK)
+        mTextIsUtf8 = textIsUtf8(encoding);
+    sqlite3_finalize(encoding);
     // The counters belong to the file just opened; they are read from it, or start at zero for a new one.
     mKeyGenerator->setDocumentKeyCount(0);
     mKeyGenerator->setCollectionKeyCount(0);
@@ -528,16 +551,39 @@ int RKDatabaseInterface::executeRaw(const char *sql)
     return runStatement(cachedStatement(sql), {});
 }
 
-QString RKDatabaseInterface::readTextColumn(sqlite3_stmt *statement, int column)
+QByteArrayView RKDatabaseInterface::columnText(sqlite3_stmt *statement, int column, bool utf8)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_NULL)
+        return {};
+    const void *text = utf8 && type == SQLITE_TEXT ? sqlite3_column_blob(statement, column)
+                                                   : sqlite3_column_text(statement, column);
+    // An empty text is not a NULL one.
+    if (!text)
+        return QByteArrayView("", 0);
+    return QByteArrayView(static_cast<const char *>(text), sqlite3_column_bytes(statement, column));
+}
+
+QString RKDatabaseInterface::readTextColumn(sqlite3_stmt *statement, int column, bool utf8)
+{
+    const QByteArrayView bytes = columnText(statement, column, utf8);
+    if (bytes.isNull())
         return QString();
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    const int bytes = sqlite3_column_bytes(statement, column);
-    QString value = QString::fromUtf8(text, bytes);
+    QString value = QString::fromUtf8(bytes);
     if (value.isNull())
         value = QLatin1String("");
     return value;
+}
+
+bool RKDatabaseInterface::textIsUtf8(sqlite3_stmt *encodingPragma)
+{
+    bool utf8 = false;
+    if (sqlite3_step(encodingPragma) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(encodingPragma, 0));
+        utf8 = name && qstrcmp(name, "UTF-8") == 0;
+    }
+    sqlite3_reset(encodingPragma);
+    return utf8;
 }
 
 int RKDatabaseInterface::runInTransaction(const std::function<int()> &body)
@@ -1000,17 +1046,16 @@ struct RKDatabaseInterface::RepeatedTexts {
     };
     std::array<Last, 15> columns;
 
-    QString read(sqlite3_stmt *statement, int column)
+    QString read(sqlite3_stmt *statement, int column, bool utf8)
     {
         Last &last = columns[size_t(column)];
-        const bool null = sqlite3_column_type(statement, column) == SQLITE_NULL;
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        const QByteArrayView bytes(text, null || !text ? 0 : sqlite3_column_bytes(statement, column));
+        const QByteArrayView bytes = columnText(statement, column, utf8);
+        const bool null = bytes.isNull();
         if (null != last.null || bytes != QByteArrayView(last.bytes)) {
             last.null = null;
             last.bytes.resize(bytes.size());
             std::copy(bytes.begin(), bytes.end(), last.bytes.begin());
-            last.text = readTextColumn(statement, column);
+            last.text = readTextColumn(statement, column, utf8);
         }
         return last.text;
     }
@@ -1019,18 +1064,19 @@ struct RKDatabaseInterface::RepeatedTexts {
 void RKDatabaseInterface::fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
                                             RecordColumns columns, RepeatedTexts *repeated)
 {
+    const bool utf8 = mTextIsUtf8;
     const auto repeatable = [&](int column) {
-        return repeated ? repeated->read(statement, column) : readTextColumn(statement, column);
+        return repeated ? repeated->read(statement, column, utf8) : readTextColumn(statement, column, utf8);
     };
     if (columns == RecordColumns::All)
-        record.key = readTextColumn(statement, 0);
-    record.name = readTextColumn(statement, 1);
+        record.key = readTextColumn(statement, 0, utf8);
+    record.name = readTextColumn(statement, 1, utf8);
     record.type = sqlite3_column_int(statement, 2);
     record.state = sqlite3_column_int(statement, 3);
-    record.creationDate = dateFromDatabaseColumn(statement, 4);
+    record.creationDate = dateFromDatabaseColumn(statement, 4, utf8);
     record.isAnnotated = sqlite3_column_int(statement, 5);
     record.description = repeatable(6);
-    record.url = readTextColumn(statement, 7);
+    record.url = readTextColumn(statement, 7, utf8);
     record.tagged = sqlite3_column_int(statement, 8) == 1;
     record.mediaType = sqlite3_column_int(statement, 9);
     record.title = repeatable(10);
@@ -1077,28 +1123,54 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
     QHash<QString, QList<int>> shareCodes;
     QHash<QString, QVariantMap> uploadURLs;
     QHash<QString, QStringList> tags;
-    bool read = readRows(cachedStatement(kSelectAllExports), {}, [&](sqlite3_stmt *row) {
-        shareCodes[readTextColumn(row, 0)].append(sqlite3_column_int(row, 1));
-    });
-    read = read && readRows(cachedStatement(kSelectAllUploadURLs), {}, [&](sqlite3_stmt *row) {
-               const QString service = readTextColumn(row, 1);
-               const QString address = readTextColumn(row, 2);
-               if (!service.isEmpty() && !address.isEmpty())
-                   uploadURLs[readTextColumn(row, 0)].insert(service, address);
-           });
-    read = read && readRows(cachedStatement(kSelectAllTagRows), {}, [&](sqlite3_stmt *row) {
-               tags[readTextColumn(row, 0)].append(readTextColumn(row, 1));
-           });
+    // A bit for the hash of each key with side rows: most records have none, and a look at one bit is
+    // cheaper than one in each table.
+    std::bitset<65536> sideKeys;
+    const auto sideBit = [](const QString &key) { return size_t(qHash(key)) & 0xFFFF; };
+    const auto readSideTables = [&] {
+        const auto keyOf = [&](sqlite3_stmt *row) {
+            QString key = readTextColumn(row, 0, mTextIsUtf8);
+            sideKeys.set(sideBit(key));
+            return key;
+        };
+        bool sideRead = readRows(cachedStatement(kSelectAllExports), {}, [&](sqlite3_stmt *row) {
+            shareCodes[keyOf(row)].append(sqlite3_column_int(row, 1));
+        });
+        sideRead = sideRead && readRows(cachedStatement(kSelectAllUploadURLs), {}, [&](sqlite3_stmt *row) {
+                       const QString service = readTextColumn(row, 1, mTextIsUtf8);
+                       const QString address = readTextColumn(row, 2, mTextIsUtf8);
+                       if (!service.isEmpty() && !address.isEmpty())
+                           uploadURLs[keyOf(row)].insert(service, address);
+                   });
+        return sideRead && readRows(cachedStatement(kSelectAllTagRows), {}, [&](sqlite3_stmt *row) {
+                   tags[keyOf(row)].append(readTextColumn(row, 1, mTextIsUtf8));
+               });
+    };
     const qsizetype listedBefore = records.size();
     // With keys, each row goes to the first place of its key in the list.
     QHash<QString, qsizetype> places;
     std::vector<qsizetype> firstPlaces;
     std::vector<RKDocumentRecord> found(size_t(keys.size()));
     std::vector<bool> placed(size_t(keys.size()), false);
+    bool read = true;
+    RepeatedTexts repeated;
+    // Held once for the whole pass, so that the many column reads below only re-enter it.
+    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
     if (keys.isEmpty()) {
-        readRows(cachedStatement(kCountDocumentRows), {}, [&](sqlite3_stmt *row) {
-            records.reserve(listedBefore + qsizetype(sqlite3_column_int64(row, 0)));
-        });
+        qint64 rowCount = 0;
+        read = readRows(cachedStatement(kCountDocumentRows), {},
+                        [&](sqlite3_stmt *row) { rowCount = sqlite3_column_int64(row, 0); });
+        records.reserve(listedBefore + qsizetype(rowCount));
+        sqlite3_mutex_enter(connectionMutex);
+        // Only the file's committed rows can be read on another connection.
+        if (read && ownTransaction && rowCount >= mRowsReadInHalvesFrom) {
+            read = readDocumentRowsInHalves(records, readSideTables);
+        } else {
+            read = read && readSideTables() &&
+                   readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
+                       fillRecordFromRow(row, records.emplace_back(), RecordColumns::All, &repeated);
+                   });
+        }
     } else {
         places.reserve(keys.size());
         firstPlaces.reserve(size_t(keys.size()));
@@ -1108,25 +1180,18 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
                 place = places.insert(keys.at(index), index);
             firstPlaces.push_back(place.value());
         }
+        sqlite3_mutex_enter(connectionMutex);
+        read = readSideTables() && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
+                   QString key = readTextColumn(row, 0, mTextIsUtf8);
+                   const auto place = places.constFind(key);
+                   if (place == places.constEnd() || placed[size_t(place.value())])
+                       return;
+                   RKDocumentRecord &record = found[size_t(place.value())];
+                   record.key = std::move(key);
+                   fillRecordFromRow(row, record, RecordColumns::AfterKey, &repeated);
+                   placed[size_t(place.value())] = true;
+               });
     }
-    RepeatedTexts repeated;
-    // Held once for the whole pass, so that the many column reads below only re-enter it.
-    sqlite3_mutex *connectionMutex = sqlite3_db_mutex(mDataBaseConnection);
-    sqlite3_mutex_enter(connectionMutex);
-    read = read && readRows(cachedStatement(kSelectAllDocuments), {}, [&](sqlite3_stmt *row) {
-               if (keys.isEmpty()) {
-                   fillRecordFromRow(row, records.emplace_back(), RecordColumns::All, &repeated);
-                   return;
-               }
-               QString key = readTextColumn(row, 0);
-               const auto place = places.constFind(key);
-               if (place == places.constEnd() || placed[size_t(place.value())])
-                   return;
-               RKDocumentRecord &record = found[size_t(place.value())];
-               record.key = std::move(key);
-               fillRecordFromRow(row, record, RecordColumns::AfterKey, &repeated);
-               placed[size_t(place.value())] = true;
-           });
     sqlite3_mutex_leave(connectionMutex);
     if (ownTransaction)
         executeRaw(kEndTransaction);
@@ -1135,6 +1200,8 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
         return false;
     }
     const auto addSideRows = [&](RKDocumentRecord &record) {
+        if (!sideKeys.test(sideBit(record.key)))
+            return;
         if (!shareCodes.isEmpty())
             record.shareCodes = shareCodes.value(record.key);
         if (!uploadURLs.isEmpty())
@@ -1163,6 +1230,67 @@ bool RKDatabaseInterface::readDocumentInfos(QList<RKDocumentRecord> &records, co
         }
     }
     return true;
+}
+
+bool RKDatabaseInterface::readDocumentRowsInHalves(QList<RKDocumentRecord> &records,
+                                                   const std::function<bool()> &meanwhile)
+{
+    std::optional<qint64> first, last;
+    if (!readRows(cachedStatement(kSelectFirstRowId), {},
+                  [&](sqlite3_stmt *row) { first = sqlite3_column_int64(row, 0); }) ||
+        !readRows(cachedStatement(kSelectLastRowId), {},
+                  [&](sqlite3_stmt *row) { last = sqlite3_column_int64(row, 0); }))
+        return false;
+    if (!first || !last)
+        return meanwhile();
+    const qint64 middle = *first + (*last - *first) / 2;
+    const auto readRange = [this](sqlite3_stmt *statement, qint64 from, qint64 upTo,
+                                  QList<RKDocumentRecord> &into) {
+        RepeatedTexts repeated;
+        return stepRows(statement, {from, upTo}, [&](sqlite3_stmt *row) {
+            fillRecordFromRow(row, into.emplace_back(), RecordColumns::All, &repeated);
+        });
+    };
+    // The upper half on a connection of its own, while this one's read transaction holds the file: no
+    // write can be committed in between, so both read the same rows. Should it not get the file at once
+    // (a writer waiting for this read), this connection reads that half too.
+    const QByteArray file(sqlite3_db_filename(mDataBaseConnection, "main"));
+    QList<RKDocumentRecord> upper;
+    bool upperRead = false;
+    std::thread upperThread;
+    if (!file.isEmpty()) {
+        upper.reserve(qsizetype(records.capacity() - records.size()) / 2 + 1);
+        upperThread = std::thread([&] {
+            sqlite3 *connection = nullptr;
+            if (sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                nullptr) == SQLITE_OK &&
+                sqlite3_exec(connection, kBeginReadTransaction, nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_stmt *statement = nullptr;
+                if (sqlite3_prepare_v2(connection, kSelectDocumentsOfRows, -1, &statement, nullptr) ==
+                    SQLITE_OK)
+                    upperRead = readRange(statement, middle + 1, std::numeric_limits<qint64>::max(), upper) ==
+                                SQLITE_DONE;
+                sqlite3_finalize(statement);
+                sqlite3_exec(connection, kEndTransaction, nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(connection);
+        });
+    }
+    const bool sideRead = meanwhile();
+    sqlite3_stmt *statement = cachedStatement(kSelectDocumentsOfRows);
+    int code = sideRead ? readRange(statement, std::numeric_limits<qint64>::min(), middle, records)
+                        : static_cast<int>(SQLITE_ERROR);
+    if (upperThread.joinable())
+        upperThread.join();
+    if (!sideRead)
+        return false;
+    if (code == SQLITE_DONE && upperRead)
+        records.append(std::move(upper));
+    else if (code == SQLITE_DONE)
+        code = readRange(statement, middle + 1, std::numeric_limits<qint64>::max(), records);
+    if (code != SQLITE_DONE)
+        logFailure(code);
+    return code == SQLITE_DONE;
 }
 
 bool RKDatabaseInterface::readDocumentInfos(QList<QVariantMap> &records, const QStringList &keys)
@@ -1422,14 +1550,38 @@ std::optional<QStringList> RKDatabaseInterface::readAllTags()
     return found;
 }
 
-std::optional<QSet<QString>> RKDatabaseInterface::readAllDocumentNames()
+std::optional<QSet<QString>> RKDatabaseInterface::unlistedDocumentNames(const QSet<QString> &names)
 {
     std::lock_guard guard(mLock);
-    QSet<QString> found;
-    if (!readRows(cachedStatement(kSelectAllDocumentNames), {},
-                  [&](sqlite3_stmt *statement) { found.insert(readTextColumn(statement, 0)); }))
+    if (names.isEmpty())
+        return names;
+    // The stored names are matched by their bytes, so that the pass over every row makes no string; a
+    // text that is not plain ASCII is matched as the string it reads as (invalid bytes replaced).
+    std::unordered_map<std::string, QString, TransparentStringHash, std::equal_to<>> unlisted;
+    unlisted.reserve(size_t(names.size()));
+    for (const QString &name : names)
+        unlisted.emplace(name.toUtf8().toStdString(), name);
+    if (!readRows(cachedStatement(kSelectAllDocumentNames), {}, [&](sqlite3_stmt *statement) {
+            if (unlisted.empty() || sqlite3_column_type(statement, 0) == SQLITE_NULL)
+                return;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            const std::string_view bytes(text, text ? size_t(sqlite3_column_bytes(statement, 0)) : 0);
+            if (const auto found = unlisted.find(bytes); found != unlisted.end()) {
+                unlisted.erase(found);
+                return;
+            }
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+                return;
+            const QByteArray read = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
+            if (const auto found = unlisted.find(std::string_view(read.constData(), size_t(read.size())));
+                found != unlisted.end())
+                unlisted.erase(found);
+        }))
         return std::nullopt;
-    return found;
+    QSet<QString> left;
+    for (const auto &[bytes, name] : unlisted)
+        left.insert(name);
+    return left;
 }
 
 std::optional<qint64> RKDatabaseInterface::documentRowCount()

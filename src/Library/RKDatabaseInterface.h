@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -149,8 +150,8 @@ public:
     int writeUploadURLs(const QVariantMap &uploadURLs, const QString &key);
     void readTagsIntoArray(QStringList &tags, const QString &key);
     std::optional<QStringList> readAllTags();
-    // The names every document row gives its package; none when the database cannot be read.
-    std::optional<QSet<QString>> readAllDocumentNames();
+    // Those of the names that no document row gives its package; none when the database cannot be read.
+    std::optional<QSet<QString>> unlistedDocumentNames(const QSet<QString> &names);
     // The number of document rows; none when the database cannot be read.
     std::optional<qint64> documentRowCount();
     void readExportsIntoArray(QVariantList &shareCodes, const QString &key);
@@ -177,6 +178,10 @@ public:
     // Run on the loading thread once it has read the file and let go of it, before the columns are handed
     // over; lets a test write while a load is under way.
     void setQueryColumnsLoadedHook(std::function<void()> hook);
+    // A whole read of at least this many documents (the query columns, every record) reads the two halves
+    // of the rows on two threads; kRowsReadInHalvesFrom unless set.
+    static constexpr qint64 kRowsReadInHalvesFrom = 20000;
+    void setRowsReadInHalvesFrom(qint64 rows);
     // Raises the key counters past every document and collection key stored, so a key is never handed out
     // twice even when the counters were saved before the rows they counted (older versions, the helper).
     void raiseKeyCountsAboveStoredKeys();
@@ -191,7 +196,7 @@ public:
     // The text form of creation dates, local time.
     static QString databaseTextFromDate(const QDateTime &date);
     static QDateTime dateFromDatabaseText(const QString &text);
-    static QDateTime dateFromDatabaseColumn(sqlite3_stmt *statement, int column);
+    static QDateTime dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8 = false);
 
 private:
     std::atomic<int> mBusyTimeoutMs{kBusyTimeoutMs};
@@ -217,21 +222,30 @@ private:
     static int stepRows(sqlite3_stmt *statement, const QVariantList &values,
                         const std::function<void(sqlite3_stmt *)> &row,
                         const std::atomic<bool> *stop = nullptr);
-    // The query columns of every document (key null) or of one, read through the connection's
+    // The rows whose rowid is from from to upTo.
+    struct RowRange {
+        qint64 from = std::numeric_limits<qint64>::min();
+        qint64 upTo = std::numeric_limits<qint64>::max();
+        bool isWhole() const { return *this == RowRange(); }
+        bool operator==(const RowRange &) const = default;
+    };
+    // The query columns of every document in the rows (key null) or of one, read through the connection's
     // statements; answers the first failing code, or SQLITE_DONE.
     static int readQueryColumnRows(sqlite3 *connection,
                                    const std::function<sqlite3_stmt *(const char *)> &statementFor,
-                                   RKQueryColumns &columns, const QString &key,
-                                   const std::atomic<bool> *stop);
+                                   RKQueryColumns &columns, const QString &key, const std::atomic<bool> *stop,
+                                   const RowRange &rows);
     bool readDocumentRecord(sqlite3_stmt *statement, RKDocumentRecord &record, const QString &key);
+    // Inside a read transaction of this connection: every Documents row's record appended, in rowid order;
+    // meanwhile is done on this thread while the other half is read, and its failure fails the read.
+    bool readDocumentRowsInHalves(QList<RKDocumentRecord> &records, const std::function<bool()> &meanwhile);
     // The columns of one Documents row (the tagged mark included; the tags are read apart); with
     // RecordColumns::AfterKey, all but the key, which the caller has read. With repeated, a text that is
     // the one of the row read before in the same column shares that row's string.
     enum class RecordColumns { All, AfterKey };
     struct RepeatedTexts;
-    static void fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
-                                  RecordColumns columns = RecordColumns::All,
-                                  RepeatedTexts *repeated = nullptr);
+    void fillRecordFromRow(sqlite3_stmt *statement, RKDocumentRecord &record,
+                           RecordColumns columns = RecordColumns::All, RepeatedTexts *repeated = nullptr);
     bool readDocumentKeys(QStringList &keys, const QString &sql, const QVariantList &values);
     // The query columns as the file holds them now: reloaded after another process wrote, refreshed for
     // the documents this process changed. False when they cannot answer now (not read yet, or failing);
@@ -255,6 +269,7 @@ private:
         qint64 dataVersion = -1; // this connection's, taken before the load began
         quint64 generation = 0;
         std::function<void()> loadedHook;
+        qint64 rowsReadInHalvesFrom = 0;
         std::mutex sortsLock;
         QList<QVariantMap> sorts; // ranked before the columns are handed over; more come while it runs
         RKQueryColumns columns;
@@ -275,7 +290,13 @@ private:
     // takes that row's key and adds none.
     int writeDocumentRows(QVariantList &records, bool skipListedNames);
     void bumpPersistentId() { ++mPersistentId; }
-    static QString readTextColumn(sqlite3_stmt *statement, int column);
+    // A text column's bytes (null for NULL), valid until the statement steps on. With utf8 (a file whose
+    // texts are UTF-8) the stored bytes are taken as they are: asking SQLite for a text copies each value
+    // to end it with a zero.
+    static QByteArrayView columnText(sqlite3_stmt *statement, int column, bool utf8);
+    static QString readTextColumn(sqlite3_stmt *statement, int column, bool utf8 = false);
+    // Whether the connection's file keeps its texts in UTF-8.
+    static bool textIsUtf8(sqlite3_stmt *encodingPragma);
     QString versionColumn(const char *column);
 
     // The library's four locks are taken in one order, and a thread holding one takes only those after it:
@@ -286,6 +307,7 @@ private:
     std::atomic<int32_t> mPersistentId{1};
     std::shared_ptr<RKKeyGenerator> mKeyGenerator = std::make_shared<RKKeyGenerator>();
     std::atomic<bool> mIsDatabaseClosed{true};
+    bool mTextIsUtf8 = false;
     int mTransactionDepth = 0;
 
     sqlite3_stmt *insertDataIntoCollectionsTableStmt = nullptr;
@@ -337,4 +359,5 @@ private:
     // The sorts the lists asked for since the file was opened.
     QList<QVariantMap> mListedSorts;
     std::function<void()> mQueryColumnsLoadedHook;
+    qint64 mRowsReadInHalvesFrom = kRowsReadInHalvesFrom;
 };

@@ -6,6 +6,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -28,8 +32,8 @@ bool RKDatabaseInterface::readDocumentKeys(QStringList &keys, const QString &sql
     }
     // The whole result is read first, so a failure halfway appends nothing.
     QStringList found;
-    const bool read =
-        readRows(statement, values, [&](sqlite3_stmt *row) { found.append(readTextColumn(row, 0)); });
+    const bool read = readRows(statement, values,
+                               [&](sqlite3_stmt *row) { found.append(readTextColumn(row, 0, mTextIsUtf8)); });
     sqlite3_finalize(statement);
     if (read)
         keys.append(found);
@@ -45,11 +49,15 @@ namespace {
     "DocumentMediaType, DocumentName, DocumentURL, DocumentDescription, DocumentTitle, "                     \
     "date(DocumentCreationDate), DocumentCreationDate, DocumentSize, DocumentDuration FROM Documents"
 constexpr char kSelectQueryColumns[] = RK_QUERY_COLUMNS;
+constexpr char kSelectQueryColumnsOfRows[] = RK_QUERY_COLUMNS " WHERE rowid >= ? AND rowid <= ?";
 constexpr char kSelectQueryColumnsOfKey[] = RK_QUERY_COLUMNS " WHERE DocumentKey = ?";
 #undef RK_QUERY_COLUMNS
 // Where each sort column is in that statement, in the order of RKQueryColumns::sortColumns().
 constexpr std::array<int, 11> kSortColumnIndexes{7, 12, 2, 6, 10, 13, 14, 4, 9, 8, 1};
 constexpr char kCountDocuments[] = "SELECT count(*) FROM Documents";
+constexpr char kFirstRowId[] = "SELECT rowid FROM Documents ORDER BY rowid LIMIT 1";
+constexpr char kLastRowId[] = "SELECT rowid FROM Documents ORDER BY rowid DESC LIMIT 1";
+
 constexpr char kSelectTagRows[] = "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL";
 constexpr char kSelectTagRowsOfKey[] =
     "SELECT DocumentKey, Tag FROM Tags WHERE Tag IS NOT NULL AND DocumentKey = ?";
@@ -59,14 +67,17 @@ constexpr char kDataVersion[] = "PRAGMA data_version";
 // More changed documents than this are read again all at once.
 constexpr qsizetype kMostRefreshedOneByOne = 2000;
 
-QByteArrayView textView(sqlite3_stmt *row, int column)
+// With utf8 a stored text's bytes as they are (see RKDatabaseInterface::columnText).
+QByteArrayView textView(sqlite3_stmt *row, int column, bool utf8 = false)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+    const auto *text = static_cast<const char *>(utf8 && sqlite3_column_type(row, column) == SQLITE_TEXT
+                                                     ? sqlite3_column_blob(row, column)
+                                                     : sqlite3_column_text(row, column));
     return QByteArrayView(text, text ? sqlite3_column_bytes(row, column) : 0);
 }
 
 // Valid until the statement steps on.
-RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column)
+RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column, bool utf8)
 {
     RKQueryColumns::Value value;
     switch (sqlite3_column_type(row, column)) {
@@ -79,7 +90,7 @@ RKQueryColumns::Value valueColumn(sqlite3_stmt *row, int column)
         break;
     default:
         value.kind = RKQueryColumns::Value::Text;
-        value.text = textView(row, column);
+        value.text = textView(row, column, utf8);
         break;
     }
     return value;
@@ -106,9 +117,10 @@ QByteArrayView textOf(sqlite3_stmt *row, int column, const RKQueryColumns::Value
 int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
                                              const std::function<sqlite3_stmt *(const char *)> &statementFor,
                                              RKQueryColumns &columns, const QString &key,
-                                             const std::atomic<bool> *stop)
+                                             const std::atomic<bool> *stop, const RowRange &rows)
 {
     const bool one = !key.isNull();
+    const bool utf8 = textIsUtf8(statementFor("PRAGMA encoding"));
     QHash<QString, QStringList> tags;
     QHash<QString, QList<int>> shares;
     // A bit for the hash of each key that has tags or share codes: most documents have neither, and a look
@@ -139,7 +151,8 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
         stop);
     if (code != SQLITE_DONE)
         return code;
-    if (!one) {
+    // A part of the rows is read into columns its caller made room in.
+    if (!one && rows.isWhole()) {
         code = stepRows(statementFor(kCountDocuments), {},
                         [&](sqlite3_stmt *row) { columns.reserve(sqlite3_column_int64(row, 0)); });
         if (code != SQLITE_DONE)
@@ -151,22 +164,24 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
     // Held once for the whole read, so that the many column reads below only re-enter it.
     sqlite3_mutex *connectionMutex = sqlite3_db_mutex(connection);
     sqlite3_mutex_enter(connectionMutex);
+    const char *select =
+        one ? kSelectQueryColumnsOfKey : (rows.isWhole() ? kSelectQueryColumns : kSelectQueryColumnsOfRows);
     code = stepRows(
-        statementFor(one ? kSelectQueryColumnsOfKey : kSelectQueryColumns), values,
+        statementFor(select), one || rows.isWhole() ? values : QVariantList{rows.from, rows.upTo},
         [&](sqlite3_stmt *row) {
             RKQueryColumns::Row entry;
             // Types first: a column read as text afterwards is no longer known by its type.
             for (size_t index = 0; index < kSortColumnIndexes.size(); ++index)
-                entry.sortValues[index] = valueColumn(row, kSortColumnIndexes[index]);
+                entry.sortValues[index] = valueColumn(row, kSortColumnIndexes[index], utf8);
             const auto value = [&](int column) {
                 return entry.sortValues[size_t(
                     std::find(kSortColumnIndexes.begin(), kSortColumnIndexes.end(), column) -
                     kSortColumnIndexes.begin())];
             };
-            const RKQueryColumns::Value inTrash = valueColumn(row, 3);
-            const RKQueryColumns::Value tagged = valueColumn(row, 5);
+            const RKQueryColumns::Value inTrash = valueColumn(row, 3, utf8);
+            const RKQueryColumns::Value tagged = valueColumn(row, 5, utf8);
             entry.rowid = sqlite3_column_int64(row, 0);
-            entry.key = readTextColumn(row, 1);
+            entry.key = readTextColumn(row, 1, utf8);
             entry.type = numberOf(row, 2, value(2));
             entry.inTrash = numberOf(row, 3, inTrash);
             entry.annotated = numberOf(row, 4, value(4));
@@ -177,7 +192,7 @@ int RKDatabaseInterface::readQueryColumnRows(sqlite3 *connection,
             entry.notes = textOf(row, 9, value(9));
             entry.title = textOf(row, 10, value(10));
             if (sqlite3_column_type(row, 11) != SQLITE_NULL)
-                entry.creationDay = textView(row, 11);
+                entry.creationDay = textView(row, 11, utf8);
             if (sideKeys.test(sideBit(entry.key))) {
                 entry.tags = tags.value(entry.key);
                 entry.shareCodes = shares.value(entry.key);
@@ -225,7 +240,7 @@ void RKDatabaseInterface::readQueryColumns(const QString &key)
 {
     const int code = readQueryColumnRows(
         mDataBaseConnection, [this](const char *sql) { return cachedStatement(sql); }, mQueryColumns, key,
-        nullptr);
+        nullptr, RowRange());
     if (code != SQLITE_DONE)
         logFailure(code);
 }
@@ -238,39 +253,140 @@ qint64 RKDatabaseInterface::dataVersion()
     return version;
 }
 
+namespace {
+
+// A read-only connection of a loading thread, with the statements it prepared.
+class LoadConnection {
+public:
+    LoadConnection(const QByteArray &path, int busyTimeoutMs)
+    {
+        mCode = sqlite3_open_v2(path.constData(), &mConnection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                nullptr);
+        if (mCode == SQLITE_OK)
+            sqlite3_busy_timeout(mConnection, busyTimeoutMs);
+        else
+            qCWarning(lcLibraryDatabase, "Database Error--->%d (opening %s to read the query columns)", mCode,
+                      path.constData());
+    }
+    ~LoadConnection()
+    {
+        for (auto &[sql, statement] : mStatements)
+            sqlite3_finalize(statement);
+        if (mInTransaction)
+            sqlite3_exec(mConnection, "END TRANSACTION", nullptr, nullptr, nullptr);
+        sqlite3_close(mConnection);
+    }
+    LoadConnection(const LoadConnection &) = delete;
+    LoadConnection &operator=(const LoadConnection &) = delete;
+
+    sqlite3 *connection() const { return mConnection; }
+    // SQLITE_OK once the connection is open in a read transaction.
+    int begin()
+    {
+        if (mCode == SQLITE_OK) {
+            mCode = sqlite3_exec(mConnection, "BEGIN DEFERRED TRANSACTION", nullptr, nullptr, nullptr);
+            mInTransaction = mCode == SQLITE_OK;
+        }
+        return mCode;
+    }
+    sqlite3_stmt *statementFor(const char *sql)
+    {
+        if (const auto found = mStatements.find(sql); found != mStatements.end())
+            return found->second;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(mConnection, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return nullptr;
+        mStatements.emplace(sql, statement);
+        return statement;
+    }
+    std::function<sqlite3_stmt *(const char *)> statements()
+    {
+        return [this](const char *sql) { return statementFor(sql); };
+    }
+    // The first column of the statement's only row, if it has one.
+    std::optional<qint64> number(const char *sql)
+    {
+        sqlite3_stmt *statement = statementFor(sql);
+        if (!statement)
+            return std::nullopt;
+        std::optional<qint64> value;
+        int code = sqlite3_step(statement);
+        if (code == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+            code = sqlite3_step(statement);
+        }
+        sqlite3_reset(statement);
+        return code == SQLITE_DONE ? value : std::nullopt;
+    }
+    void warn(int code) const
+    {
+        if (code != SQLITE_INTERRUPT)
+            qCWarning(lcLibraryDatabase, "Database Error--->%d (%s, reading the query columns)", code,
+                      sqlite3_errmsg(mConnection));
+    }
+
+private:
+    sqlite3 *mConnection = nullptr;
+    int mCode = SQLITE_OK;
+    bool mInTransaction = false;
+    std::unordered_map<const char *, sqlite3_stmt *> mStatements;
+};
+
+} // namespace
+
 void RKDatabaseInterface::QueryColumnsLoad::run()
 {
-    sqlite3 *connection = nullptr;
-    int code =
-        sqlite3_open_v2(path.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_busy_timeout(connection, busyTimeoutMs);
-        std::unordered_map<const char *, sqlite3_stmt *> statements;
-        const auto statementFor = [&](const char *sql) -> sqlite3_stmt * {
-            if (const auto found = statements.find(sql); found != statements.end())
-                return found->second;
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK)
-                return nullptr;
-            statements.emplace(sql, statement);
-            return statement;
-        };
-        // One read transaction: the columns, tags and share codes of one moment of the file.
-        code = sqlite3_exec(connection, "BEGIN DEFERRED TRANSACTION", nullptr, nullptr, nullptr);
-        if (code == SQLITE_OK)
-            code = readQueryColumnRows(connection, statementFor, columns, QString(), &cancelled);
-        for (auto &[sql, statement] : statements)
-            sqlite3_finalize(statement);
-        sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, nullptr);
+    {
+        LoadConnection lower(path, busyTimeoutMs);
+        // One read transaction: the columns, tags and share codes of one moment of the file. The upper half
+        // of a large file is read on a second connection meanwhile; should another process write between
+        // the two reads, the data version taken before the load has it loaded again.
+        int code = lower.begin();
+        const std::optional<qint64> count = code == SQLITE_OK ? lower.number(kCountDocuments) : std::nullopt;
+        const std::optional<qint64> first = count ? lower.number(kFirstRowId) : std::nullopt;
+        const std::optional<qint64> last = count ? lower.number(kLastRowId) : std::nullopt;
+        if (code == SQLITE_OK && !count)
+            code = SQLITE_ERROR;
+        if (code == SQLITE_OK && first && last && *count >= rowsReadInHalvesFrom) {
+            const qint64 middle = *first + (*last - *first) / 2;
+            RKQueryColumns upperColumns;
+            upperColumns.reserve(*count / 2 + 1);
+            int upperCode = SQLITE_OK;
+            std::thread upperThread([&] {
+                LoadConnection upper(path, busyTimeoutMs);
+                upperCode = upper.begin();
+                if (upperCode == SQLITE_OK)
+                    upperCode = readQueryColumnRows(upper.connection(), upper.statements(), upperColumns,
+                                                    QString(), &cancelled,
+                                                    RowRange{middle + 1, std::numeric_limits<qint64>::max()});
+                if (upperCode != SQLITE_DONE)
+                    upper.warn(upperCode);
+            });
+            columns.reserve(*count);
+            code = readQueryColumnRows(lower.connection(), lower.statements(), columns, QString(), &cancelled,
+                                       RowRange{std::numeric_limits<qint64>::min(), middle});
+            // The upper half stops with a failure of the lower.
+            if (code != SQLITE_DONE)
+                cancelled.store(true);
+            upperThread.join();
+            if (code == SQLITE_DONE && upperCode != SQLITE_DONE)
+                code = upperCode;
+            else if (code == SQLITE_DONE)
+                columns.appendAll(upperColumns);
+            upperColumns = RKQueryColumns();
+#if defined(__GLIBC__)
+            // The upper half was made in its thread's own heap, which keeps what was freed unless asked to
+            // give it back: the library would hold a third more memory for each document.
+            malloc_trim(0);
+#endif
+        } else if (code == SQLITE_OK) {
+            code = readQueryColumnRows(lower.connection(), lower.statements(), columns, QString(), &cancelled,
+                                       RowRange());
+        }
         succeeded = code == SQLITE_DONE;
-        if (!succeeded && code != SQLITE_INTERRUPT)
-            qCWarning(lcLibraryDatabase, "Database Error--->%d (%s, reading the query columns)", code,
-                      sqlite3_errmsg(connection));
-    } else {
-        qCWarning(lcLibraryDatabase, "Database Error--->%d (opening %s to read the query columns)", code,
-                  path.constData());
+        if (!succeeded)
+            lower.warn(code);
     }
-    sqlite3_close(connection);
     // The sorts the lists use are ranked here rather than by the first list after the load.
     if (succeeded && !cancelled.load()) {
         QList<QVariantMap> listed;
@@ -299,6 +415,7 @@ bool RKDatabaseInterface::startLoadingQueryColumns(qint64 version)
     load->dataVersion = version;
     load->generation = mQueryColumnsGeneration;
     load->loadedHook = mQueryColumnsLoadedHook;
+    load->rowsReadInHalvesFrom = mRowsReadInHalvesFrom;
     load->sorts = mListedSorts;
     QueryColumnsLoad *running = load.get();
     load->thread = std::thread([running] { running->run(); });
@@ -337,6 +454,12 @@ void RKDatabaseInterface::setQueryColumnsLoadedHook(std::function<void()> hook)
 {
     std::lock_guard guard(mLock);
     mQueryColumnsLoadedHook = std::move(hook);
+}
+
+void RKDatabaseInterface::setRowsReadInHalvesFrom(qint64 rows)
+{
+    std::lock_guard guard(mLock);
+    mRowsReadInHalvesFrom = rows;
 }
 
 void RKDatabaseInterface::startReadingQueryColumns()

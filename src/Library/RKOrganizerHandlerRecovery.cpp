@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
 
 namespace {
@@ -74,10 +76,12 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
     if (defaults.objectForKey(kListedPackagesStateKey).toMap() == before.recorded)
         return false;
 
-    const std::optional<QSet<QString>> listed = database()->readAllDocumentNames();
-    if (!listed)
-        return false;
-    QVariantList records;
+    // The packages first, then which of them have no row: most looks find few or none to ask about.
+    struct Package {
+        QString folder, entry, name;
+    };
+    std::vector<Package> packages;
+    QSet<QString> names;
     for (const QString &name : {kLibraryImagesFolder, kLibraryVideosFolder}) {
         const QString folder = library + u'/' + name + u'/';
         // Names only, unsorted: a large library's folders are read without a look at each entry's file.
@@ -90,13 +94,23 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
                 continue;
             }
             const qsizetype dot = entry.lastIndexOf(u'.');
-            if (dot <= 0 || QStringView(entry).mid(dot + 1) != kDocumentExtension ||
-                listed->contains(entry.left(dot)))
+            if (dot <= 0 || QStringView(entry).mid(dot + 1) != kDocumentExtension)
                 continue;
-            if (std::optional<QVariantMap> record = RKDatabaseBuilder::recordForPackage(folder, entry)) {
-                qCInfo(lcOrganizer) << "the package" << entry << "had no row; it is listed again";
-                records.append(*record);
-            }
+            packages.push_back({folder, entry, entry.left(dot)});
+            names.insert(packages.back().name);
+        }
+    }
+    const std::optional<QSet<QString>> unlisted = database()->unlistedDocumentNames(names);
+    if (!unlisted)
+        return false;
+    QVariantList records;
+    for (const Package &package : packages) {
+        if (!unlisted->contains(package.name))
+            continue;
+        if (std::optional<QVariantMap> record =
+                RKDatabaseBuilder::recordForPackage(package.folder, package.entry)) {
+            qCInfo(lcOrganizer) << "the package" << package.entry << "had no row; it is listed again";
+            records.append(*record);
         }
     }
     if (!records.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -147,6 +148,21 @@ template <typename T> void RKQueryColumns::Runs<T>::moveLastTo(size_t position)
     mLengths.pop_back();
     if (mUnused > 4096 && mUnused > mItems.size() / 2)
         pack();
+}
+
+template <typename T>
+template <typename Item>
+void RKQueryColumns::Runs<T>::appendRuns(const Runs &other, Item item)
+{
+    const auto offset = quint32(mItems.size());
+    mItems.reserve(mItems.size() + other.mItems.size());
+    std::transform(other.mItems.begin(), other.mItems.end(), std::back_inserter(mItems), item);
+    mStarts.reserve(mStarts.size() + other.mStarts.size());
+    std::transform(other.mStarts.begin(), other.mStarts.end(), std::back_inserter(mStarts),
+                   [offset](quint32 start) { return start + offset; });
+    mLengths.insert(mLengths.end(), other.mLengths.begin(), other.mLengths.end());
+    mUnused += other.mUnused;
+    mOrdered = mOrdered && other.mOrdered;
 }
 
 template <typename T> void RKQueryColumns::Runs<T>::pack()
@@ -365,6 +381,41 @@ void RKQueryColumns::append(const Row &row)
     ++mGeneration;
     mPositionsMade = false;
     setRow(mKeys.size(), row, true);
+}
+
+void RKQueryColumns::appendAll(const RKQueryColumns &other)
+{
+    ++mGeneration;
+    mPositionsMade = false;
+    const auto same = [](const auto &item) { return item; };
+    const size_t added = other.mKeys.size();
+    mKeys.insert(mKeys.end(), other.mKeys.begin(), other.mKeys.end());
+    mRowIds.insert(mRowIds.end(), other.mRowIds.begin(), other.mRowIds.end());
+    for (size_t column = 0; column < mNumbers.size(); ++column)
+        mNumbers[column].insert(mNumbers[column].end(), other.mNumbers[column].begin(),
+                                other.mNumbers[column].end());
+    mName.appendRuns(other.mName, same);
+    mUrl.appendRuns(other.mUrl, same);
+    mNotes.appendRuns(other.mNotes, same);
+    mTitle.appendRuns(other.mTitle, same);
+    mCreationDay.appendRuns(other.mCreationDay, same);
+    // The other columns numbered their tags themselves.
+    std::vector<int> tagIds(size_t(other.mTagIds.size()));
+    for (auto tag = other.mTagIds.cbegin(); tag != other.mTagIds.cend(); ++tag)
+        tagIds[size_t(tag.value())] = tagId(tag.key());
+    mTags.appendRuns(other.mTags, [&](int id) { return tagIds[size_t(id)]; });
+    mShareCodes.appendRuns(other.mShareCodes, same);
+    for (size_t index = 0; index < mSortColumns.size(); ++index) {
+        SortColumn &column = mSortColumns[index];
+        const SortColumn &from = other.mSortColumns[index];
+        column.kinds.insert(column.kinds.end(), from.kinds.begin(), from.kinds.end());
+        column.numbers.insert(column.numbers.end(), from.numbers.begin(), from.numbers.end());
+        column.texts.appendRuns(from.texts, same);
+        if (column.ranked) {
+            column.ranks.insert(column.ranks.end(), added, kNone);
+            column.unranked += added;
+        }
+    }
 }
 
 void RKQueryColumns::remove(const QString &key)

@@ -63,6 +63,9 @@ public:
     // look for its key; the keys' places are made when a row is next put or removed by key.
     void append(const Row &row);
     void remove(const QString &key);
+    // The rows of other after these, in its order; no key of other may be among these (the two were read
+    // from parts of the same file).
+    void appendAll(const RKQueryColumns &other);
     // Makes the ranks of the columns these sorts use now, so that no list has to (done where the columns
     // are loaded).
     void rankSorts(const QList<QVariantMap> &sortCriteria) const;
@@ -107,6 +110,8 @@ private:
         void set(size_t position, const T *items, size_t count, bool null = false);
         void append(const T *items, size_t count, bool null = false);
         void moveLastTo(size_t position);
+        // The runs of other after these, each item through item().
+        template <typename Item> void appendRuns(const Runs &other, Item item);
         bool isNull(size_t position) const { return mLengths[position] == kNone; }
         size_t size() const { return mStarts.size(); }
         // Whether the runs lie in the buffer in the order of their positions; pack puts them so.

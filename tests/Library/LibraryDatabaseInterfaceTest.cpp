@@ -6,6 +6,11 @@
 #include <thread>
 
 using LibraryDatabaseInterface = LibraryDatabaseFixture;
+// Whole reads on one thread, and in two halves of the rows on two.
+class LibraryDatabaseWholeRead : public LibraryDatabaseFixture,
+                                 public ::testing::WithParamInterface<qint64> {};
+INSTANTIATE_TEST_SUITE_P(OnOneOrTwoThreads, LibraryDatabaseWholeRead,
+                         ::testing::Values(RKDatabaseInterface::kRowsReadInHalvesFrom, qint64(1)));
 
 namespace {
 
@@ -467,8 +472,9 @@ TEST_F(LibraryDatabaseInterface, OperationsFromSeveralThreadsAreSerialised)
               QString::number(kThreads * kPerThread));
 }
 
-TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
+TEST_P(LibraryDatabaseWholeRead, ABatchReadGivesTheRecordsOfSingleReads)
 {
+    mDatabase->setRowsReadInHalvesFrom(GetParam());
     QVariantList records{
         QVariantMap{{kDocumentName, "plain"},
                     {kDocumentCreationDate, QDateTime(QDate(2026, 3, 29), QTime(2, 30, 5, 7))}},
@@ -518,4 +524,32 @@ TEST_F(LibraryDatabaseInterface, ABatchReadGivesTheRecordsOfSingleReads)
     EXPECT_EQ(some[1].value(kDocumentName).toString(), QStringLiteral("plain"));
     EXPECT_EQ(some[2], some[0]);
     EXPECT_EQ(some[3], all[1]);
+}
+
+TEST_F(LibraryDatabaseInterface, UnlistedNamesAreThoseNoRowGivesItsPackage)
+{
+    QVariantList records{QVariantMap{{kDocumentName, "plain"}}, QVariantMap{{kDocumentName, "Ärger ab"}}};
+    ASSERT_EQ(mDatabase->writeDocuments(records), 101);
+    // Another program's row whose name is not valid UTF-8, and one without a name.
+    ASSERT_EQ(sqlite3_exec(
+                  raw(),
+                  "INSERT INTO Documents (DocumentKey, DocumentName) VALUES ('Odd1', CAST(X'41FF' AS TEXT));"
+                  "INSERT INTO Documents (DocumentKey, DocumentName) VALUES ('Odd2', NULL);",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString invalidRead = QString::fromUtf8("A\xFF");
+    const struct {
+        QSet<QString> names;
+        QSet<QString> unlisted;
+    } cases[] = {
+        {{}, {}},
+        {{"plain", "Ärger ab"}, {}},
+        {{"plain", "missing", "ärger ab", "Ärger"}, {"missing", "ärger ab", "Ärger"}},
+        {{invalidRead, "A", ""}, {"A", ""}},
+    };
+    for (const auto &[names, unlisted] : cases) {
+        const std::optional<QSet<QString>> found = mDatabase->unlistedDocumentNames(names);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, unlisted) << names.values().join(u',').toStdString();
+    }
 }

@@ -125,6 +125,11 @@ protected:
 
 const QSet<QString> kOutsideTrash{"Alpha shot", "100% done", "a_b", "axb", "10 done"};
 
+// The columns loaded on one thread, and in two halves of the rows on two.
+class SmartRulesQueryLoad : public SmartRulesQuery, public ::testing::WithParamInterface<qint64> {};
+INSTANTIATE_TEST_SUITE_P(OnOneOrTwoThreads, SmartRulesQueryLoad,
+                         ::testing::Values(RKDatabaseInterface::kRowsReadInHalvesFrom, qint64(1)));
+
 } // namespace
 
 TEST_F(SmartRulesQuery, EveryFieldOptionAndModeListsTheExpectedDocuments)
@@ -277,8 +282,9 @@ TEST(SmartRulesQueryText, ValuesNeverBecomePartOfTheStatement)
     EXPECT_EQ(condition.values[0].toString(), QStringLiteral("%x'); DROP TABLE Documents; --%"));
 }
 
-TEST_F(SmartRulesQuery, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
+TEST_P(SmartRulesQueryLoad, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
 {
+    mDatabase->setRowsReadInHalvesFrom(GetParam());
     // Rows written by another program: NULL flags, odd dates, letters outside ASCII, equal sort values.
     ASSERT_EQ(sqlite3_exec(
                   raw(),

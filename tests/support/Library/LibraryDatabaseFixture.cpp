@@ -18,6 +18,7 @@ void LibraryDatabaseFixture::TearDown()
     if (mRaw)
         sqlite3_close(mRaw);
     mDatabase->closeDatabase();
+    mDatabase->setRowsReadInHalvesFrom(RKDatabaseInterface::kRowsReadInHalvesFrom);
 }
 
 sqlite3 *LibraryDatabaseFixture::raw()
