@@ -133,8 +133,8 @@ int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
 }
 
 // The text form the library writes, "yyyy-MM-dd HH:mm:ss" with optional milliseconds, read from its bytes
-// without Qt's general parser; null for anything else.
-QDateTime parseFixedDate(QByteArrayView text)
+// without Qt's general parser, as local time; invalid for anything else.
+RKRecordDate parseFixedDate(QByteArrayView text)
 {
     if (text.size() != 19 && text.size() != 23)
         return {};
@@ -158,7 +158,10 @@ QDateTime parseFixedDate(QByteArrayView text)
             offsets.clear();
         found = offsets.insert(hourKey, QDateTime(date, QTime(hour, 30)).offsetFromUtc());
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, found.value());
+    constexpr qint64 kJulianDayOfTheEpoch = 2440588;
+    const qint64 localMSecs =
+        (date.toJulianDay() - kJulianDayOfTheEpoch) * 86400000 + time.msecsSinceStartOfDay();
+    return RKRecordDate::fromUtcMSecs(localMSecs - qint64(found.value()) * 1000, found.value());
 }
 
 QDateTime dateFromGeneralText(const QString &text)
@@ -175,16 +178,16 @@ QDateTime dateFromGeneralText(const QString &text)
 
 QDateTime RKDatabaseInterface::dateFromDatabaseText(const QString &text)
 {
-    const QDateTime date = parseFixedDate(text.toLatin1());
-    return date.isValid() ? date : dateFromGeneralText(text);
+    const RKRecordDate date = parseFixedDate(text.toLatin1());
+    return date.isValid() ? date.dateTime() : dateFromGeneralText(text);
 }
 
-QDateTime RKDatabaseInterface::dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8)
+RKRecordDate RKDatabaseInterface::dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return {};
-    const QDateTime date = parseFixedDate(columnText(statement, column, utf8));
-    return date.isValid() ? date : dateFromGeneralText(readTextColumn(statement, column, utf8));
+    const RKRecordDate date = parseFixedDate(columnText(statement, column, utf8));
+    return date.isValid() ? date : RKRecordDate(dateFromGeneralText(readTextColumn(statement, column, utf8)));
 }
 
 // Connection
@@ -1251,43 +1254,49 @@ bool RKDatabaseInterface::readDocumentRowsInHalves(QList<RKDocumentRecord> &reco
             fillRecordFromRow(row, into.emplace_back(), RecordColumns::All, &repeated);
         });
     };
-    // The upper half on a connection of its own, while this one's read transaction holds the file: no
-    // write can be committed in between, so both read the same rows. Should it not get the file at once
-    // (a writer waiting for this read), this connection reads that half too.
+    // Each half on a connection of its own (one without the locking of a connection shared between
+    // threads), while this one's read transaction holds the file: no write can be committed in between, so
+    // both read the same rows. A half that does not get the file at once (a writer waiting for this read)
+    // is read through this connection.
     const QByteArray file(sqlite3_db_filename(mDataBaseConnection, "main"));
+    const auto readOnItsOwnConnection = [&](qint64 from, qint64 upTo, QList<RKDocumentRecord> &into) {
+        if (file.isEmpty())
+            return false;
+        sqlite3 *connection = nullptr;
+        bool done = false;
+        if (sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(connection, kBeginReadTransaction, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(connection, kSelectDocumentsOfRows, -1, &statement, nullptr) == SQLITE_OK)
+                done = readRange(statement, from, upTo, into) == SQLITE_DONE;
+            sqlite3_finalize(statement);
+            sqlite3_exec(connection, kEndTransaction, nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(connection);
+        return done;
+    };
+    constexpr qint64 kFirst = std::numeric_limits<qint64>::min(), kLast = std::numeric_limits<qint64>::max();
     QList<RKDocumentRecord> upper;
+    upper.reserve(qsizetype(records.capacity() - records.size()) / 2 + 1);
     bool upperRead = false;
-    std::thread upperThread;
-    if (!file.isEmpty()) {
-        upper.reserve(qsizetype(records.capacity() - records.size()) / 2 + 1);
-        upperThread = std::thread([&] {
-            sqlite3 *connection = nullptr;
-            if (sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                nullptr) == SQLITE_OK &&
-                sqlite3_exec(connection, kBeginReadTransaction, nullptr, nullptr, nullptr) == SQLITE_OK) {
-                sqlite3_stmt *statement = nullptr;
-                if (sqlite3_prepare_v2(connection, kSelectDocumentsOfRows, -1, &statement, nullptr) ==
-                    SQLITE_OK)
-                    upperRead = readRange(statement, middle + 1, std::numeric_limits<qint64>::max(), upper) ==
-                                SQLITE_DONE;
-                sqlite3_finalize(statement);
-                sqlite3_exec(connection, kEndTransaction, nullptr, nullptr, nullptr);
-            }
-            sqlite3_close(connection);
-        });
-    }
+    std::thread upperThread([&] { upperRead = readOnItsOwnConnection(middle + 1, kLast, upper); });
     const bool sideRead = meanwhile();
-    sqlite3_stmt *statement = cachedStatement(kSelectDocumentsOfRows);
-    int code = sideRead ? readRange(statement, std::numeric_limits<qint64>::min(), middle, records)
-                        : static_cast<int>(SQLITE_ERROR);
-    if (upperThread.joinable())
-        upperThread.join();
+    const qsizetype before = records.size();
+    const bool lowerRead = sideRead && readOnItsOwnConnection(kFirst, middle, records);
+    upperThread.join();
     if (!sideRead)
         return false;
+    sqlite3_stmt *statement = cachedStatement(kSelectDocumentsOfRows);
+    int code = SQLITE_DONE;
+    if (!lowerRead) {
+        records.resize(before);
+        code = readRange(statement, kFirst, middle, records);
+    }
     if (code == SQLITE_DONE && upperRead)
         records.append(std::move(upper));
     else if (code == SQLITE_DONE)
-        code = readRange(statement, middle + 1, std::numeric_limits<qint64>::max(), records);
+        code = readRange(statement, middle + 1, kLast, records);
     if (code != SQLITE_DONE)
         logFailure(code);
     return code == SQLITE_DONE;

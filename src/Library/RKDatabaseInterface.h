@@ -196,7 +196,7 @@ public:
     // The text form of creation dates, local time.
     static QString databaseTextFromDate(const QDateTime &date);
     static QDateTime dateFromDatabaseText(const QString &text);
-    static QDateTime dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8 = false);
+    static RKRecordDate dateFromDatabaseColumn(sqlite3_stmt *statement, int column, bool utf8 = false);
 
 private:
     std::atomic<int> mBusyTimeoutMs{kBusyTimeoutMs};

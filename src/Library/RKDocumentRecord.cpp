@@ -25,7 +25,7 @@ QVariantMap RKDocumentRecord::toMap() const
                        {kDocumentPublishType, shareCodeList()},
                        {kDocUploadURL, uploadURLs}};
     if (creationDate.isValid())
-        record.insert(kDocumentCreationDate, creationDate);
+        record.insert(kDocumentCreationDate, creationDate.dateTime());
     const auto insertText = [&](const QString &recordKey, const QString &text) {
         if (!text.isNull())
             record.insert(recordKey, text);
