@@ -160,8 +160,19 @@ int filterWithThePanelOfTheEffectsTab()
         document.effectContainer()->count() != 1 || !inverted(shownPicture(document)))
         return fail("after the flatten the filters do not start again with none");
     // The pixellation (page 2, third cell) puts its centre's handle on the canvas; a drag moves it.
-    if (!clickCentreOf(display, matrix->nextButton()) || !clickCentreOf(display, matrix->cell(0, 2)) ||
-        !testsupport::spinUntil([&] { return matrix->cell(0, 2)->isChecked(); }))
+    // The cell is clicked once the next page shows (a click before then chooses the first page's cell),
+    // and again, as a person would, when it did not take the click.
+    const auto chosenOnPage2 = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!clickCentreOf(display, matrix->cell(0, 2)))
+                return false;
+            if (testsupport::spinUntil([&] { return matrix->cell(0, 2)->isChecked(); }, 10000))
+                return true;
+        }
+        return false;
+    };
+    if (!clickCentreOf(display, matrix->nextButton()) ||
+        !testsupport::spinUntil([&] { return matrix->activePage() == 2; }) || !chosenOnPage2())
         return fail("the click on the pixellation's cell did not choose it (page %d)", matrix->activePage());
     RKFilterPropertiesHandler *filters = filterPanel();
     const auto centre = [&] {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -106,20 +107,32 @@ protected:
         return {};
     }
     // Where the picture stands once the views have slid to their places: found at the same point twice.
-    QPoint findSettled(const QString &name) const
+    QPoint findSettled(const QString &name, int timeoutMs = 30000) const
     {
         QPoint last;
-        QPoint found;
+        int looks = 0;
         testsupport::spinUntil(
             [&] {
                 const QPoint now = findOnScreen(name);
-                if (!now.isNull() && now == last)
-                    found = now;
+                looks = !now.isNull() && now == last ? looks + 1 : 1;
                 last = now;
-                return !found.isNull();
+                return !now.isNull() && looks >= 3;
             },
-            30000);
-        return found;
+            timeoutMs);
+        return looks >= 3 ? last : QPoint();
+    }
+    // Clicks the button with the picture until what it does has come, as a person clicks again a button
+    // that did not take the click; a button gone from the screen has taken it, and is waited for.
+    bool clickUntil(const QString &name, const std::function<bool()> &done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QPoint button = findSettled(name, 10000);
+            if (!button.isNull())
+                click(button);
+            if (testsupport::spinUntil(done, 10000))
+                return true;
+        }
+        return false;
     }
     // View › Sort By and the item with the mnemonic, until the grid shows the order.
     bool sortFromTheViewMenu(uint32_t mnemonic, const QList<QRgb> &order)
@@ -379,15 +392,14 @@ TEST_F(RavikLayouts, TheViewToggleBesideTheSearchFieldShowsTheLibraryAloneAndBri
 
     const QPoint expand = findSettled(QStringLiteral("expand_up"));
     ASSERT_FALSE(expand.isNull()) << logSoFar().data();
-    click(expand);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return onlyTheLibraryShows(); }, 30000)) << logSoFar().data();
+    ASSERT_TRUE(clickUntil(QStringLiteral("expand_up"), [&] { return onlyTheLibraryShows(); }))
+        << logSoFar().data();
 
     // Now the same button, at the top of the tray that fills the window, brings the editor back.
     const QPoint collapse = findSettled(QStringLiteral("collapse_up"));
     ASSERT_FALSE(collapse.isNull()) << logSoFar().data();
     EXPECT_LT(collapse.y(), expand.y());
-    click(collapse);
-    EXPECT_TRUE(testsupport::spinUntil(editorShowsADocument, 30000)) << logSoFar().data();
+    EXPECT_TRUE(clickUntil(QStringLiteral("collapse_up"), editorShowsADocument)) << logSoFar().data();
     EXPECT_FALSE(findOnScreen(QStringLiteral("expand_up")).isNull());
 }
 

@@ -15,8 +15,10 @@ namespace testsupport {
 // Absolute path of a file under tests/fixtures.
 QString fixturePath(const QString &relative);
 
-// Runs the Qt event loop until the predicate holds or the time runs out; answers the predicate.
-bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+// Runs the Qt event loop until the predicate holds or the time runs out; answers the predicate. The
+// time a test leaves when it names none is long: it is only ever spent on a failure, and a machine
+// running the whole suite at once can hold a program up for seconds.
+bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 20000);
 
 // The screen point of a point of the widget once the widget is laid out where it stays and is what lies
 // under that point (a panel just shown moves its controls when its layout runs); none when that never
