@@ -1277,13 +1277,16 @@ bool RKDatabaseInterface::readDocumentRowsInHalves(QList<RKDocumentRecord> &reco
         return done;
     };
     constexpr qint64 kFirst = std::numeric_limits<qint64>::min(), kLast = std::numeric_limits<qint64>::max();
+    // Both halves on threads of their own, so that this one does meanwhile at the same time.
     QList<RKDocumentRecord> upper;
     upper.reserve(qsizetype(records.capacity() - records.size()) / 2 + 1);
     bool upperRead = false;
     std::thread upperThread([&] { upperRead = readOnItsOwnConnection(middle + 1, kLast, upper); });
-    const bool sideRead = meanwhile();
     const qsizetype before = records.size();
-    const bool lowerRead = sideRead && readOnItsOwnConnection(kFirst, middle, records);
+    bool lowerRead = false;
+    std::thread lowerThread([&] { lowerRead = readOnItsOwnConnection(kFirst, middle, records); });
+    const bool sideRead = meanwhile();
+    lowerThread.join();
     upperThread.join();
     if (!sideRead)
         return false;
