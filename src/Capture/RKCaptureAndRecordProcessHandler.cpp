@@ -207,6 +207,14 @@ void RKCaptureAndRecordProcessHandler::finishLaunch(bool helperWasRunning)
 void RKCaptureAndRecordProcessHandler::registerConnectionWithInfo(bool helperWasRunning)
 {
     registerConnection();
+    // A helper found running may have been on its way out (one quits when the main application it
+    // served lets go of it): when none serves the link it is started as for a helper that died, so
+    // that the hot keys and the tray are never left without one.
+    if (helperWasRunning && !isLinkValid()) {
+        qCWarning(lcCapture) << "the helper found running does not serve the link; it is started again";
+        restartHelper();
+        return;
+    }
     if (RKAppStatus::appStatus()->launchType() == RKAppStatus::kUpgradeLaunch && m_Proxy &&
         !callHelper(P::isUIElementEnabled).toBool() && !defaults().boolForKey(kHotKeyAltered))
         qCInfo(lcCapture) << "the helper is not trusted for input after an upgrade";

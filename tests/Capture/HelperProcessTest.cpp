@@ -190,6 +190,26 @@ TEST_F(HelperProcess, HelperFromAnotherPlaceOrOfAnotherVersionIsReplaced)
     EXPECT_NE(defaults->stringForKey(kRunningCaptureAppVersion), QStringLiteral("2.9.0"));
 }
 
+// A helper of this place and version found at the start is kept; when it is gone by the time the link is
+// made (it was quitting, as one does when the main application it served let go of it), another is
+// started rather than leaving the session without hot keys.
+TEST_F(HelperProcess, AHelperFoundAtTheStartButGoneBeforeTheLinkIsStartedAgain)
+{
+    defaults->setObject(RKCaptureAndRecordProcessHandler::helperVersionAt(RAVIK_HELPER_PROGRAM),
+                        kRunningCaptureAppVersion);
+    QProcess *leaving = startPeer({}, false, QStringLiteral(RAVIK_HELPER_PROGRAM));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return sessionHelpers().size() == 1; }));
+    const qint64 gone = sessionHelpers().first().processId;
+
+    handler->launchProcess();
+    leaving->kill();
+    ASSERT_TRUE(leaving->waitForFinished(10000));
+    ASSERT_TRUE(linked());
+    const auto helpers = sessionHelpers();
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_NE(helpers.first().processId, gone);
+}
+
 TEST_F(HelperProcess, AHelperThatDiesIsStartedAgainAndARequestMeanwhileLeavesNothingWaiting)
 {
     handler->launchProcess();
