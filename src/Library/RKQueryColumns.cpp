@@ -560,6 +560,22 @@ std::optional<RKQueryColumns::TextTest> RKQueryColumns::textTest(int option, con
     }
 }
 
+RKQueryColumns::Runs<char16_t> RKQueryColumns::*RKQueryColumns::textColumn(int field)
+{
+    switch (field) {
+    case Q::kFieldName:
+        return &RKQueryColumns::mName;
+    case Q::kFieldSourceAddress:
+        return &RKQueryColumns::mUrl;
+    case Q::kFieldNotes:
+        return &RKQueryColumns::mNotes;
+    case Q::kFieldTitle:
+        return &RKQueryColumns::mTitle;
+    default:
+        return nullptr;
+    }
+}
+
 std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int option, const QString &value,
                                                                        const Runs<char16_t> &column,
                                                                        bool negated) const
@@ -589,15 +605,9 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
             return (stored == number) == equal ? Truth::True : Truth::False;
         };
     };
+    if (const auto column = textColumn(field))
+        return textCondition(option, value, this->*column, negated);
     switch (field) {
-    case Q::kFieldName:
-        return textCondition(option, value, mName, negated);
-    case Q::kFieldSourceAddress:
-        return textCondition(option, value, mUrl, negated);
-    case Q::kFieldNotes:
-        return textCondition(option, value, mNotes, negated);
-    case Q::kFieldTitle:
-        return textCondition(option, value, mTitle, negated);
     case Q::kFieldType:
         return compare(kType, option, !negated);
     case Q::kFieldMediaType:
@@ -898,23 +908,10 @@ std::optional<RKQueryColumns::Rows> RKQueryColumns::searchedRows(const QVariantM
         }
         return rows;
     }
-    Runs<char16_t> *column = nullptr;
-    switch (field) {
-    case Q::kFieldName:
-        column = &mName;
-        break;
-    case Q::kFieldSourceAddress:
-        column = &mUrl;
-        break;
-    case Q::kFieldNotes:
-        column = &mNotes;
-        break;
-    case Q::kFieldTitle:
-        column = &mTitle;
-        break;
-    default:
+    const auto member = textColumn(field);
+    if (!member)
         return std::nullopt;
-    }
+    Runs<char16_t> *column = &(this->*member);
     const std::optional<TextTest> test = textTest(rule.value(kSmartOption, 0).toInt(), value);
     if (!test)
         return std::nullopt;

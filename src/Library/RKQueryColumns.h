@@ -147,6 +147,8 @@ private:
     };
 
     std::optional<Condition> conditionForRule(const QVariantMap &rule, bool negated, const Days &days) const;
+    // The text column a rule's field is matched against; null for the fields that are not texts.
+    static Runs<char16_t> RKQueryColumns::*textColumn(int field);
     std::optional<Condition> textCondition(int option, const QString &value, const Runs<char16_t> &column,
                                            bool negated) const;
     static std::optional<Condition> joined(const QList<std::optional<Condition>> &conditions, int selection);

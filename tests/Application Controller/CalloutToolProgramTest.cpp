@@ -15,7 +15,6 @@
 #include "UI/PolishedWindow.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -219,10 +218,5 @@ const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("
 TEST(CalloutToolProgram, ACloudDraggedOutTypedIntoItsTailSwungAPictureAddedSavedAndReadBack)
 {
     ASSERT_TRUE(kChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome =
-        testsupport::runChildProcessOnDisplay(QStringLiteral("callout-tool"), server->displayName(), 120000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("callout-tool"), 120000);
 }

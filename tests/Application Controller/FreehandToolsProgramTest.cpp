@@ -7,7 +7,6 @@
 #include "Engine/DrawableObjects/RKPaintObject.h"
 #include "Engine/DrawableObjects/RKStampObject.h"
 #include "support/PointerArrival.h"
-#include "support/XvfbServer.h"
 
 #include <QPainter>
 #include <cmath>
@@ -181,11 +180,5 @@ const bool kChildRegistered =
 TEST(FreehandToolsProgram, BrushPaintBucketEraserAndStampFromThePaletteUndoRedoSaveAndReopen)
 {
     ASSERT_TRUE(kChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    // Keys go to the window the window manager gives the focus.
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("freehand-tools"),
-                                                               server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("freehand-tools"), 180000);
 }

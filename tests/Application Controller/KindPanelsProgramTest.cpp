@@ -13,7 +13,6 @@
 #include "Engine/RKUndoManager.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "support/PointerArrival.h"
-#include "support/XvfbServer.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -254,25 +253,16 @@ const bool kSelectedRegistered = testsupport::registerChildProcess(QStringLitera
 const bool kToolsRegistered =
     testsupport::registerChildProcess(QStringLiteral("kind-panels-tools"), toolPanelsSetTheNextObject);
 
-void runOnScreen(const QString &child)
-{
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(child, server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
-}
-
 } // namespace
 
 TEST(KindPanelsProgram, ASelectedStrokeAndBlurFollowOneDragOfTheirSliderAsOneUndoStep)
 {
     ASSERT_TRUE(kSelectedRegistered);
-    runOnScreen(QStringLiteral("kind-panels-selected"));
+    testsupport::runChildProcessOnScreen(QStringLiteral("kind-panels-selected"), 180000);
 }
 
 TEST(KindPanelsProgram, TheStampPopUpTheBucketsToleranceAndTheErasersSizeGiveTheNextObject)
 {
     ASSERT_TRUE(kToolsRegistered);
-    runOnScreen(QStringLiteral("kind-panels-tools"));
+    testsupport::runChildProcessOnScreen(QStringLiteral("kind-panels-tools"), 180000);
 }

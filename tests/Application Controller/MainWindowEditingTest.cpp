@@ -16,7 +16,6 @@
 #include "UI/PolishedWindow.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -216,10 +215,5 @@ const bool kEditingChildRegistered =
 TEST(MainWindowEditing, DrawnAnnotationsUndoneRedoneDeletedAndBroughtBackAreSavedInTheirOrder)
 {
     ASSERT_TRUE(kEditingChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("main-window-editing"),
-                                                               server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("main-window-editing"), 180000);
 }

@@ -17,7 +17,6 @@
 #include "support/KeyboardPresser.h"
 #include "support/Library/OrganizerFixture.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -409,21 +408,11 @@ TEST(MainWindowMenusOnScreen,
      EveryItemsEnabledStateInEachLayoutWithADocumentShownAndWithoutIsTheOneItsRulesGive)
 {
     ASSERT_TRUE(kChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("menus-in-each-layout"),
-                                                               server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("menus-in-each-layout"), 180000);
 }
 
 TEST(MainWindowMenusOnScreen, TheLibrarysButtonsShowTheirPicturesForAWindowBehindWhileAnotherIsInFront)
 {
     ASSERT_TRUE(kPicturesChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("pictures-behind"),
-                                                               server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("pictures-behind"), 180000);
 }

@@ -14,7 +14,6 @@
 #include "UI/Editor/RKWindowLayouts.h"
 #include "support/Library/OrganizerFixture.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -278,26 +277,16 @@ int organizerTabWithAndWithoutTheTrash()
 const bool kTrashChildRegistered = testsupport::registerChildProcess(QStringLiteral("organizer-tab-trash"),
                                                                      organizerTabWithAndWithoutTheTrash);
 
-// Runs the registered child program on an X server of its own with a window manager; it must end with 0.
-void runWithWindowManager(const QString &child)
-{
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(child, server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
-}
-
 } // namespace
 
 TEST(PaletteOrganizerOnScreen, TheWindowOpensOnTheOrganizerAndAnImportBringsItForwardFromTheToolsAndEffects)
 {
     ASSERT_TRUE(kChildRegistered);
-    runWithWindowManager(QStringLiteral("organizer-first"));
+    testsupport::runChildProcessOnScreen(QStringLiteral("organizer-first"), 180000);
 }
 
 TEST(PaletteOrganizerOnScreen, TheOrganizerTabBringsTheLibraryBackUnderTheEditorUnlessTheTrashIsShown)
 {
     ASSERT_TRUE(kTrashChildRegistered);
-    runWithWindowManager(QStringLiteral("organizer-tab-trash"));
+    testsupport::runChildProcessOnScreen(QStringLiteral("organizer-tab-trash"), 180000);
 }

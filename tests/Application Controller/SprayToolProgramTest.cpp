@@ -8,7 +8,6 @@
 #include "Engine/RKUndoManager.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "support/PointerArrival.h"
-#include "support/XvfbServer.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -187,11 +186,5 @@ const bool kChildRegistered =
 TEST(SprayToolProgram, TheSprayCellsToolAndPanelScatterPicturesUndoneRedoneSavedAndReopened)
 {
     ASSERT_TRUE(kChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    // Keys go to the window the window manager gives the focus.
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome =
-        testsupport::runChildProcessOnDisplay(QStringLiteral("spray-tool"), server->displayName(), 180000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("spray-tool"), 180000);
 }

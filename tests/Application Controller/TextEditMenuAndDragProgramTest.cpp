@@ -5,7 +5,6 @@
 #include "Application Controller/MainWindowOnScreen.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
 #include "UI/Editor/RKTextEditorView.h"
-#include "support/XvfbServer.h"
 
 #include <QClipboard>
 #include <QDragMoveEvent>
@@ -312,10 +311,5 @@ const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("
 TEST(TextEditingProgram, TheEditMenuAndDragsInAndOutActOnTheTextBeingTyped)
 {
     ASSERT_TRUE(kChildRegistered && kGiverRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("text-menu-drag"),
-                                                               server->displayName(), 120000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("text-menu-drag"), 120000);
 }

@@ -1,7 +1,6 @@
 #include "Helper/RKToolTipWindow.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -118,10 +117,5 @@ TEST(RKToolTipWindow, TheContentViewFillsARoundedBlackPanelAtSeventyPerCent)
 
 TEST(RKToolTipWindow, AClickInTheHintMakesItsParentWindowActiveOnARealScreen)
 {
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome =
-        testsupport::runChildProcessOnDisplay(QStringLiteral("click-hint"), server->displayName(), 60000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("click-hint"), 60000);
 }

@@ -7,7 +7,6 @@
 #include "support/KeyboardPresser.h"
 #include "support/PointerArrival.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -182,10 +181,5 @@ const bool kWidgetsChildRegistered =
 
 TEST(WidgetsOnScreen, SlidersRepeatButtonsAndScrollersFollowThePointerOnARealScreen)
 {
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome =
-        testsupport::runChildProcessOnDisplay(QStringLiteral("drive-widgets"), server->displayName(), 60000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("drive-widgets"), 60000);
 }

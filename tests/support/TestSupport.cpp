@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/XvfbServer.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace testsupport {
@@ -69,6 +72,15 @@ ChildOutcome runChildProcessOnDisplay(const QString &name, const QString &displa
         return {-1, child.readAll()};
     }
     return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, child.readAll()};
+}
+
+void runChildProcessOnScreen(const QString &name, int timeoutMs)
+{
+    auto server = XvfbServer::start();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->startWindowManager());
+    const ChildOutcome outcome = runChildProcessOnDisplay(name, server->displayName(), timeoutMs);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
 }
 
 std::optional<int> runChildProcessIfAsked(const QStringList &arguments)

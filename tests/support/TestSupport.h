@@ -41,6 +41,9 @@ struct ChildOutcome {
     QByteArray output;
 };
 ChildOutcome runChildProcessOnDisplay(const QString &name, const QString &displayName, int timeoutMs);
+// The registered child run on an X server of its own with a window manager (keys go to the window the
+// manager gives the focus); the test fails unless the child ends with 0, showing what it printed.
+void runChildProcessOnScreen(const QString &name, int timeoutMs);
 // For a child's failures: prints what went wrong (printf's form) on its output for the test to show, and
 // answers the child's exit code for it, 1.
 int childFailure(const char *format, ...) __attribute__((format(printf, 1, 2)));

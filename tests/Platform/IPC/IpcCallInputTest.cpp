@@ -5,7 +5,6 @@
 #include "Platform/IPC/IpcServer.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -92,11 +91,5 @@ const bool kChildRegistered =
 TEST_F(IpcTest, KeysTypedWhileACallWaitsComeAfterItInTheirOrder)
 {
     ASSERT_TRUE(kChildRegistered);
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    // Keys go to the window the window manager gives the focus.
-    ASSERT_TRUE(server->startWindowManager());
-    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("keys-while-a-call-waits"),
-                                                               server->displayName(), 60000);
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    testsupport::runChildProcessOnScreen(QStringLiteral("keys-while-a-call-waits"), 60000);
 }
