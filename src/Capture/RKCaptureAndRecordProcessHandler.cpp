@@ -578,10 +578,20 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
 {
     mLastCaptureMode = -2;
     QVariantList decoded;
+    bool takenBefore = false;
     for (const QVariant &entry : results) {
         QVariantMap info = entry.toMap();
         if (info.value(kCapturedImage).typeId() != QMetaType::QByteArray)
             continue;
+        if (const QString id = info.value(kCaptureHandOverId).toString(); !id.isEmpty()) {
+            if (mCapturesTaken.contains(id)) {
+                qCInfo(lcCapture)
+                    << "the helper hands over a capture it handed over before; it is taken once";
+                takenBefore = true;
+                continue;
+            }
+            mCapturesTaken.insert(id);
+        }
         const QByteArray file = info.value(kCapturedImage).toByteArray();
         // The helper sends the picture's pixels beside its PNG: those are shown, and the PNG goes into the
         // package as it came, so nothing here decodes the picture or encodes it again. Only when the file
@@ -605,7 +615,9 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
         info.insert(kCapturedImage, image);
         decoded.append(info);
     }
-    if (decoded.isEmpty())
+    if (decoded.isEmpty() && takenBefore)
+        showAllWindow();
+    else if (decoded.isEmpty())
         captureDidEndwithError();
     else
         captureDidEndOnMainThread(decoded);
@@ -815,10 +827,9 @@ std::shared_ptr<const platform::IpcExportedObject> RKCaptureAndRecordProcessHand
     });
     add(O::statusMenu, [](const QVariantList &) { return QVariant(); });
     add(O::appWindow, [](const QVariantList &) { return QVariant(); });
-    add(O::validateMenuItem,
-        [this](const QVariantList &a) {
-            return QVariant(validateHelperMenuCommand(a.value(0).toMap().value(kMenuItemActionKey).toString()));
-        });
+    add(O::validateMenuItem, [this](const QVariantList &a) {
+        return QVariant(validateHelperMenuCommand(a.value(0).toMap().value(kMenuItemActionKey).toString()));
+    });
     add(O::recordingDidEnterBlockingMode, [this](const QVariantList &) {
         recordingDidEnterBlockingMode();
         return QVariant();

@@ -5,6 +5,7 @@
 #include "Preferences/RKHotKeyErrorHandler.h"
 #include "UI/Editor/RKMainWindowNotifications.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -155,6 +156,9 @@ private:
     platform::UserDefaults *mDefaults = nullptr;
     // When the helper was last started again (milliseconds since the epoch), within the last minute.
     std::deque<qint64> mRestartTimes;
+    // The helper's names of the captures taken from it: one it hands over again after it died in the
+    // middle of the first hand-over is not taken twice.
+    QSet<QString> mCapturesTaken;
     bool mRestartPending = false;
     // Counts reset(): what was scheduled for an earlier run does nothing.
     int mRunNumber = 0;

@@ -24,6 +24,9 @@ inline const QString kCapturedImage = QStringLiteral("CapturedImage");
 inline const QString kCapturedImagePixels = QStringLiteral("CapturedImagePixels");
 inline const QString kImageScale = QStringLiteral("ImageScale");
 inline const QString kCaptureTitle = QStringLiteral("CaptureTitle");
+// The helper's own name for one capture in its hands: a capture handed over again after the helper died
+// in its first hand-over is known by it and taken only once.
+inline const QString kCaptureHandOverId = QStringLiteral("CaptureHandOverId");
 // The capture setting that names the program in front when the capture was asked for.
 inline const QString kRKNSApplicationBundleIdentifier = QStringLiteral("RKNSApplicationBundleIdentifier");
 // The capture setting that names the main application's browser window, which a capture never takes.

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
@@ -86,7 +87,8 @@ RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 } // namespace
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
-    : mDefaults(defaults), mMainApplicationPath(std::move(mainApplicationPath))
+    : mDefaults(defaults), mMainApplicationPath(std::move(mainApplicationPath)),
+      mCapturesAside(RKCapturesInHand::folderBesideSettings(defaults.filePath()))
 {
     // The commands the code knows by tag; the last item is the quit item.
     mStatusMenu.title = QStringLiteral("Ravik");
@@ -159,6 +161,7 @@ void CaptureAppDelegate::applicationDidFinishLaunching()
     RKAVAudioRecorder::restoreDefaultOutputAfterCrash();
     doInitialization();
     adoptInterruptedRecording();
+    takeUpCapturesLeftBehind();
 }
 
 void CaptureAppDelegate::noteRecordingInProgress(bool running)
@@ -508,9 +511,24 @@ void CaptureAppDelegate::invokePendingActions()
         const QString selector = entry.value(kSelectorNameKey).toString();
         if (!ownerResponds(selector))
             continue;
-        callOwner(selector, entry.value(kArgumentListKey).toList());
+        const QVariantList arguments = entry.value(kArgumentListKey).toList();
+        if (selector != O::captureDidEndWithInfo || arguments.isEmpty()) {
+            callOwner(selector, arguments);
+            continue;
+        }
+        // Captures stay aside until the main application has them: a helper that ends in the replay
+        // leaves them for its next start.
+        const QVariantList captures = arguments.first().toList();
+        const platform::IpcReply reply = m_Proxy->call(selector, arguments);
+        if (!reply.ok) {
+            qCWarning(lcHelper) << "queued captures did not reach the main application:" << reply.error;
+            continue;
+        }
+        mCapturesAside.release(captures);
+        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(captures));
     }
     mActionList.clear();
+    handOverCapturesLeftBehind();
     updateDocumentSelectionIfRequired();
 }
 
@@ -843,27 +861,47 @@ void CaptureAppDelegate::recordDidCancelled()
     callOwner(O::recordDidCancelled);
 }
 
-void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
+void CaptureAppDelegate::captureWasTaken(QVariantList &results)
+{
+    // Before anything else is done with them: a helper that ends from here on leaves them for its next start.
+    mCapturesAside.keep(results);
+}
+
+void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &grabbed)
 {
     ++mCapturesInHand;
+    QVariantList results = grabbed;
+    mCapturesAside.keep(results);
     callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
-    if (isLinked()) {
-        QVariantList encoded = results;
-        RKCaptureController::encodeCapturedPictures(encoded);
-        // No time limit: a main application slow to answer may still take the capture, which must then not
-        // be kept a second time here; one that dies ends the call.
-        const std::shared_ptr<platform::IpcConnection> link = m_Proxy;
-        const int timeout = link->replyTimeout();
-        link->setReplyTimeout(std::numeric_limits<int>::max());
-        const platform::IpcReply reply = link->call(O::captureDidEndWithInfo, {QVariant(encoded)});
-        link->setReplyTimeout(timeout);
-        if (reply.ok) {
-            --mCapturesInHand;
-            stopIfCapturesAreKept();
-            return;
-        }
-        qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
+    if (isLinked() && handOverCaptures(results)) {
+        --mCapturesInHand;
+        stopIfCapturesAreKept();
+        return;
     }
+    keepCapturesWithoutTheMainApplication(results);
+}
+
+bool CaptureAppDelegate::handOverCaptures(const QVariantList &results)
+{
+    QVariantList encoded = results;
+    RKCaptureController::encodeCapturedPictures(encoded);
+    // No time limit: a main application slow to answer may still take the capture, which must then not
+    // be kept a second time here; one that dies ends the call.
+    const std::shared_ptr<platform::IpcConnection> link = m_Proxy;
+    const int timeout = link->replyTimeout();
+    link->setReplyTimeout(std::numeric_limits<int>::max());
+    const platform::IpcReply reply = link->call(O::captureDidEndWithInfo, {QVariant(encoded)});
+    link->setReplyTimeout(timeout);
+    if (!reply.ok) {
+        qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
+        return false;
+    }
+    mCapturesAside.release(results);
+    return true;
+}
+
+void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &results)
+{
     QVariantList waiting = results;
     const bool mainApplicationDied = mStopWhenCapturesAreKept;
     if (savesCapturesInLibrary() || (mainApplicationDied && mDocumentSaveHandler)) {
@@ -874,8 +912,9 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
             return;
         }
         qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
-                                      << " captures could not be saved into the library; they are kept for "
-                                         "the main application, which is started to take them";
+                                      << " captures could be kept neither in the library nor in the pictures "
+                                         "folder; they wait for the main application, which is started to "
+                                         "take them";
     } else if (mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
         qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
                                "main application, which is started to take it";
@@ -887,6 +926,61 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
     // Whatever waits for the main application crosses the link later, encoded.
     RKCaptureController::encodeCapturedPictures(waiting);
     queueForMainApplication(O::captureDidEndWithInfo, {QVariant(waiting)});
+}
+
+void CaptureAppDelegate::takeUpCapturesLeftBehind()
+{
+    qsizetype inLibrary = 0;
+    mCapturesLeftBehind = mCapturesAside.leftBehind(&inLibrary);
+    tellOfCapturesLeftBehindInTheLibrary(inLibrary);
+    if (mCapturesLeftBehind.isEmpty())
+        return;
+    mLeftBehindIds = RKCapturesInHand::idsOf(mCapturesLeftBehind);
+    qCInfo(lcHelper) << mCapturesLeftBehind.size()
+                     << "captures were in the helper's hands when it last ended; they are handed on now";
+    // A main application that runs starts a helper it lost again and links to it at once; without one
+    // they are kept as a capture taken alone is.
+    const bool mainApplicationRuns =
+        platform::IpcConnection::connectToName(kRavikOwnerConnectionName) != nullptr;
+    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
+    platform::performAfterDelay(mainApplicationRuns ? mLeftBehindLinkWait : 0, [this, alive] {
+        if (!alive.lock() || isLinked() || mCapturesLeftBehind.isEmpty())
+            return;
+        ++mCapturesInHand;
+        keepCapturesWithoutTheMainApplication(std::exchange(mCapturesLeftBehind, {}));
+    });
+}
+
+void CaptureAppDelegate::handOverCapturesLeftBehind()
+{
+    if (mCapturesLeftBehind.isEmpty() || !isLinked())
+        return;
+    const QVariantList found = std::exchange(mCapturesLeftBehind, {});
+    ++mCapturesInHand;
+    if (handOverCaptures(found)) {
+        --mCapturesInHand;
+        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(found));
+        return;
+    }
+    keepCapturesWithoutTheMainApplication(found);
+}
+
+void CaptureAppDelegate::tellOfCapturesLeftBehindInTheLibrary(const QStringList &ids)
+{
+    qsizetype count = 0;
+    for (const QString &id : ids)
+        count += mLeftBehindIds.removeAll(id);
+    tellOfCapturesLeftBehindInTheLibrary(count);
+}
+
+void CaptureAppDelegate::tellOfCapturesLeftBehindInTheLibrary(qsizetype count)
+{
+    if (count == 0)
+        return;
+    platform::presentError(
+        platform::localized(QStringLiteral("Captures_Kept_After_Helper_Ended_Title")),
+        count == 1 ? platform::localized(QStringLiteral("Capture_Kept_After_Helper_Ended_Msg"))
+                   : platform::localized(QStringLiteral("Captures_Kept_After_Helper_Ended_Msg")).arg(count));
 }
 
 bool CaptureAppDelegate::savesCapturesInLibrary() const
@@ -924,6 +1018,19 @@ void CaptureAppDelegate::prepareStandAloneSaving(const QStringList &names)
     if (mDocumentSaveHandler)
         mDocumentSaveHandler->endSaving();
     mDocumentSaveHandler = std::make_unique<RKDocumentSaveHandler>(mDefaults);
+    using Step = RKDocumentSaveHandler::CaptureStep;
+    mDocumentSaveHandler->setCaptureStepHandler(
+        [this](const QVariantMap &info, Step step, const QString &path) {
+            const QString id = info.value(kCaptureHandOverId).toString();
+            if (step == Step::PackageInLibrary) {
+                mCapturesAside.noteInLibrary(id, path);
+                return;
+            }
+            mCapturesAside.release(id);
+            // The pictures folder tells of its own.
+            if (step == Step::InLibrary)
+                tellOfCapturesLeftBehindInTheLibrary({id});
+        });
     mDocumentSaveHandler->prepareForSaving();
     mDocumentSaveHandler->setDocumentsNameList(names);
 }

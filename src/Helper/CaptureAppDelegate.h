@@ -2,6 +2,7 @@
 
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKCaptureControllerDelegate.h"
+#include "Helper/RKCapturesInHand.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
@@ -83,6 +84,7 @@ public:
     void startCaptureWithId(int32_t captureId, const QVariantMap &captureInfo);
     // Empty when the recording's selection stage is up; else why there is none.
     QString startRecordingWithId(int32_t recordType, const QVariantMap &recordingInfo);
+    void captureWasTaken(QVariantList &results) override;
     void captureDidEndWithInfo(const QVariantList &results) override;
     bool takesPicturesUnencoded() const override;
     void captureDidCancelled() override;
@@ -120,6 +122,11 @@ public:
     void setDurationClock(std::function<qint64()> clock) { mDurationClock = std::move(clock); }
 
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
+    // Where captures wait until another holds them, and what a helper that ended left there.
+    const RKCapturesInHand &capturesInHand() const { return mCapturesAside; }
+    // How long a helper that found captures left behind waits for the main application to link before
+    // it keeps them as it keeps a capture taken alone; seconds.
+    void setLeftBehindLinkWait(double seconds) { mLeftBehindLinkWait = seconds; }
     RKDocumentSaveHandler *documentSaveHandler() const { return mDocumentSaveHandler.get(); }
 
     // Settings.
@@ -246,6 +253,17 @@ private:
     void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.
     void queueForMainApplication(const QString &selector, const QVariantList &arguments);
+    // Hands the captures to the linked main application; false when they did not reach it.
+    bool handOverCaptures(const QVariantList &results);
+    // Captures the main application did not take: into the library when the helper saves alone, else
+    // into the pictures folder when the library refuses them, else queued for the main application.
+    void keepCapturesWithoutTheMainApplication(const QVariantList &results);
+    // The captures a helper that ended left aside: to the main application once it links, or after a
+    // moment without one, kept as a capture taken alone; the person is told where they went.
+    void takeUpCapturesLeftBehind();
+    void handOverCapturesLeftBehind();
+    void tellOfCapturesLeftBehindInTheLibrary(const QStringList &ids);
+    void tellOfCapturesLeftBehindInTheLibrary(qsizetype count);
 
     platform::UserDefaults &mDefaults;
     QString mMainApplicationPath;
@@ -317,6 +335,10 @@ private:
     bool mStopWhenCapturesAreKept = false;
     bool captureIsUnderWay() const;
     void stopIfCapturesAreKept();
+    RKCapturesInHand mCapturesAside;
+    QVariantList mCapturesLeftBehind;
+    QStringList mLeftBehindIds;
+    double mLeftBehindLinkWait = 5.0;
     bool mTerminating = false;
     std::function<void()> mTerminationHandler;
 };

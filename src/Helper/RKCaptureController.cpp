@@ -140,6 +140,8 @@ void RKCaptureController::exitPendingCaptureProcess()
 
 void RKCaptureController::getCapturedImageList(QVariantList &results)
 {
+    if (mDelegate)
+        mDelegate->captureWasTaken(results);
     // A picture the helper saves itself would only be decoded again: it is handed over as grabbed.
     if (!takesPicturesUnencoded())
         encodeCapturedPictures(results);

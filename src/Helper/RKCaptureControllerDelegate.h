@@ -8,6 +8,8 @@
 class RKCaptureControllerDelegate {
 public:
     virtual ~RKCaptureControllerDelegate() = default;
+    // The grabbed pictures, before anything else is done with them: the delegate may add to each result.
+    virtual void captureWasTaken(QVariantList &results) { (void)results; }
     // One dictionary per captured image, its picture encoded unless the delegate takes it unencoded.
     virtual void captureDidEndWithInfo(const QVariantList &results) = 0;
     // True when the delegate saves the pictures itself and wants them as grabbed, not encoded; it then

@@ -126,23 +126,21 @@ QVariantList RKDocumentSaveHandler::saveCapturedImageInfo(const QVariantList &re
             qCWarning(lcHelper) << "capture" << index << "holds no picture; nothing to save";
             continue;
         }
-        if (mLibraryState != LibraryState::WithDatabase && mLibraryState != LibraryState::PackagesOnly) {
-            unsaved.append(info);
-            continue;
+        bool inLibrary = false;
+        if (mLibraryState == LibraryState::WithDatabase || mLibraryState == LibraryState::PackagesOnly) {
+            inLibrary = saveCapturedDocument(*document, info) == Saved::Yes;
+        } else {
+            qCWarning(lcHelper) << "the library cannot take the capture now; it goes to the pictures folder";
+            document->setDocumentName(
+                mPathGenerator.documentNameForDocumentWithCreationDate(document->documentCreationDate()));
         }
-        switch (saveCapturedDocument(*document)) {
-        case Saved::Yes:
+        if (inLibrary) {
             saved.append(document);
-            break;
-        case Saved::PackageNotWritten: {
-            const QByteArray png = document->pngData();
-            RKKeptCapture::keepOutsideTheLibrary(png.isEmpty() ? document->documentImage() : QImage(), png,
-                                                 document->documentName());
-            break;
-        }
-        case Saved::RowRefused:
+            tell(info, CaptureStep::InLibrary, document->documentPath());
+        } else if (const QString file = keepOutsideTheLibrary(*document); !file.isEmpty()) {
+            tell(info, CaptureStep::InPicturesFolder, file);
+        } else {
             unsaved.append(info);
-            break;
         }
     }
     if (mCopyToClipBoard && !saved.isEmpty())
@@ -150,7 +148,21 @@ QVariantList RKDocumentSaveHandler::saveCapturedImageInfo(const QVariantList &re
     return unsaved;
 }
 
-RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document)
+QString RKDocumentSaveHandler::keepOutsideTheLibrary(const RKCapturedDocument &document)
+{
+    const QByteArray png = document.pngData();
+    return RKKeptCapture::keepOutsideTheLibrary(png.isEmpty() ? document.documentImage() : QImage(), png,
+                                                document.documentName());
+}
+
+void RKDocumentSaveHandler::tell(const QVariantMap &info, CaptureStep step, const QString &path) const
+{
+    if (mCaptureStep)
+        mCaptureStep(info, step, path);
+}
+
+RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCapturedDocument &document,
+                                                                         const QVariantMap &info)
 {
     const QString path =
         mPathGenerator.documentPathForMediaType(kDocumentMediaTypeImage, document.documentCreationDate());
@@ -170,6 +182,8 @@ RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCaptu
         return Saved::PackageNotWritten;
     }
     document.setDocumentPath(path);
+    // From here the library holds the capture: an open of the library lists a package without its row.
+    tell(info, CaptureStep::PackageInLibrary, path);
 
     QVariantMap record{{kDocumentName, name},
                        {kDocumentType, document.documentType()},
@@ -182,7 +196,7 @@ RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCaptu
     QString key;
     if (!addRow(record, key)) {
         // A package the database does not list would be a document nobody finds: it goes, and the capture
-        // goes to the main application.
+        // is kept as a picture instead.
         QDir(path).removeRecursively();
         return Saved::RowRefused;
     }

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class RKCapturedDocument;
@@ -19,10 +20,10 @@ class UserDefaults;
 
 // Saves captures and recordings into the library while the main application is away: each becomes a
 // document package in the library and, when the library database exists, a row in it. A capture that
-// cannot become both (package and, with a database, its row) is handed back to the caller, which keeps it
-// for the main application, unless its package could not be written at all: the main application could
-// not write it either, so its picture is kept in the pictures folder and the person told where. Nothing
-// half-made stays in the library. Main thread only.
+// cannot become both (package and, with a database, its row) is kept as a picture in the pictures folder at
+// once and the person told where: the capture exists nowhere else, and a library that refuses it now
+// gives no reason to think it would take it later. Nothing half-made stays in the library. A recording
+// that cannot be saved is handed back to the caller, for the main application. Main thread only.
 class RKDocumentSaveHandler {
 public:
     // The library's state as preparing found it.
@@ -44,11 +45,16 @@ public:
 
     void prepareForSaving();
     void setDocumentsNameList(const QStringList &names) { mPathGenerator.setDocumentNamesList(names); }
-    // Saves each capture as an image document, in order, and answers the captures that were not saved
-    // (they must go to the main application instead); one whose package could not be written is kept as
-    // a picture file instead. Results without a picture are left out with a log
-    // line: there is nothing to keep.
+    // Saves each capture as an image document, in order, and answers the captures that are kept nowhere:
+    // neither in the library nor, after it refused them, in the pictures folder (the person was told).
+    // Results without a picture are left out with a log line: there is nothing to keep.
     QVariantList saveCapturedImageInfo(const QVariantList &results);
+    // Told of each capture as it gets further: its package moved into the library (path: the package),
+    // then the capture whole in the library, or else kept in the pictures folder (path: the file).
+    enum class CaptureStep { PackageInLibrary, InLibrary, InPicturesFolder };
+    using CaptureStepHandler =
+        std::function<void(const QVariantMap &info, CaptureStep step, const QString &path)>;
+    void setCaptureStepHandler(CaptureStepHandler handler) { mCaptureStep = std::move(handler); }
     QString generateMovieDocumentPath();
     static QString generateMoviepathFromDocumentPath(const QString &documentPath);
     // Completes the package a recording was written into and adds its row; false when the recording must
@@ -75,11 +81,15 @@ private:
         // Written, but the database did not list it: it was taken out again.
         RowRefused,
     };
-    [[nodiscard]] Saved saveCapturedDocument(RKCapturedDocument &document);
+    [[nodiscard]] Saved saveCapturedDocument(RKCapturedDocument &document, const QVariantMap &info);
     // Inserts the row; answers its key (null without a database), and false when the insert failed.
     bool addRow(QVariantMap &record, QString &key);
     void storeLastSavedDocument(const QString &key, int mediaType);
     void addToclipBoard(const QList<std::shared_ptr<RKCapturedDocument>> &documents);
+    // Keeps the document's picture in the pictures folder; the file, or empty when it could not be kept
+    // there either.
+    QString keepOutsideTheLibrary(const RKCapturedDocument &document);
+    void tell(const QVariantMap &info, CaptureStep step, const QString &path = {}) const;
 
     platform::UserDefaults &mDefaults;
     RKDocumentPathGenerator mPathGenerator;
@@ -87,4 +97,5 @@ private:
     LibraryState mLibraryState = LibraryState::Unprepared;
     bool mCopyToClipBoard = false;
     bool mShouldDownscaleImageWhileExporting = false;
+    CaptureStepHandler mCaptureStep;
 };

@@ -9,14 +9,18 @@
 #include "support/UserInput.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <random>
 #include <string_view>
 
 using namespace ravikprogram;
@@ -733,4 +737,81 @@ TEST_F(CapturesKept, TheHelpersQuitKeyQuitsTheMainApplicationAndTheHelperStaysAs
     const auto staying = sessionProcesses(QStringLiteral("RavikHelper"));
     ASSERT_EQ(staying.size(), 1);
     EXPECT_EQ(staying.first().processId, helpers.first().processId);
+}
+
+// The helper killed at random points between the full-screen hot key and the capture's row, as often as
+// the main application starts it again: every capture it had taken ends in the library, once, and the
+// person hears of those that the helper started again handed over.
+TEST_F(CapturesKept, AHelperKilledInItsHandOverLosesNoCaptureAndGivesNoneTwice)
+{
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    const QString display = mServer->displayName();
+    const auto helpers = [this] { return sessionProcesses(QStringLiteral("RavikHelper")); };
+    const auto ready = [&] {
+        return testsupport::spinUntil(
+            [&] {
+                return helpers().size() == 1 &&
+                       testsupport::keyIsGrabbed(display, {kShiftKey, kSuperKey, '3'});
+            },
+            60000);
+    };
+    const QString inHandFolder =
+        path("settings") + QStringLiteral("/com.brightfold.RavikCapture/Captures In Hand");
+    const auto inHand = [&] {
+        return QDir(inHandFolder).entryList({QStringLiteral("*.plist")}, QDir::Files).size();
+    };
+    const auto keptAside = [this] {
+        return logSoFar(), mLog.count("the capture is kept aside until another holds it");
+    };
+    const QString told = QStringLiteral("Captures kept after Ravik Helper stopped");
+    const auto timesTold = [&] {
+        return std::ranges::count_if(bus.notifications().notices(),
+                                     [&](const auto &notice) { return notice.title == told; });
+    };
+
+    // Once undisturbed: how long this machine takes from the hot key to the capture in the library.
+    ASSERT_TRUE(ready()) << logSoFar().data();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 30000))
+        << logSoFar().data();
+    const qint64 toTheLibrary = std::max<qint64>(clock.elapsed(), 50);
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<qint64> killAfter(0, toTheLibrary);
+    qsizetype leftInHand = 0;
+    // The main application starts a helper that died three times a minute.
+    for (int death = 1; death <= 3; ++death) {
+        SCOPED_TRACE(death);
+        ASSERT_TRUE(ready()) << logSoFar().data();
+        const auto running = helpers();
+        const qint64 after = killAfter(random);
+        ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '3'}));
+        QThread::msleep(ulong(after));
+        ::kill(pid_t(running.first().processId), SIGKILL);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return helpers().size() != 1 || helpers().first().processId != running.first().processId; },
+            10000));
+        leftInHand += inHand() > 0 ? 1 : 0;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return logSoFar().count("linked to the restarted helper") == death; }, 60000))
+            << logSoFar().data();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return inHand() == 0; }, 30000))
+            << "killed after " << after << " ms";
+    }
+    qInfo() << keptAside() << "captures kept aside," << leftInHand
+            << "of them left in hand by a killed helper";
+    // Every capture kept aside is in the library once: the first, undisturbed one among them.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == keptAside(); }, 30000))
+        << imagePackages().size() << " packages for " << keptAside() << " captures\n"
+        << logSoFar().data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return timesTold() == leftInHand; }, 30000))
+        << timesTold() << " notices for " << leftInHand << " captures left in hand";
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), keptAside()) << "no capture is in the library twice";
+    EXPECT_TRUE(keptPictures().isEmpty());
 }

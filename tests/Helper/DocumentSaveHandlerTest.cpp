@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -304,7 +305,7 @@ TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded
             << s.package.toStdString();
     }
 
-    // The database now refuses rows: both pictures wait, encoded.
+    // The database now refuses rows: both pictures are kept in the pictures folder at once, as PNG files.
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(
@@ -316,27 +317,26 @@ TEST_F(HelperSaving, GrabbedPicturesAreSavedAsTheyCameAndThoseThatWaitAreEncoded
     results = grabbed();
     controller->getCapturedImageList(results);
     controller->setDelegate(nullptr);
-    ASSERT_EQ(helper->pendingActions().size(), 1);
-    const QVariantList kept =
-        helper->pendingActions().at(0).toMap().value(kArgumentListKey).toList().at(0).toList();
+    EXPECT_TRUE(helper->pendingActions().isEmpty()) << "nothing waits for the main application";
+    const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
+    QStringList kept =
+        QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed);
     ASSERT_EQ(kept.size(), 2);
-    const struct {
-        QByteArray format;
-        QImage expected;
-    } waiting[] = {{"png", area}, {"png", window}};
+    kept.sort();
+    const QImage expected[] = {area, window};
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(kept.at(i).toMap().contains(kCapturedImageDraft)) << "a draft serves the helper alone";
-        const QVariant value = kept.at(i).toMap().value(kCapturedImage);
-        ASSERT_EQ(value.typeId(), QMetaType::QByteArray) << i;
-        QByteArray data = value.toByteArray();
+        QFile file(pictures + u'/' + kept.at(i));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray data = file.readAll();
         QBuffer buffer(&data);
         QImageReader reader(&buffer);
-        EXPECT_EQ(reader.format(), waiting[i].format) << i;
+        EXPECT_EQ(reader.format(), "png") << i;
         EXPECT_EQ(reader.read().convertToFormat(QImage::Format_ARGB32),
-                  waiting[i].expected.convertToFormat(QImage::Format_ARGB32))
-            << i;
+                  expected[i].convertToFormat(QImage::Format_ARGB32))
+            << kept.at(i).toStdString();
     }
     EXPECT_EQ(packages().size(), 2) << "nothing of the refused captures stays in the library";
+    EXPECT_TRUE(QDir(helper->capturesInHand().folder()).isEmpty()) << "and nothing waits aside";
 }
 
 TEST_F(HelperSaving, WithoutADatabaseOnlyThePackageIsWrittenAndTheMainApplicationBuildsItsRow)
@@ -360,7 +360,10 @@ TEST_F(HelperSaving, WithoutADatabaseOnlyThePackageIsWrittenAndTheMainApplicatio
     EXPECT_EQ(row.value(kDocumentMediaType).toInt(), 0);
 }
 
-TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAndLeavesNothingBehind)
+// A library that takes no row for the capture (it refuses it, its database is of a newer version, or only
+// the database's backup is left) would not take it later either: the picture is kept in the pictures
+// folder at once, the person told where, nothing of it stays in the library and nothing waits in memory.
+TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptInThePicturesFolderAndLeavesNothingBehind)
 {
     const auto sql = [this](const char *statement) {
         sqlite3 *raw = nullptr;
@@ -383,39 +386,57 @@ TEST_F(HelperSaving, ACaptureThatCannotBeSavedWholeIsKeptForTheMainApplicationAn
              createLibraryWithDatabase();
              sql("UPDATE RavikInfo SET DatabaseVersion = '9.0'");
          }},
+        {"the database is no database",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
+             QFile broken(databasePath());
+             ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+             broken.write(QByteArray(4096, 'x'));
+         }},
         {"only the database's backup is left", [&] {
              ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/Database")));
              QFile backup(library + QStringLiteral("/Database/.~RavikDatabase.db"));
              ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
          }}};
-    const QString originalLibrary = library;
-    int expectedLaunches = 0;
+    QList<platform::ErrorReport> reports;
+    platform::setErrorPresenter([&](const platform::ErrorReport &report) { reports.append(report); });
+    const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        library = originalLibrary;
-        defaults->setObject(library, kPackageLoaction);
-        QDir(mRuntime.path() + QStringLiteral("/home/Pictures")).removeRecursively();
+        QDir(library).removeRecursively();
+        QDir(pictures).removeRecursively();
+        reports.clear();
         c.breakLibrary();
         startHelper();
         helper->captureDidEndWithInfo(
             {QVariantMap{{kCapturedImage, png(picture())}, {kCaptureTitle, QString::fromUtf8(c.what)}}});
 
-        ASSERT_EQ(helper->pendingActions().size(), 1) << "the capture waits for the main application";
-        const QVariantMap queued = helper->pendingActions().at(0).toMap();
-        EXPECT_EQ(queued.value(kSelectorNameKey).toString(), O::captureDidEndWithInfo);
-        const QVariantList kept = queued.value(kArgumentListKey).toList().at(0).toList();
+        EXPECT_TRUE(helper->pendingActions().isEmpty()) << "nothing waits for the main application";
+        const QStringList kept = QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(kept.at(0).toMap().value(kCaptureTitle).toString(), QString::fromUtf8(c.what));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return launches() == expectedLaunches + 1; }))
-            << "and the main application is started to take it";
-        expectedLaunches = launches();
+        const QString file = pictures + u'/' + kept.first();
+        EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), picture());
+        // The report reaches the presenter from the event loop.
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                return std::ranges::any_of(reports, [&](const platform::ErrorReport &report) {
+                    return report.title ==
+                               platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Title")) &&
+                           report.message.contains(file);
+                });
+            },
+            5000))
+            << (reports.isEmpty() ? std::string() : reports.last().message.toStdString());
         const QStringList left =
             QFileInfo(library + QStringLiteral("/Images")).isDir() ? packages() : QStringList();
         EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
         EXPECT_FALSE(defaults->objectForKey(kLastSavedDocumentDetails).isValid());
+        EXPECT_TRUE(QDir(helper->capturesInHand().folder()).isEmpty()) << "nothing waits aside";
         helper.reset();
         database()->closeDatabase();
     }
+    EXPECT_EQ(launches(), 0) << "the main application is not started for it";
+    platform::setErrorPresenter(nullptr);
 }
 
 // A package the library's folders do not take could not be written by the main application either: the

@@ -21,8 +21,11 @@
 #include "support/NotificationBus.h"
 #include "support/XvfbServer.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <random>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -95,6 +98,21 @@ protected:
     {
         return testsupport::pressKeysUntil(
             x.displayName(), {kShift, kSuper, '3'}, [&] { return packages().size() > before; }, 30000);
+    }
+
+    // Whether the helper holds its full-screen hot key on the display (it serves it from then on).
+    static bool holdsTheFullScreenKey(const testsupport::XvfbServer &x)
+    {
+        return testsupport::keyIsGrabbed(x.displayName(), {kShift, kSuper, '3'});
+    }
+
+    // The helper started on the session bus, and its full-screen hot key pressed once it holds it.
+    QProcess *startHelperAndPressTheFullScreenKey(const testsupport::XvfbServer &x, const QString &bus)
+    {
+        QProcess *helper = startHelper(x.displayName(), {}, bus);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return holdsTheFullScreenKey(x); }, 60000));
+        EXPECT_TRUE(testsupport::pressKeys(x.displayName(), {kShift, kSuper, '3'}));
+        return helper;
     }
 };
 
@@ -436,6 +454,147 @@ TEST_F(HelperAloneCapture, AHelperKilledBetweenThePackageAndItsRowLeavesACapture
         EXPECT_TRUE(QDir(library() + aside).isEmpty())
             << "something of a save stays in " << aside.toStdString();
     database->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}
+
+// The helper killed at random points between its full-screen hot key and the capture's row, again and
+// again, as a log-out, a crash or a kill -9 would end it, and started again after each: every capture it
+// had taken ends in the library, and the start after a kill that took one tells the person it is there.
+TEST_F(HelperAloneCapture, AHelperKilledAtAnyPointAfterTheHotKeyLosesNoCaptureAndTellsWhereItWent)
+{
+    std::unique_ptr<testsupport::XvfbServer> x;
+    ASSERT_NO_FATAL_FAILURE(startDisplayAndMadeLibrary(x));
+    auto database = RKDatabaseInterface::sharedDatabaseInterface();
+    database->closeDatabase();
+    // No main application runs: the helper keeps what it finds at once.
+    owner.server->invalidate();
+    owner.server.reset();
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    const QString capturesInHand =
+        QFileInfo(helperSettingsFile()).path() + QStringLiteral("/Captures In Hand");
+    const auto inHand = [&] {
+        return QDir(capturesInHand).entryList({QStringLiteral("*.plist")}, QDir::Files).size();
+    };
+    const QString told = QStringLiteral("Captures kept after Ravik Helper stopped");
+    const auto timesTold = [&] {
+        return std::ranges::count_if(bus.notifications().notices(),
+                                     [&](const auto &notice) { return notice.title == told; });
+    };
+    const auto ready = [&](QProcess *helper) {
+        return testsupport::spinUntil(
+            [&] { return helper->state() == QProcess::Running && holdsTheFullScreenKey(*x); }, 60000);
+    };
+
+    // Once undisturbed: how long this machine takes from the hot key to the grabbed picture (held aside
+    // until the row is in) and to the row.
+    QProcess *helper = startHelper(x->displayName(), {}, bus.address());
+    ASSERT_TRUE(ready(helper));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'}));
+    qint64 toTheGrab = 0;
+    testsupport::spinUntil([&] { return inHand() > 0 || packages().size() == 1; }, 30000);
+    toTheGrab = clock.elapsed();
+    ASSERT_FALSE(lastSaved(0, 30000).value(kDocumentKey).toString().isEmpty());
+    const qint64 toTheRow = std::max<qint64>(clock.elapsed(), toTheGrab + 20);
+    ASSERT_EQ(packages().size(), 1);
+
+    // Anywhere from the hot key on, most often after the grab, where there is a capture to lose.
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<qint64> killAfter(toTheGrab / 2, toTheRow);
+    qsizetype taken = 1, leftInHand = 0;
+    for (int trial = 1; trial <= 20; ++trial) {
+        SCOPED_TRACE(trial);
+        const qsizetype before = packages().size();
+        const qint64 after = killAfter(random);
+        ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'}));
+        QThread::msleep(ulong(after));
+        ::kill(pid_t(helper->processId()), SIGKILL);
+        ASSERT_TRUE(helper->waitForFinished(10000));
+        // Taken when it reached the library or was left in hand; a kill before the grab took nothing.
+        const bool left = inHand() > 0;
+        const bool took = left || packages().size() > before;
+        leftInHand += left ? 1 : 0;
+        taken += took ? 1 : 0;
+        // The next start hands on what the last one left.
+        helper = startHelper(x->displayName(), {}, bus.address());
+        ASSERT_TRUE(ready(helper));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return inHand() == 0; }, 30000))
+            << "after " << after << " ms";
+        EXPECT_EQ(packages().size(), before + (took ? 1 : 0)) << "after " << after << " ms";
+    }
+    helper->terminate();
+    ASSERT_TRUE(helper->waitForFinished(10000));
+    qInfo() << taken << "captures taken," << leftInHand << "of them left in hand by a killed helper";
+    EXPECT_GT(leftInHand, 0) << "no kill came between the grab and the row";
+    EXPECT_EQ(packages().size(), taken);
+    EXPECT_TRUE(QDir(mRuntime.path() + QStringLiteral("/home/Pictures"))
+                    .entryList({QStringLiteral("*.png")})
+                    .isEmpty());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return timesTold() == leftInHand; }, 10000))
+        << timesTold() << " notices for " << leftInHand << " captures left in hand";
+
+    // The main application opens the library: every package has one row and every row its package.
+    ASSERT_EQ(openLibrary(library(), mRuntime.path() + QStringLiteral("/home")),
+              RKDatabaseBuilder::LoadResult::Opened);
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(database->readDocumentInfos(rows));
+    EXPECT_EQ(packagesOfRows(rows), packages());
+    database->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}
+
+// A database the helper cannot write its row into (cut short, or no database at all) while the main
+// application is not running: the capture is kept in the pictures folder at once and the person told
+// where, so that the end of the session (SIGTERM) right after it loses nothing.
+TEST_F(HelperAloneCapture, ACaptureTheDatabaseCannotTakeIsInThePicturesFolderBeforeTheSessionEnds)
+{
+    const struct {
+        const char *what;
+        std::function<void(QFile &)> wreck;
+    } cases[] = {{"cut short", [](QFile &database) { database.resize(1024); }},
+                 {"no database", [](QFile &database) {
+                      database.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                      database.write(QByteArray(8192, 'r'));
+                  }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<testsupport::XvfbServer> x;
+        ASSERT_NO_FATAL_FAILURE(startDisplayAndMadeLibrary(x));
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+        RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+        QFile database(databasePath());
+        c.wreck(database);
+        database.close();
+        const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
+        const auto kept = [&] { return QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files); };
+        for (const QString &name : kept())
+            QFile::remove(pictures + u'/' + name);
+        testsupport::NotificationBus bus;
+        ASSERT_TRUE(bus.serves());
+        QProcess *helper = startHelperAndPressTheFullScreenKey(*x, bus.address());
+        const QString told = QStringLiteral("The capture was saved outside the library");
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !kept().isEmpty() && bus.wasToldOf(told); }, 30000));
+        helper->terminate();
+        ASSERT_TRUE(helper->waitForFinished(10000));
+
+        ASSERT_EQ(kept().size(), 1);
+        const QString file = pictures + u'/' + kept().first();
+        const QImage read(file);
+        ASSERT_EQ(read.size(), QSize(800, 600));
+        EXPECT_EQ(read.pixel(10, 10), kDesktop);
+        bool named = false;
+        for (const auto &notice : bus.notifications().notices())
+            named = named || (notice.title == told && notice.text.contains(file));
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(packages().isEmpty()) << packages().join(u' ').toStdString();
+        EXPECT_TRUE(
+            QDir(QFileInfo(helperSettingsFile()).path() + QStringLiteral("/Captures In Hand")).isEmpty());
+        QDir(library()).removeRecursively();
+    }
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
 }

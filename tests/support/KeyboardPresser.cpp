@@ -74,6 +74,62 @@ bool addKeysyms(const QString &displayName, std::initializer_list<uint32_t> keys
     return done;
 }
 
+bool keyIsGrabbed(const QString &displayName, std::initializer_list<uint32_t> keysyms)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return false;
+    }
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
+    uint16_t modifiers = 0;
+    xcb_keycode_t key = 0;
+    for (uint32_t keysym : keysyms) {
+        switch (keysym) {
+        case 0xffe1: // Shift
+        case 0xffe2:
+            modifiers |= XCB_MOD_MASK_SHIFT;
+            break;
+        case 0xffe3: // Control
+        case 0xffe4:
+            modifiers |= XCB_MOD_MASK_CONTROL;
+            break;
+        case 0xffe9: // Alt
+        case 0xffea:
+            modifiers |= XCB_MOD_MASK_1;
+            break;
+        case 0xffeb: // Super
+        case 0xffec:
+            modifiers |= XCB_MOD_MASK_4;
+            break;
+        default: {
+            xcb_keycode_t *code = xcb_key_symbols_get_keycode(symbols, keysym);
+            key = code ? code[0] : 0;
+            std::free(code);
+        }
+        }
+    }
+    bool grabbed = false;
+    if (key) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_generic_error_t *error =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, key,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        grabbed = error && error->error_code == 10; // BadAccess: another client holds it
+        // A grab this connection got is given back, and seen to be, before it goes: the server lets go of
+        // a closed connection's grabs only when it gets to it, and the next look would find this one.
+        if (!error) {
+            xcb_ungrab_key(connection, key, root, modifiers);
+            free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+        free(error);
+    }
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(connection);
+    return grabbed;
+}
+
 namespace {
 
 // Sends one fake input event and waits until the server has handled it.

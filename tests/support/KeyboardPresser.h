@@ -16,6 +16,11 @@ bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysy
 // can press it; before a program connects, so that it reads the keyboard with them.
 bool addKeysyms(const QString &displayName, std::initializer_list<uint32_t> keysyms);
 
+// Whether another client of the server holds a passive grab of the key (the last keysym) with the
+// modifiers the others are (Shift, Control, Alt, Super): a program's hot key is then in place. Asked by
+// trying the same grab, which the server refuses while another holds it.
+bool keyIsGrabbed(const QString &displayName, std::initializer_list<uint32_t> keysyms);
+
 // Moves the pointer to a point of the root window, and presses or releases a pointer button (1 is the
 // left one); each answers whether the server could be reached.
 bool movePointerTo(const QString &displayName, QPoint rootPoint);

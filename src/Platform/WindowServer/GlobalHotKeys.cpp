@@ -161,6 +161,11 @@ GlobalHotKeys::Result GlobalHotKeys::registerHotKey(int id, int macKeyCode, qint
             std::free(error);
         }
     }
+    // Waiting for the answers reads whatever else the server sent meanwhile (a press of a key registered
+    // just before among it) into the connection's queue, where the socket's notice never looks: it is
+    // read from there once this call is over.
+    QMetaObject::invokeMethod(
+        this, [this] { readEvents(); }, Qt::QueuedConnection);
     if (result != Result::Registered) {
         // Give back the variants that were taken: a half-grabbed key would work only with some lock keys.
         for (int i = 0; i < 4; ++i)
