@@ -3,11 +3,14 @@
 #include "Application Controller/RKAppController.h"
 #include "Application Controller/RKApplicationExt.h"
 #include "Application Controller/RKSingleInstance.h"
+#include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileSystem.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
+#include "UI/Editor/RKMainWindowNotifications.h"
 #include "UI/RKErrorPresenter.h"
 
 #include <QTimer>
@@ -28,7 +31,20 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("ravik"));
     // Closing the window is a quit request like any other; the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);
-    RKErrorPresenter::install();
+    // A capture hides the window while it is taken and brings it back after the capture: a failure told
+    // meanwhile waits for it.
+    static bool windowAwayForACapture = false;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        MainWindowDidHideNotification, nullptr,
+        [](const platform::Notification &) { windowAwayForACapture = true; }, &windowAwayForACapture);
+    center.addObserver(
+        MainWindowDidUnHideNotification, nullptr,
+        [](const platform::Notification &) { windowAwayForACapture = false; }, &windowAwayForACapture);
+    RKErrorPresenter::install()->setWindowComesBack([] {
+        return windowAwayForACapture ||
+               (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus) != 0;
+    });
     RKAppController::initialize(platform::UserDefaults::standardUserDefaults());
 
     QStringList files = QCoreApplication::arguments().mid(1);

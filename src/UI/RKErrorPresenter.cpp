@@ -83,22 +83,34 @@ QWidget *RKErrorPresenter::windowForAlert(QWidget *preferred)
 
 void RKErrorPresenter::showNext()
 {
-    while (!mAlert && !mPending.empty()) {
-        const Pending next = mPending.front();
-        QWidget *window = windowForAlert(next.window);
-        if (!window) {
+    while (!mAlert && !mPending.empty() && !mWaitingForAWindow) {
+        Pending &next = mPending.front();
+        QWidget *window = next.alone ? nullptr : windowForAlert(next.window);
+        if (!window && !next.alone) {
+            // Our window is away for a moment only (a capture hides it): the alert goes over it.
+            if (!next.waitedForWindow && mWindowComesBack && mWindowComesBack()) {
+                next.waitedForWindow = true;
+                waitForAWindow();
+                return;
+            }
+            const platform::ErrorReport report = next.report;
             mPending.pop_front();
-            platform::UserNotifications::post(QCoreApplication::applicationName(), next.report.title,
-                                              next.report.message);
+            QPointer<RKErrorPresenter> self(this);
+            platform::UserNotifications::post(QCoreApplication::applicationName(), report.title,
+                                              report.message, [self, report] {
+                                                  if (self)
+                                                      self->presentAlone(report);
+                                              });
             continue;
         }
         if (QWidget *modal = QApplication::activeModalWidget()) {
             waitFor(modal);
             return;
         }
+        const Pending shown = next;
         mPending.pop_front();
-        const RKErrorHandler::Alert alert{next.report.title,
-                                          next.report.message,
+        const RKErrorHandler::Alert alert{shown.report.title,
+                                          shown.report.message,
                                           platform::localized(QStringLiteral("OK")),
                                           {},
                                           {},
@@ -111,13 +123,36 @@ void RKErrorPresenter::showNext()
         QMessageBox *box = RKErrorHandler::makeAlert(alert);
         box->setAttribute(Qt::WA_DeleteOnClose);
         mAlert = box;
-        mShown = next.report;
+        mShown = shown.report;
         connect(box, &QDialog::finished, this, [this] {
             mAlert = nullptr;
             showNextLater();
         });
         box->open();
     }
+}
+
+void RKErrorPresenter::presentAlone(const platform::ErrorReport &report)
+{
+    if (alreadyWaiting(report))
+        return;
+    mPending.push_back({report, nullptr, true, true});
+    showNext();
+}
+
+void RKErrorPresenter::waitForAWindow()
+{
+    // Any of our windows showing ends the wait; without one in a few seconds the report goes on without.
+    constexpr int kWindowWaitMs = 5000;
+    mWaitingForAWindow = true;
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kWindowWaitMs, this, [this] {
+        if (!mWaitingForAWindow)
+            return;
+        mWaitingForAWindow = false;
+        qApp->removeEventFilter(this);
+        showNext();
+    });
 }
 
 void RKErrorPresenter::showNextLater()
@@ -138,6 +173,12 @@ void RKErrorPresenter::waitFor(QWidget *modal)
 
 bool RKErrorPresenter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (mWaitingForAWindow && event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow() && canCarryAlert(static_cast<QWidget *>(watched))) {
+        mWaitingForAWindow = false;
+        qApp->removeEventFilter(this);
+        showNextLater();
+    }
     if (watched == mWaitingFor && event->type() == QEvent::Hide) {
         mWaitingFor->removeEventFilter(this);
         mWaitingFor = nullptr;

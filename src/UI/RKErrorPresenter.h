@@ -6,13 +6,16 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
 
 class QMessageBox;
 class QWidget;
 
 // The program's error road: a report becomes a window-modal alert over our window when one is up, and a
-// desktop notice when none is. Alerts come one at a time, and one raised while a sheet (any modal window)
-// is up waits until it is gone. Main thread only; other threads report through platform::presentError.
+// desktop notice when none is; where no notice can be shown (no notification service) it becomes an alert
+// of its own. A window that is away only for a moment (a capture hides it) is waited for. Alerts come one
+// at a time, and one raised while a sheet (any modal window) is up waits until it is gone. Main thread
+// only; other threads report through platform::presentError.
 class RKErrorPresenter : public QObject {
     Q_OBJECT
 
@@ -25,6 +28,9 @@ public:
     void present(const platform::ErrorReport &report, QWidget *window = nullptr);
     // The alert shown now, if any.
     QMessageBox *currentAlert() const;
+    // Whether the program's window is hidden for a moment and shows again by itself (asked when no window
+    // can carry an alert); a report then waits for a window to show, for a few seconds at most.
+    void setWindowComesBack(std::function<bool()> comesBack) { mWindowComesBack = std::move(comesBack); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,12 +39,17 @@ private:
     struct Pending {
         platform::ErrorReport report;
         QPointer<QWidget> window;
+        // Shown as an alert of its own: no window carries it and no notice could be shown.
+        bool alone = false;
+        bool waitedForWindow = false;
     };
 
     RKErrorPresenter() = default;
     void showNext();
     void showNextLater();
     void waitFor(QWidget *modal);
+    void waitForAWindow();
+    void presentAlone(const platform::ErrorReport &report);
     bool alreadyWaiting(const platform::ErrorReport &report) const;
     static QWidget *windowForAlert(QWidget *preferred);
 
@@ -46,4 +57,6 @@ private:
     QPointer<QMessageBox> mAlert;
     platform::ErrorReport mShown;
     QPointer<QWidget> mWaitingFor;
+    std::function<bool()> mWindowComesBack;
+    bool mWaitingForAWindow = false;
 };

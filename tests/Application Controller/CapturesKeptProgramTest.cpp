@@ -233,15 +233,18 @@ protected:
     }
 
     // The main application over the pattern with the library's images folder made what the mounts make of
-    // it; the full-screen hot key's capture must end in the pictures folder alone, the user told so.
-    void expectTheCaptureKeptOutsideTheLibrary(const char *mounts)
+    // it; the full-screen hot key's capture must end in the pictures folder alone, the user told so in an
+    // alert over the main window, which is up (whether a notification service runs or not).
+    void expectTheCaptureKeptOutsideTheLibrary(const char *mounts, bool notificationService = true)
     {
         const QStringList wrapper = inAMountNamespace(QString::fromLatin1(mounts));
         if (wrapper.isEmpty())
             GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
         testsupport::NotificationBus bus;
+        testsupport::PrivateSessionBus bare;
         ASSERT_TRUE(bus.serves());
-        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                            notificationService ? bus.address() : bare.address());
         ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, true, wrapper));
         const QString images = seenByRavik(imagesFolder());
         ASSERT_FALSE(images.isEmpty());
@@ -249,9 +252,9 @@ protected:
         const QString told = QStringLiteral("The capture was saved outside the library");
         ASSERT_TRUE(testsupport::pressKeysUntil(
             mServer->displayName(), {kShiftKey, kSuperKey, '3'},
-            [&] { return !keptPictures().isEmpty() && (bus.wasToldOf(told) || windowNamedIsShown(told)); },
-            60000))
+            [&] { return !keptPictures().isEmpty() && windowNamedIsShown(told); }, 60000))
             << logSoFar().data();
+        EXPECT_FALSE(bus.wasToldOf(told)) << "a notice instead of the alert, with the window up";
         for (const QString &name : keptPictures()) {
             const QString kept = path("home") + QStringLiteral("/Pictures/") + name;
             EXPECT_EQ(QImage(kept).size(), QSize(kScreenWidth, kScreenHeight)) << name.toStdString();
@@ -614,6 +617,13 @@ TEST_F(CapturesKept, AReadOnlyLibraryKeepsNoPartOfTheCaptureAndThePictureWhereTh
 {
     ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary(
         "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\""));
+}
+
+// Without a notification service on the desktop the alert comes all the same.
+TEST_F(CapturesKept, AReadOnlyLibraryIsToldInAnAlertOnADesktopWithoutNotifications)
+{
+    ASSERT_NO_FATAL_FAILURE(expectTheCaptureKeptOutsideTheLibrary(
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"", false));
 }
 
 // The package fails part-way here, while the library's own save of the capture (its selection changed)

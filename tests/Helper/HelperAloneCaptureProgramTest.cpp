@@ -598,3 +598,34 @@ TEST_F(HelperAloneCapture, ACaptureTheDatabaseCannotTakeIsInThePicturesFolderBef
     RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
 }
+
+// The same on a desktop where no notification service runs: the helper, which has no window of its own
+// up, tells it in an alert of its own.
+TEST_F(HelperAloneCapture, ACaptureKeptOutsideTheLibraryIsToldInAnAlertWhereNoNotificationServiceRuns)
+{
+    std::unique_ptr<testsupport::XvfbServer> x;
+    ASSERT_NO_FATAL_FAILURE(startDisplayAndMadeLibrary(x));
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    QFile database(databasePath());
+    ASSERT_TRUE(database.resize(1024));
+    testsupport::PrivateSessionBus bare;
+    ASSERT_FALSE(bare.address().isEmpty());
+    startHelperAndPressTheFullScreenKey(*x, bare.address());
+    const QString told = QStringLiteral("The capture was saved outside the library");
+    const auto alertIsUp = [&] {
+        QProcess info;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), x->displayName());
+        info.setProcessEnvironment(environment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return info.waitForFinished(10000) &&
+               QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("\"%1\"").arg(told));
+    };
+    EXPECT_TRUE(testsupport::spinUntil(alertIsUp, 30000));
+    EXPECT_EQ(
+        QDir(mRuntime.path() + QStringLiteral("/home/Pictures")).entryList({QStringLiteral("*.png")}).size(),
+        1);
+    RKOrganizerHandler::sharedOrganizerHandler()->resetLibraryState();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(kPackageLocationKey);
+}

@@ -53,20 +53,28 @@ std::optional<uint32_t> UserNotifications::deliver(const QString &application, c
     return uint32_t(reply.value());
 }
 
-void UserNotifications::post(const QString &application, const QString &title, const QString &text)
+void UserNotifications::post(const QString &application, const QString &title, const QString &text,
+                             std::function<void()> failed)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!connected(bus, title))
+    if (!connected(bus, title)) {
+        if (failed)
+            failed();
         return;
+    }
     auto *watcher = new QDBusPendingCallWatcher(
         bus.asyncCall(notifyCall(application, title, text), kNotificationTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [title](QDBusPendingCallWatcher *finished) {
-        const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError())
-            qCWarning(lcPlatformSystem)
-                << "The notice" << title << "could not be shown:" << reply.error().message();
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [title, failed = std::move(failed)](QDBusPendingCallWatcher *finished) {
+                         const QDBusPendingReply<uint> reply = *finished;
+                         if (reply.isError()) {
+                             qCWarning(lcPlatformSystem)
+                                 << "The notice" << title << "could not be shown:" << reply.error().message();
+                             if (failed)
+                                 failed();
+                         }
+                         finished->deleteLater();
+                     });
 }
 
 } // namespace platform

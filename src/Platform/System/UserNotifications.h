@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -14,8 +15,10 @@ public:
     // (logged).
     static std::optional<uint32_t> deliver(const QString &application, const QString &title,
                                            const QString &text);
-    // The same notice without waiting for the service (for the main thread); a refusal is logged.
-    static void post(const QString &application, const QString &title, const QString &text);
+    // The same notice without waiting for the service (for the main thread); a refusal is logged, and
+    // then told to failed (on the main thread) when given: no session bus, no service, or its error.
+    static void post(const QString &application, const QString &title, const QString &text,
+                     std::function<void()> failed = {});
 };
 
 } // namespace platform
