@@ -1,6 +1,9 @@
 // A movie as a person plays it: opened from the library in the real main application on an X server of the
 // test's own, its frames read back from the screen.
 #include "Application Controller/RavikMovieProgramFixture.h"
+#include "Platform/Media/MovieWriter.h"
+
+#include <tuple>
 
 namespace {
 
@@ -84,4 +87,57 @@ TEST_F(RavikMoviePlayer, AMovieOpenedFromTheLibraryPlaysAndShowsTheFrameWhereIts
         return settledFrame();
     };
     EXPECT_NEAR(clickTrackAt((controls.track.first + controls.track.second) / 2), 5 * kFramesPerSecond, 15);
+}
+
+// A recording of a solid red screen, written as the recorder writes its movies (the screen's BGRA pixels
+// at HD size), plays in the program's player in the screen's colour, not in one shifted by a colour
+// matrix the player had to guess.
+TEST_F(RavikMoviePlayer, ARecordedSolidColourPlaysInTheColourTheScreenShowed)
+{
+    const QRgb screenRed = qRgb(249, 0, 6);
+    const QString movie = path("home") + QStringLiteral("/Red screen.mov");
+    {
+        platform::MovieWriter::VideoSettings video;
+        video.width = 1280;
+        video.height = 720;
+        video.frameRate = kFramesPerSecond;
+        QString error;
+        auto writer = platform::MovieWriter::create(movie, video, {}, &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        const QImage screen(QSize(video.width, video.height), QImage::Format_RGB32);
+        QImage filled = screen;
+        filled.fill(screenRed);
+        for (int frame = 0; frame < 2 * kFramesPerSecond; ++frame)
+            ASSERT_TRUE(writer->appendVideo(filled.constBits(), int(filled.bytesPerLine()), filled.width(),
+                                            filled.height(), qint64(frame) * 1000000000 / kFramesPerSecond));
+        ASSERT_TRUE(writer->finish());
+    }
+    ASSERT_NO_FATAL_FAILURE(importMovie(movie));
+
+    QProcess *ravik = startRavik({});
+    ScreenReading reading;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            reading = read();
+            logOf(ravik);
+            return reading.cellBand.width() > 20 && mLog.contains("linked to the helper");
+        },
+        60000))
+        << logOf(ravik).data();
+    // A click on the movie's cell opens it in the player, which shows its first frame.
+    if (reading.playerBand.width() < 100)
+        click(reading.cellBand.center());
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            reading = read();
+            return reading.playerBand.width() > 100 && reading.playerBand.height() > 50;
+        },
+        30000))
+        << logOf(ravik).data();
+    const QRgb shown = screen().pixel(reading.playerBand.center());
+    for (const auto &[channel, expected, played] : {std::tuple{"red", qRed(screenRed), qRed(shown)},
+                                                    std::tuple{"green", qGreen(screenRed), qGreen(shown)},
+                                                    std::tuple{"blue", qBlue(screenRed), qBlue(shown)}})
+        EXPECT_NEAR(played, expected, 6) << channel << " of the played frame " << qRed(shown) << ", "
+                                         << qGreen(shown) << ", " << qBlue(shown);
 }

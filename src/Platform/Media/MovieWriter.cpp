@@ -59,6 +59,13 @@ AVCodecContext *openVideoEncoder(const MovieWriter::VideoSettings &settings, boo
     video->time_base = kVideoTimeBase;
     video->framerate = AVRational{settings.frameRate, 1};
     video->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    // Said in the stream as it is converted: the screen's sRGB pixels through the BT.601 matrix, studio
+    // range (full for Motion JPEG). A player left to guess takes BT.709 for pictures of HD size, and every
+    // colour comes out shifted (a screen red of 249, 0, 6 played as 255, 22, 3).
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_IEC61966_2_1;
+    video->colorspace = AVCOL_SPC_SMPTE170M;
+    video->color_range = jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     video->gop_size = settings.frameRate * 2;
     if (globalHeader)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
