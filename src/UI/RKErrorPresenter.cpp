@@ -128,7 +128,14 @@ void RKErrorPresenter::showNext()
             mAlert = nullptr;
             showNextLater();
         });
-        box->open();
+        if (window) {
+            box->open();
+        } else {
+            // An alert of its own holds up nothing else: the helper's hot keys go on working under it.
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+            box->raise();
+        }
     }
 }
 
