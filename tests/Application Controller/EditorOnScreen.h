@@ -1,20 +1,55 @@
 #pragma once
 
 #include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKAppController.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Application Controller/RKPalletteUIController.h"
 #include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/RKEngine.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+// The settings the program registers as it starts (a new annotation stays selected after it is drawn,
+// and the rest), so that a test's window behaves as the program's does for a person.
+inline void registerTheProgramsSettings()
+{
+    RKAppController::initialize(platform::UserDefaults::standardUserDefaults());
+}
+
+// What the screen shows, as a person sees it.
+inline QImage shownOnScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Counts the paints a widget gets, so that the screen is looked at once the widget has been painted after
+// a change, not while it still shows what was there before.
+class PaintsOf : public QObject {
+public:
+    explicit PaintsOf(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    // Whether the widget has been painted since the count was taken and the check holds.
+    bool shownSince(int taken, const std::function<bool()> &check) const { return count > taken && check(); }
+    int count = 0;
+};
 
 // The real main window with its menus, active, showing one new picture document in its editor, and the
 // things a person does to it through the X server.
@@ -42,10 +77,14 @@ struct EditorOnScreen {
     // Null when the window is up with the document in its editor and the tools shown; else what went wrong.
     const char *open(QSize windowSize, QSize pictureSize, const QString &name)
     {
-        if (const char *failure = show(windowSize))
-            return failure;
         QImage picture(pictureSize, QImage::Format_ARGB32_Premultiplied);
         picture.fill(QColor(230, 230, 230));
+        return open(windowSize, picture, name);
+    }
+    const char *open(QSize windowSize, const QImage &picture, const QString &name)
+    {
+        if (const char *failure = show(windowSize))
+            return failure;
         document = imagetest::newDocument(folder.filePath(name), picture);
         RKEngine::sharedEngine()->setActiveDocument(document);
         if (!testsupport::spinUntil(
@@ -59,6 +98,7 @@ struct EditorOnScreen {
     RKPalletteUIController *palette() { return controller.palletteController(); }
     QPoint onScreen(QPointF imagePoint) { return canvasPointOnScreen(canvas(), imagePoint); }
     void click(QPoint at) { clickOnScreen(display, at); }
+    void drag(QPointF from, QPointF to) { dragOnScreen(display, onScreen(from), onScreen(to)); }
     void clickWidget(QWidget *widget) { click(widget->mapToGlobal(widget->rect().center())); }
     bool chooseTool(int tool)
     {

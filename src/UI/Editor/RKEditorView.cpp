@@ -355,9 +355,9 @@ void RKEditorView::paintEvent(QPaintEvent *event)
     if (const std::optional<QTransform> transform = imageTransform()) {
         context.saveGraphicsState();
         context.concatTransform(*transform);
-        const QRectF dirty = QRectF(viewPointFromWidget(event->rect().bottomLeft()),
-                                    viewPointFromWidget(event->rect().topRight()))
-                                 .normalized();
+        // The whole of the pixels to repaint: an integer rectangle's corner points stop one pixel short,
+        // and that last row and column would keep only the background.
+        const QRectF dirty = widgetToView().mapRect(QRectF(event->rect()));
         const QPointF origin = transform->inverted().map(dirty.topLeft());
         const QRectF dirtyInImage(origin, dirty.size());
         // Only what needs painting is drawn: a small change at a high zoom must not render the whole canvas.

@@ -65,7 +65,8 @@ std::shared_ptr<DKArrowStroke> RKStraightArrow::arrowStroke() const
 void RKStraightArrow::setProperties(const QVariantMap &properties)
 {
     setArrowType(properties.value(kArrowKey).toInt());
-    if (mArrowBody)
+    // A body kept from before (its kind unchanged) already has its head.
+    if (mArrowBody && !arrowStroke())
         mArrowBody->addStyleToList(std::make_shared<DKArrowStroke>(this));
     setDoubleEndArrowCheck(properties.value(kDoubleEndedKey).toBool());
     if (auto stroke = arrowStroke())
@@ -79,6 +80,10 @@ void RKStraightArrow::setProperties(const QVariantMap &properties)
 
 void RKStraightArrow::setArrowType(int32_t arrowType)
 {
+    // The same kind again (a panel bound to the new arrow tells it its kind) keeps the drawn body: a new
+    // one would have no length, and the arrow would vanish.
+    if (mArrowBody && arrowType == mArrowType)
+        return;
     mArrowType = arrowType;
     const bool newBody = arrowType >= kStraightArrowType && arrowType <= kPolylineArrowType;
     if (newBody)
