@@ -3,11 +3,13 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/ILayerEngine.h"
 #include "Engine/Layer/RKViewLayer.h"
+#include "Engine/RKEditorViewProtocol.h"
 #include "Engine/RKLayerEventManager.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
 
+#include <QPointer>
 #include <QWidget>
 
 RKLayerEngine::RKLayerEngine()
@@ -28,8 +30,16 @@ RKLayerEngine::~RKLayerEngine()
 
 void RKLayerEngine::setView(QWidget *view)
 {
-    if (view != mTargetView || !mViewLayer)
+    if (view != mTargetView || !mViewLayer) {
         mViewLayer = std::make_shared<RKViewLayer>(view);
+        // The canvas shows the document through its zoom and offset: it is told document rectangles and
+        // maps them the one way it maps everything else.
+        if (dynamic_cast<RKEditorViewProtocol *>(view))
+            mViewLayer->setRelay([canvas = QPointer<QWidget>(view)](const QRectF &rect) {
+                if (auto *shown = dynamic_cast<RKEditorViewProtocol *>(canvas.data()))
+                    shown->setNeedsDisplayInDocumentRect(rect);
+            });
+    }
     mTargetView = view;
 }
 

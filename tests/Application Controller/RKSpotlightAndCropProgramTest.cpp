@@ -19,8 +19,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -56,8 +58,9 @@ using Check = std::function<QString(const QImage &flattened, RKImageDocument &do
 // Chooses the effect on the effects tab, drags an area from (100, 80) to (260, 200) of the picture and
 // flattens it with the panel's button, answering the question; then checks the flattened picture.
 // halfway answers what is wrong halfway through the drag, empty when nothing is.
-int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, const Check &check,
-                                           const std::function<QString()> &halfway = {})
+int flattenWithTheEffectChosenOnThePalette(
+    int effectId, const char *panelName, const Check &check,
+    const std::function<QString(RKEditorView &, QWidget &)> &halfway = {})
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     platform::UserDefaults::standardUserDefaults().setObject(true, kShowFlattenMsg);
@@ -94,8 +97,9 @@ int flattenWithTheEffectChosenOnThePalette(int effectId, const char *panelName, 
     for (int step = 1; step <= 8; ++step) {
         if (!movePointerAndWait(display, canvasPointOnScreen(canvas, from + (to - from) * step / 8.0)))
             return fail("the pointer did not follow the drag");
-        if (step == 4 && halfway && !testsupport::spinUntil([&] { return halfway().isEmpty(); }))
-            return fail("%s", qPrintable(halfway()));
+        if (step == 4 && halfway &&
+            !testsupport::spinUntil([&] { return halfway(*canvas, *panel).isEmpty(); }, 5000))
+            return fail("%s", qPrintable(halfway(*canvas, *panel)));
     }
     testsupport::pressPointerButton(display, 1, false);
     if (halfway && !testsupport::spinUntil([] { return !shownSizePanel(); }))
@@ -143,6 +147,44 @@ int spotlight()
     return flattenWithTheEffectChosenOnThePalette(2006, "RKSpotlightPropertiesHandler", spotlightResult);
 }
 
+QString cropSizeHalfway();
+
+// Whether the screen shows a point of the picture as it is, black or white, not shaded.
+bool shownUnshaded(const QImage &shot, RKEditorView &canvas, QPointF imagePoint)
+{
+    // Of a point's few neighbours, on a one-pixel checkerboard, one at least is white when unshaded.
+    const QPoint at = canvasPointOnScreen(&canvas, imagePoint);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (qGray(shot.pixel(at + QPoint(dx, dy))) > 200)
+                return true;
+    return false;
+}
+
+// Halfway through the drag the area is 80 x 60, give or take the screen's rounding; the screen shows the
+// picture as it is inside the area dragged so far and shaded everywhere else; and the panel says what
+// applies the crop.
+QString cropHalfway(RKEditorView &canvas, QWidget &panel)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The area runs from (100, 80) to (180, 140) of the picture.
+    for (const QPointF inside : {QPointF(104, 84), QPointF(140, 110), QPointF(176, 136), QPointF(176, 84)})
+        if (!shownUnshaded(shot, canvas, inside))
+            return QStringLiteral("the screen shades %1,%2, inside the area being dragged")
+                .arg(inside.x())
+                .arg(inside.y());
+    for (const QPointF outside : {QPointF(96, 76), QPointF(184, 144), QPointF(40, 150), QPointF(300, 150),
+                                  QPointF(390, 150), QPointF(396, 290), QPointF(200, 8)})
+        if (shownUnshaded(shot, canvas, outside))
+            return QStringLiteral("the screen does not shade %1,%2, outside the area being dragged")
+                .arg(outside.x())
+                .arg(outside.y());
+    const auto *note = panel.findChild<QLabel *>(QStringLiteral("cropPendingNote"));
+    if (!note || !note->isVisible() || !note->text().contains(QStringLiteral("Flatten")))
+        return QStringLiteral("the crop's panel does not say that Flatten applies the crop");
+    return cropSizeHalfway();
+}
+
 // Halfway through the drag the area is 80 x 60, give or take the screen's rounding.
 QString cropSizeHalfway()
 {
@@ -160,8 +202,7 @@ QString cropSizeHalfway()
 
 int crop()
 {
-    return flattenWithTheEffectChosenOnThePalette(2005, "RKCropPropertiesHandler", cropResult,
-                                                  cropSizeHalfway);
+    return flattenWithTheEffectChosenOnThePalette(2005, "RKCropPropertiesHandler", cropResult, cropHalfway);
 }
 const bool kSpotlightRegistered =
     testsupport::registerChildProcess(QStringLiteral("spotlight-main-window"), spotlight);

@@ -19,6 +19,11 @@ void RKViewLayer::invalidateRect(const QRectF &rect)
 {
     if (!mView || rect.isEmpty())
         return;
+    if (mRelay) {
+        mRelay(rect);
+        mNeedsDisplay = true;
+        return;
+    }
     // Flip into the widget's top-down coordinates and round outwards so no edge pixel is missed.
     const QRectF widgetRect(rect.x(), mView->height() - rect.y() - rect.height(), rect.width(),
                             rect.height());

@@ -12,8 +12,12 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Platform/Foundation/Localization.h"
 #include "UI/Properties/Panels/RKFlattenSheet.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
+
+#include <QFormLayout>
+#include <QLabel>
 
 namespace {
 
@@ -57,6 +61,20 @@ QVariantMap RKCropPropertiesHandler::storedStyle() const
             {QStringLiteral("kOpacityKey"), 1.0f},
             {kStrokeStyleKey, 0},
             {kShadowKey, true}};
+}
+
+QWidget *RKCropPropertiesHandler::propertiesView()
+{
+    QWidget *view = RKPanel::propertiesView();
+    // A drawn area only shows the crop: until the button, saving keeps the whole picture.
+    auto *form = view ? qobject_cast<QFormLayout *>(view->layout()) : nullptr;
+    if (form && !view->findChild<QLabel *>(kPendingNoteName)) {
+        auto *note = new QLabel(platform::localized(QStringLiteral("Crop_pending_note")), view);
+        note->setObjectName(kPendingNoteName);
+        note->setWordWrap(true);
+        form->addRow(note);
+    }
+    return view;
 }
 
 void RKCropPropertiesHandler::setProperties()

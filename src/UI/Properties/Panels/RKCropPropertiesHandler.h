@@ -10,9 +10,12 @@ class RKCropCreator;
 class RKCropPropertiesHandler : public RKPanel {
 public:
     static inline const QString kFlattenButtonKey = QStringLiteral("mFlattenDoneButton");
+    static inline const QString kPendingNoteName = QStringLiteral("cropPendingNote");
 
     RKCropPropertiesHandler();
 
+    // The fields, and under them what applies the crop.
+    QWidget *propertiesView() override;
     void setProperties() override;
     void saveProperties() override {}
     bool isEffectDirty() const override;
