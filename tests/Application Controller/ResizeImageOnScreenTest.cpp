@@ -1,11 +1,15 @@
 // The resize-image sheet reached as a person reaches it: Edit › Arrange › Resize Image… of the real main
 // window's menu, clicked through an X server of the test's own, a new width typed into the sheet and its
-// Resize button clicked.
+// Resize button clicked; then a blur and a callout drawn with their tools on the resized picture show on the
+// screen.
+#include "Application Controller/EditorOnScreen.h"
 #include "Application Controller/RKEditCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKPackageFiles.h"
+#include "Engine/DrawableObjects/RKBlur.h"
+#include "Engine/DrawableObjects/RKCallout.h"
 #include "Engine/RKEngine.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKResizeDocumentController.h"
@@ -35,8 +39,22 @@ QAction *actionTitled(QMenu *menu, const QString &title)
     return nullptr;
 }
 
+// Of the pixels a person sees in a rectangle of the screen, how many are the picture's sharp black or
+// white.
+int sharpPixelsIn(const QImage &shot, const QRect &area)
+{
+    int sharp = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            sharp += colour.lightness() < 25 || colour.lightness() > 230 ? 1 : 0;
+        }
+    return sharp;
+}
+
 int resizeThroughTheMenu()
 {
+    registerTheProgramsSettings();
     const QString display = qEnvironmentVariable("DISPLAY");
     RKEngine *engine = RKEngine::sharedEngine();
     QTemporaryDir folder;
@@ -51,9 +69,11 @@ int resizeThroughTheMenu()
     if (!testsupport::spinUntil([&] { return window.isActiveWindow(); }, 20000))
         return childFailure("the main window never became active");
 
-    // A saved picture of the library, 400 × 300.
+    // A saved picture of the library, 400 × 300, of black and white squares that a blur greys.
     QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(200, 100, 50));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, ((x / 4 + y / 4) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     auto document = std::make_shared<RKImageDocument>();
     document->initializeDocumentMembersWithImage(picture);
     const QString package = folder.path() + QStringLiteral("/Shot.ravik");
@@ -68,6 +88,10 @@ int resizeThroughTheMenu()
             [&] { return controller.editorViewController()->currentDocument() == document; }, 20000))
         return childFailure("the document never reached the editor");
 
+    // The person works with the tools shown, and resizes from there.
+    RKPalletteUIController *palette = controller.palletteController();
+    if (!showToolsTab(display, palette))
+        return childFailure("a click on the tools tab did not show the tools");
     const auto click = [&](QPoint at) {
         testsupport::movePointerUntilArrived(display, at);
         testsupport::pressPointerUntilArrived(display, true);
@@ -128,6 +152,76 @@ int resizeThroughTheMenu()
                             document->documentSize().height());
     if (!testsupport::spinUntil([&] { return !sheet->window()->isVisible(); }))
         return childFailure("the sheet stays up after the resize");
+
+    // On the resized picture a blur drawn with its tool blurs what lies under it on the screen.
+    RKEditorView *canvas = controller.editorView();
+    const PaintsOf paints(canvas);
+    const auto chooseTool = [&](int tool) {
+        QAbstractButton *cell = palette->toolButton(tool);
+        if (!cell)
+            return false;
+        click(cell->mapToGlobal(cell->rect().center()));
+        return testsupport::spinUntil([&] { return palette->getActiveToolId() == QString::number(tool); });
+    };
+    const auto drawn = [&](const QString &kind, qsizetype count) {
+        std::shared_ptr<RKDrawableObject> last;
+        testsupport::spinUntil([&] {
+            last = document->annotationContainer()->count() == count
+                       ? document->annotationContainer()->lastObject()
+                       : nullptr;
+            return last && last->className() == kind;
+        });
+        return last;
+    };
+    if (!chooseTool(1010))
+        return childFailure("the blur cell did not choose the blur tool");
+    qsizetype count = document->annotationContainer()->count();
+    dragOnScreen(display, canvasPointOnScreen(canvas, {30, 30}), canvasPointOnScreen(canvas, {110, 100}));
+    const auto blur = drawn(QStringLiteral("RKBlur"), count + 1);
+    if (!blur)
+        return childFailure("the drag with the blur tool added no blur");
+    const QRect inside(canvasPointOnScreen(canvas, {50, 80}), canvasPointOnScreen(canvas, {90, 50}));
+    const QRect outside(canvasPointOnScreen(canvas, {130, 130}), canvasPointOnScreen(canvas, {180, 115}));
+    // Looked at once the canvas has been painted after a click beside (while the blur is dragged the tool
+    // shows it blurred itself, and the screen may still show that).
+    const QPoint beside = canvasPointOnScreen(canvas, {195, 5});
+    int taken = paints.count;
+    click(beside);
+    if (!testsupport::spinUntil(
+            [&] {
+                return paints.shownSince(
+                    taken, [&] { return sharpPixelsIn(shownOnScreen(), inside) < inside.width(); });
+            },
+            5000))
+        return childFailure("the screen shows %d sharp pixels of %d under the new blur",
+                            sharpPixelsIn(shownOnScreen(), inside), inside.width() * inside.height());
+    if (sharpPixelsIn(shownOnScreen(), outside) < outside.width() * outside.height() / 2)
+        return childFailure("the picture beside the blur is not sharp on the screen");
+
+    // A callout drawn with its tool shows its filled body, not only its knobs.
+    if (!chooseTool(2379))
+        return childFailure("the callout cell did not choose the callout tool");
+    count = document->annotationContainer()->count();
+    dragOnScreen(display, canvasPointOnScreen(canvas, {120, 140}), canvasPointOnScreen(canvas, {190, 90}));
+    const auto callout = std::dynamic_pointer_cast<RKCallout>(drawn(QStringLiteral("RKCallout"), count + 1));
+    if (!callout)
+        return childFailure("the drag with the callout tool added no callout");
+    // Beside the middle of the body, where the caret of its text blinks.
+    const QRectF bubble = callout->maxBounds();
+    const QPoint body =
+        canvasPointOnScreen(canvas, bubble.topLeft() + QPointF(bubble.width() / 4, bubble.height() / 2));
+    const QRect bodyArea = QRect(body, QSize(1, 1)).adjusted(-3, -3, 3, 3);
+    // The click beside that ends the edit is painted before the screen is looked at.
+    taken = paints.count;
+    click(beside);
+    if (!testsupport::spinUntil(
+            [&] {
+                return paints.shownSince(taken,
+                                         [&] { return sharpPixelsIn(shownOnScreen(), bodyArea) == 0; });
+            },
+            5000))
+        return childFailure("the callout's body shows the picture's squares on the screen, %d of %d pixels",
+                            sharpPixelsIn(shownOnScreen(), bodyArea), bodyArea.width() * bodyArea.height());
     engine->setActiveDocument(nullptr);
     std::printf("resized through the menu\n");
     return 0;

@@ -325,9 +325,13 @@ void RKResizeDocumentController::resizeDocument()
     }
     if (size == current)
         return;
-    const QImage flat = document->getImageWithType(2);
-    if (!flat.isNull() && document->flatImage().isNull())
-        document->setFlatImage(flat);
+    // The flat picture stands in for the annotations only while the effects are shown: kept with the
+    // tools, it would hide every annotation drawn after the resize.
+    if (document->selectedAction() == 2) {
+        const QImage flat = document->getImageWithType(2);
+        if (!flat.isNull() && document->flatImage().isNull())
+            document->setFlatImage(flat);
+    }
     document->updateThumbnailImage();
     document->clearUndoManager();
     platform::NotificationCenter::defaultCenter().post(kDocumentIsResizedNotification, document.get());
