@@ -1,7 +1,9 @@
-// The callout tool chosen from the palette of the real main window on an X server of the test's own: a
-// cloud is picked in its panel and dragged out, its text typed at once and ended by a click outside; its
-// tail is swung by its knob with the selection tool; a picture kind is dragged out with no text; the
-// document is saved and opened again.
+// The callout tool chosen from the palette of the real main window on an X server of the test's own, with
+// the settings the program starts with (a new annotation stays selected): a square bubble dragged down and
+// a cloud dragged up, each typed into at once and ended by a click outside; the square's text typed into
+// again after a double click; the cloud's tail swung by its knob with the selection tool; a picture kind
+// dragged out with no text; the document saved and opened again.
+#include "Application Controller/EditorOnScreen.h"
 #include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
@@ -38,6 +40,7 @@ QList<std::shared_ptr<RKCallout>> calloutsOf(const RKImageDocument &document)
 
 int drawCallouts()
 {
+    registerTheProgramsSettings();
     const QString display = qEnvironmentVariable("DISPLAY");
     RKEngine *engine = RKEngine::sharedEngine();
 
@@ -125,38 +128,94 @@ int drawCallouts()
                           panel->isVisible();
                });
     };
-    if (!chooseCalloutTool())
-        return testsupport::childFailure("the callout cell did not choose the callout tool with its panel");
-    if (!chooseKind("CloudCallout"))
-        return testsupport::childFailure("the panel has no cloud cell to choose");
-
-    // Dragged out, and the keys go into the new bubble at once.
-    drag({60, 260}, {260, 110});
     RKTextEditorView *typing = canvas->textEditor();
-    if (!testsupport::spinUntil([&] { return typing->isEditing() && calloutsOf(*document).size() == 1; }))
-        return testsupport::childFailure("the drag with the callout tool started no edit in a new callout");
     window.activateWindow();
     if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &window; }))
         return testsupport::childFailure("the main window never had the keyboard");
-    for (uint32_t keysym : {0x68u, 0x69u, 0x20u, 0x79u, 0x6fu, 0x75u})
-        if (!testsupport::pressKeys(display, {keysym}))
-            return testsupport::childFailure("the keys could not be pressed");
+    const auto typeKeys = [&](std::initializer_list<uint32_t> keysyms) {
+        for (uint32_t keysym : keysyms)
+            if (!testsupport::pressKeys(display, {keysym}))
+                return false;
+        return true;
+    };
+    // Dragged out, the keys go into the new bubble at once; a click outside ends the edit, and the bubble
+    // holds the text.
+    const auto drawAndType = [&](const char *kind, QPointF from, QPointF to,
+                                 std::initializer_list<uint32_t> keysyms,
+                                 const QString &typed) -> std::shared_ptr<RKCallout> {
+        if (!chooseCalloutTool() || !chooseKind(kind)) {
+            testsupport::childFailure("the callout panel did not take the kind %s", kind);
+            return nullptr;
+        }
+        const qsizetype before = calloutsOf(*document).size();
+        drag(from, to);
+        if (!testsupport::spinUntil(
+                [&] { return typing->isEditing() && calloutsOf(*document).size() == before + 1; })) {
+            testsupport::childFailure("the drag with the %s callout started no edit in a new callout", kind);
+            return nullptr;
+        }
+        if (!typeKeys(keysyms)) {
+            testsupport::childFailure("the keys could not be pressed");
+            return nullptr;
+        }
+        if (!testsupport::spinUntil([&] { return typing->string() == typed; })) {
+            testsupport::childFailure("the %s callout's text box holds \"%s\"", kind,
+                                      qPrintable(typing->string()));
+            return nullptr;
+        }
+        click({380, 20});
+        const auto made = calloutsOf(*document).back();
+        if (!testsupport::spinUntil([&] { return !typing->isEditing() && made->text() == typed; })) {
+            testsupport::childFailure("a click outside did not end the edit with the text in the %s callout",
+                                      kind);
+            return nullptr;
+        }
+        return made;
+    };
+    // A square one dragged down the screen (from a higher point of the picture to a lower one).
+    const auto square =
+        drawAndType("RectangleCallout", {40, 290}, {150, 220}, {0x6fu, 0x6bu}, QStringLiteral("ok"));
+    if (!square)
+        return 1;
+    // A cloud dragged up the screen.
     const QString typed = QStringLiteral("hi you");
-    if (!testsupport::spinUntil([&] { return typing->string() == typed; }))
-        return testsupport::childFailure("the callout's text box holds \"%s\"", qPrintable(typing->string()));
-    click({380, 20});
-    const auto cloud = calloutsOf(*document).front();
-    if (!testsupport::spinUntil([&] { return !typing->isEditing() && cloud->text() == typed; }))
-        return testsupport::childFailure("a click outside did not end the edit with the text in the callout");
+    const auto cloud =
+        drawAndType("CloudCallout", {60, 60}, {260, 210}, {0x68u, 0x69u, 0x20u, 0x79u, 0x6fu, 0x75u}, typed);
+    if (!cloud)
+        return 1;
     const double slack = 3;
     if (cloud->calloutType() != 4 || std::abs(cloud->location().x() - 160) > slack ||
-        std::abs(cloud->location().y() - 185) > slack || std::abs(cloud->size().width() - 200) > slack ||
-        std::abs(cloud->size().height() + 150) > slack)
+        std::abs(cloud->location().y() - 135) > slack || std::abs(cloud->size().width() - 200) > slack ||
+        std::abs(cloud->size().height() - 150) > slack)
         return testsupport::childFailure("the callout is of kind %d at %g,%g sized %gx%g",
                                          cloud->calloutType(), cloud->location().x(), cloud->location().y(),
                                          cloud->size().width(), cloud->size().height());
 
-    // Selected, its tail swung to the right by its knob; the body stays.
+    // With the selection tool, a double click in the square bubble edits its text again.
+    if (!chooseTool(3001))
+        return testsupport::childFailure("the select cell did not choose the selection tool");
+    const QPoint squareMiddle = onScreen(square->maxBounds().center());
+    moveTo(squareMiddle);
+    testsupport::pressPointerButton(display, 1, true);
+    testsupport::pressPointerButton(display, 1, false);
+    testsupport::pressPointerButton(display, 1, true);
+    testsupport::pressPointerButton(display, 1, false);
+    if (!testsupport::spinUntil(
+            [&] { return typing->isEditing() && typing->string() == QStringLiteral("ok"); }))
+        return testsupport::childFailure("a double click in the square callout did not edit its text");
+    constexpr uint32_t kEndKey = 0xff57;
+    if (!typeKeys({kEndKey, 0x78u}))
+        return testsupport::childFailure("the keys could not be pressed");
+    if (!testsupport::spinUntil([&] { return typing->string() == QStringLiteral("okx"); }))
+        return testsupport::childFailure("after the double click the square's text box holds \"%s\"",
+                                         qPrintable(typing->string()));
+    click({380, 20});
+    if (!testsupport::spinUntil(
+            [&] { return !typing->isEditing() && square->text() == QStringLiteral("okx"); }))
+        return testsupport::childFailure("the square callout holds \"%s\" after its second edit",
+                                         qPrintable(square->text()));
+
+    // Selected, the cloud's tail swung to the right by its knob; the body stays.
     if (!chooseTool(3001))
         return testsupport::childFailure("the select cell did not choose the selection tool");
     click(cloud->maxBounds().center());
@@ -183,7 +242,7 @@ int drawCallouts()
     if (!chooseCalloutTool() || !chooseKind("PowCallout"))
         return testsupport::childFailure("the callout panel did not take the picture kind");
     drag({290, 120}, {380, 30});
-    if (!testsupport::spinUntil([&] { return calloutsOf(*document).size() == 2; }))
+    if (!testsupport::spinUntil([&] { return calloutsOf(*document).size() == 3; }))
         return testsupport::childFailure("the drag with the picture kind added nothing");
     const auto pow = calloutsOf(*document).back();
     if (pow->calloutType() != 7 || typing->isEditing())
@@ -194,10 +253,10 @@ int drawCallouts()
     if (!reopened || !reopened->isLoaded())
         return testsupport::childFailure("the saved document does not open");
     const auto callouts = calloutsOf(*reopened);
-    if (callouts.size() != 2)
+    if (callouts.size() != 3)
         return testsupport::childFailure("%lld callouts came back", qint64(callouts.size()));
-    for (qsizetype i = 0; i < 2; ++i) {
-        const auto &was = i == 0 ? cloud : pow;
+    for (qsizetype i = 0; i < 3; ++i) {
+        const auto &was = i == 0 ? square : i == 1 ? cloud : pow;
         const auto &back = callouts.at(i);
         if (back->calloutType() != was->calloutType() || back->text() != was->text() ||
             back->location() != was->location() || back->size() != was->size() ||

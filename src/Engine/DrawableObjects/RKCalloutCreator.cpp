@@ -8,11 +8,13 @@
 #include "Engine/RKEvent.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKTextEditor.h"
+#include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/GeometryFunctions.h"
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 RKCalloutCreator::RKCalloutCreator(RKObjectCreatorDataSource *dataSource)
     : RKBaseCreator(dataSource), mTextEditor(std::make_shared<RKTextEditor>(dataSource))
@@ -88,10 +90,19 @@ void RKCalloutCreator::mouseUp(const RKEvent &event)
         setPendingObject(nullptr);
         return;
     }
-    // The text is typed at once: the editor opens over the new bubble's body.
+    // The text is typed at once: the editor opens over the new bubble's body. A new bubble that is to
+    // stay selected is selected once its text is in: selected now, it would bring the selection tool,
+    // and that change of tool ends the edit before a key is typed.
     mTextEditor->setDelegate(this);
     mTargetObject = callout;
-    addToDataSource(callout);
+    QVariantMap info = actionInfo();
+    mSelectsWhenTyped = info.take(kSelectAnnotationAfterDrawing).toInt() == 1;
+    if (dataSource())
+        dataSource()->addObject(callout, info);
+    // Taken off the stack meanwhile (another tool chosen), the creator opens no editor: one left on the
+    // stack with nothing to edit would swallow every press.
+    if (!mTargetObject)
+        return;
     if (RKEventManager *stack = owningStack() ? owningStack() : getEventManager()) {
         stack->pushEventHandler(mTextEditor);
         mTextEditor->mouseUp(event);
@@ -100,14 +111,18 @@ void RKCalloutCreator::mouseUp(const RKEvent &event)
 
 void RKCalloutCreator::removeTargetObject()
 {
+    const std::shared_ptr<RKDrawableObject> typed = std::exchange(mTargetObject, nullptr);
     removePendingObject();
-    mTargetObject = nullptr;
+    if (std::exchange(mSelectsWhenTyped, false) && typed && dataSource() &&
+        dataSource()->getAnnotations().contains(typed))
+        dataSource()->setSelection(typed);
 }
 
 void RKCalloutCreator::cleanUpDanglingObject()
 {
     enableUndo();
     mTargetObject = nullptr;
+    mSelectsWhenTyped = false;
     RKBaseCreator::cleanUpDanglingObject();
 }
 

@@ -34,4 +34,6 @@ public:
 private:
     std::shared_ptr<RKTextEditor> mTextEditor;
     std::shared_ptr<RKDrawableObject> mTargetObject;
+    // The new bubble is selected when its edit ends (new annotations stay selected).
+    bool mSelectsWhenTyped = false;
 };
