@@ -13,6 +13,7 @@
 #include "Application Controller/RKLaunchTriggerHandler.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKShareCommands.h"
 #include "Application Controller/RKSingleInstance.h"
 #include "Application Controller/RKWhatsNewController.h"
 #include "Application Controller/RKWindowFrame.h"
@@ -28,6 +29,8 @@
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKBrowserProgress.h"
 #include "Library/Views/RKThumbnailViewController.h"
+#include "NetworkInteraction/RKAccountsManager.h"
+#include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -122,6 +125,7 @@ RKAppController::~RKAppController()
     if (mMainUIController && RKEngine::sharedEngine()->getView() == mMainUIController->editorView())
         RKEngine::sharedEngine()->setView(nullptr);
     mPreferenceController.reset();
+    mShareCommands.reset();
     mMainUIController.reset();
     delete mAppWindow;
     delete mAppMenu;
@@ -208,6 +212,15 @@ void RKAppController::buildMenus()
         [this](const QAction *) { return RKWindowState::isKeyWindowWithoutSheet(mAppWindow); }, 0,
         QKeySequence(Qt::Key_F11));
     mCaptureCommands->installIn(*mMainMenu);
+    mShareCommands = std::make_unique<RKShareCommands>(mMainUIController.get(), mAppWindow,
+                                                       RKShareCommands::Owner{[this](bool sharing) {
+                                                           showPreferenceWindow();
+                                                           if (sharing)
+                                                               preferenceController()->switchToSharingView();
+                                                           else
+                                                               preferenceController()->switchToExportView();
+                                                       }});
+    mShareCommands->installIn(*mMainMenu);
     mAppMenu = mMainMenu->menuBar();
     if (mApplication) {
         mApplication->setInactiveAppMenu(mInactiveAppMenu);
@@ -418,6 +431,10 @@ void RKAppController::handlePostLaunch()
     RKComponentValidator(defaults()).scanForHazardeousComponents();
     installMenu(mAppWindow, mAppMenu);
     displayMainUIElements();
+    // The sharing plug-ins and the accounts, before anything can publish; a plug-in that does not load is
+    // told once, over the window.
+    RKPublishRequestProcessor::sharedRequestProcessor()->loadPluginsIfNotLoaded();
+    RKAccountsManager::sharedAccountsManager()->readPublishAccounts();
     preferenceController();
     RKLoginItemClient::synchronizeHelperLaunchState(defaults(), mLaunchType == RKAppStatus::kFirstLaunch);
     loadLibrary();

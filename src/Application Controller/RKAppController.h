@@ -26,6 +26,7 @@ class RKCaptureCommands;
 class RKEulaController;
 class RKMainMenu;
 class RKMainUIController;
+class RKShareCommands;
 class RKWindowFrame;
 class RKPackageController;
 class RKPreferenceController;
@@ -199,6 +200,7 @@ private:
     std::unique_ptr<RKSingleInstance> mInstance;
     QPointer<PolishedWindow> mAppWindow;
     std::unique_ptr<RKMainUIController> mMainUIController;
+    std::unique_ptr<RKShareCommands> mShareCommands;
     std::unique_ptr<RKMainMenu> mMainMenu;
     std::unique_ptr<RKCaptureCommands> mCaptureCommands;
     std::unique_ptr<RKApplicationCommands> mApplicationCommands;

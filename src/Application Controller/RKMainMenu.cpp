@@ -15,9 +15,9 @@ RKMainMenu::RKMainMenu(QObject *parent) : QObject(parent), mMenuBar(new QMenuBar
     const struct {
         Menu menu;
         const char *title;
-    } menus[] = {{Menu::Ravik, "&Ravik"}, {Menu::File, "&File"},       {Menu::Edit, "&Edit"},
-                 {Menu::View, "&View"},   {Menu::Capture, "&Capture"}, {Menu::Window, "&Window"},
-                 {Menu::Help, "&Help"}};
+    } menus[] = {{Menu::Ravik, "&Ravik"},   {Menu::File, "&File"},       {Menu::Edit, "&Edit"},
+                 {Menu::View, "&View"},     {Menu::Capture, "&Capture"}, {Menu::Share, "&Share"},
+                 {Menu::Window, "&Window"}, {Menu::Help, "&Help"}};
     for (const auto &entry : menus) {
         QMenu *menu = mMenuBar->addMenu(QString::fromUtf8(entry.title));
         menu->setObjectName(QString::fromUtf8(entry.title).remove(QLatin1Char('&')));

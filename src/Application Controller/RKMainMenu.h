@@ -19,7 +19,7 @@ class RKMainMenu : public QObject {
     Q_OBJECT
 
 public:
-    enum class Menu { Ravik, File, Edit, View, Capture, Window, Help };
+    enum class Menu { Ravik, File, Edit, View, Capture, Share, Window, Help };
 
     using Perform = std::function<void(QAction *item)>;
     using Check = std::function<bool(const QAction *item)>;

@@ -389,6 +389,17 @@ int RKMainUIController::selectedDocumentListCount() const
     return int(mActiveBrowserController->selectionIndexes().size());
 }
 
+QList<std::shared_ptr<RKDocument>> RKMainUIController::selectedDocumentListInTheDocumentTray() const
+{
+    QList<std::shared_ptr<RKDocument>> documents;
+    if (!mActiveBrowserController)
+        return documents;
+    for (const int row : mActiveBrowserController->selectionIndexes())
+        if (std::shared_ptr<RKDocument> document = mActiveBrowserController->documentAtIndex(row))
+            documents.append(document);
+    return documents;
+}
+
 QWidget *RKMainUIController::documentViews() const
 {
     return mDocumentViews;

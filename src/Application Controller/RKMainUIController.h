@@ -123,6 +123,8 @@ public:
     bool isApplicationRunningInFullScreen() const override { return false; }
     QWidget *applicationWindow() const override;
     int selectedDocumentListCount() const override;
+    // The documents selected in the library, in selection order.
+    QList<std::shared_ptr<RKDocument>> selectedDocumentListInTheDocumentTray() const;
     void loadDocumentView(const std::shared_ptr<RKDocument> &document) override;
     void unloadDocumentView() override;
     // Renames the shown document to the title typed for it; a refused name is reported.

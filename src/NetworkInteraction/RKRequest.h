@@ -46,12 +46,11 @@ public:
 
 protected:
     void requestCompletedWithStatus(quint64 status);
-
-private:
     bool delegateImplements(RKRequestDelegate::Callback callback) const;
     // A request ends once: a cancel that arrives after the completion (or the reverse) is dropped.
     bool claimEnd() { return !mEnded.exchange(true); }
 
+private:
     mutable QMutex mMutex;
     std::weak_ptr<RKRequestDelegate> mDelegate;
     QVariantMap mRequestInfo;

@@ -111,7 +111,9 @@ protected:
     }
 
     // The program started on the library, with these settings, once it shows the five cells.
-    QProcess *startOnTheFiveCells(const QVariantMap &settings, QByteArray *log)
+    // The program (another install of it) and its environment may be given.
+    QProcess *startOnTheFiveCells(const QVariantMap &settings, QByteArray *log, const QString &program = {},
+                                  const QProcessEnvironment &environment = {})
     {
         platform::UserDefaults defaults(kRavikId);
         for (auto setting = settings.begin(); setting != settings.end(); ++setting)
@@ -119,7 +121,8 @@ protected:
         if (!defaults.synchronize())
             return nullptr;
         QProcess *ravik =
-            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+            start(program.isEmpty() ? QStringLiteral(RAVIK_APPLICATION_PROGRAM) : program, {},
+                  environment.isEmpty() ? mEnvironment : environment, QProcess::SeparateChannels);
         // After the start, without a capture of this run: the five documents, one cell each.
         if (!testsupport::spinUntil([this] { return cellsShown() == 5; }, 60000)) {
             *log += ravik->readAllStandardError();
