@@ -294,11 +294,14 @@ void RKScreenRecordController::setConstraint(QPointF screenPoint)
 
 void RKScreenRecordController::mouseDown(const RKEvent &event)
 {
-    if (isRecording() || !mLayerEngine || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
+    if (isRecording() || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
         return;
     const QPointF point = event.locationInWindow();
-    // A press on the assistant is for its controls; none while its alert asks.
+    // A press on the assistant is for its controls; none while its alert asks. A whole display on its
+    // own has the assistant but no area engine: its clicks count all the same.
     if (mRecordingAssistant && mRecordingAssistant->pressPanelAt(point))
+        return;
+    if (!mLayerEngine)
         return;
     if (mRecordingAssistant &&
         (mRecordingAssistant->pointInRect(point) || mRecordingAssistant->isAlertVisible() ||
@@ -387,12 +390,14 @@ void RKScreenRecordController::checkAndDisplayRecordingAssistant(QPointF point)
 
 void RKScreenRecordController::mouseUp(const RKEvent &event)
 {
-    if (isRecording() || !mLayerEngine || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
+    if (isRecording() || (mRecordingAssistant && mRecordingAssistant->isStartPending()))
         return;
     // The assistant's controls and the start button take their clicks although the overlay holds the
     // pointer.
     if (mRecordingAssistant && (mRecordingAssistant->releasePanelAt(event.locationInWindow()) ||
                                 mRecordingAssistant->clickRecordingPanelAt(event.locationInWindow())))
+        return;
+    if (!mLayerEngine)
         return;
     if (mConstraintHandler)
         mConstraintHandler->mouseUp(event);

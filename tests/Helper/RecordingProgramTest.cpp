@@ -439,58 +439,80 @@ using testsupport::panelAtCorner;
 using testsupport::PanelLayout;
 using testsupport::panelOnScreen;
 
-TEST_F(RecordingProgram, TheAssistantsBoxesAndRecordButtonTakeClicks)
-{
-    // Everything off in the stored options: the clicks turn on both sound sources and a timed stop.
-    storeOptions(0, 0, 1);
-    const QString microphone = QStringLiteral("Record audio from");
-    const QString computerAudio = QStringLiteral("Record computer audio");
-    const QString timedStop = platform::localized(kStopRecordingAutomaticallyText);
-    const QString record = QStringLiteral("Record");
-    PanelLayout folded, unfolded;
-    {
-        RKRecordingAssistant here(nullptr, false);
-        here.putupPanelAtPoint(QPointF(400, 300));
-        folded = layoutOf(here.optionsPanel());
-        auto *box = here.optionsPanel()->findChild<QCheckBox *>();
-        for (QCheckBox *check : here.optionsPanel()->findChildren<QCheckBox *>())
-            if (check->text() == timedStop)
-                box = check;
-        box->click();
-        unfolded = layoutOf(here.optionsPanel());
-    }
-    for (const QString &name : {microphone, computerAudio, timedStop, record})
-        ASSERT_TRUE(folded.controls.contains(name)) << name.toStdString();
-    ASSERT_TRUE(unfolded.controls.contains(QStringLiteral("seconds up")));
+namespace {
 
-    const auto screen = platform::WindowServer::connect(mX->displayName());
-    ASSERT_TRUE(screen);
-    startSelection();
-    dragArea(QPoint(40, 40), QPoint(330, 250));
-    QRect panel;
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return (panel = panelOnScreen(*screen)).size() == folded.size; }, 10000))
-        << panel.width() << "x" << panel.height() << " on the screen, " << folded.size.width() << "x"
-        << folded.size.height() << " built here";
-    const auto clickOn = [&](const PanelLayout &layout, const QString &name) {
-        clickAt(panel.bottomLeft() + QPoint(0, 1) + layout.controls.value(name).center());
-    };
-    clickOn(folded, microphone);
-    clickOn(folded, computerAudio);
-    clickOn(folded, timedStop);
-    // The timed stop's fields fold out above its box: the panel grows upwards.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return (panel = panelOnScreen(*screen)).size() == unfolded.size; }, 10000))
-        << panel.width() << "x" << panel.height();
-    clickOn(unfolded, QStringLiteral("seconds up"));
-    clickOn(unfolded, record);
-    // No Return: the button started it, and the one second set stops it without a word from the link.
-    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
-    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
-    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
-    ASSERT_TRUE(movie);
-    EXPECT_TRUE(movie->isPlayable());
-    EXPECT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
+// The assistant's boxes and its Record button clicked with the pointer moved there by XTest motion, as a
+// mouse (or `xdotool mousemove_relative`) moves it, and nothing typed.
+class AssistantClicks : public RecordingProgram {
+protected:
+    // Everything off in the stored options: the clicks turn on both sound sources and a timed stop of one
+    // second, then start the recording, which the timed stop ends without a word from the link.
+    void clickBoxesThenRecord(int kind)
+    {
+        storeOptions(0, 0, 1);
+        const QString microphone = QStringLiteral("Record audio from");
+        const QString computerAudio = QStringLiteral("Record computer audio");
+        const QString timedStop = platform::localized(kStopRecordingAutomaticallyText);
+        const QString record = QStringLiteral("Record");
+        PanelLayout folded, unfolded;
+        {
+            RKRecordingAssistant here(nullptr, false);
+            here.putupPanelAtPoint(QPointF(400, 300));
+            folded = layoutOf(here.optionsPanel());
+            auto *box = here.optionsPanel()->findChild<QCheckBox *>();
+            for (QCheckBox *check : here.optionsPanel()->findChildren<QCheckBox *>())
+                if (check->text() == timedStop)
+                    box = check;
+            box->click();
+            unfolded = layoutOf(here.optionsPanel());
+        }
+        for (const QString &name : {microphone, computerAudio, timedStop, record})
+            ASSERT_TRUE(folded.controls.contains(name)) << name.toStdString();
+        ASSERT_TRUE(unfolded.controls.contains(QStringLiteral("seconds up")));
+
+        const auto screen = platform::WindowServer::connect(mX->displayName());
+        ASSERT_TRUE(screen);
+        startSelection(kind);
+        // An area is dragged out first; a whole display (one alone) has its assistant at once.
+        if (kind == 9)
+            dragArea(QPoint(40, 40), QPoint(330, 250));
+        QRect panel;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return (panel = panelOnScreen(*screen)).size() == folded.size; }, 10000))
+            << panel.width() << "x" << panel.height() << " on the screen, " << folded.size.width() << "x"
+            << folded.size.height() << " built here";
+        const auto clickOn = [&](const PanelLayout &layout, const QString &name) {
+            clickAt(panel.bottomLeft() + QPoint(0, 1) + layout.controls.value(name).center());
+        };
+        clickOn(folded, microphone);
+        clickOn(folded, computerAudio);
+        clickOn(folded, timedStop);
+        // The timed stop's fields fold out above its box: the panel grows upwards.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return (panel = panelOnScreen(*screen)).size() == unfolded.size; }, 10000))
+            << panel.width() << "x" << panel.height();
+        clickOn(unfolded, QStringLiteral("seconds up"));
+        clickOn(unfolded, record);
+        // No Return: the button started it, and the one second set stops it.
+        ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+        ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+        auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+        ASSERT_TRUE(movie);
+        EXPECT_TRUE(movie->isPlayable());
+        EXPECT_EQ(movie->tracks().size(), 3); // the picture, the microphone, the computer's sound
+    }
+};
+
+} // namespace
+
+TEST_F(AssistantClicks, TheAreaAssistantsBoxesAndRecordButtonTakeClicks)
+{
+    clickBoxesThenRecord(9);
+}
+
+TEST_F(AssistantClicks, TheWholeDisplayAssistantsBoxesAndRecordButtonTakeClicks)
+{
+    clickBoxesThenRecord(8);
 }
 
 // A second microphone to choose, there before the helper starts.
