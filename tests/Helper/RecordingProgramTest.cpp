@@ -515,6 +515,34 @@ TEST_F(AssistantClicks, TheWholeDisplayAssistantsBoxesAndRecordButtonTakeClicks)
     clickBoxesThenRecord(8);
 }
 
+TEST_F(RecordingProgram, AnAreaDraggedWithAWarpedPointerIsTheAreaRecorded)
+{
+    storeOptions(0, 0, 0);
+    startSelection();
+    // The pointer put in place by warps, as `xdotool mousemove` puts it, pressed and released with the
+    // button: the area is what lies between, not a point.
+    const auto rest = [] { testsupport::spinUntil([] { return false; }, 200); };
+    mX->warpPointer(QPoint(40, 40));
+    rest();
+    mX->pressButton(1, true);
+    rest();
+    for (int step = 1; step <= 5; ++step) {
+        mX->warpPointer(QPoint(40, 40) + QPoint(290, 210) * step / 5);
+        rest();
+    }
+    mX->pressButton(1, false);
+    ASSERT_TRUE(assistantShown()) << "no area was taken from the drag";
+    press(kReturnKey);
+    ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
+    testsupport::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
+    ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
+    auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
+    ASSERT_TRUE(movie);
+    ASSERT_FALSE(movie->tracks().empty());
+    EXPECT_EQ(movie->tracks()[0].size, QSize(290, 210));
+}
+
 // A second microphone to choose, there before the helper starts.
 class RecordingProgramWithTwoMicrophones : public RecordingProgram {
 protected:

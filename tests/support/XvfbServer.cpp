@@ -343,6 +343,14 @@ void XvfbServer::movePointer(QPoint rootPoint)
     sync();
 }
 
+void XvfbServer::warpPointer(QPoint rootPoint)
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+    xcb_warp_pointer(mConnection, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(rootPoint.x()),
+                     int16_t(rootPoint.y()));
+    sync();
+}
+
 void XvfbServer::pressButton(int button, bool press)
 {
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;

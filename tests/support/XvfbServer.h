@@ -59,6 +59,9 @@ public:
     // other clients show, seen without taking anything from them.
     QList<std::pair<uint32_t, QRect>> viewableTopLevelWindows() const;
     void movePointer(QPoint rootPoint);
+    // Puts the pointer there without any device moving it, as `xdotool mousemove` does (a warp): the
+    // server makes no raw motion event of it, while XTest motion (movePointer) makes one as a mouse does.
+    void warpPointer(QPoint rootPoint);
     // Synthetic input through XTest, as a user's would arrive.
     void pressButton(int button, bool press);
     void pressKey(int keycode, bool press);

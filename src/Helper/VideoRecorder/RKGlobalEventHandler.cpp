@@ -111,6 +111,10 @@ void RKGlobalEventHandler::addObserver(RKCaptureWindowDelegate *observer, uint64
         qCWarning(lcGlobalEvents) << "no input monitor: the capture hears only its own windows";
         return;
     }
+    // The crosshair, the highlighted window and a drag follow the pointer wherever it is put, also by a
+    // warp, which no device reports.
+    if (eventMask & (kMouseMovedMask | kLeftMouseDraggedMask))
+        mMonitor->setFollowsPointerPosition(true);
     mDelivering = std::make_shared<bool>(true);
     const std::weak_ptr<bool> delivering = mDelivering;
     mMonitor->setHandler([this, observer, eventMask, delivering](const InputEvent &input) {

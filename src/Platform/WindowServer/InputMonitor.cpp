@@ -5,6 +5,7 @@
 #include "Platform/WindowServer/XcbConnection.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
@@ -98,6 +99,45 @@ InputMonitor::~InputMonitor()
         xcb_key_symbols_free(static_cast<xcb_key_symbols_t *>(mKeySymbols));
 }
 
+void InputMonitor::setFollowsPointerPosition(bool follows)
+{
+    if (!follows) {
+        delete std::exchange(mPointerTimer, nullptr);
+        return;
+    }
+    if (mPointerTimer)
+        return;
+    constexpr int kPointerLookIntervalMs = 16;
+    mPointerTimer = new QTimer(this);
+    mPointerTimer->setInterval(kPointerLookIntervalMs);
+    connect(mPointerTimer, &QTimer::timeout, this, [this] {
+        XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+            mServer->connection().raw(),
+            xcb_query_pointer(mServer->connection().raw(), mServer->connection().root()), nullptr));
+        if (pointer)
+            followPointer(mServer->geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y)),
+                          mLastTime);
+    });
+    mPointerTimer->start();
+}
+
+void InputMonitor::followPointer(QPointF location, uint32_t time)
+{
+    if (!mHasLocation) {
+        mHasLocation = true;
+        mLastLocation = location;
+        return;
+    }
+    if (location == mLastLocation)
+        return;
+    InputEvent moved;
+    moved.type = mButtonsDown ? InputEvent::Type::MouseDragged : InputEvent::Type::MouseMoved;
+    moved.button = (mButtonsDown & 2) ? 1 : (mButtonsDown & 8) ? 3 : (mButtonsDown & 4) ? 2 : 0;
+    moved.location = location;
+    moved.time = time;
+    deliver(moved);
+}
+
 void InputMonitor::dispatchPending()
 {
     xcb_connection_t *c = mConnection->raw();
@@ -123,6 +163,10 @@ void InputMonitor::handle(const void *data)
         xcb_query_pointer(mServer->connection().raw(), mServer->connection().root()), nullptr));
     if (pointer)
         event.location = mServer->geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y));
+    // A warp since the last event comes first: a press then lands where the pointer was moved to, and a
+    // drag reaches the place of its release.
+    if (mPointerTimer && pointer && generic->event_type != XCB_INPUT_RAW_MOTION)
+        followPointer(event.location, event.time);
     switch (generic->event_type) {
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
@@ -144,6 +188,9 @@ void InputMonitor::handle(const void *data)
         break;
     }
     case XCB_INPUT_RAW_MOTION:
+        // Already reported by a look at the pointer's place.
+        if (mPointerTimer && mHasLocation && event.location == mLastLocation)
+            return;
         event.type = mButtonsDown ? InputEvent::Type::MouseDragged : InputEvent::Type::MouseMoved;
         event.button = (mButtonsDown & 2) ? 1 : (mButtonsDown & 8) ? 3 : (mButtonsDown & 4) ? 2 : 0;
         break;
@@ -168,7 +215,15 @@ void InputMonitor::handle(const void *data)
     default:
         return;
     }
+    deliver(event);
+}
+
+void InputMonitor::deliver(InputEvent event)
+{
     event.modifiers = mModifiers;
+    mHasLocation = true;
+    mLastLocation = event.location;
+    mLastTime = event.time;
     // Called through a copy: what the handler does may handle events again and set another handler,
     // which must not destroy the one still running.
     if (const std::function<void(const InputEvent &)> handler = mHandler)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace platform {
 
@@ -46,12 +47,21 @@ public:
 
     void setHandler(std::function<void(const InputEvent &)> handler) { mHandler = std::move(handler); }
 
+    // Reports the pointer's moves also when no device moved it: a warp (xdotool mousemove, remote
+    // control, accessibility tools) makes no raw event. The pointer's place is then looked at about 60
+    // times a second, and before each button event, and a change is reported as a move (or a drag while
+    // a button is down).
+    void setFollowsPointerPosition(bool follows);
+
     // Hands over what the server has sent so far (the socket notifier does this by itself).
     void dispatchPending();
 
 private:
     InputMonitor() = default;
     void handle(const void *event);
+    void deliver(InputEvent event);
+    // A move to where the pointer is now, when that is not where the last event left it.
+    void followPointer(QPointF location, uint32_t time);
 
     std::shared_ptr<WindowServer> mServer;
     std::unique_ptr<XcbConnection> mConnection;
@@ -61,6 +71,10 @@ private:
     uint32_t mButtonsDown = 0;
     uint32_t mModifiers = 0;
     std::map<uint32_t, std::array<bool, 2>> mModifierKeysDown;
+    QTimer *mPointerTimer = nullptr;
+    bool mHasLocation = false;
+    QPointF mLastLocation;
+    uint32_t mLastTime = 0;
     std::function<void(const InputEvent &)> mHandler;
 };
 

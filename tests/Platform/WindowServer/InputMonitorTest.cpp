@@ -99,3 +99,46 @@ TEST_F(InputMonitorTest, KeysAndModifiersArriveOnceEvenDuringAGrab)
     EXPECT_EQ(events[3].type, Type::FlagsChanged);
     mX->ungrabKeyboard();
 }
+
+// A pointer put somewhere by a warp, as `xdotool mousemove` or a remote-control tool puts it: no device
+// moved, so no raw event says so, and yet the place is where the pointer is.
+TEST_F(InputMonitorTest, APointerWarpedThereIsFollowedAndADragWithWarpsReachesItsEnd)
+{
+    mMonitor->setFollowsPointerPosition(true);
+    mX->movePointer(QPoint(10, 10));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mEvents.empty(); }, 3000));
+    mEvents.clear();
+
+    mX->warpPointer(QPoint(300, 200));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !mEvents.empty() && mEvents.back().location == QPointF(300, 200); }, 3000));
+    EXPECT_EQ(mEvents.back().type, Type::MouseMoved);
+    mEvents.clear();
+
+    // Pressed where it was warped to; warped on with the button down and released there at once, so that
+    // no look at the pointer's place need fall between the warp and the release.
+    const auto arrived = [&](Type type) {
+        return testsupport::spinUntil(
+            [&] { return std::ranges::any_of(mEvents, [&](const InputEvent &e) { return e.type == type; }); },
+            3000);
+    };
+    mX->warpPointer(QPoint(100, 100));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !mEvents.empty() && mEvents.back().location == QPointF(100, 100); }, 3000));
+    mX->pressButton(1, true);
+    ASSERT_TRUE(arrived(Type::MouseDown));
+    mX->warpPointer(QPoint(400, 350));
+    mX->pressButton(1, false);
+    ASSERT_TRUE(arrived(Type::MouseUp));
+    const auto down =
+        std::ranges::find_if(mEvents, [](const InputEvent &e) { return e.type == Type::MouseDown; });
+    ASSERT_NE(down, mEvents.end());
+    EXPECT_EQ(down->location, QPointF(100, 100));
+    const auto dragged = std::ranges::find_if(
+        down, mEvents.end(), [](const InputEvent &e) { return e.type == Type::MouseDragged; });
+    ASSERT_NE(dragged, mEvents.end()) << "no drag between the press and the release";
+    EXPECT_EQ(dragged->location, QPointF(400, 350));
+    EXPECT_EQ(dragged->button, 1);
+    EXPECT_EQ(mEvents.back().type, Type::MouseUp);
+    EXPECT_EQ(mEvents.back().location, QPointF(400, 350));
+}
