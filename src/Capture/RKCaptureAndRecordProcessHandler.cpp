@@ -29,6 +29,8 @@
 #include <QImageReader>
 #include <QMutex>
 
+#include <utility>
+
 namespace P = RKCaptureAndRecordProtocol;
 namespace O = RKCaptureProcessOwner;
 
@@ -541,6 +543,8 @@ void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
     } else {
         const bool fromOutside =
             mDelegate && (!mDelegate->isApplicationWindowVisible() || !mDelegate->isApplicationActive());
+        if (mDelegate && mDelegate->isApplicationWindowVisible())
+            mWindowHiddenForCapture = true;
         if (mDelegate)
             mDelegate->orderOutApplicationWindow();
         center.post(MainWindowDidHideNotification, this);
@@ -662,7 +666,12 @@ void RKCaptureAndRecordProcessHandler::showApplicationWindow()
 {
     const bool showAfterCapture = defaults().integerForKey(kShowRavikAfterCapture) == 1;
     const bool fullScreen = mDelegate && mDelegate->isApplicationRunningInFullScreen();
-    if (showAfterCapture && mDelegate && !(mDelegate->isApplicationWindowVisible() && !fullScreen)) {
+    // A window the capture hid comes back whatever the setting says: without a tray to click there
+    // would be no way back to it.
+    const bool hidden = std::exchange(mWindowHiddenForCapture, false) && mDelegate &&
+                        !mDelegate->isApplicationWindowVisible();
+    if ((showAfterCapture || hidden) && mDelegate &&
+        !(mDelegate->isApplicationWindowVisible() && !fullScreen)) {
         mDelegate->showRavik();
         if (!fullScreen)
             mDelegate->updateFirstResponder();

@@ -144,6 +144,8 @@ private:
     std::shared_ptr<platform::IpcConnection> m_Proxy;
     RKCaptureProcessHandlerDelegate *mDelegate = nullptr;
     bool mPreferenceWindowWasVisible = false;
+    // The main window was on the screen and a capture hid it: the capture's end brings it back.
+    bool mWindowHiddenForCapture = false;
     int32_t mLastCaptureMode = -2;
     bool mOtionKeyIsPressed = false;
     QString mRecordingMoviePath; // where the last recording asked for writes its movie

@@ -142,11 +142,17 @@ void RKCaptureAndRecordProcessHandler::stopAfterInitiatingTermination()
 
 void RKCaptureAndRecordProcessHandler::showWindowsAfterRecording()
 {
-    if (defaults().integerForKey(kShowRavikAfterCapture) != 1)
+    RKWindowPool *pool = RKWindowPool::sharedWindowPool();
+    // The windows the recording hid come back whatever the setting says: without a tray to click there
+    // would be no way back to them.
+    if (defaults().integerForKey(kShowRavikAfterCapture) != 1) {
+        if (pool->windowsHidden())
+            pool->unHideAllWindows();
         return;
+    }
     if (mDelegate)
         mDelegate->activateApplication();
-    RKWindowPool::sharedWindowPool()->unHideAllWindows();
+    pool->unHideAllWindows();
     auto &center = platform::NotificationCenter::defaultCenter();
     center.post(MainWindowDidUnHideNotification, this);
     center.post(MainWindowDidUnHideNotificationForPreference, this);

@@ -13,6 +13,7 @@
 #include "Helper/RKMultipleScreenCapture.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/WindowServer/InputMonitor.h"
 #include "Platform/WindowServer/WindowLevels.h"
 
 #include <QApplication>
@@ -35,6 +36,27 @@ RKMenuCapture::RKMenuCapture(RKCaptureController *controller) : mController(cont
 }
 
 RKMenuCapture::~RKMenuCapture() = default;
+
+void RKMenuCapture::listenForEscapeWhileArmed()
+{
+    if (mArmedKeys)
+        return;
+    mArmedKeys = platform::InputMonitor::create();
+    if (!mArmedKeys)
+        return;
+    constexpr uint32_t kEscapeKeysym = 0xff1b;
+    mArmedKeys->setHandler([this](const platform::InputEvent &event) {
+        if (mState == 0 && event.type == platform::InputEvent::Type::KeyDown && event.keysym == kEscapeKeysym)
+            cancel();
+    });
+}
+
+void RKMenuCapture::stopListeningForEscape()
+{
+    // Often from inside the monitor's own delivery (the Escape itself): it goes once that has returned.
+    if (mArmedKeys)
+        mArmedKeys.release()->deleteLater();
+}
 
 bool RKMenuCapture::answers(Operation operation) const
 {
@@ -61,6 +83,7 @@ void RKMenuCapture::performCaptureForMode(int32_t)
 {
     mMenuOrigin = QPointF(0, 0);
     mController->animateMenuCapturePanel();
+    listenForEscapeWhileArmed();
 }
 
 void RKMenuCapture::continueCapture()
@@ -337,6 +360,8 @@ void RKMenuCapture::cancel()
 
 void RKMenuCapture::resetProcess()
 {
+    // Another capture takes over: an armed menu capture no longer listens for its Escape.
+    stopListeningForEscape();
     if (mState == 1)
         resetMenuCapture();
 }
@@ -363,6 +388,7 @@ void RKMenuCapture::undoHighlighting()
 
 void RKMenuCapture::resetMenuCapture()
 {
+    stopListeningForEscape();
     undoHighlighting();
     RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kStillCaptureStatus);
 }

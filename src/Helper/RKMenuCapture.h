@@ -10,9 +10,14 @@
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class RKCaptureController;
+
+namespace platform {
+class InputMonitor;
+}
 
 // The key of the highlighted menu title among the menu rectangles.
 inline const QString kMenuTitleKey = QStringLiteral("key");
@@ -83,6 +88,10 @@ public:
 private:
     QRectF menuUnion() const;
     void redisplay();
+    // While armed, nothing of the helper's holds the keyboard: Escape is heard among everyone's keys and
+    // gives the capture up, so that what was hidden for it comes back.
+    void listenForEscapeWhileArmed();
+    void stopListeningForEscape();
 
     RKCaptureController *mController; // not owned: it owns the tool
     QMap<QString, QRectF> mMenuDict;
@@ -93,4 +102,5 @@ private:
     RKCursorController mCursorManager;
     RKMultipleScreenCaptureUtility mMultipleScreenUtility;
     QPointF mMenuOrigin;
+    std::unique_ptr<platform::InputMonitor> mArmedKeys;
 };

@@ -298,3 +298,33 @@ TEST_F(FullScreenCaptureProgram, ASingleDisplayIsCapturedAtOnce)
     ASSERT_EQ(picture.size(), QSize(1024, 768));
     EXPECT_EQ(picture.pixel(512, 384), kMainColour);
 }
+
+// The menu capture asked for from the main application's own window, which hides itself for it: the tool
+// waits, armed, for a menu to be opened; Escape pressed then gives the capture up, so that the main
+// application shows its window again instead of leaving it hidden.
+TEST_F(FullScreenCaptureProgram, EscapeGivesUpAnArmedMenuCapture)
+{
+    mX = testsupport::XvfbServer::start({QSize(1024, 768), true});
+    ASSERT_TRUE(mX);
+    fill(QRect(0, 0, 1024, 768), kMainColour);
+    linkHelper();
+    QList<uint32_t> before;
+    for (const auto &[window, frame] : mX->viewableTopLevelWindows())
+        before.append(window);
+    ASSERT_TRUE(mHelper->call(P::startCaptureWithId, {7, QVariantMap{{kPlayClickSound, 0}}}).ok);
+    // Armed: its hint stands on the screen, and nothing of the helper's holds the keyboard.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            for (const auto &[window, frame] : mX->viewableTopLevelWindows())
+                if (!before.contains(window))
+                    return true;
+            return false;
+        },
+        20000))
+        << "no hint came up";
+    ASSERT_TRUE(othersCanGrab());
+    press(kXEscape);
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !owner.callsOf(O::captureDidCancelled).isEmpty(); }, 20000));
+    EXPECT_TRUE(owner.callsOf(O::captureDidEndWithInfo).isEmpty());
+}

@@ -26,6 +26,8 @@ public:
 
     void hideAllWindows();
     void unHideAllWindows();
+    // Whether the windows are hidden (for a recording) and not shown again yet.
+    bool windowsHidden() const { return mWindowsHidden; }
     // Forgets the window when it is tracked and not visible; works while paused too.
     void removeWindow(QWidget *window);
     void setPaused(bool paused) { mIsPaused = paused; }
