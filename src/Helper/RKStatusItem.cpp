@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <utility>
@@ -341,9 +342,16 @@ void RKStatusItem::refresh()
 
 void RKStatusItem::showSpotlight()
 {
+    // The callout points at the item: without a tray that shows it there is nothing to point at, and a
+    // balloon in a corner of the screen would point at empty space.
+    const QRect tray = mTray && QSystemTrayIcon::isSystemTrayAvailable() ? mTray->geometry() : QRect();
+    if (tray.isEmpty())
+        return;
     mSpotlight = std::make_unique<StatusSpotlightController>();
-    const QRect tray = mTray ? mTray->geometry() : QRect();
-    mSpotlight->showSpotlightAtPoint(QPoint(tray.x(), tray.y() + tray.height() / 2));
+    const QScreen *screen = QGuiApplication::screenAt(tray.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    mSpotlight->showSpotlightPointingAt(tray, screen ? screen->geometry() : tray);
 }
 
 QRect RKStatusItem::geometry() const

@@ -3,10 +3,12 @@
 #include "Platform/Foundation/Localization.h"
 
 #include <QLocale>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int kFadeMs = 1000;
@@ -60,6 +62,19 @@ void StatusSpotlightController::showSpotlightAtPoint(QPoint topLeft)
     mAutoDisposeTimer->start(kShowMs);
 }
 
+void StatusSpotlightController::showSpotlightPointingAt(QRect item, QRect screen)
+{
+    constexpr int kPointHalf = 10;
+    constexpr int kCorner = 12;
+    const QPoint centre = item.center();
+    mPointsDown = centre.y() > screen.center().y();
+    const int x = std::clamp(centre.x() - mPointX, screen.left(),
+                             std::max(screen.left(), screen.right() + 1 - width()));
+    mPointX = std::clamp(centre.x() - x, kCorner + kPointHalf, width() - kCorner - kPointHalf);
+    const int y = mPointsDown ? item.top() - height() : item.bottom() + 1;
+    showSpotlightAtPoint(QPoint(x, y));
+}
+
 void StatusSpotlightController::closeSpotlight()
 {
     if (mAutoDisposeTimer)
@@ -76,19 +91,22 @@ void StatusSpotlightController::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // A rounded bubble with a point towards the tray item, in place of the three callout pictures.
+    // The point on the edge towards the item: the top one for an item above, the bottom one below.
+    const double top = mPointsDown ? 0.5 : 10.5;
     QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(0.5, 10.5, width() - 1, height() - 11), 12, 12);
+    bubble.addRoundedRect(QRectF(0.5, top, width() - 1, height() - 11), 12, 12);
     QPainterPath point;
-    point.moveTo(20, 11);
-    point.lineTo(30, 0);
-    point.lineTo(40, 11);
+    const double edge = mPointsDown ? height() - 11 : 11;
+    point.moveTo(mPointX - 10, edge);
+    point.lineTo(mPointX, mPointsDown ? height() : 0);
+    point.lineTo(mPointX + 10, edge);
     point.closeSubpath();
     painter.setPen(QColor(200, 200, 200));
     painter.setBrush(QColor(255, 255, 255, 240));
     painter.drawPath(bubble.united(point));
     painter.setFont(calloutFont());
     painter.setPen(QColor::fromRgbF(0.294f, 0.156f, 0.39f, 1.0f));
-    painter.drawText(QRect(0, 10, width(), height() - 10), Qt::AlignCenter,
+    painter.drawText(QRect(0, mPointsDown ? 0 : 10, width(), height() - 10), Qt::AlignCenter,
                      platform::localized(QStringLiteral("Start_Capturing")));
 }
 

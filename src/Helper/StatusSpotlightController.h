@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 class QTimer;
@@ -15,6 +16,10 @@ public:
     ~StatusSpotlightController() override;
 
     void showSpotlightAtPoint(QPoint topLeft);
+    // Beside the item (desktop coordinates) on the screen's side where there is room, below it for a tray
+    // in the upper half, else above, its point towards the item's centre and never over the item, which
+    // a person is invited to click.
+    void showSpotlightPointingAt(QRect item, QRect screen);
     void closeSpotlight();
     bool wasShown() const { return mAutoDisposeTimer != nullptr; }
 
@@ -27,4 +32,7 @@ protected:
 
 private:
     QTimer *mAutoDisposeTimer = nullptr;
+    // Where the point stands along the edge, and on which edge.
+    int mPointX = 30;
+    bool mPointsDown = false;
 };

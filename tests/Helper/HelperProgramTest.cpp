@@ -5,8 +5,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "support/FakeOwner.h"
+#include "support/KeyboardPresser.h"
 #include "support/LinkTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TrayHost.h"
+#include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -159,4 +162,46 @@ TEST_F(HelperProgram, TerminationBySignalSavesWhatWasPushed)
     qputenv("RAVIK_DEFAULTS_DIR", mSettings.path().toUtf8());
     platform::UserDefaults saved(QStringLiteral("com.brightfold.RavikCapture"));
     EXPECT_EQ(saved.objectForKey(kHelperCaptureProperties).toMap().value(kCountDowntimer).toLongLong(), 7);
+}
+
+// The first connection ever on a desktop with a tray: the callout that invites a click on the tray item
+// stands beside it, not over it, and the item's menu opens at the first click, as a person gives it.
+TEST_F(HelperProgram, AtTheFirstConnectionTheTrayItemsMenuOpensAtTheFirstClick)
+{
+    auto x = testsupport::XvfbServer::start({QSize(1024, 768), true});
+    ASSERT_TRUE(x);
+    auto tray = testsupport::TrayHost::start(x->displayName());
+    ASSERT_TRUE(tray);
+    owner.answers.insert(O::statusMenuIRequired, true);
+    owner.answers.insert(O::validateMenuItem, true);
+    startHelper(x->displayName());
+    auto helper = connectToHelper();
+    ASSERT_TRUE(helper);
+    QList<uint32_t> before;
+    for (const auto &[window, frame] : x->viewableTopLevelWindows())
+        before.append(window);
+    ASSERT_TRUE(helper->call(P::parentAppDidLaunch).ok);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return tray->firstIconShown(); }, 30000));
+    // The callout is up (a window lower than a menu) before the person clicks.
+    QRect callout;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            for (const auto &[window, frame] : x->viewableTopLevelWindows())
+                if (!before.contains(window) && frame.height() < 100)
+                    callout = frame;
+            return !callout.isEmpty();
+        },
+        20000))
+        << "no callout at the first connection";
+    const QPoint icon = tray->firstIconCentre();
+    EXPECT_FALSE(callout.contains(icon)) << "the callout covers the item";
+    EXPECT_LE(std::abs(callout.center().x() - icon.x()), callout.width() / 2);
+
+    const auto menuIsUp = testsupport::menuOpenedSince(*x);
+    ASSERT_TRUE(testsupport::movePointerTo(x->displayName(), icon));
+    ASSERT_TRUE(testsupport::pressPointerButton(x->displayName(), 3, true));
+    ASSERT_TRUE(testsupport::pressPointerButton(x->displayName(), 3, false));
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*x); }, 20000))
+        << "one click on the tray item opened no menu";
 }

@@ -5,6 +5,7 @@
 #include "Global Declarations/RKSystem.h"
 #include "Helper/CaptureAppDelegate.h"
 #include "Helper/RKStatusItem.h"
+#include "Helper/StatusSpotlightController.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -408,4 +409,19 @@ TEST_F(HelperStatusItem, ARecordingErrorWithoutTheMainApplicationReachesTheUser)
     EXPECT_EQ(reports[0].message, platform::localized(QStringLiteral("MovieDiskFullErrorMessage")));
     EXPECT_EQ(reports[1].title, platform::localized(QStringLiteral("MovieErrorTitle")));
     EXPECT_TRUE(reports[1].message.contains(QStringLiteral("-1"))) << reports[1].message.toStdString();
+}
+
+TEST_F(HelperStatusItem, TheFirstConnectionsCalloutWaitsForATrayToPointAt)
+{
+    // This desktop shows no tray: the callout has no item to point at, and no balloon comes up.
+    ASSERT_TRUE(item->isShown());
+    item->showSpotlight();
+    const auto balloonUp = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->inherits("StatusSpotlightController"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(balloonUp());
+    EXPECT_FALSE(item->spotlight() && item->spotlight()->isVisible());
 }
