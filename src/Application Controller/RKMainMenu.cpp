@@ -1,5 +1,7 @@
 #include "Application Controller/RKMainMenu.h"
 
+#include "Preferences/RKKeyNames.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -168,7 +170,23 @@ void RKMainMenu::setTag(QAction *item, int tag)
 
 QString RKMainMenu::shownKeys(const QKeySequence &keys)
 {
-    QString text = keys.toString(QKeySequence::PortableText);
-    text.replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
-    return text;
+    if (keys.isEmpty())
+        return {};
+    // The modifiers in this desktop's order and words, as the tray menu and the preferences show them
+    // (Qt's own text puts Meta first); the key itself in Qt's words.
+    const QKeyCombination combination = keys[0];
+    const Qt::KeyboardModifiers held = combination.keyboardModifiers();
+    qint64 modifiers = 0;
+    if (held & Qt::ControlModifier)
+        modifiers |= RKKeyNames::kControlKeyMask;
+    if (held & Qt::AltModifier)
+        modifiers |= RKKeyNames::kOptionKeyMask;
+    if (held & Qt::ShiftModifier)
+        modifiers |= RKKeyNames::kShiftKeyMask;
+    if (held & Qt::MetaModifier)
+        modifiers |= RKKeyNames::kCommandKeyMask;
+    const QString named = RKKeyNames::shownShortcut(RKKeyNames::stringForModifiers(modifiers),
+                                                    RKKeyNames::KeyPlace::GlobalHotKey);
+    const QString key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+    return named.isEmpty() ? key : named + u'+' + key;
 }

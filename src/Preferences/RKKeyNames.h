@@ -12,7 +12,10 @@
 namespace RKKeyNames {
 
 inline constexpr qint64 kFunctionKeyMask = 0x800000;
+inline constexpr qint64 kShiftKeyMask = 0x20000;
+inline constexpr qint64 kControlKeyMask = 0x40000;
 inline constexpr qint64 kOptionKeyMask = 0x80000;
+inline constexpr qint64 kCommandKeyMask = 0x100000;
 // The display string of an action without a shortcut.
 inline const QString kNoShortcutString = QStringLiteral("---");
 

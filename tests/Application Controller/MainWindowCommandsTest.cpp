@@ -64,8 +64,11 @@ TEST(MainMenu, KeysAreShownWithThisDesktopsNames)
         QKeySequence keys;
         const char *shown;
     } cases[] = {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "Ctrl+Shift+Z"},
-                 {QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_3), "Super+Shift+3"},
-                 {QKeySequence(Qt::ALT | Qt::META | Qt::Key_4), "Super+Alt+4"},
+                 // The global hot keys in the order the tray menu and the preferences write them.
+                 {QKeySequence(Qt::META | Qt::CTRL | Qt::Key_3), "Ctrl+Super+3"},
+                 {QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_3), "Shift+Super+3"},
+                 {QKeySequence(Qt::ALT | Qt::META | Qt::Key_4), "Alt+Super+4"},
+                 {QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Escape), "Shift+Super+Esc"},
                  {QKeySequence(Qt::Key_Delete), "Del"}};
     for (const auto &c : cases)
         EXPECT_EQ(RKMainMenu::shownKeys(c.keys), QString::fromUtf8(c.shown));
