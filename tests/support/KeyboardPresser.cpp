@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms)
+bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms, KeyRelease release)
 {
     xcb_connection_t *connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
     if (!connection || xcb_connection_has_error(connection))
@@ -28,8 +28,12 @@ bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysy
     if (found) {
         for (xcb_keycode_t code : codes)
             xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-            xcb_test_fake_input(connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (release == KeyRelease::InPressOrder)
+            for (xcb_keycode_t code : codes)
+                xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        else
+            for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+                xcb_test_fake_input(connection, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
     xcb_key_symbols_free(symbols);

@@ -9,8 +9,13 @@
 // them.
 namespace testsupport {
 
-// Presses the keys (X keysyms) in order and releases them in reverse; answers whether every key exists.
-bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms);
+// How a chord of keys is let go: last pressed first, as most hands do, or in the order pressed, as
+// `xdotool key ctrl+super+3` does (the modifiers go up while the last key is still down).
+enum class KeyRelease { Reverse, InPressOrder };
+
+// Presses the keys (X keysyms) in order and releases them as told; answers whether every key exists.
+bool pressKeys(const QString &displayName, std::initializer_list<uint32_t> keysyms,
+               KeyRelease release = KeyRelease::Reverse);
 
 // Gives each keysym a key code of its own that had none (an emoji, a combining accent), so that pressKeys
 // can press it; before a program connects, so that it reads the keyboard with them.

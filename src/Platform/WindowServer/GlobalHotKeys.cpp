@@ -231,6 +231,18 @@ int GlobalHotKeys::idFor(uint8_t keycode, uint16_t modifiers) const
     return found;
 }
 
+bool GlobalHotKeys::trackModifierKey(uint8_t keycode, bool press)
+{
+    const auto bit = uint16_t(modifierBitForKeysym(keysymForKeycode(keycode)));
+    if (!bit)
+        return false;
+    if (press)
+        d->modifierKeysDown.insert(keycode, bit);
+    else
+        d->modifierKeysDown.remove(keycode);
+    return true;
+}
+
 int GlobalHotKeys::rawPress(const void *data)
 {
     const auto *generic = static_cast<const xcb_ge_generic_event_t *>(data);
@@ -241,13 +253,8 @@ int GlobalHotKeys::rawPress(const void *data)
     const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
     if (!press && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
         return -1;
-    if (const auto bit = uint16_t(modifierBitForKeysym(keysymForKeycode(keycode)))) {
-        if (press)
-            d->modifierKeysDown.insert(keycode, bit);
-        else
-            d->modifierKeysDown.remove(keycode);
+    if (trackModifierKey(keycode, press))
         return -1;
-    }
     if (!press || (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) ||
         InputGrab::keyboardHeldByThisProgram() || (keycode == d->grabbedKey && raw->time == d->grabbedTime))
         return -1;
@@ -271,17 +278,24 @@ void GlobalHotKeys::readEvents()
             break;
         }
         const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
-            const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-            const uint16_t state = press->state & ~uint16_t(XCB_MOD_MASK_LOCK | d->numLockMask);
-            const uint16_t relevant =
-                state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
-            if (waiting >= 0 && press->detail == waitingKey)
-                waiting = -1;
-            if (const int found = idFor(press->detail, relevant); found >= 0) {
-                d->grabbedKey = press->detail;
-                d->grabbedTime = press->time;
-                emit hotKeyPressed(found);
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            // While a grab of ours holds the keyboard (from a hot key's press to its release) the server
+            // sends us the keys themselves and none of their raw events: modifiers let go before the hot
+            // key's own key (xdotool lets go in the order pressed) are heard only here, and would
+            // otherwise stay held for every key typed after.
+            const auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+            const bool modifier = trackModifierKey(key->detail, type == XCB_KEY_PRESS);
+            if (type == XCB_KEY_PRESS && !modifier) {
+                const uint16_t state = key->state & ~uint16_t(XCB_MOD_MASK_LOCK | d->numLockMask);
+                const uint16_t relevant =
+                    state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+                if (waiting >= 0 && key->detail == waitingKey)
+                    waiting = -1;
+                if (const int found = idFor(key->detail, relevant); found >= 0) {
+                    d->grabbedKey = key->detail;
+                    d->grabbedTime = key->time;
+                    emit hotKeyPressed(found);
+                }
             }
         } else if (type == XCB_GE_GENERIC) {
             if (const int found = rawPress(event); found >= 0) {

@@ -53,6 +53,8 @@ private:
     struct Private;
     explicit GlobalHotKeys(std::unique_ptr<Private> d);
     void readEvents();
+    // Follows a modifier key's press or release; false for a key that is no modifier.
+    bool trackModifierKey(uint8_t keycode, bool press);
     // The hot key a raw key press stands for, by the modifier keys held as the raw events tell; -1 for none.
     int rawPress(const void *event);
     // The first id of a shared combination acts, as the list order says.

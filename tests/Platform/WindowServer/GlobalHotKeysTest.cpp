@@ -157,3 +157,33 @@ TEST_F(GlobalHotKeysTest, AHotKeyActsOnceAlsoWhileAnotherProgramHoldsTheKeyboard
     ASSERT_TRUE(press(*mX, {kShift, kSuper}, 'm'));
     EXPECT_TRUE(pressedExactly({7, 7}));
 }
+
+// On a desktop with a window manager, whose focus handling makes the server send the keys let go during
+// our grab as plain key events only, without their raw ones.
+TEST_F(GlobalHotKeysTest, ModifiersLetGoBeforeTheirKeyAreNotHeldForTheNextKeys)
+{
+    mKeys.reset();
+    mX = testsupport::XvfbServer::start();
+    ASSERT_TRUE(mX);
+    ASSERT_TRUE(mX->startWindowManager());
+    mKeys = GlobalHotKeys::open(mX->displayName());
+    ASSERT_TRUE(mKeys);
+    QObject::connect(mKeys.get(), &GlobalHotKeys::hotKeyPressed, [this](int id) { mPressed.append(id); });
+    // The full-screen key as a first run sets it, Ctrl+Super+3, and the menu key Shift+Super+M.
+    ASSERT_EQ(mKeys->registerHotKey(2, 20, 0x140000), GlobalHotKeys::Result::Registered);
+    ASSERT_EQ(mKeys->registerHotKey(5, 46, 0x120000), GlobalHotKeys::Result::Registered);
+    const auto chord = [&](std::initializer_list<uint32_t> keys) {
+        return testsupport::pressKeys(mX->displayName(), keys, testsupport::KeyRelease::InPressOrder);
+    };
+    // Let go in the order pressed, as xdotool does: Ctrl and Super go up while the 3 is still down.
+    ASSERT_TRUE(chord({kControl, kSuper, '3'}));
+    ASSERT_TRUE(pressedExactly({2}));
+    ASSERT_TRUE(chord({kShift, kSuper, 'm'}));
+    ASSERT_TRUE(pressedExactly({2, 5}));
+    // Then plain typing: a 3, an m, a 3 with Shift alone. None of them is a hot key.
+    ASSERT_TRUE(chord({'3'}));
+    ASSERT_TRUE(chord({'m'}));
+    ASSERT_TRUE(chord({kShift, '3'}));
+    ASSERT_TRUE(chord({kSuper, '3'}));
+    EXPECT_TRUE(pressedExactly({2, 5}));
+}
