@@ -102,7 +102,9 @@ InputMonitor::~InputMonitor()
 void InputMonitor::setFollowsPointerPosition(bool follows)
 {
     if (!follows) {
-        delete std::exchange(mPointerTimer, nullptr);
+        // Perhaps from inside the timer's own look: it goes once that has returned.
+        if (mPointerTimer)
+            std::exchange(mPointerTimer, nullptr)->deleteLater();
         return;
     }
     if (mPointerTimer)
@@ -111,10 +113,13 @@ void InputMonitor::setFollowsPointerPosition(bool follows)
     mPointerTimer = new QTimer(this);
     mPointerTimer->setInterval(kPointerLookIntervalMs);
     connect(mPointerTimer, &QTimer::timeout, this, [this] {
-        XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
-            mServer->connection().raw(),
-            xcb_query_pointer(mServer->connection().raw(), mServer->connection().root()), nullptr));
-        if (pointer)
+        // Asked on the monitor's own connection: the events sent before the answer are in before it, and
+        // are handled first, so a look never reports a move ahead of a press that came before it.
+        xcb_connection_t *c = mConnection->raw();
+        XcbReply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, mConnection->root()), nullptr));
+        dispatchPending();
+        if (pointer && mPointerTimer)
             followPointer(mServer->geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y)),
                           mLastTime);
     });
@@ -163,10 +168,6 @@ void InputMonitor::handle(const void *data)
         xcb_query_pointer(mServer->connection().raw(), mServer->connection().root()), nullptr));
     if (pointer)
         event.location = mServer->geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y));
-    // A warp since the last event comes first: a press then lands where the pointer was moved to, and a
-    // drag reaches the place of its release.
-    if (mPointerTimer && pointer && generic->event_type != XCB_INPUT_RAW_MOTION)
-        followPointer(event.location, event.time);
     switch (generic->event_type) {
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
@@ -188,9 +189,6 @@ void InputMonitor::handle(const void *data)
         break;
     }
     case XCB_INPUT_RAW_MOTION:
-        // Already reported by a look at the pointer's place.
-        if (mPointerTimer && mHasLocation && event.location == mLastLocation)
-            return;
         event.type = mButtonsDown ? InputEvent::Type::MouseDragged : InputEvent::Type::MouseMoved;
         event.button = (mButtonsDown & 2) ? 1 : (mButtonsDown & 8) ? 3 : (mButtonsDown & 4) ? 2 : 0;
         break;

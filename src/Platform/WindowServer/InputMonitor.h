@@ -49,8 +49,8 @@ public:
 
     // Reports the pointer's moves also when no device moved it: a warp (xdotool mousemove, remote
     // control, accessibility tools) makes no raw event. The pointer's place is then looked at about 60
-    // times a second, and before each button event, and a change is reported as a move (or a drag while
-    // a button is down).
+    // times a second, and a change no event told of is reported as a move (or a drag while a button is
+    // down).
     void setFollowsPointerPosition(bool follows);
 
     // Hands over what the server has sent so far (the socket notifier does this by itself).

@@ -115,8 +115,7 @@ TEST_F(InputMonitorTest, APointerWarpedThereIsFollowedAndADragWithWarpsReachesIt
     EXPECT_EQ(mEvents.back().type, Type::MouseMoved);
     mEvents.clear();
 
-    // Pressed where it was warped to; warped on with the button down and released there at once, so that
-    // no look at the pointer's place need fall between the warp and the release.
+    // Pressed where it was warped to, warped on with the button down, released there.
     const auto arrived = [&](Type type) {
         return testsupport::spinUntil(
             [&] { return std::ranges::any_of(mEvents, [&](const InputEvent &e) { return e.type == type; }); },
@@ -128,6 +127,7 @@ TEST_F(InputMonitorTest, APointerWarpedThereIsFollowedAndADragWithWarpsReachesIt
     mX->pressButton(1, true);
     ASSERT_TRUE(arrived(Type::MouseDown));
     mX->warpPointer(QPoint(400, 350));
+    ASSERT_TRUE(arrived(Type::MouseDragged));
     mX->pressButton(1, false);
     ASSERT_TRUE(arrived(Type::MouseUp));
     const auto down =
