@@ -239,8 +239,10 @@ void RKStatusItem::fill(MenuKind kind)
 
 void RKStatusItem::menuOpens(MenuKind kind)
 {
+    // The callout has done its work: it goes at once, not over a fade, since a menu capture chosen from
+    // this menu would take it for an open menu.
     if (mSpotlight)
-        mSpotlight->closeSpotlight();
+        mSpotlight->close();
     mDelegate.menuNeedsUpdate(kind);
     mDelegate.menuWillOpen(kind);
     // Items are validated as the menu opens: by the main application while linked.

@@ -367,7 +367,7 @@ TEST_F(CaptureCommands, AHotKeyRemovedFromTheTableRemovesTheItemsKeys)
     mCommands->updateMenuKeys();
     QAction *fullScreen = mMenu.item(QStringLiteral("captureImage:"), 6);
     EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_3));
-    EXPECT_TRUE(fullScreen->text().endsWith(QStringLiteral("\tSuper+Shift+3")));
+    EXPECT_TRUE(fullScreen->text().endsWith(QStringLiteral("\tShift+Super+3")));
     mDefaults.setObject(QVariantMap{{QStringLiteral("Fullscreen Capture"), entry("---", 0, 0, "")}},
                         kHotKeys);
     mCommands->updateMenuKeys();
