@@ -35,6 +35,8 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/System/DesktopHandlers.h"
+#include "Preferences/RKLibraryLocation.h"
 #include "Preferences/RKLoginItemClient.h"
 #include "Preferences/RKPreferenceController.h"
 #include "Preferences/RKUserPreferences.h"
@@ -60,6 +62,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcAppController, "ravik.app")
 
@@ -81,23 +84,42 @@ void installPromotionHost(platform::UserDefaults &defaults)
         defaults.removeObjectForKey(key);
         defaults.synchronize();
     };
-    host.openUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+    // A mail address with no mail program set up would be handed to nothing and look sent.
+    host.openUrl = [](const QUrl &address) {
+        if (address.scheme() == QLatin1String("mailto") &&
+            !platform::DesktopHandlers::hasHandlerForScheme(address.scheme()))
+            return false;
+        return QDesktopServices::openUrl(address);
+    };
     host.localized = [](const QString &key) { return platform::localized(key); };
     BFAppPromoteHost::install(std::move(host));
 }
 
-// The package controller's questions during a migration: the old database comes through the builder.
+// The package controller's questions during a migration: the old database comes through the builder, the
+// old documents through the organizer, with their progress on the library's sheet.
 class PackageMigration : public RKPackageControllerDelegate {
 public:
-    explicit PackageMigration(std::weak_ptr<RKDatabaseBuilder> builder) : mBuilder(std::move(builder)) {}
+    PackageMigration(std::weak_ptr<RKDatabaseBuilder> builder, RKDatabaseBuilderDelegate *progress)
+        : mBuilder(std::move(builder)), mProgress(progress)
+    {
+    }
     void copyDatabaseToPath(const QString &packagePath) override
     {
         if (auto builder = mBuilder.lock())
             builder->copyDatabaseToPath(packagePath);
     }
+    void copyImagesFromPath(const QString &oldFolder, const QString &packagePath) override
+    {
+        mOldFolder = oldFolder;
+        RKOrganizerHandler::sharedOrganizerHandler()->copyImagesFromPath(oldFolder, packagePath, mProgress);
+    }
+    // The folder whose documents were copied in this run; empty when nothing was migrated.
+    const QString &oldFolder() const { return mOldFolder; }
 
 private:
     std::weak_ptr<RKDatabaseBuilder> mBuilder;
+    RKDatabaseBuilderDelegate *mProgress;
+    QString mOldFolder;
 };
 
 } // namespace
@@ -154,7 +176,11 @@ bool RKAppController::rk_areMultipleInstancesActive()
 bool RKAppController::prepareAppCreation(const QStringList &files)
 {
     if (!rk_areMultipleInstancesActive()) {
-        mInstance->serve([this](const QStringList &handed) { openFiles(handed); });
+        // Taken from the event loop: the later launch has its answer at once, whatever the files ask
+        // of the person.
+        mInstance->serve([this](const QStringList &handed) {
+            QTimer::singleShot(0, this, [this, handed] { openFiles(handed); });
+        });
         setAppLaunchStage(kStageCreated);
         mDMGLaunch = false;
         mTempImportArray.clear();
@@ -469,6 +495,9 @@ void RKAppController::displayMainWindow()
 void RKAppController::loadLibrary()
 {
     setAppLaunchStage(kStageLoadingLibrary);
+    if (RKBrowserViewController *browser =
+            mMainUIController ? mMainUIController->browserViewController() : nullptr)
+        mLoadProgress = browser->progress();
     mLoadThread = std::thread([this] { loadData(); });
 }
 
@@ -479,8 +508,14 @@ void RKAppController::loadData()
     if (!first)
         return;
     mDatabaseBuilder = std::make_shared<RKDatabaseBuilder>();
-    mPackageController =
-        std::make_shared<RKPackageController>(std::make_shared<PackageMigration>(mDatabaseBuilder));
+    // The browser's progress sheet shows a rebuild and the copy of an older library's documents. The
+    // browser outlives this thread: the controller joins it before the window goes.
+    RKBrowserProgress *progress = mLoadProgress;
+    if (progress)
+        mDatabaseBuilder->setDelegate(
+            std::shared_ptr<RKDatabaseBuilderDelegate>(progress, [](RKDatabaseBuilderDelegate *) {}));
+    const auto migration = std::make_shared<PackageMigration>(mDatabaseBuilder, progress);
+    mPackageController = std::make_shared<RKPackageController>(migration);
     platform::NotificationCenter::defaultCenter().addObserver(
         kUnableToLocateLibraryPackageNotification, nullptr,
         [this](const platform::Notification &) {
@@ -491,6 +526,8 @@ void RKAppController::loadData()
     const QString path = defaults().stringForKey(kPackageLocationKey);
     const RKDatabaseBuilder::LoadResult result = mDatabaseBuilder->loadLibraryAtPath(path);
     qCInfo(lcAppController) << "library" << path << "loaded:" << int(result);
+    if (!migration->oldFolder().isEmpty())
+        verifyMigratedDocuments(migration->oldFolder());
     mLoadFinished = true;
     platform::onMainThread([this, result] { dataDidLoad(result); });
 }
@@ -507,6 +544,8 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
         RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(title, message, button, {}, {},
                                                                               mAppWindow);
     });
+    if (const QString library = std::exchange(mPendingLibraryOpen, QString()); !library.isEmpty() && usable)
+        openLibraryPackage(library);
     if (!mTempImportArray.isEmpty()) {
         const QStringList files = mTempImportArray;
         mTempImportArray.clear();
@@ -531,10 +570,29 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
     // The launch-time tasks come last.
     RKLaunchTriggerHandler::registerStandardClients();
     RKLaunchTriggerHandler::didLaunchApp();
+    performPendingCommands();
 }
 
-void RKAppController::openFiles(const QStringList &files)
+void RKAppController::openFiles(const QStringList &arguments)
 {
+    // The desktop entry's actions ("--capture=6", "--record=8") come as arguments beside the files.
+    QStringList files;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(kCaptureArgument) || argument.startsWith(kRecordArgument))
+            mPendingCommands.append(argument);
+        else
+            files.append(argument);
+    }
+    if (files.isEmpty() && !mPendingCommands.isEmpty()) {
+        performPendingCommands();
+        return;
+    }
+    // A library package is opened as the library, never imported; the other paths of the list are not
+    // looked at.
+    if (!files.isEmpty() && QFileInfo(files.first()).suffix() == RKLibraryLocation::kLibraryExtension) {
+        openLibraryPackage(QFileInfo(files.first()).absoluteFilePath());
+        return;
+    }
     // A later launch, or the files it hands over, bring the window forward once it is up.
     if ((files.isEmpty() || appLaunchStage() >= kStageReady) && appLaunchStage() >= kStagePostLaunch)
         showRavik();
@@ -584,6 +642,74 @@ QStringList RKAppController::importableFiles(const QStringList &files, const QSt
             kept.append(file);
     }
     return kept;
+}
+
+void RKAppController::performPendingCommands()
+{
+    // A capture needs the library and the helper; until both are there the commands wait.
+    auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
+    if (mPendingCommands.isEmpty() || appLaunchStage() < kStageReady || !mCaptureCommands)
+        return;
+    if (!link->isLinkValid()) {
+        if (++mCommandWaits > kCommandWaitLimit) {
+            qCWarning(lcAppController) << "no helper for" << mPendingCommands;
+            mPendingCommands.clear();
+            return;
+        }
+        QTimer::singleShot(200, this, [this] { performPendingCommands(); });
+        return;
+    }
+    mCommandWaits = 0;
+    for (const QString &command : std::exchange(mPendingCommands, {})) {
+        bool valid = false;
+        const int value = command.section(u'=', 1).toInt(&valid);
+        if (!valid)
+            continue;
+        if (command.startsWith(kCaptureArgument))
+            mCaptureCommands->capture(value);
+        else
+            mCaptureCommands->recordScreenOfType(value);
+    }
+}
+
+void RKAppController::openLibraryPackage(const QString &path)
+{
+    if (!QFileInfo(path).isDir()) {
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("LIBRARY_OPEN_ERROR_TITLE")),
+            platform::localized(QStringLiteral("LIBRARY_OPEN_ERROR_MSG")).arg(QDir::toNativeSeparators(path)),
+            platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+        return;
+    }
+    if (appLaunchStage() <= kStagePostLaunch) {
+        RKPackageController(nullptr, defaults(), mHomeFolder).setPackagePath(path);
+        return;
+    }
+    if (appLaunchStage() < kStageReady) {
+        mPendingLibraryOpen = path;
+        return;
+    }
+    showRavik();
+    // The library in use stays until a restart; the same one is simply shown.
+    const QString current = QFileInfo(defaults().stringForKey(kPackageLocationKey)).canonicalFilePath();
+    if (current != QFileInfo(path).canonicalFilePath())
+        preferenceController()->changePackageLocation(path, false, true);
+}
+
+void RKAppController::verifyMigratedDocuments(const QString &oldFolder)
+{
+    const QStringList missing = RKOrganizerHandler::sharedOrganizerHandler()->documentNamesWithoutPackage();
+    if (missing.isEmpty())
+        return;
+    qCWarning(lcAppController) << missing.size()
+                               << "documents of the older library have no package:" << missing;
+    platform::onMainThread([this, missing, oldFolder] {
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("LIBRARY_MIGRATION_MISSING_TITLE")),
+            platform::localized(QStringLiteral("LIBRARY_MIGRATION_MISSING_MSG"))
+                .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(oldFolder)),
+            platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+    });
 }
 
 void RKAppController::displayUnableToLocateLibraryPackageError()

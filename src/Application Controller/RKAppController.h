@@ -22,6 +22,7 @@ class RKAboutController;
 class RKApplicationCommands;
 class RKApplicationExt;
 class RKApplicationToolBarController;
+class RKBrowserProgress;
 class RKCaptureCommands;
 class RKEulaController;
 class RKMainMenu;
@@ -105,7 +106,7 @@ public:
 
     // Files given to the application (by a later launch or the command line): queued until the library
     // is ready, then imported.
-    void openFiles(const QStringList &files);
+    void openFiles(const QStringList &arguments);
     QStringList pendingImports() const { return mTempImportArray; }
     // The files to import: each once, none that lies inside the library.
     static QStringList importableFiles(const QStringList &files, const QString &libraryPath);
@@ -127,6 +128,15 @@ public:
     bool isTerminating() const { return mTerminated; }
 
     void displayUnableToLocateLibraryPackageError();
+    // After an older library was copied in: the person is told of every row whose package did not come.
+    void verifyMigratedDocuments(const QString &oldFolder);
+    // A library package handed to the program: before the library loads it becomes the library; once
+    // one is open, the person is asked to restart on it.
+    void openLibraryPackage(const QString &path);
+    // The capture and record commands of the desktop entry's actions, once the helper serves the link.
+    void performPendingCommands();
+    inline static const QString kCaptureArgument = QStringLiteral("--capture=");
+    inline static const QString kRecordArgument = QStringLiteral("--record=");
     void displayLibraryLoadError(RKDatabaseBuilder::LoadResult result);
 
     uint64_t appLaunchStage() const { return mAppLaunchStage.load(); }
@@ -218,6 +228,13 @@ private:
     std::once_flag mLoadOnce;
     std::thread mLoadThread;
     QStringList mTempImportArray;
+    // A library package handed over while the library loaded: offered once it is ready.
+    QString mPendingLibraryOpen;
+    QStringList mPendingCommands;
+    int mCommandWaits = 0;
+    static constexpr int kCommandWaitLimit = 300;
+    // The browser's progress sheet, which the loading thread reports to.
+    RKBrowserProgress *mLoadProgress = nullptr;
     Importer mImporter;
     bool mDMGLaunch = false;
     bool mAttemptedToSave = false;

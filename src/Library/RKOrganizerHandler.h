@@ -169,6 +169,9 @@ public:
     // go, and a whole package that has no row gets one (a capture on disk is a capture in the library).
     // True when rows were added.
     bool adoptUnlistedPackages();
+    // The names of the documents whose rows have no package in the library (an older library's copy that
+    // did not bring one over); empty when the rows cannot be read.
+    QStringList documentNamesWithoutPackage();
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
     void loadDocument(const std::shared_ptr<RKDocument> &document) override;

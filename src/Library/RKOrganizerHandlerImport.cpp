@@ -13,6 +13,7 @@
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseBuilderDelegate.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
@@ -670,12 +671,16 @@ void RKOrganizerHandler::addImages(const QStringList &paths,
 void RKOrganizerHandler::copyImagesFromPath(const QString &oldFolder, const QString &libraryFolder,
                                             RKDatabaseBuilderDelegate *delegate)
 {
-    const QString target = QStringLiteral("%1/%2").arg(libraryFolder, kLibraryImagesFolder);
-    if (!platform::isFolder(target)) {
+    const auto folderIn = [&libraryFolder](const QString &name) {
+        const QString target = QStringLiteral("%1/%2").arg(libraryFolder, name);
         // For the user only, not for everyone as the older program made it.
-        if (!QDir().mkdir(target) || !platform::setPathMode(target, RKPackageController::kPackageFolderMode))
+        if (!platform::isFolder(target) &&
+            (!QDir().mkdir(target) ||
+             !platform::setPathMode(target, RKPackageController::kPackageFolderMode)))
             qCWarning(lcOrganizer) << "cannot make" << target;
-    }
+        return target;
+    };
+    const QString images = folderIn(kLibraryImagesFolder);
     const QStringList entries =
         QDir(oldFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     const int count = int(entries.size());
@@ -684,7 +689,12 @@ void RKOrganizerHandler::copyImagesFromPath(const QString &oldFolder, const QStr
     int done = 0;
     for (const QString &entry : entries) {
         if (QFileInfo(entry).suffix() == kDocumentExtension) {
-            const QString destination = target + u'/' + entry;
+            // A movie's package goes where the library keeps movies, or its row would find no package.
+            const std::optional<QVariantMap> summary =
+                RKDatabaseBuilder::recordForPackage(oldFolder + u'/', entry);
+            const bool movie =
+                summary && summary->value(kDocumentMediaType).toInt() != kDocumentMediaTypeImage;
+            const QString destination = (movie ? folderIn(kLibraryVideosFolder) : images) + u'/' + entry;
             if (RKPackageFiles::replaceItemWithCopy(oldFolder + u'/' + entry, destination))
                 updateThumbnailAtPath(destination);
             else
@@ -693,6 +703,9 @@ void RKOrganizerHandler::copyImagesFromPath(const QString &oldFolder, const QStr
         if (delegate)
             delegate->databaseBuildProgressType(1, ++done, kLibraryCopyProgressType);
     }
+    // The sheet ends with the run, as a database build's does.
+    if (delegate && count > 0)
+        delegate->databaseBuildProgressType(2, count, kLibraryCopyProgressType);
 }
 
 void RKOrganizerHandler::updateThumbnailAtPath(const QString &packagePath)

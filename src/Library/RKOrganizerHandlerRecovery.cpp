@@ -1,6 +1,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
+#include "Library/RKDocumentRecord.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -133,4 +134,21 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
             defaults.removeObjectForKey(kListedPackagesStateKey);
     }
     return !records.isEmpty();
+}
+
+QStringList RKOrganizerHandler::documentNamesWithoutPackage()
+{
+    const QString library = libraryFolder();
+    QList<RKDocumentRecord> records;
+    if (library.isEmpty() || !database()->readDocumentInfos(records))
+        return {};
+    QStringList missing;
+    for (const RKDocumentRecord &record : std::as_const(records)) {
+        const QString folder =
+            record.mediaType == kDocumentMediaTypeImage ? kLibraryImagesFolder : kLibraryVideosFolder;
+        if (!QFileInfo(QStringLiteral("%1/%2/%3.%4").arg(library, folder, record.name, kDocumentExtension))
+                 .isDir())
+            missing.append(record.name);
+    }
+    return missing;
 }

@@ -142,6 +142,8 @@ void RKBrowserProgress::putUpProgressBarSheet(double minimum, double maximum, do
     mProgressIndicator->setMaximum(int(std::lround((maximum + 1) * kScale)));
     setValue(current);
     mProgressCancelButton->setVisible(type == kImport);
+    // The window manager's title bar names the work too.
+    mSheet->setWindowTitle(platform::localized(labelKeyForType(type)).trimmed());
     updateProgressString(type);
     if (!mSheet->isVisible())
         mSheet->open();
