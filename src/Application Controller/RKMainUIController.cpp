@@ -29,6 +29,7 @@
 #include "Library/Views/RKNavigationViewHandler.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
@@ -74,6 +75,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mLibraryViewController = std::make_unique<RKLibraryViewController>(
         RKOrganizerHandler::sharedOrganizerHandler(), mBrowserViewController.get());
     mLibraryViewController->setMainWindow(window);
+    // The info button under the source list shows the selected documents' information in its window.
+    mLibraryViewController->setInfoRequestHandler(
+        [this] { showInfoWindow(!(mInfoWindow && mInfoWindow->isVisible())); });
     // The tray: the search field over the grid.
     mNavigationViewHandler = std::make_unique<RKNavigationViewHandler>(
         RKOrganizerHandler::sharedOrganizerHandler(), mLibraryViewController.get());
@@ -159,6 +163,19 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     center.addObserver(
         kSetActiveDocumentNotification, nullptr,
         [this](const platform::Notification &notification) { activeDocumentIsReady(notification); }, this);
+    // A document that cannot be shown (a movie that does not play) replaces the one on screen with the
+    // damaged-file picture: nothing of the previous document stays to be acted on.
+    center.addObserver(
+        kDocumentLoadError, nullptr,
+        [this](const platform::Notification &notification) {
+            const void *failed = notification.object;
+            platform::onMainThread([self = QPointer<RKMainUIController>(this), failed] {
+                const std::shared_ptr<RKDocument> active = RKEngine::sharedEngine()->getActiveDocument();
+                if (self && active && active.get() == failed && self->layoutShowsDocumentView())
+                    self->showDocument(active, kDamagedDocumentState);
+            });
+        },
+        this);
     center.addObserver(
         WindowLayoutChanged, nullptr,
         [this](const platform::Notification &notification) { windowLayoutChanged(notification); }, this);
@@ -420,19 +437,19 @@ void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &doc
         showDocument(document);
 }
 
-void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &document)
+void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &document, int state)
 {
     mShownDocument = document;
     if (dynamic_cast<RKMovieDocument *>(document.get())) {
         if (mDocumentViews->currentIndex() == 0)
             mEditorViewController->unload();
         mDocumentViews->setCurrentWidget(mMoviePlayerController->contentView());
-        mMoviePlayerController->loadDocument(document, 0);
+        mMoviePlayerController->loadDocument(document, state);
         return;
     }
     mMoviePlayerController->unload();
     mDocumentViews->setCurrentIndex(0);
-    mEditorViewController->loadDocument(document, 0);
+    mEditorViewController->loadDocument(document, state);
     mEditorView->update();
 }
 

@@ -175,7 +175,9 @@ private:
     void buildBrowserViewButtons();
     void arrangeToolsPosition();
     // The editor for an image document, the player for a movie document.
-    void showDocument(const std::shared_ptr<RKDocument> &document);
+    // State 0 shows the document, kDamagedDocumentState the damaged-file picture in its place.
+    static constexpr int kDamagedDocumentState = 2;
+    void showDocument(const std::shared_ptr<RKDocument> &document, int state = 0);
 
     PolishedWindow *mWindow;
     std::unique_ptr<RKEditorViewController> mEditorViewController;

@@ -172,11 +172,14 @@ void RKMainUIController::showInfoWindow(bool show)
         mInfoWindow = new RKInfoWindow(mWindow);
         mInfoWindow->setTitle(platform::localized(QStringLiteral("Info_Window_Title")));
         connect(mInfoWindow, &RKInfoWindow::closed, this, [this] { showInfoWindow(false); });
-        // Beside the window's right edge, inside the screen.
-        const QRect frame = mWindow->frameGeometry();
-        mInfoWindow->setFrame(QRect(frame.right() - 290, frame.top() + 80, 270, 440), false);
     }
     mInfoWindow->setContentView(mInfoController->infoView());
+    if (!mInfoWindow->isVisible()) {
+        // Beside the window's right edge, inside the screen, as wide as the fields need.
+        const QRect frame = mWindow->frameGeometry();
+        const int width = std::max(270, mInfoController->infoView()->sizeHint().width());
+        mInfoWindow->setFrame(QRect(frame.right() - width - 20, frame.top() + 80, width, 440), false);
+    }
     mInfoController->infoView()->show();
     mInfoWindow->show();
     mInfoWindow->raise();

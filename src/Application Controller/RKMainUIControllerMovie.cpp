@@ -31,8 +31,10 @@ std::shared_ptr<RKMovieDocument> activeMovieDocument()
 void RKMainUIController::installMovieItemsIn(RKMainMenu &menu)
 {
     using M = RKMainMenu::Menu;
+    // Only a movie that plays is on screen to act on.
     const auto movieShown = [this](const QAction *) {
-        return activeMovieDocument() && RKWindowState::isKeyWindowWithoutSheet(mWindow);
+        const auto document = activeMovieDocument();
+        return document && document->isLoaded() && RKWindowState::isKeyWindowWithoutSheet(mWindow);
     };
     menu.addItem(
         M::File, QStringLiteral("exportVideo:"), platform::localized(QStringLiteral("ExportVideoTitle")),
@@ -47,8 +49,9 @@ void RKMainUIController::installMovieItemsIn(RKMainMenu &menu)
 
 void RKMainUIController::trimVideoUsingQuickTime()
 {
+    // Checked again here: a key fires without the menu's check.
     const auto document = activeMovieDocument();
-    if (!document)
+    if (!document || !document->isLoaded())
         return;
     if (!mMovieTrimHandler) {
         mMovieTrimHandler = RKCustomMovieTrimHandler::movieTrimHandler();
@@ -89,7 +92,7 @@ void RKMainUIController::applicationWillTerminate()
 void RKMainUIController::exportVideoWithShowFormats(bool showFormats)
 {
     const auto document = activeMovieDocument();
-    if (!document)
+    if (!document || !document->isLoaded())
         return;
     RKWindowPool::sharedWindowPool()->setPaused(true);
     mExportHandler = RKVideoExportHandler::exportHandler();

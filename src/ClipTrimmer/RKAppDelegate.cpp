@@ -8,6 +8,7 @@
 #include "UI/Editor/RKAVPlayerView.h"
 #include "UI/Editor/RKMovie.h"
 #include "UI/Editor/RKVideoExportHandler.h"
+#include "UI/RKErrorHandler.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -139,10 +140,11 @@ void RKAppDelegate::beginTrimmingForMovieBookmark(const QString &movieURL)
 {
     mCanHideWindow = false;
     mMovieURL = QFileInfo(movieURL).isFile() ? movieURL : QString();
-    initializeTrimmingUI();
-    // A request still open is replaced: it gets no answer.
+    // A request still open is replaced: it gets no answer. The new one is pending from now on, so that
+    // leaving the window, or a movie that cannot be read, answers it.
     mReplyPending = true;
     mDocumentURL.clear();
+    initializeTrimmingUI();
 }
 
 void RKAppDelegate::initializeTrimmingUI()
@@ -152,9 +154,19 @@ void RKAppDelegate::initializeTrimmingUI()
     mWindow->activateWindow();
     setTrimControlsEnabled(false);
     mAVPlayerView->setPlayer(nullptr);
+    {
+        // Nothing of the previous request stays on screen.
+        const QSignalBlocker startBlocker(mStartField), endBlocker(mEndField);
+        for (QDoubleSpinBox *field : {mStartField, mEndField}) {
+            field->setRange(0.0, 0.0);
+            field->setValue(0.0);
+        }
+    }
     mMovie = std::make_shared<RKMovie>(mMovieURL);
-    if (mMovieURL.isEmpty())
+    if (mMovieURL.isEmpty()) {
+        refuseUnreadableMovie(platform::localized(QStringLiteral("TRIM_MOVIE_NOT_FOUND")));
         return;
+    }
     std::weak_ptr<RKMovie> weak = mMovie;
     mMovie->loadMovieWithCompletionHandler([this, weak](const platform::Error &error) {
         const auto movie = weak.lock();
@@ -163,6 +175,7 @@ void RKAppDelegate::initializeTrimmingUI()
         if (error) {
             qCWarning(lcTrimmer).noquote()
                 << mMovieURL << "cannot be played:" << error.localizedDescription();
+            refuseUnreadableMovie(error.localizedDescription());
             return;
         }
         mAVPlayerView->setPlayer(movie->player());
@@ -185,14 +198,23 @@ void RKAppDelegate::initiateTrimming()
     mCanHideWindow = true;
 }
 
+void RKAppDelegate::refuseUnreadableMovie(const QString &reason)
+{
+    const std::shared_ptr<RKMovie> refused = mMovie;
+    const QString movie = mMovieURL.isEmpty() ? platform::localized(QStringLiteral("TRIM_MOVIE_UNNAMED"))
+                                              : QFileInfo(mMovieURL).fileName();
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("TRIM_MOVIE_UNREADABLE_TITLE")),
+        platform::localized(QStringLiteral("TRIM_MOVIE_UNREADABLE_MSG")).arg(movie, reason),
+        platform::localized(QStringLiteral("OK")), {}, {}, mWindow);
+    // A newer request that came while the alert was up keeps the window.
+    if (refused == mMovie)
+        cancelTrimming();
+}
+
 void RKAppDelegate::cancelTrimming()
 {
-    if (!mCanHideWindow) {
-        // Nothing on screen belongs to a request yet: the window just goes.
-        if (!mReplyPending)
-            mWindow->hide();
-        return;
-    }
+    // Whatever the movie's state, leaving answers the request on screen, once.
     mWindow->hide();
     replyWithSuccess(false, true);
 }
@@ -201,8 +223,15 @@ void RKAppDelegate::trim()
 {
     if (!mCanHideWindow || !mCurrentXPCConnection)
         return;
-    if (mEndField->value() <= mStartField->value())
+    if (mEndField->value() <= mStartField->value()) {
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("TRIM_RANGE_ERROR_TITLE")),
+            platform::localized(QStringLiteral("TRIM_RANGE_ERROR_MSG")),
+            platform::localized(QStringLiteral("OK")), {}, {}, mWindow);
+        mEndField->setFocus();
+        mEndField->selectAll();
         return;
+    }
     setTrimControlsEnabled(false);
     const platform::IpcReply reply = mCurrentXPCConnection->call(kCreateNewDocumentForMovieURL, {mMovieURL});
     const QVariantList answer = reply.value.toList();

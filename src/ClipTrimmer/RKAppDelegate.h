@@ -52,6 +52,8 @@ public:
 private:
     void buildWindow();
     void setTrimControlsEnabled(bool flag);
+    // Tells the person the movie of the request cannot be trimmed, and ends the request.
+    void refuseUnreadableMovie(const QString &reason);
 
     std::shared_ptr<platform::IpcServer> mServer;
     std::shared_ptr<platform::IpcConnection> mCurrentXPCConnection;

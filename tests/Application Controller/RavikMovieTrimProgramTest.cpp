@@ -32,6 +32,52 @@ protected:
         return movies;
     }
 
+    // The centre of the points of the colour in the library's tray; none when there are too few.
+    std::optional<QPoint> cellOfColour(const std::function<bool(QRgb)> &matches) const
+    {
+        const QImage shot = screen();
+        const QRect window = windowRect();
+        QRect found;
+        int points = 0;
+        for (int y = window.bottom() - movieprogram::kBrowserStripHeight + 1; y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right() && x < shot.width(); ++x)
+                if (y >= 0 && y < shot.height() && matches(shot.pixel(x, y))) {
+                    found = found.united(QRect(x, y, 1, 1));
+                    ++points;
+                }
+        return points > 200 ? std::optional<QPoint>(found.center()) : std::nullopt;
+    }
+
+    // A second movie in the library whose file is damaged after the import; its cell shows a blue
+    // thumbnail so that it is told from the other one on the screen.
+    void addDamagedMovie()
+    {
+        testmovies::MovieRecipe recipe;
+        recipe.size = QSize(160, 120);
+        const QString movie = path("home") + QStringLiteral("/Damaged.mp4");
+        ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
+        QProcess *importing = startRavik({movie});
+        ASSERT_TRUE(testsupport::spinUntil([this] { return moviePackages().size() == 2; }, 60000))
+            << logOf(importing).data();
+        ASSERT_TRUE(testsupport::terminateSessionProgram(QStringLiteral("Ravik"), path("run"), 60000));
+        for (const QString &package : moviePackages()) {
+            if (!package.contains(QStringLiteral("Damaged")))
+                continue;
+            QDirIterator files(package + QStringLiteral("/Original"), QDir::Files);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QByteArray(4096, 'x'));
+            }
+            ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Thumbnail")));
+            QImage blue(160, 120, QImage::Format_RGB32);
+            blue.fill(qRgb(0, 0, 255));
+            ASSERT_TRUE(blue.save(package + QStringLiteral("/Thumbnail/Thumbnail.png")));
+            return;
+        }
+        FAIL() << "no package of the second movie";
+    }
+
     bool pressTrimCommand(const QString &until)
     {
         return testsupport::pressKeysUntil(
@@ -122,4 +168,93 @@ TEST_F(RavikMovieTrim, ATrimHelperThatCannotBeStartedIsReported)
     ASSERT_TRUE(ravik);
     ASSERT_TRUE(pressTrimCommand(QStringLiteral("The movie cannot be trimmed."))) << logOf(ravik).data();
     EXPECT_EQ(moviePackages().size(), 1);
+}
+
+// A cell whose movie does not play replaces the movie on screen, and Trim then has nothing to act on.
+TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(importTenSecondMovie(QSize(320, 240)));
+    ASSERT_NO_FATAL_FAILURE(addDamagedMovie());
+    movieprogram::ScreenReading shown;
+    QProcess *ravik = openMovie(&shown);
+    ASSERT_TRUE(ravik);
+    const auto blue = [](QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60; };
+    std::optional<QPoint> damaged;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (damaged = cellOfColour(blue)).has_value(); }, 30000));
+
+    // Opened from its cell, the damaged movie takes the player: the other movie's frame goes.
+    click(*damaged);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return read().playerBand.width() < 40; }, 30000))
+        << logOf(ravik).data();
+    // Trim has no movie to send: its key brings no trimmer.
+    const QString trimmer = QStringLiteral("Trim Movie");
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, kAltKey, 't'});
+    EXPECT_FALSE(testsupport::spinUntil([&] { return windowNamedIsViewable(trimmer); }, 5000));
+
+    // The movie that plays, opened again, is trimmed as before; Escape leaves the trimmer.
+    click(shown.cellBand.center());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return read().frame == 0; }, 30000)) << logOf(ravik).data();
+    ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsViewable(trimmer); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
+    EXPECT_EQ(moviePackages().size(), 2);
+}
+
+// The trimmer says so when it cannot read the movie and ends the request, and refuses an end that does
+// not come after the start.
+TEST_F(RavikMovieTrim, TheTrimmerTellsOfAnUnreadableMovieAndOfAnEmptyRange)
+{
+    ASSERT_NO_FATAL_FAILURE(importTenSecondMovie(QSize(320, 240)));
+    const QStringList movies = libraryMovies();
+    ASSERT_EQ(movies.size(), 1);
+    movieprogram::ScreenReading shown;
+    QProcess *ravik = openMovie(&shown);
+    ASSERT_TRUE(ravik);
+
+    // The movie's file damaged while it is on screen: the trimmer cannot read it.
+    const QString kept = path("home") + QStringLiteral("/kept.mp4");
+    ASSERT_TRUE(QFile::rename(movies.first(), kept));
+    {
+        QFile damaged(movies.first());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    const QString refusal = QStringLiteral("The movie cannot be trimmed");
+    const QString trimmer = QStringLiteral("Trim Movie");
+    ASSERT_TRUE(pressTrimCommand(refusal)) << logOf(ravik).data();
+    // Its one button ends the request: the alert and the trimmer go, nothing is made.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey},
+        [&] { return !windowNamedIsViewable(refusal) && !windowNamedIsViewable(trimmer); }, 30000));
+    EXPECT_EQ(moviePackages().size(), 1);
+
+    // The movie back: an end before the start is refused with a message and the trimmer stays.
+    ASSERT_TRUE(QFile::remove(movies.first()));
+    ASSERT_TRUE(QFile::rename(kept, movies.first()));
+    ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
+    const QString emptyRange = QStringLiteral("Nothing to trim");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (windowNamedIsViewable(emptyRange))
+                return true;
+            if (!windowNamedHasFocus(trimmer))
+                return false;
+            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+            type(QStringLiteral("5"));
+            testsupport::pressKeys(mServer->displayName(), {kTabKey});
+            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+            type(QStringLiteral("2"));
+            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+            return testsupport::spinUntil([&] { return windowNamedIsViewable(emptyRange); }, 3000);
+        },
+        60000))
+        << logOf(ravik).data();
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsViewable(emptyRange); }, 30000));
+    EXPECT_TRUE(windowNamedIsViewable(trimmer));
+    EXPECT_EQ(moviePackages().size(), 1);
+    // Escape ends it.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
 }

@@ -12,6 +12,7 @@
 
 const QColor RKInfoWindow::kBodyColour = QColor::fromRgbF(0.996f, 0.957f, 0.612f);
 const QColor RKInfoWindow::kTitleBarColour = QColor::fromRgbF(0.996f, 0.918f, 0.236f);
+const QColor RKInfoWindow::kTitleColour = QColor(0x4a, 0x3c, 0x00);
 
 namespace {
 
@@ -106,7 +107,8 @@ QPixmap RKInfoWindow::sizedHUDBackground(QSize size) const
     const QFontMetrics metrics(painter.font());
     const int inset = (kTitleBarHeight - metrics.height()) / 2;
     const QRect titleArea = bar.adjusted(kTitleBarHeight, inset, -kTitleBarHeight, -inset);
-    painter.setPen(Qt::white);
+    // Dark on the yellow bar: white there is hard to read.
+    painter.setPen(kTitleColour);
     painter.drawText(titleArea, Qt::AlignCenter,
                      metrics.elidedText(windowTitle(), Qt::ElideRight, std::max(0, titleArea.width())));
     return picture;

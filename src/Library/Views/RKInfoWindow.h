@@ -15,6 +15,7 @@ public:
     static constexpr int kCloseButtonSide = 13;
     static const QColor kBodyColour;
     static const QColor kTitleBarColour;
+    static const QColor kTitleColour;
 
     explicit RKInfoWindow(QWidget *parent = nullptr);
 

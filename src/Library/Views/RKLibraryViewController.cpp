@@ -172,6 +172,10 @@ QWidget *RKLibraryViewController::view()
          action(Command::Delete), nullptr, action(Command::EmptyTrash), action(Command::DeleteFromTrash),
          action(Command::RestoreAll), action(Command::RestoreSelected)});
     connect(mStatusViewHandler, &RKStatusViewHandler::menuAboutToShow, this, [this] { validateAll(); });
+    connect(mStatusViewHandler, &RKStatusViewHandler::infoRequested, this, [this] {
+        if (mInfoRequestHandler)
+            mInfoRequestHandler();
+    });
     layout->addWidget(mStatusViewHandler);
     mLibraryView->setContextActions({action(Command::NewCollection), action(Command::NewSmartCollection),
                                      action(Command::Rename), action(Command::EditSmartCollection),

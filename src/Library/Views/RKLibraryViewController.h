@@ -37,6 +37,8 @@ class RKLibraryViewController : public QObject, public RKSmartDelegate {
 
 public:
     static constexpr int kPlainCollectionTag = 8;
+    // What the status bar's info button asks for.
+    void setInfoRequestHandler(std::function<void()> handler) { mInfoRequestHandler = std::move(handler); }
     // Operation types the error alerts hand back.
     enum ErrorType {
         kCreateError = 0,
@@ -144,6 +146,7 @@ private:
     QPointer<QWidget> mView;
     RKOutlineView *mLibraryView = nullptr;
     RKStatusViewHandler *mStatusViewHandler = nullptr;
+    std::function<void()> mInfoRequestHandler;
     QPointer<QWidget> mMainWindow;
     QPointer<QMessageBox> mConfirmation;
     RKSmartFolderHandler *mSmartFolderHandler = nullptr;

@@ -1,6 +1,7 @@
 #include "Library/Views/RKStatusViewHandler.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Localization.h"
 #include "UI/RKActivationWatcher.h"
 #include "UI/RKActiveWindow.h"
 
@@ -14,14 +15,21 @@ const char *const kImageName = "imageName";
 
 RKStatusViewHandler::RKStatusViewHandler(QWidget *parent)
     : QWidget(parent), mAddButton(makeButton(QStringLiteral("addCollectionButton"))),
-      mSettingsButton(makeButton(QStringLiteral("collectionSettingsButton")))
+      mSettingsButton(makeButton(QStringLiteral("collectionSettingsButton"))),
+      mInfoButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("sourceListStatusBar"));
+    mInfoButton->setObjectName(QStringLiteral("sourceListInfoButton"));
+    mInfoButton->setAutoRaise(true);
+    mInfoButton->setIconSize(QSize(16, 16));
+    mInfoButton->setToolTip(platform::localized(QStringLiteral("SHOW_INFO_TOOLTIP")));
+    connect(mInfoButton, &QToolButton::clicked, this, &RKStatusViewHandler::infoRequested);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(mAddButton);
     layout->addWidget(mSettingsButton);
     layout->addStretch();
+    layout->addWidget(mInfoButton);
     new RKActivationWatcher(this, [this] { updateImages(); });
     updateImages();
 }
@@ -31,15 +39,19 @@ void RKStatusViewHandler::updateImages()
     // An inactive window shows the pale pictures, whether or not the buttons are enabled.
     const bool inactive = window()->isVisible() && !RKActiveWindow::isKey(this);
     const QString suffix = inactive ? QStringLiteral("_disabled") : QStringLiteral("_up");
-    const auto show = [suffix](QToolButton *button, const QString &base) {
-        const QString name = base + suffix;
+    const auto show = [](QToolButton *button, const QString &name) {
         if (button->property(kImageName).toString() == name)
             return;
         button->setProperty(kImageName, name);
-        button->setIcon(QIcon(platform::Bundle::mainBundle().pathForResource(name, QStringLiteral("svg"))));
+        const platform::Bundle &bundle = platform::Bundle::mainBundle();
+        QString file = bundle.pathForResource(name, QStringLiteral("svg"));
+        if (file.isEmpty())
+            file = bundle.pathForResource(name, QStringLiteral("png"));
+        button->setIcon(QIcon(file));
     };
-    show(mAddButton, QStringLiteral("plus"));
-    show(mSettingsButton, QStringLiteral("settings"));
+    show(mAddButton, QStringLiteral("plus") + suffix);
+    show(mSettingsButton, QStringLiteral("settings") + suffix);
+    show(mInfoButton, inactive ? QStringLiteral("info_disabled") : QStringLiteral("info_up"));
 }
 
 QString RKStatusViewHandler::imageName(const QToolButton *button)

@@ -21,11 +21,14 @@ public:
     void validateSettingsButton(bool enabled);
     QToolButton *addButton() const { return mAddButton; }
     QToolButton *settingsButton() const { return mSettingsButton; }
+    QToolButton *infoButton() const { return mInfoButton; }
     // The name of the picture a button shows.
     static QString imageName(const QToolButton *button);
 
 signals:
     void menuAboutToShow();
+    // The info button was pressed: the selected documents' information is asked for.
+    void infoRequested();
 
 private:
     QToolButton *makeButton(const QString &name);
@@ -35,4 +38,5 @@ private:
 
     QToolButton *mAddButton;
     QToolButton *mSettingsButton;
+    QToolButton *mInfoButton;
 };

@@ -213,7 +213,9 @@ void RKMoviePlayerController::loadDocument(const std::shared_ptr<RKDocument> &do
         loadImageViewWithImage(QStringLiteral("loading"), true);
         break;
     case 2:
+        // Nothing of a movie shown before stays to be played or trimmed.
         loadImageViewWithImage(QStringLiteral("fileCorrupt"), false);
+        validateTrimControllAppearance(false);
         break;
     default:
         break;

@@ -11,13 +11,13 @@
 
 namespace {
 
-// The points of the title bar that are drawn in the title's white.
-int whitePointsInTitleBar(const QImage &picture)
+// The points of the title bar that are drawn in the title's colour.
+int titlePointsInTitleBar(const QImage &picture)
 {
     int count = 0;
     for (int y = 0; y < RKInfoWindow::kTitleBarHeight; ++y)
         for (int x = 0; x < picture.width(); ++x)
-            count += picture.pixel(x, y) == qRgb(255, 255, 255);
+            count += picture.pixel(x, y) == RKInfoWindow::kTitleColour.rgb();
     return count;
 }
 
@@ -44,16 +44,19 @@ TEST(InfoWindow, ABodyUnderATitleBarWhoseTitleIsRedrawnWhenItChanges)
     EXPECT_EQ(picture.pixel(120, 100), RKInfoWindow::kBodyColour.rgb());
     EXPECT_EQ(picture.pixel(120, 2), RKInfoWindow::kTitleBarColour.rgb());
     EXPECT_EQ(picture.pixel(120, RKInfoWindow::kTitleBarHeight), RKInfoWindow::kBodyColour.rgb());
-    EXPECT_EQ(whitePointsInTitleBar(picture), 0);
+    EXPECT_EQ(titlePointsInTitleBar(picture), 0);
 
     window.setTitle(QStringLiteral("Info of a capture"));
     picture = window.grab().toImage();
-    const int written = whitePointsInTitleBar(picture);
+    const int written = titlePointsInTitleBar(picture);
     EXPECT_GT(written, 20);
     // The title keeps clear of the close button's corner.
     for (int y = 0; y < RKInfoWindow::kTitleBarHeight; ++y)
         for (int x = 0; x < RKInfoWindow::kTitleBarHeight; ++x)
-            ASSERT_NE(picture.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+            ASSERT_NE(picture.pixel(x, y), RKInfoWindow::kTitleColour.rgb()) << x << "," << y;
+
+    // The title reads on the yellow bar: far apart in lightness.
+    EXPECT_GT(qGray(RKInfoWindow::kTitleBarColour.rgb()) - qGray(RKInfoWindow::kTitleColour.rgb()), 120);
 
     // A frame change redraws the background for the new size.
     window.setFrame(QRect(40, 40, 320, 200), true);

@@ -447,6 +447,26 @@ TEST_F(SourceList, TheSearchOptionsAndAnotherSelection)
     EXPECT_FALSE(search.emptyTrashButton()->isVisibleTo(search.view()));
 }
 
+TEST_F(SourceList, TheStatusBarsInfoButtonAsksForTheInformation)
+{
+    mOrganizer->resetLibraryState();
+    ASSERT_TRUE(mOrganizer->loadData());
+    auto *bar = sourceList().view()->findChild<RKStatusViewHandler *>();
+    ASSERT_NE(bar, nullptr);
+    int asked = 0;
+    sourceList().setInfoRequestHandler([&asked] { ++asked; });
+    ASSERT_TRUE(widgettest::activate(*sourceList().view()));
+    ASSERT_TRUE(bar->infoButton()->isVisible());
+    EXPECT_FALSE(bar->infoButton()->icon().isNull());
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->infoButton()), QStringLiteral("info_up"));
+    bar->infoButton()->click();
+    EXPECT_EQ(asked, 1);
+    // Pale with the window in the background, as the pull-downs are.
+    QWidget other;
+    ASSERT_TRUE(widgettest::activate(other));
+    EXPECT_EQ(RKStatusViewHandler::imageName(bar->infoButton()), QStringLiteral("info_disabled"));
+}
+
 TEST_F(SourceList, TheSelectionBarIsDarkOnlyWhileTheOutlineHasTheKeysOfTheActiveWindow)
 {
     mOrganizer->resetLibraryState();
