@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorHandler.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -238,21 +239,49 @@ void BFPromoteLaunchTrigger::cancel()
         mPromoter->didCancelPromotion();
 }
 
-void BFPromoteLaunchTrigger::didCompletionPromoteExecution(unsigned)
+void BFPromoteLaunchTrigger::releasePromoter()
 {
     // Called from inside the promoter: it goes once its call is over.
     if (BFAppPromoter *done = mPromoter.release())
         QTimer::singleShot(0, qApp, [done] { delete done; });
+}
+
+void BFPromoteLaunchTrigger::didCompletionPromoteExecution(unsigned)
+{
+    releasePromoter();
     if (std::function<void()> completion = std::exchange(mCompletion, nullptr))
         completion();
+}
+
+void BFPromoteLaunchTrigger::didFailPromoteExecution(unsigned, const QString &reason)
+{
+    releasePromoter();
+    remindLater();
+    // After the promoter's call, on the main window as the prompt was.
+    QTimer::singleShot(0, this, [this, reason] {
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("PROMOTE_FAILED_TITLE")), reason,
+            platform::localized(QStringLiteral("OK")), {}, {}, mEnvironment.mainWindow());
+    });
+}
+
+void BFPromoteLaunchTrigger::remindLater()
+{
+    BFAppPromoter().didOptPromotionReminder();
+    // The week is counted again from now, so the prompt does not come back at the next launch.
+    mDefaults.setObject(mEnvironment.now(), kFirstLaunchedOn);
+    mDefaults.synchronize();
 }
 
 void BFPromoteLaunchTrigger::displaySheet(QDialog *sheet)
 {
     // A sheet: modal for the main window only.
     sheet->setWindowModality(sheet->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    // Escape or the window's close button leave the sheet without a choice.
-    connect(sheet, &QDialog::rejected, sheet, [sheet] { sheet->deleteLater(); });
+    // Escape or the window's close button leave the sheet without a choice: asked again later.
+    connect(sheet, &QDialog::rejected, this, [this, sheet] {
+        sheet->deleteLater();
+        remindLater();
+    });
     sheet->show();
     sheet->raise();
     sheet->activateWindow();

@@ -62,6 +62,10 @@ public:
 
     void displayPromoteOptions(const std::vector<unsigned> &options) override;
     void didCompletionPromoteExecution(unsigned option) override;
+    // Told, and asked again a week later: a failure is not an answer.
+    void didFailPromoteExecution(unsigned option, const QString &reason) override;
+    // The person closed a sheet without choosing: the prompt comes back a week later.
+    void remindLater();
 
     // The sheets while they are up (null otherwise).
     QDialog *window() const { return mWindow; }
@@ -71,6 +75,7 @@ public:
 
 private:
     void startPromotion(unsigned type);
+    void releasePromoter();
     void displaySheet(QDialog *sheet);
     void endSheet(QPointer<QDialog> &sheet);
     bool mainWindowIsVisible() const;

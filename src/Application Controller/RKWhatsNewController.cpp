@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageAuthenticationCode>
@@ -151,7 +152,16 @@ void RKWhatsNewController::buildWindow()
     mWhatsNewButton->setDefault(true);
     mWhatsNewButton->setAutoDefault(true);
     connect(mWhatsNewButton, &QPushButton::clicked, this, &RKWhatsNewController::gotIt);
-    layout->addWidget(mWhatsNewButton, 0, Qt::AlignHCenter);
+    // The page leaves the machine only when the person asks for it.
+    mThankYouButton = new QPushButton(QStringLiteral("WhatsNew_ThankYou"), mWhatsNewWindow);
+    mThankYouButton->setAutoDefault(false);
+    connect(mThankYouButton, &QPushButton::clicked, this, &RKWhatsNewController::visitThankYouPage);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(mThankYouButton);
+    buttons->addWidget(mWhatsNewButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
     // Closing the window by its title bar or Escape is dismissing it.
     connect(mWhatsNewWindow, &QDialog::rejected, this, &RKWhatsNewController::gotIt);
 }
@@ -160,6 +170,7 @@ void RKWhatsNewController::configureUI()
 {
     // The texts of the window's controls name their localized texts.
     mWhatsNewButton->setText(platform::localized(mWhatsNewButton->text()));
+    mThankYouButton->setText(platform::localized(mThankYouButton->text()));
     QPalette palette = mWhatsNewButton->palette();
     palette.setColor(
         QPalette::ButtonText,
@@ -308,12 +319,15 @@ void RKWhatsNewController::gotIt()
         mWhatsNewWindow->hide();
         RKWindowPool::sharedWindowPool()->removeWindow(mWhatsNewWindow);
     }
-    if (mLaunchType == RKAppStatus::kFirstLaunch && !mDefaults.boolForKey(kDidVisitWhatsNew)) {
-        thankUser();
-        mDefaults.setObject(true, kDidVisitWhatsNew);
-        mDefaults.synchronize();
-    }
     markCompletion();
+}
+
+void RKWhatsNewController::visitThankYouPage()
+{
+    thankUser();
+    mDefaults.setObject(true, kDidVisitWhatsNew);
+    mDefaults.synchronize();
+    gotIt();
 }
 
 void RKWhatsNewController::thankUser()

@@ -45,6 +45,8 @@ public:
     // Shown until its button is pressed.
     void showWhatsNewWithoutResignBehavior();
     void gotIt();
+    // The person asked for the maker's thank-you page: it opens, and the window goes.
+    void visitThankYouPage();
 
     // The styled text of a row: the feature, its emphasised phrase larger and darker.
     platform::AttributedString attributedStringAtIndex(int row) const;
@@ -84,6 +86,7 @@ private:
     QPointer<QDialog> mWhatsNewWindow;
     QPointer<QTableWidget> mFeatureListView;
     QPointer<QPushButton> mWhatsNewButton;
+    QPointer<QPushButton> mThankYouButton;
     QPointer<QLabel> mWhatsNewTitle;
     std::function<void()> mCompletion;
     QMetaObject::Connection mFocusConnection;

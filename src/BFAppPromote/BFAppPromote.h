@@ -65,6 +65,12 @@ public:
     virtual ~BFAppPromoteDelegate() = default;
     virtual void displayPromoteOptions(const std::vector<unsigned> &options) = 0;
     virtual void didCompletionPromoteExecution(unsigned option) = 0;
+    // The option could not be carried out (nothing is recorded); the reason is for the person.
+    virtual void didFailPromoteExecution(unsigned option, const QString &reason)
+    {
+        (void)option;
+        (void)reason;
+    }
 };
 
 class BFAppPromoteDatasource {

@@ -83,8 +83,12 @@ void BFAppPromoter::didExecutePromoteOption(unsigned option)
     const std::weak_ptr<BFAppPromoter *> weakSelf = mSelf;
     request->setCallback([weakSelf, option](const QString &error) {
         const std::shared_ptr<BFAppPromoter *> self = weakSelf.lock();
-        if (error.isEmpty() && self && *self)
+        if (!self || !*self)
+            return;
+        if (error.isEmpty())
             (*self)->didHandlePromoteOption(option, error);
+        else
+            (*self)->didFailPromoteOption(option, error);
     });
     // The call keeps the request alive: the delegate may let this promoter go before execute returns.
     const std::shared_ptr<BFPRequest> running = std::move(request);
@@ -100,6 +104,14 @@ void BFAppPromoter::didCancelPromotion()
 void BFAppPromoter::didOptPromotionReminder()
 {
     BFAppPromoteHost::current().setInteger(kBFPromoteRemindLater, kBFCancelledPromoteOption);
+}
+
+void BFAppPromoter::didFailPromoteOption(unsigned option, const QString &reason)
+{
+    mPromoteRequest.reset();
+    // The delegate may let this promoter go: nothing of it is touched after the call.
+    if (mDelegate)
+        mDelegate->didFailPromoteExecution(option, reason);
 }
 
 void BFAppPromoter::didHandlePromoteOption(unsigned option, const QString &error)

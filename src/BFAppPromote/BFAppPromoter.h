@@ -38,6 +38,7 @@ public:
 
 private:
     void didHandlePromoteOption(unsigned option, const QString &error);
+    void didFailPromoteOption(unsigned option, const QString &reason);
 
     BFAppPromoteDelegate *mDelegate = nullptr;
     BFAppPromoteDatasource *mDatasource = nullptr;

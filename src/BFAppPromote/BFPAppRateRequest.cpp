@@ -2,7 +2,10 @@
 
 void BFPAppRateRequest::execute()
 {
-    // Counted as done whether or not the desktop could open the page: the person was sent there.
-    BFAppPromoteHost::current().openUrl(QUrl(kBFAppPromoteRatePage));
-    reportSuccess();
+    // Done only when the desktop could open the page.
+    const BFAppPromoteHost &host = BFAppPromoteHost::current();
+    if (host.openUrl(QUrl(kBFAppPromoteRatePage)))
+        reportSuccess();
+    else
+        reportError(host.localized(QStringLiteral("PROMOTE_NO_BROWSER")).arg(kBFAppPromoteRatePage));
 }

@@ -10,6 +10,8 @@ QUrl BFPFeedbackRequest::feedbackAddress(const QString &subject)
 void BFPFeedbackRequest::execute()
 {
     const BFAppPromoteHost &host = BFAppPromoteHost::current();
-    host.openUrl(feedbackAddress(host.localized(QStringLiteral("Feedback about Ravik"))));
-    reportSuccess();
+    if (host.openUrl(feedbackAddress(host.localized(QStringLiteral("Feedback about Ravik")))))
+        reportSuccess();
+    else
+        reportError(host.localized(QStringLiteral("PROMOTE_NO_MAIL_PROGRAM")).arg(kPrmoteFeedbackEmailId));
 }

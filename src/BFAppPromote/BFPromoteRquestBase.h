@@ -14,6 +14,12 @@ protected:
         if (mCallback)
             mCallback(QString());
     }
+    // The option could not be carried out; the reason is for the person.
+    void reportError(const QString &reason) const
+    {
+        if (mCallback)
+            mCallback(reason);
+    }
 
 private:
     Callback mCallback;

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -338,6 +339,35 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
               packages.size());
 }
 
+TEST_F(RavikProgram, TheDesktopEntrysFullScreenActionCapturesThroughTheRunningProgram)
+{
+    // The action as the desktop runs it, with this build's program in the installed one's place.
+    QSettings entry(QStringLiteral(RAVIK_DESKTOP_ENTRY), QSettings::IniFormat);
+    const QStringList actions =
+        entry.value(QStringLiteral("Desktop Entry/Actions")).toString().split(u';', Qt::SkipEmptyParts);
+    EXPECT_TRUE(actions.contains(QStringLiteral("SelectionCapture")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("FullScreenRecording")));
+    ASSERT_TRUE(actions.contains(QStringLiteral("FullScreenCapture")));
+    QStringList command = entry.value(QStringLiteral("Desktop Action FullScreenCapture/Exec"))
+                              .toString()
+                              .split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(command.size(), 2);
+    EXPECT_TRUE(command.first().endsWith(QStringLiteral("/Ravik")));
+
+    QProcess *ravik = nullptr;
+    QByteArray log;
+    uint32_t patternWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(startLinkedOverThePattern(&ravik, &log, &patternWindow));
+    QProcess *action = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), command.mid(1), mEnvironment);
+    ASSERT_TRUE(hasFinished(action, 30000));
+    EXPECT_EQ(action->exitCode(), 0);
+    // The running program has the helper take the full screen: a new document in the library.
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 60000))
+        << (log + ravik->readAllStandardError()).right(3000).data();
+    EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
 TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgreeingIsRemembered)
 {
     // A first launch ever: no version agreed to.
@@ -376,7 +406,7 @@ TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgr
     EXPECT_FALSE(windowNamedIsShown(licence));
 }
 
-TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouPageOnceAndTheMenuShowsItAgain)
+TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesReturnDismissesItAndOnlyItsThankYouButtonOpensThePage)
 {
     {
         platform::UserDefaults defaults(kRavikId);
@@ -397,15 +427,12 @@ TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouP
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 60000));
     EXPECT_TRUE(windowNamedRavikIsShown());
     EXPECT_TRUE(pages().isEmpty());
-    // Its button is the default one: Return dismisses it and the thank-you page opens.
+    // Its default button only dismisses it: the licence says nothing leaves the machine unasked.
     ASSERT_TRUE(testsupport::pressKeysUntil(
         mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !pages().isEmpty(); }, 30000));
-    EXPECT_TRUE(pages().first().startsWith(QStringLiteral("https://www.brightfold.com/thank-you/ravik/?q=")))
-        << pages().first().toStdString();
 
-    // The Ravik menu's item shows it again (About, Preferences, then What's New); once dismissed, no
-    // second page opens.
+    // The Ravik menu's item shows it again (About, Preferences, then What's New); its thank-you button
+    // (Alt-T) opens the page, once.
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
             testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
@@ -420,8 +447,12 @@ TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesItsButtonOpensTheThankYouP
         },
         60000));
     ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
-    EXPECT_FALSE(testsupport::spinUntil([&] { return pages().size() > 1; }, 2000));
+        mServer->displayName(), {kAltKey, 't'}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pages().isEmpty(); }, 30000));
+    // Only the page asked for: the dismissal at the launch opened none.
+    ASSERT_EQ(pages().size(), 1) << pages().join(u' ').toStdString();
+    EXPECT_TRUE(pages().first().startsWith(QStringLiteral("https://www.brightfold.com/thank-you/ravik/?q=")))
+        << pages().first().toStdString();
     ASSERT_TRUE(terminateRavik(60000));
 }
 
@@ -465,6 +496,57 @@ TEST_F(RavikProgram, AWeekAfterTheFirstLaunchTheRatingPromptOpensTheReviewPageAn
         },
         60000));
     EXPECT_EQ(openedAddresses(), (QStringList{reviewPage, reviewPage}));
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
+TEST_F(RavikProgram, TheRatingPromptClosedComesBackAWeekLaterAndAFeedbackNoMailProgramTakesIsToldNotRecorded)
+{
+    const QDateTime weekAndADayAgo = QDateTime::currentDateTime().addDays(-8);
+    const auto overdue = [&] {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(weekAndADayAgo, QStringLiteral("FirstLaunchedOn"));
+        return defaults.synchronize();
+    };
+    const auto stored = [](const char *key) {
+        return platform::UserDefaults(kRavikId).objectForKey(QString::fromLatin1(key));
+    };
+    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kEscapeKey = 0xff1b;
+    const QString question = QStringLiteral("Enjoying Ravik?");
+    ASSERT_TRUE(overdue());
+
+    // Closed with Escape: asked again a week from now, not at the next start.
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsShown(question); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return stored("BFHandledPromoteOption").toInt() == 2; }, 30000));
+    EXPECT_GT(stored("FirstLaunchedOn").toDateTime(), weekAndADayAgo.addDays(7));
+    EXPECT_FALSE(stored("BFHandledPromoteOptions").isValid());
+    ASSERT_TRUE(terminateRavik(60000));
+
+    // Due again: feedback with no mail program set up on this desktop (its associations name none) is
+    // told, and is no answer.
+    ASSERT_TRUE(overdue());
+    {
+        QFile associations(path("home") + QStringLiteral("/bin/xdg-mime"));
+        ASSERT_TRUE(associations.open(QIODevice::WriteOnly));
+        associations.write("#!/bin/sh\nexit 0\n");
+        associations.close();
+        associations.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
+    const QString confirmation = QStringLiteral("Send Feedback");
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kAltKey, 'f'}, [&] { return windowNamedIsShown(confirmation); }, 30000));
+    const QString failure = QStringLiteral("Ravik could not open it");
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return windowNamedIsShown(failure); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(failure); }, 30000));
+    EXPECT_TRUE(openedAddresses().isEmpty()) << openedAddresses().join(u' ').toStdString();
+    EXPECT_FALSE(stored("BFHandledPromoteOptions").isValid());
+    EXPECT_GT(stored("FirstLaunchedOn").toDateTime(), weekAndADayAgo.addDays(7));
     ASSERT_TRUE(terminateRavik(60000));
 }
 

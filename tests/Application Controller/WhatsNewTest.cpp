@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QFont>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QWidget>
@@ -68,14 +69,33 @@ TEST_F(WhatsNew, AnUpgradeShowsTheWindowLaterAndDismissingItNeverOpensThePage)
     EXPECT_FALSE(mDefaults.boolForKey(kDidVisitWhatsNew));
 }
 
-TEST_F(WhatsNew, TheFirstLaunchOpensTheThankYouPageOnceAfterTheWindowIsDismissed)
+TEST_F(WhatsNew, TheFirstLaunchOpensTheThankYouPageOnlyWhenItsButtonIsPressed)
 {
     {
+        // Dismissed: nothing leaves the machine.
         const auto controller = trigger(RKAppStatus::kFirstLaunch);
         ASSERT_TRUE(testsupport::spinUntil([&] { return isShown(*controller); }, 10000));
         controller->gotIt();
         EXPECT_EQ(mCompleted, 1);
-        // The page opens a moment later, also when the controller is gone by then.
+    }
+    EXPECT_FALSE(testsupport::spinUntil([&] { return !mOpened.isEmpty(); }, 1500));
+    EXPECT_FALSE(mDefaults.boolForKey(kDidVisitWhatsNew));
+
+    {
+        // Opened again from the menu, its thank-you button opens the page a moment later, also when the
+        // controller is gone by then, and the window goes.
+        RKWhatsNewController again(mDefaults, RKAppStatus::kFirstLaunch);
+        bool released = false;
+        again.showWhatsNewWithCompletionCallback([&] { released = true; });
+        ASSERT_TRUE(isShown(again));
+        QPushButton *thankYou = nullptr;
+        for (QPushButton *button : again.whatsNewWindow()->findChildren<QPushButton *>())
+            if (!button->isDefault())
+                thankYou = button;
+        ASSERT_TRUE(thankYou);
+        thankYou->click();
+        EXPECT_FALSE(isShown(again));
+        EXPECT_TRUE(released);
         EXPECT_TRUE(mOpened.isEmpty());
     }
     ASSERT_TRUE(testsupport::spinUntil([&] { return !mOpened.isEmpty(); }, 5000));
@@ -83,15 +103,6 @@ TEST_F(WhatsNew, TheFirstLaunchOpensTheThankYouPageOnceAfterTheWindowIsDismissed
     EXPECT_EQ(mOpened.first().host(), QStringLiteral("www.brightfold.com"));
     EXPECT_EQ(mOpened.first().path(), QStringLiteral("/thank-you/ravik/"));
     EXPECT_TRUE(mDefaults.boolForKey(kDidVisitWhatsNew));
-
-    // Opened again from the menu in the same run: the page is not opened a second time.
-    RKWhatsNewController again(mDefaults, RKAppStatus::kFirstLaunch);
-    bool released = false;
-    again.showWhatsNewWithCompletionCallback([&] { released = true; });
-    EXPECT_TRUE(isShown(again));
-    again.gotIt();
-    EXPECT_TRUE(released);
-    EXPECT_FALSE(testsupport::spinUntil([&] { return mOpened.size() > 1; }, 1500));
 }
 
 TEST_F(WhatsNew, AnotherWindowOfTheProgramBecomingActiveDismissesTheWindowShownAtLaunchOnly)
