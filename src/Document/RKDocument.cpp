@@ -21,6 +21,7 @@
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Platform/System/FolderPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,7 +296,8 @@ void RKDocument::beginLoad()
     setError(platform::Error());
     const QString package = documentPath();
     if (!platform::isFolder(package)) {
-        const platform::Error error(kDocumentNotFoundErrorMsg, -1);
+        const platform::Error error = platform::Error::withDescription(
+            kDocumentNotFoundErrorMsg, -1, platform::localized(kDocumentNotFoundErrorMsg));
         performOnMainThread([error](RKDocument &document) { document.sendError(error); });
         return;
     }
@@ -330,7 +332,8 @@ void RKDocument::abortParsing()
 platform::Error RKDocument::startParsing(const QString &xmlPath)
 {
     if (!QFileInfo::exists(xmlPath))
-        return platform::Error::withDescription(kDocumentNotFoundErrorMsg, -1, kDocumentNotFoundErrorMsg);
+        return platform::Error::withDescription(kDocumentNotFoundErrorMsg, -1,
+                                                platform::localized(kDocumentNotFoundErrorMsg));
     QFile file(xmlPath);
     // A pipe or a device in the package's place would never end: only a file is read.
     if (!QFileInfo(xmlPath).isFile() || !file.open(QIODevice::ReadOnly))
@@ -682,8 +685,16 @@ bool RKDocument::moveStagedPackage(const QString &staging)
 {
     const QString destination = documentPath();
     if (QDir().mkpath(QFileInfo(destination).absolutePath()) && !QFileInfo::exists(destination) &&
-        QDir().rename(staging, destination))
+        QDir().rename(staging, destination)) {
+#ifndef RAVIK_PREVIEW_BUILD
+        // The picture named from the staging folder follows the package to its place.
+        const QString picture =
+            QStringLiteral("%1/%2/%3.png").arg(destination, kThumbnailImageFolder, kThumbnailName);
+        if (QFileInfo::exists(picture))
+            platform::FolderPicture::setPicture(destination, picture);
+#endif
         return true;
+    }
     qCWarning(lcDocument) << "Cannot move the imported package into" << destination;
     QDir(staging).removeRecursively();
     return false;
@@ -879,6 +890,12 @@ bool RKDocument::createFolderAndWriteImage(const QImage &image, const QString &f
         qCWarning(lcDocument) << "Cannot write the thumbnail in" << folder;
         return false;
     }
+#ifndef RAVIK_PREVIEW_BUILD
+    // File managers show the package as its thumbnail.
+    if (folderName == kThumbnailImageFolder)
+        platform::FolderPicture::setPicture(folderPath,
+                                            joined(folder, kThumbnailName + QStringLiteral(".png")));
+#endif
     return true;
 }
 

@@ -282,6 +282,16 @@ bool RKMovieDocument::importWithOutPostingNotification(bool moveSource)
         result = moveSource ? QFile::rename(source, target) : platform::copyFile(source, target);
     if (result) {
         setMovieName(QFileInfo(target).fileName());
+        // The library, the preview generator and the file managers show the package by its thumbnail.
+        const QImage thumbnail = RKMovie::thumbnailAtPath(target);
+        if (!thumbnail.isNull()) {
+            setThumbnail(thumbnail);
+            if (!writeThumbanilImageInsideDocument(package))
+                qCWarning(lcMovieDocument) << "Cannot write the thumbnail of" << package;
+        }
+        // The package is whole with its document file: later opens read the movie from it.
+        if (!writeDataToXml(package + kRavikXmlFile))
+            qCWarning(lcMovieDocument) << "Cannot write the document file of" << package;
     } else {
         qCWarning(lcMovieDocument) << "Cannot bring" << source << "into" << package;
         QFile::remove(target);
