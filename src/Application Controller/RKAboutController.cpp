@@ -1,6 +1,6 @@
 #include "Application Controller/RKAboutController.h"
 
-#include "Platform/Foundation/Bundle.h"
+#include "Application Controller/RKApplicationInfo.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -67,10 +67,7 @@ void RKAboutController::showAboutWindow()
     palette.setColor(QPalette::Window, QColor::fromCmykF(0.08, 0.07, 0.04, 0.0, 1.0));
     mAboutWindow->setPalette(palette);
     mAboutWindow->setAutoFillBackground(true);
-    mBundleVersionField->setText(QStringLiteral("Version ") +
-                                 platform::Bundle::mainBundle()
-                                     .objectForInfoDictionaryKey(platform::kBundleShortVersionKey)
-                                     .toString());
+    mBundleVersionField->setText(QStringLiteral("Version ") + RKApplicationInfo::getAppversion());
     mAboutWindow->adjustSize();
     if (const QScreen *screen = mAboutWindow->screen())
         mAboutWindow->move(screen->availableGeometry().center() - mAboutWindow->rect().center());

@@ -1,5 +1,6 @@
 #include "Application Controller/RKApplicationInfo.h"
 
+#include "Global Declarations/RKAppInfo.h"
 #include "Platform/Foundation/Bundle.h"
 
 #include <QClipboard>
@@ -30,9 +31,7 @@ QString valueOf(const QString &text, const QString &key)
 
 QString RKApplicationInfo::getAppversion()
 {
-    return platform::Bundle::mainBundle()
-        .objectForInfoDictionaryKey(platform::kBundleShortVersionKey)
-        .toString();
+    return RKAppInfo::initWithInfoDictionary(platform::Bundle::mainBundle().infoDictionary())->appVersion();
 }
 
 void RKApplicationInfo::removeThekey(const QString &key, QString &content)

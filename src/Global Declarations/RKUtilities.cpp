@@ -1,5 +1,6 @@
 #include "Global Declarations/RKUtilities.h"
 
+#include "Global Declarations/RKAppInfo.h"
 #include "Platform/Audio/SoundServer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileSystem.h"
@@ -253,9 +254,8 @@ QString applicationVersion(const QString &applicationName)
             const QString path = QDir(folder).filePath(candidate);
             if (!QFileInfo::exists(QDir(path).filePath(QStringLiteral("Info.plist"))))
                 continue;
-            const QVariant version =
-                platform::Bundle(path).objectForInfoDictionaryKey(platform::kBundleShortVersionKey);
-            return version.isValid() ? version.toString() : QStringLiteral("(null)");
+            if (const auto info = RKAppInfo::initWithApplicationAtPath(path))
+                return info->appVersion();
         }
     }
     return {};

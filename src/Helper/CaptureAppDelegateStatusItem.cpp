@@ -303,6 +303,10 @@ void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
 
 bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QString &command)
 {
+    // The browser page and software update commands have nothing behind them yet: shown, not offered.
+    if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik ||
+        command == O::manualUpdate)
+        return false;
     if (!isLinked())
         return true;
     // The item goes with its command, as a menu item carries its action.

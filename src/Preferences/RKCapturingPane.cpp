@@ -7,6 +7,8 @@
 #include "Preferences/RKPreferenceLayout.h"
 #include "Preferences/RKSettingsBinder.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -122,7 +124,8 @@ RKCapturingPane::RKCapturingPane(RKSettingsBinder &binder, QWidget *parent) : QW
     mPrefix->setGeometry(190, y, 200, 24);
     connect(mPrefix, &QLineEdit::textEdited, this, [this] { prefixEdited(); });
     mAppendTime = new QCheckBox(tr_("Pref_AppendTime"), this);
-    mAppendTime->setGeometry(400, y, 150, 24);
+    // As wide as its words need.
+    mAppendTime->setGeometry(400, y, std::max(150, mAppendTime->sizeHint().width()), 24);
     connect(mAppendTime, &QCheckBox::clicked, this, [this](bool on) { namingChanged(on); });
     y += 30;
     auto *exampleLabel = new QLabel(tr_("Pref_Example"), this);

@@ -91,7 +91,10 @@ RKPreferenceExportController::RKPreferenceExportController(RKSettingsBinder &bin
     y += 30;
     mApplicationListTableView = new QTableWidget(0, 2, mExportView);
     mApplicationListTableView->setGeometry(20, y, 520, 160);
-    mApplicationListTableView->setHorizontalHeaderLabels({kApplicationName, QStringLiteral("ExportFormat")});
+    // The headings are the person's words; the stored entries keep their keys.
+    mApplicationListTableView->setHorizontalHeaderLabels(
+        {platform::localized(QStringLiteral("Pref_SendToApplication")),
+         platform::localized(QStringLiteral("Pref_SendToFormat"))});
     mApplicationListTableView->horizontalHeader()->setStretchLastSection(true);
     mApplicationListTableView->verticalHeader()->hide();
     mApplicationListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -31,11 +31,11 @@ RKRecordPane::RKRecordPane(RKSettingsBinder &binder, QWidget *parent) : QWidget(
 
     auto *codecLabel = new QLabel(platform::localized(QStringLiteral("Pref_Codec")), this);
     codecLabel->setGeometry(20, 96, 160, 24);
-    auto *codec = new QComboBox(this);
-    codec->setGeometry(190, 96, 160, 24);
-    codec->addItem(QStringLiteral("H.264"), 0);
-    codec->addItem(QStringLiteral("Photo JPEG"), 1);
-    binder.bindComboByData(codec, QStringLiteral("RecordingCodecForLion"));
+    mCodec = new QComboBox(this);
+    mCodec->setGeometry(190, 96, 160, 24);
+    mCodec->addItem(QStringLiteral("H.264"), 0);
+    mCodec->addItem(QStringLiteral("Photo JPEG"), 1);
+    binder.bindComboByData(mCodec, QStringLiteral("RecordingCodecForLion"));
 
     auto *compressionLabel = new QLabel(platform::localized(QStringLiteral("Pref_Compression")), this);
     compressionLabel->setGeometry(20, 132, 160, 24);
@@ -53,6 +53,9 @@ RKRecordPane::RKRecordPane(RKSettingsBinder &binder, QWidget *parent) : QWidget(
 void RKRecordPane::fill()
 {
     const QVariant compression = mBinder.defaults().objectForKey(QStringLiteral("CompressionType"));
-    if (compression.isValid())
-        mCompression->setText(compression.toString());
+    if (!compression.isValid())
+        return;
+    // The stored number names a codec: shown by the codec's name, as the pop-up above names it.
+    const int index = mCodec->findData(compression.toInt());
+    mCompression->setText(index >= 0 ? mCodec->itemText(index) : compression.toString());
 }

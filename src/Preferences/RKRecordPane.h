@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QComboBox;
 class QLabel;
 class RKSettingsBinder;
 
@@ -23,5 +24,6 @@ private:
     RKSettingsBinder &mBinder;
     QCheckBox *mScaleDown = nullptr;
     QLabel *mCompression = nullptr;
+    QComboBox *mCodec = nullptr;
     QPushButton *mUninstallDriver = nullptr;
 };

@@ -370,6 +370,26 @@ TEST_F(HelperStatusItem, TheMainApplicationValidatesItemsWhileLinked)
     EXPECT_EQ(owner->callsOf(O::applyKeCodeToStatusMenu).size(), 1);
 }
 
+TEST_F(HelperStatusItem, TheBrowserPageAndUpdateItemsAreShownDisabledLinkedOrNot)
+{
+    QMenu *menu = item->statusMenu();
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "alone");
+        if (linked)
+            link();
+        open(menu);
+        // "Snap active browser URL", "Open current URL in Ravik" and "Check for Updates…".
+        for (const qint64 tag : {20, 21, 55}) {
+            QAction *action = actionTagged(menu, tag);
+            ASSERT_TRUE(action) << tag;
+            EXPECT_TRUE(action->isVisible()) << tag;
+            EXPECT_FALSE(action->isEnabled()) << tag;
+        }
+        EXPECT_TRUE(actionTagged(menu, 51)->isEnabled());
+        menu->hide();
+    }
+}
+
 TEST_F(HelperStatusItem, TheItemsPlaceIsWhereTheTrayShowsItAndNoneWithoutIt)
 {
     helper->setStatusItemGeometryHandler([] { return QRect(300, 0, 24, 22); });

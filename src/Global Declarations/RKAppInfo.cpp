@@ -1,4 +1,4 @@
-#include "Application Controller/RKAppInfo.h"
+#include "Global Declarations/RKAppInfo.h"
 
 #include "Platform/Foundation/Bundle.h"
 
