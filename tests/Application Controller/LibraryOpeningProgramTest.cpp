@@ -79,6 +79,12 @@ TEST_F(RavikLibraryOpening, ALibraryGivenAtTheStartBecomesTheLibraryAndOneHanded
 {
     const QString other = path("home") + QStringLiteral("/other.libRavik");
     ASSERT_TRUE(copyPackage(other + QStringLiteral("/Images"), QStringLiteral("Elsewhere")));
+    // The restart quits without the one-time question about the helper.
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(true, QStringLiteral("HelperWarningMessageShown"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
 
     // `Ravik other.libRavik`: that library opens (its database is built from its package), nothing is
     // imported, and it stays the library.

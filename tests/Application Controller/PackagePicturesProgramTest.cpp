@@ -52,6 +52,7 @@ protected:
 TEST_F(RavikPackagePictures, AnImportedMovieKeepsItsThumbnailInItsPackageAndShowsItInTheGrid)
 {
     ASSERT_NO_FATAL_FAILURE(importTenSecondMovie(QSize(320, 240)));
+    ASSERT_EQ(moviePackages().size(), 1);
     const QString package = moviePackages().first();
     // Written at the import: the movie's first frame, its red band at the top.
     const QImage thumbnail(thumbnailOf(package));
@@ -102,12 +103,12 @@ TEST_F(RavikPackagePictures, ASavedPackageNamesItsThumbnailAsTheFoldersPictureFo
         [&] {
             const QStringList packages = imagePackages();
             package = packages.isEmpty() ? QString() : packages.first();
+            // Dolphin's entry names the thumbnail where the package stands.
             return !package.isEmpty() && QFileInfo::exists(thumbnailOf(package)) &&
-                   !directoryEntryIcon(package).isEmpty();
+                   directoryEntryIcon(package) == thumbnailOf(package);
         },
-        60000));
-    // Dolphin's entry names the thumbnail.
-    EXPECT_EQ(directoryEntryIcon(package), thumbnailOf(package));
+        60000))
+        << package.toStdString() << " " << directoryEntryIcon(package).toStdString();
     EXPECT_GT(redPoints(QImage(thumbnailOf(package))), 0);
 
     if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-metadata")))
