@@ -182,10 +182,10 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
     std::optional<QPoint> damaged;
     ASSERT_TRUE(testsupport::spinUntil([&] { return (damaged = cellOfColour(blue)).has_value(); }, 30000));
 
-    // Opened from its cell, the damaged movie takes the player: the other movie's frame goes.
+    // Opened from its cell, the damaged movie takes the player (the damaged-file picture): the other
+    // movie's frame goes.
     click(*damaged);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return read().playerBand.width() < 40; }, 30000))
-        << logOf(ravik).data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return read().frame != 0; }, 30000)) << logOf(ravik).data();
     // Trim has no movie to send: its key brings no trimmer.
     const QString trimmer = QStringLiteral("Trim Movie");
     testsupport::pressKeys(mServer->displayName(), {kControlKey, kAltKey, 't'});
