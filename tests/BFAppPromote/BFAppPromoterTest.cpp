@@ -12,21 +12,29 @@ namespace {
 // The host's settings kept here, and the addresses the kit opened.
 class PromotionKit : public ::testing::Test, public BFAppPromoteDelegate {
 protected:
-    void SetUp() override
+    void SetUp() override { installHost(true); }
+
+    // The desktop opens the addresses, or (false) could not.
+    void installHost(bool opens)
     {
-        // The desktop could not open the addresses: still counted as done.
         testsupport::installPromotionHost(
             mSettings, mOpened,
             [](const QString &key) {
+                if (key == QStringLiteral("PROMOTE_NO_MAIL_PROGRAM"))
+                    return QStringLiteral("No mail program for %1");
                 return key == QStringLiteral("Feedback about Ravik") ? QStringLiteral("Über Ravik & mehr")
                                                                      : key;
             },
-            false);
+            opens);
     }
 
     void displayPromoteOptions(const std::vector<unsigned> &options) override
     {
         mDisplayed.push_back(options);
+    }
+    void didFailPromoteExecution(unsigned option, const QString &reason) override
+    {
+        mFailed.append({option, reason});
     }
     void didCompletionPromoteExecution(unsigned option) override
     {
@@ -39,6 +47,7 @@ protected:
     QList<QUrl> mOpened;
     std::vector<std::vector<unsigned>> mDisplayed;
     QList<unsigned> mCompleted;
+    QList<std::pair<unsigned, QString>> mFailed;
     std::unique_ptr<BFAppPromoter> *mReleaseOnCompletion = nullptr;
 };
 
@@ -96,6 +105,22 @@ TEST_F(PromotionKit, FeedbackOpensAMailToTheMakerWithTheEscapedSubjectAndIsRecor
     EXPECT_EQ(mail.query(QUrl::FullyEncoded), QStringLiteral("SUBJECT=%C3%9Cber%20Ravik%20%26%20mehr"));
     EXPECT_EQ(mSettings.value(kBFHandledPromoteOptions), 2);
     EXPECT_EQ(mCompleted, QList<unsigned>{2});
+}
+
+TEST_F(PromotionKit, AnAddressTheDesktopCouldNotOpenIsToldAndNotRecorded)
+{
+    installHost(false);
+    BFAppPromoter promoter;
+    promoter.setDelegate(this);
+    promoter.didExecutePromoteOption(kBFPromoteOptionFeedback);
+    promoter.didExecutePromoteOption(kBFPromoteOptionRate);
+    EXPECT_EQ(mOpened.size(), 2);
+    EXPECT_FALSE(mSettings.contains(kBFHandledPromoteOptions));
+    EXPECT_TRUE(mCompleted.isEmpty());
+    ASSERT_EQ(mFailed.size(), 2);
+    EXPECT_EQ(mFailed.at(0).first, 2u);
+    EXPECT_EQ(mFailed.at(0).second, QStringLiteral("No mail program for ") + kPrmoteFeedbackEmailId);
+    EXPECT_EQ(mFailed.at(1).first, 1u);
 }
 
 TEST_F(PromotionKit, RatingOpensTheReviewPageTwiceButTheMaskStaysOneAndUnknownOptionsDoNothing)
