@@ -66,8 +66,9 @@ bool RKSingleInstance::serve(std::function<void(const QStringList &files)> openF
 bool RKSingleInstance::handOver(const QStringList &files, int waitMs)
 {
     QVariantList list;
+    // Files are named from this launch's folder; options ("--capture=6") go as they are.
     for (const QString &file : files)
-        list.append(QDir::current().absoluteFilePath(file));
+        list.append(file.startsWith(QLatin1String("--")) ? file : QDir::current().absoluteFilePath(file));
     const QDeadlineTimer deadline(waitMs);
     do {
         if (auto connection = platform::IpcConnection::connectToName(kInstanceConnectionName)) {

@@ -185,7 +185,9 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
     // Opened from its cell, the damaged movie takes the player (the damaged-file picture): the other
     // movie's frame goes.
     click(*damaged);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return read().frame != 0; }, 30000)) << logOf(ravik).data();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return read().playerBand.width() < shown.playerBand.width() / 2; }, 30000))
+        << logOf(ravik).data();
     // Trim has no movie to send: its key brings no trimmer.
     const QString trimmer = QStringLiteral("Trim Movie");
     testsupport::pressKeys(mServer->displayName(), {kControlKey, kAltKey, 't'});
@@ -232,7 +234,11 @@ TEST_F(RavikMovieTrim, TheTrimmerTellsOfAnUnreadableMovieAndOfAnEmptyRange)
     // The movie back: an end before the start is refused with a message and the trimmer stays.
     ASSERT_TRUE(QFile::remove(movies.first()));
     ASSERT_TRUE(QFile::rename(kept, movies.first()));
-    ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
+    // The trimmer's window is there from the first request, hidden: the key is pressed until it shows.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kControlKey, kAltKey, 't'}, [&] { return windowNamedIsViewable(trimmer); },
+        60000))
+        << logOf(ravik).data();
     const QString emptyRange = QStringLiteral("Nothing to trim");
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {

@@ -34,7 +34,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -341,16 +340,25 @@ TEST_F(RavikProgram, BothRunningTheFullScreenHotKeysCaptureBecomesTheDocumentOnS
 
 TEST_F(RavikProgram, TheDesktopEntrysFullScreenActionCapturesThroughTheRunningProgram)
 {
-    // The action as the desktop runs it, with this build's program in the installed one's place.
-    QSettings entry(QStringLiteral(RAVIK_DESKTOP_ENTRY), QSettings::IniFormat);
-    const QStringList actions =
-        entry.value(QStringLiteral("Desktop Entry/Actions")).toString().split(u';', Qt::SkipEmptyParts);
+    // The action as the desktop runs it, with this build's program in the installed one's place. The
+    // entry is read line by line: its lists are separated by ";", which an INI reader takes for comments.
+    QFile file(QStringLiteral(RAVIK_DESKTOP_ENTRY));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString group;
+    QStringList actions;
+    QStringList command;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'['))
+            group = line.mid(1, line.size() - 2);
+        else if (group == QStringLiteral("Desktop Entry") && line.startsWith(QStringLiteral("Actions=")))
+            actions = line.mid(8).split(u';', Qt::SkipEmptyParts);
+        else if (group == QStringLiteral("Desktop Action FullScreenCapture") &&
+                 line.startsWith(QStringLiteral("Exec=")))
+            command = line.mid(5).split(u' ', Qt::SkipEmptyParts);
+    }
     EXPECT_TRUE(actions.contains(QStringLiteral("SelectionCapture")));
     EXPECT_TRUE(actions.contains(QStringLiteral("FullScreenRecording")));
     ASSERT_TRUE(actions.contains(QStringLiteral("FullScreenCapture")));
-    QStringList command = entry.value(QStringLiteral("Desktop Action FullScreenCapture/Exec"))
-                              .toString()
-                              .split(u' ', Qt::SkipEmptyParts);
     ASSERT_EQ(command.size(), 2);
     EXPECT_TRUE(command.first().endsWith(QStringLiteral("/Ravik")));
 
