@@ -372,6 +372,8 @@ TEST_F(HelperStatusItem, TheMainApplicationValidatesItemsWhileLinked)
 
 TEST_F(HelperStatusItem, TheBrowserPageAndUpdateItemsAreShownDisabledLinkedOrNot)
 {
+    // Shown, as when the unused items are not hidden.
+    helper->hideUnUsedOptions(false);
     QMenu *menu = item->statusMenu();
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "linked" : "alone");
