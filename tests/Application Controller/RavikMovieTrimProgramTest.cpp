@@ -183,11 +183,30 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
     ASSERT_TRUE(testsupport::spinUntil([&] { return (damaged = cellOfColour(blue)).has_value(); }, 30000));
 
     // Opened from its cell, the damaged movie takes the player (the damaged-file picture): the other
-    // movie's frame goes.
-    click(*damaged);
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return read().playerBand.width() < shown.playerBand.width() / 2; }, 30000))
+    // movie's frame, its red band across the player, goes.
+    const auto redInPlayer = [&] {
+        const QImage shot = screen();
+        const QRect window = windowRect();
+        int red = 0;
+        for (int y = std::max(0, window.top()); y < window.bottom() - movieprogram::kBrowserStripHeight; ++y)
+            for (int x = std::max(0, window.left()); x <= window.right() && x < shot.width(); ++x)
+                red += movieprogram::isMovieRed(shot.pixel(x, y));
+        return red;
+    };
+    // The movie that plays is on screen first (the damaged one may be the one the library reopened).
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            if (redInPlayer() > 5000)
+                return true;
+            click(shown.cellBand.center());
+            return testsupport::spinUntil([&] { return redInPlayer() > 5000; }, 3000);
+        },
+        60000))
         << logOf(ravik).data();
+    const int before = redInPlayer();
+    click(*damaged);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return redInPlayer() < before / 4; }, 30000))
+        << logOf(ravik).data() << " " << before << " red points before, " << redInPlayer() << " after";
     // Trim has no movie to send: its key brings no trimmer.
     const QString trimmer = QStringLiteral("Trim Movie");
     testsupport::pressKeys(mServer->displayName(), {kControlKey, kAltKey, 't'});
@@ -195,7 +214,7 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
 
     // The movie that plays, opened again, is trimmed as before; Escape leaves the trimmer.
     click(shown.cellBand.center());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return read().frame == 0; }, 30000)) << logOf(ravik).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return redInPlayer() > 5000; }, 30000)) << logOf(ravik).data();
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsViewable(trimmer); }, 30000));
     ASSERT_TRUE(testsupport::pressKeysUntil(

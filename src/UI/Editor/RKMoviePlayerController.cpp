@@ -452,6 +452,8 @@ void RKMoviePlayerController::loadImageViewWithImage(const QString &name, bool a
     mImageView->setPixmap(pixmapNamed(name));
     mImageView->adjustSize();
     layoutContent();
+    // The picture stands alone: no frame of a movie shown before stays behind it.
+    mMovieView->hide();
     mImageView->show();
 }
 
@@ -459,6 +461,7 @@ void RKMoviePlayerController::removeImageView()
 {
     delete mImageView;
     mImageView = nullptr;
+    mMovieView->show();
 }
 
 void RKMoviePlayerController::unloadMovieDocumentView()
