@@ -124,8 +124,10 @@ TEST_F(RKDocumentPackageTest, WritesTheLayoutAndKeysOfTheHandWrittenPackage)
     document->saveDocument();
     EXPECT_TRUE(document->documentSaveState());
 
-    const QStringList members{QStringLiteral("RavikDocument.xml"), QStringLiteral("Summary.plist"),
-                              QStringLiteral("Thumbnail"), QStringLiteral("documentProperties.plist")};
+    // ".directory" names the thumbnail as the folder's picture for Dolphin.
+    const QStringList members{QStringLiteral(".directory"), QStringLiteral("RavikDocument.xml"),
+                              QStringLiteral("Summary.plist"), QStringLiteral("Thumbnail"),
+                              QStringLiteral("documentProperties.plist")};
     EXPECT_EQ(RKPackageFiles::folderEntries(package), members);
     EXPECT_EQ(RKPackageFiles::folderEntries(package + QStringLiteral("/Thumbnail")),
               QStringList{QStringLiteral("Thumbnail.png")});
@@ -229,7 +231,8 @@ TEST_F(RKDocumentPackageTest, MissingPackageOrXmlEndsTheLoadWithNotFound)
         bool makeFolder;
         bool withDescription;
     };
-    for (const Case &c : {Case{"no folder", false, false}, Case{"no xml", true, true}}) {
+    // Both say what is missing in words, not by the error's key.
+    for (const Case &c : {Case{"no folder", false, true}, Case{"no xml", true, true}}) {
         const QString package = path(QStringLiteral("%1.ravik").arg(QLatin1String(c.name)));
         if (c.makeFolder) {
             ASSERT_TRUE(QDir().mkpath(package));
@@ -244,6 +247,7 @@ TEST_F(RKDocumentPackageTest, MissingPackageOrXmlEndsTheLoadWithNotFound)
         EXPECT_EQ(error.domain(), kDocumentNotFoundErrorMsg) << c.name;
         EXPECT_EQ(error.code(), -1);
         EXPECT_EQ(error.userInfo().contains(platform::kLocalizedDescriptionKey), c.withDescription) << c.name;
+        EXPECT_NE(error.localizedDescription(), kDocumentNotFoundErrorMsg) << c.name;
         EXPECT_FALSE(document->isLoaded());
     }
 }
@@ -576,8 +580,8 @@ TEST_F(RKDocumentPackageTest, StoredViewStateBeyondUseIsTakenAsUnset)
         double expectedScale;
     };
     const Case cases[] = {
-        {"150", "0.25", "0.75", "2", 150, {0.25, 0.75}, 2},  {"inf", "nan", "inf", "nan", -1, {0.5, 0.5}, 1},
-        {"20000", "-3", "2", "1e300", 20000, {0, 1}, 1}, {"nan", "7", "-0.5", "1e300", -1, {1, 0}, 1},
+        {"150", "0.25", "0.75", "2", 150, {0.25, 0.75}, 2}, {"inf", "nan", "inf", "nan", -1, {0.5, 0.5}, 1},
+        {"20000", "-3", "2", "1e300", 20000, {0, 1}, 1},    {"nan", "7", "-0.5", "1e300", -1, {1, 0}, 1},
         {"12.5", "0", "1", "0.5", 12.5, {0, 1}, 1},
     };
     const QString package = path(QStringLiteral("Stored.ravik"));

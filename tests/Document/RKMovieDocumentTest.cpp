@@ -166,7 +166,8 @@ TEST_F(RKMovieDocumentTest, SaveAndLoadRoundTripWithTheNotificationsInOrder)
     EXPECT_EQ(created->documentInfo().documentDuration(), 3.0) << "and keeps the value";
     EXPECT_EQ(created->documentSize(), QSizeF(96, 64));
 
-    // The first load finds no XML: the movie of Original is loaded and the next save writes the XML.
+    // The import wrote the package whole, its XML too: the first load reads the movie it names.
+    EXPECT_TRUE(QFileInfo(package + kRavikXmlFile).isFile());
     auto first = load(package);
     ASSERT_TRUE(first->isLoaded());
     EXPECT_EQ(first->progress(), 100);
@@ -174,7 +175,7 @@ TEST_F(RKMovieDocumentTest, SaveAndLoadRoundTripWithTheNotificationsInOrder)
     ASSERT_TRUE(first->getMovie());
     EXPECT_TRUE(first->getMovie()->player());
     EXPECT_DOUBLE_EQ(first->getMovie()->duration(), 3.0);
-    EXPECT_FALSE(first->documentSaveState());
+    EXPECT_TRUE(first->documentSaveState());
     EXPECT_FALSE(first->getThumbnail().isNull());
     first->saveDocument();
     EXPECT_TRUE(first->documentSaveState());
