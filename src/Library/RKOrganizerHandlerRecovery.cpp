@@ -14,6 +14,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include <optional>
+#include <utility>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
@@ -56,6 +60,30 @@ LibraryState libraryState(const QString &library, qint64 rows)
     return state;
 }
 
+// What a package copy cut short leaves beside its place: ".<package>.partial-<tag>" (the copy being written)
+// or ".<package>.old-<tag>" (the package it replaces, moved aside).
+struct AsideCopy {
+    QString package;
+    bool replaced = false;
+};
+
+std::optional<AsideCopy> asideCopy(const QString &entry)
+{
+    if (!entry.startsWith(u'.'))
+        return std::nullopt;
+    for (const auto &[marker, replaced] :
+         {std::pair{QStringLiteral(".partial-"), false}, std::pair{QStringLiteral(".old-"), true}}) {
+        const qsizetype at = entry.lastIndexOf(marker);
+        if (at <= 1)
+            continue;
+        const QString package = entry.mid(1, at - 1);
+        if (QFileInfo(package).suffix() != kDocumentExtension || package.contains(u'/'))
+            continue;
+        return AsideCopy{package, replaced};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool RKOrganizerHandler::adoptUnlistedPackages()
@@ -94,8 +122,28 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
                 QDir(folder + entry).removeRecursively();
                 continue;
             }
+            // A copy cut short: the half-written copy goes, and a package moved aside to be replaced comes
+            // back when nothing took its place.
+            if (const std::optional<AsideCopy> aside = asideCopy(entry)) {
+                const QString path = folder + entry;
+                if (aside->replaced && !QFileInfo::exists(folder + aside->package) &&
+                    QDir().rename(path, folder + aside->package)) {
+                    qCInfo(lcOrganizer) << "the package" << aside->package << "is back from a copy cut short";
+                    const QString name = QFileInfo(aside->package).completeBaseName();
+                    if (!names.contains(name)) {
+                        packages.push_back({folder, aside->package, name});
+                        names.insert(name);
+                    }
+                } else if (!QDir(path).removeRecursively() && !QFile::remove(path)) {
+                    qCWarning(lcOrganizer) << "cannot remove the copy cut short" << path;
+                }
+                continue;
+            }
             const qsizetype dot = entry.lastIndexOf(u'.');
             if (dot <= 0 || QStringView(entry).mid(dot + 1) != kDocumentExtension)
+                continue;
+            // A package brought back above may be listed again by the look.
+            if (names.contains(entry.left(dot)))
                 continue;
             packages.push_back({folder, entry, entry.left(dot)});
             names.insert(packages.back().name);

@@ -127,7 +127,9 @@ const bool kImporterRegistered = testsupport::registerChildProcess(QStringLitera
         openLibrary(library, library + QStringLiteral("/../home")) == RKDatabaseBuilder::LoadResult::Failed)
         return 1;
     QVariantList entries;
-    for (const QFileInfo &entry : QDir(source).entryInfoList(QDir::Files, QDir::Name))
+    // Files and packages (folders) alike, as a person drops them.
+    for (const QFileInfo &entry :
+         QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         entries.append(entry.filePath());
     RKOrganizerHandler::sharedOrganizerHandler()->importDocumentsAtPath(entries,
                                                                         RKOrganizerHandler::kImportBatch);
@@ -398,4 +400,101 @@ TEST_F(OrganizerKill, AnUnchangedLibraryIsOpenedWithoutALookAtEachPackageAndAnyC
         ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
         RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
     }
+}
+
+namespace {
+
+// The hidden entries of the library's images folder: what a copy cut short leaves there.
+QStringList hiddenEntriesIn(const QString &library)
+{
+    QStringList hidden;
+    for (const QString &entry : QDir(library + QStringLiteral("/Images"))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (entry.startsWith(u'.'))
+            hidden.append(entry);
+    return hidden;
+}
+
+} // namespace
+
+// A package import killed while a package is being copied in leaves its hidden half copy beside the
+// packages; the next open removes it, and lists every whole package once.
+TEST_F(OrganizerKill, APackageImportKilledWhileCopyingLeavesNoHalfCopyAfterTheNextOpen)
+{
+    const QString source = folder.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    // Packages with a large picture each, so that a copy takes long enough to be caught in the middle.
+    QByteArray bulk(6 * 1024 * 1024, '\0');
+    for (qsizetype index = 0; index < bulk.size(); ++index)
+        bulk[index] = char(QRandomGenerator::global()->bounded(256));
+    for (int index = 0; index < 6; ++index) {
+        const QString package = source + QStringLiteral("/Package %1.ravik").arg(index);
+        writeSummary(package);
+        ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Original")));
+        QFile picture(package + QStringLiteral("/Original/Package %1.png").arg(index));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        ASSERT_EQ(picture.write(bulk), bulk.size());
+    }
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+
+    int caught = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildLibraryVariable), library);
+        environment.insert(QString::fromLatin1(kChildSourceVariable), source);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    testsupport::childProcessArguments(QStringLiteral("organizer-importer")));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Killed as soon as a half copy stands in the folder, or when the batch is over.
+        const qsizetype before = packagesIn(library).size();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                return !hiddenEntriesIn(library).isEmpty() || packagesIn(library).size() >= before + 6 ||
+                       child.state() != QProcess::Running;
+            },
+            60000));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        if (!hiddenEntriesIn(library).isEmpty())
+            ++caught;
+
+        ASSERT_NE(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Failed);
+        EXPECT_EQ(hiddenEntriesIn(library), QStringList());
+        QStringList names = rowNames();
+        QStringList expected;
+        for (const QString &package : packagesIn(library))
+            expected.append(QFileInfo(package).completeBaseName());
+        names.sort();
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    }
+    EXPECT_GT(caught, 0) << "no trial stopped a copy in the middle";
+}
+
+// What a copy cut short at each of its steps leaves, and what the next open makes of it: the half copy
+// goes; a package moved aside to be replaced comes back when nothing took its place, and goes when its
+// replacement is whole.
+TEST_F(OrganizerKill, TheNextOpenRemovesHalfCopiesAndBringsBackAPackageMovedAsideForNothing)
+{
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Rebuilt);
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
+    const QString images = library + QStringLiteral("/Images/");
+    writeSummary(images + QStringLiteral(".Half.ravik.partial-0123456789ab"));
+    writeSummary(images + QStringLiteral("Replaced.ravik"));
+    writeSummary(images + QStringLiteral(".Replaced.ravik.old-0123456789ab"));
+    writeSummary(images + QStringLiteral(".Aside.ravik.old-0123456789ab"));
+    writeSummary(images + QStringLiteral(".Aside.ravik.partial-0123456789ab"));
+
+    ASSERT_EQ(openLibrary(library, home), RKDatabaseBuilder::LoadResult::Opened);
+    EXPECT_EQ(hiddenEntriesIn(library), QStringList());
+    QStringList names = rowNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Aside", "Replaced"}));
+    EXPECT_TRUE(QFileInfo(images + QStringLiteral("Aside.ravik/Summary.plist")).isFile());
+    RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
 }
