@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 
@@ -244,6 +245,7 @@ int RKDatabaseInterface::createDatabaseAtPath(const QString &path)
         closeDatabase();
         return 0;
     }
+    keepRemovalReserve();
     return 1;
 }
 
@@ -386,7 +388,41 @@ bool RKDatabaseInterface::prepareDatabaseForReadAndWrite()
     std::lock_guard guard(mLock);
     const bool prepared = preparePrecompiledStatements();
     readDatabaseInfo();
+    keepRemovalReserve();
     return prepared;
+}
+
+QString RKDatabaseInterface::removalReservePath() const
+{
+    const char *file = mDataBaseConnection ? sqlite3_db_filename(mDataBaseConnection, "main") : nullptr;
+    return file && *file ? QFile::decodeName(file) + QStringLiteral("-reserve") : QString();
+}
+
+void RKDatabaseInterface::keepRemovalReserve()
+{
+    const QString path = removalReservePath();
+    if (path.isEmpty() || QFileInfo(path).size() >= kRemovalReserveBytes)
+        return;
+    QFile reserve(path);
+    if (!reserve.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        reserve.write(QByteArray(int(kRemovalReserveBytes), '\0')) != kRemovalReserveBytes ||
+        !reserve.flush()) {
+        // The disk is already short of space: no reserve now, another open makes it.
+        reserve.close();
+        QFile::remove(path);
+        return;
+    }
+    reserve.close();
+    platform::setPathMode(path, kDatabaseFileMode);
+}
+
+bool RKDatabaseInterface::releaseRemovalReserve()
+{
+    const QString path = removalReservePath();
+    if (path.isEmpty() || !QFile::exists(path) || !QFile::remove(path))
+        return false;
+    qCInfo(lcLibraryDatabase) << "the disk is full: the space kept for removals is given to this one";
+    return true;
 }
 
 bool RKDatabaseInterface::executeSQLQuery(const QString &query)
@@ -993,15 +1029,22 @@ int RKDatabaseInterface::deleteDocuments(const QStringList &keys)
     std::lock_guard guard(mLock);
     if (keys.isEmpty())
         return SQLITE_DONE;
-    const int code = runInTransaction([&] {
-        for (const QString &key : keys) {
-            queryColumnsChanged(key);
-            const int deleted = runStatement(deleteDocumentFromDocumentTableStmt, {key});
-            if (!isSuccess(deleted))
-                return deleted;
-        }
-        return static_cast<int>(SQLITE_DONE);
-    });
+    const auto remove = [&] {
+        return runInTransaction([&] {
+            for (const QString &key : keys) {
+                queryColumnsChanged(key);
+                const int deleted = runStatement(deleteDocumentFromDocumentTableStmt, {key});
+                if (!isSuccess(deleted))
+                    return deleted;
+            }
+            return static_cast<int>(SQLITE_DONE);
+        });
+    };
+    int code = remove();
+    // A removal needs room for its journal: on a full disk the space kept for it is let go, and the
+    // removal runs again (a row left without its package would stay for good).
+    if ((code == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR) && releaseRemovalReserve())
+        code = remove();
     bumpPersistentId();
     return code;
 }

@@ -215,6 +215,12 @@ private:
     int runStatement(sqlite3_stmt *statement, const QVariantList &values);
     int updateColumn(sqlite3_stmt *statement, const QVariant &value, const QString &key);
     int executeRaw(const char *sql);
+    // A file beside the database that holds space a removal's journal can take on a full disk.
+    static constexpr qint64 kRemovalReserveBytes = 256 * 1024;
+    QString removalReservePath() const;
+    void keepRemovalReserve();
+    // Gives the reserve's space back to the disk; false when there was none to give.
+    bool releaseRemovalReserve();
     bool readRows(sqlite3_stmt *statement, const QVariantList &values,
                   const std::function<void(sqlite3_stmt *)> &row);
     // Steps the statement through its rows; answers the last step's code (SQLITE_DONE when every row was

@@ -372,6 +372,11 @@ int RKOrganizerHandler::addDocument(const std::shared_ptr<RKDocument> &document)
     if (!document)
         return RKDatabaseInterface::kResultMisuse;
     platform::onMainThread([this, document] { addDocumentInMainThread(document); }, true);
+    // A new document's row comes before its package: until the package is written the row is noted, so
+    // that a row the package never followed (a kill, a full disk) goes at the next open.
+    if (const QString key = document->documentKey();
+        !key.isEmpty() && !QFileInfo::exists(document->documentPath()))
+        noteRowAwaitingPackage(key, true);
     return mDocumentAddingErrorState.load();
 }
 

@@ -166,12 +166,19 @@ public:
     // Finishes a rename that a crash interrupted, so the row names the package that exists.
     void recoverInterruptedRename();
     // What an import or a capture cut short left in the library: half-made packages in the staging folder
-    // go, and a whole package that has no row gets one (a capture on disk is a capture in the library).
-    // True when rows were added.
+    // and half copies beside the packages go, a whole package that has no row gets one (a capture on disk
+    // is a capture in the library), and the row of a new document whose package never came goes (a kill or
+    // a full disk left it). True when rows were added or removed.
     bool adoptUnlistedPackages();
     // The names of the documents whose rows have no package in the library (an older library's copy that
     // did not bring one over); empty when the rows cannot be read.
     QStringList documentNamesWithoutPackage();
+    // Notes (or forgets) a new document's row whose package is not written yet, in the settings, so that
+    // the note outlives a kill.
+    void noteRowAwaitingPackage(const QString &key, bool awaiting);
+    // Removes the noted rows that none of the packages found in the library's folders stands for and whose
+    // package is certainly not there, then forgets the notes; true when rows went.
+    bool removeRowsOfGonePackages(const QString &library, const QSet<QString> &packageNames);
 
     // Loading contents: one at a time, at most kMaximumPendingLoads waiting.
     void loadDocument(const std::shared_ptr<RKDocument> &document) override;

@@ -10,6 +10,7 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/FileNames.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -394,8 +395,11 @@ void RKOrganizerHandler::withdrawNewDocument(const std::shared_ptr<RKDocument> &
         withdrawn();
     const QString key = document->documentKey();
     const QStringList keys = key.isEmpty() ? QStringList() : QStringList{key};
+    // A row that cannot be removed now stays noted, and goes at the next open.
     if (database()->deleteDocuments(keys) != kResultDone)
         qCWarning(lcOrganizer) << "the row of the withdrawn document" << key << "could not be removed";
+    else if (!key.isEmpty())
+        noteRowAwaitingPackage(key, false);
     destroyPackages({document}, keys);
     if (const auto library = collectionForKey(defaultCollectionKey()))
         library->deleteDocumentForKeys(keys);
@@ -407,6 +411,8 @@ void RKOrganizerHandler::saveDocument(const std::shared_ptr<RKDocument> &documen
     if (!document || !document->isLoaded())
         return;
     document->saveDocument();
+    if (document->documentSaveState() && platform::isFolder(document->documentPath()))
+        noteRowAwaitingPackage(document->documentKey(), false);
     // A saved document that is not being edited gives its contents back until it is shown again.
     // Asked again on the main thread: the document may have become the editor's while it was written.
     if (document->documentSaveState() && !isActiveDocument(document.get()))

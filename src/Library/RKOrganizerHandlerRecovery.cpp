@@ -2,6 +2,7 @@
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDocumentRecord.h"
+#include "Library/RKDatabaseKeys.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -28,6 +29,8 @@ namespace {
 // folders' last changes and its number of rows. Each way a package comes or a row goes changes one of them
 // (a package moved in changes its folder, a row deleted the count, a database restored or rebuilt the file).
 const QString kListedPackagesStateKey = QStringLiteral("ListedPackagesState");
+// The keys of new documents' rows whose package was not written yet.
+const QString kRowsAwaitingPackagesKey = QStringLiteral("RowsAwaitingPackages");
 // A folder changed within this many seconds of the look is not taken as settled: a change right after the
 // look could carry the same time on a file system that keeps times coarsely.
 constexpr qint64 kSettledSeconds = 10;
@@ -152,6 +155,7 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
     const std::optional<QSet<QString>> unlisted = database()->unlistedDocumentNames(names);
     if (!unlisted)
         return false;
+    const bool removed = removeRowsOfGonePackages(library, names);
     QVariantList records;
     for (const Package &package : packages) {
         if (!unlisted->contains(package.name))
@@ -181,7 +185,79 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
         else
             defaults.removeObjectForKey(kListedPackagesStateKey);
     }
-    return !records.isEmpty();
+    return removed || !records.isEmpty();
+}
+
+void RKOrganizerHandler::noteRowAwaitingPackage(const QString &key, bool awaiting)
+{
+    if (key.isEmpty())
+        return;
+    std::lock_guard guard(mLock);
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    QStringList keys = defaults.objectForKey(kRowsAwaitingPackagesKey).toStringList();
+    if (awaiting == keys.contains(key))
+        return;
+    if (awaiting)
+        keys.append(key);
+    else
+        keys.removeAll(key);
+    if (keys.isEmpty())
+        defaults.removeObjectForKey(kRowsAwaitingPackagesKey);
+    else
+        defaults.setObject(keys, kRowsAwaitingPackagesKey);
+    // On the disk before the package is written: a kill in between still finds the note.
+    if (awaiting)
+        defaults.synchronize();
+}
+
+bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const QSet<QString> &packageNames)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const QStringList awaiting = defaults.objectForKey(kRowsAwaitingPackagesKey).toStringList();
+    if (awaiting.isEmpty())
+        return false;
+    // Only folders that were there and could be read say what is gone: a missing or unreadable folder
+    // (a disk not mounted, a permission changed) says nothing, and the notes wait for a later open.
+    for (const QString &name : {kLibraryImagesFolder, kLibraryVideosFolder}) {
+        const QFileInfo folder(library + u'/' + name);
+        if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
+            return false;
+    }
+    const auto gone = [&library](const QString &name) {
+        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") ||
+            name == QStringLiteral(".."))
+            return false;
+        for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder}) {
+            struct stat info {};
+            const QByteArray path = QFile::encodeName(
+                QStringLiteral("%1/%2/%3.%4").arg(library, folder, name, kDocumentExtension));
+            // Anything but "no such file" (a package there but unreadable, an error of the disk) keeps it.
+            if (::lstat(path.constData(), &info) == 0 || errno != ENOENT)
+                return false;
+        }
+        return true;
+    };
+    QStringList keys;
+    for (const QString &key : awaiting) {
+        QVariantMap row;
+        if (!database()->readDocumentInfo(row, key))
+            continue;
+        const QString name = row.value(kDocumentName).toString();
+        if (!packageNames.contains(name) && gone(name)) {
+            qCInfo(lcOrganizer) << "the package of the new document" << name << "never came; its row goes";
+            keys.append(key);
+        }
+    }
+    if (!keys.isEmpty()) {
+        const int code = database()->deleteDocuments(keys);
+        if (!RKDatabaseInterface::isSuccess(code)) {
+            qCWarning(lcOrganizer) << "the rows of packages that never came were not removed:" << code;
+            return false;
+        }
+    }
+    defaults.removeObjectForKey(kRowsAwaitingPackagesKey);
+    defaults.synchronize();
+    return !keys.isEmpty();
 }
 
 QStringList RKOrganizerHandler::documentNamesWithoutPackage()
