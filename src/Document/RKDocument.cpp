@@ -463,7 +463,7 @@ void RKDocument::saveDocument()
         qCWarning(lcDocument) << "The view state of" << package << "was not saved";
     if (mDocumentIsSaved) {
 #ifndef RAVIK_PREVIEW_BUILD
-        if (mDocumentInfo.isInfoUpdated() && !writeInfo(package)) {
+        if (mDocumentInfo.isInfoUpdated() && !writeInfo(package) && !mWithdrawn) {
             qCWarning(lcDocument) << "The summary of" << package << "was not saved";
             saving.unlock();
             center().post(KErrorWhileSavingDocumentNotification, this);
@@ -472,7 +472,8 @@ void RKDocument::saveDocument()
         return;
     }
     const bool written = writeDataIntoDocument(package);
-    if (mWithdrawOnFailedSave.exchange(false) && !written)
+    const bool withdrawnByThisSave = mWithdrawOnFailedSave.exchange(false) && !written;
+    if (withdrawnByThisSave)
         mWithdrawn = true;
     saving.unlock();
     bool result = written;
@@ -490,6 +491,9 @@ void RKDocument::saveDocument()
         result = false;
         mDocumentIsSaved = false;
     }
+    // A document removed from the library while it was written is not saved, and that is no failure.
+    if (!result && mWithdrawn && !withdrawnByThisSave)
+        return;
     center().post(result ? KDocumentIsSavedNotification : KErrorWhileSavingDocumentNotification, this);
 }
 

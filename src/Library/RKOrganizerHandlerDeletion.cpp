@@ -300,6 +300,8 @@ void RKOrganizerHandler::destroyPackages(const QList<std::shared_ptr<RKDocument>
     for (const auto &document : documents) {
         if (!document)
             continue;
+        // Gone for good: a save asked for before (the library's, as its selection changed) writes nothing.
+        document->setWithdrawn();
         document->setDocumentSaveState(true);
         cancelPendingLoad(document);
         document->unloadDocument();

@@ -292,3 +292,29 @@ TEST_F(OrganizerDeletion, DraggingBetweenCollectionsChangesMembershipAndTrash)
     mOrganizer->addDocumentFromDefaultCollection(keys[1], mPlainKey);
     EXPECT_EQ(listed(mPlainKey).size(), 2);
 }
+
+// A document removed for good by Empty Trash is not saved afterwards: the editor letting it go or the
+// library's save of its changes writes nothing and reports no failed save.
+TEST_F(OrganizerDeletion, ADocumentRemovedByEmptyTrashIsNotSavedAndNoFailureIsReported)
+{
+    const auto document = addSavedPicture(QStringLiteral("Shot"));
+    const QString key = document->documentKey();
+    const QString package = document->documentPath();
+    // A change of its record that a later save writes into the package's summary.
+    document->documentInfo().updateDocumentSharedBy({QVariant(1)}, key);
+    const QStringList inLibrary = listed(mLibraryKey);
+    const qsizetype index = inLibrary.indexOf(key);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(mOrganizer->optionDeleteDocumentAtIndices({index}, mLibraryKey), 101);
+    ASSERT_EQ(listed(mTrashKey), QStringList{key});
+    int failures = 0;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        KErrorWhileSavingDocumentNotification, nullptr, [&](const platform::Notification &) { ++failures; });
+    ASSERT_EQ(mOrganizer->emptyTrash(), 101);
+    ASSERT_FALSE(QFileInfo::exists(package));
+    document->saveDocument();
+    mOrganizer->saveDocument(document);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(QFileInfo::exists(package));
+}
