@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -90,9 +91,21 @@ void IpcConnection::closeDescriptor()
     mWriteNotifier->setEnabled(false);
     ::close(mDescriptor);
     mDescriptor = -1;
-    mOutgoing.clear();
+    releaseOutgoing();
+}
+
+void IpcConnection::releaseOutgoing()
+{
+    const qint64 released = mOutgoingBytes;
+    // Swapped out, not cleared: the queue's own blocks go too.
+    std::deque<QByteArray>().swap(mOutgoing);
+    std::deque<QueuedFrame>().swap(mOutgoingFrames);
     mOutgoingOffset = 0;
     mOutgoingBytes = 0;
+    mReader = IpcFrameReader(mReader.maximumSize());
+    // Many small replies freed leave their memory with the allocator; a large queue gives it back.
+    if (released > kMostQueuedBytes)
+        ::malloc_trim(0);
 }
 
 void IpcConnection::setMaximumFrameSize(qint64 bytes)
@@ -271,16 +284,22 @@ void IpcConnection::queueFrame(QList<QByteArray> pieces)
 {
     if (mDescriptor < 0 || mDropping)
         return;
+    QueuedFrame frame;
     for (QByteArray &piece : pieces) {
         if (!piece.isEmpty()) {
+            ++frame.pieces;
+            frame.bytes += piece.size();
             mOutgoingBytes += piece.size();
             mOutgoing.push_back(std::move(piece));
         }
     }
+    if (frame.pieces > 0)
+        mOutgoingFrames.push_back(frame);
     // A peer that does not read what it is sent would otherwise have this end hold every unread reply;
-    // past one largest frame and a margin, or a few thousand pieces, it is dropped as a broken peer.
-    if (mOutgoingBytes > mMaximumFrameSize + kOutgoingMargin ||
-        qsizetype(mOutgoing.size()) > kMostQueuedPieces) {
+    // with more than a few megabytes queued behind the frame being written, or a few thousand pieces, it
+    // is dropped as a broken peer.
+    const qint64 behind = mOutgoingBytes - (mOutgoingFrames.empty() ? 0 : mOutgoingFrames.front().bytes);
+    if (behind > kMostQueuedBytes || qsizetype(mOutgoing.size()) > kMostQueuedPieces) {
         mDropping = true;
         QMetaObject::invokeMethod(
             this, [this] { die(QStringLiteral("the peer does not read what it is sent"), true); },
@@ -330,6 +349,12 @@ bool IpcConnection::writePending()
             }
             left -= rest;
             mOutgoingBytes -= mOutgoing.front().size();
+            if (!mOutgoingFrames.empty()) {
+                QueuedFrame &front = mOutgoingFrames.front();
+                front.bytes -= mOutgoing.front().size();
+                if (--front.pieces <= 0)
+                    mOutgoingFrames.pop_front();
+            }
             mOutgoing.pop_front();
             mOutgoingOffset = 0;
         }

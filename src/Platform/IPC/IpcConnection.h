@@ -66,6 +66,10 @@ public:
     void setReplyTimeout(int milliseconds) { mReplyTimeoutMs = milliseconds; }
     int replyTimeout() const { return mReplyTimeoutMs; }
     void setMaximumFrameSize(qint64 bytes);
+    // What waits to be written to the peer: beyond the frame being written, a peer that lets more than
+    // kMostQueuedBytes pile up is dropped as one that does not read.
+    qint64 queuedBytes() const { return mOutgoingBytes; }
+    static constexpr qint64 kMostQueuedBytes = 4 * 1024 * 1024;
 
     const ipc::PeerCredentials &peer() const { return mPeer; }
 
@@ -96,6 +100,8 @@ private:
     // Writes what the socket takes now; false when writing failed.
     bool writePending();
     void closeDescriptor();
+    // Frees every queued piece and the frame being read.
+    void releaseOutgoing();
     void die(const QString &reason, bool closeSocket);
 
     int mDescriptor = -1;
@@ -105,7 +111,12 @@ private:
     std::deque<QByteArray> mOutgoing;
     qsizetype mOutgoingOffset = 0;
     qint64 mOutgoingBytes = 0;
-    static constexpr qint64 kOutgoingMargin = 16 * 1024 * 1024;
+    // The frames of those pieces, in order: how many pieces and bytes of each are still queued.
+    struct QueuedFrame {
+        qsizetype pieces = 0;
+        qint64 bytes = 0;
+    };
+    std::deque<QueuedFrame> mOutgoingFrames;
     static constexpr qsizetype kMostQueuedPieces = 8192;
     ipc::PeerCredentials mPeer;
     IpcFrameReader mReader;

@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
@@ -132,6 +133,62 @@ TEST_F(IpcTest, APeerThatNeverReadsItsRepliesIsDroppedAndOthersStay)
     const IpcReply reply = good->call(QStringLiteral("echo"), {QStringLiteral("still here")});
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
     EXPECT_EQ(reply.value.toString(), QStringLiteral("still here"));
+}
+
+// With the link's own frame size, a peer that never reads is dropped once a few megabytes of its replies
+// wait, and the connection then holds none of them.
+TEST_F(IpcTest, APeerThatNeverReadsIsDroppedWithinAFewMegabytesAndItsRepliesAreFreed)
+{
+    const QString name = uniqueName("slowreader");
+    auto server = IpcServer::registerName(name, echoObject());
+    ASSERT_TRUE(server);
+    std::shared_ptr<IpcConnection> accepted;
+    bool dropped = false;
+    QObject::connect(server.get(), &IpcServer::connectionAccepted,
+                     [&](const std::shared_ptr<IpcConnection> &connection) {
+                         accepted = connection;
+                         QObject::connect(connection.get(), &IpcConnection::connectionDidDie,
+                                          [&dropped] { dropped = true; });
+                     });
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(server->socketPath());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    constexpr int kCallBytes = 65536;
+    qint64 most = 0;
+    // 64 MiB of calls in all, far more than the bound.
+    for (qint64 id = 1; id <= 1024 && !dropped; ++id) {
+        const QByteArray frame = ipcframe::encode(
+            QVariantMap{{QStringLiteral("k"), QStringLiteral("call")},
+                        {QStringLiteral("id"), id},
+                        {QStringLiteral("op"), QStringLiteral("echo")},
+                        {QStringLiteral("args"), QVariantList{QByteArray(kCallBytes, 'x')}}});
+        qsizetype sent = 0;
+        while (sent < frame.size() && !dropped) {
+            const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+            else
+                QCoreApplication::processEvents();
+            if (accepted)
+                most = std::max(most, accepted->queuedBytes());
+        }
+        QCoreApplication::processEvents();
+        if (accepted)
+            most = std::max(most, accepted->queuedBytes());
+    }
+    EXPECT_TRUE(testsupport::spinUntil([&dropped] { return dropped; }));
+    ::close(fd);
+    // The bound, the frame being written and the one that went over it.
+    EXPECT_LE(most, IpcConnection::kMostQueuedBytes + 2 * (kCallBytes + 1024));
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->queuedBytes(), 0);
 }
 
 TEST_F(IpcTest, EveryValueKindRoundTripsThroughAnotherProcess)
