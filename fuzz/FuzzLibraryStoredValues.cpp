@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <cmath>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -15,12 +14,11 @@
 
 namespace {
 
-QTemporaryDir *folder = nullptr;
 sqlite3 *writer = nullptr;
 
 QString databasePath()
 {
-    return folder->filePath(QStringLiteral("RavikDatabase.db"));
+    return fuzzsupport::scratchPath(QStringLiteral("RavikDatabase.db"));
 }
 
 // One stored value as any of SQLite's kinds: the reader must cope with what another program put there.
@@ -77,7 +75,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // Stored dates are local times: one zone, so that a finding is the same on every machine.
     qputenv("TZ", "UTC");
     fuzzsupport::startApplication();
-    folder = new QTemporaryDir;
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
     if (database->createDatabaseAtPath(databasePath()) != 1)
         std::abort();

@@ -2,9 +2,6 @@
 
 #include "Platform/Media/MovieFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::startApplication();
@@ -15,13 +12,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 // wrapper, its tracks read and a frame asked for, it is read or refused, never a crash.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("input.mov"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString path =
+        fuzzsupport::fileHolding(QStringLiteral("input.mov"), fuzzsupport::bytes(data, size));
+    if (path.isEmpty())
         return 0;
-    file.write(fuzzsupport::bytes(data, size));
-    file.close();
     std::unique_ptr<platform::MovieFile> movie = platform::MovieFile::open(path);
     if (!movie)
         return 0;

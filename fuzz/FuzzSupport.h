@@ -27,11 +27,36 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
+// The harness's own folder for the files it writes: in the folder it runs in (the run's work folder),
+// never in the shared temporary folder, and removed when the harness ends.
+inline const QTemporaryDir &scratchFolder()
+{
+    static const QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/scratch-XXXXXX"));
+    if (!folder.isValid())
+        std::abort();
+    return folder;
+}
+
+// A file of that name in the harness's own folder.
+inline QString scratchPath(const QString &fileName)
+{
+    return scratchFolder().filePath(fileName);
+}
+
+// A file of that name in the harness's own folder holding the input; empty when it cannot be written.
+inline QString fileHolding(const QString &fileName, const QByteArray &contents)
+{
+    const QString path = scratchPath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        return {};
+    return path;
+}
+
 // A package folder holding the input as its file of that name; empty when it cannot be written.
 inline QString packageHolding(const QString &fileName, const QByteArray &contents)
 {
-    static QTemporaryDir folder;
-    const QString package = folder.filePath(QStringLiteral("Input.ravik"));
+    const QString package = scratchPath(QStringLiteral("Input.ravik"));
     QDir().mkpath(package);
     QFile file(package + u'/' + fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())

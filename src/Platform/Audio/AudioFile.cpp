@@ -181,6 +181,11 @@ std::unique_ptr<AudioFile> AudioFile::openForReading(const QString &path, Status
     if (!impl.codec || avcodec_parameters_to_context(impl.codec, stream->codecpar) < 0 ||
         avcodec_open2(impl.codec, decoder, nullptr) < 0)
         return fail(kErrorFileFormat);
+    // Every channel is read into a buffer list of its own, which holds at most kMaxBuffers; without a rate
+    // no length or time can be worked out.
+    if (impl.codec->sample_rate <= 0 || impl.codec->ch_layout.nb_channels <= 0 ||
+        impl.codec->ch_layout.nb_channels > int(kMaxBuffers))
+        return fail(kErrorFileFormat);
     if (swr_alloc_set_opts2(&impl.convert, &impl.codec->ch_layout, AV_SAMPLE_FMT_FLTP,
                             impl.codec->sample_rate, &impl.codec->ch_layout, impl.codec->sample_fmt,
                             impl.codec->sample_rate, 0, nullptr) < 0 ||
