@@ -44,6 +44,14 @@
 Q_LOGGING_CATEGORY(lcImageDocumentOutput, "ravik.document.output")
 
 namespace {
+
+// The folder of a package's pictures; empty for a document that has no package yet, so that nothing of it
+// is read or written anywhere else (a bare "/Original" would be the file system's own top).
+QString picturesFolder(const QString &packagePath)
+{
+    return packagePath.isEmpty() ? QString() : packagePath + u'/' + kOriginalImageFolder;
+}
+
 // A flattened base picture is written under its name with this added until the save has succeeded.
 const QString kFlatteningSuffix = QStringLiteral(".flattening");
 
@@ -243,6 +251,9 @@ QString RKImageDocument::getOriginalImagePath() const
 void RKImageDocument::backupOriginalImageOnFirstCreation()
 {
     const QString package = documentPath();
+    // Without a package there is nothing of it to keep (and no folder of its own to keep it in).
+    if (package.isEmpty())
+        return;
     const QString source = QStringLiteral("%1/%2/").arg(package, kOriginalImageFolder) +
                            QFileInfo(package).completeBaseName() + QStringLiteral(".png");
     const QString target = getOriginalImagePath();
@@ -264,6 +275,14 @@ void RKImageDocument::readSummary(const QString &packagePath)
 
 bool RKImageDocument::writeDataIntoDocument(const QString &packagePath)
 {
+    // Pictures made before the document had its package (a picture first, its path after) go into the
+    // package it is saved as, never into a folder of their own making.
+    if (packagePath == documentPath()) {
+        const QString folder = picturesFolder(packagePath);
+        for (const auto &image : imageObjects())
+            if (image->imagePath() != RKImageFiles::filePathInFolder(folder, image->imageName()))
+                image->setImagePath(folder);
+    }
     bool result = RKImageQuicklookDocument::writeDataIntoDocument(packagePath);
     if (result && !mFlattenedBase.expired()) {
         result = moveFlattenedPictureIntoPlace();
@@ -457,7 +476,7 @@ std::shared_ptr<RKImageObject> RKImageDocument::getImageObjectFromCIImage(const 
     image->setSize(QSizeF(picture.size()));
     image->setLayer(getLayer(kAnnotationLayer), getLayer(kSelectionLayer));
     image->setImage(platform::CIImage::imageWithQImage(picture));
-    image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
+    image->setImagePath(picturesFolder(documentPath()));
     if (mImageNameGenerator) {
         image->setImageName(mImageNameGenerator->generateNameForPrefix(prefix) + QStringLiteral(".png"));
         mImageNameGenerator->setImageName(image->imageName());
@@ -512,7 +531,7 @@ std::shared_ptr<RKImageObject> RKImageDocument::createImageObjectWithImage(const
 
 void RKImageDocument::updateOriginalImageSize()
 {
-    if (!mOriginalImageSize.isNull())
+    if (!mOriginalImageSize.isNull() || documentPath().isEmpty())
         return;
     const QString originals = QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder);
     QStringList candidates{getOriginalImagePath(),

@@ -29,6 +29,14 @@
 Q_LOGGING_CATEGORY(lcImageDocument, "ravik.document.image")
 
 namespace {
+
+// The folder of a package's pictures; empty for a document that has no package yet, so that nothing of it
+// is read or written anywhere else (a bare "/Original" would be the file system's own top).
+QString picturesFolder(const QString &packagePath)
+{
+    return packagePath.isEmpty() ? QString() : packagePath + u'/' + kOriginalImageFolder;
+}
+
 const QString kEffectsElement = QStringLiteral("Effect");
 } // namespace
 
@@ -168,7 +176,7 @@ void RKImageQuicklookDocument::setBasicPropertiesToAnnotation(
 {
     annotation->setCurrentUndoManager(mUndoManager);
     if (auto image = std::dynamic_pointer_cast<RKImageObject>(annotation))
-        image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
+        image->setImagePath(picturesFolder(documentPath()));
 }
 
 void RKImageQuicklookDocument::setPropertiesToObject(const std::shared_ptr<RKDrawableObject> &object,
@@ -315,7 +323,7 @@ void RKImageQuicklookDocument::didStartElement(platform::XmlParser &parser, cons
         object->setCurrentUndoManager(mUndoManager);
         object->setXMLVersionNumber(versionNumber());
         if (auto image = std::dynamic_pointer_cast<RKImageObject>(object))
-            image->setImagePath(QStringLiteral("%1/%2").arg(documentPath(), kOriginalImageFolder));
+            image->setImagePath(picturesFolder(documentPath()));
         if (auto canvas = std::dynamic_pointer_cast<RKCanvasObject>(object))
             canvas->setAnnotationProvider(mAnnotations);
         mReadingAnnotation = object;

@@ -2,6 +2,7 @@
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/DrawableObjects/RKStyle.h"
@@ -378,4 +379,29 @@ TEST(RKDocumentCreatorTest, MakesImageDocumentsAndNothingForUnknownTypes)
     ASSERT_TRUE(importing);
     EXPECT_EQ(importing->importFilePath(), QStringLiteral("/tmp/source.png"));
     EXPECT_EQ(importing->documentMediaType(), 0);
+}
+
+// A document made from a picture before it has a package (the order a capture and the resize sheet's
+// tests take) writes that picture into the package it is then saved as, and nowhere else: a folder made
+// from the empty path would be the file system's own "/Original", shared by every such document.
+TEST_F(RKImageDocumentTest, APictureGivenBeforeThePackageIsSavedInsideThePackage)
+{
+    QImage picture(48, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(30, 120, 200));
+    auto document = std::make_shared<RKImageDocument>();
+    document->setDocumentName(QStringLiteral("Late"));
+    document->initializeDocumentMembersWithImage(picture);
+    const QString package = path(QStringLiteral("Late.ravik"));
+    ASSERT_TRUE(QDir().mkpath(package));
+    document->setDocumentPath(package);
+    document->setDocumentSaveState(false);
+    document->saveDocument();
+    ASSERT_TRUE(document->documentSaveState());
+    const std::shared_ptr<RKImageObject> base = document->getbaseImage();
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base->imagePath().startsWith(package + QStringLiteral("/Original/")))
+        << base->imagePath().toStdString();
+    EXPECT_EQ(QImageReader(base->imagePath()).size(), picture.size());
+    document->updateOriginalImageSize();
+    EXPECT_EQ(document->originalImageSize(), QSizeF(picture.size()));
 }
