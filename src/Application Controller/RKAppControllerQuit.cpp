@@ -163,7 +163,9 @@ void RKAppController::saveDatABeforeTermination()
     RKEngine::sharedEngine()->finishEditing();
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     // Files being imported (handed over by a second launch, dropped, pasted) already have their package
-    // written: let their rows go in before the library closes, or the packages would be strays.
+    // written: let their rows go in before the library closes, or the packages would be strays. The files
+    // of the batch not started yet are left where they are, so that the quit does not wait for them all.
+    organizer->stopImportAction();
     organizer->waitForImports();
     saveData();
     if (!organizer->isSessionClosed())

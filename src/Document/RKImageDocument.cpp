@@ -4,12 +4,14 @@
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKEffectsRenderer.h"
 #include "Document/RKImageExporter.h"
+#include "Document/RKImportRefusal.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
@@ -559,6 +561,15 @@ QSizeF RKImageDocument::documentSize() const
 
 bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
 {
+    // A picture declaring more pixels than can be read is refused before any of it is decoded (a small
+    // file can declare a huge picture).
+    if (!moveSource) {
+        if (const QString refusal = RKImportRefusal::forFile(importFilePath(), kDocumentMediaTypeImage);
+            !refusal.isEmpty()) {
+            qCWarning(lcImageDocumentOutput) << "Not importing" << importFilePath() << ":" << refusal;
+            return false;
+        }
+    }
     if (!RKImageQuicklookDocument::importWithOutPostingNotification(moveSource))
         return false;
     const QString package = documentPath();

@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
+#include "Document/RKImportRefusal.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKXmlWriter.h"
 #include "Platform/Foundation/FileSystem.h"
@@ -268,6 +269,15 @@ bool RKMovieDocument::initializeDocument()
 
 bool RKMovieDocument::importWithOutPostingNotification(bool moveSource)
 {
+    // An outside file that no track of can be played never becomes a document (a recording of our own
+    // is taken whatever it holds: it is all there is of it).
+    if (!moveSource) {
+        if (const QString refusal = RKImportRefusal::forFile(importFilePath(), kDocumentMediaTypeMovie);
+            !refusal.isEmpty()) {
+            qCWarning(lcMovieDocument) << "Not importing" << importFilePath() << ":" << refusal;
+            return false;
+        }
+    }
     if (!RKDocument::importWithOutPostingNotification(moveSource))
         return false;
     const QString package = documentPath();

@@ -293,6 +293,12 @@ public:
     QList<std::shared_ptr<RKDocument>> cancelledImportDocuments() const;
     // The files of the last batch that did not become documents, in the order they failed.
     QStringList failedImportPaths() const;
+    // Each of them as the person is told of it: its name, and why it was refused when that is known
+    // ("shot.mov — not a movie this program can play").
+    QStringList failedImportNames() const;
+    // The packages of the last batch that became documents whose picture is missing (their document names
+    // a picture outside the package, or one that is not there).
+    QStringList picturelessImportNames() const;
     // Imports one file dropped on the application's icon, on the caller's thread; null when it fails.
     std::shared_ptr<RKDocument> createDocumentWhenDroppedOnDockIcon(const QString &path);
     // Places image files (or the pictures of packages) into the open image document, the last path at the
@@ -339,7 +345,9 @@ private:
     // Ends the batch for the progress view: it is told to stop and forgotten.
     void stopCallback();
     void showImportErrorAlert();
-    void noteFailedImport(const QString &path);
+    void noteFailedImport(const QString &path, const QString &reason = {});
+    // Notes a package just copied in whose document's picture is not inside it.
+    void notePicturelessPackage(const std::shared_ptr<RKDocument> &document);
     // Removes what a failed import left of a document that never got a row.
     void discardFailedImport(const std::shared_ptr<RKDocument> &document);
     void duplicateInSecondaryThread(const QVariantMap &request);
@@ -397,6 +405,8 @@ private:
     platform::OperationQueue queue{2};
     QList<std::shared_ptr<RKDocument>> mCancelledImportDocList;
     QStringList mFailedImportPaths;
+    QHash<QString, QString> mFailedImportReasons;
+    QStringList mPicturelessImports;
     // The file each queued import came from: the document forgets it once its import ends.
     QHash<const RKDocument *, QString> mImportSources;
     std::shared_ptr<RKImportCallback> mCallback;

@@ -8,8 +8,10 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKImageQuicklookDocument.h"
+#include "Document/RKImportRefusal.h"
 #include "Document/RKMovieDocument.h"
 #include "Document/RKPackageFiles.h"
+#include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKUtilities.h"
@@ -33,6 +35,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
 
@@ -60,6 +63,33 @@ QString entryPath(const QVariant &entry)
 bool isPackagePath(const QString &path)
 {
     return QFileInfo(path).suffix() == kDocumentExtension;
+}
+
+// Whether the document of an image package names a picture the package does not hold. Stored names are
+// only ever read as files inside the package, so one that pointed outside it ("../../", an absolute path)
+// names a file that is not there either.
+bool namesAMissingPicture(const QString &package)
+{
+    QFile xml(package + kRavikXmlFile);
+    if (!xml.open(QIODevice::ReadOnly))
+        return false;
+    const QString folder = package + u'/' + kOriginalImageFolder;
+    QXmlStreamReader reader(&xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QString &key : {kImageFilePath, kImageFileName}) {
+            if (!attributes.hasAttribute(key))
+                continue;
+            const QString path = RKImageFiles::filePathInFolder(
+                folder, RKImageFiles::plainFileName(attributes.value(key).toString()));
+            if (path.isEmpty() || !QFileInfo(path).isFile())
+                return true;
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -143,6 +173,8 @@ void RKOrganizerHandler::importDocumentsAtPath(const QVariantList &entries, int 
         std::lock_guard guard(mLock);
         mCancelledImportDocList.clear();
         mFailedImportPaths.clear();
+        mFailedImportReasons.clear();
+        mPicturelessImports.clear();
         mImportSources.clear();
     }
     QVariantList arguments{type};
@@ -186,6 +218,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
             return nullptr;
         document = copyPackageIntoLibrary(path);
         if (document) {
+            notePicturelessPackage(document);
             appendTagsToDocument(document, path);
             if (type != kPasteBatch) {
                 document->setDocumentType(kImportedDocumentType);
@@ -219,10 +252,43 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
     return nullptr;
 }
 
-void RKOrganizerHandler::noteFailedImport(const QString &path)
+void RKOrganizerHandler::noteFailedImport(const QString &path, const QString &reason)
 {
     std::lock_guard guard(mLock);
     mFailedImportPaths.append(path);
+    if (!reason.isEmpty())
+        mFailedImportReasons.insert(path, reason);
+}
+
+QStringList RKOrganizerHandler::failedImportNames() const
+{
+    std::lock_guard guard(mLock);
+    QStringList names;
+    for (const QString &path : mFailedImportPaths) {
+        const QString name = QFileInfo(path).fileName();
+        const QString reason = mFailedImportReasons.value(path);
+        names.append(reason.isEmpty()
+                         ? name
+                         : platform::localized(QStringLiteral("Import error reason")).arg(name, reason));
+    }
+    return names;
+}
+
+void RKOrganizerHandler::notePicturelessPackage(const std::shared_ptr<RKDocument> &document)
+{
+    if (!document || document->documentMediaType() != kDocumentMediaTypeImage ||
+        !namesAMissingPicture(document->documentPath()))
+        return;
+    qCWarning(lcOrganizer) << "the package" << document->documentName()
+                           << "came in without its picture: its document names a picture it does not hold";
+    std::lock_guard guard(mLock);
+    mPicturelessImports.append(document->documentName());
+}
+
+QStringList RKOrganizerHandler::picturelessImportNames() const
+{
+    std::lock_guard guard(mLock);
+    return mPicturelessImports;
 }
 
 QStringList RKOrganizerHandler::failedImportPaths() const
@@ -480,7 +546,9 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     discardFailedImport(document);
     mImportError = kImportFailed;
     if (!source.isEmpty())
-        noteFailedImport(source);
+        noteFailedImport(source, RKImportRefusal::forFile(
+                                     source, document ? document->documentMediaType()
+                                                      : RKDocument::documentTypeFromFilepath(source)));
     const int mediaType = document ? document->documentMediaType() : 0;
     if (checkForDiskSpace()) {
         if (mCountOfImports > 0) {

@@ -17,9 +17,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/RKErrorHandler.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -622,6 +624,15 @@ void RKBrowserViewController::refreshBrowserViewInMainThreadForUserInfo(const QV
             if (info.value(kDocumentImportErrorState).isValid() &&
                 info.value(kDocumentImportErrorState).toInt() == -3)
                 putupErrorSheet(-3, kSaveErrorType, failedImportsLine());
+            else if (const QString pictureless = picturelessImportsLine(); !pictureless.isEmpty())
+                // Everything came in, but a package's picture did not come with it. Told once the
+                // report of the batch has been taken, as the alert waits for its button.
+                QTimer::singleShot(0, this, [self = QPointer(this), pictureless] {
+                    if (self)
+                        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+                            platform::localized(QStringLiteral("Picture missing title")), pictureless,
+                            platform::localized(QStringLiteral("OK")), {}, {}, self->mainWindow());
+                });
         }
     }
     updateFileCountTo(numberOfDocuments(), int(selectionIndexes().size()));
@@ -686,11 +697,21 @@ void RKBrowserViewController::putupErrorSheet(int code, int type, const QString 
 
 QString RKBrowserViewController::failedImportsLine() const
 {
-    QStringList names;
-    if (mOrganizer)
-        for (const QString &path : mOrganizer->failedImportPaths())
-            names.append(QFileInfo(path).fileName());
+    QStringList lines;
+    const QStringList names = mOrganizer ? mOrganizer->failedImportNames() : QStringList();
+    if (!names.isEmpty())
+        lines.append(
+            platform::localized(QStringLiteral("Import error files")).arg(names.join(QStringLiteral(", "))));
+    if (const QString pictureless = picturelessImportsLine(); !pictureless.isEmpty())
+        lines.append(pictureless);
+    return lines.join(u'\n');
+}
+
+QString RKBrowserViewController::picturelessImportsLine() const
+{
+    const QStringList names = mOrganizer ? mOrganizer->picturelessImportNames() : QStringList();
     if (names.isEmpty())
         return {};
-    return platform::localized(QStringLiteral("Import error files")).arg(names.join(QStringLiteral(", ")));
+    return platform::localized(QStringLiteral("Picture missing message"))
+        .arg(names.join(QStringLiteral(", ")));
 }

@@ -140,6 +140,8 @@ public:
     void putupErrorSheet(int code, int type, const QString &detail = {});
     // The line naming the files the last import batch could not add; empty when it names none.
     QString failedImportsLine() const;
+    // The line telling of the packages of the last batch that came in without their picture; empty when none.
+    QString picturelessImportsLine() const;
 
 signals:
     void fileCountChanged(const QString &text);

@@ -1,4 +1,5 @@
 #include "Platform/Imaging/ImageSource.h"
+#include "Platform/Imaging/ImageReadLimit.h"
 
 #include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageOrientation.h"
@@ -198,6 +199,19 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
         if (error)
             *error = imageError(ImageErrorCannotDecode,
                                 QStringLiteral("Images of type %1 cannot be decoded.").arg(mType), mPath);
+        return {};
+    }
+    // Every row of a picture is decoded even when a smaller one is asked for: a file declaring more pixels
+    // than could ever be held would take minutes to refuse at the end.
+    if (!fitsImageReadLimit(mPixelSize)) {
+        qCWarning(lcImageSource) << "not decoding" << mType << mPath << "of" << mPixelSize
+                                 << "pixels: over the limit";
+        if (error)
+            *error = imageError(ImageErrorCannotDecode,
+                                QStringLiteral("The image cannot be read: it is too large (%1 × %2 pixels).")
+                                    .arg(mPixelSize.width())
+                                    .arg(mPixelSize.height()),
+                                mPath);
         return {};
     }
     QByteArray data = mData;
