@@ -25,6 +25,7 @@
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKUtilities.h"
+#include "Library/RKDatabaseInterface.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKBrowserProgress.h"
@@ -539,6 +540,9 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
                         result != RKDatabaseBuilder::LoadResult::NewerVersion;
     if (!usable)
         displayLibraryLoadError(result);
+    else if (const QString keptAt = RKDatabaseBuilder::damagedDatabaseKeptAt(); !keptAt.isEmpty())
+        // After the rest of the start, as the alert waits for its button.
+        QTimer::singleShot(0, this, [this, result, keptAt] { displayDamagedDatabaseNotice(result, keptAt); });
     auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     organizer->setAlertPresenter([this](const QString &title, const QString &message, const QString &button) {
         RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(title, message, button, {}, {},
@@ -718,6 +722,24 @@ void RKAppController::displayUnableToLocateLibraryPackageError()
         platform::localized(QStringLiteral("Ravik_Package_Error_Title")),
         platform::localized(QStringLiteral("Ravik_Package_Error_Msg")),
         platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+}
+
+void RKAppController::displayDamagedDatabaseNotice(RKDatabaseBuilder::LoadResult result,
+                                                   const QString &keptAt)
+{
+    QString message;
+    if (result == RKDatabaseBuilder::LoadResult::RestoredFromBackup) {
+        message = platform::localized(QStringLiteral("Database restored message")).arg(keptAt);
+    } else {
+        const std::optional<qint64> rows = RKDatabaseInterface::sharedDatabaseInterface()->documentRowCount();
+        message = platform::localized(QStringLiteral("Database rebuilt message"))
+                      .arg(QString::number(rows.value_or(0)), keptAt);
+    }
+    qCWarning(lcAppController).noquote() << "the library database was damaged:" << message;
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Database damaged title")), message,
+        platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+    RKDatabaseBuilder::forgetDamagedDatabase();
 }
 
 void RKAppController::displayLibraryLoadError(RKDatabaseBuilder::LoadResult result)

@@ -138,6 +138,9 @@ public:
     inline static const QString kCaptureArgument = QStringLiteral("--capture=");
     inline static const QString kRecordArgument = QStringLiteral("--record=");
     void displayLibraryLoadError(RKDatabaseBuilder::LoadResult result);
+    // Tells the person that the library's database was found damaged and how it was replaced: what came
+    // back, what could not, and where the damaged file is kept.
+    void displayDamagedDatabaseNotice(RKDatabaseBuilder::LoadResult result, const QString &keptAt);
 
     uint64_t appLaunchStage() const { return mAppLaunchStage.load(); }
     void setAppLaunchStage(uint64_t stage) { mAppLaunchStage.store(stage); }

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/VersionComparator.h"
 
 #include <QDateTime>
@@ -103,6 +104,7 @@ void RKDatabaseBuilder::report(int stage, int count)
 RKDatabaseBuilder::LoadResult RKDatabaseBuilder::loadLibraryAtPath(const QString &packagePath)
 {
     RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    mMovedDamagedAside = false;
     const bool hadDatabase = isFile(databasePath(packagePath));
     buildDatabaseAtPath(packagePath);
     if (mRefusedNewerDatabase)
@@ -312,6 +314,23 @@ void RKDatabaseBuilder::mergePredefinedCollections()
     interface->saveDatabaseInfo();
 }
 
+namespace {
+// The damaged database a load moved aside, until the person has been told of it.
+const QString kDamagedDatabaseKey = QStringLiteral("DamagedLibraryDatabase");
+} // namespace
+
+QString RKDatabaseBuilder::damagedDatabaseKeptAt()
+{
+    return platform::UserDefaults::standardUserDefaults().stringForKey(kDamagedDatabaseKey);
+}
+
+void RKDatabaseBuilder::forgetDamagedDatabase()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(kDamagedDatabaseKey);
+    defaults.synchronize();
+}
+
 void RKDatabaseBuilder::moveDatabaseAside(const QString &packagePath)
 {
     const QString live = databasePath(packagePath);
@@ -321,10 +340,19 @@ void RKDatabaseBuilder::moveDatabaseAside(const QString &packagePath)
     QString aside = live + QStringLiteral(".replaced-") + stamp;
     for (int number = 2; QFileInfo::exists(aside); ++number)
         aside = live + QStringLiteral(".replaced-") + stamp + u'-' + QString::number(number);
-    if (!QFile::rename(live, aside))
+    if (!QFile::rename(live, aside)) {
         qCWarning(lcDatabaseBuilder) << "cannot move the library database aside to" << aside;
-    else
-        qCInfo(lcDatabaseBuilder) << "the library database was moved aside to" << aside;
+        return;
+    }
+    qCInfo(lcDatabaseBuilder) << "the library database was moved aside to" << aside;
+    // The first one put aside is the person's own; a backup that failed after it is only a copy.
+    // One not told yet stays the one named.
+    if (!mMovedDamagedAside && damagedDatabaseKeptAt().isEmpty()) {
+        platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setObject(aside, kDamagedDatabaseKey);
+        defaults.synchronize();
+    }
+    mMovedDamagedAside = true;
 }
 
 bool RKDatabaseBuilder::loadDataFromBackupDatabaseAtPath(const QString &packagePath)

@@ -54,6 +54,11 @@ public:
 
     // The stored database version was newer than this program's: the database was left untouched.
     bool refusedNewerDatabase() const { return mRefusedNewerDatabase; }
+    // Where a load put a database it found damaged (beside it, in its folder) before it restored the
+    // backup copy or rebuilt the rows from the packages, until the person has been told; empty when none
+    // waits. Kept in the settings, so that a start cut short after the move still tells it next time.
+    static QString damagedDatabaseKeptAt();
+    static void forgetDamagedDatabase();
 
     static QString databaseFolder(const QString &packagePath);
     static QString databasePath(const QString &packagePath);
@@ -71,4 +76,5 @@ private:
     QString mHomeFolder;
     bool mAirDropAvailable = false;
     bool mRefusedNewerDatabase = false;
+    bool mMovedDamagedAside = false;
 };

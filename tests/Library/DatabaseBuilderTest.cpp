@@ -361,3 +361,35 @@ TEST_F(DatabaseBuilder, TheOlderLayoutsDatabaseIsCopiedIntoThePackage)
     EXPECT_EQ(copied.readAll(), QByteArray("old backup"));
     EXPECT_TRUE(QFileInfo::exists(backup.fileName())) << "nothing is deleted at the old place";
 }
+
+// A database found damaged is named for the person until they have been told, whichever way the library
+// came back; the one named is the person's own file, as it was. A new library names none.
+TEST_F(DatabaseBuilder, ADamagedDatabaseIsNamedWhereItIsKeptUntilThePersonIsTold)
+{
+    RKDatabaseBuilder::forgetDamagedDatabase();
+    makeFreshLibrary();
+    EXPECT_TRUE(RKDatabaseBuilder::damagedDatabaseKeptAt().isEmpty());
+    mDatabase->closeDatabase();
+
+    ASSERT_TRUE(QFile::remove(databasePath()));
+    QFile::remove(backupPath());
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a database");
+    }
+    const QByteArray damaged = fileHash(databasePath());
+    writePackage(mLibrary + QStringLiteral("/Images"), QStringLiteral("Survivor"), QStringLiteral(""));
+    EXPECT_EQ(mBuilder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Rebuilt);
+    const QString kept = RKDatabaseBuilder::damagedDatabaseKeptAt();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(fileHash(kept), damaged);
+    // Opened again before anyone was told: still named.
+    mDatabase->closeDatabase();
+    mOrganizer->resetLibraryState();
+    EXPECT_EQ(mBuilder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    EXPECT_EQ(RKDatabaseBuilder::damagedDatabaseKeptAt(), kept);
+    RKDatabaseBuilder::forgetDamagedDatabase();
+    EXPECT_TRUE(RKDatabaseBuilder::damagedDatabaseKeptAt().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
