@@ -321,7 +321,9 @@ const QString kDamagedDatabaseKey = QStringLiteral("DamagedLibraryDatabase");
 
 QString RKDatabaseBuilder::damagedDatabaseKeptAt()
 {
-    return platform::UserDefaults::standardUserDefaults().stringForKey(kDamagedDatabaseKey);
+    // A note whose move never happened (a kill between the two) names nothing.
+    const QString kept = platform::UserDefaults::standardUserDefaults().stringForKey(kDamagedDatabaseKey);
+    return QFileInfo::exists(kept) ? kept : QString();
 }
 
 void RKDatabaseBuilder::forgetDamagedDatabase()
@@ -340,18 +342,22 @@ void RKDatabaseBuilder::moveDatabaseAside(const QString &packagePath)
     QString aside = live + QStringLiteral(".replaced-") + stamp;
     for (int number = 2; QFileInfo::exists(aside); ++number)
         aside = live + QStringLiteral(".replaced-") + stamp + u'-' + QString::number(number);
-    if (!QFile::rename(live, aside)) {
-        qCWarning(lcDatabaseBuilder) << "cannot move the library database aside to" << aside;
-        return;
-    }
-    qCInfo(lcDatabaseBuilder) << "the library database was moved aside to" << aside;
-    // The first one put aside is the person's own; a backup that failed after it is only a copy.
-    // One not told yet stays the one named.
-    if (!mMovedDamagedAside && damagedDatabaseKeptAt().isEmpty()) {
-        platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    // Noted before the move, so that a start killed right after it still tells it next time. The first
+    // one put aside is the person's own (a backup that failed after it is only a copy), and one not told
+    // yet stays the one named.
+    const bool note = !mMovedDamagedAside && damagedDatabaseKeptAt().isEmpty();
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    if (note) {
         defaults.setObject(aside, kDamagedDatabaseKey);
         defaults.synchronize();
     }
+    if (!QFile::rename(live, aside)) {
+        qCWarning(lcDatabaseBuilder) << "cannot move the library database aside to" << aside;
+        if (note)
+            forgetDamagedDatabase();
+        return;
+    }
+    qCInfo(lcDatabaseBuilder) << "the library database was moved aside to" << aside;
     mMovedDamagedAside = true;
 }
 

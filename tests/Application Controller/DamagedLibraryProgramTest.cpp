@@ -60,12 +60,15 @@ protected:
         const QByteArray log = logOf(ravik);
         const QByteArray told = log.mid(log.indexOf("the library database was damaged:"));
         EXPECT_TRUE(told.contains("2 documents were recovered")) << told.left(600).data();
-        const QStringList aside = keptAside();
-        ASSERT_EQ(aside.size(), 1);
-        EXPECT_TRUE(told.contains(aside.first().toUtf8())) << told.left(600).data();
-        QFile kept(mDatabaseFolder + u'/' + aside.first());
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), QByteArray(8192, '\x5a'));
+        // The file named is the person's damaged one, as it was (a start cut short may have put aside a
+        // half-built one after it too).
+        QString named;
+        for (const QString &aside : keptAside()) {
+            QFile kept(mDatabaseFolder + u'/' + aside);
+            if (told.contains(aside.toUtf8()) && kept.open(QIODevice::ReadOnly))
+                named = kept.readAll() == QByteArray(8192, '\x5a') ? aside : QString();
+        }
+        EXPECT_FALSE(named.isEmpty()) << told.left(600).data() << keptAside().join(u' ').toStdString();
     }
 
     QString mDatabaseFolder;
