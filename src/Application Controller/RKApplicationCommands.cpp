@@ -2,6 +2,8 @@
 
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKWindowState.h"
+#include "DeviceLink/RKAppPairHandler.h"
+#include "Global Declarations/RKAppServices.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -89,6 +91,13 @@ void RKApplicationCommands::installIn(RKMainMenu &menu)
                   QKeySequence(Qt::CTRL | Qt::Key_H));
     separatorBeforeQuit();
 
+    menu.addSeparator(M::File);
+    QAction *companion = menu.addItem(M::File, QStringLiteral("publishCompanionService:"),
+                                      platform::localized(QStringLiteral("Device_Link_Menu_Title")),
+                                      [this](QAction *item) { publishCompanionService(item); });
+    companion->setCheckable(true);
+    companion->setChecked(false);
+
     menu.addItem(
         M::Window, QStringLiteral("performMiniaturize:"), QStringLiteral("Minimize"),
         [this](QAction *) {
@@ -120,6 +129,35 @@ void RKApplicationCommands::installIn(RKMainMenu &menu)
                  [this](QAction *) { tellAFriend(); });
     menu.addItem(M::Help, QStringLiteral("brightfoldSite:"), QStringLiteral("Brightfold Web Site"),
                  [this](QAction *) { brightfoldSite(); });
+}
+
+void RKApplicationCommands::publishCompanionService(QAction *item)
+{
+    RKAppServices *services = RKAppServices::appServices();
+    auto handler =
+        std::dynamic_pointer_cast<RKAppPairHandler>(services->serviceObjectForKey(kCompanionService));
+    if (!handler) {
+        handler = std::make_shared<RKAppPairHandler>(mWindow);
+        services->registerServiceObject(handler, kCompanionService);
+    }
+    QPointer<QAction> shown(item);
+    QObject::disconnect(handler.get(), &RKAppPairHandler::publishingChanged, this, nullptr);
+    connect(handler.get(), &RKAppPairHandler::publishingChanged, this, [shown](bool publishing) {
+        if (shown)
+            shown->setChecked(publishing);
+    });
+    // Qt flips a checkable item before it runs: the link's own state decides.
+    if (handler->isPublishing()) {
+        handler->stopPublish();
+        if (item)
+            item->setChecked(false);
+        return;
+    }
+    if (item)
+        item->setChecked(true);
+    handler->publishService();
+    if (item)
+        item->setChecked(handler->isPublishing());
 }
 
 bool RKApplicationCommands::open(const QString &address) const

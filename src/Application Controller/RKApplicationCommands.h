@@ -11,8 +11,8 @@ class RKMainMenu;
 
 // The commands that touch no document: preferences, About, What's New, rating, hiding, bringing the
 // main window forward, the window's own commands, help and support, telling a friend and the maker's web
-// site. The windows these open belong to other parts of the program; each hands its opener in, and
-// until then its item stays disabled.
+// site, and the link to the phone. The windows these open belong to other parts of the program; each hands
+// its opener in, and until then its item stays disabled.
 class RKApplicationCommands : public QObject {
     Q_OBJECT
 
@@ -38,6 +38,8 @@ public:
     void showAcknowledgements();
     void tellAFriend();
     void brightfoldSite();
+    // Turns the link that receives pictures and movies from a phone on or off, with the item's check mark.
+    void publishCompanionService(QAction *item);
 
     // The mail address of a message to nobody with the subject and paragraphs, each paragraph followed
     // by two carriage returns.

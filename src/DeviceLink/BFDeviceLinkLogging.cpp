@@ -1,0 +1,3 @@
+#include "DeviceLink/BFDeviceLinkLogging.h"
+
+Q_LOGGING_CATEGORY(lcDeviceLink, "ravik.devicelink")
