@@ -10,9 +10,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/RKErrorHandler.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,13 +36,19 @@ RKAppPairHandler::~RKAppPairHandler()
 
 QString RKAppPairHandler::computerName()
 {
-    QDBusInterface hostname(QStringLiteral("org.freedesktop.hostname1"),
-                            QStringLiteral("/org/freedesktop/hostname1"),
-                            QStringLiteral("org.freedesktop.hostname1"), QDBusConnection::systemBus());
-    if (hostname.isValid()) {
-        const QString pretty = hostname.property("PrettyHostname").toString().trimmed();
-        if (!pretty.isEmpty())
-            return pretty;
+    // The name the person gave the computer (what the desktop's settings show), else its host name. Read
+    // from the file the host-name service keeps, so asking never waits on a service that may be absent.
+    QFile machineInfo(QStringLiteral("/etc/machine-info"));
+    if (machineInfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : machineInfo.readAll().split('\n')) {
+            if (!line.startsWith("PRETTY_HOSTNAME="))
+                continue;
+            QString pretty = QString::fromUtf8(line.mid(16)).trimmed();
+            if (pretty.size() >= 2 && pretty.startsWith(u'"') && pretty.endsWith(u'"'))
+                pretty = pretty.mid(1, pretty.size() - 2);
+            if (!pretty.isEmpty())
+                return pretty;
+        }
     }
     return QSysInfo::machineHostName();
 }
