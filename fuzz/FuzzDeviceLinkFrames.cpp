@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <QLoggingCategory>
+
 #include "DeviceLink/BFDeviceLinkConstants.h"
 #include "DeviceLink/BFPacketReciever.h"
 
@@ -40,6 +42,12 @@ struct Owner : BFPacketRecieverDelegate {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::startApplication();
+    // A line for every refused input would slow the run to a crawl.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("ravik.*=false"));
+        return true;
+    }();
+    (void)quiet;
     QTemporaryDir folder;
     QByteArray input = fuzzsupport::bytes(data, size);
     QBuffer buffer(&input);

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <QLoggingCategory>
+
 #include "DeviceLink/RKPacketInterpreter.h"
 #include "Platform/Foundation/BinaryPropertyList.h"
 #include "Platform/Foundation/KeyedArchive.h"
@@ -9,6 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::startApplication();
+    // A line for every refused input would slow the run to a crawl.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("ravik.*=false"));
+        return true;
+    }();
+    (void)quiet;
     const QByteArray input = fuzzsupport::bytes(data, size);
     const QVariant value = platform::BinaryPropertyList::fromData(input);
     if (value.isValid()) {

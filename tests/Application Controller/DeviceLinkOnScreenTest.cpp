@@ -227,6 +227,13 @@ int pairThroughTheMenu()
     QTcpSocket stranger;
     if (!knock(stranger, "1.0-Phone8\n"))
         return childFailure("no question was shown for Phone8");
+    // Return goes to the question once it has the keyboard.
+    QMessageBox *second = handler->invitationAlert();
+    if (!testsupport::spinUntil([&] { return second->isActiveWindow(); }, 10000)) {
+        second->activateWindow();
+        if (!testsupport::spinUntil([&] { return second->isActiveWindow(); }, 10000))
+            return childFailure("the question for Phone8 never had the keyboard");
+    }
     constexpr uint32_t kReturnKey = 0xff0d;
     testsupport::pressKeys(display, {kReturnKey});
     if (answerOf(stranger) != frame(BFPacketTypeAcceptInfo, "Rejected"))
