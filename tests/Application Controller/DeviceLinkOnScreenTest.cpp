@@ -9,9 +9,12 @@
 #include "DeviceLink/BFDeviceStore.h"
 #include "DeviceLink/RKAppPairHandler.h"
 #include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppServices.h"
+#include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/KeyedArchive.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
 #include "support/FakeServicePublisher.h"
@@ -197,11 +200,38 @@ int pairThroughTheMenu()
     if (QFile::exists(home.filePath(QStringLiteral("x.mov"))) ||
         !QDir(home.filePath(QStringLiteral("Documents"))).isEmpty())
         return childFailure("the phone's file name chose a place");
+    // A movie: its own package in the library with the file in the package's Original folder, named after
+    // the package whatever the phone called it; the library views are told once.
+    QFile tiny(testsupport::fixturePath(QStringLiteral("media/tiny.mov")));
+    if (!tiny.open(QIODevice::ReadOnly))
+        return childFailure("no movie fixture");
+    const QByteArray movieBytes = tiny.readAll();
+    int refreshes = 0;
+    const auto refreshToken = platform::NotificationCenter::defaultCenter().addObserver(
+        kRefreshBrowser, nullptr, [&](const platform::Notification &) { ++refreshes; });
+    phone.write(frame(BFPacketTypeFileName, "../holiday.mov") + frame(BFPacketTypeFileData, movieBytes));
+    std::shared_ptr<RKMovieDocument> movie;
+    if (!testsupport::spinUntil([&] {
+            movie = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+            return library.organizer()->documentCount() == documentsBefore + 2 && movie;
+        }))
+        return childFailure("the movie sent after Accept became no library document");
+    platform::NotificationCenter::defaultCenter().removeObserver(refreshToken);
+    const QFileInfo movieFile(movie->moviePath());
+    const QString package = movie->documentPath();
+    QFile received(movieFile.filePath());
+    if (refreshes != 1 || movieFile.absolutePath() != package + QStringLiteral("/Original") ||
+        movieFile.completeBaseName() != QFileInfo(package).completeBaseName() ||
+        movieFile.suffix() != u"mov" || !received.open(QIODevice::ReadOnly) ||
+        received.readAll() != movieBytes)
+        return childFailure("the movie lies at %s (package %s), told %d times",
+                            qPrintable(movieFile.filePath()), qPrintable(package), refreshes);
+
     // A movie cut short by the phone leaving: no package of it is left, and the person hears of it.
     const QDir videos(library.libraryPath() + u'/' + kLibraryVideosFolder);
     const QStringList packagesBefore = videos.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    phone.write(frame(BFPacketTypeFileName, "clip.mov") + BFDeviceLink::frameHeader(BFPacketTypeFileData, 100000) +
-                QByteArray(3000, 'm'));
+    phone.write(frame(BFPacketTypeFileName, "clip.mov") +
+                BFDeviceLink::frameHeader(BFPacketTypeFileData, 100000) + QByteArray(3000, 'm'));
     phone.flush();
     testsupport::spinUntil([&] { return phone.bytesToWrite() == 0; });
     phone.disconnectFromHost();
@@ -214,12 +244,14 @@ int pairThroughTheMenu()
 
     // A phone that is refused with Return, the question's default.
     const size_t documentsAfterAccept = library.organizer()->documentCount();
-    // The accepted document's package is still being saved: what else is on disk must not change.
+    // The accepted documents' packages may still be being saved: what else is on disk must not change.
     const QString madePackage = QFileInfo(made->documentPath()).fileName();
+    const QString moviePackage = QFileInfo(package).fileName();
     const auto filesBesideTheDocument = [&] {
         QStringList names;
         for (const QString &name : everything(library).keys())
-            if (!name.contains(madePackage) && !name.contains(QStringLiteral("/Database/")))
+            if (!name.contains(madePackage) && !name.contains(moviePackage) &&
+                !name.contains(QStringLiteral("/Database/")))
                 names.append(name);
         return names;
     };
