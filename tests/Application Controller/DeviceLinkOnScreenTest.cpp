@@ -250,8 +250,9 @@ int pairThroughTheMenu()
     const auto filesBesideTheDocument = [&] {
         QStringList names;
         for (const QString &name : everything(library).keys())
+            // The media framework keeps its own cache in the home folder once a movie is shown.
             if (!name.contains(madePackage) && !name.contains(moviePackage) &&
-                !name.contains(QStringLiteral("/Database/")))
+                !name.contains(QStringLiteral("/Database/")) && !name.contains(QStringLiteral("/.cache/")))
                 names.append(name);
         return names;
     };
@@ -277,8 +278,17 @@ int pairThroughTheMenu()
         return childFailure("the refused phone is remembered");
     if (library.organizer()->documentCount() != documentsAfterAccept)
         return childFailure("the refused phone's picture was kept");
-    if (filesBesideTheDocument() != afterAccept)
-        return childFailure("the refused phone left something on disk");
+    if (const QStringList now = filesBesideTheDocument(); now != afterAccept) {
+        QStringList added, gone;
+        for (const QString &name : now)
+            if (!afterAccept.contains(name))
+                added.append(name);
+        for (const QString &name : afterAccept)
+            if (!now.contains(name))
+                gone.append(name);
+        return childFailure("the refused phone left something on disk: added %s, gone %s",
+                            qPrintable(added.join(u' ')), qPrintable(gone.join(u' ')));
+    }
 
     // The item again turns the link off.
     if (!chooseItem())
