@@ -1,7 +1,8 @@
 // A rectangle and a line selected together with Ctrl+A in the real main window, on an X server of the
 // test's own: the palette shows one panel with the sections either carries, its thickness slider dragged
 // through the server changes both in one undo step, its shadow switch sets both alike, and a fill chosen
-// from its pop-up fills the rectangle only, undone exactly.
+// from its pop-up fills the rectangle only, undone exactly. Two blurs and a rectangle selected together
+// show the blur's section too, whose changes reach both blurs, each undone in one step.
 #include "Application Controller/PaletteTestSupport.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
@@ -9,6 +10,7 @@
 #include "Document/ImageDocumentTestSupport.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
@@ -224,6 +226,144 @@ int changeBothThroughTheCommonPanel()
 const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("mixed-selection-panel"),
                                                                 changeBothThroughTheCommonPanel);
 
+// Two blurs and a rectangle, each drawn with its tool, selected with Ctrl+A: the panel shows the blur's
+// section beside the rectangle's; a drag of its intensity slider and a kind chosen from its pop-up reach
+// both blurs and not the rectangle, and one Ctrl+Z takes each change back from both.
+int changeTwoBlursThroughTheCommonPanel()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    RKEngine *engine = RKEngine::sharedEngine();
+    QTemporaryDir folder;
+
+    PolishedWindow window;
+    RKMainUIController controller(&window);
+    RKMainMenu menu;
+    controller.installIn(menu);
+    for (QAction *item : menu.menuBar()->actions())
+        window.menuBar()->addAction(item);
+    window.resize(1200, 760);
+    window.show();
+    window.activateWindow();
+    if (!testsupport::spinUntil([&] { return window.isActiveWindow(); }, 20000))
+        return fail("the window never became the active window");
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(230, 230, 230));
+    auto document = imagetest::newDocument(folder.filePath(QStringLiteral("Blurs.ravik")), picture);
+    engine->setActiveDocument(document);
+    RKEditorViewController *editor = controller.editorViewController();
+    if (!testsupport::spinUntil([&] { return editor->currentDocument() == document; }, 20000))
+        return fail("the document never reached the editor");
+    if (!showToolsTab(display, controller.palletteController()))
+        return fail("a click on the tools tab did not show the tools");
+    RKEditorView *canvas = controller.editorView();
+    RKPalletteUIController *palette = controller.palletteController();
+    const auto onScreen = [&](QPointF imagePoint) { return canvasPointOnScreen(canvas, imagePoint); };
+    const auto annotations = [&] { return document->getAnnotationWithOutImageOrCanvasOrLockedObject(); };
+    const auto chooseTool = [&](int tool) {
+        QAbstractButton *cell = palette->toolButton(tool);
+        clickOnScreen(display, cell->mapToGlobal(cell->rect().center()));
+        return testsupport::spinUntil([&] { return palette->getActiveToolId() == QString::number(tool); });
+    };
+
+    const struct {
+        int tool;
+        QPointF from, to;
+    } drawings[] = {
+        {1010, {30, 30}, {130, 110}}, {1010, {240, 40}, {360, 130}}, {1001, {60, 180}, {200, 260}}};
+    for (const auto &d : drawings) {
+        if (!chooseTool(d.tool))
+            return fail("the cell of tool %d did not choose it", d.tool);
+        const qsizetype before = annotations().size();
+        dragOnScreen(display, onScreen(d.from), onScreen(d.to));
+        if (!testsupport::spinUntil([&] { return annotations().size() == before + 1; }))
+            return fail("the drag with tool %d drew nothing", d.tool);
+    }
+    const auto drawn = annotations();
+    const std::shared_ptr<RKDrawableObject> first = drawn.value(0), second = drawn.value(1),
+                                            shape = drawn.value(2);
+    if (!first || !second || !shape || first->className() != QStringLiteral("RKBlur") ||
+        second->className() != QStringLiteral("RKBlur"))
+        return fail("the drags drew no two blurs");
+
+    if (!chooseTool(3001))
+        return fail("the selection cell did not choose the selection tool");
+    testsupport::movePointerUntilArrived(display, onScreen({380, 280}));
+    if (!testsupport::pressKeys(display, {kControlKey, 'a'}))
+        return fail("Ctrl+A could not be pressed");
+    if (!testsupport::spinUntil([&] { return engine->selectedObjects().size() == 3; }))
+        return fail("Ctrl+A selected %d annotations", int(engine->selectedObjects().size()));
+    RKPanelView *view = nullptr;
+    if (!testsupport::spinUntil([&] {
+            view = qobject_cast<RKPanelView *>(palette->shownPropertiesView());
+            return view && view->objectName() == QStringLiteral("RKCommonPropertiesHandler") &&
+                   view->isVisible() && view->isEnabled();
+        }))
+        return fail("the three selected annotations show no common panel");
+    const QString intensityKey = kBlurIntensityKey + QStringLiteral(".slider");
+    for (const QString &key : {kBlurTypeKey, intensityKey, kStrokeWidthKey + QStringLiteral(".slider")}) {
+        QWidget *control = view->control(key);
+        if (!control || !control->isVisibleTo(view) || !control->isEnabled())
+            return fail("the panel shows no %s control to use", qPrintable(key));
+    }
+    auto *kinds = qobject_cast<QComboBox *>(view->control(kBlurTypeKey));
+    const int sharedKind = first->valueForKey(QStringLiteral("blurType")).toInt();
+    if (kinds->currentData().toInt() != sharedKind || kinds->currentIndex() < 0)
+        return fail("the blur pop-up shows kind %d for two blurs of kind %d", kinds->currentData().toInt(),
+                    sharedKind);
+
+    const QByteArray shapeXml = testsupport::annotationXml(*shape);
+    const auto intensity = [](const std::shared_ptr<RKDrawableObject> &blur) {
+        return qRound(blur->valueForKey(QStringLiteral("blurIntensity")).toDouble());
+    };
+    const int firstBefore = intensity(first), secondBefore = intensity(second);
+    auto *slider = qobject_cast<QSlider *>(view->control(intensityKey));
+    const QPoint knob = knobOf(slider);
+    dragOnScreen(display, knob, knob + QPoint(slider->width() / 4, 0));
+    const int dragged = slider->value();
+    if (dragged == firstBefore)
+        return fail("the drag left the intensity slider at %d", dragged);
+    if (!testsupport::spinUntil([&] { return intensity(first) == dragged && intensity(second) == dragged; }))
+        return fail("after the slider went to %d the blurs are %d and %d strong", dragged, intensity(first),
+                    intensity(second));
+    if (testsupport::annotationXml(*shape) != shapeXml)
+        return fail("the blur's intensity reached the rectangle");
+    if (!testsupport::pressKeys(display, {kControlKey, 'z'}))
+        return fail("Ctrl+Z could not be pressed");
+    if (!testsupport::spinUntil([&] { return intensity(first) == firstBefore; }))
+        return fail("Ctrl+Z left the first blur %d strong (%d before)", intensity(first), firstBefore);
+    if (intensity(second) != secondBefore)
+        return fail("one undo left the second blur %d strong (%d before)", intensity(second), secondBefore);
+
+    // "Pixellate" chosen from the pop-up's list: both blurs take it, one undo gives both their kind back.
+    const QByteArray firstXml = testsupport::annotationXml(*first),
+                     secondXml = testsupport::annotationXml(*second);
+    const int pixellate = 3;
+    clickOnScreen(display, kinds->mapToGlobal(kinds->rect().center()));
+    QAbstractItemView *list = kinds->view();
+    if (!testsupport::spinUntil([&] { return list->isVisible(); }))
+        return fail("a click on the blur pop-up opened no list");
+    const QRect item = list->visualRect(kinds->model()->index(kinds->findData(pixellate), 0));
+    clickOnScreen(display, list->viewport()->mapToGlobal(item.center()));
+    const auto kindOf = [](const std::shared_ptr<RKDrawableObject> &blur) {
+        return blur->valueForKey(QStringLiteral("blurType")).toInt();
+    };
+    if (!testsupport::spinUntil([&] { return kindOf(first) == pixellate && kindOf(second) == pixellate; }))
+        return fail("the blurs are of kinds %d and %d after Pixellate was chosen", kindOf(first),
+                    kindOf(second));
+    if (testsupport::annotationXml(*shape) != shapeXml)
+        return fail("the blur's kind reached the rectangle");
+    if (!testsupport::pressKeys(display, {kControlKey, 'z'}) || !testsupport::spinUntil([&] {
+            return testsupport::annotationXml(*first) == firstXml &&
+                   testsupport::annotationXml(*second) == secondXml;
+        }))
+        return fail("one Ctrl+Z left the blurs of kinds %d and %d", kindOf(first), kindOf(second));
+    std::printf("the common panel changed both blurs\n");
+    return 0;
+}
+
+const bool kBlursChildRegistered = testsupport::registerChildProcess(QStringLiteral("mixed-selection-blurs"),
+                                                                     changeTwoBlursThroughTheCommonPanel);
+
 } // namespace
 
 TEST(MixedSelectionPanelOnScreen, CtrlAShowsOnePanelWhoseSliderAndShadowSwitchChangeBothInOneUndoStep)
@@ -232,6 +372,17 @@ TEST(MixedSelectionPanelOnScreen, CtrlAShowsOnePanelWhoseSliderAndShadowSwitchCh
     auto server = testsupport::XvfbServer::start();
     ASSERT_TRUE(server);
     const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("mixed-selection-panel"),
+                                                               server->displayName(), 180000);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+}
+
+TEST(MixedSelectionPanelOnScreen,
+     TwoBlursAndARectangleShowTheBlurSectionWhoseChangesReachBothBlursInOneUndoStep)
+{
+    ASSERT_TRUE(kBlursChildRegistered);
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    const auto outcome = testsupport::runChildProcessOnDisplay(QStringLiteral("mixed-selection-blurs"),
                                                                server->displayName(), 180000);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
 }

@@ -9,10 +9,7 @@ using Control = RKPanelField::Control;
 QList<RKPanelField> blurFields()
 {
     RKPanelField type = RKPanelField::make(kBlurTypeKey, Control::PopUp, QStringLiteral("Blur:"));
-    type.choices = {{0, QStringLiteral("Box")},
-                    {1, QStringLiteral("Gaussian")},
-                    {2, QStringLiteral("Motion")},
-                    {3, QStringLiteral("Pixellate")}};
+    type.choices = RKBlurPropertiesHandler::blurTypeChoices();
     RKPanelField intensity =
         RKPanelField::make(kBlurIntensityKey, Control::Slider, QStringLiteral("Intensity:"));
     intensity.minimum = 1;
@@ -21,6 +18,14 @@ QList<RKPanelField> blurFields()
 }
 
 } // namespace
+
+QList<std::pair<int, QString>> RKBlurPropertiesHandler::blurTypeChoices()
+{
+    return {{0, QStringLiteral("Box")},
+            {1, QStringLiteral("Gaussian")},
+            {2, QStringLiteral("Motion")},
+            {3, QStringLiteral("Pixellate")}};
+}
 
 RKBlurPropertiesHandler::RKBlurPropertiesHandler()
     : RKPanel(QStringLiteral("RKBlurPropertiesHandler"), QStringLiteral("mBlurPropertiesDict"), blurFields())

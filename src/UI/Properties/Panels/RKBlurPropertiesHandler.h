@@ -9,6 +9,9 @@ class RKBlurPropertiesHandler : public RKPanel {
 public:
     RKBlurPropertiesHandler();
 
+    // The kinds of blur, by their tags, as every pop-up of them offers them.
+    static QList<std::pair<int, QString>> blurTypeChoices();
+
     std::optional<int> getBlurType() const override { return styleValue(kBlurTypeKey).toInt(); }
     std::optional<int> getBlurIntensity() const override { return styleValue(kBlurIntensityKey).toInt(); }
 };

@@ -7,6 +7,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKTool.h"
 #include "Platform/Foundation/Localization.h"
+#include "UI/Properties/Panels/RKBlurPropertiesHandler.h"
 #include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
 #include "UI/Properties/Panels/RKPanelView.h"
 #include "UI/Properties/Panels/RKShadowPropertiesHandler.h"
@@ -63,6 +64,12 @@ QList<RKPanelField> commonFields()
     style.choices = {
         {0, QStringLiteral("Solid")}, {1, QStringLiteral("Dashed")}, {2, QStringLiteral("Dotted")}};
     style.enabledByKey = kStrokeWidthKey;
+    RKPanelField blur = sectionField(kBlurTypeKey, Control::PopUp, QStringLiteral("Blur:"), Section::Blur);
+    blur.choices = RKBlurPropertiesHandler::blurTypeChoices();
+    RKPanelField intensity =
+        sectionField(kBlurIntensityKey, Control::Slider, QStringLiteral("Intensity:"), Section::Blur);
+    intensity.minimum = 1;
+    intensity.maximum = 50;
     RKPanelField customise = RKShadowPropertiesHandler::customiseField();
     customise.sections = Section::Shadow;
     const auto radius = [](const QString &key, const QString &title) {
@@ -83,6 +90,8 @@ QList<RKPanelField> commonFields()
             style,
             sectionField(kDoubleEndedKey, Control::CheckBox, QStringLiteral("Double-ended"),
                          Section::DoubleEnded),
+            blur,
+            intensity,
             sectionField(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"), Section::Shadow),
             customise,
             radius(kFontXRadiusKey, QStringLiteral("Width:")),
@@ -168,6 +177,8 @@ QVariantMap RKCommonPropertiesHandler::storedStyle() const
             {kStrokeStyleKey, 0},
             {kShadowKey, true},
             {kDoubleEndedKey, false},
+            {kBlurTypeKey, 0},
+            {kBlurIntensityKey, 20},
             {kFontXRadiusKey, 50},
             {kFontYRadiusKey, 50},
             {kFontNameKey, QStringLiteral("DejaVu Sans")},

@@ -30,6 +30,7 @@ public:
         Text = 0x80,
         StampColour = 0x100,
         TextRadii = 0x200,
+        Blur = 0x400,
     };
 
     static RKCommonPropertiesHandler &sharedCommonPropertiesHandler();

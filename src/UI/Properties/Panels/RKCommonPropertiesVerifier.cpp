@@ -1,6 +1,7 @@
 #include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
 
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Platform/Foundation/Localization.h"
@@ -106,6 +107,15 @@ void RKCommonPropertiesVerifier::checkIfAllPropAreEqualAndUpdate(RKCommonPropert
         } else {
             view->showMixed(kStrokeWidthKey);
         }
+    }
+
+    const QVariantList blurs = collect(objects, Section::Blur, QStringLiteral("blurType"));
+    if (auto *popUp = qobject_cast<QComboBox *>(view->control(kBlurTypeKey))) {
+        const QSignalBlocker blocker(popUp);
+        if (shared(blurs))
+            popUp->setCurrentIndex(popUp->findData(int(blurs.first().toDouble())));
+        else
+            view->showMixed(kBlurTypeKey);
     }
 
     const QVariantList doubleEnded =
