@@ -521,6 +521,8 @@ tool("Edges_effect", "Edges_effect_Pressed", outline(rounded(4, 4, 24, 24, 6), r
 tool("Crop_effect", "Crop_effect_Pressed", rect(8, 3, 2.5, 21), rect(8, 21.5, 21, 2.5), rect(3, 8, 21, 2.5),
      rect(21.5, 8, 2.5, 21))
 tool("Spotlight_effect", "Spotlight_effect_Pressed", circle(16, 16, 6), ring(16, 16, 11, 1.5))
+tool("Watermark_effect", "Watermark_effect_Pressed", outline(rect(3, 6, 26, 20), rect(5, 8, 22, 16)),
+     polyline([(8, 11), (11.5, 22), (16, 13), (20.5, 22), (24, 11)], 2.0))
 
 
 # The palette's tabs: the shown tab light, the others darker, the pressed one darkest; flatter greys while

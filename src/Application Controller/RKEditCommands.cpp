@@ -2,6 +2,7 @@
 
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKWindowState.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
@@ -206,6 +207,9 @@ void RKEditCommands::installIn(RKMainMenu &menu)
     menu.addItem(
         arrange, QStringLiteral("resizeDocument:"), QStringLiteral("Resize Image…"),
         [this](QAction *) { resizeDocument(); }, [this](const QAction *) { return resizeAllowed(); });
+    menu.addItem(
+        arrange, QStringLiteral("watermark:"), platform::localized(QStringLiteral("WATERMARK_MENU")),
+        [this](QAction *) { showWatermark(); }, [this](const QAction *) { return watermarkAllowed(); });
     menu.menu(M::Edit)->addSeparator();
     menu.addItem(
         M::Edit, QStringLiteral("wipe:"), QStringLiteral("Remove All Annotations"),
@@ -266,6 +270,29 @@ RKResizeDocumentController *RKEditCommands::sharedResizeDocumentController()
 void RKEditCommands::resizeDocument()
 {
     sharedResizeDocumentController()->displayResizeDocumentSheetForWindow(mController.applicationWindow());
+}
+
+bool RKEditCommands::watermarkAllowed() const
+{
+    const auto document = engine()->activeImageDocument();
+    const auto canvas = document ? document->getCanvasObject() : nullptr;
+    return editorItemsAllowed() && hasImageDocument() && mController.currentWindowLayout() != 47 &&
+           !(canvas && canvas->isLocked());
+}
+
+void RKEditCommands::showWatermark()
+{
+    if (!watermarkAllowed())
+        return;
+    RKPalletteUIController *palette = mController.palletteController();
+    if (!palette)
+        return;
+    if (palette->selectedPalletteType() != RKPalletteUIController::Effects)
+        palette->selectedTool(RKPalletteUIController::Effects);
+    // A preview still waiting for its question keeps the effects where they are.
+    if (palette->selectedPalletteType() != RKPalletteUIController::Effects)
+        return;
+    palette->changePalleteEffects(RKPalletteUIController::kWatermarkEffectId);
 }
 
 bool RKEditCommands::hasImageDocument() const

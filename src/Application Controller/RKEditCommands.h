@@ -40,6 +40,8 @@ public:
     void updateLockMenu();
     // The resize-image sheet over the main window; its controller is made on first use and kept.
     void resizeDocument();
+    // The watermark's panel in the effects column, as a click on its cell shows it.
+    void showWatermark();
     RKResizeDocumentController *resizeDocumentController() const { return mResizeDocumentController.get(); }
     // Made on first use and kept: Resize Image and Save As's size options share it.
     RKResizeDocumentController *sharedResizeDocumentController();
@@ -53,6 +55,7 @@ private:
     bool flipAllowed() const;
     bool alignAllowed(int tag) const;
     bool resizeAllowed() const;
+    bool watermarkAllowed() const;
     void afterUndoChange();
 
     RKMainUIController &mController;

@@ -47,6 +47,7 @@ public:
     static constexpr int kNoEffect = 7;
     static constexpr int kSelectToolId = 3001;
     static constexpr int kAreaSelectionToolId = 1012;
+    static constexpr int kWatermarkEffectId = 2007;
     enum PalletteType { Organizer = 0, Tools = 1, Effects = 2 };
 
     RKPalletteUIController(IRKEngine *engine, RKMainUIControllerProtocol *mainUIController,
@@ -177,6 +178,8 @@ private:
     bool mSelectionToolActiveStatus = false;
     QButtonGroup *mEffectSet = nullptr;
     QVBoxLayout *mPanelSlot = nullptr;
+    // Shown only while it holds a panel: a tool without one leaves the palette's ground.
+    QWidget *mPanelScroller = nullptr;
     QWidget *mToolPropertiesView = nullptr;
     QWidget *mEffectPropertiesView = nullptr;
     RKFlattenConfirmationHandler mFlattenConfirmationHandler;

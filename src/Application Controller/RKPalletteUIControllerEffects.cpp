@@ -54,6 +54,8 @@ void RKPalletteUIController::changePalleteEffects(int effectId)
         return;
     }
     mCurrentEffect = effectId;
+    // An effect the grid has no cell for (the watermark, chosen from the menu) shows no cell chosen.
+    checkCell(mEffectSet, effectId);
     removeDisplayedPropertiesView();
     associateSelectedEffectWithEngine(QString::number(effectId));
     applyCursor();

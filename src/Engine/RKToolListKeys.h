@@ -25,6 +25,7 @@ inline const QString kEdgesActionId = QStringLiteral("2004");
 inline const QString kEdgeToolId = QStringLiteral("2004");
 inline const QString kCropToolId = QStringLiteral("2005");
 inline const QString kSpotlightToolId = QStringLiteral("2006");
+inline const QString kWatermarkToolId = QStringLiteral("2007");
 inline const QString kToolEffectDummyActionId = QStringLiteral("3006");
 inline const QString kEffectsActionId = QStringLiteral("3007");
 inline const QString kToolsActionId = QStringLiteral("3008");
@@ -39,6 +40,8 @@ inline const QString kRevertOriginalActionId = QStringLiteral("3023");
 inline const QString kAnnotationOperationActionId = QStringLiteral("3024");
 inline const QString kImportClipboardActionId = QStringLiteral("3026");
 inline const QString kFontAttributesChangeActionId = QStringLiteral("3027");
+// Stamps a watermark into the active picture.
+inline const QString kWatermarkActionId = QStringLiteral("3028");
 // The menu commands' tags for the actions that have no fixed id.
 inline const QString kResizeCanvasActionId = QStringLiteral("3009");
 inline const QString kResizeImageActionId = QStringLiteral("3012");

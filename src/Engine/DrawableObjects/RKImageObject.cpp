@@ -148,6 +148,14 @@ void RKImageObject::setKnobZoomFactor(double zoomFactor)
     selectionKnob()->setZoomFactor(zoomFactor);
 }
 
+void RKImageObject::replaceImage(const CIImage &image)
+{
+    setImage(image);
+    // A bitmap kept for drawing showed the old picture.
+    mNsimage = QImage();
+    invalidate(bounds());
+}
+
 void RKImageObject::setNsimageFromCiimage(const CIImage &image)
 {
     mNsimage = renderImage(image);

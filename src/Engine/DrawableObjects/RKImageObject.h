@@ -51,6 +51,9 @@ public:
         mEncodedImage.clear();
         pictureDidChange();
     }
+    // Another picture in place of this one (a watermark stamped into it), shown at once; the caller
+    // registers its undo where the person's history is.
+    void replaceImage(const platform::CIImage &image);
     // The picture's file as its maker wrote it (a PNG of exactly these pixels): the first write of the
     // picture puts these bytes into the package instead of encoding the pixels again, as long as nothing
     // changes how the picture is drawn.

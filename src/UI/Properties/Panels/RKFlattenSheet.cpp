@@ -19,7 +19,8 @@ QMessageBox *RKFlattenSheet::alert()
     return current();
 }
 
-void RKFlattenSheet::flattenWithQuestion(QWidget *window, const std::function<void()> &flatten)
+void RKFlattenSheet::flattenWithQuestion(QWidget *window, const std::function<void()> &flatten,
+                                         Suppression suppression)
 {
     auto &defaults = platform::UserDefaults::standardUserDefaults();
     if (!defaults.boolForKey(kShowFlattenMsg)) {
@@ -38,12 +39,18 @@ void RKFlattenSheet::flattenWithQuestion(QWidget *window, const std::function<vo
         sheet->addButton(platform::localized(QStringLiteral("Flatten_Ok")), QMessageBox::AcceptRole);
     sheet->addButton(platform::localized(QStringLiteral("CANCEL")), QMessageBox::RejectRole);
     sheet->setDefaultButton(confirm);
-    auto *suppression = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), sheet);
-    sheet->setCheckBox(suppression);
-    QObject::connect(sheet, &QMessageBox::finished, sheet, [sheet, confirm, suppression, flatten](int) {
+    auto *box = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), sheet);
+    sheet->setCheckBox(box);
+    const bool atOnce = suppression == Suppression::AtOnce;
+    if (atOnce)
+        QObject::connect(box, &QCheckBox::toggled, sheet, [](bool checked) {
+            platform::UserDefaults::standardUserDefaults().setObject(!checked, kShowFlattenMsg);
+        });
+    QObject::connect(sheet, &QMessageBox::finished, sheet, [sheet, confirm, box, flatten, atOnce](int) {
         if (sheet->clickedButton() != confirm)
             return;
-        platform::UserDefaults::standardUserDefaults().setObject(!suppression->isChecked(), kShowFlattenMsg);
+        if (!atOnce)
+            platform::UserDefaults::standardUserDefaults().setObject(!box->isChecked(), kShowFlattenMsg);
         flatten();
     });
     current() = sheet;

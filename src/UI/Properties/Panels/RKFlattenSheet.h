@@ -12,8 +12,13 @@ inline const QString kShowFlattenMsg = QStringLiteral("ShowFlattenMsg");
 // asked again. Flattening runs at once while the setting says not to ask.
 class RKFlattenSheet {
 public:
+    // When the box's choice is kept: with the confirmation only, or at once as it is clicked (whatever
+    // the answer then is).
+    enum class Suppression { OnConfirm, AtOnce };
+
     // Runs flatten now, or once the person confirms over the window; a cancel does nothing.
-    static void flattenWithQuestion(QWidget *window, const std::function<void()> &flatten);
+    static void flattenWithQuestion(QWidget *window, const std::function<void()> &flatten,
+                                    Suppression suppression = Suppression::OnConfirm);
     // The question up now, if any.
     static QMessageBox *alert();
 

@@ -1,0 +1,9 @@
+#include "Effects/RKWatermarkCreator.h"
+
+#include "Engine/RKEngineClassRegistry.h"
+
+void ravikRegisterRKWatermarkCreator()
+{
+    RKEngineClassRegistry::registerEntryClass(QStringLiteral("RKWatermarkCreator"),
+                                              RKEngineClassRegistry::entryFactoryOf<RKWatermarkCreator>());
+}
