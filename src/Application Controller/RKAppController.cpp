@@ -13,6 +13,7 @@
 #include "Application Controller/RKLaunchTriggerHandler.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKPrintCommands.h"
 #include "Application Controller/RKShareCommands.h"
 #include "Application Controller/RKSingleInstance.h"
 #include "Application Controller/RKWhatsNewController.h"
@@ -29,6 +30,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKBrowserProgress.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "NetworkInteraction/RKAccountsManager.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
@@ -314,6 +316,11 @@ void RKAppController::buildCommands()
     owner.zoomActual = [editor] { editor->zoomToActualSize(); };
     owner.isZoomInEnabled = [editor] { return editor->isZoomInEnabled(); };
     owner.isZoomOutEnabled = [editor] { return editor->isZoomOutEnabled(); };
+    owner.print = [this] { mMainUIController->printCommands()->printDocument(); };
+    owner.isBrowserviewEmpty = [this] {
+        const RKBrowserViewController *browser = mMainUIController->activeBrowserController();
+        return !browser || browser->isBrowserviewEmpty();
+    };
     mToolBarController =
         std::make_unique<RKApplicationToolBarController>(mAppWindow, owner, mMainUIController->zoomPopUp());
     mAppWindow->addToolBar(mToolBarController->toolbar());

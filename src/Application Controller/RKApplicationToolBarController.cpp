@@ -32,10 +32,17 @@ const QString kViewOptions = QStringLiteral("_ViewOptions_");
 const QString kZoomIn = QStringLiteral("_ZoomIn_");
 const QString kZoomActual = QStringLiteral("_ZoomActual_");
 const QString kZoomOut = QStringLiteral("_ZoomOut_");
+const QString kPrint = QStringLiteral("_Print_");
 
 bool isZoomItem(const QString &identifier)
 {
     return identifier == kZoomIn || identifier == kZoomOut || identifier == kZoomActual;
+}
+
+// The items that act on the document shown.
+bool isDocumentItem(const QString &identifier)
+{
+    return isZoomItem(identifier) || identifier == kPrint;
 }
 
 void drawFrame(QPainter &painter, const QRectF &rect)
@@ -108,6 +115,14 @@ QIcon RKApplicationToolBarController::toolbarImage(const QString &name)
         drawFrame(painter, QRectF(2, 3, 20, 18));
         painter.fillRect(QRectF(3, 15, 18, 5), QColor(60, 60, 60));
         painter.fillRect(QRectF(8, 4, 1.5, 11), QColor(60, 60, 60));
+    } else if (base == QLatin1String("print1")) {
+        // A printer with a sheet coming out of it.
+        drawFrame(painter, QRectF(7, 2, 10, 7));
+        painter.setBrush(QColor(60, 60, 60));
+        painter.drawRoundedRect(QRectF(2, 9, 20, 9), 2, 2);
+        drawFrame(painter, QRectF(6, 14, 12, 8));
+        painter.drawLine(QPointF(8, 17), QPointF(16, 17));
+        painter.drawLine(QPointF(8, 19.5), QPointF(14, 19.5));
     } else if (base == QLatin1String("ZoomIn")) {
         drawMagnifier(painter, QStringLiteral("+"));
     } else if (base == QLatin1String("ZoomOut")) {
@@ -188,6 +203,8 @@ RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, 
     auto *spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     mToolbar->addWidget(spacer);
+    addItem(kPrint, QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("print1"),
+            [this] { mOwner.print(); });
     addItem(kZoomOut, QStringLiteral("ZOOMOUT_LABEL"), QStringLiteral("ZOOMOUT_TOOLTIP"),
             QStringLiteral("ZoomOut"), [this] { mOwner.zoomOut(); });
     addItem(kZoomActual, QStringLiteral("ZOOMACTUAL_LABEL"), QStringLiteral("ZOOMACTUAL_TOOLTIP"),
@@ -280,10 +297,14 @@ bool RKApplicationToolBarController::validateToolbarItem(const QString &identifi
         return false;
     const int layout = mOwner.windowLayout ? mOwner.windowLayout() : 0;
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
-    if (!isZoomItem(identifier))
+    if (!isDocumentItem(identifier))
         return true;
     if (!document || document->documentMediaType() == kDocumentMediaTypeMovie || layout == kCameraLayout ||
-        layout == kBrowserLayout || layout == kLibraryOnlyLayout)
+        layout == kBrowserLayout)
+        return false;
+    if (identifier == kPrint)
+        return mOwner.print && !(mOwner.isBrowserviewEmpty && mOwner.isBrowserviewEmpty());
+    if (layout == kLibraryOnlyLayout)
         return false;
     if (identifier == kZoomIn)
         return !mOwner.isZoomInEnabled || mOwner.isZoomInEnabled();

@@ -15,8 +15,8 @@ class QWidget;
 class RKZoomPopUp;
 
 // The main window's toolbar: the capture commands (full screen, a selection of the shape chosen, window,
-// menu), screen recording, the window's layouts, and the zoom commands with the zoom pop-up. Every item is
-// enabled for what the window shows, kept current as it changes and checked again when clicked.
+// menu), screen recording, the window's layouts, printing, and the zoom commands with the zoom pop-up. Every
+// item is enabled for what the window shows, kept current as it changes and checked again when clicked.
 class RKApplicationToolBarController : public QObject {
     Q_OBJECT
 
@@ -36,6 +36,9 @@ public:
         std::function<void()> zoomActual;
         std::function<bool()> isZoomInEnabled;
         std::function<bool()> isZoomOutEnabled;
+        std::function<void()> print;
+        // Whether the library shows no documents: nothing to print then.
+        std::function<bool()> isBrowserviewEmpty;
     };
 
     RKApplicationToolBarController(QWidget *window, Owner owner, RKZoomPopUp *zoomPopUp);

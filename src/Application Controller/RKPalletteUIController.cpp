@@ -120,6 +120,9 @@ RKPalletteUIController::RKPalletteUIController(IRKEngine *engine,
     mPanelSlot->addStretch(1);
     panelScroller->setWidget(panelHolder);
     column->addWidget(panelScroller, 1);
+    mPanelScroller = panelScroller;
+    // Without a panel the room under the grid shows the column's ground, not an empty white box.
+    showPanelGround(false);
 
     auto &center = platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString &name, auto handler) {
@@ -627,6 +630,14 @@ void RKPalletteUIController::showPropertiesView(QWidget *view)
     // Above the slot's stretch, so that the panel sits at the top.
     mPanelSlot->insertWidget(0, view);
     view->show();
+    showPanelGround(true);
+}
+
+void RKPalletteUIController::showPanelGround(bool shown)
+{
+    mPanelScroller->viewport()->setAutoFillBackground(shown);
+    if (QWidget *holder = mPanelScroller->widget())
+        holder->setAutoFillBackground(shown);
 }
 
 void RKPalletteUIController::removeDisplayedPropertiesView()
@@ -639,6 +650,7 @@ void RKPalletteUIController::removeDisplayedPropertiesView()
         (*shown)->setParent(nullptr);
         *shown = nullptr;
     }
+    showPanelGround(false);
 }
 
 void RKPalletteUIController::checkCell(QButtonGroup *grid, int id)

@@ -15,6 +15,7 @@
 class IRKEngine;
 class QAbstractButton;
 class QButtonGroup;
+class QScrollArea;
 class QGridLayout;
 class QStackedWidget;
 class QVBoxLayout;
@@ -178,8 +179,9 @@ private:
     bool mSelectionToolActiveStatus = false;
     QButtonGroup *mEffectSet = nullptr;
     QVBoxLayout *mPanelSlot = nullptr;
-    // Shown only while it holds a panel: a tool without one leaves the palette's ground.
-    QWidget *mPanelScroller = nullptr;
+    // Its ground is drawn only while it holds a panel: a tool without one leaves the palette's ground.
+    QScrollArea *mPanelScroller = nullptr;
+    void showPanelGround(bool shown);
     QWidget *mToolPropertiesView = nullptr;
     QWidget *mEffectPropertiesView = nullptr;
     RKFlattenConfirmationHandler mFlattenConfirmationHandler;

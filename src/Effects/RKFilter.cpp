@@ -213,10 +213,13 @@ QStringList RKFilter::bindableKeyPaths() const
 
 const QStringList &RKFilter::accessorKeys()
 {
-    static const QStringList keys{"inputLevels",     "inputEdgeIntensity", "inputRadius", "inputIntensity",
-                                  "inputScale",      "inputAngle",         "inputWidth",  "inputSharpness",
-                                  "inputGCR",        "inputCount",         "inputEV",     "inputContrast",
-                                  "inputSaturation", "inputNoiseLevel",    "inputCenter", "inputColor"};
+    // The line overlay's noise reduction and threshold and the halftone's under-colour removal are
+    // inputs the filter panel offers like the others.
+    static const QStringList keys{
+        "inputLevels", "inputEdgeIntensity", "inputRadius",      "inputIntensity",  "inputScale",
+        "inputAngle",  "inputWidth",         "inputSharpness",   "inputGCR",        "inputCount",
+        "inputEV",     "inputContrast",      "inputSaturation",  "inputNoiseLevel", "inputCenter",
+        "inputColor",  "inputNRNoiseLevel",  "inputNRSharpness", "inputThreshold",  "inputUCR"};
     return keys;
 }
 

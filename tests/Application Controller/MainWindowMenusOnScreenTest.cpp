@@ -110,6 +110,7 @@ const Expected kItems[] = {
     // The canvas commands act on the editor, which the library alone hides.
     {Menu::Edit, "resizeCanvasToFit:", 0, "110110000"},
     {Menu::Edit, "resizeDocument:", 0, "110110000"},
+    {Menu::Edit, "watermark:", 0, "110110000"},
     {Menu::Edit, "wipe:", 0, "110110000"},
     // Flatten only beside the palette alone, on the document shown.
     {Menu::Edit, "flattenDocument:", 0, "010010000"},

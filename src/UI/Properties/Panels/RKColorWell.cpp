@@ -1,8 +1,10 @@
 #include "UI/Properties/Panels/RKColorWell.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -12,8 +14,12 @@ QColorDialog *sharedColorPanel()
     static QPointer<QColorDialog> panel;
     if (!panel) {
         panel = new QColorDialog;
+        panel->setObjectName(QStringLiteral("sharedColorPanel"));
         panel->setOption(QColorDialog::ShowAlphaChannel);
-        panel->setOption(QColorDialog::NoButtons);
+        // The colour is taken as it is chosen; OK only closes the window, so there is nothing to cancel.
+        if (auto *buttons = panel->findChild<QDialogButtonBox *>())
+            if (QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel))
+                cancel->hide();
     }
     return panel;
 }

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -24,7 +25,8 @@ const QString kEdgesActionId = QStringLiteral("2004");
 // Derived view values: which outline controls the chosen edge lets a person use.
 const QString kOutlineCheckEnabled = QStringLiteral("outlineCheckEnabled");
 const QString kOutlineControlsEnabled = QStringLiteral("outlineControlsEnabled");
-const QSize kPreviewSize(56, 42);
+// Three cells to a row fit the palette's column beside their title.
+const QSize kPreviewSize(46, 34);
 
 struct Side {
     const QString &key;
@@ -143,7 +145,9 @@ QWidget *RKEdgesPropertiesHandler::propertiesView()
                 cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
                 cell->setIconSize(kPreviewSize);
                 // The same size with and without its preview, so the panel stays put when they come.
-                cell->setFixedSize(kPreviewSize + QSize(12, cell->fontMetrics().height() + 12));
+                const int width =
+                    std::max(kPreviewSize.width(), cell->fontMetrics().horizontalAdvance(title)) + 12;
+                cell->setFixedSize(width, kPreviewSize.height() + cell->fontMetrics().height() + 12);
             }
     return view;
 }

@@ -1,14 +1,48 @@
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 const QSize kPreviewSize(46, 34);
+// The cell's width beyond its preview, and the part of it its title may not take (the frame's).
+constexpr int kCellPadding = 16;
+constexpr int kTitleMargin = 8;
+
+// A title too wide for its cell goes on two lines at the blank nearest its middle, and in a smaller type
+// while one line is still too wide: it is never cut short.
+void showTitle(QToolButton *cell, const QString &title, const QFont &base)
+{
+    const int room = cell->width() - kTitleMargin;
+    QString text = title;
+    if (QFontMetrics(base).horizontalAdvance(title) > room) {
+        int split = -1;
+        for (int at = title.indexOf(QLatin1Char(' ')); at >= 0; at = title.indexOf(QLatin1Char(' '), at + 1))
+            if (split < 0 || std::abs(at - int(title.size()) / 2) < std::abs(split - int(title.size()) / 2))
+                split = at;
+        if (split >= 0)
+            text = title.left(split) + QLatin1Char('\n') + title.mid(split + 1);
+    }
+    QFont font = base;
+    const auto widest = [&] {
+        const QFontMetrics metrics(font);
+        int width = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    while (widest() > room && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    cell->setFont(font);
+    cell->setText(text);
+}
 
 } // namespace
 
@@ -34,13 +68,16 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
         cell->setCheckable(true);
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         cell->setIconSize(kPreviewSize);
-        cell->setFixedWidth(kPreviewSize.width() + 10);
-        // As tall empty as with its picture: previews arriving one by one move nothing.
+        cell->setFixedWidth(kPreviewSize.width() + kCellPadding);
+        // As tall empty as with its picture and a title of two lines: previews arriving one by one, and
+        // titles, move nothing.
         QPixmap placeholder(kPreviewSize);
         placeholder.fill(Qt::transparent);
         cell->setIcon(QIcon(placeholder));
+        cell->setText(QStringLiteral("X\nX"));
         cell->setFixedHeight(cell->sizeHint().height());
         cell->setIcon(QIcon());
+        cell->setText(QString());
         grid->addWidget(cell, index / kColumns, index % kColumns);
         mGroup->addButton(cell, index);
         mCells.append(cell);
@@ -127,7 +164,7 @@ void RKMatrixPageView::showPlace(int index)
     place->setIcon(picture.isNull() ? QIcon()
                                     : QIcon(QPixmap::fromImage(picture.scaled(
                                           kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-    place->setText(title);
+    showTitle(place, title, font());
     place->setToolTip(title);
 }
 

@@ -33,6 +33,8 @@ RKPanelView::RKPanelView(const QList<RKPanelField> &fields, Write write, QWidget
 {
     auto *layout = new QFormLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
+    // The palette's column is narrow: a row too wide for its title beside it puts the title above.
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (const RKPanelField &field : mFields)
         addField(field);
 }
