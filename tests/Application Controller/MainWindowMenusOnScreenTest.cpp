@@ -71,8 +71,9 @@ const Expected kItems[] = {
     // Something to save: the document shown, or exactly one selected in the library.
     {Menu::File, "save:", 0, "111111000"},
     {Menu::File, "saveAs:", 0, "111111000"},
-    // No original kept (no effect applied); an empty clipboard.
-    {Menu::File, "revertToOriginal:", 0, "000000000"},
+    // The saved picture's pristine copy is kept in its package from its first read: revert is offered
+    // wherever the document is shown but in the library-only layout. An empty clipboard.
+    {Menu::File, "revertToOriginal:", 0, "110110000"},
     {Menu::File, "importFromClipboard:", 0, "000000000"},
     // One document selected in the library and shown.
     {Menu::File, "exportDocument:", 0, "111111000"},
