@@ -20,10 +20,13 @@
 #include "Application Controller/RKWindowFrame.h"
 #include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
+#include "Application Controller/SoftwareUpdate/RKUpdateHandler.h"
+#include "Application Controller/SoftwareUpdate/RKUpdateInstaller.h"
 #include "BFAppPromote/BFAppPromoter.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Capture/RKCaptureClipBoardHandler.h"
 #include "Engine/RKEngine.h"
+#include "Global Declarations/RKAppServices.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKDatabaseInterface.h"
@@ -299,6 +302,7 @@ void RKAppController::buildCommands()
     });
     mApplicationCommands->setHideApplication([this] { hideApplication(); });
     mApplicationCommands->setPreferencePanelOpener([this] { showPreferenceWindow(); });
+    buildUpdateHandler();
 
     RKApplicationToolBarController::Owner owner;
     owner.capture = [this](int id) { mCaptureCommands->capture(id); };
@@ -757,4 +761,36 @@ void RKAppController::displayLibraryLoadError(RKDatabaseBuilder::LoadResult resu
         platform::localized(QStringLiteral("Database open error title")),
         platform::localized(QStringLiteral("Database open error message")).arg(location),
         platform::localized(QStringLiteral("OK")), {}, {}, mAppWindow);
+}
+
+void RKAppController::buildUpdateHandler()
+{
+    // What an update replaced stays until the new version has started: this one.
+    RKUpdateInstaller::removeReplacedTree(defaults());
+    RKUpdateHandler::Environment environment = RKUpdateHandler::standardEnvironment();
+    environment.defaults = &defaults();
+    environment.mainWindow = [this] { return static_cast<QWidget *>(mAppWindow.data()); };
+    environment.restart = [this](const QString &program) { restartIntoUpdate(program); };
+    auto handler = std::make_shared<RKUpdateHandler>(std::move(environment));
+    RKAppServices::appServices()->registerServiceObject(handler, kAppUpdateServiceKey);
+    mApplicationCommands->setUpdateChecker(
+        [this] { manualUpdate(); },
+        [] {
+            auto handler = RKAppServices::appServices()->serviceForKey<RKUpdateHandler>(kAppUpdateServiceKey);
+            return handler && handler->validateMenuItem();
+        });
+}
+
+void RKAppController::manualUpdate()
+{
+    if (auto handler = RKAppServices::appServices()->serviceForKey<RKUpdateHandler>(kAppUpdateServiceKey))
+        handler->manualUpdate();
+}
+
+void RKAppController::restartIntoUpdate(const QString &program)
+{
+    mPendingUpdateProgram = program;
+    terminate(QuitSource::User);
+    if (!mTerminated)
+        mPendingUpdateProgram.clear();
 }

@@ -202,9 +202,16 @@ public:
     using Relauncher = std::function<bool()>;
     void setRelauncher(Relauncher relauncher) { mRelauncher = std::move(relauncher); }
     static bool startAgainAfterQuit();
+    // Starts the program given once this one has ended (its lock let go), without waiting for it.
+    static bool startProgramAfterQuit(const QString &program);
+    // The menus' "Check for Updates…".
+    void manualUpdate();
+    // Quits and starts the updated program at the path given.
+    void restartIntoUpdate(const QString &program);
 
 private:
     void buildMenus();
+    void buildUpdateHandler();
     void buildCommands();
     platform::UserDefaults &defaults() const;
 
@@ -223,6 +230,7 @@ private:
     std::unique_ptr<RKAboutController> mAboutController;
     std::unique_ptr<RKPreferenceController> mPreferenceController;
     QString mPendingLibraryPath;
+    QString mPendingUpdateProgram;
     Relauncher mRelauncher = &RKAppController::startAgainAfterQuit;
     QPointer<QMenuBar> mAppMenu;
     QPointer<QMenuBar> mInactiveAppMenu;

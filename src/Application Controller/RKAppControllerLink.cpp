@@ -183,6 +183,8 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
             mPreferenceController->setOverrideSystemDefaultState(int(arguments.value(0).toLongLong()));
     } else if (operation == O::ShowRavik) {
         showRavik();
+    } else if (operation == O::manualUpdate) {
+        manualUpdate();
     } else if (operation == O::aboutRavik) {
         if (RKAboutController *about = RKAboutController::sharedController())
             about->showAboutWindow();

@@ -64,10 +64,15 @@ void RKAppController::restartWithLibrary(const QString &libraryPath)
 
 bool RKAppController::startAgainAfterQuit()
 {
+    return startProgramAfterQuit(QCoreApplication::applicationFilePath());
+}
+
+bool RKAppController::startProgramAfterQuit(const QString &program)
+{
     // The new start waits until this one has let go of the single-instance lock. Its output is
     // discarded: whatever reads this one's ends with it.
     QProcess relaunch;
-    relaunch.setProgram(QCoreApplication::applicationFilePath());
+    relaunch.setProgram(program);
     relaunch.setArguments({QStringLiteral("--after-quit")});
     relaunch.setStandardOutputFile(QProcess::nullDevice());
     relaunch.setStandardErrorFile(QProcess::nullDevice());
@@ -76,6 +81,16 @@ bool RKAppController::startAgainAfterQuit()
 
 void RKAppController::commitRelaunch()
 {
+    if (!mPendingUpdateProgram.isEmpty()) {
+        // The updated program, at the install's own path (this process's file now lies elsewhere).
+        defaults().setObject(1, kAppRelaunched);
+        defaults().synchronize();
+        setupAppForRestart();
+        if (!startProgramAfterQuit(mPendingUpdateProgram))
+            qCWarning(lcAppController) << "cannot start the updated program" << mPendingUpdateProgram;
+        mPendingUpdateProgram.clear();
+        return;
+    }
     if (mPendingLibraryPath.isEmpty())
         return;
     // Only now, with no way back, does the new place replace the one every reader uses until the end.

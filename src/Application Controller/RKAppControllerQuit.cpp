@@ -5,10 +5,12 @@
 
 #include "Application Controller/RKApplicationExt.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/SoftwareUpdate/RKUpdateHandler.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Document/GeometryStrings.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/FileManagerServices.h"
+#include "Global Declarations/RKAppServices.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
@@ -40,6 +42,10 @@ void RKAppController::terminate(QuitSource source)
     mQuitInProgress = false;
     if (reply != kTerminateNow)
         return;
+    // An update that waited for the quit goes in place now that nothing holds the quit back.
+    if (auto update = RKAppServices::appServices()->serviceForKey<RKUpdateHandler>(kAppUpdateServiceKey);
+        update && update->isAppUpdateDownloadedButYetToBeReplaced())
+        update->replaceTheApp();
     commitRelaunch();
     applicationWillTerminate();
     mTerminated = true;

@@ -86,6 +86,12 @@ void RKApplicationCommands::installIn(RKMainMenu &menu)
     QAction *rate = addBeforeQuit(QStringLiteral("rateAndReview:"), QStringLiteral("Rate and Review"),
                                   mRateAndReview, has(mRateAndReview));
     RKMainMenu::setTitle(rate, platform::localized(QStringLiteral("Rate and Review")));
+    QAction *update =
+        addBeforeQuit(QStringLiteral("manualUpdate:"), QStringLiteral("Check for Updates…"), mCheckForUpdates,
+                      [this](const QAction *) {
+                          return mCheckForUpdates && (!mCanCheckForUpdates || mCanCheckForUpdates());
+                      });
+    RKMainMenu::setTitle(update, platform::localized(QStringLiteral("Check_For_Updates_Menu_Title")));
     separatorBeforeQuit();
     addBeforeQuit(QStringLiteral("hide:"), QStringLiteral("Hide Ravik"), mHide, has(mHide),
                   QKeySequence(Qt::CTRL | Qt::Key_H));

@@ -9,10 +9,10 @@ class QAction;
 class QWidget;
 class RKMainMenu;
 
-// The commands that touch no document: preferences, About, What's New, rating, hiding, bringing the
-// main window forward, the window's own commands, help and support, telling a friend and the maker's web
-// site, and the link to the phone. The windows these open belong to other parts of the program; each hands
-// its opener in, and until then its item stays disabled.
+// The commands that touch no document: preferences, About, the check for updates, What's New, rating, hiding,
+// bringing the main window forward, the window's own commands, help and support, telling a friend and the
+// maker's web site, and the link to the phone. The windows these open belong to other parts of the program;
+// each hands its opener in, and until then its item stays disabled.
 class RKApplicationCommands : public QObject {
     Q_OBJECT
 
@@ -31,6 +31,12 @@ public:
     void setRateAndReviewOpener(Opener opener) { mRateAndReview = std::move(opener); }
     void setShowRavik(Opener opener) { mShowRavik = std::move(opener); }
     void setHideApplication(Opener opener) { mHide = std::move(opener); }
+    // "Check for Updates…", enabled while canCheck answers true.
+    void setUpdateChecker(Opener opener, std::function<bool()> canCheck)
+    {
+        mCheckForUpdates = std::move(opener);
+        mCanCheckForUpdates = std::move(canCheck);
+    }
     void setUrlOpener(UrlOpener opener) { mOpenUrl = std::move(opener); }
 
     void displayHelp();
@@ -56,5 +62,7 @@ private:
     Opener mRateAndReview;
     Opener mShowRavik;
     Opener mHide;
+    Opener mCheckForUpdates;
+    std::function<bool()> mCanCheckForUpdates;
     UrlOpener mOpenUrl;
 };

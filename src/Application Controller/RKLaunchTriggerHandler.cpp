@@ -2,6 +2,8 @@
 
 #include "Application Controller/BFPromoteLaunchTrigger.h"
 #include "Application Controller/RKWhatsNewController.h"
+#include "Application Controller/SoftwareUpdate/RKUpdateHandler.h"
+#include "Global Declarations/RKAppServices.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/MainThread.h"
@@ -30,10 +32,22 @@ public:
     }
 };
 
+// Arms the automatic update checks of the handler the application made; it never finishes, so it ends
+// its chain.
+class UpdateLaunchClient : public RKLaunchTriggerInterface {
+public:
+    void didTriggerAppLaunch(std::function<void()>) override
+    {
+        if (auto handler = RKAppServices::appServices()->serviceForKey<RKUpdateHandler>(kAppUpdateServiceKey))
+            handler->didTriggerAppLaunch();
+    }
+};
+
 } // namespace
 
 void RKLaunchTriggerHandler::registerStandardClients()
 {
+    registerClient(QStringLiteral("RKUpdateHandler"), [] { return std::make_unique<UpdateLaunchClient>(); });
     registerClient(QStringLiteral("RKHotKeyClient"), [] { return std::make_unique<HotKeyLaunchClient>(); });
     registerClient(QStringLiteral("RKWhatsNewController"), [] {
         return std::make_unique<RKWhatsNewController>(platform::UserDefaults::standardUserDefaults(),

@@ -303,9 +303,8 @@ void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
 
 bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QString &command)
 {
-    // The browser page and software update commands have nothing behind them yet: shown, not offered.
-    if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik ||
-        command == O::manualUpdate)
+    // The browser page commands have nothing behind them yet: shown, not offered.
+    if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik)
         return false;
     if (!isLinked())
         return true;

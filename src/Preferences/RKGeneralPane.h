@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Global Declarations/RKUpdateNotifications.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -13,9 +15,6 @@ inline const QString kSelectAnnotationAfterDrawingValueChangedNotification =
     QStringLiteral("SelectAnnotationAfterDrawingValueChangedNotification");
 inline const QString kToolsPositionChanged = QStringLiteral("ToolsPositionChanged");
 inline const QString kToolsPositionKey = QStringLiteral("ToolsPositionKey");
-inline const QString kAutomaticUpdateStatusChangedNotification =
-    QStringLiteral("kAutomaticUpdateStatusChangedNotification");
-inline const QString kAutoUpdateStatusKey = QStringLiteral("kAutoUpdateStatusKey");
 
 // The General pane: application behaviour, the helper's login item and the library's location with its
 // two commands.

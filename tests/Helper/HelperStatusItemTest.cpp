@@ -370,7 +370,7 @@ TEST_F(HelperStatusItem, TheMainApplicationValidatesItemsWhileLinked)
     EXPECT_EQ(owner->callsOf(O::applyKeCodeToStatusMenu).size(), 1);
 }
 
-TEST_F(HelperStatusItem, TheBrowserPageAndUpdateItemsAreShownDisabledLinkedOrNot)
+TEST_F(HelperStatusItem, TheBrowserPageItemsAreShownDisabledAndTheUpdateCheckEnabledLinkedOrNot)
 {
     // Shown, as when the unused items are not hidden.
     helper->hideUnUsedOptions(false);
@@ -380,14 +380,16 @@ TEST_F(HelperStatusItem, TheBrowserPageAndUpdateItemsAreShownDisabledLinkedOrNot
         if (linked)
             link();
         open(menu);
-        // "Snap active browser URL", "Open current URL in Ravik" and "Check for Updates…".
-        for (const qint64 tag : {20, 21, 55}) {
+        // "Snap active browser URL" and "Open current URL in Ravik".
+        for (const qint64 tag : {20, 21}) {
             QAction *action = actionTagged(menu, tag);
             ASSERT_TRUE(action) << tag;
             EXPECT_TRUE(action->isVisible()) << tag;
             EXPECT_FALSE(action->isEnabled()) << tag;
         }
         EXPECT_TRUE(actionTagged(menu, 51)->isEnabled());
+        // "Check for Updates…" goes to the main application, which checks (or is started to).
+        EXPECT_TRUE(actionTagged(menu, 55)->isEnabled());
         menu->hide();
     }
 }
