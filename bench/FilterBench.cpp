@@ -252,8 +252,9 @@ static void BM_EveryFilterAtDefaults(benchmark::State &state)
             filter->setValue(QVariant::fromValue(screenImage()), key);
     againstPeer(state, filter->outputImage(), {});
 }
+// One run per filter the registry holds (its table is built on first use, so asking here is safe).
 BENCHMARK(BM_EveryFilterAtDefaults)
-    ->DenseRange(0, 45)
+    ->DenseRange(0, int(CIFilter::filterNames().size()) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
