@@ -14,6 +14,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WindowServer/InputFocus.h"
 #include "Preferences/RKPreferenceController.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/PolishedWindow.h"
@@ -69,7 +70,9 @@ void RKAppController::updateFirstResponder()
 
 bool RKAppController::isApplicationActive() const
 {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // Asked of the X server: a capture asked for right after a click into another program must find us
+    // inactive, before the toolkit has noticed.
+    return platform::inputFocusIsInThisProgram();
 }
 
 void RKAppController::activateApplication()

@@ -496,10 +496,9 @@ TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
     testsupport::movePointerTo(mServer->displayName(), QPoint(250, 600));
     testsupport::pressPointerButton(mServer->displayName(), 1, true);
     testsupport::pressPointerButton(mServer->displayName(), 1, false);
-    // A person's moment between the two programs: the toolkit tells the main application that it is no
-    // longer the active one a little after the focus has gone (the tray item's menu now opens at the first
-    // click, no longer after a click that only closed the first run's callout over it).
-    testsupport::spinUntil([] { return false; }, 1500);
+    // The other program has the keyboard; the main application learns it from the X server, not from its
+    // toolkit, which tells it only a while later.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return inputFocusWindow() == otherWindow; }, 30000));
 
     // The tray item's menu; its fifth item is Capture Menu.
     ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));

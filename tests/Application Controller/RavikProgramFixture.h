@@ -293,6 +293,17 @@ protected:
                    : QStringList();
     }
 
+    // The window that has the keyboard focus, as the X server says: the window manager moves it at once,
+    // a toolkit tells its program a while later.
+    uint32_t inputFocusWindow() const
+    {
+        xcb_connection_t *c = mServer->connection();
+        xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const uint32_t window = reply ? reply->focus : 0;
+        free(reply);
+        return window;
+    }
+
     // The name of the window the window manager made active (the one the keys go to).
     QString activeWindowName() const
     {
