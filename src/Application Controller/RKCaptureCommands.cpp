@@ -67,6 +67,10 @@ RKCaptureCommands::RKCaptureCommands(platform::UserDefaults &defaults, Link link
     // A sheet that ends lets a queued recording alert through.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { showQueuedAlerts(); });
+    // An item keeps no keys the hot keys gave up: Qt fires a shortcut of a closed menu too.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        kHotKeysChangedNotification, nullptr, [this](const platform::Notification &) { updateMenuKeys(); },
+        this);
     // Also of a recording the helper began on its own hot key, which this never started.
     platform::NotificationCenter::defaultCenter().addObserver(
         kMovieCreationErrorNotification, nullptr,

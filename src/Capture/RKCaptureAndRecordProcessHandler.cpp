@@ -399,6 +399,7 @@ QVariantList RKCaptureAndRecordProcessHandler::getHotKeysList(const QVariantMap 
 
 void RKCaptureAndRecordProcessHandler::registerHotkeysInHelper()
 {
+    platform::NotificationCenter::defaultCenter().post(kHotKeysChangedNotification, this);
     if (!isLinkValid())
         return;
     callHelper(P::startHandlingHotKeyWithInfo,
@@ -408,6 +409,7 @@ void RKCaptureAndRecordProcessHandler::registerHotkeysInHelper()
 
 void RKCaptureAndRecordProcessHandler::registerHotkeysInHelperWithUIState(bool showUI)
 {
+    platform::NotificationCenter::defaultCenter().post(kHotKeysChangedNotification, this);
     if (!isLinkValid())
         return;
     callHelper(P::startHandlingHotKeyWithInfo,

@@ -2,6 +2,7 @@
 
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
@@ -45,4 +46,6 @@ void RKHotKeyClient::setAlternativeHotKeys(platform::UserDefaults &defaults)
     if (changed && stored.isValid())
         defaults.setObject(table, kHotKeys);
     defaults.synchronize();
+    if (changed)
+        platform::NotificationCenter::defaultCenter().post(kHotKeysChangedNotification);
 }

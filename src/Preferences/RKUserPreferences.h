@@ -33,6 +33,9 @@ public:
 };
 
 inline const QString kHotKeys = QStringLiteral("HotKeysValues");
+// Posted when the stored hot keys may have changed (moved at a first run, set in the preferences, handed
+// to the helper): the menus take their keys from them again, so that no item answers a key it gave up.
+inline const QString kHotKeysChangedNotification = QStringLiteral("HotKeysChangedNotification");
 inline const QString kShortCutString = QStringLiteral("ShortcutString");
 inline const QString kShortCut = QStringLiteral("ShortCut");
 inline const QString kModifier = QStringLiteral("Modifier");

@@ -513,6 +513,64 @@ TEST_F(CapturesKept, AMenuCaptureFromTheTrayWithNoMenuOpenGivesTheWindowBack)
     EXPECT_TRUE(imagePackages().isEmpty());
 }
 
+// A first run moves the full-screen key to Ctrl+Super+3. Shift+Super+3, the key it gave up, then takes
+// nothing, also while the main window has the keys and before its Capture menu was ever opened, where the
+// menu item would still answer its old shortcut; Ctrl+Super+3 captures.
+TEST_F(CapturesKept, AFirstRunsFullScreenKeyCapturesAndTheKeyItGaveUpDoesNothing)
+{
+    {
+        platform::UserDefaults defaults(kRavikId);
+        defaults.removeObjectForKey(QStringLiteral("LastActiveVersion"));
+        for (const char *key : {"ShowFlashLight", "PlayClickSound"})
+            defaults.setObject(0, QString::fromLatin1(key));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    constexpr uint32_t kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kAltKey = 0xffe9, kControlKey = 0xffe3;
+    const QString display = mServer->displayName();
+    mRavik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    // The licence, then the window of new features, each answered once it has the keys.
+    for (const QString &title :
+         {QStringLiteral("Ravik Licence Agreement"), QStringLiteral("What's New in Ravik")}) {
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return windowNamedIsShown(title) && activeWindowName() == title; }, 60000))
+            << title.toStdString() << "\n"
+            << logSoFar().data();
+        ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(title); }, 30000))
+            << title.toStdString();
+    }
+    // The helper serves the moved key, and the main window has the keys back from the closed window.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return logSoFar().contains("linked to the helper") &&
+                   testsupport::keyIsGrabbed(display, {kControlKey, kSuperKey, '3'}) &&
+                   ravikWindowId() != 0 && inputFocusWindow() == ravikWindowId();
+        },
+        60000))
+        << logSoFar().data();
+
+    // Shift+Super+3, then the Capture menu opened by its key: a capture would have hidden the window before
+    // the menu's key came, and the menu opens over it instead.
+    const auto shown = mServer->viewableTopLevelWindows();
+    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::pressKeys(display, {kAltKey, 'c'}));
+    const auto menuIsOpen = [&] {
+        for (const auto &window : mServer->viewableTopLevelWindows())
+            if (!shown.contains(window))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::spinUntil(menuIsOpen, 30000)) << logSoFar().data();
+    EXPECT_TRUE(imagePackages().isEmpty());
+    EXPECT_FALSE(logSoFar().contains("capture 6 asked for"));
+    ASSERT_TRUE(testsupport::pressKeys(display, {kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !menuIsOpen(); }, 30000));
+
+    ASSERT_TRUE(testsupport::pressKeys(display, {kControlKey, kSuperKey, '3'}));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000))
+        << logSoFar().data();
+}
+
 // A tray that appears after the helper started (a panel started late, or restarted) gets the helper's icon.
 TEST_F(CapturesKept, ATrayThatAppearsAfterTheHelperGetsItsIcon)
 {
