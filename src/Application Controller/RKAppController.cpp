@@ -36,6 +36,7 @@
 #include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKThumbnailViewController.h"
 #include "NetworkInteraction/RKAccountsManager.h"
+#include "NetworkInteraction/RKPublishController.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
@@ -244,14 +245,19 @@ void RKAppController::buildMenus()
         [this](const QAction *) { return RKWindowState::isKeyWindowWithoutSheet(mAppWindow); }, 0,
         QKeySequence(Qt::Key_F11));
     mCaptureCommands->installIn(*mMainMenu);
-    mShareCommands = std::make_unique<RKShareCommands>(mMainUIController.get(), mAppWindow,
-                                                       RKShareCommands::Owner{[this](bool sharing) {
-                                                           showPreferenceWindow();
-                                                           if (sharing)
-                                                               preferenceController()->switchToSharingView();
-                                                           else
-                                                               preferenceController()->switchToExportView();
-                                                       }});
+    RKShareCommands::Owner shareOwner;
+    shareOwner.openPreferences = [this](bool sharing) {
+        showPreferenceWindow();
+        if (sharing)
+            preferenceController()->switchToSharingView();
+        else
+            preferenceController()->switchToExportView();
+    };
+    shareOwner.setPublishing = [this](bool publishing) {
+        if (mToolBarController)
+            mToolBarController->changeToolbarImage(1, publishing);
+    };
+    mShareCommands = std::make_unique<RKShareCommands>(mMainUIController.get(), mAppWindow, shareOwner);
     mShareCommands->installIn(*mMainMenu);
     mAppMenu = mMainMenu->menuBar();
     if (mApplication) {
@@ -324,6 +330,13 @@ void RKAppController::buildCommands()
     owner.isBrowserviewEmpty = [this] {
         const RKBrowserViewController *browser = mMainUIController->activeBrowserController();
         return !browser || browser->isBrowserviewEmpty();
+    };
+    owner.hasLibrarySelection = [this] {
+        const RKBrowserViewController *browser = mMainUIController->activeBrowserController();
+        return browser && !browser->selectionIndexes().isEmpty();
+    };
+    owner.fillPublishMenu = [](QMenu *menu) {
+        RKPublishController::sharedPublishController()->getQuickPublishMenu(menu);
     };
     mToolBarController =
         std::make_unique<RKApplicationToolBarController>(mAppWindow, owner, mMainUIController->zoomPopUp());

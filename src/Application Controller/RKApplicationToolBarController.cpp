@@ -7,6 +7,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineKeys.h"
 #include "Global Declarations/RKAppStatus.h"
+#include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKWindowLayouts.h"
@@ -33,6 +34,7 @@ const QString kZoomIn = QStringLiteral("_ZoomIn_");
 const QString kZoomActual = QStringLiteral("_ZoomActual_");
 const QString kZoomOut = QStringLiteral("_ZoomOut_");
 const QString kPrint = QStringLiteral("_Print_");
+const QString kPublish = QStringLiteral("_Publish_");
 
 bool isZoomItem(const QString &identifier)
 {
@@ -123,6 +125,22 @@ QIcon RKApplicationToolBarController::toolbarImage(const QString &name)
         drawFrame(painter, QRectF(6, 14, 12, 8));
         painter.drawLine(QPointF(8, 17), QPointF(16, 17));
         painter.drawLine(QPointF(8, 19.5), QPointF(14, 19.5));
+    } else if (base == QLatin1String("Publish")) {
+        // A tray with an arrow leaving it, the arrow in the blue of what goes out.
+        painter.setPen(QPen(QColor(60, 60, 60), 1.6));
+        painter.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(3, 21), QPointF(21, 21), QPointF(21, 12)}));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRect(10, 8, 4, 10), QColor(kPublishArrowBlue));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(kPublishArrowBlue));
+        painter.drawPolygon(QPolygon({QPoint(6, 9), QPoint(12, 2), QPoint(18, 9)}));
+    } else if (base == QLatin1String("PublishBusy")) {
+        // A globe: something is on its way.
+        painter.setPen(QPen(QColor(kPublishArrowBlue), 1.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(3, 3, 18, 18));
+        painter.drawEllipse(QRectF(8, 3, 8, 18));
+        painter.drawLine(QPointF(3, 12), QPointF(21, 12));
     } else if (base == QLatin1String("ZoomIn")) {
         drawMagnifier(painter, QStringLiteral("+"));
     } else if (base == QLatin1String("ZoomOut")) {
@@ -203,6 +221,14 @@ RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, 
     auto *spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     mToolbar->addWidget(spacer);
+    mPublishMenu = new QMenu(mToolbar);
+    // Filled for the selection each time it opens.
+    connect(mPublishMenu, &QMenu::aboutToShow, this, [this] {
+        if (mOwner.fillPublishMenu)
+            mOwner.fillPublishMenu(mPublishMenu);
+    });
+    addMenuItem(kPublish, QStringLiteral("PUBLISH_LABEL"), QStringLiteral("PUBLISH_TOOLTIP"),
+                QStringLiteral("Publish"), mPublishMenu);
     addItem(kPrint, QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral("print1"),
             [this] { mOwner.print(); });
     addItem(kZoomOut, QStringLiteral("ZOOMOUT_LABEL"), QStringLiteral("ZOOMOUT_TOOLTIP"),
@@ -216,8 +242,8 @@ RKApplicationToolBarController::RKApplicationToolBarController(QWidget *window, 
 
     // Kept current as what it depends on changes.
     auto &center = platform::NotificationCenter::defaultCenter();
-    for (const QString &name :
-         {RKAppStatusChangeNotification, kAnnotationSelectionChanged, kSetActiveDocumentNotification})
+    for (const QString &name : {RKAppStatusChangeNotification, kAnnotationSelectionChanged,
+                                kSetActiveDocumentNotification, kBrowserSelectionDidChangeNotification})
         center.addObserver(
             name, nullptr, [this](const platform::Notification &) { validateVisibleItems(); }, this);
     // Once the window has taken the new layout, whichever observer hears of it first.
@@ -262,7 +288,7 @@ QAction *RKApplicationToolBarController::addMenuItem(const QString &identifier, 
     action->setToolTip(platform::localized(tooltipKey));
     action->setMenu(menu);
     if (QToolButton *button = buttonFor(identifier))
-        button->setPopupMode(identifier == kRecord || identifier == kViewOptions
+        button->setPopupMode(identifier == kRecord || identifier == kViewOptions || identifier == kPublish
                                  ? QToolButton::InstantPopup
                                  : QToolButton::MenuButtonPopup);
     mToolbarItems[identifier] = action;
@@ -297,6 +323,9 @@ bool RKApplicationToolBarController::validateToolbarItem(const QString &identifi
         return false;
     const int layout = mOwner.windowLayout ? mOwner.windowLayout() : 0;
     const auto document = RKEngine::sharedEngine()->getActiveDocument();
+    if (identifier == kPublish)
+        return layout != kCameraLayout && layout != kBrowserLayout && mOwner.hasLibrarySelection &&
+               mOwner.hasLibrarySelection() && !(mOwner.isBrowserviewEmpty && mOwner.isBrowserviewEmpty());
     if (!isDocumentItem(identifier))
         return true;
     if (!document || document->documentMediaType() == kDocumentMediaTypeMovie || layout == kCameraLayout ||
@@ -322,6 +351,11 @@ void RKApplicationToolBarController::validateVisibleItems()
 
 void RKApplicationToolBarController::changeToolbarImage(int kind, bool state)
 {
+    if (kind == 1) {
+        if (QAction *publish = item(kPublish))
+            publish->setIcon(toolbarImage(state ? QStringLiteral("PublishBusy") : QStringLiteral("Publish")));
+        return;
+    }
     if (kind != 0)
         return;
     if (QAction *record = item(kRecord))

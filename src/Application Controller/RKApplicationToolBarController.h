@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +40,10 @@ public:
         std::function<void()> print;
         // Whether the library shows no documents: nothing to print then.
         std::function<bool()> isBrowserviewEmpty;
+        // Whether documents are selected in the library: the publish item acts on them.
+        std::function<bool()> hasLibrarySelection;
+        // Fills the publish item's menu (the quick-publish menu) each time it opens.
+        std::function<void(QMenu *menu)> fillPublishMenu;
     };
 
     RKApplicationToolBarController(QWidget *window, Owner owner, RKZoomPopUp *zoomPopUp);
@@ -51,17 +56,22 @@ public:
     QMenu *recordMenu() const { return mScreenRecordOptionsMenu; }
     // One item per window layout, tagged with its code; the one shown is ticked.
     QMenu *viewOptionsMenu() const { return mViewOptionsMenu; }
+    // The accounts with their destinations, Mail and the configure item, for the selection.
+    QMenu *publishMenu() const { return mPublishMenu; }
     // The layout chosen from the view options: announced to the window.
     void selectedView(int layout);
     QToolButton *buttonFor(const QString &identifier) const;
 
     bool validateToolbarItem(const QString &identifier) const;
     void validateVisibleItems();
-    // The record button in its recording (true) or idle look.
+    // Kind 0: the record item in its recording (true) or idle look; kind 1: the publish item in its busy
+    // (true) or idle look.
     void changeToolbarImage(int kind, bool state);
 
     // The toolbar's pictures, drawn here under their names.
     static QIcon toolbarImage(const QString &name);
+    // The colour of the publish item's arrow (and of its globe while a publish runs).
+    static constexpr QRgb kPublishArrowBlue = 0xff2563ba;
 
 private:
     QAction *addItem(const QString &identifier, const QString &labelKey, const QString &tooltipKey,
@@ -75,5 +85,6 @@ private:
     QPointer<QMenu> mSelectionCaptureMenu;
     QPointer<QMenu> mScreenRecordOptionsMenu;
     QPointer<QMenu> mViewOptionsMenu;
+    QPointer<QMenu> mPublishMenu;
     std::map<QString, QPointer<QAction>> mToolbarItems;
 };

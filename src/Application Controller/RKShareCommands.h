@@ -25,6 +25,8 @@ class RKShareCommands : public QObject, public RKPublishHost {
 public:
     struct Owner {
         std::function<void(bool sharing)> openPreferences; // the Sharing pane (true) or the Export pane
+        // The toolbar's publish item in its busy (true) or idle look.
+        std::function<void(bool publishing)> setPublishing;
     };
 
     RKShareCommands(RKMainUIController *mainUIController, QWidget *window, Owner owner);
@@ -38,6 +40,11 @@ public:
     QList<std::shared_ptr<RKDocument>> selectedDocumentListInTheDocumentTray() const override;
     QWidget *publishWindow() const override { return mWindow; }
     int currentWindowLayout() const override;
+    void setPublishing(bool publishing) override
+    {
+        if (mOwner.setPublishing)
+            mOwner.setPublishing(publishing);
+    }
     void shareThroughMail() override;
     void singleSignOnPublish(int tag) override;
     void openPreferenceSharing(RKAccount *account) override;

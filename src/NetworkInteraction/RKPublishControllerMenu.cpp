@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMenu>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPublish)
 
 namespace {
 
@@ -84,6 +87,7 @@ void RKPublishController::getQuickPublishMenu(QMenu *menu)
     const QList<std::shared_ptr<RKDocument>> selection =
         mMainUIController ? mMainUIController->selectedDocumentListInTheDocumentTray()
                           : QList<std::shared_ptr<RKDocument>>();
+    qCInfo(lcPublish) << "quick-publish menu for" << selection.size() << "selected documents";
     bool listed = false;
     for (const auto &account : RKAccountsManager::sharedAccountsManager()->accountInformation()) {
         if (!account->isValidated())

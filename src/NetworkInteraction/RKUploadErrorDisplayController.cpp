@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QLayout>
 #include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 RKUploadErrorDisplayController::RKUploadErrorDisplayController(QObject *parent)
     : RKPublishErrorDisplayController(parent)
@@ -38,6 +41,14 @@ void RKUploadErrorDisplayController::displayErrorDisplaySheetForWindow(QWidget *
         mErrorDetailsWindow->setParent(window, mErrorDetailsWindow->windowFlags());
     }
     mErrorDetailsWindow->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // Tall enough for the wrapped heading and explanation at the window's width.
+    if (QLayout *layout = mErrorDetailsWindow->layout()) {
+        layout->activate();
+        const int width = mErrorDetailsWindow->width();
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : mErrorDetailsWindow->sizeHint().height();
+        mErrorDetailsWindow->resize(width, std::max(height, mErrorDetailsWindow->height()));
+    }
     connect(mErrorDetailsWindow, &QDialog::finished, this, [this] { mErrorDetailsWindow->hide(); });
     mErrorDetailsWindow->open();
 }

@@ -1,3 +1,4 @@
+#include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RavikSourceListFixture.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -7,11 +8,15 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
 
 using namespace ravikprogram;
+
+constexpr QRgb kPublishArrowBlue = RKApplicationToolBarController::kPublishArrowBlue;
 
 constexpr uint32_t kAltKey = 0xffe9, kDownKey = 0xff54, kRightKey = 0xff53, kReturnKey = 0xff0d;
 
@@ -55,28 +60,35 @@ protected:
                    : QStringList();
     }
 
-    // The cells of the colours selected, the first by a click and the others with Ctrl held, then the Share
-    // menu opened from the keyboard once it is filled for that selection; true when it was.
-    bool selectAndOpenShare(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours)
+    // The cells of the colours selected, the first by a click and the others with Ctrl held.
+    void selectCells(const QList<QRgb> &colours)
     {
-        const QByteArray expected = QByteArray("share menu for ") + QByteArray::number(colours.size());
+        click(seen(colours.first()).browserCentre);
+        testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > 20; }, 10000);
+        for (qsizetype i = 1; i < colours.size(); ++i) {
+            // Each cell added shows one more selected title band before the next click.
+            const int before = seen(kSelectedTitle).inBrowser;
+            controlClick(colours.at(i));
+            testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > before + 20; }, 10000);
+        }
+    }
+
+    // The cells of the colours selected, then a menu opened by open() once the program says it filled
+    // that menu (its log line begins with the marker) for that selection; true when it did.
+    bool selectAndOpen(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours, const QByteArray &marker,
+                       const std::function<bool()> &open)
+    {
+        const QByteArray expected = marker + ' ' + QByteArray::number(colours.size()) + ' ';
         return testsupport::spinUntil(
             [&] {
-                click(seen(colours.first()).browserCentre);
-                testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > 20; }, 10000);
-                for (qsizetype i = 1; i < colours.size(); ++i) {
-                    // Each cell added shows one more selected title band before the next click.
-                    const int before = seen(kSelectedTitle).inBrowser;
-                    controlClick(colours.at(i));
-                    testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > before + 20; },
-                                           10000);
-                }
+                selectCells(colours);
                 const qsizetype before = log->size();
-                testsupport::pressKeys(mServer->displayName(), {kAltKey, 's'});
+                if (!open())
+                    return false;
                 const bool opened = testsupport::spinUntil(
                     [&] {
                         *log += ravik->readAllStandardError();
-                        return log->indexOf("share menu for", before) >= 0;
+                        return log->indexOf(marker, before) >= 0;
                     },
                     10000);
                 if (opened && log->indexOf(expected, before) >= 0)
@@ -85,6 +97,40 @@ protected:
                 return false;
             },
             120000);
+    }
+
+    // The Share menu of the menu bar, opened from the keyboard.
+    bool selectAndOpenShare(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours)
+    {
+        return selectAndOpen(ravik, log, colours, "share menu for", [this] {
+            return testsupport::pressKeys(mServer->displayName(), {kAltKey, 's'});
+        });
+    }
+
+    // The points of the toolbar (the window's top band) in the blue of the publish item's arrow: there
+    // while the item is enabled, greyed with it otherwise.
+    QRect publishArrow() const
+    {
+        const QImage screen = screenImage();
+        const QRect window = windowRect();
+        QRect arrow;
+        for (int y = window.top(); y < window.top() + 90 && y < screen.height(); ++y)
+            for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == (kPublishArrowBlue & 0xffffff))
+                    arrow |= QRect(x, y, 1, 1);
+        return arrow;
+    }
+
+    // The toolbar's publish item clicked once it is enabled for the selection.
+    bool selectAndOpenToolbarPublish(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours)
+    {
+        return selectAndOpen(ravik, log, colours, "quick-publish menu for", [this] {
+            QRect arrow;
+            if (!testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 10000))
+                return false;
+            click(arrow.center());
+            return true;
+        });
     }
 
     void controlClick(QRgb colour)
@@ -118,31 +164,40 @@ protected:
     }
 
     void press(uint32_t key) { ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {key})); }
+
+    // The program of a private install over the five captures, with an account of the test's service
+    // ("Test Destination", album "Album A") whose uploads are noted in uploads.log and refuse the blue one.
+    QProcess *startWithTheTestAccount(QByteArray *log)
+    {
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return nullptr;
+        const QString program = privateInstall();
+        QProcessEnvironment environment = mEnvironment;
+        environment.insert(QStringLiteral("RAVIK_TEST_SHARING_LOG"),
+                           path("home") + QStringLiteral("/uploads.log"));
+        environment.insert(QStringLiteral("RAVIK_TEST_SHARING_REFUSE"), QStringLiteral("0000ff"));
+        const QVariantMap account{
+            {QStringLiteral("PublishSiteId"), QStringLiteral("RavikTestSite")},
+            {QStringLiteral("AccountIdKey"), QStringLiteral("1")},
+            {QStringLiteral("AccountName"), QStringLiteral("Test Destination")},
+            {QStringLiteral("isValid"), true},
+            {QStringLiteral("OpenURLAfterPublishing"), 0},
+            {QStringLiteral("ContainerList"),
+             QVariantList{QVariantMap{{QStringLiteral("ContainerName"), QStringLiteral("Album A")}}}}};
+        return startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{account}}}, log,
+                                   program, environment);
+    }
 };
 
 } // namespace
 
 TEST_F(ShareProgramTest, AShareWhereOneItemIsRefusedRecordsTheOthersAndListsIt)
 {
-    makeLibraryOfFiveCaptures();
-    ASSERT_FALSE(HasFatalFailure());
-    const QString program = privateInstall();
-    const QString uploads = path("home") + QStringLiteral("/uploads.log");
-    QProcessEnvironment environment = mEnvironment;
-    environment.insert(QStringLiteral("RAVIK_TEST_SHARING_LOG"), uploads);
-    environment.insert(QStringLiteral("RAVIK_TEST_SHARING_REFUSE"), QStringLiteral("0000ff"));
-    const QVariantMap account{
-        {QStringLiteral("PublishSiteId"), QStringLiteral("RavikTestSite")},
-        {QStringLiteral("AccountIdKey"), QStringLiteral("1")},
-        {QStringLiteral("AccountName"), QStringLiteral("Test Destination")},
-        {QStringLiteral("isValid"), true},
-        {QStringLiteral("OpenURLAfterPublishing"), 0},
-        {QStringLiteral("ContainerList"),
-         QVariantList{QVariantMap{{QStringLiteral("ContainerName"), QStringLiteral("Album A")}}}}};
     QByteArray log;
-    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{account}}},
-                                          &log, program, environment);
+    QProcess *ravik = startWithTheTestAccount(&log);
     ASSERT_NE(ravik, nullptr) << log.right(3000).data();
+    const QString uploads = path("home") + QStringLiteral("/uploads.log");
 
     const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
     ASSERT_TRUE(selectAndOpenShare(ravik, &log, three)) << log.right(3000).data();
@@ -196,6 +251,34 @@ TEST_F(ShareProgramTest, AShareWhereOneItemIsRefusedRecordsTheOthersAndListsIt)
     ASSERT_EQ(uploaded.size(), 2) << uploaded.join(u'\n').toStdString();
     EXPECT_TRUE(uploaded.at(0).startsWith(QStringLiteral("00c800 https://share.example/00c800")));
     EXPECT_TRUE(uploaded.at(1).startsWith(QStringLiteral("ff0000 https://share.example/ff0000")));
+}
+
+TEST_F(ShareProgramTest, TheToolbarsShareItemPublishesTheSelectionAndListsWhatWasRefused)
+{
+    QByteArray log;
+    QProcess *ravik = startWithTheTestAccount(&log);
+    ASSERT_NE(ravik, nullptr) << log.right(3000).data();
+    const QString uploads = path("home") + QStringLiteral("/uploads.log");
+
+    ASSERT_TRUE(selectAndOpenToolbarPublish(ravik, &log, {0xff0000, 0x0000ff})) << log.right(3000).data();
+    // The quick-publish menu: Test Destination › Album A.
+    press(kDownKey);
+    press(kRightKey);
+    press(kReturnKey);
+    const QString sheetTitle = platform::localized(QStringLiteral("Publish error window title"));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            log += ravik->readAllStandardError();
+            return log.contains("publish problem:") && windowNamedIsShown(sheetTitle);
+        },
+        60000))
+        << log.right(3000).data();
+    const QStringList received = linesOf(uploads);
+    ASSERT_EQ(received.size(), 2) << received.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains("publish problem: \"0000ff\"")) << log.right(2000).data();
+    EXPECT_EQ(log.count("publish problem:"), 1);
+    // While the sheet is up the item is off.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return publishArrow().isEmpty(); }, 20000));
 }
 
 TEST_F(ShareProgramTest, MailGetsTheSelectedDocumentsInTheMailFormatOrThePersonIsToldThereIsNoMailClient)
