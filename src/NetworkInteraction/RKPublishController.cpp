@@ -121,6 +121,8 @@ void RKPublishController::quickPublishToAccount(const std::shared_ptr<RKAccount>
     mActiveAccount = account;
     mPublishDetailsDictionary = details;
     mSelectedItemList = items;
+    closeCustomPublishWindow();
+    mActiveShareUIController.reset();
     handlePublishWithTOSForSite(site);
 }
 
@@ -139,12 +141,21 @@ void RKPublishController::handlePublishWithTOSForSite(const QString &site)
     terms->setTextFormat(Qt::PlainText);
     QPushButton *agree =
         terms->addButton(platform::localized(QStringLiteral("TOS_AGREE")), QMessageBox::AcceptRole);
+    // After a service's sheet, Back returns to it.
+    QPushButton *back =
+        mActiveShareUIController
+            ? terms->addButton(platform::localized(QStringLiteral("TOS_BACK")), QMessageBox::ResetRole)
+            : nullptr;
     terms->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     auto *doNotShow = new QCheckBox(platform::localized(QStringLiteral("TOS_DO_NOT_SHOW")), terms);
     terms->setCheckBox(doNotShow);
     terms->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     terms->setAttribute(Qt::WA_DeleteOnClose);
-    connect(terms, &QMessageBox::finished, this, [this, terms, agree, doNotShow] {
+    connect(terms, &QMessageBox::finished, this, [this, terms, agree, back, doNotShow] {
+        if (back && terms->clickedButton() == back && mCustomPublishWindow) {
+            mCustomPublishWindow->open();
+            return;
+        }
         if (terms->clickedButton() != agree)
             return;
         platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
@@ -157,13 +168,25 @@ void RKPublishController::handlePublishWithTOSForSite(const QString &site)
 
 void RKPublishController::publishSelectedItems()
 {
+    if (mActiveShareUIController) {
+        mPublishDetailsDictionary = mActiveShareUIController->getAlbumDetails();
+        mActiveAccount = mActiveShareUIController->activeAccount();
+        mSelectedItemList = mActiveShareUIController->getPublishImageList();
+    }
+    if (!mActiveAccount)
+        return;
     RKAppStatus::appStatus()->setAppStatus(kPublishingStatus);
     if (mMainUIController)
         mMainUIController->setPublishing(true);
     mIsPublishing = true;
     // A service's web address is probed through the proxy first; a plug-in's own site or a file transfer
     // has none, and the transfer reports its own errors.
-    const QString address = RKProxyClient::urlToBeTestedForSite(mActiveAccount->siteId());
+    probeSite(mActiveAccount->siteId());
+}
+
+void RKPublishController::probeSite(const QString &site)
+{
+    const QString address = RKProxyClient::urlToBeTestedForSite(site);
     if (address.isEmpty()) {
         performProcedure();
         return;
@@ -172,13 +195,29 @@ void RKPublishController::publishSelectedItems()
     mProxyClient->newURL(address);
 }
 
+void RKPublishController::dropProbe()
+{
+    if (!mProxyClient)
+        return;
+    mProxyClient->setDelegate(nullptr);
+    mProxyClient.release()->deleteLater();
+}
+
 void RKPublishController::performProcedure()
 {
     mIsFetchingCategory = false;
     if (mProxyClient)
         mProxyClient.release()->deleteLater();
-    if (mIsPublishing)
+    if (mIsPublishing) {
         continuePublish();
+        return;
+    }
+    // The probe of a sheet that opens: its service fetches its destinations.
+    if (mActiveShareUIController && mCustomPublishWindow) {
+        if (!mCustomPublishWindow->isVisible())
+            mCustomPublishWindow->open();
+        mActiveShareUIController->fetchAlbum();
+    }
 }
 
 void RKPublishController::cancelProcedure()
@@ -186,9 +225,10 @@ void RKPublishController::cancelProcedure()
     mIsFetchingCategory = false;
     if (mProxyClient)
         mProxyClient.release()->deleteLater();
-    if (!mIsPublishing)
+    if (!mIsPublishing && !mActiveShareUIController)
         return;
-    endPublish();
+    if (mIsPublishing)
+        endPublish();
     const platform::Error error = platform::Error::withDescription(
         kNetworkConnectionError, kNetworkConnectionErrorCode, kNetworkConnectionError);
     QString message, title;
@@ -403,6 +443,7 @@ void RKPublishController::showItemErrors(QVariantList rows)
 
 void RKPublishController::displayErrorMessage(const QString &message, const QString &title)
 {
+    closeCustomPublishWindow();
     platform::presentError(title, message);
 }
 
@@ -417,10 +458,7 @@ void RKPublishController::cancelUpload()
         return;
     mShouldCancelUpload = true;
     ++mPublishGeneration;
-    if (mProxyClient) {
-        mProxyClient->setDelegate(nullptr);
-        mProxyClient.release()->deleteLater();
-    }
+    dropProbe();
     mActiveAccount->cancelUpload();
     if (isPublishing())
         endPublish();

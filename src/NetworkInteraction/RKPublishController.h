@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetworkInteraction/RKAppPublishDelegate.h"
+#include "NetworkInteraction/RKCommonPublishUIController.h"
 #include "NetworkInteraction/RKProxyClient.h"
 #include "NetworkInteraction/RKUploadErrorDisplayController.h"
 
@@ -13,6 +14,9 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QDialog;
+class QPushButton;
 class QMenu;
 class RKAccount;
 class RKDocument;
@@ -22,7 +26,10 @@ class RKPublishHost;
 // publish from the choice to the recorded share history. Images are exported into a folder of this user's
 // own for this publish only, removed when it ends; the account uploads them; what reached the service is
 // recorded (share code in `Export`, address in `UploadURL`) also when other items failed. Main thread only.
-class RKPublishController : public QObject, public RKAppPublishDelegate, public RKProxyClientDelegate {
+class RKPublishController : public QObject,
+                            public RKAppPublishDelegate,
+                            public RKProxyClientDelegate,
+                            public RKPublishControllerDelegate {
     Q_OBJECT
 
 public:
@@ -53,6 +60,11 @@ public:
     static QVariantMap getPublishItemFormatFromDocument(const std::shared_ptr<RKDocument> &document);
     void quickPublishToAccount(const std::shared_ptr<RKAccount> &account, const QList<QVariantMap> &items,
                                int locationIndex);
+    // The site's own publish sheet over the main window, for the items; the quick publish to the first
+    // destination where the site has no sheet.
+    void loadPublishUIforAccount(const std::shared_ptr<RKAccount> &account, const QList<QVariantMap> &items);
+    RKCommonPublishUIController *activeShareUIController() const { return mActiveShareUIController.get(); }
+    QDialog *customPublishWindow() const;
     void cancelUpload();
     bool isPublishing() const;
     // The share code a site's uploads are recorded under; 0 for none.
@@ -77,6 +89,11 @@ public:
     void performProcedure() override;
     void cancelProcedure() override;
 
+    // The sheets' calls: Publish off while a sheet fetches; a failure closes the sheet and is told.
+    void preprocessingStarted() override;
+    void preprocessingTerminated() override;
+    void displayErrorMessage(const QString &message, const QString &title) override;
+
 signals:
     // A publish ended (completed, failed or cancelled).
     void publishEnded();
@@ -91,8 +108,15 @@ private:
     void updateSharedDocument(const QVariantMap &result);
     void endPublish();
     void showItemErrors(QVariantList rows);
-    void displayErrorMessage(const QString &message, const QString &title);
     void removeExportFolder();
+    // The site's web address loaded through the proxy before its service is asked anything (none: go on).
+    void probeSite(const QString &site);
+    void dropProbe();
+    // The sheet's buttons and its box.
+    void publish();
+    void cancel();
+    void openURLInBrowserAction(bool on);
+    void closeCustomPublishWindow();
 
     RKPublishHost *mMainUIController = nullptr;
     std::shared_ptr<RKAccount> mActiveAccount;
@@ -103,6 +127,11 @@ private:
     std::unique_ptr<RKUploadErrorDisplayController> mPublishErrorDisplayController;
     QString mExportFolder;
     std::unique_ptr<RKProxyClient> mProxyClient;
+    // The service's sheet of this publish (none for a quick publish) and the window that holds it.
+    std::unique_ptr<RKCommonPublishUIController> mActiveShareUIController;
+    QPointer<QDialog> mCustomPublishWindow;
+    QPointer<QPushButton> mPublishButton;
+    QPointer<QCheckBox> mOpenURLInBrowser;
     bool mShouldCancelUpload = false;
     bool mIsPublishing = false;
     bool mIsFetchingCategory = false;

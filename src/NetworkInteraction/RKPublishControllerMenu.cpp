@@ -168,8 +168,7 @@ void RKPublishController::selectAccount(const QAction *item)
         return;
     const int tag = tagOf(item);
     if (tag == kCustomizeTag) {
-        // The services' own publish sheets come with their accounts; until then the quick publish.
-        quickPublishToAccount(account, items, 0);
+        loadPublishUIforAccount(account, items);
         return;
     }
     quickPublishToAccount(account, items, tag);

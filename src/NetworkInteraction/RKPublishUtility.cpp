@@ -2,6 +2,7 @@
 
 #include "Document/RKDocumentKeys.h"
 #include "NetworkInteraction/RKBatchRequest.h"
+#include "NetworkInteraction/RKCommonPublishUIController.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Bundle.h"
@@ -74,8 +75,9 @@ QIcon RKPublishUtility::getIconForSite(const QString &site)
 
 bool RKPublishUtility::isCustomPublishSupportedForSite(const QString &site)
 {
+    // A sheet registered for a site (a plug-in's site too) is offered as well.
     const SiteFacts *facts = factsFor(site);
-    return facts && facts->ownSheet;
+    return (facts && facts->ownSheet) || RKCommonPublishUIController::hasSheetForSite(site);
 }
 
 bool RKPublishUtility::shouldRedirectToPreferencesOnZeroLocationForSite(const QString &site)
