@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QIcon>
 #include <QLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QWidget>
 
@@ -72,5 +74,26 @@ QVariant RKUploadErrorDisplayController::objectValue(const QString &columnIdenti
 {
     if (columnIdentifier == QLatin1String("Description"))
         return descriptionOfRow(row);
+    if (columnIdentifier == QLatin1String("Icon"))
+        return QVariant::fromValue(alertImage());
     return {};
+}
+
+QIcon RKUploadErrorDisplayController::alertImage()
+{
+    // "Alerts.tif": a warning sign, drawn here.
+    const QString path = platform::Bundle::mainBundle().pathForResource(QStringLiteral("Alerts.tif"), {});
+    if (!path.isEmpty())
+        return QIcon(path);
+    QPixmap sign(18, 18);
+    sign.fill(Qt::transparent);
+    QPainter painter(&sign);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 80, 0), 1.2));
+    painter.setBrush(QColor(250, 200, 40));
+    painter.drawPolygon(QPolygonF({QPointF(9, 1.5), QPointF(16.5, 16), QPointF(1.5, 16)}));
+    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(9, 6.5), QPointF(9, 11));
+    painter.drawPoint(QPointF(9, 13.7));
+    return QIcon(sign);
 }

@@ -2,6 +2,8 @@
 
 #include "UI/RKPublishErrorDisplayController.h"
 
+#include <QIcon>
+
 class QWidget;
 
 // The sheet shown when some items of an upload failed: the service and the kind of document in the heading
@@ -18,6 +20,8 @@ public:
     QVariant objectValue(const QString &columnIdentifier, int row) const override;
     // The text of a row's "Description" cell.
     QString descriptionOfRow(int row) const;
+    // The picture of every row's "Icon" cell.
+    static QIcon alertImage();
 
 private:
     QString mSiteId;

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -44,9 +45,14 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        if (!index.isValid() ||
+            (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole))
             return {};
-        return mController->objectValue(mController->columnIdentifiers().at(index.column()), index.row());
+        const QVariant value =
+            mController->objectValue(mController->columnIdentifiers().at(index.column()), index.row());
+        // A picture is the cell's decoration, a text its text.
+        const bool picture = value.typeId() == QMetaType::QIcon;
+        return (role == Qt::DecorationRole) == picture ? value : QVariant();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {

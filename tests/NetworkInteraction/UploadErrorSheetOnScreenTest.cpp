@@ -1,6 +1,7 @@
 // The sheet of a partly failed upload over a window on an X server with a window manager: it opens tall
 // enough for its wrapped heading and explanation, nothing of it lies over another part or outside it, and
-// its disclosure button, clicked as a person does, shows the list below them with the top edge in place.
+// its disclosure button, clicked as a person does, shows the list (a warning sign beside each line's text)
+// below them with the top edge in place.
 #include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKUploadErrorDisplayController.h"
@@ -8,8 +9,10 @@
 #include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTableView>
@@ -114,6 +117,13 @@ int errorSheetHoldsItsText()
         if (dialog->geometry().top() != top)
             return childFailure("the sheet's top moved from %d to %d", top, dialog->geometry().top());
     }
+    // Each line of the list has its warning sign beside its text.
+    const QAbstractItemModel *list = sheet.errorDetailsTableView()->model();
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull() ||
+            !list->index(row, 1).data(Qt::DecorationRole).isNull() ||
+            !list->index(row, 1).data().toString().startsWith(u'"'))
+            return childFailure("line %d of the list has no sign beside its text", row);
     std::printf("the sheet holds its texts and its list\n");
     return 0;
 }
