@@ -9,6 +9,7 @@
 #include "support/FakeServicePublisher.h"
 #include "support/TestSupport.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -114,6 +115,22 @@ TEST_F(DeviceBrowser, RefusedComputerIsNotRemembered)
     ASSERT_TRUE(testsupport::spinUntil([&] { return phone.declined.size() == 1; }));
     EXPECT_EQ(phone.discovered[0]->deviceState(), BFDeviceStateRefused);
     EXPECT_TRUE(phoneStore->devices().isEmpty());
+}
+
+TEST_F(DeviceBrowser, ComputerThatCannotBeReachedIsNotRemembered)
+{
+    // A port nothing listens on any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto gone = std::make_shared<BFRemoteDevice>(QStringLiteral("Gone-Mac"), QStringLiteral("1.0"));
+    gone->setAddress(QHostAddress(QHostAddress::LocalHost));
+    gone->setPort(port);
+    EXPECT_EQ(browser->inviteDevice(gone, 60.0), 1u);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !phoneSession->socket(); }));
+    EXPECT_TRUE(phoneStore->devices().isEmpty());
+    EXPECT_TRUE(BFDeviceStore().devices().isEmpty());
 }
 
 TEST(DeviceBrowserVersions, OldComputersAreNotInvited)
