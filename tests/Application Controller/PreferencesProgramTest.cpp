@@ -183,8 +183,8 @@ protected:
     }
 
     // The tray item's menu, opened with the right button (again, as a person would, while it does not
-    // open), and its "Preferences…" chosen with the keys: it is the fourth enabled item from the bottom
-    // (Quit, Import Files, About, Preferences; the keys pass over Check for Updates while it is disabled).
+    // open), and its "Preferences…" chosen with the keys: it is the fifth enabled item from the bottom
+    // (Quit, Import Files, Check for Updates, About, Preferences).
     QPoint openPreferencesFromTheTray()
     {
         const auto menuIsUp = testsupport::menuOpenedSince(*mServer);
@@ -195,7 +195,7 @@ protected:
                 if (!testsupport::spinUntil(
                         [&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*mServer); }, 3000))
                     return false;
-                for (int i = 0; i < 4; ++i)
+                for (int i = 0; i < 5; ++i)
                     press({kUpKey});
                 press({kReturnKey});
                 return testsupport::spinUntil(
