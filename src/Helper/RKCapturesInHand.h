@@ -24,8 +24,9 @@ public:
     // quickest; an encoded picture as its file. A result whose picture cannot be written goes on as it is,
     // with a log line: the hand-over is not held up for it.
     void keep(QVariantList &results);
-    // The capture's package is in the library now (whose next open lists it even without its row): a
-    // helper that ends from here on leaves it there rather than saving it again.
+    // The capture's package is at this place in the library, or is about to be moved there (noted just
+    // before the move; the library's next open lists it even without its row): a helper that ends from
+    // here on and finds the package there leaves it rather than saving the capture again.
     void noteInLibrary(const QString &id, const QString &packagePath);
     // The captures of these results (or of this id) are in other hands now.
     void release(const QVariantList &results);

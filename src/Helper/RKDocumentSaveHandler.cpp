@@ -175,15 +175,20 @@ RKDocumentSaveHandler::Saved RKDocumentSaveHandler::saveCapturedDocument(RKCaptu
     const QString staging = stagingFolder() + QLatin1Char('/') + QFileInfo(path).fileName();
     QDir(staging).removeRecursively();
     document.setDocumentPath(staging);
-    const bool written = RKHelperFiles::createFolder(stagingFolder()) && document.saveDocument();
-    if (!written || !RKHelperFiles::createFolder(QFileInfo(path).path()) || !QDir().rename(staging, path)) {
+    const bool written = RKHelperFiles::createFolder(stagingFolder()) && document.saveDocument() &&
+                         RKHelperFiles::createFolder(QFileInfo(path).path());
+    // The package's place is noted with the capture before the move: a helper killed right after the move
+    // finds the package there at its next start and does not save the capture a second time (a move that
+    // never happened leaves no folder there, and the capture is handed on again).
+    if (written)
+        tell(info, CaptureStep::PackageInLibrary, path);
+    if (!written || !QDir().rename(staging, path)) {
         qCWarning(lcHelper) << "the package" << path << "could not be written";
         QDir(staging).removeRecursively();
         return Saved::PackageNotWritten;
     }
     document.setDocumentPath(path);
     // From here the library holds the capture: an open of the library lists a package without its row.
-    tell(info, CaptureStep::PackageInLibrary, path);
 
     QVariantMap record{{kDocumentName, name},
                        {kDocumentType, document.documentType()},
