@@ -1,8 +1,12 @@
 #include "NetworkInteraction/RKAccountsManager.h"
 
+#include "Global Declarations/RKSystem.h"
+#include "NetworkInteraction/RKFTPAccount.h"
 #include "NetworkInteraction/RKPluginAccount.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
+#include "NetworkInteraction/RKSFTPAccount.h"
+#include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -10,9 +14,16 @@ namespace {
 
 std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
 {
-    static std::map<QString, RKAccountsManager::AccountFactory> classes;
+    // The program's own destinations; the others register themselves.
+    static std::map<QString, RKAccountsManager::AccountFactory> classes{
+        {kFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKFTPAccount>(info); }},
+        {kSFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKSFTPAccount>(info); }},
+    };
     return classes;
 }
+
+const QString kASTD = QStringLiteral("ASTD");
+const QString kUploadDetails = QStringLiteral("UploadDetails");
 
 } // namespace
 
@@ -53,20 +64,64 @@ void RKAccountsManager::readPublishAccounts()
     for (const QVariant &stored : defaults.arrayForKey(kPublishSiteDetails)) {
         QVariantMap record = stored.toMap();
         const QString site = record.value(kPublishSiteId).toString();
-        if (!record.contains(kAccountIdKey))
+        // Flickr accounts exist only on the older systems.
+        if (site == kFlickrSiteId && RKSystem::OSVersion() > kOSVersion10_7)
+            continue;
+        bool hasToken = record.contains(kASTD);
+        if (site == kFlickrSiteId && hasToken && record.value(kASTD).typeId() == QMetaType::QByteArray)
+            record.insert(kASTD, QString::fromUtf8(record.value(kASTD).toByteArray()));
+        if (site == kYouTubeSiteId && hasToken) {
+            record.remove(kASTD);
+            hasToken = false;
+        }
+        if (!record.contains(kAccountIdKey) && !(site == kFlickrSiteId && !hasToken))
             record.insert(kAccountIdKey, mKeyGenerator.generateAccountIdKey());
         if (!record.contains(kAccountName)) {
             const QString name = RKPublishUtility::defaultAccountNameForSite(site);
             if (!name.isEmpty())
                 record.insert(kAccountName, name);
         }
+        if (site == kEverNoteSiteid && record.value(kOpenURLAfterPublishing).toInt() == 1)
+            record.insert(kOpenURLAfterPublishing, 0);
         std::shared_ptr<RKAccount> account = makeAccount(record);
-        if (!account)
+        if (!account || !record.contains(kAccountIdKey))
             continue;
-        account->readSecureData();
+        if (!hasToken)
+            account->readSecureData();
         account->updateAccount();
         mAccountsInformation.append(account);
     }
+    mergeOldFTPAccount();
+}
+
+void RKAccountsManager::mergeOldFTPAccount()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const QVariantList old = defaults.arrayForKey(kUploadDetails);
+    if (old.isEmpty())
+        return;
+    const QVariantMap record = old.first().toMap();
+    QVariantMap info;
+    const QString identifier = record.value(QStringLiteral("Identifier")).toString();
+    const QString site = identifier == QLatin1String("FTP") ? kFTPSiteId : identifier;
+    if (identifier == QLatin1String("FTP"))
+        info.insert(kSiteName, QStringLiteral("FTP"));
+    info.insert(kPublishSiteId, site);
+    info.insert(kAccountIdKey, record.contains(kAccountIdKey) ? record.value(kAccountIdKey).toString()
+                                                              : mKeyGenerator.generateAccountIdKey());
+    const QString name = record.value(QStringLiteral("ProtocolAccountName")).toString();
+    info.insert(kAccountName, name.isEmpty() ? RKPublishUtility::defaultAccountNameForSite(site) : name);
+    for (const auto &[from, to] : {std::pair{QStringLiteral("ProtocolURL"), QStringLiteral("ProtocolURL")},
+                                   std::pair{QStringLiteral("ProtocolUserName"), QStringLiteral("UserName")}})
+        if (record.contains(from))
+            info.insert(to, record.value(from));
+    if (std::shared_ptr<RKAccount> account = makeAccount(info)) {
+        if (auto *transfer = dynamic_cast<RKFileTransferAccount *>(account.get()))
+            transfer->readOldVersionSecureData();
+        mAccountsInformation.append(account);
+    }
+    defaults.removeObjectForKey(kUploadDetails);
+    defaults.synchronize();
 }
 
 bool RKAccountsManager::saveAccounts()

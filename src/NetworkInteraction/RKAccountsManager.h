@@ -28,6 +28,8 @@ public:
 
     // The stored accounts ("publishSiteDetails"), read once at start.
     void readPublishAccounts();
+    // The single FTP record of older versions ("UploadDetails") becomes an account; stored at the next save.
+    void mergeOldFTPAccount();
     // Writes every account the classes store, and their secrets; false when a secret could not be kept.
     bool saveAccounts();
     std::shared_ptr<RKAccount> addAccountWithInfo(const QVariantMap &info);

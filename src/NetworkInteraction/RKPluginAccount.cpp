@@ -82,15 +82,7 @@ void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequ
         mPublishDelegate->didErrorOccured(callback.error, this);
         return;
     }
-    QVariantList rows;
-    for (const QVariant &entry : callback.errorList) {
-        QVariantMap row = entry.toMap();
-        const QString key = row.value(kPublishDocument).toString();
-        for (const QVariantMap &item : mUploadItems)
-            if (item.value(kPublishDocument).toString() == key)
-                row.insert(kFailedDocTitle, RKPublishUtility::failedTitleOfItem(item));
-        rows.append(row);
-    }
+    const QVariantList rows = RKPublishUtility::rowsNamingFailedItems(callback.errorList, mUploadItems);
     mPublishDelegate->didErrorOccuredWhileUpload(rows, uploadResult(callback.success_List), this);
 }
 

@@ -332,6 +332,7 @@ void RKPublishController::endPublish()
         mMainUIController->setPublishing(false);
     mIsPublishing = false;
     removeExportFolder();
+    qCInfo(lcPublish) << "publish ended";
     emit publishEnded();
 }
 

@@ -38,8 +38,15 @@ const std::map<QString, RKSiteInterface *> &RKPublishRequestProcessor::getPlugin
     return mPlugins;
 }
 
+void RKPublishRequestProcessor::registerBuiltInSite(const QString &siteId, RKSiteInterface *site)
+{
+    mBuiltInSites[siteId] = site;
+}
+
 RKSiteInterface *RKPublishRequestProcessor::siteManager(const QString &siteId)
 {
+    if (const auto builtIn = mBuiltInSites.find(siteId); builtIn != mBuiltInSites.end())
+        return builtIn->second;
     loadPluginsIfNotLoaded();
     const auto found = mPlugins.find(siteId);
     return found == mPlugins.end() ? nullptr : found->second;

@@ -46,6 +46,10 @@ public:
     // answers the files that failed, each reported once.
     QStringList loadPlugins(const QString &folder);
 
+    // A site the program serves itself, beside the plug-ins (and before them: a plug-in cannot take its
+    // place). The object lives as long as the program.
+    void registerBuiltInSite(const QString &siteId, RKSiteInterface *site);
+
     // For tests: forget the loaded registry so another folder can be loaded.
     void resetForTesting();
 
@@ -55,4 +59,5 @@ private:
     QThreadPool mRequestQueue;
     bool mLoaded = false;
     std::map<QString, RKSiteInterface *> mPlugins;
+    std::map<QString, RKSiteInterface *> mBuiltInSites;
 };

@@ -3,6 +3,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "NetworkInteraction/RKBatchRequest.h"
 #include "NetworkInteraction/RKCommonPublishUIController.h"
+#include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Bundle.h"
@@ -131,6 +132,21 @@ QString RKPublishUtility::addURLsToClipboard(const QVariantMap &result, const RK
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     return text;
+}
+
+QVariantList RKPublishUtility::rowsNamingFailedItems(const QVariantList &errorList,
+                                                     const QList<QVariantMap> &items)
+{
+    QVariantList rows;
+    for (const QVariant &entry : errorList) {
+        QVariantMap row = entry.toMap();
+        const QString key = row.value(kPublishDocument).toString();
+        for (const QVariantMap &item : items)
+            if (item.value(kPublishDocument).toString() == key)
+                row.insert(kFailedDocTitle, failedTitleOfItem(item));
+        rows.append(row);
+    }
+    return rows;
 }
 
 QString RKPublishUtility::failedTitleOfItem(const QVariantMap &item)

@@ -27,6 +27,8 @@ public:
     // How a failed item is named to the person: its title, or its document's name while the title is
     // empty or still the default one.
     static QString failedTitleOfItem(const QVariantMap &item);
+    // The error rows of a batch, each with the title of the item it names.
+    static QVariantList rowsNamingFailedItems(const QVariantList &errorList, const QList<QVariantMap> &items);
     static QString addURLsToClipboard(const QVariantMap &result, const RKAccount *account,
                                       const QList<QVariantMap> &items);
 };

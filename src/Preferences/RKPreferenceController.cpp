@@ -15,9 +15,9 @@
 #include "Preferences/RKPreferenceControllerDelegate.h"
 #include "Preferences/RKPreferenceExportController.h"
 #include "Preferences/RKPreferenceLayout.h"
+#include "Preferences/RKPreferenceShareController.h"
 #include "Preferences/RKRecordPane.h"
 #include "Preferences/RKSettingsBinder.h"
-#include "Preferences/RKSharingPane.h"
 #include "Preferences/RKShortCutKeyTableViewController.h"
 #include "Preferences/RKShortcutPane.h"
 #include "UI/RKErrorHandler.h"
@@ -198,7 +198,14 @@ void RKPreferenceController::build()
              RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()
                  ->registerHotkeysInHelperWithUIState(showUI);
          }});
-    mSharing = new RKSharingPane(mActiveContentView);
+    mSharing = new RKPreferenceShareController(mActiveContentView);
+    // A switch or the closing that waited on the pane's question goes on once it is answered.
+    connect(mSharing, &RKPreferenceShareController::proceedWith, this, [this](const QString &item) {
+        if (item == QLatin1String("windowClose"))
+            closePreferenceWindow();
+        else if (paneFor(item))
+            switchTo(item);
+    });
     for (QWidget *pane : {static_cast<QWidget *>(mGeneral), static_cast<QWidget *>(mCapturing),
                           static_cast<QWidget *>(mRecord), static_cast<QWidget *>(mShortcut),
                           static_cast<QWidget *>(mSharing)})

@@ -21,7 +21,7 @@ class RKPreferenceControllerDelegate;
 class RKPreferenceExportController;
 class RKRecordPane;
 class RKSettingsBinder;
-class RKSharingPane;
+class RKPreferenceShareController;
 class RKShortcutPane;
 
 namespace platform {
@@ -95,7 +95,7 @@ public:
     RKCapturingPane *capturingPane() const { return mCapturing; }
     RKRecordPane *recordPane() const { return mRecord; }
     RKShortcutPane *shortcutPane() const { return mShortcut; }
-    RKSharingPane *sharingPane() const { return mSharing; }
+    RKPreferenceShareController *sharingPane() const { return mSharing; }
     RKPreferenceExportController *exportController() const { return mPreferenceExportController; }
     QToolBar *toolBar() const { return mPreferenceToolBar; }
     QAction *toolBarItem(const QString &identifier) const { return mToolbarIdentifiers.value(identifier); }
@@ -122,7 +122,7 @@ private:
     RKCapturingPane *mCapturing = nullptr;
     RKRecordPane *mRecord = nullptr;
     RKShortcutPane *mShortcut = nullptr;
-    RKSharingPane *mSharing = nullptr;
+    RKPreferenceShareController *mSharing = nullptr;
     RKPreferenceExportController *mPreferenceExportController = nullptr;
     QPointer<QFileDialog> mLibraryPanel;
     // The sheet that was up when the window was hidden: 0 the new-library panel, 1 the existing-library

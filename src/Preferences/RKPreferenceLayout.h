@@ -16,7 +16,8 @@ inline constexpr int kGeneralPaneHeight = 420;
 inline constexpr int kCapturingPaneHeight = 420;
 inline constexpr int kRecordPaneHeight = 200;
 inline constexpr int kExportPaneHeight = 380;
-inline constexpr int kSharingPaneHeight = 200;
+inline constexpr int kSharingPaneHeight = 560;
+inline constexpr int kSharingPaneWidth = 830;
 inline constexpr int kShortcutPaneHeight = 420;
 
 // Takes a row out of a pane: the row hidden, the controls below it moved up by the height given, the pane
@@ -30,6 +31,10 @@ inline constexpr QRect kNewLibraryButton(120, 370, 150, 28);
 inline constexpr QRect kChooseLibraryButton(280, 370, 150, 28);
 inline constexpr QRect kUninstallDriverButton(20, 166, 240, 28);
 inline constexpr QRect kShortcutTable(20, 20, 620, 300);
+inline constexpr QRect kAccountList(20, 20, 220, 470);
+inline constexpr QRect kAddAccountButton(20, 500, 32, 28);
+inline constexpr QRect kRemoveAccountButton(56, 500, 32, 28);
+inline constexpr QRect kSharingContainer(250, 20, 570, 520);
 inline constexpr int kShortcutHeaderHeight = 24;
 inline constexpr int kShortcutRowHeight = 22;
 

@@ -94,11 +94,13 @@ TEST_F(PreferenceWindow, OpensOnGeneralWhateverTheLastSessionLeftAndEveryPaneCan
         const QString &pane;
         int height;
         const char *title;
+        int width = RKPreferenceLayout::kPaneWidth;
     } cases[] = {
         {kExportSettingsPane, RKPreferenceLayout::kExportPaneHeight, "Export Settings"},
         // Without a high-resolution screen the two scale-down rows are left out of their panes.
         {kCapturingPane, RKPreferenceLayout::kCapturingPaneHeight - (hiRes ? 0 : 26), "Capturing"},
-        {kSharingPane, RKPreferenceLayout::kSharingPaneHeight, "Sharing"},
+        {kSharingPane, RKPreferenceLayout::kSharingPaneHeight, "Sharing",
+         RKPreferenceLayout::kSharingPaneWidth},
         {kRecordSettingsPane, RKPreferenceLayout::kRecordPaneHeight - (hiRes ? 0 : 40), "Record Settings"},
         {kShortcutKeysPane, RKPreferenceLayout::kShortcutPaneHeight, "Shortcut Keys"},
         {kGeneralPane, RKPreferenceLayout::kGeneralPaneHeight, "General"},
@@ -109,7 +111,7 @@ TEST_F(PreferenceWindow, OpensOnGeneralWhateverTheLastSessionLeftAndEveryPaneCan
         EXPECT_TRUE(controller->toolBarItem(c.pane)->isChecked());
         EXPECT_EQ(controller->window()->windowTitle(), QString::fromLatin1(c.title));
         EXPECT_EQ(controller->window()->height(), c.height + RKPreferenceLayout::kToolBarHeight) << c.title;
-        EXPECT_EQ(controller->window()->width(), RKPreferenceLayout::kPaneWidth);
+        EXPECT_EQ(controller->window()->width(), c.width) << c.title;
     }
 }
 
@@ -290,8 +292,8 @@ TEST_F(PreferenceWindow, TheUninstallDriverButtonAsksAndThenOpensThePageOnRemovi
     click(kRecordSettingsPane);
     QPushButton *button = controller->recordPane()->uninstallDriverButton();
     ASSERT_TRUE(button && button->isVisible());
-    EXPECT_EQ(button->geometry(), RKPreferenceLayout::kUninstallDriverButton.translated(
-                                      0, isMainScreenRetina() ? 0 : -40));
+    EXPECT_EQ(button->geometry(),
+              RKPreferenceLayout::kUninstallDriverButton.translated(0, isMainScreenRetina() ? 0 : -40));
     answer = RKErrorHandler::kAlternateReturn;
     button->click();
     EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("UninstallDriverTitle"))});

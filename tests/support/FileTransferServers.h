@@ -1,0 +1,260 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+// A TCP port of 127.0.0.1 that nothing listens on right now.
+inline int unusedLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? int(probe.serverPort()) : 0;
+}
+
+// Whether something accepts connections on the loopback port, asked until it does or the time is up.
+inline bool waitForListener(int port, int timeoutMs = 30000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(1000))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Ends a process this test started and every process it started in turn (a server's connections), each by
+// its own id.
+inline void killProcessTree(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children.append(child);
+    }
+    ::kill(pid_t(pid), SIGKILL);
+    for (qint64 child : children)
+        killProcessTree(child);
+}
+
+inline void writeText(const QString &file, const QByteArray &text)
+{
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(text);
+}
+
+// A server process of a test's own, ended with everything it started.
+class ServerProcess {
+public:
+    ~ServerProcess() { stop(); }
+    void stop()
+    {
+        if (!mProcess)
+            return;
+        killProcessTree(mProcess->processId());
+        mProcess->waitForFinished(10000);
+        mProcess.reset();
+    }
+
+protected:
+    bool launch(const QString &program, const QStringList &arguments, int port)
+    {
+        mProcess = std::make_unique<QProcess>();
+        mProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+        mProcess->start(program, arguments);
+        return mProcess->waitForStarted(10000) && waitForListener(port);
+    }
+
+private:
+    std::unique_ptr<QProcess> mProcess;
+};
+
+// Debian's vsftpd on 127.0.0.1 and a free port with a configuration of the test's own: anonymous sign-in
+// only (any password), its root the folder "ftp" of the test's folder (read-only, as vsftpd demands),
+// "ftp/uploads" writable and "ftp/locked" not. Needs root (vsftpd drops to its "ftp" user).
+class VsftpdServer : public ServerProcess {
+public:
+    explicit VsftpdServer(QString folder) : mFolder(std::move(folder)) {}
+
+    QString root() const { return mFolder + QStringLiteral("/ftp"); }
+    int port() const { return mPort; }
+
+    bool start()
+    {
+        if (::geteuid() != 0)
+            return false;
+        const passwd *ftp = ::getpwnam("ftp");
+        if (!ftp)
+            return false;
+        QDir().mkpath(root() + QStringLiteral("/uploads"));
+        QDir().mkpath(root() + QStringLiteral("/locked"));
+        // The chroot's folders must be reachable by the ftp user.
+        for (QString path = root(); path.size() > 1; path = QFileInfo(path).path())
+            if (path.startsWith(mFolder))
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::ExeOther);
+        QFile::setPermissions(mFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ExeGroup | QFile::ExeOther);
+        if (::chown(QFile::encodeName(root() + QStringLiteral("/uploads")).constData(), ftp->pw_uid,
+                    ftp->pw_gid) != 0)
+            return false;
+        mPort = unusedLoopbackPort();
+        const int passive = 40000 + (int(::getpid()) * 7 + mPort) % 20000;
+        const QString config = mFolder + QStringLiteral("/vsftpd.conf");
+        writeText(config, QStringLiteral("listen=YES\nlisten_ipv6=NO\nbackground=NO\n"
+                                         "listen_address=127.0.0.1\nlisten_port=%1\n"
+                                         "pasv_enable=YES\npasv_min_port=%2\npasv_max_port=%3\n"
+                                         "pasv_address=127.0.0.1\n"
+                                         "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
+                                         "anon_root=%4\nwrite_enable=YES\nanon_upload_enable=YES\n"
+                                         "anon_mkdir_write_enable=YES\nanon_umask=022\n"
+                                         "anon_other_write_enable=NO\nseccomp_sandbox=NO\n"
+                                         "isolate=NO\nisolate_network=NO\nuse_localtime=NO\n"
+                                         "xferlog_enable=NO\nvsftpd_log_file=%5\nsyslog_enable=NO\n"
+                                         "dirmessage_enable=NO\nconnect_from_port_20=NO\n"
+                                         "secure_chroot_dir=/var/run/vsftpd/empty\n")
+                              .arg(mPort)
+                              .arg(passive)
+                              .arg(passive + 20)
+                              .arg(root(), mFolder + QStringLiteral("/vsftpd.log"))
+                              .toUtf8());
+        QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner);
+        return launch(QStringLiteral("/usr/sbin/vsftpd"), {config}, mPort);
+    }
+
+private:
+    QString mFolder;
+    int mPort = 0;
+};
+
+// OpenSSH's sshd on 127.0.0.1 and a free port, with a host key and configuration of the test's own,
+// password sign-in for the user running the test and SFTP. It runs in a mount namespace of its own where
+// the user's entries of /etc/passwd and /etc/shadow are copies that give the test's home folder and
+// password, and /run is a folder of its own: nothing of the machine's accounts changes. Needs root.
+class SshdServer : public ServerProcess {
+public:
+    explicit SshdServer(QString folder) : mFolder(std::move(folder)) {}
+
+    QString home() const { return mFolder + QStringLiteral("/home"); }
+    QString user() const { return mUser; }
+    QString password() const { return QStringLiteral("sftp-test-password"); }
+    int port() const { return mPort; }
+
+    bool start(int port = 0)
+    {
+        if (::geteuid() != 0)
+            return false;
+        const passwd *self = ::getpwuid(::geteuid());
+        if (!self)
+            return false;
+        mUser = QString::fromLocal8Bit(self->pw_name);
+        QDir().mkpath(home());
+        if (!QFileInfo::exists(mFolder + QStringLiteral("/hostkey")) && !makeHostKey())
+            return false;
+        QProcess hash;
+        hash.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), password()});
+        if (!hash.waitForFinished(30000) || hash.exitCode() != 0)
+            return false;
+        const QByteArray crypted = hash.readAllStandardOutput().trimmed();
+        if (!rewrite(QStringLiteral("/etc/shadow"), mFolder + QStringLiteral("/shadow"),
+                     [&](QList<QByteArray> &fields) { fields[1] = crypted; }) ||
+            !rewrite(QStringLiteral("/etc/passwd"), mFolder + QStringLiteral("/passwd"),
+                     [&](QList<QByteArray> &fields) {
+                         if (fields.size() > 5)
+                             fields[5] = QFile::encodeName(home());
+                     }))
+            return false;
+        mPort = port > 0 ? port : unusedLoopbackPort();
+        writeText(mFolder + QStringLiteral("/sshd_config"),
+                  QStringLiteral("ListenAddress 127.0.0.1:%1\nHostKey %2/hostkey\nPidFile %2/sshd.pid\n"
+                                 "PasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
+                                 "PubkeyAuthentication no\nUsePAM no\nPermitRootLogin yes\n"
+                                 "AuthorizedKeysFile none\nSubsystem sftp internal-sftp\nStrictModes no\n"
+                                 "AllowUsers %3\n")
+                      .arg(mPort)
+                      .arg(mFolder, mUser)
+                      .toUtf8());
+        const QString script =
+            QStringLiteral("mount --bind '%1/shadow' /etc/shadow && mount --bind '%1/passwd' /etc/passwd && "
+                           "mount -t tmpfs -o mode=755 ravik-test-run /run && mkdir -p /run/sshd && "
+                           "exec /usr/sbin/sshd -D -e -f '%1/sshd_config'")
+                .arg(mFolder);
+        // sh becomes sshd; its children are the connections.
+        return launch(QStringLiteral("unshare"),
+                      {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), script},
+                      mPort);
+    }
+
+    // A new host key: the server is then another machine under the same address.
+    bool makeHostKey()
+    {
+        QFile::remove(mFolder + QStringLiteral("/hostkey"));
+        QFile::remove(mFolder + QStringLiteral("/hostkey.pub"));
+        QProcess keygen;
+        keygen.start(QStringLiteral("ssh-keygen"),
+                     {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                      QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                      mFolder + QStringLiteral("/hostkey")});
+        return keygen.waitForFinished(30000) && keygen.exitCode() == 0;
+    }
+
+private:
+    bool rewrite(const QString &from, const QString &to, const std::function<void(QList<QByteArray> &)> &edit)
+    {
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray out;
+        for (const QByteArray &line : source.readAll().split('\n')) {
+            QList<QByteArray> fields = line.split(':');
+            if (!line.isEmpty() && fields.size() > 2 && fields.first() == mUser.toLocal8Bit()) {
+                edit(fields);
+                out += fields.join(':');
+            } else {
+                out += line;
+            }
+            out += '\n';
+        }
+        out.chop(1);
+        writeText(to, out);
+        // The copy of the password file may be read by all as the original; the shadow copy by root only.
+        QFile::setPermissions(to, to.endsWith(QLatin1String("shadow"))
+                                      ? QFile::ReadOwner | QFile::WriteOwner
+                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadOther);
+        return true;
+    }
+
+    QString mFolder;
+    QString mUser;
+    int mPort = 0;
+};
+
+} // namespace testsupport
