@@ -254,6 +254,7 @@ void RKPreferenceShareController::loadActiveAccount()
         loadView(nullptr);
         return;
     }
+    qCInfo(lcSharingPane) << "showing account" << account->getAccountId();
     if (!mActiveUIController) {
         // A service whose settings view comes with its plug-in.
         loadView(nullptr);

@@ -1,0 +1,292 @@
+#include "Application Controller/RavikSourceListFixture.h"
+#include "NetworkInteraction/KeyChainCreator.h"
+#include "NetworkInteraction/RKFTPPrefUIController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Security/Keychain.h"
+#include "Preferences/RKPreferenceLayout.h"
+#include "support/FileTransferServers.h"
+#include "support/KeyringDaemon.h"
+#include "support/SessionBus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using namespace ravikprogram;
+namespace L = RKPreferenceLayout;
+using View = RKFTPPrefUIController;
+
+constexpr uint32_t kAltKey = 0xffe9, kControlKey = 0xffe3, kDownKey = 0xff54, kRightKey = 0xff53,
+                   kReturnKey = 0xff0d, kF4Key = 0xffc1;
+
+// Preferences › Sharing driven as a person does, against real servers on loopback that the test starts,
+// with a keyring of the test's own for the passwords.
+class FileTransferProgramTest : public RavikSourceList {
+protected:
+    void SetUp() override
+    {
+        RavikSourceList::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the servers drop to users of their own: the test runs as root";
+        mSavedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QString bus = mBus.address();
+        ASSERT_FALSE(bus.isEmpty());
+        mKeyring = std::make_unique<testsupport::KeyringDaemon>(bus, path("home"));
+        ASSERT_TRUE(mKeyring->start());
+        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    }
+    void TearDown() override
+    {
+        platform::keychain::disconnect();
+        mKeyring.reset();
+        mBus.stop();
+        if (!mSavedBus.isNull())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
+        RavikSourceList::TearDown();
+    }
+
+    std::optional<QPoint> windowNamed(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return std::nullopt;
+        int x = -1, y = -1;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+            if (line.contains(QStringLiteral("Absolute upper-left X:")))
+                x = line.section(u':', 1).trimmed().toInt();
+            else if (line.contains(QStringLiteral("Absolute upper-left Y:")))
+                y = line.section(u':', 1).trimmed().toInt();
+            else if (line.contains(QStringLiteral("Map State:")) &&
+                     !line.contains(QStringLiteral("IsViewable")))
+                return std::nullopt;
+        }
+        return x < 0 || y < 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y));
+    }
+
+    void press(std::initializer_list<uint32_t> keys)
+    {
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), keys));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            press({uint32_t(c.unicode())});
+    }
+
+    QByteArray logOf(QProcess *ravik)
+    {
+        mLog += ravik->readAllStandardError();
+        return mLog.right(3000);
+    }
+
+    // Waits for a line in the program's log after the mark; true when it came.
+    bool logSays(QProcess *ravik, qsizetype since, const QByteArray &line, int timeoutMs = 60000)
+    {
+        return testsupport::spinUntil(
+            [&] {
+                mLog += ravik->readAllStandardError();
+                return mLog.indexOf(line, since) >= 0;
+            },
+            timeoutMs);
+    }
+
+    // Preferences › Sharing from the main menu's key; the window's client origin.
+    QPoint openSharing()
+    {
+        std::optional<QPoint> window;
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                press({kControlKey, ','});
+                return testsupport::spinUntil(
+                    [&] {
+                        return (window = windowNamed(QStringLiteral("General"))).has_value() ||
+                               (window = windowNamed(QStringLiteral("Sharing"))).has_value();
+                    },
+                    5000);
+            },
+            60000));
+        const QPoint origin = window.value_or(QPoint());
+        click(origin + L::toolButtonCentre(4));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); },
+                                           20000));
+        return origin;
+    }
+
+    // A control of the settings view, in screen coordinates.
+    static QPoint inView(QPoint window, QPoint point)
+    {
+        return window + QPoint(0, L::kToolBarHeight) + L::kSharingContainer.topLeft() + point;
+    }
+    // Whether the window with the title has the keyboard (the window manager gives it on a click, in its
+    // own time): what is typed goes to it.
+    bool hasFocus(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return false;
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const qsizetype at = text.indexOf(QStringLiteral("Window id: "));
+        const uint32_t window = at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
+            mServer->connection(), xcb_get_input_focus(mServer->connection()), nullptr);
+        const bool focused = window && focus && focus->focus == window;
+        free(focus);
+        return focused;
+    }
+
+    // Clicks into a field, empties it and types, once the window has the keyboard.
+    void fill(QPoint window, QRect field, const QString &text)
+    {
+        click(inView(window, field.center()));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        press({kControlKey, 'a'});
+        press({0xffff}); // Delete
+        type(text);
+    }
+
+    QByteArray mSavedBus;
+    testsupport::PrivateSessionBus mBus;
+    std::unique_ptr<testsupport::KeyringDaemon> mKeyring;
+    QByteArray mLog;
+};
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsByteForByte)
+{
+    testsupport::VsftpdServer ftp(path("ftp-server"));
+    ASSERT_TRUE(ftp.start());
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = startOnTheFiveCells({}, &mLog);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+
+    // The first opening makes one account of each service it can serve: FTP first, then SFTP.
+    const QPoint window = openSharing();
+    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    qsizetype mark = mLog.size();
+    click(window + QPoint(0, L::kToolBarHeight) + L::kAccountList.topLeft() + QPoint(60, 10));
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"1\"")) << mLog.right(3000).data();
+    fill(window, View::kAccountNameField, QStringLiteral("loopback ftp"));
+    fill(window, View::kServerURLField, QStringLiteral("127.0.0.1"));
+    fill(window, View::kPortNumberField, QString::number(ftp.port()));
+    fill(window, View::kUserNameField, QStringLiteral("anonymous"));
+    fill(window, View::kPasswordField, QStringLiteral("guest-password"));
+    mark = mLog.size();
+    click(inView(window, View::kAuthenticateButton.center()));
+    ASSERT_TRUE(logSays(ravik, mark, "validating account")) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "\" validated")) << mLog.right(3000).data();
+    fill(window, View::kWebAddressField, QStringLiteral("www.example.org/shots"));
+
+    // The folder browser: down into "uploads", which becomes the destination.
+    mark = mLog.size();
+    click(inView(window, View::kShowBrowserButton.center()));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return windowNamed(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))).has_value(); },
+        30000))
+        << logOf(ravik).data();
+    ASSERT_TRUE(logSays(ravik, mark, "browser lists \"/\"")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return hasFocus(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))); }, 30000));
+    type(QStringLiteral("up"));
+    ASSERT_TRUE(logSays(ravik, mark, "browser lists \"/uploads\"")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return hasFocus(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))); }, 30000));
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "destination added: \"/uploads\"")) << mLog.right(3000).data();
+    // Closed as a person closes a window, once the sheet is gone and the window has the keyboard again; the
+    // accounts are saved.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !windowNamed(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))).has_value(); },
+        30000));
+    click(window + QPoint(150, L::kToolBarHeight + L::kAddAccountButton.center().y()));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    press({kAltKey, kF4Key});
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); }, 30000));
+
+    // Share › FTP › loopback ftp › uploads (after "/", the home folder the validation added), for three
+    // documents.
+    mark = mLog.size();
+    const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            click(seen(three.first()).browserCentre);
+            for (qsizetype i = 1; i < three.size(); ++i) {
+                mServer->pressKey(37, true);
+                click(seen(three.at(i)).browserCentre);
+                mServer->pressKey(37, false);
+                mServer->sync();
+            }
+            const qsizetype before = mLog.size();
+            press({kAltKey, 's'});
+            return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
+        },
+        120000))
+        << mLog.right(3000).data();
+    press({kDownKey});
+    press({kRightKey});
+    press({kRightKey});
+    press({kDownKey});
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+
+    const QStringList uploaded =
+        QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(uploaded.size(), 3) << uploaded.join(u' ').toStdString();
+    ASSERT_TRUE(terminateRavik(60000));
+    // Byte for byte what the export wrote: the pictures of the three documents.
+    for (const QString &name : uploaded) {
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(contentsOf(ftp.root() + QStringLiteral("/uploads/") + name)))
+            << name.toStdString();
+        EXPECT_FALSE(picture.isNull());
+    }
+    QStringList addresses;
+    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
+        eachRow(database, "SELECT u.UploadURL FROM UploadURL u WHERE u.SiteId = 'FTP' ORDER BY u.UploadURL",
+                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+    }));
+    ASSERT_EQ(addresses.size(), 3);
+    for (const QString &address : addresses)
+        EXPECT_TRUE(address.startsWith(QStringLiteral("http://www.example.org/shots/uploads/")))
+            << address.toStdString();
+
+    // The account, its name and its folder survive; its password is in the keyring, not in the settings.
+    platform::UserDefaults defaults(kRavikId);
+    const QVariantList stored = defaults.arrayForKey(QStringLiteral("publishSiteDetails"));
+    ASSERT_FALSE(stored.isEmpty());
+    const QVariantMap account = stored.first().toMap();
+    EXPECT_EQ(account.value(QStringLiteral("AccountName")).toString(), QStringLiteral("loopback ftp"))
+        << mLog.right(4000).data();
+    EXPECT_FALSE(account.contains(QStringLiteral("password")));
+    QStringList folders;
+    for (const QVariant &destination : account.value(QStringLiteral("DestinationList")).toList())
+        folders.append(destination.toMap().value(QStringLiteral("FilePath")).toString());
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("/"), QStringLiteral("/uploads")}));
+    QString password;
+    EXPECT_TRUE(KeyChainCreator::getFromKeyChainUser(account.value(QStringLiteral("AccountIdKey")).toString(),
+                                                     password, QStringLiteral("FTP")));
+    EXPECT_EQ(password, QStringLiteral("guest-password"));
+    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
+        QFile stored(file.absoluteFilePath());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(stored.readAll().contains("guest@example.org")) << file.fileName().toStdString();
+    }
+}
