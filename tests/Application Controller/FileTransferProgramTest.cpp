@@ -290,3 +290,85 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
         EXPECT_FALSE(stored.readAll().contains("guest@example.org")) << file.fileName().toStdString();
     }
 }
+
+TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesThreeDocuments)
+{
+    testsupport::SshdServer sshd(path("ssh-server"));
+    ASSERT_TRUE(sshd.start());
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = startOnTheFiveCells({}, &mLog);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+
+    const QPoint window = openSharing();
+    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    // The second account of the first opening is the SFTP one, and it is the one shown.
+    qsizetype mark = mLog.size();
+    fill(window, View::kServerURLField, QStringLiteral("127.0.0.1"));
+    fill(window, View::kPortNumberField, QString::number(sshd.port()));
+    fill(window, View::kUserNameField, sshd.user());
+    fill(window, View::kPasswordField, sshd.password());
+    click(inView(window, View::kAuthenticateButton.center()));
+    ASSERT_TRUE(logSays(ravik, mark, "validating account \"2\"")) << mLog.right(3000).data();
+
+    // The server's key is shown and asked about; nothing is kept before the answer.
+    const QString question = platform::localized(QStringLiteral("SFTP_UNKNOWN_HOST_KEY_TITLE"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(question); }, 60000)) << logOf(ravik).data();
+    EXPECT_FALSE(QFileInfo::exists(path("home") + QStringLiteral("/.ssh/known_hosts")));
+    press({kAltKey, 'y'});
+    ASSERT_TRUE(logSays(ravik, mark, "account \"2\" validated")) << mLog.right(3000).data();
+    QFile known(path("home") + QStringLiteral("/.ssh/known_hosts"));
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(known.readAll().startsWith(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.port()).toUtf8()));
+    ASSERT_TRUE(logSays(ravik, mark, "destination added:")) << mLog.right(3000).data();
+
+    click(window + QPoint(150, L::kToolBarHeight + L::kAddAccountButton.center().y()));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    press({kAltKey, kF4Key});
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); }, 30000));
+
+    // Share › My SFTP Server › its home folder, for three documents.
+    mark = mLog.size();
+    const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            click(seen(three.first()).browserCentre);
+            for (qsizetype i = 1; i < three.size(); ++i) {
+                mServer->pressKey(37, true);
+                click(seen(three.at(i)).browserCentre);
+                mServer->pressKey(37, false);
+                mServer->sync();
+            }
+            const qsizetype before = mLog.size();
+            press({kAltKey, 's'});
+            return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
+        },
+        120000))
+        << mLog.right(3000).data();
+    press({kDownKey});
+    press({kRightKey});
+    press({kRightKey});
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    const QStringList uploaded =
+        QDir(sshd.home()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(uploaded.size(), 3) << uploaded.join(u' ').toStdString() << mLog.right(3000).data();
+    for (const QString &name : uploaded) {
+        const QString file = sshd.home() + u'/' + name;
+        QImage picture;
+        EXPECT_TRUE(picture.loadFromData(contentsOf(file))) << name.toStdString();
+        EXPECT_EQ(QFileInfo(file).permissions() & (QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions());
+    }
+    ASSERT_TRUE(terminateRavik(60000));
+    QStringList addresses;
+    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
+        eachRow(database, "SELECT u.UploadURL FROM UploadURL u WHERE u.SiteId = 'SFTP' ORDER BY u.UploadURL",
+                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+    }));
+    ASSERT_EQ(addresses.size(), 3);
+    for (const QString &address : addresses)
+        EXPECT_TRUE(address.startsWith(QStringLiteral("sftp://127.0.0.1"))) << address.toStdString();
+}
