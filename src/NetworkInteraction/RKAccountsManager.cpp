@@ -10,6 +10,10 @@
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAccounts, "ravik.accounts")
+
 namespace {
 
 std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
@@ -90,6 +94,12 @@ void RKAccountsManager::readPublishAccounts()
             account->readSecureData();
         account->updateAccount();
         mAccountsInformation.append(account);
+        qCInfo(lcAccounts).noquote()
+            << "account" << account->getAccountId() << account->siteId() << "named" << account->accountName()
+            << "with" << account->getCategories().size() << "destinations"
+            << (account->getPropertyforkey(QStringLiteral("password")).toString().isEmpty()
+                    ? "and no password"
+                    : "and its password");
     }
     mergeOldFTPAccount();
 }

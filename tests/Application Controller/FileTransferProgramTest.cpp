@@ -289,6 +289,13 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         EXPECT_FALSE(stored.readAll().contains("guest@example.org")) << file.fileName().toStdString();
     }
+
+    // Started again, the program reads the account back, its password from the keyring.
+    mLog.clear();
+    ravik = startOnTheFiveCells({}, &mLog);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    EXPECT_TRUE(logSays(ravik, 0, "account 1 FTP named loopback ftp with 2 destinations and its password"))
+        << mLog.right(3000).data();
 }
 
 TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesThreeDocuments)
