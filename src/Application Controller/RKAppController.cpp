@@ -802,8 +802,8 @@ void RKAppController::manualUpdate()
 
 void RKAppController::restartIntoUpdate(const QString &program)
 {
+    // The person asked for it with Install: no question of quitting comes between. When the quit is held
+    // back all the same (a camera recording), the new version starts after the next quit.
     mPendingUpdateProgram = program;
-    terminate(QuitSource::User);
-    if (!mTerminated)
-        mPendingUpdateProgram.clear();
+    terminate(QuitSource::Helper);
 }
