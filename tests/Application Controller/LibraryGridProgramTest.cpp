@@ -492,6 +492,52 @@ TEST_F(RavikLibraryGrid,
     EXPECT_TRUE(testsupport::spinUntil([&] { return seen(0x008080).inBrowser > 0; }, 30000)) << logSoFar();
 }
 
+// A capture taken while the grid is sorted oldest first lands at the grid's end: it is the one selected
+// and opened in the editor, not the first cell nor the one opened before.
+TEST_F(RavikLibraryGrid, ACaptureTakenWhileTheGridIsSortedOldestFirstOpensInTheEditor)
+{
+    constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb;
+    constexpr QRgb kTeal = 0x008080;
+    ASSERT_NO_FATAL_FAILURE(makeLibraryOfFiveCaptures());
+    // What the capture takes: a desktop of its own colour, kept under the main window.
+    testsupport::XvfbServer::Window desktop;
+    desktop.rect = QRect(0, 0, kScreenWidth, kScreenHeight);
+    desktop.pixel = [](int, int) { return kTeal | 0xff000000; };
+    desktop.windowType = QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP");
+    ASSERT_NE(mServer->createWindow(desktop), 0u);
+    QByteArray log;
+    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("SortOrder"), 25},
+                                           {QStringLiteral("ShowFlashLight"), 0},
+                                           {QStringLiteral("PlayClickSound"), 0},
+                                           {QStringLiteral("CaptureMousePointer"), 0}},
+                                          &log);
+    ASSERT_TRUE(ravik) << log.right(3000).data();
+    mLogOf = ravik;
+    mLog = &log;
+    // The oldest first; a new document goes to the grid's end.
+    const QRgb firstCell = cellOrder().value(0);
+    ASSERT_TRUE(kColours.contains(firstCell));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return testsupport::keyIsGrabbed(mServer->displayName(), {kShiftKey, kSuperKey, '3'});
+        },
+        60000))
+        << logSoFar();
+
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 6; }, 60000)) << logSoFar();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            const Seen capture = seen(kTeal);
+            return capture.inEditor > 4 * kCellSamples && capture.inBrowser > 0 &&
+                   selectedCellIs(capture.browserCentre) && seen(firstCell).inEditor == 0;
+        },
+        60000))
+        << seen(kTeal).inEditor << " teal points in the editor, " << seen(firstCell).inEditor
+        << " of the first cell's colour\n"
+        << logSoFar();
+}
+
 TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesToTheTrash)
 {
     constexpr uint32_t kControlKey = 0xffe3;

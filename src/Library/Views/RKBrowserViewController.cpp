@@ -278,8 +278,10 @@ void RKBrowserViewController::loadDataForSelectedCollection(const QString &key)
     }
 
     int row = -1;
+    if (const QString added = std::exchange(mNewDocumentKey, QString()); !added.isEmpty())
+        row = mModel->rowOfKey(added);
     const QString remembered = mSelectedDocumentKeys.value(key).toString();
-    if (!remembered.isEmpty())
+    if (row < 0 && !remembered.isEmpty())
         row = mModel->rowOfKey(remembered);
     if (row < 0 && numberOfDocuments() > 0)
         row = 0;
@@ -616,6 +618,15 @@ void RKBrowserViewController::refreshBrowserViewInMainThreadForUserInfo(const QV
             {
                 SelectingItems selecting(mSelectingItems);
                 mModel->synchronize();
+            }
+            // The library shows the collection of the new document next (already posted): there it is
+            // the one to open. Forgotten once that has run, so that no later switch picks it.
+            if (!key.isEmpty()) {
+                mNewDocumentKey = key;
+                QTimer::singleShot(0, this, [self = QPointer(this), key] {
+                    if (self && self->mNewDocumentKey == key)
+                        self->mNewDocumentKey.clear();
+                });
             }
             if (const int row = mModel->rowOfKey(key); row >= 0) {
                 selectItems({row});

@@ -163,6 +163,9 @@ private:
     int typeForKey(const QString &key) const;
     void endRunOfProgress(int firstError, const QVariantMap &lastReport);
 
+    // The document the library has just added (a capture, an import), until the collection that holds it
+    // is shown: that one is selected and opened there, wherever the sort order puts it.
+    QString mNewDocumentKey;
     QVariantMap mSelectedDocumentKeys;
     bool mIsDocumentPinned = false;
     int mPinButtonTag = kPinState;
