@@ -247,21 +247,36 @@ void RKBrowserModel::documentChanged(const QString &key)
 
 namespace {
 
-// A drag's data with the TIFF of its first picture, made when a receiver asks for it.
+// A drag's data with what is made only when a receiver asks for it: the TIFF of its first picture, and
+// the files promised to a file manager.
 class RKDraggedDocumentsData : public QMimeData {
 public:
-    explicit RKDraggedDocumentsData(std::function<QByteArray()> tiff) : mTiff(std::move(tiff)) {}
+    RKDraggedDocumentsData(std::function<QByteArray()> tiff, std::unique_ptr<platform::DirectSave> promise)
+        : mTiff(std::move(tiff)), mPromise(std::move(promise))
+    {
+    }
 
-    QStringList formats() const override { return QMimeData::formats() << RKBrowserModel::kTiffType; }
+    QStringList formats() const override
+    {
+        QStringList types = QMimeData::formats();
+        if (mTiff)
+            types << RKBrowserModel::kTiffType;
+        if (mPromise)
+            types << platform::DirectSave::kType;
+        return types;
+    }
     bool hasFormat(const QString &type) const override
     {
-        return type == RKBrowserModel::kTiffType || QMimeData::hasFormat(type);
+        return (mTiff && type == RKBrowserModel::kTiffType) ||
+               (mPromise && type == platform::DirectSave::kType) || QMimeData::hasFormat(type);
     }
 
 protected:
     QVariant retrieveData(const QString &type, QMetaType metaType) const override
     {
-        if (type != RKBrowserModel::kTiffType)
+        if (mPromise && type == platform::DirectSave::kType)
+            return mPromise->answer();
+        if (!mTiff || type != RKBrowserModel::kTiffType)
             return QMimeData::retrieveData(type, metaType);
         if (!mMade) {
             mData = mTiff();
@@ -272,6 +287,7 @@ protected:
 
 private:
     std::function<QByteArray()> mTiff;
+    std::unique_ptr<platform::DirectSave> mPromise;
     mutable QByteArray mData;
     mutable bool mMade = false;
 };
@@ -294,13 +310,18 @@ QMimeData *RKBrowserModel::mimeData(const QModelIndexList &indexes) const
     QStringList keys;
     for (const int row : std::as_const(rows))
         keys.append(keyAt(row));
-    QMimeData *data = nullptr;
     const auto first = rows.isEmpty() ? nullptr : documentAt(rows.first());
+    std::function<QByteArray()> tiff;
     if (mTiffExporter && first && first->documentMediaType() == kDocumentMediaTypeImage)
-        data = new RKDraggedDocumentsData(
-            [exporter = mTiffExporter, row = rows.first()] { return exporter(row); });
-    else
-        data = new QMimeData;
+        tiff = [exporter = mTiffExporter, row = rows.first()] { return exporter(row); };
+    std::unique_ptr<platform::DirectSave> promise;
+    if (const QString name = first && mFilePromise.fileName ? mFilePromise.fileName(rows.first()) : QString();
+        !name.isEmpty() && mFilePromise.write)
+        promise = std::make_unique<platform::DirectSave>(
+            name, [write = mFilePromise.write, rows](const QString &folder, const QString &fileName) {
+                return write(rows, folder, fileName);
+            });
+    QMimeData *data = new RKDraggedDocumentsData(std::move(tiff), std::move(promise));
     data->setData(RKSourceListModel::kDocumentsType,
                   RKSourceListModel::encodeDocuments(mCollectionKey, keys));
     if (mDragExporter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/WindowServer/DirectSave.h"
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
@@ -52,6 +54,16 @@ public:
     static inline const QString kTiffType = QStringLiteral("image/tiff");
     using TiffExporter = std::function<QByteArray(int row)>;
     void setTiffExporter(TiffExporter exporter) { mTiffExporter = std::move(exporter); }
+    // The files a drag promises to a file manager that writes nothing itself but asks for them where the
+    // drop landed: the name of the first row's file, and the writer of all the rows' files into the folder
+    // the file manager chose (the first under the name it gave).
+    struct FilePromise {
+        std::function<QString(int row)> fileName;
+        std::function<platform::DirectSave::Result(const QList<int> &rows, const QString &folder,
+                                                   const QString &fileName)>
+            write;
+    };
+    void setFilePromise(FilePromise promise) { mFilePromise = std::move(promise); }
 
     QString keyAt(int row) const;
     int rowOfKey(const QString &key) const; // -1 when not shown
@@ -87,4 +99,5 @@ private:
     bool mEditable = true;
     DragExporter mDragExporter;
     TiffExporter mTiffExporter;
+    FilePromise mFilePromise;
 };

@@ -58,6 +58,10 @@ RKBrowserViewController::RKBrowserViewController(RKOrganizerHandler *organizer, 
     // What a drag of the rows hands to other programs, whichever form shows them.
     mModel->setDragExporter([this](const QList<int> &rows) { return arrayOfExportedDocsForIndexes(rows); });
     mModel->setTiffExporter([this](int row) { return imageDataAtIndex(row); });
+    mModel->setFilePromise({[this](int row) { return promisedFileName(row); },
+                            [this](const QList<int> &rows, const QString &folder, const QString &name) {
+                                return keepPromisedFiles(rows, folder, name);
+                            }});
     connect(mSelection, &QItemSelectionModel::selectionChanged, this, [this] {
         if (!mSelectingItems)
             selectionDidChange();

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/Notification.h"
+#include "Platform/WindowServer/DirectSave.h"
 
 #include <QItemSelectionModel>
 #include <QObject>
@@ -114,6 +115,19 @@ public:
     // The picture of the row as TIFF, exported into the same folder and marked as shared by a drag; empty
     // when it is no picture or cannot be written.
     QByteArray imageDataAtIndex(int row);
+    // Files promised to a file manager that asks for them where the drop landed. The name the row's file
+    // takes there: the picture exported in the drag-out format, the movie under its own extension.
+    QString promisedFileName(int row) const;
+    // Writes the rows' files into the folder, the first under the name the file manager gave, and answers
+    // their names. A file already there is replaced only once the person says so, asked once for all of
+    // them after the drop; a folder this user cannot write gets nothing, and the person is told.
+    QStringList namesOfPromisedFilesDroppedAtDestination(const QString &folder, const QList<int> &rows,
+                                                         const QString &firstName = {});
+    // The same as the file manager's answer: written (or asked about), told, or nothing written.
+    platform::DirectSave::Result keepPromisedFiles(const QList<int> &rows, const QString &folder,
+                                                   const QString &firstName);
+    // The answer to the replace question: the queued files are written over the old ones, or none is.
+    void replaceDocSheetDidEnd(int returnCode);
     // Whether a dropped file is one the library imports: an existing picture, movie or document package.
     static bool shouldAcceptPath(const QString &path);
     static bool shouldAcceptDrag(const QStringList &paths);
@@ -163,6 +177,19 @@ private:
     int typeForKey(const QString &key) const;
     void endRunOfProgress(int firstError, const QVariantMap &lastReport);
 
+    // A promised file whose name was taken in the drop folder, waiting for the replace question.
+    struct PromisedFile {
+        std::shared_ptr<RKDocument> doc;
+        QString destination;
+        QString type; // the export's file type; empty for a movie, whose file is copied
+    };
+    // Writes one promised file; false when it could not be written.
+    static bool writePromisedFile(const PromisedFile &file);
+    void askToReplacePromisedFiles(bool severalDocuments);
+    void tellDropFolderNotWritable();
+
+    QString mDropDestination;
+    QList<PromisedFile> mDocToBeExportedList;
     // The document the library has just added (a capture, an import), until the collection that holds it
     // is shown: that one is selected and opened there, wherever the sort order puts it.
     QString mNewDocumentKey;

@@ -8,16 +8,19 @@
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
 #include "Engine/RKPasteboard.h"
+#include "Global Declarations/RKUtilities.h"
 #include "Library/RKCollection.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKBrowserModel.h"
 #include "Library/Views/RKBrowserProgress.h"
 #include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceUtility.h"
+#include "UI/RKErrorHandler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStorageInfo>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcBrowserPasteboard, "ravik.library.browser.pasteboard")
 
@@ -121,6 +125,144 @@ QByteArray RKBrowserViewController::imageDataAtIndex(int row)
         return {};
     }
     return file.readAll();
+}
+
+// Files promised to a file manager
+
+QString RKBrowserViewController::promisedFileName(int row) const
+{
+    const auto document = documentAtIndex(row);
+    if (!document)
+        return {};
+    const QString name = platform::safeFileName(document->documentName(), 16);
+    if (name.isEmpty())
+        return {};
+    if (const auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document))
+        return name + u'.' + QFileInfo(movie->moviePath()).suffix();
+    const qint64 format = platform::UserDefaults::standardUserDefaults().integerForKey(kDefaultDragOutFormat);
+    return name + u'.' + RKPreferenceUtility::getFileExtensionForType(format);
+}
+
+bool RKBrowserViewController::writePromisedFile(const PromisedFile &file)
+{
+    if (const auto movie = std::dynamic_pointer_cast<RKMovieDocument>(file.doc)) {
+        platform::Error error;
+        // Replaced only whole: the old file stays until the copy is there.
+        const QString copy = platform::createUniqueFile(
+            QFileInfo(file.destination).absolutePath(),
+            QStringLiteral(".") + QFileInfo(file.destination).fileName(), QStringLiteral("part"), &error);
+        const bool copied = !copy.isEmpty() && QFile::remove(copy) &&
+                            platform::copyFile(movie->moviePath(), copy, &error) &&
+                            (!QFileInfo::exists(file.destination) || QFile::remove(file.destination)) &&
+                            QFile::rename(copy, file.destination);
+        if (!copied) {
+            qCWarning(lcBrowserPasteboard) << "the movie" << movie->moviePath() << "was not copied to"
+                                           << file.destination << error.localizedDescription();
+            if (!copy.isEmpty())
+                QFile::remove(copy);
+        }
+        return copied;
+    }
+    const auto image = std::dynamic_pointer_cast<RKImageDocument>(file.doc);
+    if (!image || !image->exportImageToURL(QUrl::fromLocalFile(file.destination), file.type) ||
+        !QFileInfo::exists(file.destination)) {
+        qCWarning(lcBrowserPasteboard) << "the document" << (file.doc ? file.doc->documentName() : QString())
+                                       << "was not exported to" << file.destination;
+        return false;
+    }
+    return true;
+}
+
+QStringList RKBrowserViewController::namesOfPromisedFilesDroppedAtDestination(const QString &folder,
+                                                                              const QList<int> &rows,
+                                                                              const QString &firstName)
+{
+    mDropDestination.clear();
+    if (!QFileInfo(folder).isDir() || !isWritableFilePath(folder)) {
+        mDropDestination = folder;
+        return {};
+    }
+    const qint64 format = platform::UserDefaults::standardUserDefaults().integerForKey(kDefaultDragOutFormat);
+    const QString fileType = RKPreferenceUtility::getFileFormatForType(format);
+    QStringList names;
+    for (const int row : rows) {
+        const auto document = documentAtIndex(row);
+        if (!document)
+            continue;
+        const QString name = names.isEmpty() && !firstName.isEmpty() ? firstName : promisedFileName(row);
+        if (name.isEmpty())
+            continue;
+        const bool movie = bool(std::dynamic_pointer_cast<RKMovieDocument>(document));
+        const PromisedFile file{document, QDir(folder).filePath(name), movie ? QString() : fileType};
+        document->documentInfo().addToDocumentSharedBy(kDraggedOutShareCode, document->documentKey());
+        // A file of that name is replaced only when the person says so.
+        if (QFileInfo::exists(file.destination) || QFileInfo(file.destination).isSymLink()) {
+            mDocToBeExportedList.append(file);
+            names.append(name);
+        } else if (writePromisedFile(file)) {
+            names.append(name);
+        }
+    }
+    if (!mDocToBeExportedList.isEmpty()) {
+        // Asked once the file manager has its answer: it waits for that, the question for the person.
+        const bool several = rows.size() > 1;
+        QTimer::singleShot(0, this, [self = QPointer(this), several] {
+            if (self)
+                self->askToReplacePromisedFiles(several);
+        });
+    }
+    return names;
+}
+
+platform::DirectSave::Result RKBrowserViewController::keepPromisedFiles(const QList<int> &rows,
+                                                                        const QString &folder,
+                                                                        const QString &firstName)
+{
+    const QStringList names = namesOfPromisedFilesDroppedAtDestination(folder, rows, firstName);
+    if (!mDropDestination.isEmpty()) {
+        QTimer::singleShot(0, this, [self = QPointer(this)] {
+            if (self)
+                self->tellDropFolderNotWritable();
+        });
+        return platform::DirectSave::Result::Told;
+    }
+    return names.isEmpty() ? platform::DirectSave::Result::Failed : platform::DirectSave::Result::Saved;
+}
+
+void RKBrowserViewController::tellDropFolderNotWritable()
+{
+    const QString folder = std::exchange(mDropDestination, QString());
+    if (folder.isEmpty() || (QFileInfo(folder).isDir() && isWritableFilePath(folder)))
+        return;
+    QString message = platform::localized(QStringLiteral("ACCESS_PRIVILEGE_ERROR_MSG"));
+    message.replace(u'*', QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName());
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("ACCESS_PRIVILEGE_ERROR_TITLE")), message,
+        platform::localized(QStringLiteral("OK")), {}, {}, mainWindow());
+}
+
+void RKBrowserViewController::askToReplacePromisedFiles(bool severalDocuments)
+{
+    if (mDocToBeExportedList.isEmpty())
+        return;
+    const QString message =
+        severalDocuments ? platform::localized(QStringLiteral("Replace multiple document msg"))
+                         : platform::localized(QStringLiteral("Replace document msg"))
+                               .arg(QFileInfo(mDocToBeExportedList.constLast().destination).fileName());
+    const int answer = RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        platform::localized(QStringLiteral("Replace document title")), message,
+        platform::localized(QStringLiteral("Replace")), platform::localized(QStringLiteral("Cancel")), {},
+        mainWindow());
+    replaceDocSheetDidEnd(answer);
+}
+
+void RKBrowserViewController::replaceDocSheetDidEnd(int returnCode)
+{
+    const QList<PromisedFile> queued = std::exchange(mDocToBeExportedList, {});
+    if (returnCode != RKErrorHandler::kDefaultReturn)
+        return;
+    for (const PromisedFile &file : queued)
+        writePromisedFile(file);
 }
 
 // Dropping in
