@@ -3,6 +3,8 @@
 #include "Application Controller/RavikMovieProgramFixture.h"
 #include "support/SessionBus.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QSettings>
 #include <QUrl>
 
@@ -92,6 +94,26 @@ TEST_F(RavikPackagePictures, ASavedPackageNamesItsThumbnailAsTheFoldersPictureFo
     const QString address = bus.address();
     ASSERT_FALSE(address.isEmpty());
     mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    // The store's daemon on that bus with the programs' home, so that it keeps the metadata where GIO's
+    // readers of the programs look for it. It comes with gvfs, which scripts/install-deps installs.
+    const QString store = QStringLiteral("/usr/libexec/gvfsd-metadata");
+    const bool hasStore = QFileInfo(store).isExecutable();
+    if (!hasStore && qEnvironmentVariableIsSet("CI"))
+        FAIL() << "no desktop metadata store (gvfs): scripts/install-deps installs it";
+    QProcess *storeDaemon = nullptr;
+    if (hasStore) {
+        storeDaemon = start(store, {}, mEnvironment);
+        QDBusConnection probe =
+            QDBusConnection::connectToBus(address, QStringLiteral("metadata-store-probe"));
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                return probe.interface() &&
+                       probe.interface()->isServiceRegistered(QStringLiteral("org.gtk.vfs.Metadata")).value();
+            },
+            30000))
+            << storeDaemon->readAllStandardError().data();
+        QDBusConnection::disconnectFromBus(QStringLiteral("metadata-store-probe"));
+    }
 
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(qRgb(255, 0, 0));
@@ -111,8 +133,11 @@ TEST_F(RavikPackagePictures, ASavedPackageNamesItsThumbnailAsTheFoldersPictureFo
         << package.toStdString() << " " << directoryEntryIcon(package).toStdString();
     EXPECT_GT(redPoints(QImage(thumbnailOf(package))), 0);
 
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-metadata")))
-        GTEST_SKIP() << "no desktop metadata store (gvfs) on this machine: GIO keeps no folder pictures";
+    if (!hasStore) {
+        ASSERT_TRUE(testsupport::terminateSessionProgram(QStringLiteral("Ravik"), path("run"), 60000));
+        GTEST_SKIP() << "no desktop metadata store (gvfs) on this machine: GIO keeps no folder pictures; "
+                        "scripts/install-deps installs it";
+    }
     const QString expected = QUrl::fromLocalFile(thumbnailOf(package)).toString();
     EXPECT_TRUE(testsupport::spinUntil([&] { return customIcon(package) == expected; }, 30000))
         << customIcon(package).toStdString();
