@@ -450,6 +450,9 @@ void RKPublishController::displayErrorMessage(const QString &message, const QStr
 
 QWidget *RKPublishController::getAppWindow()
 {
+    // A service's sheet makes way for the sign-in sheet its account shows there; the probe's end shows
+    // it again.
+    closeCustomPublishWindow();
     return mMainUIController ? mMainUIController->publishWindow() : nullptr;
 }
 
