@@ -7,7 +7,9 @@
 #include "NetworkInteraction/RKPublishController.h"
 #include "NetworkInteraction/RKPublishHost.h"
 #include "Platform/Foundation/Localization.h"
+#include "support/KeyboardPresser.h"
 #include "support/Library/OrganizerFixture.h"
+#include "support/PointerArrival.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -21,10 +23,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -362,7 +366,127 @@ protected:
     QStringList accountIds;
 };
 
+// The same road as a person takes it, on an X server with a window manager: a Share menu that the controller
+// fills, the account's Customize entry, the first item's title typed and Publish clicked, all
+// through the server's pointer and keys.
+class SheetRoadOnScreen : public PublishSheetRoad {
+public:
+    void TestBody() override {}
+
+    int run()
+    {
+        SetUp();
+        const int outcome = drive();
+        TearDown();
+        return outcome;
+    }
+
+private:
+    void clickAt(QPoint at)
+    {
+        testsupport::movePointerUntilArrived(mDisplay, at);
+        testsupport::pressPointerUntilArrived(mDisplay, true);
+        testsupport::pressPointerUntilArrived(mDisplay, false);
+    }
+    static QPoint centreOf(QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
+    static QPoint centreOf(QMenu *menu, QAction *item)
+    {
+        return menu->mapToGlobal(menu->actionGeometry(item).center());
+    }
+
+    int drive()
+    {
+        using testsupport::childFailure;
+        const auto account =
+            addAccount({QVariantMap{{QStringLiteral("AlbumName"), QStringLiteral("Summer")}}});
+        if (!account)
+            return childFailure("no account of the test's site");
+        // A Share menu of the window's menu bar, filled by the controller as it opens.
+        QMenu *menu = window.menuBar()->addMenu(QStringLiteral("Share"));
+        QObject::connect(menu, &QMenu::aboutToShow, [this, menu] { controller->getQuickPublishMenu(menu); });
+        window.activateWindow();
+        if (!testsupport::spinUntil([&] { return window.isActiveWindow() && window.menuBar()->isVisible(); },
+                                    20000))
+            return childFailure("the window never became the active window");
+
+        QMenuBar *bar = window.menuBar();
+        clickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+        if (!testsupport::spinUntil([&] { return menu->isVisible(); }))
+            return childFailure("the Share menu did not open");
+        QAction *accountItem = nullptr;
+        for (QAction *item : menu->actions())
+            if (item->menu() && item->text() == QStringLiteral("Sheet Test"))
+                accountItem = item;
+        if (!accountItem)
+            return childFailure("the Share menu does not list the account");
+        clickAt(centreOf(menu, accountItem));
+        QMenu *destinations = accountItem->menu();
+        if (!testsupport::spinUntil([&] { return destinations->isVisible(); }))
+            return childFailure("the account's destinations did not open");
+        QAction *customize = nullptr;
+        for (QAction *item : destinations->actions())
+            if (item->data().toInt() == RKPublishController::kCustomizeTag)
+                customize = item;
+        if (!customize || !customize->isEnabled())
+            return childFailure("the account has no Customize entry to choose");
+        clickAt(centreOf(destinations, customize));
+
+        QDialog *sheetWindow = nullptr;
+        if (!testsupport::spinUntil(
+                [&] {
+                    sheetWindow = controller->customPublishWindow();
+                    return sheetWindow && sheetWindow->isVisible() && sheetWindow->windowHandle() &&
+                           sheetWindow->windowHandle()->isExposed();
+                },
+                20000))
+            return childFailure("the sheet did not open over the window");
+        auto *sheet = dynamic_cast<TestSheet *>(controller->activeShareUIController());
+        if (!sheet)
+            return childFailure("the sheet is not the site's");
+        clickAt(centreOf(sheet->titleField()));
+        if (!testsupport::spinUntil([&] { return sheet->titleField()->hasFocus(); }))
+            return childFailure("the title field did not take the keyboard");
+        testsupport::pressKeys(mDisplay, {0xffe3, 'a'});
+        for (const char letter : QByteArrayLiteral("at the harbour"))
+            testsupport::pressKeys(mDisplay, {uint32_t(letter == ' ' ? 0x20 : letter)});
+        if (!testsupport::spinUntil(
+                [&] { return sheet->titleField()->text() == QStringLiteral("at the harbour"); }))
+            return childFailure("the title field reads \"%s\"", qPrintable(sheet->titleField()->text()));
+        QPushButton *publish = nullptr;
+        for (QPushButton *button : sheetWindow->findChildren<QPushButton *>())
+            if (button->isDefault())
+                publish = button;
+        if (!publish || !publish->isEnabled())
+            return childFailure("the sheet has no Publish button to click");
+        clickAt(centreOf(publish));
+        if (!testsupport::spinUntil([&] { return account->published.size() == 2; }, 30000))
+            return childFailure("the account was given %d items", int(account->published.size()));
+        if (account->published.at(0).value(kPublishImageTitle).toString() !=
+                QStringLiteral("at the harbour") ||
+            account->destination.value(QStringLiteral("AlbumName")).toString() != QStringLiteral("Summer"))
+            return childFailure(
+                "the account was given the title \"%s\" for \"%s\"",
+                qPrintable(account->published.at(0).value(kPublishImageTitle).toString()),
+                qPrintable(account->destination.value(QStringLiteral("AlbumName")).toString()));
+        std::printf("published from the sheet\n");
+        return 0;
+    }
+
+    const QString mDisplay = qEnvironmentVariable("DISPLAY");
+};
+
+const bool kSheetRoadChild = testsupport::registerChildProcess(QStringLiteral("publish-sheet-road"), [] {
+    SheetRoadOnScreen road;
+    return road.run();
+});
+
 } // namespace
+
+TEST(PublishSheetOnScreen, TheShareMenusCustomizeEntryOpensTheSheetAndItsTypedTitleIsPublished)
+{
+    ASSERT_TRUE(kSheetRoadChild);
+    testsupport::runChildProcessOnScreen(QStringLiteral("publish-sheet-road"), 120000);
+}
 
 TEST_F(PublishSheetRoad, CustomizeOpensTheSheetAndItsEditsAndAlbumReachTheAccount)
 {
