@@ -165,6 +165,18 @@ protected:
 
     void press(uint32_t key) { ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {key})); }
 
+    // The sheet of a publish that partly failed, once the program has named its problems.
+    bool errorSheetIsShown(QProcess *ravik, QByteArray *log)
+    {
+        const QString sheetTitle = platform::localized(QStringLiteral("Publish error window title"));
+        return testsupport::spinUntil(
+            [&] {
+                *log += ravik->readAllStandardError();
+                return log->contains("publish problem:") && windowNamedIsShown(sheetTitle);
+            },
+            60000);
+    }
+
     // The program of a private install over the five captures, with an account of the test's service
     // ("Test Destination", album "Album A") whose uploads are noted in uploads.log and refuse the blue one.
     QProcess *startWithTheTestAccount(QByteArray *log)
@@ -206,14 +218,7 @@ TEST_F(ShareProgramTest, AShareWhereOneItemIsRefusedRecordsTheOthersAndListsIt)
     press(kRightKey);
     press(kRightKey);
     press(kReturnKey);
-    const QString sheetTitle = platform::localized(QStringLiteral("Publish error window title"));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            log += ravik->readAllStandardError();
-            return log.contains("publish problem:") && windowNamedIsShown(sheetTitle);
-        },
-        60000))
-        << log.right(3000).data();
+    ASSERT_TRUE(errorSheetIsShown(ravik, &log)) << log.right(3000).data();
 
     // The service got three files, each in a folder of this user's own, and refused the blue one.
     const QStringList received = linesOf(uploads);
@@ -265,14 +270,7 @@ TEST_F(ShareProgramTest, TheToolbarsShareItemPublishesTheSelectionAndListsWhatWa
     press(kDownKey);
     press(kRightKey);
     press(kReturnKey);
-    const QString sheetTitle = platform::localized(QStringLiteral("Publish error window title"));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            log += ravik->readAllStandardError();
-            return log.contains("publish problem:") && windowNamedIsShown(sheetTitle);
-        },
-        60000))
-        << log.right(3000).data();
+    ASSERT_TRUE(errorSheetIsShown(ravik, &log)) << log.right(3000).data();
     const QStringList received = linesOf(uploads);
     ASSERT_EQ(received.size(), 2) << received.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains("publish problem: \"0000ff\"")) << log.right(2000).data();
