@@ -43,8 +43,6 @@ public:
 // the destination; it registers itself for its site, and the publish controller opens it from the
 // account's Customize entry of the Share menu. Main thread only.
 class RKCommonPublishUIController : public QObject, public RKAppPublishDelegate {
-    Q_OBJECT
-
 public:
     // The item fields a sheet shows; a sheet without tags or privacy leaves them out.
     struct Fields {
