@@ -1,6 +1,8 @@
-// The software update as a person meets it: the program installed in a folder of its own and "Check for
-// Updates…" chosen from the Ravik menu with the keys.
+// The software update as a person meets it: the program installed in a folder of its own, "Check for
+// Updates…" chosen from the Ravik menu with the keys, the offer taken, and the program coming back as the
+// new version.
 #include "Application Controller/RavikProgramFixture.h"
+#include "Application Controller/SoftwareUpdate/RKUpdateFeed.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "support/ProgramSession.h"
@@ -8,9 +10,11 @@
 #include "support/Update/UpdateFixtures.h"
 #include "support/UserInput.h"
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,12 +30,38 @@ namespace {
 constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
 const QString kFeedPath = QStringLiteral("/ravik/RKApplicationUpdate.plist");
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString versionOf(const QString &prefix)
 {
     return platform::PropertyList::readFile(prefix + QStringLiteral("/share/ravik/resources/Info.plist"))
         .toMap()
         .value(QStringLiteral("CFBundleShortVersionString"))
         .toString();
+}
+
+// The tree of the install as a release archive, with its version changed; links become the files they
+// name, as the release's archive carries them.
+QList<ZipEntry> releaseOf(const QString &prefix, const QString &version)
+{
+    QList<ZipEntry> entries;
+    QDirIterator it(prefix, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(prefix).relativeFilePath(path);
+        QByteArray data = readAll(path);
+        if (name == QLatin1String("share/ravik/resources/Info.plist")) {
+            QVariantMap info = platform::PropertyList::fromData(data).toMap();
+            info.insert(QStringLiteral("CFBundleShortVersionString"), version);
+            data = platform::PropertyList::toData(info);
+        }
+        entries.append({name, data, mode_t(S_IFREG | (QFileInfo(path).isExecutable() ? 0755 : 0644))});
+    }
+    return entries;
 }
 
 class SoftwareUpdateProgram : public RavikSession {
@@ -57,6 +87,42 @@ protected:
             resource, mPrefix + QStringLiteral("/share/ravik/resources/RKSoftwareUpdate.plist")));
         mRunning = versionOf(mPrefix);
         ASSERT_FALSE(mRunning.isEmpty());
+    }
+
+    void publish(const QString &version)
+    {
+        const QString zip = path("Ravik.zip");
+        ASSERT_TRUE(writeZip(zip, releaseOf(mPrefix, version)));
+        const QByteArray archive = readAll(zip);
+        const QVariantMap info{
+            {kAppVersionKey, version},
+            {QStringLiteral("AppInfoDescriptionKey"), QStringLiteral("A newer Ravik for the test.")},
+            {QStringLiteral("AppInfoReleaseNotesTitle"), QStringLiteral("What changed")},
+            {QStringLiteral("AppInfoReleaseNotes"), QStringLiteral("Everything.")},
+            {kArchiveSha256Key,
+             QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())},
+            {kArchiveLengthKey, qint64(archive.size())}};
+        const QByteArray description = platform::PropertyList::toData(QVariantMap{{kAppInfoKey, info}});
+        LoopbackHttpServer::Answer answer;
+        answer.body = description;
+        mFeedServer.serve(kFeedPath, answer);
+        answer.body = mKey.sign(description);
+        mFeedServer.serve(kFeedPath + QStringLiteral(".sig"), answer);
+        answer.body = archive;
+        mFeedServer.serve(QStringLiteral("/ravik/Ravik.zip"), answer);
+    }
+
+    // The version unpacked beside the install, once it is there whole.
+    QString stagedVersion() const
+    {
+        const QDir beside(QFileInfo(mPrefix).path());
+        for (const QString &name :
+             beside.entryList({QStringLiteral(".Ravik-update-*")}, QDir::Dirs | QDir::Hidden)) {
+            const QString staged = beside.filePath(name);
+            if (QFileInfo(staged + QStringLiteral("/bin/Ravik")).isExecutable())
+                return versionOf(staged);
+        }
+        return {};
     }
 
     QProcessEnvironment installedEnvironment() const
@@ -92,6 +158,43 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SoftwareUpdateProgram,
+       CheckForUpdatesFromTheMenuOffersTheSignedVersionInstallsItAndTheNewVersionStarts)
+{
+    publish(QStringLiteral("99.0"));
+    QProcess *ravik = start(mPrefix + QStringLiteral("/bin/Ravik"), {}, installedEnvironment());
+    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
+    ASSERT_TRUE(chooseCheckForUpdates(QStringLiteral("Software Update")));
+    EXPECT_EQ(versionOf(mPrefix), mRunning);
+    // Install Update is the offer's default button: pressed (again while the window does not have the keys
+    // yet) until the archive is asked for.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey},
+        [&] { return mFeedServer.requested.contains(QStringLiteral("/ravik/Ravik.zip")); }, 60000));
+    // Downloaded, checked and unpacked beside the install: the progress window then offers Install and
+    // Restart, its default button.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return stagedVersion() == QLatin1String("99.0"); }, 180000));
+    EXPECT_EQ(versionOf(mPrefix), mRunning);
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey}, [&] { return versionOf(mPrefix) == QLatin1String("99.0"); },
+        60000));
+    // The old program ends and the new one starts in its place: an upgrade, so it asks for the licence.
+    EXPECT_TRUE(hasFinished(ravik, 60000));
+    EXPECT_EQ(ravik->exitCode(), 0);
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return windowNamedIsShown(QStringLiteral("Ravik Licence Agreement")); }, 90000));
+    EXPECT_EQ(sessionProcesses(QStringLiteral("Ravik")).size(), 1);
+    // The former version, kept until the new one started, is gone.
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] {
+            return QDir(QFileInfo(mPrefix).path())
+                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                   QStringList{QStringLiteral("Ravik")};
+        },
+        60000));
+    EXPECT_TRUE(mFeedServer.requested.contains(QStringLiteral("/ravik/Ravik.zip")));
+}
 
 namespace {
 
@@ -163,6 +266,7 @@ private:
 
 TEST_F(SoftwareUpdateProgram, OfflineCheckForUpdatesSaysThereIsNoNetworkAndAsksNoServer)
 {
+    publish(QStringLiteral("99.0"));
     OfflineBus bus;
     ASSERT_TRUE(bus.registered);
     QProcessEnvironment environment = installedEnvironment();

@@ -72,6 +72,9 @@ void RKUpdateProgressWindow::showReadyToInstall()
     mProgress->setValue(1000);
     mCancel->hide();
     mInstall->show();
+    // It comes forward with the keys, as it did when the download began: Return installs.
+    raise();
+    activateWindow();
     mInstall->setFocus();
 }
 
