@@ -435,6 +435,22 @@ void RKMainUIController::loadDocumentView(const std::shared_ptr<RKDocument> &doc
     // A document still loading is shown when it has loaded.
     if (document && document->isLoaded() && document == RKEngine::sharedEngine()->getActiveDocument())
         showDocument(document);
+    setWindowTitle();
+}
+
+void RKMainUIController::setWindowTitle()
+{
+    // The window is named after the active document once it shows from the library (or pinned), and
+    // after the program alone otherwise.
+    RKEngine *engine = RKEngine::sharedEngine();
+    const std::shared_ptr<RKDocument> active = engine->getActiveDocument();
+    const bool inLibrary = (mActiveBrowserController && !mActiveBrowserController->isBrowserviewEmpty()) ||
+                           engine->documentPinned();
+    if (mWindowLayout != kBrowserLayout && inLibrary && active && active->isLoaded()) {
+        PolishedWindow::showDocumentTitle(mWindow, active->documentName(), active->documentPath());
+        return;
+    }
+    PolishedWindow::showDocumentTitle(mWindow, QString(), QString());
 }
 
 void RKMainUIController::showDocument(const std::shared_ptr<RKDocument> &document, int state)
@@ -591,6 +607,7 @@ void RKMainUIController::modifyWidowLayout()
     mBrowserViewController->updateZoomValue();
     for (QAction *item : mLayoutItems)
         item->setChecked(item->data().toInt() == mWindowLayout);
+    setWindowTitle();
 }
 
 void RKMainUIController::saveToUserDefaults()

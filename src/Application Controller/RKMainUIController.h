@@ -129,6 +129,8 @@ public:
     void unloadDocumentView() override;
     // Renames the shown document to the title typed for it; a refused name is reported.
     void editTitleOfDocumentTo(const QString &title) override;
+    // The window's title and represented file follow the active document.
+    void setWindowTitle() override;
     // File › Print, for the toolbar's Print item.
     RKPrintCommands *printCommands() const { return mPrintCommands.get(); }
     void updateScrollPointRatioOfActiveDocument() override;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -45,6 +46,24 @@ QWidget *PolishedWindow::fieldEditor(bool createFlag, const QObject *forObject)
     if (!mFieldEditor)
         mFieldEditor = RKTextView::fieldEditor();
     return mFieldEditor;
+}
+
+QString PolishedWindow::titleForDocument(const QString &documentName)
+{
+    const QString program = QStringLiteral("Ravik");
+    return documentName.isEmpty() ? program : documentName + QStringLiteral(" \u2014 ") + program;
+}
+
+void PolishedWindow::showDocumentTitle(QWidget *window, const QString &documentName,
+                                       const QString &documentPath)
+{
+    if (!window)
+        return;
+    window->setWindowTitle(titleForDocument(documentName));
+    if (documentName.isEmpty())
+        window->setWindowFilePath(QString());
+    else if (!documentPath.isEmpty() && QFileInfo::exists(documentPath))
+        window->setWindowFilePath(documentPath);
 }
 
 bool PolishedWindow::isApplicationEnabled()

@@ -25,6 +25,12 @@ public:
     // first request, whatever it asks), none for a token field, which keeps its own.
     QWidget *fieldEditor(bool createFlag, const QObject *forObject);
 
+    // Names the window after the document it shows, with the program's name after it as this desktop's
+    // windows are named; with no name, after the program alone. The window's file becomes the
+    // document's path when something is there, and nothing with no name.
+    static void showDocumentTitle(QWidget *window, const QString &documentName, const QString &documentPath);
+    static QString titleForDocument(const QString &documentName);
+
     // Zooms (maximises, or back) only when the screens' union is larger than the minimum.
     void zoom();
     static bool canZoomOnScreens(const QRectF &screensUnion);

@@ -387,6 +387,29 @@ TEST_F(RavikLibraryGrid, AClickOpensTheCellsDocumentAndAClickOnItAgainKeepsItSel
     EXPECT_TRUE(renamed());
 }
 
+// The window is named after the document it shows: a click on another cell names it after that one, and
+// a click back after the first again.
+TEST_F(RavikLibraryGrid, TheWindowIsNamedAfterTheDocumentEachClickedCellOpens)
+{
+    QByteArray log;
+    ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
+    for (const QRgb colour : {kColours.at(1), kColours.at(3), kColours.at(1)}) {
+        const QString name = QStringLiteral("%1").arg(colour, 6, 16, QLatin1Char('0'));
+        click(seen(colour).browserCentre);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return seen(colour).inEditor > 4 * kCellSamples; }, 30000))
+            << std::hex << colour << std::dec << "\n"
+            << logSoFar();
+        // The document's name first, then the program's, as this desktop's windows are named.
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] { return activeWindowName().startsWith(name + QLatin1Char(' ')); }, 30000))
+            << "the window is named \"" << activeWindowName().toStdString() << "\" showing "
+            << name.toStdString();
+        EXPECT_TRUE(activeWindowName().endsWith(QStringLiteral(" Ravik")))
+            << activeWindowName().toStdString();
+    }
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar();
+}
+
 TEST_F(RavikLibraryGrid, AClickOnAMovieCellWhileAPictureIsSelectedOpensTheMovieAndAClickBackOpensThePicture)
 {
     ASSERT_NO_FATAL_FAILURE(makeLibraryOfAPictureAndAMovie());

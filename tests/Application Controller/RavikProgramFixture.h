@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,7 +110,16 @@ protected:
         return process;
     }
 
-    bool windowNamedRavikIsShown() const { return windowNamedIsShown(QStringLiteral("Ravik")); }
+    // Whether the main window is on the screen: named after the program alone, or after the document it
+    // shows followed by the program's name.
+    bool windowNamedRavikIsShown() const { return ravikWindowId() != 0; }
+    static bool isMainWindowLine(const QString &line)
+    {
+        // The separator is printed as the tree's locale can (a dash, escapes or a question mark).
+        static const QRegularExpression mainWindow(
+            QStringLiteral("\"(?:[^\"]* \\S+ )?Ravik\": \\(\"Ravik\""));
+        return mainWindow.match(line).hasMatch();
+    }
 
     // Whether a window of that title is on the screen, of that program's (its window class) or, with an
     // empty one, of any.
@@ -137,7 +147,7 @@ protected:
         if (!info.waitForFinished(10000))
             return 0;
         for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("\"Ravik\": (\"Ravik\"")))
+            if (isMainWindowLine(line))
                 return line.trimmed().section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16);
         return 0;
     }

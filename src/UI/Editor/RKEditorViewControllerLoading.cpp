@@ -8,8 +8,8 @@
 #include "UI/Editor/RKEditorContentView.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
+#include "UI/PolishedWindow.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -141,10 +141,7 @@ void RKEditorViewController::clearEditorImage()
     mEditorView->setImage(QImage());
     mEditorView->resize(visibleSize().toSize());
     mEditorView->update();
-    if (QWidget *window = mainWindow()) {
-        window->setWindowTitle(QString());
-        window->setWindowFilePath(QString());
-    }
+    PolishedWindow::showDocumentTitle(mainWindow(), QString(), QString());
 }
 
 void RKEditorViewController::setProperyBarWithAnimDelay(double seconds)
@@ -184,12 +181,7 @@ void RKEditorViewController::documentIsSaved(const RKDocument *document)
     const int layout = mMainUIController ? mMainUIController->currentWindowLayout() : 0;
     if (layout == kCameraLayout || layout == kBrowserLayout)
         return;
-    QWidget *window = mainWindow();
-    if (!window)
-        return;
-    window->setWindowTitle(document->documentName());
-    if (QFileInfo::exists(document->documentPath()))
-        window->setWindowFilePath(document->documentPath());
+    PolishedWindow::showDocumentTitle(mainWindow(), document->documentName(), document->documentPath());
 }
 
 void RKEditorViewController::updateScrollPointRatioOfActiveDocument()

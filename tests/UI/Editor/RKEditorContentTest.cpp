@@ -174,7 +174,8 @@ TEST_F(RKEditorContentTest, OnlyTheActiveDocumentsSaveNamesTheWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.windowTitle().isEmpty());
     center.post(KDocumentIsSavedNotification, document.get());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return window.windowTitle() == QStringLiteral("Shown"); }));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return window.windowTitle() == PolishedWindow::titleForDocument(QStringLiteral("Shown")); }));
 }
 
 TEST_F(RKEditorContentTest, MenuItemsAreEnabledByWhatTheyWouldDo)
