@@ -12,12 +12,16 @@
 #include "Engine/DrawableObjects/RKStampObject.h"
 #include "Engine/RKUndoManager.h"
 #include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/Properties/Panels/RKShadowPropertiesHandler.h"
+#include "UI/Properties/Panels/RKShadowWindowController.h"
 #include "support/PointerArrival.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSlider>
 #include <cmath>
 #include <cstdio>
@@ -248,10 +252,96 @@ int toolPanelsSetTheNextObject()
     return 0;
 }
 
+// The bucket's shadow: its box turns on the customise button, which opens the shadow window on the bucket's
+// own shadow; the offset set there is the shadow of the next fill, drawn beside it on the screen and kept
+// in the saved document.
+int paintShadowFromTheShadowWindow()
+{
+    // White with a blue block the bucket fills.
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(150, 50, 100, 80, QColor(0, 0, 200));
+    PanelsOnScreen on;
+    if (const QString failure = on.open(picture, QStringLiteral("Shadow")); !failure.isEmpty())
+        return testsupport::childFailure("%s", qPrintable(failure));
+    const auto document = on.screen.document;
+    RKPanelView *paintPanel = on.choose(1007, "RKPaintPropertiesHandler");
+    if (!paintPanel)
+        return testsupport::childFailure("the paint cell did not show the paint panel");
+    auto *shadowBox = qobject_cast<QAbstractButton *>(paintPanel->control(kShadowKey));
+    QWidget *customise = paintPanel->control(RKShadowPropertiesHandler::kShadowCustomiseKey);
+    if (!shadowBox || !customise)
+        return testsupport::childFailure("the paint panel has %s",
+                                         shadowBox ? "no customise button" : "no shadow box");
+    // On its box: a check box takes clicks on its box and its title only, not the rest of its row.
+    const QPoint box(8, shadowBox->height() / 2);
+    if (shadowBox->isChecked() &&
+        (!on.clickWidget(shadowBox, box) || !testsupport::spinUntil([&] { return !shadowBox->isChecked(); })))
+        return testsupport::childFailure("a click did not turn the shadow off");
+    if (customise->isEnabled())
+        return testsupport::childFailure("the customise button is offered with the shadow off");
+    if (!on.clickWidget(shadowBox, box) ||
+        !testsupport::spinUntil([&] { return shadowBox->isChecked() && customise->isEnabled(); }))
+        return testsupport::childFailure("the shadow box did not turn on the customise button");
+
+    RKShadowWindowController &shadowWindow = RKShadowWindowController::shadowWindowController();
+    if (!on.clickWidget(customise) || !testsupport::spinUntil([&] {
+            return shadowWindow.shadowWindow() && shadowWindow.shadowWindow()->isVisible();
+        }))
+        return testsupport::childFailure("the customise button opened no shadow window");
+    // The window's offsets dragged to their ends: 50 to the right, 50 down (the model's y grows upwards).
+    QSlider *across = shadowWindow.horizontalOffsetSlider();
+    QSlider *down = shadowWindow.verticalOffsetSlider();
+    const auto dragToEnd = [&](QSlider *slider, double part) {
+        const std::optional<QPoint> knob = testsupport::settledPointOf(
+            slider, [slider](const QWidget &) { return slider->mapFromGlobal(knobOf(slider)); });
+        if (!knob)
+            return false;
+        dragOnScreen(on.display, *knob, *knob + QPoint(int(part * slider->width()), 0));
+        return true;
+    };
+    if (!dragToEnd(across, 1.5) ||
+        !testsupport::spinUntil([&] { return across->value() == across->maximum(); }))
+        return testsupport::childFailure("the horizontal offset went to %d", across->value());
+    if (!dragToEnd(down, -1.5) || !testsupport::spinUntil([&] { return down->value() == down->minimum(); }))
+        return testsupport::childFailure("the vertical offset went to %d", down->value());
+
+    // The fill of the block casts its shadow on the white to its right and below it.
+    on.click({200, 200});
+    if (!testsupport::spinUntil([&] { return objectsOf<RKPaintObject>(*document).size() == 1; }))
+        return testsupport::childFailure("the bucket filled nothing");
+    const auto fill = objectsOf<RKPaintObject>(*document).front();
+    if (!fill->shadowCheck())
+        return testsupport::childFailure("the fill has no shadow");
+    const auto seenAt = [&](QPointF documentPoint) {
+        const QPoint at = on.screen.onScreen(documentPoint);
+        return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+    };
+    // 25 beyond the block's right edge and 25 below its bottom edge lie in its shadow; the white far
+    // from it does not.
+    const auto shaded = [&] { return qGray(seenAt({275, 145})) < 200; };
+    if (!testsupport::spinUntil(shaded))
+        return testsupport::childFailure("beside the fill the screen shows %08x, no shadow",
+                                         seenAt({275, 145}));
+    if (qGray(seenAt({350, 250})) < 240)
+        return testsupport::childFailure("the white far from the fill shows %08x", seenAt({350, 250}));
+
+    document->saveDocument();
+    const auto reopened = imagetest::loaded(on.screen.package);
+    const auto fills =
+        reopened ? objectsOf<RKPaintObject>(*reopened) : QList<std::shared_ptr<RKPaintObject>>();
+    if (fills.size() != 1 || !fills.front()->shadowCheck() || fills.front()->bounds() != fill->bounds())
+        return testsupport::childFailure("the fill's shadow did not come back with the saved document");
+    std::printf("the bucket's shadow came from the shadow window\n");
+    return 0;
+}
+
 const bool kSelectedRegistered = testsupport::registerChildProcess(QStringLiteral("kind-panels-selected"),
                                                                    selectedObjectsFollowTheirSliders);
 const bool kToolsRegistered =
     testsupport::registerChildProcess(QStringLiteral("kind-panels-tools"), toolPanelsSetTheNextObject);
+const bool kShadowRegistered = testsupport::registerChildProcess(QStringLiteral("kind-panels-paint-shadow"),
+                                                                 paintShadowFromTheShadowWindow);
 
 } // namespace
 
@@ -265,4 +355,10 @@ TEST(KindPanelsProgram, TheStampPopUpTheBucketsToleranceAndTheErasersSizeGiveThe
 {
     ASSERT_TRUE(kToolsRegistered);
     testsupport::runChildProcessOnScreen(QStringLiteral("kind-panels-tools"), 180000);
+}
+
+TEST(KindPanelsProgram, TheBucketsShadowComesFromTheShadowWindowAndIsDrawnAndKept)
+{
+    ASSERT_TRUE(kShadowRegistered);
+    testsupport::runChildProcessOnScreen(QStringLiteral("kind-panels-paint-shadow"), 180000);
 }

@@ -495,15 +495,22 @@ bool RKCommonStyles::rectHitsPath(const QRectF &rect) const
 
 // XML
 
-void RKCommonStyles::writeShadowProperty(RKXmlWriter &writer) const
+void RKCommonStyles::writeShadowElement(RKXmlWriter &writer, const std::optional<platform::Color> &color,
+                                        double blurRadius, double horizontalOffset, double verticalOffset,
+                                        double opacity)
 {
     writer.startElement(kCommonStyle_ShadowElement);
-    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(mShadowColor));
-    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(mBlurRadius));
-    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(mHorizontalOffset));
-    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(mVerticalOffset));
-    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(mShadowOpacity));
+    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(color));
+    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(blurRadius));
+    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(horizontalOffset));
+    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(verticalOffset));
+    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(opacity));
     writer.endElement();
+}
+
+void RKCommonStyles::writeShadowProperty(RKXmlWriter &writer) const
+{
+    writeShadowElement(writer, mShadowColor, mBlurRadius, mHorizontalOffset, mVerticalOffset, mShadowOpacity);
 }
 
 void RKCommonStyles::didStartElement(platform::XmlParser &parser, const QString &name,
@@ -517,6 +524,11 @@ void RKCommonStyles::didStartElement(platform::XmlParser &parser, const QString 
 
 void RKCommonStyles::setShadowAttributes(const platform::XmlAttributes &attributes)
 {
+    setShadowProperties(shadowPropertiesFromAttributes(attributes));
+}
+
+QVariantMap RKCommonStyles::shadowPropertiesFromAttributes(const platform::XmlAttributes &attributes)
+{
     QVariantMap properties;
     properties.insert(kShadowColorKey,
                       QVariant::fromValue(colorFromAttribute(attributes, kCommonStyle_Shadow_Color)));
@@ -526,5 +538,10 @@ void RKCommonStyles::setShadowAttributes(const platform::XmlAttributes &attribut
     properties.insert(kShadowVerticalOffsetKey,
                       storedFloat(attributes.value(kCommonStyle_Shadow_VerticalOffset)));
     properties.insert(kShadowOpacityKey, storedFloat(attributes.value(kCommonStyle_Shadow_Opacity)));
-    setShadowProperties(properties);
+    return properties;
+}
+
+double RKCommonStyles::numberFromVariant(const QVariant &value)
+{
+    return numberValue(value);
 }

@@ -155,6 +155,13 @@ public:
     // The colour of a colour-string attribute; transparent black when the attribute is missing.
     static platform::Color colorFromAttribute(const platform::XmlAttributes &attributes, const QString &name);
     static QVariant variantFromColor(const std::optional<platform::Color> &color);
+    // A number of a style dictionary, stored as a number or as number text.
+    static double numberFromVariant(const QVariant &value);
+    // The shadow element as every kind writes it, and its values under the shadow keys as read back.
+    static void writeShadowElement(RKXmlWriter &writer, const std::optional<platform::Color> &color,
+                                   double blurRadius, double horizontalOffset, double verticalOffset,
+                                   double opacity);
+    static QVariantMap shadowPropertiesFromAttributes(const platform::XmlAttributes &attributes);
 
 protected:
     // A class with style properties of its own answers them from its table and asks its base for the rest.

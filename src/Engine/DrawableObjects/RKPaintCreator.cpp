@@ -1,6 +1,7 @@
 #include "Engine/DrawableObjects/RKPaintCreator.h"
 
 #include "Document/RKImageDocument.h"
+#include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/DrawableObjects/RKPaintObject.h"
 #include "Engine/Layer/RKLayerKeys.h"
@@ -48,6 +49,7 @@ void RKPaintCreator::createPaintObject()
         paint->setCurrentUndoManager(getActiveUndoManager());
         const QVariantMap properties = toolProperties();
         paint->setProperties(properties);
+        paint->setShadow(properties.value(kShadowKey).toBool(), toolShadowProperties());
         paint->setToolId(properties.value(kToolActionId).toString());
         setPendingObject(paint);
         paint->paintAtPoint(point - picture.extent().topLeft(), picture, (*image)->getImageRect());

@@ -6,6 +6,7 @@
 #include "Engine/DrawableObjects/RKPaintHelper.h"
 #include "Engine/DrawableObjects/RKPathBuilder.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Graphics/Shadow.h"
 
 #include <cmath>
 
@@ -51,6 +52,29 @@ void RKPaintObject::setProperties(const QVariantMap &properties)
         setPaintTolerance(double(properties.value(kPaintToleranceKey).toFloat()));
 }
 
+void RKPaintObject::setShadow(bool shadow, const QVariantMap &shadowProperties)
+{
+    mIsShadowSet = shadow;
+    mShadowColor = RKCommonStyles::colorFromVariant(shadowProperties.value(kShadowColorKey));
+    mShadowBlurRadius = RKCommonStyles::numberFromVariant(shadowProperties.value(kShadowBlurkey));
+    mShadowHorizontalOffset =
+        RKCommonStyles::numberFromVariant(shadowProperties.value(kShadowHorizontalOffsetKey));
+    mShadowVerticalOffset =
+        RKCommonStyles::numberFromVariant(shadowProperties.value(kShadowVerticalOffsetKey));
+    mShadowOpacity = RKCommonStyles::numberFromVariant(shadowProperties.value(kShadowOpacityKey));
+}
+
+QVariantMap RKPaintObject::shadowProperties() const
+{
+    QVariantMap properties{{kShadowBlurkey, mShadowBlurRadius},
+                           {kShadowHorizontalOffsetKey, mShadowHorizontalOffset},
+                           {kShadowVerticalOffsetKey, mShadowVerticalOffset},
+                           {kShadowOpacityKey, mShadowOpacity}};
+    if (mShadowColor)
+        properties.insert(kShadowColorKey, QVariant::fromValue(*mShadowColor));
+    return properties;
+}
+
 void RKPaintObject::setPaintTolerance(double tolerance)
 {
     if (mPaintTolerance == tolerance)
@@ -94,6 +118,15 @@ void RKPaintObject::drawInRect(const QRectF &, platform::GraphicsContext &contex
     platform::BezierPath area = bezierPath();
     area.setWindingRule(platform::WindingRule::EvenOdd);
     context.saveGraphicsState();
+    if (mIsShadowSet) {
+        // As every annotation's: the offset and blur are in the picture's pixels, shown at the zoom.
+        const double zoom = zoomFactor();
+        const platform::Color colour =
+            mShadowColor.value_or(platform::Color()).colorWithAlphaComponent(mShadowOpacity);
+        context.setShadow(
+            platform::Shadow(QSizeF(mShadowHorizontalOffset * zoom, mShadowVerticalOffset * zoom),
+                             mShadowBlurRadius * zoom, colour));
+    }
     context.setFillColor(*mPaintColor);
     context.fillPath(area);
     context.restoreGraphicsState();
@@ -102,7 +135,16 @@ void RKPaintObject::drawInRect(const QRectF &, platform::GraphicsContext &contex
 QRectF RKPaintObject::bounds() const
 {
     const platform::BezierPath area = bezierPath();
-    return area.isEmpty() ? QRectF(0, 0, 0, 0) : area.bounds();
+    if (area.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    if (!mIsShadowSet)
+        return area.bounds();
+    // The shadow is repainted with the fill: the area moved by the offset, widened by the blur.
+    const double blur = std::fabs(mShadowBlurRadius);
+    const QRectF shadow = area.bounds()
+                              .translated(mShadowHorizontalOffset, mShadowVerticalOffset)
+                              .adjusted(-blur, -blur, blur, blur);
+    return area.bounds().united(shadow);
 }
 
 QStringList RKPaintObject::bindableKeyPaths() const
@@ -132,6 +174,8 @@ void RKPaintObject::fillBasicProperties(QVariantMap &properties) const
     properties.insert(kBezierPath, QVariant::fromValue(bezierPath()));
     properties.insert(kPaintColorKey, RKCommonStyles::variantFromColor(mPaintColor));
     properties.insert(kPaintToleranceKey, float(mPaintTolerance));
+    properties.insert(kShadowKey, mIsShadowSet);
+    properties.insert(kCommonStyle_ShadowElement, shadowProperties());
 }
 
 void RKPaintObject::addBasicProperties(const QVariantMap &properties)
@@ -139,19 +183,36 @@ void RKPaintObject::addBasicProperties(const QVariantMap &properties)
     RKDrawableObject::addBasicProperties(properties);
     setPath(properties.value(kBezierPath).value<platform::BezierPath>());
     setProperties(properties);
+    setShadow(properties.value(kShadowKey).toBool(), properties.value(kCommonStyle_ShadowElement).toMap());
 }
 
 void RKPaintObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
     writer.setStringAttribute(kPaintColorKey, RKCommonStyles::colorString(mPaintColor));
+    // A fill without a shadow is written as it always was.
+    if (mIsShadowSet)
+        writer.setStringAttribute(kCommonStyle_IsShadowSet, QStringLiteral("1"));
     writeBezierpathElement(bezierPath(), writer);
+    if (mIsShadowSet)
+        RKCommonStyles::writeShadowElement(writer, mShadowColor, mShadowBlurRadius, mShadowHorizontalOffset,
+                                           mShadowVerticalOffset, mShadowOpacity);
     writer.endElement();
 }
 
 void RKPaintObject::setAttributes(const platform::XmlAttributes &attributes)
 {
     mPaintColor = RKCommonStyles::colorFromAttribute(attributes, kPaintColorKey);
+    mIsShadowSet = attributes.value(kCommonStyle_IsShadowSet).toInt() != 0;
+}
+
+void RKPaintObject::didStartElement(platform::XmlParser &parser, const QString &name,
+                                    const platform::XmlAttributes &attributes)
+{
+    if (name == kCommonStyle_ShadowElement)
+        setShadow(mIsShadowSet, RKCommonStyles::shadowPropertiesFromAttributes(attributes));
+    else
+        RKDrawableObject::didStartElement(parser, name, attributes);
 }
 
 void ravikRegisterRKPaintObject()

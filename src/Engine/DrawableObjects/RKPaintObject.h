@@ -27,6 +27,9 @@ public:
     double paintTolerance() const { return mPaintTolerance; }
     void setPaintTolerance(double tolerance);
     void setImageSize(QSizeF size) { mImageSize = size; }
+    // The fill's drop shadow: the panel's shadow switch and its shadow values (the shadow keys).
+    bool shadowCheck() const { return mIsShadowSet; }
+    void setShadow(bool shadow, const QVariantMap &shadowProperties);
     int imageWidth() const { return int(mImageSize.width()); }
     int imageHeight() const { return int(mImageSize.height()); }
 
@@ -53,10 +56,20 @@ public:
     void addBasicProperties(const QVariantMap &properties) override;
     void serializeWithObject(RKXmlWriter &writer) const override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
+    void didStartElement(platform::XmlParser &parser, const QString &name,
+                         const platform::XmlAttributes &attributes) override;
 
 private:
+    QVariantMap shadowProperties() const;
+
     std::optional<platform::Color> mPaintColor;
     std::optional<platform::BezierPath> mPaintPath;
     QSizeF mImageSize;
     double mPaintTolerance = 0.04;
+    bool mIsShadowSet = false;
+    std::optional<platform::Color> mShadowColor;
+    double mShadowBlurRadius = 0.0;
+    double mShadowHorizontalOffset = 0.0;
+    double mShadowVerticalOffset = 0.0;
+    double mShadowOpacity = 0.0;
 };

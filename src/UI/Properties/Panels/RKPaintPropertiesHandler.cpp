@@ -19,16 +19,22 @@ QList<RKPanelField> paintFields()
     tolerance.step = 0.01;
     RKPanelField shadow = RKPanelField::make(kShadowKey, Control::CheckBox, QStringLiteral("Shadow"));
     shadow.bindable = false;
-    return {colour, tolerance, shadow};
+    return {colour, tolerance, shadow, RKShadowPropertiesHandler::customiseField()};
 }
 
 } // namespace
 
 RKPaintPropertiesHandler::RKPaintPropertiesHandler()
-    : RKPanel(QStringLiteral("RKPaintPropertiesHandler"), QStringLiteral("mPaintPropertiesDict"),
-              paintFields())
+    : RKShadowPropertiesHandler(QStringLiteral("RKPaintPropertiesHandler"),
+                                QStringLiteral("mPaintPropertiesDict"), paintFields())
 {
     setProperties();
+}
+
+QStringList RKPaintPropertiesHandler::bindableKeyPaths() const
+{
+    // A paint annotation pairs with the tolerance alone; its shadow is the fill's, made once.
+    return RKPanel::bindableKeyPaths();
 }
 
 void ravikRegisterRKPaintPropertiesHandler()

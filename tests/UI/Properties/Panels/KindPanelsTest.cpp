@@ -59,7 +59,7 @@ TEST_F(KindPanels, ALockedAnnotationsPanelHasEveryControlDisabledThePaintToleran
         QStringList keys;
     } cases[] = {
         {[] { return std::make_unique<RKPaintPropertiesHandler>(); },
-         {kPaintColorKey, kPaintToleranceKey, kShadowKey}},
+         {kPaintColorKey, kPaintToleranceKey, kShadowKey, RKShadowPropertiesHandler::kShadowCustomiseKey}},
         {[] { return std::make_unique<RKBrushPropertiesHandler>(); },
          {kStrokeWidthKey, kSolidColorKey, kShadowKey, RKShadowPropertiesHandler::kShadowCustomiseKey}},
         {[] { return std::make_unique<RKEraserPropertiesHandler>(); }, {kStrokeWidthKey}},
