@@ -14,6 +14,9 @@
 #include "Platform/WindowServer/MacKeyCodes.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKUserPreferences.h"
+#include "UI/RKIntegerFormatter.h"
+#include "UI/RKPopUpButton.h"
+#include "UI/RKSimpleHoverButton.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -183,7 +186,7 @@ void RKRecordingAssistant::buildPanel()
     };
     mRecordAudioFromCheckBox = box(QStringLiteral("Record audio from"), QString(), layout);
     QObject::connect(mRecordAudioFromCheckBox, &QCheckBox::toggled, [this](bool on) { recordAudio(on); });
-    mAudioPopUp = new QComboBox(mPanel.get());
+    mAudioPopUp = new RKPopUpButton(mPanel.get());
     layout->addWidget(mAudioPopUp);
     populateAudioList();
     QObject::connect(mAudioPopUp, &QComboBox::activated, [this](int index) { selectAudioDevice(index); });
@@ -215,7 +218,8 @@ void RKRecordingAssistant::buildPanel()
     layout->addLayout(duplicates);
     mRemoveDuplicateFrame =
         box(platform::localized(QStringLiteral("RemoveDuplicateFrames")), kRemoveDuplicateFrame, duplicates);
-    auto *info = new QPushButton(QStringLiteral("i"), mPanel.get());
+    auto *info = new RKSimpleHoverButton(QImage(), mPanel.get());
+    info->setText(QStringLiteral("i"));
     info->setObjectName(QStringLiteral("Duplicate_frames_info"));
     info->setCheckable(true);
     info->setFixedWidth(24);
@@ -263,6 +267,7 @@ void RKRecordingAssistant::buildPanel()
         made->setBorderColor(Qt::white);
         made->setFixedWidth(40);
         made->setReadOnly(true);
+        made->setValidator(new RKIntegerFormatter(made));
         stepper = new QSpinBox(mRecordDurationContainerView);
         stepper->setObjectName(name + QStringLiteral("Stepper"));
         stepper->setRange(0, kMaximumDurationField);

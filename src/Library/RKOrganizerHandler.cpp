@@ -19,6 +19,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKImageStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +76,11 @@ RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_share
             },
             this);
     }
+}
+
+QImage RKOrganizerHandler::notAvailableImage() const
+{
+    return RKImageStore::imageStore().notAvailableImage();
 }
 
 bool RKOrganizerHandler::isActiveDocument(const RKDocument *document) const

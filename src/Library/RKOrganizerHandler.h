@@ -129,6 +129,8 @@ public:
     int addDocument(const std::shared_ptr<RKDocument> &document) override;
     // The editor's document, as the engine last announced it; asked from workers too.
     bool isActiveDocument(const RKDocument *document) const override;
+    // The artwork store's picture for a document whose package or thumbnail is missing.
+    QImage notAvailableImage() const override;
     void addDocumentInMainThread(const std::shared_ptr<RKDocument> &document);
     void addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocument> &document) override;
     // Duplicate, rename, export and save.

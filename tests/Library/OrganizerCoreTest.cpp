@@ -2,6 +2,7 @@
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
+#include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
@@ -9,6 +10,7 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKImageStore.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -135,6 +137,25 @@ TEST_F(OrganizerCore, RowsBecomeDocumentsOfTheirMediaType)
     ASSERT_TRUE(clip);
     EXPECT_TRUE(std::dynamic_pointer_cast<RKMovieDocument>(clip)) << "a movie row opens as a movie document";
     EXPECT_EQ(clip->documentName(), QStringLiteral("Clip"));
+}
+
+// A row whose package is gone shows the artwork store's "not available" picture in the grid, picture and
+// movie alike.
+TEST_F(OrganizerCore, ARowWhosePackageIsGoneShowsTheNotAvailablePicture)
+{
+    const QImage notAvailable = RKImageStore::imageStore().notAvailableImage();
+    ASSERT_FALSE(notAvailable.isNull());
+    EXPECT_EQ(mOrganizer->notAvailableImage(), notAvailable);
+    // The library's documents ask it for their pictures, as once it is open.
+    RKDocumentLibraryServices::setShared(mOrganizer);
+    for (const int mediaType : {0, 1}) {
+        QVariantMap row{{kDocumentName, QStringLiteral("Gone")}, {kDocumentMediaType, mediaType}};
+        ASSERT_EQ(mDatabase->addDocumentWithInfo(row), 101);
+        const auto document = mOrganizer->documentForKey(row.value(kDocumentKey).toString());
+        ASSERT_TRUE(document);
+        document->setDocumentPath(mFolder.filePath(QStringLiteral("Gone%1.ravik").arg(mediaType)));
+        EXPECT_EQ(document->getThumbnail(), notAvailable) << "media type " << mediaType;
+    }
 }
 
 TEST_F(OrganizerCore, ComputedCollectionsQueryAgainOnlyAfterADocumentWrite)
