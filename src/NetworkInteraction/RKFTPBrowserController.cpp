@@ -354,7 +354,7 @@ void RKFTPBrowserController::createNewFolder()
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     QPushButton *confirm = buttons->button(QDialogButtonBox::Ok);
-    connect(field, &QLineEdit::textEdited, panel, [this, field, confirm](const QString &typed) {
+    connect(field, &QLineEdit::textEdited, panel, [field, confirm](const QString &typed) {
         bool cut = false, slashes = false;
         const QString name = cleanedFolderName(typed, &cut, &slashes);
         if (name != typed)
