@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceLayout.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -457,7 +458,11 @@ void RKPreferenceShareController::loadView(QWidget *view)
 
 void RKPreferenceShareController::displayErrorMessage(const QString &message, const QString &title)
 {
-    platform::presentError(title, message);
+    // Over the preferences, where the person is working, rather than over whichever window is in front.
+    if (RKErrorPresenter *presenter = RKErrorPresenter::sharedPresenter())
+        presenter->present({title, message}, window());
+    else
+        platform::presentError(title, message);
 }
 
 bool RKPreferenceShareController::displayDeleteAlertSheetIfAuthenticationInProgressWithContext(
@@ -477,7 +482,7 @@ void RKPreferenceShareController::savePendingChanges()
     if (mActiveUIController)
         mActiveUIController->savePendingChanges();
     if (!registry().saveAccounts())
-        platform::presentError(text("KEYRING_STORE_FAILED_TITLE"), text("KEYRING_STORE_FAILED_MESSAGE"));
+        displayErrorMessage(text("KEYRING_STORE_FAILED_MESSAGE"), text("KEYRING_STORE_FAILED_TITLE"));
 }
 
 void RKPreferenceShareController::updateSharingUI()

@@ -86,6 +86,13 @@ protected:
         return mLog.right(3000);
     }
 
+    // Where the log read so far ends: what the program prints from now on comes after it.
+    qsizetype markNow(QProcess *ravik)
+    {
+        mLog += ravik->readAllStandardError();
+        return mLog.size();
+    }
+
     // Waits for a line in the program's log after the mark; true when it came.
     bool logSays(QProcess *ravik, qsizetype since, const QByteArray &line, int timeoutMs = 60000)
     {
@@ -180,7 +187,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     const QPoint window = openSharing();
     ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
     ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
-    qsizetype mark = mLog.size();
+    qsizetype mark = markNow(ravik);
     click(window + QPoint(0, L::kToolBarHeight) + L::kAccountList.topLeft() + QPoint(60, 10));
     ASSERT_TRUE(logSays(ravik, mark, "showing account \"1\"")) << mLog.right(3000).data();
     fill(window, View::kAccountNameField, QStringLiteral("loopback ftp"));
@@ -188,14 +195,14 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     fill(window, View::kPortNumberField, QString::number(ftp.port()));
     fill(window, View::kUserNameField, QStringLiteral("anonymous"));
     fill(window, View::kPasswordField, QStringLiteral("guest-password"));
-    mark = mLog.size();
+    mark = markNow(ravik);
     click(inView(window, View::kAuthenticateButton.center()));
     ASSERT_TRUE(logSays(ravik, mark, "validating account")) << mLog.right(3000).data();
     ASSERT_TRUE(logSays(ravik, mark, "\" validated")) << mLog.right(3000).data();
     fill(window, View::kWebAddressField, QStringLiteral("www.example.org/shots"));
 
     // The folder browser: down into "uploads", which becomes the destination.
-    mark = mLog.size();
+    mark = markNow(ravik);
     click(inView(window, View::kShowBrowserButton.center()));
     ASSERT_TRUE(testsupport::spinUntil(
         [&] { return windowNamed(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))).has_value(); },
@@ -223,7 +230,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
 
     // Share › FTP › loopback ftp › uploads (after "/", the home folder the validation added), for three
     // documents.
-    mark = mLog.size();
+    mark = markNow(ravik);
     const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
@@ -234,7 +241,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
                 mServer->pressKey(37, false);
                 mServer->sync();
             }
-            const qsizetype before = mLog.size();
+            const qsizetype before = markNow(ravik);
             press({kAltKey, 's'});
             return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
         },
@@ -311,7 +318,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
     ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
     ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
     // The second account of the first opening is the SFTP one, and it is the one shown.
-    qsizetype mark = mLog.size();
+    qsizetype mark = markNow(ravik);
     fill(window, View::kServerURLField, QStringLiteral("127.0.0.1"));
     fill(window, View::kPortNumberField, QString::number(sshd.port()));
     fill(window, View::kUserNameField, sshd.user());
@@ -337,7 +344,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
         testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); }, 30000));
 
     // Share › My SFTP Server › its home folder, for three documents.
-    mark = mLog.size();
+    mark = markNow(ravik);
     const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
@@ -348,7 +355,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
                 mServer->pressKey(37, false);
                 mServer->sync();
             }
-            const qsizetype before = mLog.size();
+            const qsizetype before = markNow(ravik);
             press({kAltKey, 's'});
             return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
         },
