@@ -238,12 +238,13 @@ std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
     return engine()->getActiveUndoManager();
 }
 
-bool RKEditCommands::editorItemsAllowed() const
+bool RKEditCommands::editorItemsAllowed(bool withEmptyTextEdit) const
 {
     // While a text is typed in place these would change the annotations under it, or take back a step
-    // before it, with the typed text put in afterwards all the same.
+    // before it, with the typed text put in afterwards all the same. Undo and redo may close a text
+    // opened with nothing typed yet first.
     const RKEditorViewController *editor = mController.editorViewController();
-    if (editor && editor->textBeingTyped())
+    if (editor && (withEmptyTextEdit ? editor->hasTypedText() : editor->textBeingTyped() != nullptr))
         return false;
     const int layout = mController.currentWindowLayout();
     return layout != 49 && layout != 50 &&
@@ -305,17 +306,25 @@ bool RKEditCommands::hasImageDocument() const
 bool RKEditCommands::canUndo() const
 {
     const auto manager = undoManager();
-    return editorItemsAllowed() && manager && manager->isUndoRegistrationEnabled() && manager->canUndo();
+    // A new shape's text opened with nothing typed keeps the history closed until the edit ends, which
+    // the undo does first: the shape drawn is then the step to take back.
+    const RKEditorViewController *editor = mController.editorViewController();
+    if (editor && editor->textBeingTyped() && !editor->hasTypedText())
+        return editorItemsAllowed(true) && manager;
+    return editorItemsAllowed(true) && manager && manager->isUndoRegistrationEnabled() && manager->canUndo();
 }
 
 bool RKEditCommands::canRedo() const
 {
     const auto manager = undoManager();
-    return editorItemsAllowed() && manager && manager->isUndoRegistrationEnabled() && manager->canRedo();
+    return editorItemsAllowed(true) && manager && manager->isUndoRegistrationEnabled() && manager->canRedo();
 }
 
 void RKEditCommands::undo()
 {
+    // A shape's text opened with nothing typed yet leaves the shape's steps to undo.
+    if (RKEditorViewController *editor = mController.editorViewController())
+        editor->closeEmptyTextEdit();
     if (const auto manager = undoManager(); manager && manager->canUndo()) {
         manager->undo();
         afterUndoChange();
@@ -325,6 +334,8 @@ void RKEditCommands::undo()
 
 void RKEditCommands::redo()
 {
+    if (RKEditorViewController *editor = mController.editorViewController())
+        editor->closeEmptyTextEdit();
     if (const auto manager = undoManager(); manager && manager->canRedo()) {
         manager->redo();
         afterUndoChange();

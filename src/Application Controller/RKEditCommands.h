@@ -49,7 +49,7 @@ public:
 private:
     // The library's browser while its grid has the keys: the edit commands then act on its documents.
     RKBrowserViewController *focusedBrowser() const;
-    bool editorItemsAllowed() const;
+    bool editorItemsAllowed(bool withEmptyTextEdit = false) const;
     bool hasImageDocument() const;
     bool orderChangeAllowed(bool forward) const;
     bool flipAllowed() const;

@@ -86,7 +86,8 @@ const Expected kItems[] = {
     {Menu::Edit, "redo:", 0, "000000000"},
     // The rectangle selected, or in the library alone its document.
     {Menu::Edit, "cut:", 0, "000111000"},
-    {Menu::Edit, "copy:", 0, "000111000"},
+    // Copy also with nothing selected: the picture shown, as from the library.
+    {Menu::Edit, "copy:", 0, "111111000"},
     {Menu::Edit, "paste:", 0, "000000000"},
     {Menu::Edit, "duplicate:", 0, "000111000"},
     {Menu::Edit, "delete:", 0, "000111000"},

@@ -175,13 +175,8 @@ int changeTheTextOfAMixedSelection()
         return fail("after the undos the text section shows the size %d", section->sizeSlider()->value());
     // A colour typed into the shared colour dialog the text section's well opens: the text takes it live.
     screen.clickWidget(section->colorWell());
-    QColorDialog *dialog = nullptr;
-    if (!testsupport::spinUntil([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *candidate = qobject_cast<QColorDialog *>(top); candidate && candidate->isVisible())
-                    dialog = candidate;
-            return dialog != nullptr;
-        }))
+    QColorDialog *dialog = shownColorDialog();
+    if (!dialog)
         return fail("the text colour well opened no colour dialog");
     QLineEdit *html = nullptr;
     for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())

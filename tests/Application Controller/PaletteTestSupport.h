@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QMessageBox>
 #include <QSlider>
@@ -48,6 +49,19 @@ inline int fail(const char *format, ...)
 }
 
 // A click at a point of the screen, and a drag in ten steps.
+// The colour window a colour well opened, once it is up; none before.
+inline QColorDialog *shownColorDialog()
+{
+    QColorDialog *dialog = nullptr;
+    testsupport::spinUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<QColorDialog *>(top); candidate && candidate->isVisible())
+                dialog = candidate;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
 inline void clickOnScreen(const QString &display, QPoint at)
 {
     testsupport::movePointerUntilArrived(display, at);

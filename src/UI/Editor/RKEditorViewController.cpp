@@ -15,13 +15,26 @@
 #include "UI/Editor/RKZoomNotifications.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 RKEditorViewController::RKEditorViewController(QObject *parent) : QObject(parent)
 {
     buildContextualMenus();
     observeNotifications();
+    // A shape's text opened with nothing typed yet keeps the history closed: once the person turns to
+    // another window (the colour window, a menu), the shape is what they work on, and its changes are
+    // steps to undo.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+            const QWidget *window = mainWindow();
+            // A menu opened over the window leaves the edit as it is: its commands ask for themselves.
+            if (focused && window && focused != window->windowHandle() && focused->type() != Qt::Popup)
+                closeEmptyTextEdit();
+        });
 }
 
 RKEditorViewController::~RKEditorViewController()

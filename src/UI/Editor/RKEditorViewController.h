@@ -157,6 +157,10 @@ public:
     bool validateMenuItem(Command command) const;
     // The text being typed in place on the canvas; none while no text is edited.
     RKTextEditorView *textBeingTyped() const;
+    // A text opened in place and typed into (or emptied): the edit commands are then the text's.
+    bool hasTypedText() const;
+    // Closes a text opened in place with nothing typed yet, so that a command can act on the annotations.
+    void closeEmptyTextEdit();
 
     // The contextual menu for a right click (the press and release first reach the engine, so what lies
     // under the pointer is selected); none without an active document.

@@ -43,15 +43,32 @@ RKTextEditorView *RKEditorViewController::textBeingTyped() const
     return text && text->isEditing() ? text : nullptr;
 }
 
+bool RKEditorViewController::hasTypedText() const
+{
+    const RKTextEditorView *text = textBeingTyped();
+    return text && (!text->string().isEmpty() || text->wasEdited());
+}
+
+void RKEditorViewController::closeEmptyTextEdit()
+{
+    // A new shape opens its text at once; until something is typed the person still sees the shape
+    // selected, and the commands are the shape's.
+    if (textBeingTyped() && !hasTypedText())
+        mEditorView->finishEditing();
+}
+
 void RKEditorViewController::copySelectedItems()
 {
+    closeEmptyTextEdit();
     if (RKTextEditorView *text = textBeingTyped()) {
         text->copy();
         return;
     }
-    // With the canvas itself selected, the library's selected documents are copied instead.
+    // With the canvas itself selected, or nothing, the library's selected documents are copied instead:
+    // the picture shown.
     const auto document = RKEngine::sharedEngine()->activeImageDocument();
-    if (document && document->isSelectedObjectCanvas() && mMainUIController) {
+    if (document && mMainUIController &&
+        (document->isSelectedObjectCanvas() || RKEngine::sharedEngine()->selectedObjects().isEmpty())) {
         mMainUIController->copySelectedCanvasItem();
         return;
     }
@@ -60,6 +77,7 @@ void RKEditorViewController::copySelectedItems()
 
 void RKEditorViewController::cutSelectedItems()
 {
+    closeEmptyTextEdit();
     if (RKTextEditorView *text = textBeingTyped()) {
         text->cut();
         return;
@@ -69,6 +87,7 @@ void RKEditorViewController::cutSelectedItems()
 
 void RKEditorViewController::deleteSelectedItems()
 {
+    closeEmptyTextEdit();
     if (RKTextEditorView *text = textBeingTyped()) {
         text->deleteSelection();
         return;
@@ -78,6 +97,7 @@ void RKEditorViewController::deleteSelectedItems()
 
 void RKEditorViewController::duplicateSelectedItems()
 {
+    closeEmptyTextEdit();
     RKEngine::sharedEngine()->executeAction(kAnnotationOperationActionId, operationInfo(3));
 }
 
@@ -92,6 +112,11 @@ void RKEditorViewController::pasteSelectedItems()
 
 bool RKEditorViewController::shouldCopyEnabled() const
 {
+    // Nothing selected: the picture shown is copied, as from the library.
+    const auto document = RKEngine::sharedEngine()->activeImageDocument();
+    if (document && mMainUIController && RKEngine::sharedEngine()->selectedObjects().isEmpty() &&
+        document->documentMediaType() != kDocumentMediaTypeMovie)
+        return true;
     return operations() && operations()->shouldCopyEnabled(operationInfo(-1));
 }
 
@@ -121,6 +146,7 @@ bool RKEditorViewController::shouldDuplicateEnabled() const
 
 void RKEditorViewController::invertSelection()
 {
+    closeEmptyTextEdit();
     RKEngine::sharedEngine()->executeAction(kInvertSelectionActionId);
 }
 
@@ -152,7 +178,10 @@ bool RKEditorViewController::validateMenuItem(Command command) const
     QWidget *window = mainWindow();
     if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
         return false;
-    if (const RKTextEditorView *text = textBeingTyped()) {
+    const auto onAnnotationsOnceClosed = [this](Command command) {
+        return !hasTypedText() && command != Command::Paste && command != Command::SelectAll;
+    };
+    if (const RKTextEditorView *text = textBeingTyped(); text && !onAnnotationsOnceClosed(command)) {
         // The text's commands; the others would act on the annotations, one of which is being typed into.
         switch (command) {
         case Command::Copy:

@@ -24,6 +24,7 @@ void RKTextEditorView::beginEditing(RKTextEditing *dataSource, const QString &te
     mDrawVerticalCenterText = drawVerticalCenterText;
     mStringAtBeginning = text;
     mCancelled = false;
+    mWasEdited = false;
     mGlyphDetails.clear();
     mTextPaths.clear();
     mString.clear();
@@ -111,6 +112,7 @@ void RKTextEditorView::replaceCharacters(Range range, const QString &text)
     range.location = std::clamp<qsizetype>(range.location, 0, mString.size());
     range.length = std::clamp<qsizetype>(range.length, 0, mString.size() - range.location);
     mString.replace(range.location, range.length, text);
+    mWasEdited = true;
 }
 
 void RKTextEditorView::insertText(const QString &text, Range replacement)

@@ -41,6 +41,8 @@ public:
     // Ends it; answers the text to keep (after Escape: the text the edit began with).
     QString endEditing();
     bool isEditing() const { return mDataSource != nullptr; }
+    // Whether anything was typed, pasted or taken out since the edit began.
+    bool wasEdited() const { return mWasEdited; }
     RKTextEditing *textBoxDataSource() const { return mDataSource; }
     // Called after every change of text, selection or composition (the canvas redraws); and when the
     // person asks to end the edit (Escape).
@@ -165,6 +167,7 @@ private:
     bool mBlinkTick = false;
     bool mWindowIsKey = true;
     bool mCancelled = false;
+    bool mWasEdited = false;
     QList<std::shared_ptr<RKGlyphInfo>> mGlyphDetails;
     QList<platform::BezierPath> mTextPaths;
     std::function<void()> mChanged;

@@ -193,7 +193,8 @@ TEST_F(RKEditorContentTest, MenuItemsAreEnabledByWhatTheyWouldDo)
         bool enabled;
     };
     const Case cases[] = {
-        {"copy with nothing selected", [&] { engine->setSelection(nullptr); }, Command::Copy, false},
+        // With nothing selected Copy is the picture's, as from the library.
+        {"copy with nothing selected", [&] { engine->setSelection(nullptr); }, Command::Copy, true},
         {"copy with the box selected", [&] { engine->setSelection(box); }, Command::Copy, true},
         {"zoom in at 100 %", [] {}, Command::ZoomIn, true},
         {"zoom in at the last step", [&] { editor->setZoomRatio(12); }, Command::ZoomIn, false},
