@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcErrorTexts, "ravik.publish.errors")
@@ -81,19 +82,12 @@ bool contains(const platform::Error &e, const QString &text)
 
 using E = const platform::Error &;
 
-// The rules of the photo service, which Tumblr and Evernote follow with their own differences.
-std::vector<Rule> photoServiceRules(std::function<bool(E)> network, std::function<bool(E)> permission,
-                                    bool authExpired)
+// The rules every online service ends with, in this order: a sign-in that failed inside the program, the
+// upload's own sign-in, the export, the user, the albums, the permission (which each service tells its own
+// way) and the upload limit.
+void appendUploadRules(std::vector<Rule> &rules, std::function<bool(E)> permission)
 {
-    std::vector<Rule> rules;
-    rules.push_back({[network](E e, int64_t) { return network(e); }, "Network_error_title",
-                     "Network_error_message", Fill::Name});
-    if (authExpired)
-        rules.push_back({[](E e, int64_t) { return e.code() == 9; }, "Invalid Auth error title",
-                         "Authentication Expired error message", Fill::None});
-    const std::vector<Rule> rest = {
-        {[](E e, int64_t t) { return desc(e, kInvalidAuthError) && t == 1; }, "Invalid Auth error title",
-         "Invalid Auth  error message", Fill::Name},
+    const std::vector<Rule> tail = {
         {[](E, int64_t t) { return t == 1; }, "Internal error for auth title",
          "Internal error for auth message", Fill::CodeName},
         {[](E e, int64_t t) { return desc(e, kInvalidAuthError) && t == 5; },
@@ -106,12 +100,27 @@ std::vector<Rule> photoServiceRules(std::function<bool(E)> network, std::functio
          "MaxCount error message", Fill::None},
         {[](E e, int64_t) { return desc(e, kAlbumNotFoundError); }, "Album Not Found error title",
          "Album Not Found error message", Fill::Name},
-        {[permission](E e, int64_t) { return permission(e); }, "Insufficient permission error title",
-         "Insufficient permission  error message", Fill::NameName},
+        {[permission = std::move(permission)](E e, int64_t) { return permission(e); },
+         "Insufficient permission error title", "Insufficient permission  error message", Fill::NameName},
         {[](E e, int64_t) { return desc(e, kUploadLimitError); }, "Upload Limit error title",
          "Upload Limit error message", Fill::None},
     };
-    rules.insert(rules.end(), rest.begin(), rest.end());
+    rules.insert(rules.end(), tail.begin(), tail.end());
+}
+
+// The rules of the photo service, which Tumblr and Evernote follow with their own differences.
+std::vector<Rule> photoServiceRules(std::function<bool(E)> network, std::function<bool(E)> permission,
+                                    bool authExpired)
+{
+    std::vector<Rule> rules;
+    rules.push_back({[network](E e, int64_t) { return network(e); }, "Network_error_title",
+                     "Network_error_message", Fill::Name});
+    if (authExpired)
+        rules.push_back({[](E e, int64_t) { return e.code() == 9; }, "Invalid Auth error title",
+                         "Authentication Expired error message", Fill::None});
+    rules.push_back({[](E e, int64_t t) { return desc(e, kInvalidAuthError) && t == 1; },
+                     "Invalid Auth error title", "Invalid Auth  error message", Fill::Name});
+    appendUploadRules(rules, std::move(permission));
     return rules;
 }
 
@@ -141,31 +150,17 @@ std::vector<Rule> rulesFor(const QString &site)
         return rules;
     }
     if (site == kDropboxSiteID) {
-        return {
+        std::vector<Rule> rules = {
             {[byCode](E e, int64_t) { return byCode(e); }, "Network_error_title", "Network_error_message",
              Fill::Name},
             {[byDescription](E e, int64_t) { return byDescription(e); }, "Network_error_title",
              "Network_error_message", Fill::Name},
             {[](E e, int64_t) { return e.code() == 401; }, "Insufficient dropbox permission error title",
              "Insufficient dropbox permission  error message", Fill::NameName},
-            {[](E, int64_t t) { return t == 1; }, "Internal error for auth title",
-             "Internal error for auth message", Fill::CodeName},
-            {[](E e, int64_t t) { return desc(e, kInvalidAuthError) && t == 5; },
-             "Invalid Upload Auth error title", "Invalid Upload Auth error message", Fill::Name},
-            {[](E e, int64_t) { return desc(e, kImageNotFoundError); }, "export error title",
-             "export error message", Fill::None},
-            {[](E e, int64_t) { return desc(e, kInvalidUserError); }, "Invalid user error title",
-             "Invalid user  error message", Fill::Name},
-            {[](E e, int64_t) { return desc(e, kMaxAlbumCountError); }, "MaxCount error title",
-             "MaxCount error message", Fill::None},
-            {[](E e, int64_t) { return desc(e, kAlbumNotFoundError); }, "Album Not Found error title",
-             "Album Not Found error message", Fill::Name},
-            {[](E e, int64_t) { return desc(e, kInsufficientPermissionError); },
-             "Insufficient permission error title", "Insufficient permission  error message", Fill::NameName},
-            {[](E e, int64_t) { return desc(e, kUploadLimitError); }, "Upload Limit error title",
-             "Upload Limit error message", Fill::None},
-            kInternal,
         };
+        appendUploadRules(rules, [](E e) { return desc(e, kInsufficientPermissionError); });
+        rules.push_back(kInternal);
+        return rules;
     }
     if (site == kGoogleDriveSiteId) {
         return {
