@@ -1,0 +1,84 @@
+#include "NetworkInteraction/RKServiceKeys.h"
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcServiceKeys, "ravik.publish.keys")
+
+namespace {
+
+QUrl standInFor(const QString &siteId)
+{
+    const QString text = qEnvironmentVariable(("RAVIK_SERVICE_ENDPOINT_" + siteId).toUtf8().constData());
+    if (text.isEmpty())
+        return {};
+    const QUrl url(text);
+    const QHostAddress host(url.host());
+    if (!url.isValid() || (url.host() != QLatin1String("localhost") && !host.isLoopback())) {
+        qCWarning(lcServiceKeys) << "the stand-in address of" << siteId << "is not on this computer; ignored";
+        return {};
+    }
+    return url;
+}
+
+} // namespace
+
+QStringList RKServiceKeys::keyFiles()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QStringList files{config + QStringLiteral("/ravik/") + kServiceKeysFile};
+    const QString installed = platform::Bundle::mainBundle().pathForResource(kServiceKeysFile, QString());
+    if (!installed.isEmpty())
+        files.append(installed);
+    return files;
+}
+
+QVariantMap RKServiceKeys::keysForSite(const QString &siteId)
+{
+    for (const QString &file : keyFiles()) {
+        if (!QFileInfo(file).isFile())
+            continue;
+        const QVariantMap sites = platform::PropertyList::readFile(file).toMap();
+        if (sites.contains(siteId))
+            return sites.value(siteId).toMap();
+    }
+    return {};
+}
+
+QString RKServiceKeys::keyForSite(const QString &siteId, const QString &key)
+{
+    return keysForSite(siteId).value(key).toString();
+}
+
+bool RKServiceKeys::hasKeysForSite(const QString &siteId, const QStringList &required)
+{
+    const QVariantMap keys = keysForSite(siteId);
+    for (const QString &key : required)
+        if (keys.value(key).toString().isEmpty())
+            return false;
+    return true;
+}
+
+QUrl RKServiceKeys::serviceUrl(const QString &siteId, const QUrl &realUrl)
+{
+    const QUrl standIn = standInFor(siteId);
+    if (standIn.isEmpty())
+        return realUrl;
+    QUrl url = realUrl;
+    url.setScheme(standIn.scheme());
+    url.setHost(standIn.host());
+    url.setPort(standIn.port());
+    return url;
+}
+
+bool RKServiceKeys::usesStandIn(const QString &siteId)
+{
+    return !standInFor(siteId).isEmpty();
+}
