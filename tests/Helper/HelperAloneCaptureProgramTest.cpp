@@ -508,10 +508,26 @@ TEST_F(HelperAloneCapture, AHelperKilledAtAnyPointAfterTheHotKeyLosesNoCaptureAn
     for (int trial = 1; trial <= 20; ++trial) {
         SCOPED_TRACE(trial);
         const qsizetype before = packages().size();
-        const qint64 after = killAfter(random);
-        ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'}));
-        QThread::msleep(ulong(after));
-        ::kill(pid_t(helper->processId()), SIGKILL);
+        qint64 after = killAfter(random);
+        if (trial % 5 == 0) {
+            // Every fifth kill comes surely between the grab and the row, however busy this machine is:
+            // another writer holds the database, so the capture waits in hand until the kill.
+            sqlite3 *writer = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(databasePath()).constData(), &writer), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            clock.restart();
+            ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'}));
+            const bool grabbed = testsupport::spinUntil([&] { return inHand() > 0; }, 30000);
+            after = clock.elapsed();
+            ::kill(pid_t(helper->processId()), SIGKILL);
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+            ASSERT_TRUE(grabbed) << "the capture never reached the helper's hand";
+        } else {
+            ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'}));
+            QThread::msleep(ulong(after));
+            ::kill(pid_t(helper->processId()), SIGKILL);
+        }
         ASSERT_TRUE(helper->waitForFinished(10000));
         // Taken when it reached the library or was left in hand; a kill before the grab took nothing.
         const bool left = inHand() > 0;
