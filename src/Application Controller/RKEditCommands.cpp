@@ -19,6 +19,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKResizeDocumentController.h"
+#include "UI/Editor/RKTextView.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -32,6 +33,23 @@ RKEngine *engine()
 }
 
 using Command = RKEditorViewController::Command;
+using FieldCommand = RKTextView::Command;
+
+// While a text field of the window has the keys, the Edit menu's text commands are the field's, as its
+// keys are; otherwise they act on what the window shows.
+std::pair<std::function<void(QAction *)>, std::function<bool(const QAction *)>>
+fieldFirst(FieldCommand command, std::function<void(QAction *)> action,
+           std::function<bool(const QAction *)> validation)
+{
+    return {[command, action](QAction *item) {
+                if (!RKTextView::fieldEditor()->perform(command))
+                    action(item);
+            },
+            [command, validation](const QAction *item) {
+                const RKTextView *field = RKTextView::fieldEditor();
+                return field->currentField() ? field->validateMenuItem(command) : validation(item);
+            }};
+}
 
 // Objects whose flip would change nothing a person sees, or that keep their reading direction.
 bool cannotBeFlipped(const std::shared_ptr<RKDrawableObject> &object)
@@ -64,12 +82,16 @@ void RKEditCommands::installIn(RKMainMenu &menu)
     const auto editorAllows = [editor](Command command) {
         return [editor, command](const QAction *) { return editor->validateMenuItem(command); };
     };
-    menu.addItem(
-        M::Edit, QStringLiteral("undo:"), QStringLiteral("Undo"), [this](QAction *) { undo(); },
-        [this](const QAction *) { return canUndo(); }, 0, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    menu.addItem(
-        M::Edit, QStringLiteral("redo:"), QStringLiteral("Redo"), [this](QAction *) { redo(); },
-        [this](const QAction *) { return canRedo(); }, 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    {
+        auto [undoAction, undoValidation] = fieldFirst(
+            FieldCommand::Undo, [this](QAction *) { undo(); }, [this](const QAction *) { return canUndo(); });
+        menu.addItem(M::Edit, QStringLiteral("undo:"), QStringLiteral("Undo"), undoAction, undoValidation, 0,
+                     QKeySequence(Qt::CTRL | Qt::Key_Z));
+        auto [redoAction, redoValidation] = fieldFirst(
+            FieldCommand::Redo, [this](QAction *) { redo(); }, [this](const QAction *) { return canRedo(); });
+        menu.addItem(M::Edit, QStringLiteral("redo:"), QStringLiteral("Redo"), redoAction, redoValidation, 0,
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    }
     menu.addSeparator(M::Edit);
     // Each document command acts on the library's documents while its grid has the keys, else on the
     // editor's selection.
@@ -104,40 +126,51 @@ void RKEditCommands::installIn(RKMainMenu &menu)
         const char *selector;
         const char *title;
         Command command;
+        FieldCommand inField;
         std::function<void()> forEditor;
         std::function<void(RKBrowserViewController *)> forBrowser;
         QKeySequence keys;
     } documentCommands[] = {
-        {"cut:", "Cut", Command::Cut, [editor] { editor->cutSelectedItems(); },
+        {"cut:", "Cut", Command::Cut, FieldCommand::Cut, [editor] { editor->cutSelectedItems(); },
          [](RKBrowserViewController *browser) { browser->cutSelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {"copy:", "Copy", Command::Copy, [editor] { editor->copySelectedItems(); },
+        {"copy:", "Copy", Command::Copy, FieldCommand::Copy, [editor] { editor->copySelectedItems(); },
          [](RKBrowserViewController *browser) { browser->copySelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"paste:", "Paste", Command::Paste, [editor] { editor->pasteSelectedItems(); },
+        {"paste:", "Paste", Command::Paste, FieldCommand::Paste, [editor] { editor->pasteSelectedItems(); },
          [this](RKBrowserViewController *browser) {
              browser->pasteSelectedItems(mController.libraryViewController()->activeCollectionMediaType());
          },
          QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"duplicate:", "Duplicate", Command::Duplicate, [editor] { editor->duplicateSelectedItems(); },
+        {"duplicate:", "Duplicate", Command::Duplicate, FieldCommand::Other,
+         [editor] { editor->duplicateSelectedItems(); },
          [](RKBrowserViewController *browser) { browser->duplicateSelectedItems(); },
          QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {"delete:", "Delete", Command::Delete, [editor] { editor->deleteSelectedItems(); },
+        {"delete:", "Delete", Command::Delete, FieldCommand::Delete,
+         [editor] { editor->deleteSelectedItems(); },
          [](RKBrowserViewController *browser) { browser->deleteSelectedItems(false); },
          QKeySequence(Qt::Key_Delete)},
     };
     for (const auto &item : documentCommands) {
-        auto [action, validation] = documentCommand(item.command, item.forEditor, item.forBrowser);
+        auto [documentAction, documentValidation] =
+            documentCommand(item.command, item.forEditor, item.forBrowser);
+        auto [action, validation] =
+            item.inField == FieldCommand::Other
+                ? std::pair<std::function<void(QAction *)>,
+                            std::function<bool(const QAction *)>>{documentAction, documentValidation}
+                : fieldFirst(item.inField, documentAction, documentValidation);
         menu.addItem(M::Edit, QString::fromLatin1(item.selector), QString::fromLatin1(item.title), action,
                      validation, 0, item.keys);
     }
-    menu.addItem(
-        M::Edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"),
-        [editor](QAction *) { editor->selectAllAnnotations(); },
-        [this, editor](const QAction *) {
-            return hasImageDocument() && editor->validateMenuItem(Command::SelectAll);
-        },
-        0, QKeySequence(Qt::CTRL | Qt::Key_A));
+    {
+        auto [action, validation] = fieldFirst(
+            FieldCommand::SelectAll, [editor](QAction *) { editor->selectAllAnnotations(); },
+            [this, editor](const QAction *) {
+                return hasImageDocument() && editor->validateMenuItem(Command::SelectAll);
+            });
+        menu.addItem(M::Edit, QStringLiteral("selectAll:"), QStringLiteral("Select All"), action, validation,
+                     0, QKeySequence(Qt::CTRL | Qt::Key_A));
+    }
     menu.addItem(
         M::Edit, QStringLiteral("invertSelection:"), QStringLiteral("Invert Selection"),
         [editor](QAction *) { editor->invertSelection(); }, editorAllows(Command::InvertSelection), 0,

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -38,7 +39,7 @@ PolishedWindow::PolishedWindow(QWidget *parent) : QMainWindow(parent)
     watch(this);
 }
 
-QWidget *PolishedWindow::fieldEditor(bool createFlag, const QObject *forObject)
+RKTextView *PolishedWindow::fieldEditor(bool createFlag, const QObject *forObject)
 {
     (void)createFlag;
     if (forObject && QByteArray(forObject->metaObject()->className()).contains("TokenField"))
@@ -46,6 +47,15 @@ QWidget *PolishedWindow::fieldEditor(bool createFlag, const QObject *forObject)
     if (!mFieldEditor)
         mFieldEditor = RKTextView::fieldEditor();
     return mFieldEditor;
+}
+
+void PolishedWindow::handOutFieldEditor(QObject *object)
+{
+    auto *field = qobject_cast<QLineEdit *>(object);
+    if (!field)
+        return;
+    if (RKTextView *editor = fieldEditor(true, field))
+        editor->serve(field);
 }
 
 QString PolishedWindow::titleForDocument(const QString &documentName)
@@ -103,6 +113,7 @@ void PolishedWindow::watch(QObject *object)
     object->installEventFilter(this);
     if (auto *widget = qobject_cast<QWidget *>(object))
         widget->setMouseTracking(true);
+    handOutFieldEditor(object);
     for (QObject *child : object->children())
         if (child->isWidgetType())
             watch(child);
@@ -130,6 +141,10 @@ bool PolishedWindow::eventFilter(QObject *watched, QEvent *event)
             watch(child);
         break;
     }
+    case QEvent::ChildPolished:
+        // A field made here is only a field once its constructor has run, after it was added.
+        handOutFieldEditor(static_cast<QChildEvent *>(event)->child());
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Modifier changes are announced once, whichever view has the focus, and go no further.

@@ -22,8 +22,9 @@ public:
     explicit PolishedWindow(QWidget *parent = nullptr);
 
     // The editor a text field of this window edits with: one shared editor for every field (made on the
-    // first request, whatever it asks), none for a token field, which keeps its own.
-    QWidget *fieldEditor(bool createFlag, const QObject *forObject);
+    // first request, whatever it asks), none for a token field, which keeps its own. Every line edit of
+    // the window is handed it as it arrives.
+    RKTextView *fieldEditor(bool createFlag, const QObject *forObject);
 
     // Names the window after the document it shows, with the program's name after it as this desktop's
     // windows are named; with no name, after the program alone. The window's file becomes the
@@ -50,6 +51,7 @@ protected:
 
 private:
     void watch(QObject *object);
+    void handOutFieldEditor(QObject *object);
     bool flagsChanged(QEvent *event);
 
     RKTextView *mFieldEditor = nullptr;

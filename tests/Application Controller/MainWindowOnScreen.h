@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -112,6 +113,24 @@ public:
         if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &mWindow; }))
             return false;
         return testsupport::pressKeys(mDisplay, keysyms);
+    }
+    // A menu of the window's bar opened with a click on its title.
+    bool openMenu(RKMainMenu::Menu which)
+    {
+        QMenu *menu = mMenu.menu(which);
+        QMenuBar *bar = mWindow.menuBar();
+        return clickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center())) &&
+               testsupport::spinUntil([&] { return menu->isVisible(); });
+    }
+    // An item chosen from its menu with the mouse; false when the menu does not offer it.
+    bool chooseFromMenu(RKMainMenu::Menu which, const char *command)
+    {
+        QMenu *menu = mMenu.menu(which);
+        QAction *item = mMenu.item(QString::fromLatin1(command));
+        if (!openMenu(which) || !item || !item->isEnabled())
+            return false;
+        return clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())) &&
+               testsupport::spinUntil([&] { return !menu->isVisible(); });
     }
     // The palette's cell of a tool clicked, until the tool is the chosen one.
     bool choose(int tool)

@@ -122,17 +122,9 @@ int editTheTypedTextFromTheMenuAndByDragging()
     // The Edit menu opened with the mouse: what it offers, and a command chosen from it.
     RKMainMenu &menu = screen.menu();
     QMenu *edit = menu.menu(RKMainMenu::Menu::Edit);
-    QMenuBar *bar = screen.window().menuBar();
-    const auto openEdit = [&] {
-        return screen.clickAt(bar->mapToGlobal(bar->actionGeometry(edit->menuAction()).center())) &&
-               testsupport::spinUntil([&] { return edit->isVisible(); });
-    };
+    const auto openEdit = [&] { return screen.openMenu(RKMainMenu::Menu::Edit); };
     const auto choose = [&](const char *command) {
-        QAction *item = menu.item(QString::fromLatin1(command));
-        if (!openEdit() || !item || !item->isEnabled())
-            return false;
-        return screen.clickAt(edit->mapToGlobal(edit->actionGeometry(item).center())) &&
-               testsupport::spinUntil([&] { return !edit->isVisible(); });
+        return screen.chooseFromMenu(RKMainMenu::Menu::Edit, command);
     };
     // A press, a drag in steps to the widget and a few moves over it, each waited for until the widget is
     // offered it (so that its answer to the last one is in before the release), then the release. The

@@ -2,6 +2,7 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKEvent.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/Editor/RKTextView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,10 +105,28 @@ TEST(PolishedWindow, EveryTextFieldSharesOneEditorButATokenFieldKeepsItsOwn)
     QLineEdit first;
     QLineEdit second;
     RKTokenField tokens;
-    QWidget *editor = window.fieldEditor(false, &first);
+    RKTextView *editor = window.fieldEditor(false, &first);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(window.fieldEditor(true, &second), editor);
     EXPECT_EQ(window.fieldEditor(false, &tokens), nullptr);
+
+    // Fields made in the window, at once or later, are handed the editor; a token field is not.
+    auto *central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    auto *atOnce = new QLineEdit(central);
+    layout->addWidget(atOnce);
+    window.show();
+    QCoreApplication::processEvents();
+    auto *later = new QLineEdit(central);
+    auto *laterTokens = new RKTokenField();
+    laterTokens->setParent(central);
+    layout->addWidget(later);
+    layout->addWidget(laterTokens);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor->serves(atOnce));
+    EXPECT_TRUE(editor->serves(later));
+    EXPECT_FALSE(editor->serves(laterTokens));
 }
 
 #include "PolishedWindowTest.moc"

@@ -1,33 +1,49 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QObject>
+#include <QPointer>
 
-// The one field editor the main window hands its text fields: pasted text becomes one line, Escape takes
-// the edit back and leaves the field, Ctrl+Z and Ctrl+Shift+Z undo and redo inside it, and Select All and
-// Select None are offered only when they would change the selection.
-class RKTextView : public QPlainTextEdit {
+class QKeyEvent;
+class QLineEdit;
+
+// The one field editor the main window hands its text fields (every line edit but a token field): pasted
+// text becomes one line, Escape takes the edit back and ends the edit, Ctrl+Z and Ctrl+Shift+Z undo and
+// redo inside the field, and Select All and Select None are offered only when they would change the
+// selection. It serves whichever of its fields has the keys; while one has, the Edit menu's text commands
+// act on that field rather than on the document behind it.
+class RKTextView : public QObject {
     Q_OBJECT
 
 public:
-    // The shared editor, made on the first call (main thread: it is a widget) and kept for the process.
+    // The shared editor, made on the first call and kept for the process.
     static RKTextView *fieldEditor();
     // Makes the shared editor when there is none yet; once it exists, answers none.
     static RKTextView *allocate();
     // A copy of the editor is the editor itself.
     RKTextView *copy() { return this; }
 
-    // The menu commands it validates; any other command gets the standard answer (enabled).
-    enum class Command { SelectAll, SelectNone, Other };
+    // From now on the editor serves this field while it has the keys.
+    void serve(QLineEdit *field);
+    bool serves(const QLineEdit *field) const;
+    // The served field that has the keys now, if any.
+    QLineEdit *currentField() const;
+
+    // The menu commands it answers for its field; any other command gets the standard answer (enabled).
+    enum class Command { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll, SelectNone, Other };
     bool validateMenuItem(Command command) const;
+    // Runs a command on the current field; false when no field has the keys.
+    bool perform(Command command);
     void selectNone();
     // Pastes the clipboard's text as one line: each line feed becomes a blank, and the clipboard keeps
     // the joined text.
     void paste();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    RKTextView();
+    RKTextView() = default;
+    bool keyPress(QLineEdit *field, QKeyEvent *event);
+
+    QPointer<QLineEdit> mField;
 };

@@ -14,100 +14,136 @@ protected:
     void SetUp() override
     {
         editor = RKTextView::fieldEditor();
-        // The field the editor works for, in a window.
-        field = new QWidget(&window);
-        field->setFocusPolicy(Qt::StrongFocus);
-        editor->setParent(field);
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        editor->serve(field);
+        editor->serve(other);
         window.show();
+        window.activateWindow();
         QCoreApplication::processEvents();
-        editor->setPlainText(QString());
-        editor->document()->clearUndoRedoStacks();
-        editor->setFocus();
+        field->setFocus();
+        QCoreApplication::processEvents();
     }
-    void TearDown() override { editor->setParent(nullptr); }
     void type(const QString &text)
     {
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(editor, &press);
+            QApplication::sendEvent(field, &press);
         }
     }
+    // A key as the window delivers it: offered to the shortcuts first, then pressed.
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+        QApplication::sendEvent(field, &override);
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(field, &press);
     }
 
     QWidget window;
-    QWidget *field = nullptr;
+    QLineEdit *field = nullptr;
+    QLineEdit *other = nullptr;
     RKTextView *editor = nullptr;
 };
 
-TEST_F(RKTextViewTest, OneEditorServesTheWholeProgram)
+TEST_F(RKTextViewTest, OneEditorServesTheWholeProgramAndFollowsTheKeys)
 {
     EXPECT_EQ(RKTextView::fieldEditor(), editor);
     EXPECT_EQ(RKTextView::allocate(), nullptr);
     EXPECT_EQ(editor->copy(), editor);
+    if (!field->hasFocus())
+        GTEST_SKIP() << "this display gives no window the keys";
+    EXPECT_EQ(editor->currentField(), field);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->currentField(), other);
+    // A field it does not serve is not its own.
+    QLineEdit stranger(&window);
+    stranger.show();
+    stranger.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->currentField(), nullptr);
+    EXPECT_FALSE(editor->perform(RKTextView::Command::SelectAll));
 }
 
 TEST_F(RKTextViewTest, PastedLinesBecomeOneLineAndTheClipboardKeepsIt)
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("first\nsecond\nthird"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("first\nsecond\r\nthird"));
     type(QStringLiteral(">"));
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral(">first second third"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first second third"));
-    // An empty clipboard pastes nothing.
+    EXPECT_EQ(field->text(), QStringLiteral(">first second\r third"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first second\r third"));
+    // The Edit menu's Paste does the same; an empty clipboard pastes nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb"));
+    ASSERT_TRUE(editor->perform(RKTextView::Command::Paste));
+    EXPECT_EQ(field->text(), QStringLiteral(">first second\r thirda b"));
     QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(editor->validateMenuItem(RKTextView::Command::Paste));
     editor->paste();
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral(">first second third"));
+    EXPECT_EQ(field->text(), QStringLiteral(">first second\r thirda b"));
 }
 
-TEST_F(RKTextViewTest, EscapeTakesTheEditBackAndLeavesTheField)
+TEST_F(RKTextViewTest, EscapeTakesTheEditBackAndEndsIt)
 {
-    editor->setPlainText(QStringLiteral("Before"));
-    editor->moveCursor(QTextCursor::End);
+    field->setText(QStringLiteral("Before"));
+    field->end(false);
     type(QStringLiteral(" and after"));
-    ASSERT_EQ(editor->toPlainText(), QStringLiteral("Before and after"));
+    ASSERT_EQ(field->text(), QStringLiteral("Before and after"));
     key(Qt::Key_Escape);
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Before"));
-    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("Before"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Before"));
 }
 
 TEST_F(RKTextViewTest, UndoAndRedoKeysWorkInsideTheField)
 {
     type(QStringLiteral("typed"));
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(editor->toPlainText(), QString());
+    EXPECT_EQ(field->text(), QString());
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(field->text(), QStringLiteral("typed"));
 }
 
-TEST_F(RKTextViewTest, SelectAllAndSelectNoneAreOfferedOnlyWhenTheyChangeTheSelection)
+TEST_F(RKTextViewTest, TheEditMenuIsAnsweredByTheFieldWhileItHasTheKeys)
 {
+    if (!field->hasFocus())
+        GTEST_SKIP() << "this display gives no window the keys";
+    using C = RKTextView::Command;
     struct Case {
         const char *what;
         QString text;
         bool selectAll; // the whole text selected first
         bool allEnabled;
         bool noneEnabled;
+        bool copyEnabled;
     };
     const Case cases[] = {
-        {"empty", QString(), false, false, false},
-        {"nothing selected", QStringLiteral("words"), false, true, false},
-        {"everything selected", QStringLiteral("words"), true, false, true},
+        {"empty", QString(), false, false, false, false},
+        {"nothing selected", QStringLiteral("words"), false, true, false, false},
+        {"everything selected", QStringLiteral("words"), true, false, true, true},
     };
     for (const Case &c : cases) {
-        editor->setPlainText(c.text);
+        field->setText(c.text);
         if (c.selectAll)
-            editor->selectAll();
-        EXPECT_EQ(editor->validateMenuItem(RKTextView::Command::SelectAll), c.allEnabled) << c.what;
-        EXPECT_EQ(editor->validateMenuItem(RKTextView::Command::SelectNone), c.noneEnabled) << c.what;
-        EXPECT_TRUE(editor->validateMenuItem(RKTextView::Command::Other)) << c.what;
+            field->selectAll();
+        EXPECT_EQ(editor->validateMenuItem(C::SelectAll), c.allEnabled) << c.what;
+        EXPECT_EQ(editor->validateMenuItem(C::SelectNone), c.noneEnabled) << c.what;
+        EXPECT_EQ(editor->validateMenuItem(C::Copy), c.copyEnabled) << c.what;
+        EXPECT_EQ(editor->validateMenuItem(C::Cut), c.copyEnabled) << c.what;
+        EXPECT_TRUE(editor->validateMenuItem(C::Other)) << c.what;
     }
     editor->selectNone();
-    EXPECT_FALSE(editor->textCursor().hasSelection());
-    EXPECT_EQ(editor->toPlainText(), QStringLiteral("words"));
+    EXPECT_FALSE(field->hasSelectedText());
+    EXPECT_EQ(field->text(), QStringLiteral("words"));
+    ASSERT_TRUE(editor->perform(C::SelectAll));
+    ASSERT_TRUE(editor->perform(C::Cut));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("words"));
+    EXPECT_TRUE(editor->validateMenuItem(C::Undo));
+    ASSERT_TRUE(editor->perform(C::Undo));
+    EXPECT_EQ(field->text(), QStringLiteral("words"));
 }
 
 } // namespace
