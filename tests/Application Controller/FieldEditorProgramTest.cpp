@@ -3,6 +3,7 @@
 // picture behind it, and Escape takes the last edit back.
 #include "Application Controller/MainWindowOnScreen.h"
 #include "Application Controller/PaletteTestSupport.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Application Controller/RKTabViewControl.h"
 #include "UI/Editor/RKTextView.h"
 
@@ -37,6 +38,10 @@ int editAFieldOfTheMainWindow()
             return palette->selectedPalletteType() == RKPalletteUIController::Organizer;
         }))
         return testsupport::childFailure("a click on the Organizer tab did not show it");
+    // The views slide to the tab's layout: a person clicks into the panel once it is where it stays.
+    auto *views = qobject_cast<RKMainUIView *>(palette->parentWidget());
+    if (views && !testsupport::spinUntil([&] { return views->isSettled(); }))
+        return testsupport::childFailure("the views never came to rest");
     QLineEdit *field = nullptr;
     testsupport::spinUntil([&] {
         for (QLineEdit *candidate : screen.window().findChildren<QLineEdit *>())
@@ -56,8 +61,15 @@ int editAFieldOfTheMainWindow()
     // The panel slides in: the field is clicked where it comes to rest.
     const std::optional<QPoint> middle =
         testsupport::settledPointOf(field, [](const QWidget &shown) { return shown.rect().center(); });
-    if (!middle || !screen.clickAt(*middle) || !testsupport::spinUntil([&] { return field->hasFocus(); }))
-        return testsupport::childFailure("a click on the field gave it no keys");
+    screen.window().activateWindow();
+    if (!testsupport::spinUntil([&] { return QApplication::activeWindow() == &screen.window(); }))
+        return testsupport::childFailure("the main window never had the keys");
+    if (!middle || !screen.clickAt(*middle) || !testsupport::spinUntil([&] { return field->hasFocus(); })) {
+        const QWidget *focus = QApplication::focusWidget();
+        return testsupport::childFailure(
+            "a click on the field gave it no keys (the field %s, the keys with %s)",
+            field->isEnabled() ? "on" : "off", focus ? focus->metaObject()->className() : "none");
+    }
     field->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("north\nsouth"));
     if (!testsupport::spinUntil([] { return QGuiApplication::clipboard()->text() == "north\nsouth"; }))
