@@ -8,6 +8,7 @@
 #include "NetworkInteraction/RKSFTPAccount.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+#include "NetworkInteraction/RKYoutubeAccount.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QLoggingCategory>
@@ -22,6 +23,7 @@ std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
     static std::map<QString, RKAccountsManager::AccountFactory> classes{
         {kFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKFTPAccount>(info); }},
         {kSFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKSFTPAccount>(info); }},
+        {kYouTubeSiteId, [](const QVariantMap &info) { return std::make_shared<RKYoutubeAccount>(info); }},
     };
     return classes;
 }

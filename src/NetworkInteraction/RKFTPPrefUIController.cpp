@@ -41,17 +41,8 @@ RKFTPPrefUIController::RKFTPPrefUIController(RKShareDelegate *shareDelegate, QOb
     mFTPView = new QWidget;
     mFTPView->setObjectName(QStringLiteral("FTPView"));
     mFTPView->setFixedSize(kViewWidth, kViewHeight);
-    const auto label = [this](const char *key, int y) {
-        auto *shown = new QLabel(text(key), mFTPView);
-        shown->setGeometry(0, y, 132, 26);
-        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    };
-    const auto field = [this](const char *name, QRect frame) {
-        auto *made = new QLineEdit(mFTPView);
-        made->setObjectName(QString::fromLatin1(name));
-        made->setGeometry(frame);
-        return made;
-    };
+    const auto label = [this](const char *key, int y) { addFieldLabel(mFTPView, QString::fromLatin1(key), y, 132); };
+    const auto field = [this](const char *name, QRect frame) { return addTextField(mFTPView, name, frame); };
     label("FTP_PREF_ACCOUNT_NAME", kAccountNameField.y());
     mAccountNameField = field("AccountName", kAccountNameField);
     label("FTP_PREF_SERVER", kServerURLField.y());
@@ -141,11 +132,7 @@ RKFTPPrefUIController::RKFTPPrefUIController(RKShareDelegate *shareDelegate, QOb
         updateWebURLExampleWithAppendPathsState(mAppendPathsStateButton->isChecked() ? 1 : 0);
     });
     connect(mAccountNameField, &QLineEdit::textEdited, this, [this](const QString &name) {
-        if (!mActiveAccount)
-            return;
-        mActiveAccount->setAccountName(name);
-        if (mShareDelegate)
-            mShareDelegate->refreshAccountName();
+        renameActiveAccount(name);
     });
     connect(mAccountNameField, &QLineEdit::editingFinished, this, [this] {
         if (!mActiveAccount)

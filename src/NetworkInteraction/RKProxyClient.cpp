@@ -1,6 +1,7 @@
 #include "NetworkInteraction/RKProxyClient.h"
 
 #include "NetworkInteraction/KeyChainCreator.h"
+#include "NetworkInteraction/RKServiceKeys.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Localization.h"
 
@@ -30,6 +31,9 @@ QString keyringServiceForProxy(const QString &host)
 
 QString RKProxyClient::urlToBeTestedForSite(const QString &site)
 {
+    // A service pointed at a stand-in on this computer is reached without a proxy: nothing to probe.
+    if (RKServiceKeys::usesStandIn(site))
+        return {};
     static const std::pair<const QString *, const char *> hosts[] = {
         {&kFlickrSiteId, "www.flickr.com"},     {&kYouTubeSiteId, "www.youtube.com"},
         {&kEverNoteSiteid, "www.evernote.com"}, {&kTumblrSiteId, "www.tumblr.com"},

@@ -1,12 +1,16 @@
 #include "NetworkInteraction/RKServiceKeys.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QMutex>
+
+#include <map>
 
 Q_LOGGING_CATEGORY(lcServiceKeys, "ravik.publish.keys")
 
@@ -24,6 +28,18 @@ QUrl standInFor(const QString &siteId)
         return {};
     }
     return url;
+}
+
+QMutex &requiredMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::map<QString, QStringList> &requiredKeys()
+{
+    static std::map<QString, QStringList> keys;
+    return keys;
 }
 
 } // namespace
@@ -81,4 +97,44 @@ QUrl RKServiceKeys::serviceUrl(const QString &siteId, const QUrl &realUrl)
 bool RKServiceKeys::usesStandIn(const QString &siteId)
 {
     return !standInFor(siteId).isEmpty();
+}
+
+void RKServiceKeys::setRequiredKeys(const QString &siteId, const QStringList &names)
+{
+    QMutexLocker locker(&requiredMutex());
+    requiredKeys()[siteId] = names;
+}
+
+QString RKServiceKeys::unavailableReason(const QString &siteId)
+{
+    QStringList names;
+    {
+        QMutexLocker locker(&requiredMutex());
+        const auto found = requiredKeys().find(siteId);
+        if (found == requiredKeys().end())
+            return {};
+        names = found->second;
+    }
+    const QVariantMap keys = keysForSite(siteId);
+    QStringList missing;
+    for (const QString &name : names)
+        if (keys.value(name).toString().trimmed().isEmpty())
+            missing.append(name);
+    if (missing.isEmpty())
+        return {};
+    const QStringList files = keyFiles();
+    return platform::localized(QStringLiteral("SHARING_SERVICE_KEYS_MISSING"))
+        .arg(siteId, missing.join(QStringLiteral(", ")), files.isEmpty() ? QString() : files.first());
+}
+
+bool RKServiceKeys::isSafeAddress(const QUrl &address)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    if (address.scheme() == QLatin1String("https"))
+        return true;
+    if (address.scheme() != QLatin1String("http"))
+        return false;
+    const QHostAddress host(address.host());
+    return address.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
 }

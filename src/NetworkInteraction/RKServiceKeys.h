@@ -29,6 +29,15 @@ public:
     static QUrl serviceUrl(const QString &siteId, const QUrl &realUrl);
     // Whether the environment points the site at a stand-in.
     static bool usesStandIn(const QString &siteId);
+
+    // What a service needs to work, declared once by the service at start; a site that declared nothing
+    // needs nothing.
+    static void setRequiredKeys(const QString &siteId, const QStringList &names);
+    // Empty when the site has every key it declared; otherwise why it cannot be used, for the person (what
+    // is missing and where it goes, never a value).
+    static QString unavailableReason(const QString &siteId);
+    // Whether an address may carry a token or a file: https, or http on the loopback interface.
+    static bool isSafeAddress(const QUrl &address);
 };
 
 inline const QString kServiceKeysFile = QStringLiteral("ServiceKeys.plist");

@@ -1,9 +1,12 @@
 #include "NetworkInteraction/RKSitePrefCommonController.h"
 
 #include "NetworkInteraction/RKAccount.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 
 RKSitePrefCommonController::RKSitePrefCommonController(RKShareDelegate *shareDelegate, QObject *parent)
     : QObject(parent), mShareDelegate(shareDelegate)
@@ -39,6 +42,30 @@ void RKSitePrefCommonController::loadAccount(const std::shared_ptr<RKAccount> &a
 QWidget *RKSitePrefCommonController::getAppWindow()
 {
     return mShareDelegate ? mShareDelegate->preferenceWindow() : nullptr;
+}
+
+void RKSitePrefCommonController::addFieldLabel(QWidget *view, const QString &key, int y, int width)
+{
+    auto *shown = new QLabel(platform::localized(key), view);
+    shown->setGeometry(0, y, width, 26);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QLineEdit *RKSitePrefCommonController::addTextField(QWidget *view, const char *name, QRect frame)
+{
+    auto *made = new QLineEdit(view);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setGeometry(frame);
+    return made;
+}
+
+void RKSitePrefCommonController::renameActiveAccount(const QString &name)
+{
+    if (!mActiveAccount)
+        return;
+    mActiveAccount->setAccountName(name);
+    if (mShareDelegate)
+        mShareDelegate->refreshAccountName();
 }
 
 void RKSitePrefCommonController::setOpenURLCheckBox(QCheckBox *box)

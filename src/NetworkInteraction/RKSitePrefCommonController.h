@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QVariantMap>
 
 #include <memory>
 
 class QCheckBox;
+class QLineEdit;
 class QWidget;
 class RKAccount;
 
@@ -68,6 +70,11 @@ public:
 protected:
     // Made by the subclass inside its view.
     void setOpenURLCheckBox(QCheckBox *box);
+    // A field's label at the view's left, right-aligned to the fields, and a text field of the view.
+    static void addFieldLabel(QWidget *view, const QString &key, int y, int width);
+    static QLineEdit *addTextField(QWidget *view, const char *name, QRect frame);
+    // The name typed for the shown account, shown in the pane's list at once.
+    void renameActiveAccount(const QString &name);
 
     RKShareDelegate *mShareDelegate = nullptr;
     std::shared_ptr<RKAccount> mActiveAccount;

@@ -6,8 +6,10 @@
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSFTPPrefUIController.h"
+#include "NetworkInteraction/RKServiceKeys.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+#include "NetworkInteraction/RKYouTubePrefUIController.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -130,8 +132,12 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
             const int tag = item->data().toInt();
             item->setEnabled(validateMenuItem(tag));
             const SiteRow *row = rowForTag(tag);
-            item->setToolTip(row && !canMakeAccountForSite(*row->site) ? text("SHARING_SERVICE_NOT_AVAILABLE")
-                                                                       : QString());
+            QString reason;
+            if (row && !canMakeAccountForSite(*row->site))
+                reason = text("SHARING_SERVICE_NOT_AVAILABLE");
+            else if (row)
+                reason = RKServiceKeys::unavailableReason(*row->site);
+            item->setToolTip(reason);
         }
     });
     mSiteListMenu->setToolTipsVisible(true);
@@ -159,6 +165,7 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
 
     mSettingsViews[kFTPSiteId] = new RKFTPPrefUIController(this, this);
     mSettingsViews[kSFTPSiteId] = new RKSFTPPrefUIController(this, this);
+    mSettingsViews[kYouTubeSiteId] = new RKYouTubePrefUIController(this, this);
 
     // The first view, and on the first opening one account of every service to start from.
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
@@ -188,7 +195,7 @@ RKSitePrefCommonController *RKPreferenceShareController::settingsViewForSite(con
 bool RKPreferenceShareController::validateMenuItem(int tag) const
 {
     const SiteRow *row = rowForTag(tag);
-    if (!row || !canMakeAccountForSite(*row->site))
+    if (!row || !canMakeAccountForSite(*row->site) || !RKServiceKeys::unavailableReason(*row->site).isEmpty())
         return false;
     if (tag == kEvernoteTag || tag == kTumblrTag || tag == kDropboxTag)
         return !isAccountExistsWithSiteId(*row->site);

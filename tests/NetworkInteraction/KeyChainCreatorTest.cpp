@@ -19,34 +19,18 @@ namespace {
 // One keyring for the suite: the keyring library keeps its connection to the first bus it meets.
 class KeyChainCreatorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sHome = new QTemporaryDir;
-        sBus = new testsupport::PrivateSessionBus;
-        sSavedBus = new QByteArray(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
-        const QString address = sBus->address();
-        sKeyring = new testsupport::KeyringDaemon(address, sHome->path());
-        sStarted = !address.isEmpty() && sKeyring->start();
-    }
+    static void SetUpTestSuite() { sKeyring = new testsupport::SuiteKeyring; }
     static void TearDownTestSuite()
     {
         platform::keychain::disconnect();
         delete sKeyring;
-        delete sBus;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", *sSavedBus);
-        delete sSavedBus;
-        delete sHome;
     }
-    void SetUp() override { ASSERT_TRUE(sStarted); }
+    void SetUp() override { ASSERT_TRUE(sKeyring->started); }
 
     struct Home {
-        QString path() const { return sHome->path(); }
+        QString path() const { return sKeyring->home.path(); }
     } mHome;
-    inline static QTemporaryDir *sHome = nullptr;
-    inline static testsupport::PrivateSessionBus *sBus = nullptr;
-    inline static testsupport::KeyringDaemon *sKeyring = nullptr;
-    inline static QByteArray *sSavedBus = nullptr;
-    inline static bool sStarted = false;
+    inline static testsupport::SuiteKeyring *sKeyring = nullptr;
 };
 
 } // namespace

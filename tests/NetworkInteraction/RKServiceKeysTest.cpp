@@ -67,4 +67,48 @@ TEST_F(ServiceKeysTest, AStandInTakesTheSitesRequestsOnlyOnLoopback)
     }
 }
 
+TEST_F(ServiceKeysTest, ASiteIsUsableOnlyWithEveryKeyItDeclaredAndTheReasonSaysWhatIsMissing)
+{
+    RKServiceKeys::setRequiredKeys(QStringLiteral("DeclaringSite"),
+                                   {QStringLiteral("ClientId"), QStringLiteral("ClientSecret")});
+    struct Case {
+        const char *name;
+        QVariantMap keys;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"no keys", {}, false},
+        {"one key blank",
+         {{QStringLiteral("ClientId"), QStringLiteral("id")}, {QStringLiteral("ClientSecret"), QStringLiteral("  ")}},
+         false},
+        {"both keys",
+         {{QStringLiteral("ClientId"), QStringLiteral("id")}, {QStringLiteral("ClientSecret"), QStringLiteral("s3")}},
+         true},
+    };
+    for (const Case &c : cases) {
+        writeKeys({{QStringLiteral("DeclaringSite"), c.keys}});
+        const QString reason = RKServiceKeys::unavailableReason(QStringLiteral("DeclaringSite"));
+        EXPECT_EQ(reason.isEmpty(), c.usable) << c.name;
+        if (!c.usable) {
+            EXPECT_TRUE(reason.contains(QStringLiteral("ClientSecret"))) << c.name;
+            EXPECT_TRUE(reason.contains(QStringLiteral("ServiceKeys.plist"))) << c.name;
+            EXPECT_FALSE(reason.contains(QStringLiteral("s3"))) << c.name;
+        }
+    }
+    // A site that declared nothing needs nothing.
+    EXPECT_TRUE(RKServiceKeys::unavailableReason(QStringLiteral("UndeclaredSite")).isEmpty());
+}
+
+TEST(ServiceKeysAddressTest, OnlyAnEncryptedOrALoopbackAddressMayCarryATokenOrAFile)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"https://upload.example/session?id=1", true}, {"http://127.0.0.1:8123/session", true},
+        {"http://[::1]:8123/session", true},            {"http://localhost:8123/session", true},
+        {"http://upload.example/session", false},      {"http://192.0.2.7/session", false},
+        {"ftp://127.0.0.1/session", false},            {"/session", false},
+    };
+    for (const auto &[address, safe] : cases)
+        EXPECT_EQ(RKServiceKeys::isSafeAddress(QUrl(QString::fromLatin1(address))), safe) << address;
+}
+
 } // namespace

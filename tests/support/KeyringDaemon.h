@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -78,6 +79,30 @@ private:
     QString mBus;
     QString mHome;
     std::unique_ptr<QProcess> mDaemon;
+};
+
+// A keyring for a whole test suite (the keyring library keeps its connection to the first bus it meets):
+// a private session bus, the daemon on it with its keyrings in a folder of the suite's own, and the
+// program's bus address given back at the end. The suite drops the library's connection before it ends.
+struct SuiteKeyring {
+    SuiteKeyring()
+    {
+        const QString address = bus.address();
+        keyring = std::make_unique<KeyringDaemon>(address, home.path());
+        started = !address.isEmpty() && keyring->start();
+    }
+    ~SuiteKeyring()
+    {
+        keyring.reset();
+        bus.stop();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    }
+
+    QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    std::unique_ptr<KeyringDaemon> keyring;
+    bool started = false;
 };
 
 } // namespace testsupport
