@@ -29,7 +29,8 @@ void RKHoverButton::resetToOriginalImageState()
 void RKHoverButton::takeImage(const QImage &image)
 {
     const QRect frame = geometry();
-    const QSize size = image.size().isValid() ? image.size() : QSize(0, 0);
+    // A picture drawn for a sharp screen takes its size in points, not pixels.
+    const QSize size = image.isNull() ? QSize(0, 0) : image.deviceIndependentSize().toSize();
     QRect next;
     if (mAnimationType == kKeepRightEdge)
         next = QRect(frame.x() + frame.width() - size.width(), frame.y(), size.width(), size.height());

@@ -1,9 +1,13 @@
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 
+#include "UI/RKHoverButton.h"
+
 #include <QButtonGroup>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QToolButton>
 #include <algorithm>
@@ -15,6 +19,9 @@ const QSize kPreviewSize(46, 34);
 // The cell's width beyond its preview, and the part of it its title may not take (the frame's).
 constexpr int kCellPadding = 16;
 constexpr int kTitleMargin = 8;
+// The page buttons' pictures, drawn here at twice their size for sharp screens.
+const QSize kPageButtonSize(18, 40);
+enum PageButtonState { Normal, Disabled, Hover, Pressed };
 
 // A title too wide for its cell goes on two lines at the blank nearest its middle, and in a smaller type
 // while one line is still too wide: it is never cut short.
@@ -51,12 +58,22 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
     setObjectName(QStringLiteral("mMatrixPageView"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    mPrevious = new QToolButton(this);
+    // The previous button keeps its place from the left, the next one from the right, whatever the
+    // size of the picture they show.
+    mPrevious = new RKHoverButton(this);
     mPrevious->setObjectName(QStringLiteral("mPrevButton"));
-    mPrevious->setArrowType(Qt::LeftArrow);
-    mNext = new QToolButton(this);
+    mPrevious->setAnimationType(RKHoverButton::kKeepOrigin);
+    mNext = new RKHoverButton(this);
     mNext->setObjectName(QStringLiteral("mNextButton"));
-    mNext->setArrowType(Qt::RightArrow);
+    mNext->setAnimationType(RKHoverButton::kKeepRightEdge);
+    for (RKHoverButton *button : {mPrevious, mNext}) {
+        button->setFixedSize(kPageButtonSize);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setDatasource(this);
+        connect(button, &QAbstractButton::pressed, this,
+                [this, button] { button->setIcon(QIcon(QPixmap::fromImage(getAlternateImage(button)))); });
+        connect(button, &QAbstractButton::released, this, [button] { button->updateHoverImage(); });
+    }
     auto *matrix = new QWidget(this);
     auto *grid = new QGridLayout(matrix);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -85,10 +102,77 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
     layout->addWidget(mPrevious);
     layout->addWidget(matrix);
     layout->addWidget(mNext);
-    connect(mPrevious, &QToolButton::clicked, this, &RKMatrixPageView::moveToPrevPage);
-    connect(mNext, &QToolButton::clicked, this, &RKMatrixPageView::moveToNextPage);
+    connect(mPrevious, &QAbstractButton::clicked, this, [this] { turnPage(mPrevious, -1); });
+    connect(mNext, &QAbstractButton::clicked, this, [this] { turnPage(mNext, 1); });
     connect(mGroup, &QButtonGroup::idClicked, this, &RKMatrixPageView::choose);
     validateNavigationControls();
+    mPrevious->resetToOriginalImageState();
+    mNext->resetToOriginalImageState();
+}
+
+void RKMatrixPageView::turnPage(RKHoverButton *clicked, int by)
+{
+    if (by > 0)
+        moveToNextPage();
+    else
+        moveToPrevPage();
+    // The button under the pointer shows the number of the page it turned to.
+    clicked->updateHoverImage();
+}
+
+QImage RKMatrixPageView::getImage(QAbstractButton *button)
+{
+    return pageButtonImage(button, button->isEnabled() && !mDimmed ? Normal : Disabled);
+}
+
+QImage RKMatrixPageView::getHoverImage(QAbstractButton *button)
+{
+    return pageButtonImage(button, Hover);
+}
+
+QImage RKMatrixPageView::getAlternateImage(QAbstractButton *button)
+{
+    return pageButtonImage(button, Pressed);
+}
+
+QImage RKMatrixPageView::pageButtonImage(QAbstractButton *button, int state) const
+{
+    const qreal scale = 2;
+    QImage image(kPageButtonSize * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(QPointF(0, 0), QSizeF(kPageButtonSize));
+    const bool plate = state == Hover || state == Pressed;
+    if (plate) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(state == Pressed ? QColor(0x4a, 0x4a, 0x4a) : QColor(0x70, 0x70, 0x70));
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 4, 4);
+    }
+    // The arrow, in the upper part when the page number is below it.
+    const bool left = button == mPrevious;
+    const qreal middleY = plate ? 13 : frame.center().y();
+    QPainterPath arrow;
+    const qreal tip = left ? 5 : frame.width() - 5, back = left ? frame.width() - 6 : 6;
+    arrow.moveTo(back, middleY - 6);
+    arrow.lineTo(tip, middleY);
+    arrow.lineTo(back, middleY + 6);
+    QColor ink = plate ? Qt::white : QColor(0x3c, 0x3c, 0x3c);
+    if (state == Disabled)
+        ink = QColor(0xb4, 0xb4, 0xb4);
+    painter.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(arrow);
+    if (plate) {
+        QFont number = font();
+        number.setPixelSize(11);
+        number.setBold(true);
+        painter.setFont(number);
+        painter.drawText(QRectF(0, 21, frame.width(), 16), Qt::AlignCenter, QString::number(mActivePage));
+    }
+    painter.end();
+    return image;
 }
 
 QAbstractButton *RKMatrixPageView::cell(int row, int column) const
@@ -111,6 +195,10 @@ void RKMatrixPageView::validateNavigationControls()
     const int count = mDataSource ? mDataSource->numberOfItems() : 0;
     mNext->setEnabled(mActivePage * kPageSize < count);
     mPrevious->setEnabled(mActivePage != 1);
+    // A button switched on again shows its arrow in ink (one switched off has done so by itself).
+    for (RKHoverButton *button : {mPrevious, mNext})
+        if (button->isEnabled() && !button->isMouseEntered())
+            button->resetToOriginalImageState();
 }
 
 void RKMatrixPageView::moveToNextPage()
@@ -174,6 +262,9 @@ void RKMatrixPageView::updateUI()
         showPlace(index);
     showSelection();
     validateNavigationControls();
+    for (RKHoverButton *button : {mPrevious, mNext})
+        if (!button->isMouseEntered())
+            button->resetToOriginalImageState();
 }
 
 void RKMatrixPageView::updateItem(int index)
@@ -187,4 +278,7 @@ void RKMatrixPageView::setDeactiveState(bool dimmed)
 {
     for (QToolButton *place : std::as_const(mCells))
         place->setEnabled(!dimmed);
+    mDimmed = dimmed;
+    mPrevious->resetToOriginalImageState();
+    mNext->resetToOriginalImageState();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/RKHoverButtonProtocol.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -8,11 +10,13 @@
 class QAbstractButton;
 class QButtonGroup;
 class QToolButton;
+class RKHoverButton;
 
 // Previews shown nine at a time, in three rows of three cells, with buttons to the previous and the next
 // page. The view owns no items: its data source says how many there are, gives each place's picture and
-// title, and hears when a person chooses one. The chosen item is shown chosen only on its own page.
-class RKMatrixPageView : public QWidget {
+// title, and hears when a person chooses one. The chosen item is shown chosen only on its own page. The
+// page buttons show, while the pointer is over them, the number of the page shown.
+class RKMatrixPageView : public QWidget, public RKHoverButtonProtocol {
     Q_OBJECT
 
 public:
@@ -54,20 +58,30 @@ public:
     void updateItem(int index);
     void setDeactiveState(bool dimmed);
 
+    // The page buttons' pictures: an arrow pointing the button's way (grey while the button is off or
+    // the view dimmed); hovered, the arrow on a plate with the active page's number; pressed, that plate
+    // darker.
+    QImage getImage(QAbstractButton *button) override;
+    QImage getHoverImage(QAbstractButton *button) override;
+    QImage getAlternateImage(QAbstractButton *button) override;
+
     QAbstractButton *cell(int row, int column) const;
     QAbstractButton *previousButton() const;
     QAbstractButton *nextButton() const;
 
 private:
     void choose(int index);
+    void turnPage(RKHoverButton *clicked, int by);
+    QImage pageButtonImage(QAbstractButton *button, int state) const;
     void showPlace(int index);
     void showSelection();
 
     DataSource *mDataSource = nullptr;
     QList<QToolButton *> mCells;
     QButtonGroup *mGroup = nullptr;
-    QToolButton *mPrevious = nullptr;
-    QToolButton *mNext = nullptr;
+    RKHoverButton *mPrevious = nullptr;
+    RKHoverButton *mNext = nullptr;
+    bool mDimmed = false;
     int mActivePage = 1;
     int mSelectedPage = -1;
     int mSelectedRow = -1;
