@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMutex>
-#include <QPalette>
 
 namespace {
 
@@ -158,15 +157,11 @@ bool RKTextView::eventFilter(QObject *watched, QEvent *event)
     if (!field)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn: {
+    case QEvent::FocusIn:
+        // The field being edited shows the white of the style's text fields: giving each field a palette
+        // of its own would re-style item views' editors mid-edit and keep a field switched off white.
         mField = field;
-        // The field being edited is white; switched off, it keeps the look of a field that is off.
-        QPalette white = field->palette();
-        white.setColor(QPalette::Active, QPalette::Base, Qt::white);
-        white.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
-        field->setPalette(white);
         break;
-    }
     case QEvent::ShortcutOverride: {
         // The field's own keys come before the window's menu shortcuts of the same keys.
         auto *key = static_cast<QKeyEvent *>(event);
