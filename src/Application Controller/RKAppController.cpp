@@ -46,6 +46,7 @@
 #include "Preferences/RKLibraryLocation.h"
 #include "Preferences/RKLoginItemClient.h"
 #include "Preferences/RKPreferenceController.h"
+#include "Preferences/RKPreferenceShareController.h"
 #include "Preferences/RKUserPreferences.h"
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -246,11 +247,13 @@ void RKAppController::buildMenus()
         QKeySequence(Qt::Key_F11));
     mCaptureCommands->installIn(*mMainMenu);
     RKShareCommands::Owner shareOwner;
-    shareOwner.openPreferences = [this](bool sharing) {
+    shareOwner.openPreferences = [this](bool sharing, const RKAccount *account) {
         showPreferenceWindow();
-        if (sharing)
+        if (sharing) {
             preferenceController()->switchToSharingView();
-        else
+            if (account && preferenceController()->sharingPane())
+                preferenceController()->sharingPane()->switchToAccount(account);
+        } else
             preferenceController()->switchToExportView();
     };
     shareOwner.setPublishing = [this](bool publishing) {

@@ -15,6 +15,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Library/Views/RKInfoController.h"
+#include "NetworkInteraction/RKPublishController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -56,6 +57,15 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
 {
     // Only a user at the program is asked; any other quit goes ahead with what keeps everything.
     const bool interactive = source == QuitSource::User;
+    // A publish running: the person decides; any other quit stops the upload cleanly first.
+    if (auto *publisher = RKPublishController::sharedPublishController(); publisher->isPublishing()) {
+        if (interactive) {
+            publisher->putConfirmationSheetBeforeQuitting(
+                [this] { QTimer::singleShot(0, this, [this] { terminate(QuitSource::User); }); });
+            return kTerminateCancel;
+        }
+        publisher->cancelPublishBeforeQuitting();
+    }
     if (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus) {
         if (!endRecordingBeforeQuitting(interactive))
             return kTerminateCancel;
@@ -205,6 +215,8 @@ void RKAppController::applicationWillTerminate()
 {
     defaults().synchronize();
     const bool keepHelper = defaults().boolForKey(kRunHelperAfterRavikQuit);
+    // Whatever road the quit came by, no upload outlives the program.
+    RKPublishController::sharedPublishController()->cancelPublishBeforeQuitting();
     if (mMainUIController)
         mMainUIController->applicationWillTerminate();
     platform::NotificationCenter::defaultCenter().post(RKApplicationWillTerminateNotification, mApplication);

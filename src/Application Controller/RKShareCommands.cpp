@@ -191,14 +191,14 @@ void RKShareCommands::fillSendToMenu(QMenu *menu)
     QAction *configure = menu->addAction(platform::localized(QStringLiteral("CONFIGURE_MENU_ITEM")));
     connect(configure, &QAction::triggered, this, [this] {
         if (mOwner.openPreferences)
-            mOwner.openPreferences(false);
+            mOwner.openPreferences(false, nullptr);
     });
 }
 
-void RKShareCommands::openPreferenceSharing(RKAccount *)
+void RKShareCommands::openPreferenceSharing(RKAccount *account)
 {
     if (mOwner.openPreferences)
-        mOwner.openPreferences(true);
+        mOwner.openPreferences(true, account);
 }
 
 void RKShareCommands::singleSignOnPublish(int tag)

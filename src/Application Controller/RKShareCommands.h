@@ -24,7 +24,8 @@ class RKShareCommands : public QObject, public RKPublishHost {
 
 public:
     struct Owner {
-        std::function<void(bool sharing)> openPreferences; // the Sharing pane (true) or the Export pane
+        // The Sharing pane (true), with the account shown when one is given, or the Export pane.
+        std::function<void(bool sharing, const RKAccount *account)> openPreferences;
         // The toolbar's publish item in its busy (true) or idle look.
         std::function<void(bool publishing)> setPublishing;
     };

@@ -42,6 +42,9 @@ public:
     virtual void authenticateWithDelegate(RKAppPublishDelegate *) {}
     virtual void publishItems(const QList<QVariantMap> &, const QVariantMap &, RKAppPublishDelegate *) {}
     virtual void cancelUpload() {}
+    // Returns once an upload cancelled before has let go of its connection and files (the program is
+    // about to end).
+    virtual void waitForCancelledUpload() {}
     virtual void cancelAuthenticationRequest() {}
     virtual void updateAccount() {}
     virtual bool isAuthInProgress() const { return false; }

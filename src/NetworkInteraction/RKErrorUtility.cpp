@@ -5,6 +5,7 @@
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Network/FtpClient.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>
@@ -207,6 +208,8 @@ std::vector<Rule> rulesFor(const QString &site)
              "FTP Source Not Found error message", Fill::None},
             {[](E e, int64_t) { return e.code() == 5; }, "Duplicate Folder error title",
              "Duplicate Folder error message", Fill::None},
+            {[](E e, int64_t) { return e.code() == platform::kFtpSecureConnectionRefused; },
+             "FTP Secure Connection error title", "FTP Secure Connection error message", Fill::None},
             {[](E e, int64_t) {
                  return codeIn(e, {6, 28, 57, 60, 65}) && contains(e, kFTPServerErrorDesc) && networkActive();
              },

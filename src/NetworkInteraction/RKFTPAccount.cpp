@@ -4,6 +4,7 @@
 #include "NetworkInteraction/RKAppPublishDelegate.h"
 #include "NetworkInteraction/RKBatchRequest.h"
 #include "NetworkInteraction/RKErrorDescriptions.h"
+#include "NetworkInteraction/RKFTPRequest.h"
 #include "NetworkInteraction/RKFTPSite.h"
 #include "NetworkInteraction/RKFtpSftpUtility.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
@@ -96,6 +97,11 @@ void RKFTPAccount::cancelUpload()
         mUploadRequest->cancelRequest();
     mUploadRequest.reset();
     requestDelegate = nullptr;
+}
+
+void RKFTPAccount::waitForCancelledUpload()
+{
+    RKFTPRequest::waitForTransfers();
 }
 
 void RKFTPAccount::changeRemoteDirectory(const QString &path)

@@ -14,6 +14,7 @@ public:
     void publishItems(const QList<QVariantMap> &items, const QVariantMap &info,
                       RKAppPublishDelegate *delegate) override;
     void cancelUpload() override;
+    void waitForCancelledUpload() override;
     void cancelAuthenticationRequest() override;
     bool isAuthInProgress() const override { return mLoginRequest != nullptr; }
 

@@ -63,6 +63,13 @@ RKFTPBrowserController::RKFTPBrowserController(QObject *parent) : QObject(parent
     top->addWidget(mForwardButton);
     top->addWidget(mFilePathPopUp);
     top->addStretch();
+    // Comes right before the columns in the keyboard's order: Shift+Tab from them reaches it.
+    mDetailButton = new QToolButton;
+    mDetailButton->setObjectName(QStringLiteral("Detail"));
+    mDetailButton->setCheckable(true);
+    mDetailButton->setArrowType(Qt::UpArrow);
+    mDetailButton->setFocusPolicy(Qt::StrongFocus);
+    top->addWidget(mDetailButton);
     layout->addLayout(top);
     mModel = new QStandardItemModel(this);
     mBrowserView = new QColumnView;
@@ -91,6 +98,7 @@ RKFTPBrowserController::RKFTPBrowserController(QObject *parent) : QObject(parent
     connect(mBackButton, &QToolButton::clicked, this, [this] { backButtonTriggered(); });
     connect(mForwardButton, &QToolButton::clicked, this, [this] { forwardButtonTriggered(); });
     connect(mNewFolderButton, &QPushButton::clicked, this, [this] { createNewFolder(); });
+    connect(mDetailButton, &QToolButton::toggled, this, [this](bool on) { detailButtonTriggered(on); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { cancelBrowserView(); });
     connect(mAddSelectedPathToTable, &QPushButton::clicked, this, [this] { selectPath(); });
     connect(mBrowserPanel, &QDialog::rejected, this, [this] {
@@ -115,6 +123,27 @@ RKFTPBrowserController::~RKFTPBrowserController()
         mDatasource->flushFileFetchRequests();
     }
     delete mBrowserPanel;
+}
+
+void RKFTPBrowserController::detailButtonTriggered(bool on)
+{
+    if (mBrowserView->isHidden() == on)
+        return;
+    const QRect frame = mBrowserPanel->geometry();
+    if (on)
+        mUnfoldedHeight = frame.height();
+    mDetailButton->setArrowType(on ? Qt::DownArrow : Qt::UpArrow);
+    for (QWidget *control : {static_cast<QWidget *>(mBackButton), static_cast<QWidget *>(mForwardButton),
+                             static_cast<QWidget *>(mNewFolderButton), static_cast<QWidget *>(mBrowserView)})
+        control->setVisible(!on);
+    // The top edge stays where it is; the sheet gives up (or takes back) the columns' height.
+    const int height =
+        on ? frame.height() - (mBrowserView->height() - 3) : std::max(mUnfoldedHeight, frame.height());
+    mBrowserPanel->setGeometry(QRect(frame.topLeft(), QSize(frame.width(), height)));
+    qCInfo(lcBrowser) << (on ? "folder columns hidden" : "folder columns shown");
+    // Folded, the keys stay on the button that unfolds again.
+    if (!on)
+        mBrowserView->setFocus();
 }
 
 void RKFTPBrowserController::setDatasource(const std::shared_ptr<RKFileTransferAccount> &account)

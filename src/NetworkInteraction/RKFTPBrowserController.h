@@ -2,10 +2,10 @@
 
 #include "NetworkInteraction/RKFTPBrowserDatasource.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QObject>
 #include <QPersistentModelIndex>
-#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
@@ -54,6 +54,9 @@ public:
     void backButtonTriggered();
     void forwardButtonTriggered();
     void createNewFolder();
+    // The disclosure button: on hides the folder columns and the controls that act on them, the sheet
+    // shrinking by their height with its top edge kept; off shows them again.
+    void detailButtonTriggered(bool on);
     // The name is refused (answers false) when empty or when the folder shown lists it already.
     bool sendNewFolderName(const QString &name);
     // The name a person typed as it may stand: without "/", at most 250 characters.
@@ -76,6 +79,9 @@ private:
     QStandardItemModel *mModel = nullptr;
     QToolButton *mBackButton = nullptr;
     QToolButton *mForwardButton = nullptr;
+    QToolButton *mDetailButton = nullptr;
+    // The sheet's height before its columns were folded away.
+    int mUnfoldedHeight = 0;
     QComboBox *mFilePathPopUp = nullptr;
     QPushButton *mNewFolderButton = nullptr;
     QPushButton *mCancelButton = nullptr;

@@ -39,6 +39,11 @@ void RKFTPRequest::cancelRequest()
     mCancelled = true;
 }
 
+void RKFTPRequest::waitForTransfers()
+{
+    transferPool().waitForDone(10000);
+}
+
 void RKFTPRequest::run(const QVariantMap &info)
 {
     platform::FtpClient client(info.value(kProtocolURL).toString().trimmed(),

@@ -14,6 +14,8 @@ class RKFTPRequest : public RKRequest, public RKSiteRequest {
 public:
     void performRequest() override;
     void cancelRequest() override;
+    // Returns once no transfer runs any more (cancelled ones end at their next block), or after 10 s.
+    static void waitForTransfers();
 
     int64_t requestType() const override { return mRequestType; }
     void setRequestType(int64_t type) override { mRequestType = type; }

@@ -21,6 +21,7 @@
 #include "Platform/System/UserNotifications.h"
 #include "Preferences/RKPreferenceUtility.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -322,6 +323,7 @@ void RKPublishController::handlePublish(const QList<QVariantMap> &items, const Q
         return;
     }
     mSelectedItemList = items;
+    qCInfo(lcPublish).noquote() << "uploading" << items.size() << "items to" << mActiveAccount->siteId();
     mActiveAccount->publishItems(items, mPublishDetailsDictionary, this);
 }
 
@@ -454,6 +456,57 @@ QWidget *RKPublishController::getAppWindow()
     // it again.
     closeCustomPublishWindow();
     return mMainUIController ? mMainUIController->publishWindow() : nullptr;
+}
+
+void RKPublishController::putConfirmationSheetBeforeQuitting(std::function<void()> quit)
+{
+    if (mQuitQuestion) {
+        mQuitQuestion->raise();
+        mQuitQuestion->activateWindow();
+        return;
+    }
+    QWidget *window = mMainUIController ? mMainUIController->publishWindow() : nullptr;
+    const QString site = mActiveAccount ? mActiveAccount->siteId() : QString();
+    auto *question = new QMessageBox(window);
+    question->setIcon(QMessageBox::Question);
+    question->setTextFormat(Qt::PlainText);
+    question->setWindowTitle(platform::localized(QStringLiteral("UploadInProgress_message_title")));
+    question->setText(platform::localized(QStringLiteral("UploadInProgress_message_title")));
+    question->setInformativeText(platform::localized(QStringLiteral("Upload in progress message"))
+                                     .arg(RKPublishUtility::documentTypeSupprotedForSite(site),
+                                          RKPublishUtility::siteNameForSite(site)));
+    QAbstractButton *quitButton =
+        question->addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
+    QAbstractButton *cancelButton =
+        question->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    // Keeping the upload is what a stray Return or Escape does.
+    question->setDefaultButton(qobject_cast<QPushButton *>(cancelButton));
+    question->setEscapeButton(cancelButton);
+    question->setWindowModality(window && window->isVisible() ? Qt::WindowModal : Qt::ApplicationModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question, quitButton, quit] {
+        if (question->clickedButton() != quitButton) {
+            qCInfo(lcPublish) << "quit held back: the upload goes on";
+            return;
+        }
+        qCInfo(lcPublish) << "quit while publishing: the upload is stopped";
+        cancelPublishBeforeQuitting();
+        if (quit)
+            quit();
+    });
+    mQuitQuestion = question;
+    qCInfo(lcPublish) << "asking whether to quit while publishing";
+    question->open();
+}
+
+void RKPublishController::cancelPublishBeforeQuitting()
+{
+    const std::shared_ptr<RKAccount> account = mActiveAccount;
+    if (isPublishing() || mIsPublishing)
+        cancelUpload();
+    if (account)
+        account->waitForCancelledUpload();
+    removeExportFolder();
 }
 
 void RKPublishController::cancelUpload()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -18,6 +19,7 @@ class QCheckBox;
 class QDialog;
 class QPushButton;
 class QMenu;
+class QMessageBox;
 class RKAccount;
 class RKDocument;
 class RKPublishHost;
@@ -67,6 +69,12 @@ public:
     QDialog *customPublishWindow() const;
     void cancelUpload();
     bool isPublishing() const;
+    // A quit asked for while a publish runs: the question over the main window. Its "Quit" ends the
+    // publish (cancelPublishBeforeQuitting) and calls quit; its "Cancel" leaves the upload going.
+    void putConfirmationSheetBeforeQuitting(std::function<void()> quit);
+    // Ends a running publish for good before the program ends: the upload stops and lets go of its
+    // connection and files, the exports are removed.
+    void cancelPublishBeforeQuitting();
     // The share code a site's uploads are recorded under; 0 for none.
     static int shareCodeForSite(const QString &site);
     // Where this publish's exports are (empty while none runs).
@@ -132,6 +140,7 @@ private:
     QPointer<QDialog> mCustomPublishWindow;
     QPointer<QPushButton> mPublishButton;
     QPointer<QCheckBox> mOpenURLInBrowser;
+    QPointer<QMessageBox> mQuitQuestion;
     bool mShouldCancelUpload = false;
     bool mIsPublishing = false;
     bool mIsFetchingCategory = false;

@@ -10,6 +10,7 @@
 #include "support/SessionBus.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,7 +21,8 @@ namespace L = RKPreferenceLayout;
 using View = RKFTPPrefUIController;
 
 constexpr uint32_t kAltKey = 0xffe9, kControlKey = 0xffe3, kDownKey = 0xff54, kRightKey = 0xff53,
-                   kReturnKey = 0xff0d, kF4Key = 0xffc1;
+                   kReturnKey = 0xff0d, kF4Key = 0xffc1, kEscapeKey = 0xff1b, kTabKey = 0xff09,
+                   kSpaceKey = 0x20;
 
 // Preferences › Sharing driven as a person does, against real servers on loopback that the test starts,
 // with a keyring of the test's own for the passwords.
@@ -68,6 +70,23 @@ protected:
                 return std::nullopt;
         }
         return x < 0 || y < 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y));
+    }
+
+    // The mapped window's height, 0 when none of that title is mapped.
+    int heightOf(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return 0;
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        if (!text.contains(QStringLiteral("IsViewable")))
+            return 0;
+        for (const QString &line : text.split(u'\n'))
+            if (line.trimmed().startsWith(QStringLiteral("Height:")))
+                return line.section(u':', 1).trimmed().toInt();
+        return 0;
     }
 
     void press(std::initializer_list<uint32_t> keys)
@@ -160,6 +179,79 @@ protected:
         type(text);
     }
 
+    // An FTP account as the settings keep it, signed in as anonymous, with these folders.
+    static QVariantMap ftpAccount(const QString &id, const QString &name, int port,
+                                  const QStringList &folders)
+    {
+        QVariantList destinations;
+        for (const QString &folder : folders)
+            destinations.append(QVariantMap{
+                {QStringLiteral("FilePath"), folder},
+                {QStringLiteral("LocationName"), folder == u'/' ? folder : folder.section(u'/', -1)}});
+        return {{QStringLiteral("PublishSiteId"), QStringLiteral("FTP")},
+                {QStringLiteral("SiteName"), QStringLiteral("FTP")},
+                {QStringLiteral("AccountIdKey"), id},
+                {QStringLiteral("AccountName"), name},
+                {QStringLiteral("isValid"), true},
+                {QStringLiteral("OpenURLAfterPublishing"), 0},
+                {QStringLiteral("ProtocolURL"), QStringLiteral("127.0.0.1")},
+                {QStringLiteral("ProtocolPortNumber"), QString::number(port)},
+                {QStringLiteral("UserName"), QStringLiteral("anonymous")},
+                {QStringLiteral("HomeDirectory"), QStringLiteral("/")},
+                {QStringLiteral("DestinationList"), destinations}};
+    }
+
+    // The program over the five captures with these FTP accounts (the first one's password in the keyring)
+    // and the other settings.
+    QProcess *startWithFtpAccounts(const QVariantList &accounts, QVariantMap settings = {})
+    {
+        if (!KeyChainCreator::addToKeyChainUser(QStringLiteral("1"), QStringLiteral("guest-password"),
+                                                QStringLiteral("FTP")))
+            return nullptr;
+        settings.insert(QStringLiteral("publishSiteDetails"), accounts);
+        settings.insert(QStringLiteral("LastAccountKeyCount"), accounts.size());
+        return startOnTheFiveCells(settings, &mLog);
+    }
+
+    // Keys pressed one after the other (a way through an open menu).
+    void pressEach(std::initializer_list<uint32_t> keys)
+    {
+        for (const uint32_t key : keys)
+            press({key});
+    }
+
+    // The uploads to FTP that the library's share history holds (read with the program ended).
+    int recordedFtpUploads()
+    {
+        int shared = 0;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database, "SELECT u.UploadURL FROM UploadURL u WHERE u.SiteId = 'FTP'",
+                    [&](sqlite3_stmt *) { ++shared; });
+        }));
+        return shared;
+    }
+
+    // The red, green and blue documents selected in the library (Ctrl held for the second and third) and
+    // the Share menu opened from its key, once the program says the menu is for the three.
+    bool openShareMenuForThree(QProcess *ravik)
+    {
+        const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
+        return testsupport::spinUntil(
+            [&] {
+                click(seen(three.first()).browserCentre);
+                for (qsizetype i = 1; i < three.size(); ++i) {
+                    mServer->pressKey(37, true);
+                    click(seen(three.at(i)).browserCentre);
+                    mServer->pressKey(37, false);
+                    mServer->sync();
+                }
+                const qsizetype before = markNow(ravik);
+                press({kAltKey, 's'});
+                return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
+            },
+            120000);
+    }
+
     QByteArray mSavedBus;
     testsupport::PrivateSessionBus mBus;
     std::unique_ptr<testsupport::KeyringDaemon> mKeyring;
@@ -209,8 +301,22 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
         30000))
         << logOf(ravik).data();
     ASSERT_TRUE(logSays(ravik, mark, "browser lists \"/\"")) << mLog.right(3000).data();
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return hasFocus(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))); }, 30000));
+    const QString browserTitle = platform::localized(QStringLiteral("FTP_BROWSER_TITLE"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(browserTitle); }, 30000));
+    // The disclosure button, just before the columns in the keyboard's order, folds the columns away and
+    // the sheet gives up their height; pressed again, both come back.
+    const int unfolded = heightOf(browserTitle);
+    ASSERT_GT(unfolded, 0);
+    press({0xffe1, kTabKey}); // Shift+Tab
+    press({kSpaceKey});
+    ASSERT_TRUE(logSays(ravik, mark, "folder columns hidden")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return heightOf(browserTitle) < unfolded - 100; }, 30000))
+        << heightOf(browserTitle) << " of " << unfolded;
+    press({kSpaceKey});
+    ASSERT_TRUE(logSays(ravik, mark, "folder columns shown")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return heightOf(browserTitle) == unfolded; }, 30000))
+        << heightOf(browserTitle) << " of " << unfolded;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(browserTitle); }, 30000));
     type(QStringLiteral("up"));
     ASSERT_TRUE(logSays(ravik, mark, "browser lists \"/uploads\"")) << mLog.right(3000).data();
     ASSERT_TRUE(testsupport::spinUntil(
@@ -231,22 +337,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     // Share › FTP › loopback ftp › uploads (after "/", the home folder the validation added), for three
     // documents.
     mark = markNow(ravik);
-    const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            click(seen(three.first()).browserCentre);
-            for (qsizetype i = 1; i < three.size(); ++i) {
-                mServer->pressKey(37, true);
-                click(seen(three.at(i)).browserCentre);
-                mServer->pressKey(37, false);
-                mServer->sync();
-            }
-            const qsizetype before = markNow(ravik);
-            press({kAltKey, 's'});
-            return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
-        },
-        120000))
-        << mLog.right(3000).data();
+    ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     press({kDownKey});
     press({kRightKey});
     press({kRightKey});
@@ -345,22 +436,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
 
     // Share › My SFTP Server › its home folder, for three documents.
     mark = markNow(ravik);
-    const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            click(seen(three.first()).browserCentre);
-            for (qsizetype i = 1; i < three.size(); ++i) {
-                mServer->pressKey(37, true);
-                click(seen(three.at(i)).browserCentre);
-                mServer->pressKey(37, false);
-                mServer->sync();
-            }
-            const qsizetype before = markNow(ravik);
-            press({kAltKey, 's'});
-            return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
-        },
-        120000))
-        << mLog.right(3000).data();
+    ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     press({kDownKey});
     press({kRightKey});
     press({kRightKey});
@@ -385,4 +461,116 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
     ASSERT_EQ(addresses.size(), 3);
     for (const QString &address : addresses)
         EXPECT_TRUE(address.startsWith(QStringLiteral("sftp://127.0.0.1"))) << address.toStdString();
+}
+
+TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAndQuitStopsItCleanly)
+{
+    testsupport::VsftpdServer ftp(path("ftp-server"));
+    // Each export takes seconds to arrive: the upload is still running when the quit is asked for.
+    ftp.setMaximumRate(100);
+    ASSERT_TRUE(ftp.start());
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
+                                         {QStringLiteral("/"), QStringLiteral("/uploads")})},
+                             {{QStringLiteral("HelperWarningMessageShown"), true}});
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    const QString question = platform::localized(QStringLiteral("UploadInProgress_message_title"));
+    // Share › FTP › slow ftp › uploads for the three, and File › Quit's key as soon as the upload runs.
+    const auto shareAndQuit = [&] {
+        ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
+        const qsizetype mark = markNow(ravik);
+        pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+        ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
+        press({kControlKey, 'q'});
+        ASSERT_TRUE(logSays(ravik, mark, "asking whether to quit while publishing"))
+            << mLog.right(3000).data();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(question); }, 30000)) << logOf(ravik).data();
+    };
+
+    // Cancel, the button the keys are on: the program and the upload go on, all three arrive.
+    qsizetype mark = markNow(ravik);
+    shareAndQuit();
+    ASSERT_FALSE(HasFatalFailure());
+    press({kEscapeKey});
+    ASSERT_TRUE(logSays(ravik, mark, "quit held back: the upload goes on")) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    EXPECT_EQ(ravik->state(), QProcess::Running);
+    EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);
+
+    // Quit: the upload stops, its exports go, and the program ends as a quit does.
+    mark = markNow(ravik);
+    shareAndQuit();
+    ASSERT_FALSE(HasFatalFailure());
+    pressEach({kTabKey, kSpaceKey});
+    ASSERT_TRUE(logSays(ravik, mark, "quit while publishing: the upload is stopped"))
+        << mLog.right(3000).data();
+    ASSERT_TRUE(ravik->waitForFinished(60000)) << logOf(ravik).data();
+    EXPECT_EQ(ravik->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ravik->exitCode(), 0) << logOf(ravik).data();
+    const QByteArray tail = mLog.mid(mark) + ravik->readAllStandardError();
+    EXPECT_FALSE(tail.contains("publish problem:")) << tail.data();
+    QStringList left;
+    QDirIterator exports(path("run"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (exports.hasNext()) {
+        const QString entry = exports.next();
+        if (entry.contains(QStringLiteral("/RavikPublish/")))
+            left.append(entry);
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    // The share history holds the first publish only.
+    EXPECT_EQ(recordedFtpUploads(), 3);
+}
+
+TEST_F(FileTransferProgramTest, AddAFolderOfAnAccountWithoutFoldersOpensItsSettingsInTheSharingPane)
+{
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    const int port = testsupport::unusedLoopbackPort();
+    QProcess *ravik = startWithFtpAccounts(
+        {ftpAccount(QStringLiteral("1"), QStringLiteral("first ftp"), port, {QStringLiteral("/")}),
+         ftpAccount(QStringLiteral("2"), QStringLiteral("no folders yet"), port, {})},
+        {{QStringLiteral("ShouldNotListAccounts"), true}});
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+
+    // Share › FTP › no folders yet › Add a Folder…
+    ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
+    const qsizetype mark = markNow(ravik);
+    pressEach({kDownKey, kRightKey, kDownKey, kRightKey, kReturnKey});
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); }, 60000))
+        << logOf(ravik).data();
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"2\"")) << mLog.right(3000).data();
+    // And it stays the one shown: nothing selects the first row after it.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    const QByteArray shown = mLog.mid(mark) + ravik->readAllStandardError();
+    EXPECT_EQ(shown.lastIndexOf("showing account \"2\""), shown.lastIndexOf("showing account"))
+        << shown.data();
+}
+
+TEST_F(FileTransferProgramTest, AnFTPServerThatTakesOnlyTlsGetsThreeDocumentsOverIt)
+{
+    const QString tls = path("tls");
+    ASSERT_TRUE(testsupport::makeLoopbackCertificate(tls));
+    testsupport::VsftpdServer ftp(path("ftp-server"));
+    ftp.requireTls(tls + QStringLiteral("/server.pem"), tls + QStringLiteral("/server.key"));
+    ASSERT_TRUE(ftp.start());
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    // The program trusts the test's authority as OpenSSL is told to.
+    mEnvironment.insert(QStringLiteral("SSL_CERT_FILE"), tls + QStringLiteral("/ca.pem"));
+    QProcess *ravik =
+        startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("secure ftp"), ftp.port(),
+                                         {QStringLiteral("/"), QStringLiteral("/uploads")})});
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
+    const qsizetype mark = markNow(ravik);
+    pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    EXPECT_FALSE(mLog.mid(mark).contains("publish problem:")) << mLog.mid(mark).data();
+    EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(recordedFtpUploads(), 3);
 }

@@ -11,6 +11,7 @@
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Network/FtpClient.h"
 #include "Platform/Network/SftpSession.h"
 #include "support/FileTransferServers.h"
 #include "support/TestSupport.h"
@@ -206,8 +207,11 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "vsftpd drops to its own user: the test runs as root";
         mServer = std::make_unique<testsupport::VsftpdServer>(mFolder.path() + QStringLiteral("/server"));
+        prepareServer();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(mServer->start());
     }
+    virtual void prepareServer() {}
 
     std::shared_ptr<RKFTPAccount> account(const QString &user = QStringLiteral("anonymous"), int port = 0)
     {
@@ -330,6 +334,73 @@ TEST_F(FtpServerTest, ARefusedFolderAWrongPasswordAndAClosedPortReachThePersonWi
     EXPECT_EQ(closed.lastError.code(), 7);
     EXPECT_EQ(textsOf(closed.lastError, kFTPSiteId, 1),
               textsOfKeys("FTP Invalid Server Error Title", "FTP Invalid Server Error Message"));
+}
+
+namespace {
+
+// The server takes nothing but TLS, with a certificate of an authority the test made.
+class FtpsServerTest : public FtpServerTest {
+protected:
+    void prepareServer() override
+    {
+        const QString tls = mFolder.path() + QStringLiteral("/tls");
+        ASSERT_TRUE(testsupport::makeLoopbackCertificate(tls));
+        mServer->requireTls(tls + QStringLiteral("/server.pem"), tls + QStringLiteral("/server.key"));
+        mAuthority = tls + QStringLiteral("/ca.pem");
+        mSavedTrust = qgetenv("SSL_CERT_FILE");
+    }
+    void TearDown() override
+    {
+        if (mSavedTrust.isNull())
+            qunsetenv("SSL_CERT_FILE");
+        else
+            qputenv("SSL_CERT_FILE", mSavedTrust);
+    }
+
+    QString mAuthority;
+    QByteArray mSavedTrust;
+};
+
+} // namespace
+
+TEST_F(FtpsServerTest, AServerThatWantsTlsIsSignedIntoAndUploadedToOverItOnceItsCertificateIsTrusted)
+{
+    Exports exports(mFolder.path() + QStringLiteral("/exports"));
+    // The system does not know the test's authority: refused with texts of its own (not a time-out), and
+    // the client does not fall back to signing in in the clear.
+    qunsetenv("SSL_CERT_FILE");
+    const auto untrusted = account();
+    Recorder refused;
+    untrusted->authenticateWithDelegate(&refused);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return refused.done(); }, 60000));
+    ASSERT_TRUE(refused.failed);
+    EXPECT_EQ(refused.lastError.code(), platform::kFtpSecureConnectionRefused)
+        << refused.lastError.localizedDescription().toStdString();
+    EXPECT_EQ(textsOf(refused.lastError, kFTPSiteId, 1),
+              textsOfKeys("FTP Secure Connection error title", "FTP Secure Connection error message"));
+
+    // Trusted as OpenSSL is told: sign-in, listing and upload all go over TLS (the server takes nothing
+    // else), the files byte for byte.
+    qputenv("SSL_CERT_FILE", mAuthority.toLocal8Bit());
+    const auto ftp = account();
+    Recorder signIn;
+    ftp->authenticateWithDelegate(&signIn);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return signIn.done(); }, 60000));
+    ASSERT_TRUE(signIn.ended) << signIn.lastError.localizedDescription().toStdString();
+    Recorder browser;
+    ftp->setBrowserDelegate(&browser);
+    ftp->changeRemoteDirectory(QStringLiteral("/"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !browser.listings.isEmpty() || browser.failed; }, 60000));
+    EXPECT_EQ(browser.namesIn("/"), (QStringList{"locked", "uploads"}));
+    Recorder publish;
+    ftp->publishItems(exports.items, {{kFilePath, "/uploads"}}, &publish);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return publish.done(); }, 120000));
+    ASSERT_TRUE(publish.ended) << publish.lastError.localizedDescription().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("capture %1.png").arg(i + 1);
+        EXPECT_EQ(contentsOf(mServer->root() + QStringLiteral("/uploads/") + name), exports.contents.at(i))
+            << name.toStdString();
+    }
 }
 
 TEST_F(FtpServerTest, TheServerStoppedInTheMiddleOfAnUploadKeepsWhatArrived)

@@ -103,6 +103,17 @@ public:
 
     QString root() const { return mFolder + QStringLiteral("/ftp"); }
     int port() const { return mPort; }
+    // Uploads arrive at no more than this many bytes a second (0: as fast as they come). Set before start.
+    void setMaximumRate(int bytesPerSecond) { mMaximumRate = bytesPerSecond; }
+    // Sign-in and data over TLS only, with this certificate and key (PEM). Set before start.
+    void requireTls(const QString &certificate, const QString &key)
+    {
+        mTls = QStringLiteral("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                              "force_anon_data_ssl=YES\nssl_sslv2=NO\nssl_sslv3=NO\nssl_tlsv1=YES\n"
+                              "require_ssl_reuse=NO\nssl_ciphers=HIGH\nrsa_cert_file=%1\n"
+                              "rsa_private_key_file=%2\n")
+                   .arg(certificate, key);
+    }
 
     bool start()
     {
@@ -138,11 +149,14 @@ public:
                                          "isolate=NO\nisolate_network=NO\nuse_localtime=NO\n"
                                          "xferlog_enable=NO\nvsftpd_log_file=%5\nsyslog_enable=NO\n"
                                          "dirmessage_enable=NO\nconnect_from_port_20=NO\n"
-                                         "secure_chroot_dir=/var/run/vsftpd/empty\n")
+                                         "secure_chroot_dir=/var/run/vsftpd/empty\n"
+                                         "anon_max_rate=%6\n%7")
                               .arg(mPort)
                               .arg(passive)
                               .arg(passive + 20)
                               .arg(root(), mFolder + QStringLiteral("/vsftpd.log"))
+                              .arg(mMaximumRate)
+                              .arg(mTls)
                               .toUtf8());
         QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner);
         return launch(QStringLiteral("/usr/sbin/vsftpd"), {config}, mPort);
@@ -151,7 +165,39 @@ public:
 private:
     QString mFolder;
     int mPort = 0;
+    int mMaximumRate = 0;
+    QString mTls;
 };
+
+// A certificate authority of the test's own ("ca.pem") and a certificate it signed for 127.0.0.1
+// ("server.pem", key "server.key"), made with openssl in the folder.
+inline bool makeLoopbackCertificate(const QString &folder)
+{
+    QDir().mkpath(folder);
+    writeText(folder + QStringLiteral("/san.cnf"), "subjectAltName=IP:127.0.0.1\n");
+    const auto run = [&](const QStringList &arguments) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(folder);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit &&
+               openssl.exitCode() == 0;
+    };
+    const QStringList key{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key +
+               QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                           QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                           QStringLiteral("-subj"), QStringLiteral("/CN=Ravik test authority")}) &&
+           run(QStringList{QStringLiteral("req")} + key +
+               QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
+                           QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=127.0.0.1")}) &&
+           run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.cnf")});
+}
 
 // OpenSSH's sshd on 127.0.0.1 and a free port, with a host key and configuration of the test's own,
 // password sign-in for the user running the test and SFTP. It runs in a mount namespace of its own where

@@ -137,6 +137,11 @@ bool perform(Handle &handle, const QByteArray &url, const QString &user, const Q
     curl_easy_setopt(curl, CURLOPT_PASSWORD, secret.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorText);
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // The certificates trusted are the system's, or those of OpenSSL's SSL_CERT_FILE where it is set, as
+    // for the program's other secure connections (libcurl itself reads only the bundle it was built with).
+    const QByteArray trusted = qgetenv("SSL_CERT_FILE");
+    if (!trusted.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
     // A server that stops answering in the middle is given up after a minute without a byte.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -170,6 +175,13 @@ bool perform(Handle &handle, const QByteArray &url, const QString &user, const Q
     case CURLE_OPERATION_TIMEDOUT:
         if (reply == 0)
             code = kConnectTimedOut;
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        // Not a time-out (libcurl's 60 is also a failed verification): nothing went over the connection.
+        code = kFtpSecureConnectionRefused;
         break;
     case CURLE_COULDNT_CONNECT:
         if (osError == EHOSTUNREACH)

@@ -19,7 +19,10 @@ struct RemoteEntry {
 // An FTP server reached through libcurl: explicit TLS when the server offers it (certificates checked),
 // passive mode. Every call blocks: run it on a worker. Errors carry the libcurl code (or the server's reply
 // for a refused command) as domain and code, with libcurl's own words as description; a connection that
-// drops says 57, a connect that times out 60 and an unreachable host 65.
+// drops says 57, a connect that times out 60, an unreachable host 65 and a secure connection that could not
+// be made (a certificate not trusted, a failed handshake) kFtpSecureConnectionRefused.
+inline constexpr qint64 kFtpSecureConnectionRefused = -60;
+
 class FtpClient {
 public:
     FtpClient(QString host, int port, QString user, QString password);
