@@ -194,6 +194,17 @@ TEST_F(SoftwareUpdateProgram,
         },
         60000));
     EXPECT_TRUE(mFeedServer.requested.contains(QStringLiteral("/ravik/Ravik.zip")));
+
+    // The licence agreed, the new version maps its window; ended as the session ends programs and
+    // started again, it maps it again.
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kReturnKey},
+        [this] { return !windowNamedIsShown(QStringLiteral("Ravik Licence Agreement")); }, 60000));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
+    ASSERT_TRUE(terminateRavik(60000));
+    start(mPrefix + QStringLiteral("/bin/Ravik"), {}, installedEnvironment());
+    EXPECT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
+    EXPECT_EQ(versionOf(mPrefix), QLatin1String("99.0"));
 }
 
 namespace {

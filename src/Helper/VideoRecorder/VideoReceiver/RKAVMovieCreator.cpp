@@ -1,9 +1,12 @@
 #include "Helper/VideoRecorder/VideoReceiver/RKAVMovieCreator.h"
 
+#include "Global Declarations/RKAsynchrnousWait.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QLoggingCategory>
+
+#include <thread>
 
 namespace {
 Q_LOGGING_CATEGORY(lcMovieWriter, "ravik.helper.moviewriter")
@@ -152,7 +155,21 @@ int RKAVMovieCreator::stop()
         mAssetWriter->cancel();
         return -1;
     }
-    if (!mAssetWriter->finish()) {
+    // The encoders flush and the index is written on a worker while this thread goes on serving its
+    // events (the tray, the link to the application) for as long as that takes. The creator stays alive
+    // through the wait whatever those events do, and a cancel meanwhile leaves the file to the finish.
+    const std::shared_ptr<RKAVMovieCreator> self = shared_from_this();
+    RKAsynchrnousWait waiter;
+    bool finished = false;
+    mFinishing = true;
+    std::thread finishing([this, &waiter, &finished] {
+        finished = mAssetWriter->finish();
+        waiter.stopWaiting();
+    });
+    waiter.wait();
+    finishing.join();
+    mFinishing = false;
+    if (!finished) {
         qCWarning(lcMovieWriter, "video write error: %s", qPrintable(mAssetWriter->path()));
         return -1;
     }
@@ -161,6 +178,8 @@ int RKAVMovieCreator::stop()
 
 void RKAVMovieCreator::cancel()
 {
+    if (mFinishing)
+        return;
     if (mVideoWriter)
         mVideoWriter->stop();
     for (const std::shared_ptr<RKAVAudioWriter> &writer : mAudioWriterList)

@@ -72,6 +72,8 @@ private:
     qint64 mRecordStartTime = kNoTime;
     qint64 mRecordEndTime = 0;
     bool mDone = false;
+    // The file is being finished on its worker (stop() waits for it).
+    bool mFinishing = false;
     std::function<void()> mFailureHandler;
     std::atomic<bool> mFailureReported{false};
 };
