@@ -147,6 +147,7 @@ RKAppController::RKAppController(RKApplicationExt *application)
 
 RKAppController::~RKAppController()
 {
+    stopServer();
     if (mLoadThread.joinable())
         mLoadThread.join();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -598,6 +599,7 @@ void RKAppController::dataDidLoad(RKDatabaseBuilder::LoadResult result)
     auto *link = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
     link->setMDelegate(this);
     link->launchProcess();
+    launchServer();
     // The launch-time tasks come last.
     RKLaunchTriggerHandler::registerStandardClients();
     RKLaunchTriggerHandler::didLaunchApp();

@@ -3,6 +3,7 @@
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKLibraryNotifications.h"
+#include "Platform/Network/LoopbackHttpServer.h"
 #include "Preferences/RKPreferenceControllerDelegate.h"
 #include "UI/PolishedWindow.h"
 
@@ -142,6 +143,18 @@ public:
     // back, what could not, and where the damaged file is kept.
     void displayDamagedDatabaseNotice(RKDatabaseBuilder::LoadResult result, const QString &keptAt);
 
+    // The browser extension's pictures: the local upload server on 127.0.0.1 (port 58540 unless the
+    // setting "WebExtensionServerPort" says otherwise), started once the library is ready and stopped
+    // before the program ends. Each upload that holds a readable PNG under a usable name becomes a
+    // document as any capture does; what is refused is told and answered 4xx.
+    void launchServer();
+    void startServer();
+    void stopServer();
+    bool isServerListening() const { return httpServer && httpServer->isListening(); }
+    // On the main thread, for one decoded upload: its answer.
+    platform::HttpBodyReceiver::Answer saveImageToRavik(const QVariantMap &upload);
+    void webExtensionRenameAlertDidClose();
+
     uint64_t appLaunchStage() const { return mAppLaunchStage.load(); }
     void setAppLaunchStage(uint64_t stage) { mAppLaunchStage.store(stage); }
     uint64_t launchType() const { return mLaunchType; }
@@ -227,6 +240,12 @@ private:
     std::unique_ptr<RKWindowFrame> mWindowFrame;
     std::unique_ptr<RKApplicationToolBarController> mToolBarController;
     std::unique_ptr<RKEulaController> mEulaController;
+    // Shows the one upload alert (none while one is up); a notification while the window is hidden.
+    void showWebExtensionAlert(const QString &message, const QString &informative);
+    struct WebUploadGate;
+    std::unique_ptr<platform::LoopbackHttpServer> httpServer;
+    std::shared_ptr<WebUploadGate> mWebUploadGate;
+    QPointer<QMessageBox> webExtensionRenameAlert;
     std::unique_ptr<RKAboutController> mAboutController;
     std::unique_ptr<RKPreferenceController> mPreferenceController;
     QString mPendingLibraryPath;

@@ -215,8 +215,9 @@ void RKAppController::applicationWillTerminate()
 {
     defaults().synchronize();
     const bool keepHelper = defaults().boolForKey(kRunHelperAfterRavikQuit);
-    // Whatever road the quit came by, no upload outlives the program.
+    // Whatever road the quit came by, no upload outlives the program, and no picture comes in any more.
     RKPublishController::sharedPublishController()->cancelPublishBeforeQuitting();
+    stopServer();
     if (mMainUIController)
         mMainUIController->applicationWillTerminate();
     platform::NotificationCenter::defaultCenter().post(RKApplicationWillTerminateNotification, mApplication);
