@@ -8,6 +8,7 @@
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSiteIds.h"
+#include "NetworkInteraction/RKYouTubePublishUIController.h"
 #include "NetworkInteraction/RKYouTubeSite.h"
 #include "Platform/Foundation/Localization.h"
 
@@ -34,6 +35,7 @@ platform::Error refused(qint64 code, const QString &text)
 RKYoutubeAccount::RKYoutubeAccount(const QVariantMap &info) : RKAccount(info)
 {
     RKYouTubeSite::sharedSite();
+    RKYouTubePublishUIController::registerSheet();
 }
 
 RKYoutubeAccount::~RKYoutubeAccount()

@@ -1,4 +1,4 @@
-#include "Application Controller/RavikSourceListFixture.h"
+#include "Application Controller/RavikSharingProgramFixture.h"
 #include "NetworkInteraction/KeyChainCreator.h"
 #include "NetworkInteraction/RKFTPPrefUIController.h"
 #include "Platform/Foundation/Localization.h"
@@ -20,56 +20,16 @@ using namespace ravikprogram;
 namespace L = RKPreferenceLayout;
 using View = RKFTPPrefUIController;
 
-constexpr uint32_t kAltKey = 0xffe9, kControlKey = 0xffe3, kDownKey = 0xff54, kRightKey = 0xff53,
-                   kReturnKey = 0xff0d, kF4Key = 0xffc1, kEscapeKey = 0xff1b, kTabKey = 0xff09,
-                   kSpaceKey = 0x20;
+using namespace sharingkeys;
 
-// Preferences › Sharing driven as a person does, against real servers on loopback that the test starts,
-// with a keyring of the test's own for the passwords.
-class FileTransferProgramTest : public RavikSourceList {
+// Preferences › Sharing driven as a person does, against real servers on loopback that the test starts.
+class FileTransferProgramTest : public RavikSharingProgram {
 protected:
     void SetUp() override
     {
-        RavikSourceList::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        if (::geteuid() != 0)
+        RavikSharingProgram::SetUp();
+        if (!HasFatalFailure() && !IsSkipped() && ::geteuid() != 0)
             GTEST_SKIP() << "the servers drop to users of their own: the test runs as root";
-        mSavedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const QString bus = mBus.address();
-        ASSERT_FALSE(bus.isEmpty());
-        mKeyring = std::make_unique<testsupport::KeyringDaemon>(bus, path("home"));
-        ASSERT_TRUE(mKeyring->start());
-        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
-    }
-    void TearDown() override
-    {
-        platform::keychain::disconnect();
-        mKeyring.reset();
-        mBus.stop();
-        if (!mSavedBus.isNull())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
-        RavikSourceList::TearDown();
-    }
-
-    std::optional<QPoint> windowNamed(const QString &title) const
-    {
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
-        if (!info.waitForFinished(10000) || info.exitCode() != 0)
-            return std::nullopt;
-        int x = -1, y = -1;
-        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
-            if (line.contains(QStringLiteral("Absolute upper-left X:")))
-                x = line.section(u':', 1).trimmed().toInt();
-            else if (line.contains(QStringLiteral("Absolute upper-left Y:")))
-                y = line.section(u':', 1).trimmed().toInt();
-            else if (line.contains(QStringLiteral("Map State:")) &&
-                     !line.contains(QStringLiteral("IsViewable")))
-                return std::nullopt;
-        }
-        return x < 0 || y < 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y));
     }
 
     // The mapped window's height, 0 when none of that title is mapped.
@@ -87,96 +47,6 @@ protected:
             if (line.trimmed().startsWith(QStringLiteral("Height:")))
                 return line.section(u':', 1).trimmed().toInt();
         return 0;
-    }
-
-    void press(std::initializer_list<uint32_t> keys)
-    {
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), keys));
-    }
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            press({uint32_t(c.unicode())});
-    }
-
-    QByteArray logOf(QProcess *ravik)
-    {
-        mLog += ravik->readAllStandardError();
-        return mLog.right(3000);
-    }
-
-    // Where the log read so far ends: what the program prints from now on comes after it.
-    qsizetype markNow(QProcess *ravik)
-    {
-        mLog += ravik->readAllStandardError();
-        return mLog.size();
-    }
-
-    // Waits for a line in the program's log after the mark; true when it came.
-    bool logSays(QProcess *ravik, qsizetype since, const QByteArray &line, int timeoutMs = 60000)
-    {
-        return testsupport::spinUntil(
-            [&] {
-                mLog += ravik->readAllStandardError();
-                return mLog.indexOf(line, since) >= 0;
-            },
-            timeoutMs);
-    }
-
-    // Preferences › Sharing from the main menu's key; the window's client origin.
-    QPoint openSharing()
-    {
-        std::optional<QPoint> window;
-        EXPECT_TRUE(testsupport::spinUntil(
-            [&] {
-                press({kControlKey, ','});
-                return testsupport::spinUntil(
-                    [&] {
-                        return (window = windowNamed(QStringLiteral("General"))).has_value() ||
-                               (window = windowNamed(QStringLiteral("Sharing"))).has_value();
-                    },
-                    5000);
-            },
-            60000));
-        const QPoint origin = window.value_or(QPoint());
-        click(origin + L::toolButtonCentre(4));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); },
-                                           20000));
-        return origin;
-    }
-
-    // A control of the settings view, in screen coordinates.
-    static QPoint inView(QPoint window, QPoint point)
-    {
-        return window + QPoint(0, L::kToolBarHeight) + L::kSharingContainer.topLeft() + point;
-    }
-    // Whether the window with the title has the keyboard (the window manager gives it on a click, in its
-    // own time): what is typed goes to it.
-    bool hasFocus(const QString &title) const
-    {
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
-        if (!info.waitForFinished(10000) || info.exitCode() != 0)
-            return false;
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
-        const qsizetype at = text.indexOf(QStringLiteral("Window id: "));
-        const uint32_t window = at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
-        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
-            mServer->connection(), xcb_get_input_focus(mServer->connection()), nullptr);
-        const bool focused = window && focus && focus->focus == window;
-        free(focus);
-        return focused;
-    }
-
-    // Clicks into a field, empties it and types, once the window has the keyboard.
-    void fill(QPoint window, QRect field, const QString &text)
-    {
-        click(inView(window, field.center()));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
-        press({kControlKey, 'a'});
-        press({0xffff}); // Delete
-        type(text);
     }
 
     // An FTP account as the settings keep it, signed in as anonymous, with these folders.
@@ -251,11 +121,6 @@ protected:
             },
             120000);
     }
-
-    QByteArray mSavedBus;
-    testsupport::PrivateSessionBus mBus;
-    std::unique_ptr<testsupport::KeyringDaemon> mKeyring;
-    QByteArray mLog;
 };
 
 QByteArray contentsOf(const QString &file)
@@ -328,11 +193,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     ASSERT_TRUE(testsupport::spinUntil(
         [&] { return !windowNamed(platform::localized(QStringLiteral("FTP_BROWSER_TITLE"))).has_value(); },
         30000));
-    click(window + QPoint(150, L::kToolBarHeight + L::kAddAccountButton.center().y()));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
-    press({kAltKey, kF4Key});
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); }, 30000));
+    ASSERT_TRUE(closeSharing(window));
 
     // Share › FTP › loopback ftp › uploads (after "/", the home folder the validation added), for three
     // documents.
@@ -428,11 +289,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
     EXPECT_TRUE(known.readAll().startsWith(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.port()).toUtf8()));
     ASSERT_TRUE(logSays(ravik, mark, "destination added:")) << mLog.right(3000).data();
 
-    click(window + QPoint(150, L::kToolBarHeight + L::kAddAccountButton.center().y()));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
-    press({kAltKey, kF4Key});
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); }, 30000));
+    ASSERT_TRUE(closeSharing(window));
 
     // Share › My SFTP Server › its home folder, for three documents.
     mark = markNow(ravik);

@@ -99,6 +99,18 @@ public:
         std::lock_guard lock(mMutex);
         mDeny = true;
     }
+    // The person took the program's access away: neither token works any more.
+    void revokeAll()
+    {
+        std::lock_guard lock(mMutex);
+        mRefreshToken.clear();
+        mAccessToken = "expired";
+    }
+    std::string accessToken() const
+    {
+        std::lock_guard lock(mMutex);
+        return mAccessToken;
+    }
     // The access token given out stops working (as one does after its hour).
     void expireAccessToken()
     {

@@ -1,0 +1,178 @@
+#pragma once
+
+// Preferences › Sharing driven as a person does, with a keyring of the test's own for the secrets, and the
+// program's log read as it runs.
+#include "Application Controller/RavikSourceListFixture.h"
+#include "Preferences/RKPreferenceLayout.h"
+#include "support/KeyringDaemon.h"
+#include "support/SessionBus.h"
+#include "Platform/Security/Keychain.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+
+#include <optional>
+
+namespace ravikprogram {
+
+namespace sharingkeys {
+constexpr uint32_t kAltKey = 0xffe9, kControlKey = 0xffe3, kDownKey = 0xff54, kUpKey = 0xff52,
+                   kRightKey = 0xff53, kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kF4Key = 0xffc1,
+                   kTabKey = 0xff09, kSpaceKey = 0x20;
+} // namespace sharingkeys
+
+class RavikSharingProgram : public RavikSourceList {
+protected:
+    void SetUp() override
+    {
+        RavikSourceList::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        mSavedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QString bus = mBus.address();
+        ASSERT_FALSE(bus.isEmpty());
+        mKeyring = std::make_unique<testsupport::KeyringDaemon>(bus, path("home"));
+        ASSERT_TRUE(mKeyring->start());
+        mEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    }
+    void TearDown() override
+    {
+        platform::keychain::disconnect();
+        mKeyring.reset();
+        mBus.stop();
+        if (!mSavedBus.isNull())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
+        RavikSourceList::TearDown();
+    }
+
+    std::optional<QPoint> windowNamed(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return std::nullopt;
+        int x = -1, y = -1;
+        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+            if (line.contains(QStringLiteral("Absolute upper-left X:")))
+                x = line.section(u':', 1).trimmed().toInt();
+            else if (line.contains(QStringLiteral("Absolute upper-left Y:")))
+                y = line.section(u':', 1).trimmed().toInt();
+            else if (line.contains(QStringLiteral("Map State:")) &&
+                     !line.contains(QStringLiteral("IsViewable")))
+                return std::nullopt;
+        }
+        return x < 0 || y < 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y));
+    }
+
+    void press(std::initializer_list<uint32_t> keys)
+    {
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), keys));
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            press({uint32_t(c.unicode())});
+    }
+
+    QByteArray logOf(QProcess *ravik)
+    {
+        mLog += ravik->readAllStandardError();
+        return mLog.right(3000);
+    }
+
+    // Where the log read so far ends: what the program prints from now on comes after it.
+    qsizetype markNow(QProcess *ravik)
+    {
+        mLog += ravik->readAllStandardError();
+        return mLog.size();
+    }
+
+    // Waits for a line in the program's log after the mark; true when it came.
+    bool logSays(QProcess *ravik, qsizetype since, const QByteArray &line, int timeoutMs = 60000)
+    {
+        return testsupport::spinUntil(
+            [&] {
+                mLog += ravik->readAllStandardError();
+                return mLog.indexOf(line, since) >= 0;
+            },
+            timeoutMs);
+    }
+
+    // Preferences › Sharing from the main menu's key; the window's client origin.
+    QPoint openSharing()
+    {
+        std::optional<QPoint> window;
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                press({sharingkeys::kControlKey, ','});
+                return testsupport::spinUntil(
+                    [&] {
+                        return (window = windowNamed(QStringLiteral("General"))).has_value() ||
+                               (window = windowNamed(QStringLiteral("Sharing"))).has_value();
+                    },
+                    5000);
+            },
+            60000));
+        const QPoint origin = window.value_or(QPoint());
+        click(origin + RKPreferenceLayout::toolButtonCentre(4));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); },
+                                           20000));
+        return origin;
+    }
+
+    // Closed as a person closes a window, once the window has the keyboard again (a click on the pane's empty
+    // ground gives it); true once it is gone. The accounts are saved.
+    bool closeSharing(QPoint window)
+    {
+        click(window + QPoint(150, RKPreferenceLayout::kToolBarHeight +
+                                       RKPreferenceLayout::kAddAccountButton.center().y()));
+        if (!testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000))
+            return false;
+        press({sharingkeys::kAltKey, sharingkeys::kF4Key});
+        return testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Sharing")).has_value(); },
+                                      30000);
+    }
+
+    // A control of the settings view, in screen coordinates.
+    static QPoint inView(QPoint window, QPoint point)
+    {
+        return window + QPoint(0, RKPreferenceLayout::kToolBarHeight) + RKPreferenceLayout::kSharingContainer.topLeft() + point;
+    }
+    // Whether the window with the title has the keyboard (the window manager gives it on a click, in its
+    // own time): what is typed goes to it.
+    bool hasFocus(const QString &title) const
+    {
+        QProcess info;
+        info.setProcessEnvironment(mEnvironment);
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return false;
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const qsizetype at = text.indexOf(QStringLiteral("Window id: "));
+        const uint32_t window = at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
+            mServer->connection(), xcb_get_input_focus(mServer->connection()), nullptr);
+        const bool focused = window && focus && focus->focus == window;
+        free(focus);
+        return focused;
+    }
+
+    // Clicks into a field, empties it and types, once the window has the keyboard.
+    void fill(QPoint window, QRect field, const QString &text)
+    {
+        click(inView(window, field.center()));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        press({sharingkeys::kControlKey, 'a'});
+        press({0xffff}); // Delete
+        type(text);
+    }
+
+    QByteArray mSavedBus;
+    testsupport::PrivateSessionBus mBus;
+    std::unique_ptr<testsupport::KeyringDaemon> mKeyring;
+    QByteArray mLog;
+};
+
+} // namespace ravikprogram

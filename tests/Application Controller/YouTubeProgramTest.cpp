@@ -1,0 +1,210 @@
+#include "Application Controller/RavikSharingProgramFixture.h"
+#include "NetworkInteraction/RKYouTubePrefUIController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "support/Media/TestMovies.h"
+#include "support/YouTubeStandIn.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace {
+
+using namespace ravikprogram;
+using namespace sharingkeys;
+namespace L = RKPreferenceLayout;
+using View = RKYouTubePrefUIController;
+
+bool isMovieRed(QRgb pixel)
+{
+    return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+// A YouTube account set up and used through the windows, against the stand-in of the service on loopback;
+// the test plays the person's browser.
+class YouTubeProgramTest : public RavikSharingProgram {
+protected:
+    void SetUp() override
+    {
+        RavikSharingProgram::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        const QString config = path("home") + QStringLiteral("/.config");
+        ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/ravik")));
+        ASSERT_TRUE(platform::PropertyList::writeFile(
+            QVariantMap{{QStringLiteral("YouTube"), testsupport::YouTubeStandIn::keys()}},
+            config + QStringLiteral("/ravik/ServiceKeys.plist")));
+        mEnvironment = withAddressOpenerStandIn();
+        mEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_YouTube"), mStandIn.base());
+        // The service's terms were agreed to before.
+        platform::UserDefaults defaults(kRavikId);
+        defaults.setObject(1, QStringLiteral("DoNotShowTOSSheet"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+
+    // The program itself makes the library: one movie handed to it at its start, then a quit.
+    void makeLibraryOfAMovie()
+    {
+        testmovies::MovieRecipe recipe;
+        recipe.container = QStringLiteral("mov");
+        recipe.size = QSize(320, 240);
+        recipe.seconds = 2.0;
+        const QString movie = path("home") + QStringLiteral("/Screen tour.mov");
+        ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie}, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !moviesInLibrary().isEmpty(); }, 60000));
+        ASSERT_TRUE(terminateRavik(60000));
+    }
+    QStringList moviesInLibrary() const
+    {
+        QStringList movies;
+        QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            movies.append(it.next());
+        return movies;
+    }
+
+    // Plays the browser: the address the program opened is fetched and its redirect followed back to the
+    // program.
+    bool consentInTheBrowser()
+    {
+        QString address;
+        if (!testsupport::spinUntil(
+                [&] {
+                    for (const QString &opened : openedAddresses())
+                        if (opened.startsWith(mStandIn.base() + QStringLiteral("/o/oauth2/v2/auth")))
+                            address = opened;
+                    return !address.isEmpty();
+                },
+                60000))
+            return false;
+        QNetworkAccessManager network;
+        QNetworkRequest request{QUrl(address)};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply *reply = network.get(request);
+        const bool done = testsupport::spinUntil([&] { return reply->isFinished(); }, 60000);
+        mBrowserPage = reply->readAll();
+        delete reply;
+        return done;
+    }
+
+    // The movie's cell chosen and Share › YouTube › the account opened at its first entry.
+    bool openAccountMenu(QProcess *ravik)
+    {
+        return testsupport::spinUntil(
+            [&] {
+                const Seen cell = seenWhere(isMovieRed);
+                if (cell.inBrowser == 0)
+                    return false;
+                click(cell.browserCentre);
+                const qsizetype before = markNow(ravik);
+                press({kAltKey, 's'});
+                if (!logSays(ravik, before, "share menu for 1", 5000)) {
+                    press({kEscapeKey});
+                    return false;
+                }
+                press({kDownKey});
+                press({kRightKey});
+                press({kRightKey});
+                return true;
+            },
+            120000);
+    }
+
+    testsupport::YouTubeStandIn mStandIn;
+    QByteArray mBrowserPage;
+};
+
+} // namespace
+
+TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSheetAndARevokedSignInIsTold)
+{
+    makeLibraryOfAMovie();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000))
+        << logOf(ravik).data();
+
+    // The first opening makes one account of each service it can serve: FTP, SFTP, then YouTube, whose
+    // keys are there.
+    const QPoint window = openSharing();
+    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    qsizetype mark = markNow(ravik);
+    click(window + QPoint(0, L::kToolBarHeight) + L::kAccountList.topLeft() + QPoint(60, 10));
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"1\"")) << mLog.right(3000).data();
+    // The list has the keyboard: down to the third account, the YouTube one.
+    for (const char *next : {"showing account \"2\"", "showing account \"3\""}) {
+        mark = markNow(ravik);
+        press({kDownKey});
+        ASSERT_TRUE(logSays(ravik, mark, next)) << mLog.right(3000).data();
+    }
+    mark = markNow(ravik);
+    click(inView(window, View::kAuthorizeButton.center()));
+    ASSERT_TRUE(logSays(ravik, mark, "sign-in continues in the browser")) << mLog.right(3000).data();
+    ASSERT_TRUE(consentInTheBrowser()) << mStandIn.lastProblem();
+    EXPECT_TRUE(mBrowserPage.contains("signed in")) << mBrowserPage.data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in")) << mLog.right(3000).data() << mStandIn.lastProblem();
+    ASSERT_TRUE(logSays(ravik, mark, "has 3 categories")) << mLog.right(3000).data();
+    ASSERT_TRUE(closeSharing(window));
+
+    // Share › YouTube › My YouTube Account › Customize…: the sheet with the categories of the service.
+    mark = markNow(ravik);
+    ASSERT_TRUE(openAccountMenu(ravik)) << mLog.right(3000).data();
+    press({kUpKey});
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "sheet shows 3 categories")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("YouTube")); }, 30000));
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+
+    // What arrived is the movie of the library, byte for byte, with the sheet's category and the account's
+    // privacy.
+    const auto uploads = mStandIn.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mStandIn.lastProblem() << mLog.right(3000).data();
+    const auto &upload = uploads.begin()->second;
+    EXPECT_TRUE(upload.finished);
+    const QStringList movies = moviesInLibrary();
+    ASSERT_EQ(movies.size(), 1);
+    QFile movie(movies.first());
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(upload.bytes == movie.readAll());
+    const QJsonObject snippet = upload.metadata.value(QStringLiteral("snippet")).toObject();
+    EXPECT_EQ(snippet.value(QStringLiteral("categoryId")).toString(), QStringLiteral("22"));
+    EXPECT_FALSE(snippet.value(QStringLiteral("title")).toString().isEmpty());
+    EXPECT_EQ(upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
+              QStringLiteral("private"));
+
+    // The person took the program's access away: the next publish is refused, and told with its text.
+    mStandIn.revokeAll();
+    mark = markNow(ravik);
+    ASSERT_TRUE(openAccountMenu(ravik)) << mLog.right(3000).data();
+    press({kReturnKey});
+    const QString told = platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube"));
+    ASSERT_TRUE(logSays(ravik, mark, "publish problem: \"Screen tour\" could not be published: " + told.toUtf8(), 120000))
+        << mLog.right(3000).data();
+    EXPECT_EQ(mStandIn.uploads().size(), 1u);
+
+    const std::string refresh = "refresh-1";
+    EXPECT_FALSE(mLog.contains(QByteArray::fromStdString(refresh)));
+    ASSERT_TRUE(terminateRavik(60000));
+    // The share history holds the one movie that arrived, with its page.
+    QStringList addresses;
+    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
+        eachRow(database, "SELECT u.UploadURL FROM UploadURL u WHERE u.SiteId = 'YouTube'",
+                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+    }));
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("https://www.youtube.com/watch?v=vid1")});
+    // No token is in the settings.
+    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
+        QFile stored(file.absoluteFilePath());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1")) << file.fileName().toStdString();
+    }
+}
