@@ -2,6 +2,7 @@
 
 #include "Global Declarations/RKSystem.h"
 #include "NetworkInteraction/RKFTPAccount.h"
+#include "NetworkInteraction/RKFlickrAccount.h"
 #include "NetworkInteraction/RKPluginAccount.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
@@ -24,6 +25,7 @@ std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
         {kFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKFTPAccount>(info); }},
         {kSFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKSFTPAccount>(info); }},
         {kYouTubeSiteId, [](const QVariantMap &info) { return std::make_shared<RKYoutubeAccount>(info); }},
+        {kFlickrSiteId, [](const QVariantMap &info) { return std::make_shared<RKFlickrAccount>(info); }},
     };
     return classes;
 }

@@ -21,7 +21,7 @@
 Q_LOGGING_CATEGORY(lcYouTubeSettings, "ravik.accounts.youtube.settings")
 
 RKYouTubePrefUIController::RKYouTubePrefUIController(RKShareDelegate *shareDelegate, QObject *parent)
-    : RKSitePrefCommonController(shareDelegate, parent)
+    : RKSignInPrefUIController(shareDelegate, parent)
 {
     mAccountInfoView = new QWidget;
     mAccountInfoView->setObjectName(QStringLiteral("YouTubeSettings"));
@@ -96,7 +96,6 @@ RKYouTubePrefUIController::RKYouTubePrefUIController(RKShareDelegate *shareDeleg
 RKYouTubePrefUIController::~RKYouTubePrefUIController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    dropProbe();
     delete mAccountInfoView;
 }
 
@@ -184,43 +183,17 @@ void RKYouTubePrefUIController::signIn()
     setDiscardResponse(false);
     mAuthorizeButton->setEnabled(false);
     enableAuthenticationControls(false);
-    // Through the desktop's proxy first, so that a proxy asking for its password asks here.
-    const QString address = RKProxyClient::urlToBeTestedForSite(kYouTubeSiteId);
-    if (address.isEmpty()) {
-        continueAuthentication();
-        return;
-    }
-    dropProbe();
-    mProxyClient = std::make_unique<RKProxyClient>(this);
-    mProxyClient->newURL(address);
-}
-
-void RKYouTubePrefUIController::dropProbe()
-{
-    if (!mProxyClient)
-        return;
-    mProxyClient->setDelegate(nullptr);
-    mProxyClient.release()->deleteLater();
+    probeThenSignIn(kYouTubeSiteId);
 }
 
 void RKYouTubePrefUIController::continueAuthentication()
 {
-    if (mProxyClient)
-        mProxyClient.release()->deleteLater();
     if (!mActiveAccount)
         return;
     mActiveAccount->setIsValidated(false);
     setDiscardResponse(false);
     mActiveAccount->authenticateWithDelegate(this);
     enableAuthenticationControls(false);
-}
-
-void RKYouTubePrefUIController::cancelAuthentication()
-{
-    if (mProxyClient)
-        mProxyClient.release()->deleteLater();
-    recieveFailureResponseWithInfo(platform::Error::withDescription(
-        kNetworkConnectionError, kNetworkConnectionErrorCode, kNetworkConnectionError));
 }
 
 void RKYouTubePrefUIController::signOut()
@@ -231,21 +204,7 @@ void RKYouTubePrefUIController::signOut()
     RKAccountsManager::sharedAccountsManager()->saveAccounts();
 }
 
-void RKYouTubePrefUIController::didEndWithInfo(const QVariantMap &, RKAccount *sender)
-{
-    if (!mActiveAccount || sender != mActiveAccount.get())
-        return;
-    recieveSuccessResponseWithInfo();
-}
-
-void RKYouTubePrefUIController::didErrorOccured(const platform::Error &error, RKAccount *sender)
-{
-    if (!mActiveAccount || sender != mActiveAccount.get())
-        return;
-    recieveFailureResponseWithInfo(error);
-}
-
-void RKYouTubePrefUIController::recieveSuccessResponseWithInfo()
+void RKYouTubePrefUIController::recieveSuccessResponseWithInfo(const QVariantMap &)
 {
     enableAuthenticationControls(true);
     mAuthorizeButton->setEnabled(true);

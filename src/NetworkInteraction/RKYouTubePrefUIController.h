@@ -1,7 +1,6 @@
 #pragma once
 
-#include "NetworkInteraction/RKProxyClient.h"
-#include "NetworkInteraction/RKSitePrefCommonController.h"
+#include "NetworkInteraction/RKSignInPrefUIController.h"
 
 #include <QPointer>
 #include <QRect>
@@ -18,7 +17,7 @@ class QPushButton;
 
 // The settings view of a YouTube account: its name, the default privacy of uploads, copying and opening the
 // uploaded page, and one button that signs in (in the desktop's browser) or out.
-class RKYouTubePrefUIController : public RKSitePrefCommonController, public RKProxyClientDelegate {
+class RKYouTubePrefUIController : public RKSignInPrefUIController {
     Q_OBJECT
 
 public:
@@ -37,15 +36,7 @@ public:
     void updateUIForAccountStatus();
     void enableAuthenticationControls(bool enable);
 
-    // The probe before a sign-in.
-    void performProcedure() override { continueAuthentication(); }
-    void cancelProcedure() override { cancelAuthentication(); }
-    QWidget *getAppWindow() override { return RKSitePrefCommonController::getAppWindow(); }
-    void continueAuthentication();
-    void cancelAuthentication();
-
-    void didEndWithInfo(const QVariantMap &info, RKAccount *sender) override;
-    void didErrorOccured(const platform::Error &error, RKAccount *sender) override;
+    void continueAuthentication() override;
 
     QPushButton *authorizeButton() const { return mAuthorizeButton; }
     QLineEdit *accountNameField() const { return mAccountNameField; }
@@ -66,10 +57,9 @@ public:
 
 private:
     void initializeAccountInfoView();
-    void recieveSuccessResponseWithInfo();
-    void recieveFailureResponseWithInfo(const platform::Error &error);
+    void recieveSuccessResponseWithInfo(const QVariantMap &info) override;
+    void recieveFailureResponseWithInfo(const platform::Error &error) override;
     QString defaultName() const;
-    void dropProbe();
 
     QPointer<QWidget> mAccountInfoView;
     QButtonGroup *mAccountPrivacySettingsButton = nullptr;
@@ -78,5 +68,4 @@ private:
     QPushButton *mAuthorizeButton = nullptr;
     QLabel *mStatusLabel = nullptr;
     QProgressBar *mAutenticationProgressIndicator = nullptr;
-    std::unique_ptr<RKProxyClient> mProxyClient;
 };

@@ -3,6 +3,7 @@
 #include "Global Declarations/RKSystem.h"
 #include "NetworkInteraction/RKAccountsManager.h"
 #include "NetworkInteraction/RKFTPPrefUIController.h"
+#include "NetworkInteraction/RKFlickrPrefUIController.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSFTPPrefUIController.h"
@@ -166,6 +167,7 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
     mSettingsViews[kFTPSiteId] = new RKFTPPrefUIController(this, this);
     mSettingsViews[kSFTPSiteId] = new RKSFTPPrefUIController(this, this);
     mSettingsViews[kYouTubeSiteId] = new RKYouTubePrefUIController(this, this);
+    mSettingsViews[kFlickrSiteId] = new RKFlickrPrefUIController(this, this);
 
     // The first view, and on the first opening one account of every service to start from.
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
@@ -196,6 +198,9 @@ bool RKPreferenceShareController::validateMenuItem(int tag) const
 {
     const SiteRow *row = rowForTag(tag);
     if (!row || !canMakeAccountForSite(*row->site) || !RKServiceKeys::unavailableReason(*row->site).isEmpty())
+        return false;
+    // Flickr accounts are for the older systems only.
+    if (tag == kFlickrTag && RKSystem::OSVersion() >= kOSVersion10_8)
         return false;
     if (tag == kEvernoteTag || tag == kTumblrTag || tag == kDropboxTag)
         return !isAccountExistsWithSiteId(*row->site);

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Security/Keychain.h"
-#include "support/KeyringDaemon.h"
+#include "support/KeyringSuite.h"
 #include "support/SessionBus.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +17,12 @@
 namespace {
 
 // One keyring for the suite: the keyring library keeps its connection to the first bus it meets.
-class KeyChainCreatorTest : public ::testing::Test {
+class KeyChainCreatorTest : public testsupport::KeyringSuite {
 protected:
-    static void SetUpTestSuite() { sKeyring = new testsupport::SuiteKeyring; }
-    static void TearDownTestSuite()
-    {
-        platform::keychain::disconnect();
-        delete sKeyring;
-    }
-    void SetUp() override { ASSERT_TRUE(sKeyring->started); }
 
     struct Home {
         QString path() const { return sKeyring->home.path(); }
     } mHome;
-    inline static testsupport::SuiteKeyring *sKeyring = nullptr;
 };
 
 } // namespace

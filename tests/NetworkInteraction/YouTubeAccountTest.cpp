@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Security/Keychain.h"
-#include "support/KeyringDaemon.h"
+#include "support/KeyringSuite.h"
 #include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/YouTubeStandIn.h"
@@ -89,17 +89,13 @@ struct Recorder : RKAppPublishDelegate {
 
 // One keyring for the suite (the keyring library keeps its connection to the first bus it meets); each
 // case has its own stand-in, keys file and account.
-class YouTubeAccountTest : public ::testing::Test {
+class YouTubeAccountTest : public testsupport::KeyringSuite {
 protected:
-    static void SetUpTestSuite() { sKeyring = new testsupport::SuiteKeyring; }
-    static void TearDownTestSuite()
-    {
-        platform::keychain::disconnect();
-        delete sKeyring;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(sKeyring->started);
+        KeyringSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(mConfig.isValid());
         mSavedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", mConfig.path().toUtf8());
@@ -162,7 +158,6 @@ protected:
     QByteArray mSavedConfig;
     std::shared_ptr<RKYoutubeAccount> mAccount;
     inline static int sAccounts = 100;
-    inline static testsupport::SuiteKeyring *sKeyring = nullptr;
 };
 
 QString uploadText(const platform::Error &error)
