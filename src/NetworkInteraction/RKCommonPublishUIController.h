@@ -144,6 +144,9 @@ protected:
     QVBoxLayout *destinationLayout() const { return mDestinationLayout; }
     // A privacy choice of the service (its tag is the value written into the items).
     QAbstractButton *addPrivacyChoice(const QString &title, int tag);
+    // Where the privacy choices stand; a service adds its own controls of privacy there (they are locked
+    // with the choices).
+    QWidget *privacyView() const { return mPrivacyView; }
     // Fills a pop-up with the titles; an empty list leaves it off, showing the text of the key, and keeps
     // Publish off (the sheet has nothing to publish to). False when it is empty.
     bool fillChoice(QComboBox *popUp, const QStringList &titles, const QString &emptyTextKey);

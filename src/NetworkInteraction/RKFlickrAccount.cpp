@@ -3,6 +3,7 @@
 #include "NetworkInteraction/KeyChainCreator.h"
 #include "NetworkInteraction/RKAppPublishDelegate.h"
 #include "NetworkInteraction/RKErrorDescriptions.h"
+#include "NetworkInteraction/RKFlickrPublishUIController.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
@@ -18,6 +19,7 @@ Q_LOGGING_CATEGORY(lcFlickrAccount, "ravik.accounts.flickr")
 
 RKFlickrAccount::RKFlickrAccount(const QVariantMap &info) : RKAccount(info)
 {
+    RKFlickrPublishUIController::registerSheet();
 }
 
 RKFlickrAccount::~RKFlickrAccount()
@@ -127,8 +129,12 @@ void RKFlickrAccount::publishItems(const QList<QVariantMap> &, const QVariantMap
     tellUnavailable(delegate);
 }
 
-void RKFlickrAccount::fetchAlbumListWithDelegate(RKAppPublishDelegate *)
+void RKFlickrAccount::fetchAlbumListWithDelegate(RKAppPublishDelegate *delegate)
 {
+    // The account serves the albums it holds; nothing fetches newer ones, and whoever asked is not left
+    // waiting for them.
+    if (delegate)
+        delegate->didEndWithInfo({{kAlbumList, getCategories()}}, this);
 }
 
 QVariantList RKFlickrAccount::getCategories() const
