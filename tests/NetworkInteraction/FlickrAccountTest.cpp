@@ -9,6 +9,7 @@
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Security/Keychain.h"
+#include "support/FakeSharePane.h"
 #include "support/KeyringSuite.h"
 #include "support/TestSupport.h"
 
@@ -32,14 +33,7 @@ struct Told : RKAppPublishDelegate {
     bool shouldCancelUpload() override { return false; }
 };
 
-struct Pane : RKShareDelegate {
-    QString message;
-    QWidget *preferenceWindow() const override { return nullptr; }
-    void loadView(QWidget *) override {}
-    void displayErrorMessage(const QString &m, const QString &) override { message = m; }
-    void refreshAccountName() override {}
-    void handleAcceptActionWithContextInfo(const QVariantMap &) override {}
-};
+using Pane = testsupport::FakeSharePane;
 
 // Flickr accounts on the older systems (the system version the program is told), with a keyring of the
 // suite's own.

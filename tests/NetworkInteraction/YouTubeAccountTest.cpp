@@ -7,10 +7,12 @@
 #include "NetworkInteraction/RKPublishController.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+#include "NetworkInteraction/RKYouTubePrefUIController.h"
 #include "NetworkInteraction/RKYoutubeAccount.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Security/Keychain.h"
+#include "support/FakeSharePane.h"
 #include "support/KeyringSuite.h"
 #include "support/SessionBus.h"
 #include "support/TestSupport.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -46,6 +49,7 @@ public:
     }
     QList<QUrl> opened;
     QByteArray lastPage;
+    int finished = 0;
 
 public slots:
     void open(const QUrl &url)
@@ -56,6 +60,7 @@ public slots:
         QNetworkReply *reply = mNetwork.get(request);
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             lastPage = reply->readAll();
+            ++finished;
             reply->deleteLater();
         });
     }
@@ -308,6 +313,41 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
         else
             EXPECT_TRUE(mAccount->isValidated()) << c.name;
     }
+}
+
+TEST_F(YouTubeAccountTest, TheSettingsViewSignsInAndOutAndALateAnswerAfterLeavingItChangesNothing)
+{
+    testsupport::FakeSharePane pane;
+    RKYouTubePrefUIController view(&pane);
+    view.loadAccount(mAccount, nullptr);
+    EXPECT_EQ(pane.shown, view.view());
+    EXPECT_EQ(view.authorizeButton()->text(), platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNIN STRING")));
+    // The account's defaults are stored: private uploads, the address copied.
+    EXPECT_EQ(mAccount->getPropertyforkey(kAccountPrivacy).toInt(), 1);
+    EXPECT_EQ(mAccount->getPropertyforkey(kCopyURLToClipBoard).toInt(), 1);
+
+    view.authorizeButton()->click();
+    EXPECT_FALSE(view.authorizeButton()->isEnabled());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mAccount->isValidated(); }, 30000)) << mStandIn.lastProblem();
+    EXPECT_TRUE(view.authorizeButton()->isEnabled());
+    EXPECT_EQ(view.authorizeButton()->text(), platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNOUT STRING")));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mAccount->isBusy(); }, 30000));
+
+    // Signed out at once, whatever the service answers.
+    view.authorizeButton()->click();
+    EXPECT_FALSE(mAccount->isValidated());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mAccount->isBusy(); }, 30000));
+
+    // A sign-in the person walks away from: nothing it answers later counts or is shown.
+    mBrowser.opened.clear();
+    view.authorizeButton()->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mBrowser.opened.isEmpty(); }, 30000));
+    view.unloadAccount();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mAccount->isBusy(); }, 30000));
+    // The browser's visit ends (the program no longer listens for it).
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mBrowser.finished == 2; }, 30000));
+    EXPECT_FALSE(mAccount->isValidated());
+    EXPECT_TRUE(pane.message.isEmpty()) << pane.message.toStdString();
 }
 
 TEST(YouTubeAccountChecksTest, MoviesBeyondTheServicesLimitsAreRefusedBeforeAnythingIsSent)
