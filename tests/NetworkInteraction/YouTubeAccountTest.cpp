@@ -185,7 +185,8 @@ TEST_F(YouTubeAccountTest, SigningInInTheBrowserKeepsTheRefreshTokenInTheKeyring
     EXPECT_TRUE(KeyChainCreator::getFromKeyChainUser(mAccount->tokenCacheKey(), stored, kYouTubeSiteId));
     EXPECT_EQ(stored.toStdString(), mStandIn.refreshToken());
     EXPECT_EQ(mAccount->tokenCacheKey(), QStringLiteral("Ravik AuthToken YouTube") + mAccount->getAccountId());
-    for (const QVariant &value : mAccount->getUserDefaultsData().value())
+    const QVariantMap settings = mAccount->getUserDefaultsData().value();
+    for (const QVariant &value : settings)
         EXPECT_NE(value.toString().toStdString(), mStandIn.refreshToken());
     // The assignable categories, in the service's order.
     QStringList labels;
