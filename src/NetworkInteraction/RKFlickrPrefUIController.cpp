@@ -49,34 +49,27 @@ RKFlickrPrefUIController::RKFlickrPrefUIController(RKShareDelegate *shareDelegat
     mPages->setObjectName(QStringLiteral("FlickrSettings"));
     mPages->resize(kViewWidth, kViewHeight);
 
-    // The creation page.
+    // The creation page, its controls where the person (and the tests) find them.
     mAccountCreationView = new QWidget(mPages);
-    auto *creation = new QFormLayout(mAccountCreationView);
-    mDefaultAccountNameField = new QLineEdit(mAccountCreationView);
-    mDefaultAccountNameField->setObjectName(QStringLiteral("AccountName"));
+    addFieldLabel(mAccountCreationView, QStringLiteral("YOUTUBE_PREF_ACCOUNT_NAME"), kNameTyped.y(), 132);
     mAccountNameButton = new QButtonGroup(mAccountCreationView);
     auto *typed = new QRadioButton(localizedKey("FLICKR_PREF_NAME_TYPED"), mAccountCreationView);
+    typed->setGeometry(kNameTyped);
+    mDefaultAccountNameField = addTextField(mAccountCreationView, "AccountName", kNameField);
     auto *userName = new QRadioButton(localizedKey("FLICKR_PREF_NAME_USER"), mAccountCreationView);
+    userName->setGeometry(kNameUser);
     mAccountNameButton->addButton(typed, 0);
     mAccountNameButton->addButton(userName, 1);
-    auto *nameRow = new QVBoxLayout;
-    nameRow->addWidget(typed);
-    nameRow->addWidget(mDefaultAccountNameField);
-    nameRow->addWidget(userName);
-    creation->addRow(localizedKey("YOUTUBE_PREF_ACCOUNT_NAME"), nameRow);
     mAuthorizeButton = new QPushButton(localizedKey("FLICKR_PREF_AUTHORIZE"), mAccountCreationView);
     mAuthorizeButton->setObjectName(QStringLiteral("Authorize"));
+    mAuthorizeButton->setGeometry(kAuthorizeButton);
+    mAutenticationProgressIndicator = spinner(mAccountCreationView);
+    mAutenticationProgressIndicator->setGeometry(kAuthorizeButton.right() + 10, kAuthorizeButton.y() + 6, 80, 16);
+    mRightTickMark = new QLabel(QStringLiteral("✓"), mAccountCreationView);
+    mRightTickMark->setGeometry(kAuthorizeButton.right() + 100, kAuthorizeButton.y(), 20, 28);
     mDoneButton = new QPushButton(localizedKey("FLICKR_PREF_DONE"), mAccountCreationView);
     mDoneButton->setObjectName(QStringLiteral("Done"));
-    mRightTickMark = new QLabel(QStringLiteral("✓"), mAccountCreationView);
-    mAutenticationProgressIndicator = spinner(mAccountCreationView);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(mAuthorizeButton);
-    buttons->addWidget(mAutenticationProgressIndicator);
-    buttons->addWidget(mRightTickMark);
-    buttons->addStretch(1);
-    buttons->addWidget(mDoneButton);
-    creation->addRow(buttons);
+    mDoneButton->setGeometry(kDoneButton);
     mPages->addWidget(mAccountCreationView);
 
     // The information page.

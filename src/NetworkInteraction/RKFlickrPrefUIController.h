@@ -53,6 +53,12 @@ public:
 
     static constexpr int kViewWidth = 570;
     static constexpr int kViewHeight = 360;
+    // The creation page's controls.
+    static constexpr QRect kNameTyped{140, 10, 420, 22};
+    static constexpr QRect kNameField{160, 36, 400, 26};
+    static constexpr QRect kNameUser{140, 68, 420, 22};
+    static constexpr QRect kAuthorizeButton{140, 104, 140, 28};
+    static constexpr QRect kDoneButton{460, 104, 100, 28};
 
 private:
     void initializeAccountCreationView();

@@ -141,12 +141,10 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
 
     // The first opening makes one account of each service it can serve: FTP first, then SFTP.
-    const QPoint window = openSharing();
-    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    const std::optional<QPoint> shown = showAccountInSharing(ravik, 1);
+    ASSERT_TRUE(shown) << mLog.right(3000).data();
+    const QPoint window = *shown;
     qsizetype mark = markNow(ravik);
-    click(window + QPoint(0, L::kToolBarHeight) + L::kAccountList.topLeft() + QPoint(60, 10));
-    ASSERT_TRUE(logSays(ravik, mark, "showing account \"1\"")) << mLog.right(3000).data();
     fill(window, View::kAccountNameField, QStringLiteral("loopback ftp"));
     fill(window, View::kServerURLField, QStringLiteral("127.0.0.1"));
     fill(window, View::kPortNumberField, QString::number(ftp.port()));

@@ -122,6 +122,28 @@ protected:
         return origin;
     }
 
+    // Preferences › Sharing opened and the account of that place in the list shown (the list takes the
+    // keyboard with a click on its first row, then goes down one account at a time); the window's origin, or
+    // nothing when the account was not shown.
+    std::optional<QPoint> showAccountInSharing(QProcess *ravik, int account)
+    {
+        const QPoint window = openSharing();
+        if (!testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000))
+            return std::nullopt;
+        qsizetype mark = markNow(ravik);
+        click(window + QPoint(0, RKPreferenceLayout::kToolBarHeight) + RKPreferenceLayout::kAccountList.topLeft() +
+              QPoint(60, 10));
+        if (!logSays(ravik, mark, "showing account \"1\""))
+            return std::nullopt;
+        for (int next = 2; next <= account; ++next) {
+            mark = markNow(ravik);
+            press({sharingkeys::kDownKey});
+            if (!logSays(ravik, mark, QStringLiteral("showing account \"%1\"").arg(next).toUtf8()))
+                return std::nullopt;
+        }
+        return window;
+    }
+
     // Closed as a person closes a window, once the window has the keyboard again (a click on the pane's empty
     // ground gives it); true once it is gone. The accounts are saved.
     bool closeSharing(QPoint window)

@@ -1,4 +1,5 @@
 #include "Application Controller/RavikSharingProgramFixture.h"
+#include "NetworkInteraction/RKFlickrPrefUIController.h"
 #include "NetworkInteraction/RKYouTubePrefUIController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -132,19 +133,10 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
 
     // The first opening makes one account of each service it can serve: FTP, SFTP, then YouTube, whose
     // keys are there.
-    const QPoint window = openSharing();
-    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
+    ASSERT_TRUE(shown) << mLog.right(3000).data();
+    const QPoint window = *shown;
     qsizetype mark = markNow(ravik);
-    click(window + QPoint(0, L::kToolBarHeight) + L::kAccountList.topLeft() + QPoint(60, 10));
-    ASSERT_TRUE(logSays(ravik, mark, "showing account \"1\"")) << mLog.right(3000).data();
-    // The list has the keyboard: down to the third account, the YouTube one.
-    for (const char *next : {"showing account \"2\"", "showing account \"3\""}) {
-        mark = markNow(ravik);
-        press({kDownKey});
-        ASSERT_TRUE(logSays(ravik, mark, next)) << mLog.right(3000).data();
-    }
-    mark = markNow(ravik);
     click(inView(window, View::kAuthorizeButton.center()));
     ASSERT_TRUE(logSays(ravik, mark, "sign-in continues in the browser")) << mLog.right(3000).data();
     ASSERT_TRUE(consentInTheBrowser()) << mStandIn.lastProblem();
@@ -207,4 +199,23 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
         const QByteArray bytes = stored.readAll();
         EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1")) << file.fileName().toStdString();
     }
+}
+
+TEST_F(YouTubeProgramTest, OnTheOlderSystemsAFlickrAccountIsOfferedAndItsSignInEndsWithTheNetworkTexts)
+{
+    // The system the program is told it runs on still has Flickr accounts; Flickr stays on this computer.
+    mEnvironment.insert(QStringLiteral("RAVIK_OS_PRODUCT_VERSION"), QStringLiteral("10.7"));
+    mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Flickr"), mStandIn.base());
+    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 60000)) << logOf(ravik).data();
+
+    // The first opening: FTP, SFTP, then Flickr.
+    const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
+    ASSERT_TRUE(shown) << mLog.right(3000).data();
+    const QPoint window = *shown;
+    const qsizetype mark = markNow(ravik);
+    click(inView(window, RKFlickrPrefUIController::kAuthorizeButton.center()));
+    ASSERT_TRUE(logSays(ravik, mark, "no site serves Flickr")) << mLog.right(3000).data();
+    const QString title = platform::localized(QStringLiteral("Network_error_title"));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(title).has_value(); }, 30000)) << mLog.right(3000).data();
 }
