@@ -170,6 +170,7 @@ public:
     QWidget *mainWindowForSheets() const override { return mAppWindow; }
     bool isApplicationEnabled() const override;
     bool hasModalWindowOrSheet() const override;
+    bool validateWebcaptureMenuItem(const QString &command) const override;
     void orderOutApplicationWindow() override;
     void showRavik() override;
     void updateFirstResponder() override;

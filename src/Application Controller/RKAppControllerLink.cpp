@@ -108,6 +108,11 @@ bool RKAppController::isApplicationEnabled() const
     return !mApplication || mApplication->enabled();
 }
 
+bool RKAppController::validateWebcaptureMenuItem(const QString &command) const
+{
+    return mMainUIController && mMainUIController->validateWebcaptureMenuItem(command);
+}
+
 bool RKAppController::hasModalWindowOrSheet() const
 {
     // A sheet is a window-modal dialog here, which Qt counts among the modal widgets too.
@@ -188,6 +193,12 @@ void RKAppController::performCommand(const QString &operation, const QVariantLis
         showRavik();
     } else if (operation == O::manualUpdate) {
         manualUpdate();
+    } else if (operation == O::captureURLFromActiveBrowser) {
+        if (mMainUIController)
+            mMainUIController->captureURLFromActiveBrowser();
+    } else if (operation == O::openActiveBrowserURLInRavik) {
+        if (mMainUIController)
+            mMainUIController->openActiveBrowserURLInRavik();
     } else if (operation == O::aboutRavik) {
         if (RKAboutController *about = RKAboutController::sharedController())
             about->showAboutWindow();

@@ -12,11 +12,13 @@
 #include "Application Controller/RKWindowState.h"
 #include "Application Controller/RKZoomPopUp.h"
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
+#include "Capture/Web/RKWebCaptureActionHandler.h"
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKMovieDocument.h"
 #include "Engine/RKEngine.h"
 #include "Global Declarations/QuartzUtilities.h"
+#include "Global Declarations/RKAppStatus.h"
 #include "Library/RKCollection.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKLibraryNotifications.h"
@@ -140,7 +142,10 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     containerLayout->addWidget(mInfoDock);
     mInfoDock->layout()->addWidget(mInfoController->infoView());
     mContainerView = container;
-    window->setCentralWidget(container);
+    mMainContent = new QStackedWidget;
+    mMainContent->setObjectName(QStringLiteral("mainContent"));
+    mMainContent->addWidget(container);
+    window->setCentralWidget(mMainContent);
     mToolsPositionInWindowOption =
         int(platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ToolPosition")));
     arrangeToolsPosition();
@@ -155,6 +160,9 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
     mExportCommands->setMovieSaveAs([this] { exportVideoWithShowFormats(false); });
     mFileCommands = std::make_unique<RKFileCommands>(*this);
     mPrintCommands = std::make_unique<RKPrintCommands>(window, this);
+    mWebCaptureActionHandler =
+        std::make_unique<RKWebCaptureActionHandler>(RKWebCaptureActionHandler::Delegate{
+            [this] { return static_cast<QWidget *>(mWindow); }, [this] { unloadWebCaptureUI(); }});
     // The editor turned its controls off before the palette and the pop-up were there.
     if (!RKEngine::sharedEngine()->getActiveDocument())
         setControlState(false);
@@ -280,6 +288,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
                !mActiveBrowserController->isBrowserviewEmpty();
     });
     installBrowserItemsIn(menu);
+    installWebCaptureItemsIn(menu);
     // Ctrl+= zooms in as well: on most keyboards "+" needs Shift.
     if (QAction *zoomIn = menu.item(QStringLiteral("zoomIn:"))) {
         zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -576,12 +585,27 @@ void RKMainUIController::setWindowLayout(int layout)
 {
     if (layout == mWindowLayout)
         return;
+    // Whatever takes the window from the browser ends its capture session first.
+    if (mWindowLayout == kBrowserLayout && mWebCaptureActionHandler &&
+        mWebCaptureActionHandler->hasBrowser()) {
+        mWebCaptureActionHandler->cancelWebCaptureSession();
+        removeViewFromMainWindow(mWebCaptureActionHandler->contentView());
+        RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kWebCaptureStatus);
+    }
     mWindowLayout = layout;
     modifyWidowLayout();
 }
 
 void RKMainUIController::modifyWidowLayout()
 {
+    if (mWindowLayout == kBrowserLayout) {
+        if (mWebCaptureActionHandler)
+            addViewToMainWindow(mWebCaptureActionHandler->contentView());
+        for (QAction *item : mLayoutItems)
+            item->setChecked(false);
+        setWindowTitle();
+        return;
+    }
     // The editor keeps where its document was scrolled to for when it comes back.
     if (mDocumentViews->isVisible() && mDocumentViews->currentIndex() == 0)
         mEditorViewController->updateScrollPointRatioOfActiveDocument();

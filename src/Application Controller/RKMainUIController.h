@@ -36,6 +36,7 @@ class RKThumbnailViewController;
 class RKBrowserViewController;
 class RKCoverFlowController;
 class RKVideoExportHandler;
+class RKWebCaptureActionHandler;
 
 // The views of the main window, arranged by its layout: the document view and the palette over the library
 // tray (45), the document view and the palette alone (46, the palette shows its tools or effects), or the
@@ -149,6 +150,19 @@ public:
     void trimmingDidEndForTrimmer(RKMovieTrimHandler *trimmer, bool success,
                                   const QString &documentURL) override;
 
+    // The in-app browser (layout 50): opened on its start page with the last search, on the active
+    // document's address or web archive; left again for the layout shown before it, or for the editor
+    // and library when pictures were captured there.
+    RKWebCaptureActionHandler *webCaptureActionHandler() const { return mWebCaptureActionHandler.get(); }
+    void snapFromRavikBrowser();
+    void openWebURL();
+    void openWebArchive();
+    void openActiveBrowserURLInRavik();
+    void captureURLFromActiveBrowser();
+    void unloadWebCaptureUI();
+    // The front browser's commands: on while the window is away, else when a browser shows a page.
+    bool validateWebcaptureMenuItem(const QString &command) const;
+
     // The quit sequence's steps of this controller.
     bool isRecording() const { return false; }
     void stopTitleEditing() {}
@@ -163,6 +177,12 @@ private:
     void windowLayoutChanged(const platform::Notification &notification);
     void librarySelectionDidChange(const platform::Notification &notification);
     void installLayoutItemsIn(RKMainMenu &menu);
+    void installWebCaptureItemsIn(RKMainMenu &menu);
+    // Shows the browser (or another view) in the window's place, and the window's own views again.
+    void addViewToMainWindow(QWidget *view);
+    void removeViewFromMainWindow(QWidget *view);
+    // Opens the in-app browser's layout unless it is shown, then lets the browser load.
+    void showBrowserLayout(const std::function<void()> &load, bool alwaysArrange);
     void installBrowserItemsIn(RKMainMenu &menu);
     void installGridMenusIn(RKMainMenu &menu);
     void modifyWidowLayout();
@@ -226,4 +246,8 @@ private:
     std::unique_ptr<RKPrintCommands> mPrintCommands;
     std::shared_ptr<RKVideoExportHandler> mExportHandler;
     std::shared_ptr<RKCustomMovieTrimHandler> mMovieTrimHandler;
+    // The window's own views, or a view that takes the whole window (the in-app browser).
+    QStackedWidget *mMainContent = nullptr;
+    std::unique_ptr<RKWebCaptureActionHandler> mWebCaptureActionHandler;
+    int mWebCamPrevLayout = kEditorWithToolsAndLibraryLayout;
 };

@@ -508,6 +508,8 @@ bool RKCaptureAndRecordProcessHandler::validateHelperMenuCommand(const QString &
         return !busy;
     if (command == O::screenRecord)
         return !busy && !(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingInterfaceStatus);
+    if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik)
+        return mDelegate && mDelegate->validateWebcaptureMenuItem(command);
     return true;
 }
 

@@ -19,6 +19,8 @@ public:
     // Switched off (around the helper's own alerts), or busy with a modal window or a sheet.
     virtual bool isApplicationEnabled() const { return true; }
     virtual bool hasModalWindowOrSheet() const { return false; }
+    // Whether the command for the person's own browser page (capture it, open it here) can act now.
+    virtual bool validateWebcaptureMenuItem(const QString &) const { return false; }
     virtual void activateApplication() {}
     virtual void hideApplication() {}
     virtual void unhideApplication() {}

@@ -303,9 +303,6 @@ void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
 
 bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QString &command)
 {
-    // The browser page commands have nothing behind them yet: shown, not offered.
-    if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik)
-        return false;
     if (!isLinked())
         return true;
     // The item goes with its command, as a menu item carries its action.

@@ -570,7 +570,7 @@ TEST_F(MainWindowLayouts, TheInfoPanelDocksAwayFromThePaletteAndIsDockedAgainAtT
     };
     const auto laidOut = [&] {
         QCoreApplication::processEvents();
-        window.centralWidget()->layout()->activate();
+        window.findChild<QWidget *>(QStringLiteral("mainContainer"))->layout()->activate();
         EXPECT_TRUE(settled());
     };
     moveThePalette(1);

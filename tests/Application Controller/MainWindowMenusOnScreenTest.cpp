@@ -143,6 +143,10 @@ const Expected kItems[] = {
     {Menu::View, "showThumbnailView:", 0, "000000000"},
     {Menu::View, "showCoverflowView:", 1, "001001001"},
     {Menu::Window, "showInfoWindow:", 0, "111111111"},
+    // The in-app browser, from every layout; the document's address and web archive only when it has them.
+    {Menu::Window, "snapFromRavikBrowser:", 0, "111111111"},
+    {Menu::Window, "openWebURL:", 0, "000000000"},
+    {Menu::Window, "openWebArchive:", 0, "000000000"},
 };
 // clang-format on
 

@@ -370,28 +370,36 @@ TEST_F(HelperStatusItem, TheMainApplicationValidatesItemsWhileLinked)
     EXPECT_EQ(owner->callsOf(O::applyKeCodeToStatusMenu).size(), 1);
 }
 
-TEST_F(HelperStatusItem, TheBrowserPageItemsAreShownDisabledAndTheUpdateCheckEnabledLinkedOrNot)
+TEST_F(HelperStatusItem, TheBrowserPageItemsAskTheMainApplicationAndTheUpdateCheckIsEnabledLinkedOrNot)
 {
     // Shown, as when the unused items are not hidden.
     helper->hideUnUsedOptions(false);
     QMenu *menu = item->statusMenu();
+    // "Snap active browser URL" and "Open current URL in Ravik": alone they start the main application,
+    // which then acts; linked, it says whether a browser page is there to act on.
+    const auto browserItemsEnabled = [&](bool enabled) {
+        for (const qint64 tag : {20, 21}) {
+            QAction *action = actionTagged(menu, tag);
+            ASSERT_TRUE(action) << tag;
+            EXPECT_TRUE(action->isVisible()) << tag;
+            EXPECT_EQ(action->isEnabled(), enabled) << tag;
+        }
+    };
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "linked" : "alone");
         if (linked)
             link();
         open(menu);
-        // "Snap active browser URL" and "Open current URL in Ravik".
-        for (const qint64 tag : {20, 21}) {
-            QAction *action = actionTagged(menu, tag);
-            ASSERT_TRUE(action) << tag;
-            EXPECT_TRUE(action->isVisible()) << tag;
-            EXPECT_FALSE(action->isEnabled()) << tag;
-        }
+        browserItemsEnabled(true);
         EXPECT_TRUE(actionTagged(menu, 51)->isEnabled());
         // "Check for Updates…" goes to the main application, which checks (or is started to).
         EXPECT_TRUE(actionTagged(menu, 55)->isEnabled());
         menu->hide();
     }
+    owner->answers.insert(O::validateMenuItem, false);
+    open(menu);
+    browserItemsEnabled(false);
+    menu->hide();
 }
 
 TEST_F(HelperStatusItem, TheItemsPlaceIsWhereTheTrayShowsItAndNoneWithoutIt)

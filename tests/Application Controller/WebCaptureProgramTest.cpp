@@ -1,0 +1,369 @@
+// The in-app browser as a person uses it: opened from the Window menu, an address typed that is no address,
+// a page of the test's own loopback server loaded, and the whole page, one element of it and an area marked
+// on it captured into the library; the real programs on an X server of the test's own.
+#include "Application Controller/RavikProgramFixture.h"
+#include "support/KeyboardPresser.h"
+#include "support/UserInput.h"
+
+#include <httplib.h>
+
+#include <QDirIterator>
+#include <QImage>
+#include <thread>
+#include <unistd.h>
+
+using namespace ravikprogram;
+
+namespace {
+
+constexpr uint32_t kAltKey = 0xffe9, kShiftKey = 0xffe1, kControlKey = 0xffe3, kReturnKey = 0xff0d;
+constexpr QRgb kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kMagenta = 0xff00ff;
+constexpr int kBand = 800;
+// The element of the page: a box in the red band.
+const QRect kBox(100, 100, 200, 150);
+
+// A page three bands tall (red, green, blue), much taller than any window, with one titled box in it.
+const char *const kTallPage =
+    "<!DOCTYPE html><html><head><title>Tall Page</title>"
+    "<meta name=\"keywords\" content=\"bands, colours\"></head>"
+    "<body style=\"margin:0\">"
+    "<div style=\"height:800px;background:#ff0000\"></div>"
+    "<div style=\"height:800px;background:#00ff00\"></div>"
+    "<div style=\"height:800px;background:#0000ff\"></div>"
+    "<div id=\"box\" title=\"Magenta box\" style=\"position:absolute;left:100px;top:100px;width:200px;"
+    "height:150px;background:#ff00ff\"></div>"
+    "</body></html>";
+
+class RavikWebCapture : public RavikSession {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RavikSession::SetUp());
+        mHttp.Get("/tall.html", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content(kTallPage, "text/html");
+        });
+        mPort = mHttp.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(mPort, 0);
+        mHttpThread = std::thread([this] { mHttp.listen_after_bind(); });
+        platform::UserDefaults defaults(kRavikId);
+        for (const char *key : {"ShowFlashLight", "PlayClickSound"})
+            defaults.setObject(0, QString::fromLatin1(key));
+        defaults.setObject(true, QStringLiteral("SaveWebArchiveState"));
+        ASSERT_TRUE(defaults.synchronize());
+        // The page engine's sandbox cannot start for root (a CI container): only then is it left out.
+        if (geteuid() == 0)
+            mEnvironment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    }
+
+    void TearDown() override
+    {
+        mHttp.stop();
+        if (mHttpThread.joinable())
+            mHttpThread.join();
+        RavikSession::TearDown();
+    }
+
+    QImage screenImage() const
+    {
+        const auto server = platform::WindowServer::connect(mServer->displayName());
+        return server ? server->displayImage(QRectF(0, 0, kScreenWidth, kScreenHeight))
+                            .convertToFormat(QImage::Format_RGB32)
+                      : QImage();
+    }
+
+    // Where the screen shows the program's picture of that name pixel for pixel (its centre); a null point
+    // when it shows it nowhere.
+    QPoint findPicture(const QString &name) const
+    {
+        const QImage picture =
+            QImage(qEnvironmentVariable("RAVIK_RESOURCES_DIR") + QStringLiteral("/%1.svg").arg(name))
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage screen = screenImage();
+        if (picture.isNull() || screen.isNull())
+            return {};
+        const QRect window = windowRect();
+        for (int y = std::max(0, window.top());
+             y + picture.height() <= std::min(screen.height(), window.bottom()); ++y)
+            for (int x = std::max(0, window.left());
+                 x + picture.width() <= std::min(screen.width(), window.right()); ++x) {
+                bool same = true;
+                for (int row = 2; row < picture.height() - 2 && same; ++row)
+                    for (int column = 2; column < picture.width() - 2 && same; ++column)
+                        same = screen.pixel(x + column, y + row) == picture.pixel(column, row);
+                if (same)
+                    return QPoint(x + picture.width() / 2, y + picture.height() / 2);
+            }
+        return {};
+    }
+
+    QPoint waitForPicture(const QString &name, int timeoutMs = 60000) const
+    {
+        QPoint found;
+        testsupport::spinUntil([&] { return !(found = findPicture(name)).isNull(); }, timeoutMs);
+        return found;
+    }
+
+    // The top-left corner of the page's red band on the screen; null while it is not shown.
+    QPoint pageOrigin(QRgb colour = kRed) const
+    {
+        const QImage screen = screenImage();
+        const QRect window = windowRect();
+        for (int y = std::max(0, window.top()); y < std::min(screen.height(), window.bottom()); ++y)
+            for (int x = std::max(0, window.left()); x < std::min(screen.width(), window.right()); ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == colour &&
+                    (screen.pixel(x + 5, y + 5) & 0xffffff) == colour)
+                    return QPoint(x, y);
+        return {};
+    }
+
+    int pointsOfColour(QRgb colour) const
+    {
+        const QImage screen = screenImage();
+        const QRect window = windowRect();
+        int count = 0;
+        for (int y = std::max(0, window.top()); y < std::min(screen.height(), window.bottom()); y += 2)
+            for (int x = std::max(0, window.left()); x < std::min(screen.width(), window.right()); x += 2)
+                count += (screen.pixel(x, y) & 0xffffff) == colour;
+        return count;
+    }
+
+    // Types the text as a person at a US keyboard does, Shift for the shifted characters.
+    void type(const QString &text)
+    {
+        static const QString shifted = QStringLiteral(":?_\"<>{}|~!@#$%^&*()+");
+        for (const QChar c : text) {
+            const uint32_t keysym = c.unicode();
+            if (c.isUpper() || shifted.contains(c))
+                testsupport::pressKeys(mServer->displayName(), {kShiftKey, keysym});
+            else
+                testsupport::pressKeys(mServer->displayName(), {keysym});
+        }
+    }
+
+    // The address field lies right of the reload button.
+    void enterAddress(const QString &address)
+    {
+        const QPoint reload = waitForPicture(QStringLiteral("reload_up"));
+        ASSERT_FALSE(reload.isNull());
+        testsupport::clickPointer(*mServer, reload + QPoint(60, 0));
+        testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+        type(address);
+        testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+    }
+
+    // The pictures of the library's image packages, the newest last, once there are that many.
+    QList<QImage> libraryPictures(int count, int timeoutMs = 60000)
+    {
+        QList<QImage> pictures;
+        testsupport::spinUntil(
+            [&] {
+                QStringList packages = imagePackages();
+                if (packages.size() < count)
+                    return false;
+                std::sort(packages.begin(), packages.end(), [](const QString &a, const QString &b) {
+                    return QFileInfo(a).birthTime() < QFileInfo(b).birthTime() ||
+                           (QFileInfo(a).birthTime() == QFileInfo(b).birthTime() && a < b);
+                });
+                pictures.clear();
+                for (const QString &package : packages) {
+                    QImage picture;
+                    QDirIterator it(package + QStringLiteral("/Original"), QDir::Files);
+                    while (it.hasNext() && picture.isNull())
+                        picture = QImage(it.next());
+                    if (picture.isNull())
+                        return false;
+                    pictures.append(picture.convertToFormat(QImage::Format_RGB32));
+                }
+                return true;
+            },
+            timeoutMs);
+        return pictures;
+    }
+
+    // The package's files whose names end so.
+    QStringList packageFiles(const QString &suffix) const
+    {
+        QStringList found;
+        for (const QString &package : imagePackages()) {
+            QDirIterator it(package, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                if (const QString file = it.next(); file.endsWith(suffix))
+                    found.append(file);
+        }
+        return found;
+    }
+
+    // The Capture button at the right end of the bar over the dimmed page: the bar's grey, then the
+    // button.
+    void clickCaptureButton()
+    {
+        const QImage screen = screenImage();
+        // The dimmed red band's corner: the page moved down to make room for the bar.
+        QPoint pageOrigin;
+        const QRect window = windowRect();
+        for (int y = window.top(); y < window.bottom() && pageOrigin.isNull(); ++y)
+            for (int x = window.left(); x < window.right() && pageOrigin.isNull(); ++x)
+                if (const QRgb p = screen.pixel(x, y);
+                    qRed(p) > 100 && qRed(p) < 150 && qGreen(p) == 0 && qBlue(p) == 0)
+                    pageOrigin = QPoint(x, y);
+        ASSERT_FALSE(pageOrigin.isNull()) << "the page is not dimmed";
+        const int y = pageOrigin.y() - 17;
+        int x = windowRect().right() - 1;
+        while (x > pageOrigin.x() && (screen.pixel(x, y) & 0xffffff) != 0xb3b3b3)
+            --x;
+        while (x > pageOrigin.x() && (screen.pixel(x, y) & 0xffffff) == 0xb3b3b3)
+            --x;
+        ASSERT_GT(x, pageOrigin.x()) << "no bar over the page";
+        testsupport::clickPointer(*mServer, QPoint(x - 20, y));
+    }
+
+    QString pageAddress() const { return QStringLiteral("http://127.0.0.1:%1/tall.html").arg(mPort); }
+
+    // The program with its browser open from Window › Browser, on its start page.
+    void openTheBrowser()
+    {
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+        const QRect window = windowRect();
+        // A click on the title bar gives the window the keys.
+        testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
+                testsupport::spinUntil([] { return false; }, 300);
+                testsupport::pressKeys(mServer->displayName(), {'b'});
+                return testsupport::spinUntil(
+                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 15000);
+            },
+            90000));
+    }
+
+    httplib::Server mHttp;
+    std::thread mHttpThread;
+    int mPort = 0;
+};
+
+TEST_F(RavikWebCapture, TheWholePageAnElementAndAMarkedAreaBecomeLibraryDocumentsWithThePagesPixels)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser());
+
+    // Text that looks like an address but is none: the browser says so and loads nothing.
+    ASSERT_NO_FATAL_FAILURE(enterAddress(QStringLiteral("a.b c")));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(0xb03a2e) > 50; }, 30000))
+        << "the page for an address that cannot be shown did not come";
+
+    ASSERT_NO_FATAL_FAILURE(enterAddress(pageAddress()));
+    QPoint origin;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !(origin = pageOrigin()).isNull(); }, 60000))
+        << "the page did not show";
+    ASSERT_FALSE(waitForPicture(QStringLiteral("camera_up")).isNull());
+
+    // The whole page: one picture of all three bands, taller than the window, no seam between its pieces.
+    testsupport::clickPointer(*mServer, findPicture(QStringLiteral("camera_up")));
+    QList<QImage> pictures = libraryPictures(1);
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage page = pictures.first();
+    EXPECT_EQ(page.height(), 3 * kBand);
+    EXPECT_GT(page.width(), kBox.right());
+    for (int y = 0; y < page.height(); ++y) {
+        const QRgb expected = y < kBand ? kRed : y < 2 * kBand ? kGreen : kBlue;
+        ASSERT_EQ(page.pixel(page.width() - 3, y) & 0xffffff, expected) << "row " << y;
+    }
+    EXPECT_EQ(page.pixel(kBox.center()) & 0xffffff, kMagenta);
+    EXPECT_EQ(page.pixel(kBox.left() - 2, kBox.top() + 5) & 0xffffff, kRed);
+    // The page itself is kept beside its picture, as a web archive.
+    QStringList archives;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !(archives = packageFiles(QStringLiteral(".webarchive"))).isEmpty(); }, 30000));
+    QFile archive(archives.first());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QByteArray saved = archive.readAll();
+    EXPECT_TRUE(saved.contains("multipart/related")) << saved.left(300).data();
+    EXPECT_TRUE(saved.contains("Tall Page"));
+    // The page scrolled back where it was.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return pageOrigin() == origin; }, 30000));
+
+    // One element: picked on the dimmed page, then captured by a double click on it.
+    testsupport::clickPointer(*mServer, findPicture(QStringLiteral("objectCap_up")));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) < 50; }, 30000))
+        << "the page was not dimmed";
+    // The bar over the page moved it down.
+    QPoint dimmedOrigin;
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !(dimmedOrigin = pageOrigin(0x7f0000)).isNull(); }, 10000))
+        << std::hex << screenImage().pixel(origin + QPoint(10, 50));
+    const QPoint boxOnScreen = dimmedOrigin + kBox.center();
+    mServer->movePointer(boxOnScreen + QPoint(3, 3));
+    mServer->sync();
+    testsupport::clickPointer(*mServer, boxOnScreen);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) > 100; }, 30000))
+        << "the element was not marked";
+    clickCaptureButton();
+    pictures = libraryPictures(2);
+    ASSERT_EQ(pictures.size(), 2);
+    const QImage element = pictures.last();
+    EXPECT_EQ(element.size(), kBox.size());
+    for (const QPoint at : {QPoint(1, 1), QPoint(kBox.width() - 2, kBox.height() - 2), QPoint(100, 75)})
+        EXPECT_EQ(element.pixel(at) & 0xffffff, kMagenta) << at.x() << "," << at.y();
+
+    // An area marked by hand over the visible part of the page, captured the same way.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return pointsOfColour(kRed) > 1000; }, 30000))
+        << "the layer stayed";
+    testsupport::clickPointer(*mServer, findPicture(QStringLiteral("selection_up")));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) < 50; }, 30000));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !(dimmedOrigin = pageOrigin(0x7f0000)).isNull(); }, 10000));
+    const QPoint from = dimmedOrigin + QPoint(400, 60), to = dimmedOrigin + QPoint(700, 260);
+    testsupport::dragPointer(*mServer, from, to);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) > 1000; }, 30000))
+        << "no area was drawn";
+    clickCaptureButton();
+    pictures = libraryPictures(3);
+    ASSERT_EQ(pictures.size(), 3);
+    const QImage area = pictures.last();
+    EXPECT_NEAR(area.width(), 300, 2);
+    EXPECT_NEAR(area.height(), 200, 2);
+    EXPECT_EQ(area.pixel(area.width() / 2, area.height() / 2) & 0xffffff, kRed);
+}
+
+} // namespace
+
+namespace {
+
+// The person's own browser shows the page: Capture › Open Page of Front Browser in Ravik shows it in the
+// in-app browser, and Capture › Capture Page of Front Browser makes a document of the whole page.
+TEST_F(RavikWebCapture, ThePageOfTheFrontBrowserOpensInTheInAppBrowserAndIsCapturedWhole)
+{
+    start(QStringLiteral(RAVIK_BROWSER_STANDIN), {pageAddress()}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return windowNamedIsShown(QStringLiteral("Stand-in browser"), {}); }, 30000));
+    start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+    const QRect window = windowRect();
+    const auto chooseFromTheCaptureMenu = [&](uint32_t mnemonic, const std::function<bool()> &done) {
+        return testsupport::spinUntil(
+            [&] {
+                testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+                testsupport::pressKeys(mServer->displayName(), {kAltKey, 'c'});
+                testsupport::spinUntil([] { return false; }, 300);
+                testsupport::pressKeys(mServer->displayName(), {mnemonic});
+                return testsupport::spinUntil(done, 15000);
+            },
+            90000);
+    };
+    ASSERT_TRUE(chooseFromTheCaptureMenu('o', [this] { return !pageOrigin().isNull(); }))
+        << "the front browser's page did not open in the browser";
+
+    ASSERT_TRUE(chooseFromTheCaptureMenu('b', [this] { return imagePackages().size() == 1; }))
+        << "the front browser's page was not captured";
+    const QList<QImage> pictures = libraryPictures(1);
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage page = pictures.first();
+    EXPECT_EQ(page.height(), 3 * kBand);
+    EXPECT_EQ(page.pixel(page.width() - 3, 5) & 0xffffff, kRed);
+    EXPECT_EQ(page.pixel(kBox.center()) & 0xffffff, kMagenta);
+    EXPECT_EQ(page.pixel(page.width() - 3, 2 * kBand + 5) & 0xffffff, kBlue);
+    EXPECT_EQ(page.pixel(page.width() - 3, page.height() - 2) & 0xffffff, kBlue);
+}
+
+} // namespace
