@@ -324,6 +324,18 @@ TEST_F(RavikWebCapture, TheWholePageAnElementAndAMarkedAreaBecomeLibraryDocument
     EXPECT_NEAR(area.width(), 300, 2);
     EXPECT_NEAR(area.height(), 200, 2);
     EXPECT_EQ(area.pixel(area.width() / 2, area.height() / 2) & 0xffffff, kRed);
+
+    // Done, right of the export button: the window shows the library and the editor again, which shows
+    // the last picture captured.
+    const QPoint exportButton = waitForPicture(QStringLiteral("Export_pdf_Normal"));
+    ASSERT_FALSE(exportButton.isNull());
+    testsupport::clickPointer(*mServer, exportButton + QPoint(40, 0));
+    EXPECT_TRUE(
+        testsupport::spinUntil([this] { return findPicture(QStringLiteral("camera_up")).isNull(); }, 30000))
+        << "the browser stayed";
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return pointsOfColour(kMagenta) > 20 && pointsOfColour(kRed) > 1000; }, 30000))
+        << "the library and the editor did not come back with the captures";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/Web/RKCaptureManager.h"
+#include "Capture/Web/RKCustomWebView.h"
 
 #include <QPointer>
 #include <QVariantList>

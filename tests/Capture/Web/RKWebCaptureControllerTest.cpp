@@ -1,0 +1,89 @@
+// The marking of areas on a page as the overlay hands the mouse to the capture controller: what a drag
+// adds, what a press on a close box takes away, and that every release ends the gesture it began.
+#include "Capture/Web/RKWebCaptureController.h"
+#include "Capture/Web/RKWebSelectionHandlers.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Drag {
+    QPointF from, to;
+};
+
+class WebAreas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            RKAreaSelectionCountModified, &controller,
+            [this](const platform::Notification &) { ++announced; }, this);
+        controller.handleSelectionCapture();
+    }
+    void TearDown() override { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    void drag(const Drag &gesture)
+    {
+        controller.mouseDown(gesture.from, gesture.from, 1);
+        controller.mouseDragged((gesture.from + gesture.to) / 2, gesture.from);
+        controller.mouseDragged(gesture.to, gesture.to);
+        controller.mouseUp(gesture.to, gesture.to);
+    }
+
+    RKWebCaptureController controller{nullptr};
+    int announced = 0;
+};
+
+TEST_F(WebAreas, ADragMarksAnAreaAndAClickOrALineMarksNothing)
+{
+    const struct {
+        Drag gesture;
+        bool marks;
+    } cases[] = {
+        {{{10, 20}, {110, 70}}, true},
+        {{{200, 300}, {150, 250}}, true}, // drawn backwards
+        {{{5, 5}, {5, 5}}, false},        // a click
+        {{{40, 40}, {140, 40}}, false},   // no height
+    };
+    int expected = 0;
+    for (const auto &entry : cases) {
+        drag(entry.gesture);
+        expected += entry.marks;
+        EXPECT_EQ(controller.getNumberOfAreaSelcted(), expected);
+        EXPECT_FALSE(controller.getActiveHandler()->isGestureRunning());
+        EXPECT_TRUE(controller.getActiveHandler()->pendingRect().isEmpty());
+    }
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(controller.selectedObjects().at(1).rect, QRectF(150, 250, 50, 50));
+}
+
+// A drag that ends on another area's close box still adds what it drew and ends its gesture; a press on
+// a close box takes that area away and draws nothing.
+TEST_F(WebAreas, TheCloseBoxTakesItsAreaAwayAndEveryReleaseEndsTheGesture)
+{
+    drag({{100, 100}, {200, 200}});
+    drag({{300, 300}, {100, 100}});
+    ASSERT_EQ(controller.getNumberOfAreaSelcted(), 2);
+    controller.mouseDown({100, 100}, {100, 100}, 1); // the last area's close box is on top
+    controller.mouseDragged({150, 180}, {150, 180});
+    controller.mouseUp({150, 180}, {150, 180});
+    ASSERT_EQ(controller.getNumberOfAreaSelcted(), 1);
+    EXPECT_EQ(controller.selectedObjects().first().rect, QRectF(100, 100, 100, 100));
+    EXPECT_FALSE(controller.getActiveHandler()->isGestureRunning());
+    // A double click inside the area asks for the capture; one outside does not.
+    int asked = 0;
+    QObject::connect(&controller, &RKWebCaptureController::captureRequested, [&] { ++asked; });
+    controller.mouseDown({150, 150}, {150, 150}, 2);
+    controller.mouseUp({150, 150}, {150, 150});
+    controller.mouseDown({400, 400}, {400, 400}, 2);
+    controller.mouseUp({400, 400}, {400, 400});
+    EXPECT_EQ(asked, 1);
+    // Ending the session empties it without announcing it.
+    const int before = announced;
+    controller.cleanupCaptureSession();
+    EXPECT_EQ(controller.getNumberOfAreaSelcted(), 0);
+    EXPECT_EQ(announced, before);
+    EXPECT_EQ(controller.getActiveHandler(), nullptr);
+}
+
+} // namespace
