@@ -182,7 +182,12 @@ int pairThroughTheMenu()
             accept = qobject_cast<QPushButton *>(button);
     if (!accept || question->defaultButton()->text() != QStringLiteral("Reject"))
         return childFailure("the question has no Accept button or does not default to Reject");
-    click(accept->mapToGlobal(accept->rect().center()));
+    // The window manager places the question after it is shown: Accept is clicked where it comes to rest.
+    const std::optional<QPoint> acceptAt =
+        testsupport::settledPointOf(accept, [](const QWidget &button) { return button.rect().center(); });
+    if (!acceptAt)
+        return childFailure("the Accept button never came to rest");
+    click(*acceptAt);
     if (answerOf(phone) != frame(BFPacketTypeAcceptInfo, "Accepted"))
         return childFailure("Phone7 was not told it was accepted");
     if (!handler->deviceStore()->devices().contains(QStringLiteral("Phone7")))
