@@ -238,6 +238,10 @@ RKMainUIController::RKMainUIController(PolishedWindow *window)
 RKMainUIController::~RKMainUIController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (mWebcamController) {
+        mWebcamController->setDelegate(nullptr);
+        mWebcamController->terminateSession();
+    }
     mEditorViewController->setMainUIController(nullptr);
     mZoomPopUp->setEditorViewController(nullptr);
     mBrowserViewController->unloadBrowser();
@@ -257,6 +261,7 @@ void RKMainUIController::installIn(RKMainMenu &menu)
     mPrintCommands->installIn(menu);
     mEditCommands->installIn(menu);
     installMovieItemsIn(menu);
+    installCameraItemsIn(menu);
     RKEditorViewController *editor = mEditorViewController.get();
     using Command = RKEditorViewController::Command;
     const auto allows = [editor](Command command) {
@@ -455,7 +460,7 @@ void RKMainUIController::setWindowTitle()
     const std::shared_ptr<RKDocument> active = engine->getActiveDocument();
     const bool inLibrary = (mActiveBrowserController && !mActiveBrowserController->isBrowserviewEmpty()) ||
                            engine->documentPinned();
-    if (mWindowLayout != kBrowserLayout && inLibrary && active && active->isLoaded()) {
+    if (mWindowLayout != kBrowserLayout && mWindowLayout != kCameraLayout && inLibrary && active && active->isLoaded()) {
         PolishedWindow::showDocumentTitle(mWindow, active->documentName(), active->documentPath());
         return;
     }

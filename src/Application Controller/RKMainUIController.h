@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/RKWebcamController.h"
 #include "Library/Views/RKInfoWindow.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
@@ -47,6 +48,7 @@ class RKCustomMovieTrimHandler;
 
 class RKMainUIController : public QObject,
                            public RKMainUIControllerProtocol,
+                           public RKWebcamControllerDelegate,
                            public RKMovieTrimHandlerDataSource,
                            public RKMovieTrimHandlerDelegate {
     Q_OBJECT
@@ -162,9 +164,17 @@ public:
     void unloadWebCaptureUI();
     // The front browser's commands: on while the window is away, else when a browser shows a page.
     bool validateWebcaptureMenuItem(const QString &command) const;
+    // The camera view in the main window (layout 49) with the camera of that id, or the stored or first
+    // one; while it is open another camera's id switches it.
+    void webCamCapture(const QString &deviceId);
+    RKWebcamController *webcamController() const { return mWebcamController.get(); }
+    void captureFinished(const QVariantMap &info) override;
+    void recordingFinished() override;
+    void saveExternalDeviceRecording();
+    int externalDeviceRecordDuration() const;
 
     // The quit sequence's steps of this controller.
-    bool isRecording() const { return false; }
+    bool isRecording() const;
     void stopTitleEditing() {}
     void saveToUserDefaults();
     void applicationWillTerminate();
@@ -172,6 +182,7 @@ public:
 
 private:
     void installPaletteItemsIn(RKMainMenu &menu);
+    void installCameraItemsIn(RKMainMenu &menu);
     void installMovieItemsIn(RKMainMenu &menu);
     void activeDocumentIsReady(const platform::Notification &notification);
     void windowLayoutChanged(const platform::Notification &notification);
@@ -249,5 +260,6 @@ private:
     // The window's own views, or a view that takes the whole window (the in-app browser).
     QStackedWidget *mMainContent = nullptr;
     std::unique_ptr<RKWebCaptureActionHandler> mWebCaptureActionHandler;
+    std::unique_ptr<RKWebcamController> mWebcamController;
     int mWebCamPrevLayout = kEditorWithToolsAndLibraryLayout;
 };

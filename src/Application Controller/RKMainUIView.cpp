@@ -34,6 +34,17 @@ void RKMainUIView::setViews(QWidget *palette, QWidget *editor, QWidget *tray)
                    std::max(kBrowserStripHeight + 240, palette->minimumSizeHint().height() + 28));
 }
 
+void RKMainUIView::setMainAreaView(QWidget *view)
+{
+    if (mMainArea && mMainArea != view)
+        mMainArea->hide();
+    mMainArea = view;
+    if (view) {
+        view->setParent(this);
+        view->hide();
+    }
+}
+
 RKMainUIView::Frames RKMainUIView::currentFrames() const
 {
     Frames frames;
@@ -44,6 +55,10 @@ RKMainUIView::Frames RKMainUIView::currentFrames() const
     frames.tray = mTray->geometry();
     frames.editorShown = !mEditor->isHidden();
     frames.trayShown = !mTray->isHidden();
+    if (mMainArea) {
+        frames.mainArea = mMainArea->geometry();
+        frames.mainAreaShown = !mMainArea->isHidden();
+    }
     return frames;
 }
 
@@ -54,6 +69,7 @@ RKMainUIView::Frames RKMainUIView::framesFor(int layout, int side, QSize size, i
     // Any side but the left puts the palette on the right.
     const bool right = side != 0;
     Frames frames = current;
+    frames.mainAreaShown = false;
     const QRect palette = right ? QRect(W - TW - 1, 2, TW, H - 28) : QRect(0, 2, TW, H - 28);
     const int libraryX = right ? 5 : TW;
     switch (layout) {
@@ -87,8 +103,15 @@ RKMainUIView::Frames RKMainUIView::framesFor(int layout, int side, QSize size, i
         frames.trayShown = true;
         break;
     }
+    case kCameraLayout:
+        // The palette and the camera view in the editor's and the tray's place.
+        frames.palette = palette;
+        frames.mainArea = QRect(libraryX, 2, W - TW - 6, H - 4);
+        frames.mainAreaShown = true;
+        frames.editorShown = frames.trayShown = false;
+        break;
     default:
-        // The editor alone, the camera and the in-app browser leave the views where they are.
+        // The editor alone and the in-app browser leave the views where they are.
         break;
     }
     return frames;
@@ -151,6 +174,12 @@ void RKMainUIView::finishSlide(const Frames &frames)
     mTray->setGeometry(frames.tray);
     mEditor->setVisible(frames.editorShown);
     mTray->setVisible(frames.trayShown);
+    if (mMainArea) {
+        mMainArea->setGeometry(frames.mainArea);
+        mMainArea->setVisible(frames.mainAreaShown);
+        if (frames.mainAreaShown)
+            mMainArea->raise();
+    }
     emit settled();
 }
 

@@ -21,6 +21,9 @@ public:
     struct Frames {
         QRect palette, editor, tray;
         bool editorShown = true, trayShown = true;
+        // The camera view over the main area (layout 49).
+        QRect mainArea;
+        bool mainAreaShown = false;
     };
     // Where the three views stand for a layout, in this view's coordinates: the view's size, the palette's
     // width and the editor's and tray's sizes as they are (the views that slide away keep their size).
@@ -30,6 +33,8 @@ public:
     explicit RKMainUIView(QWidget *parent = nullptr);
 
     void setViews(QWidget *palette, QWidget *editor, QWidget *tray);
+    // The view that takes the editor's and the tray's place in the camera layout; null takes it away.
+    void setMainAreaView(QWidget *view);
     // Moves the views to the layout's places, sliding them there when animated.
     void arrange(int layout, int side, bool animated);
     int arrangedLayout() const { return mLayout; }
@@ -50,6 +55,7 @@ private:
     QWidget *mPalette = nullptr;
     QWidget *mEditor = nullptr;
     QWidget *mTray = nullptr;
+    QPointer<QWidget> mMainArea;
     int mLayout = 45;
     int mSide = 1;
     QPointer<QParallelAnimationGroup> mSlide;

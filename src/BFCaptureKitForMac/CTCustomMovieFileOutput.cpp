@@ -272,7 +272,9 @@ void CTCustomMovieFileOutput::appendVideoPixelBuffer(const QImage &pixelBuffer, 
         std::lock_guard lock(mLock);
         if (mStatus < Recording)
             throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Not ready to record yet"));
-        if (mStatus >= FinishingClosing)
+        // Pictures are written on the caller's thread: once a finish is asked for, none is taken, however
+        // long the writing queue takes to reach the finish.
+        if (mStatus >= FinishingWaiting)
             return;
     }
     const std::optional<qint64> time = handleFramesIfVideoIsPaused(presentationTimeNs);
@@ -323,6 +325,8 @@ void CTCustomMovieFileOutput::appendAudioSampleBuffer(const BFSampleBuffer &samp
         std::lock_guard lock(mLock);
         if (mStatus < Recording)
             throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Not ready to record yet"));
+        if (mStatus >= FinishingWaiting)
+            return;
     }
     // A recording starts with its first picture; sound while paused is not kept.
     if (!mHaveStartedSession)

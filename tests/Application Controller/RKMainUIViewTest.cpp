@@ -39,9 +39,12 @@ TEST(RKMainUIView, EachLayoutPlacesThePaletteTheEditorAndTheTrayOnEitherSide)
         {47, 0, {0, 2, 276, 572}, {270, -415, 684, 415}, {276, 4, 678, 596}, false, true},
         // Any side but the left is the right.
         {45, 2, {683, 2, 276, 572}, {-1, 0, 684, 415}, {5, 414, 678, 186}, true, true},
-        // The editor alone by its own code, the camera and the in-app browser leave everything.
+        // The camera: the palette beside the camera view, the editor and the tray out of sight where they
+        // were.
+        {49, 0, {0, 2, 276, 572}, before.editor, before.tray, false, false},
+        {49, 1, {683, 2, 276, 572}, before.editor, before.tray, false, false},
+        // The editor alone by its own code and the in-app browser leave everything.
         {48, 1, {}, before.editor, before.tray, true, true},
-        {49, 0, {}, before.editor, before.tray, true, true},
         {50, 1, {}, before.editor, before.tray, true, true},
     };
     for (const auto &c : cases) {
@@ -52,7 +55,11 @@ TEST(RKMainUIView, EachLayoutPlacesThePaletteTheEditorAndTheTrayOnEitherSide)
         EXPECT_EQ(frames.tray, c.tray);
         EXPECT_EQ(frames.editorShown, c.editorShown);
         EXPECT_EQ(frames.trayShown, c.trayShown);
+        EXPECT_EQ(frames.mainAreaShown, c.layout == 49);
     }
+    // The camera view takes the editor's and the tray's place beside the palette.
+    EXPECT_EQ(RKMainUIView::framesFor(49, 0, kSize, kPalette, before).mainArea, QRect(276, 2, 678, 596));
+    EXPECT_EQ(RKMainUIView::framesFor(49, 1, kSize, kPalette, before).mainArea, QRect(5, 2, 678, 596));
 }
 
 TEST(RKMainUIView, TheViewsThatSlideAwayKeepTheirSizeAndComeBackToTheStrip)

@@ -1,0 +1,305 @@
+// The camera window as a person uses it: Capture › Camera chosen in the real menu on an X server of the
+// test's own, with a test camera (colour bars) and a test microphone (a tone) that the test plugs in and
+// takes away while the window is open. A photo after the countdown and a movie become library documents;
+// a camera taken away in the middle of a recording leaves the movie up to then and says why.
+#include "Application Controller/RKMainMenu.h"
+#include "Application Controller/RKMainUIController.h"
+#include "Capture/RKExtDeviceList.h"
+#include "Capture/RKWebcamController.h"
+#include "Document/RKImageDocument.h"
+#include "Document/RKMovieDocument.h"
+#include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/RKEngine.h"
+#include "Document/RKDocumentLibraryServices.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Media/MovieFile.h"
+#include "UI/Editor/RKWindowLayouts.h"
+#include "UI/PolishedWindow.h"
+#include "support/CaptureTestDevices.h"
+#include "support/Library/OrganizerFixture.h"
+#include "support/PointerArrival.h"
+#include "support/PulseDaemon.h"
+#include "support/SessionBus.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::childFailure;
+using Device = testsupport::CaptureTestDevices::Device;
+
+class CameraLibrary : public OrganizerFixture {
+public:
+    void TestBody() override {}
+    bool open()
+    {
+        SetUp();
+        loadLibraryCollection();
+        RKDocumentLibraryServices::setShared(mOrganizer);
+        return !::testing::Test::HasFailure();
+    }
+    RKOrganizerHandler *organizer() const { return mOrganizer; }
+};
+
+const Device kCamera{true, QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
+const Device kOtherCamera{true, QStringLiteral("other-camera"), QStringLiteral("Other Camera")};
+const Device kMicrophone{false, QStringLiteral("test-microphone"), QStringLiteral("Test Microphone")};
+const Device kOtherMicrophone{false, QStringLiteral("other-microphone"), QStringLiteral("Other Microphone")};
+
+bool showsColourBars(const QImage &image)
+{
+    static const QList<QRgb> bars = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
+                                     qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+    if (image.isNull())
+        return false;
+    for (int bar = 0; bar < bars.size(); ++bar) {
+        const QRgb pixel = image.pixel(image.width() * (2 * bar + 1) / 14, image.height() / 4);
+        if (std::abs(qRed(pixel) - qRed(bars[bar])) > 24 || std::abs(qGreen(pixel) - qGreen(bars[bar])) > 24 ||
+            std::abs(qBlue(pixel) - qBlue(bars[bar])) > 24)
+            return false;
+    }
+    return true;
+}
+
+// The main window with its menus and a library, driven with the pointer through the X server.
+struct CameraScreen {
+    QString display = qEnvironmentVariable("DISPLAY");
+    PolishedWindow window;
+    RKMainUIController controller{&window};
+    RKMainMenu menu;
+    QString told;
+
+    CameraScreen()
+    {
+        controller.installIn(menu);
+        for (QAction *item : menu.menuBar()->actions())
+            window.menuBar()->addAction(item);
+        platform::setErrorPresenter([this](const platform::ErrorReport &report) {
+            told += report.title + u'\n' + report.message + u'\n';
+        });
+    }
+    ~CameraScreen() { platform::setErrorPresenter({}); }
+
+    bool click(QPoint at)
+    {
+        testsupport::movePointerUntilArrived(display, at);
+        testsupport::pressPointerUntilArrived(display, true);
+        testsupport::pressPointerUntilArrived(display, false);
+        return true;
+    }
+    bool clickButton(const char *name)
+    {
+        auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
+        return button && button->isVisible() && button->isEnabled() &&
+               click(button->mapToGlobal(button->rect().center()));
+    }
+    // Capture › Camera › the camera's item.
+    bool chooseCamera(const QString &name)
+    {
+        QMenu *capture = menu.menu(RKMainMenu::Menu::Capture);
+        QMenuBar *bar = window.menuBar();
+        if (!click(bar->mapToGlobal(bar->actionGeometry(capture->menuAction()).center())) ||
+            !testsupport::spinUntil([&] { return capture->isVisible(); }, 10000))
+            return false;
+        QMenu *cameras = capture->findChild<QMenu *>(QStringLiteral("CameraMenu"));
+        if (!cameras)
+            return false;
+        testsupport::movePointerUntilArrived(display,
+                                             capture->mapToGlobal(capture->actionGeometry(cameras->menuAction()).center()));
+        if (!testsupport::spinUntil([&] { return cameras->isVisible(); }, 10000))
+            return false;
+        for (QAction *item : cameras->actions())
+            if (item->text() == name)
+                return click(cameras->mapToGlobal(cameras->actionGeometry(item).center())) &&
+                       testsupport::spinUntil([&] { return !capture->isVisible(); }, 10000);
+        return false;
+    }
+    QStringList cameraMenuTitles()
+    {
+        QMenu *cameras = menu.menu(RKMainMenu::Menu::Capture)->findChild<QMenu *>(QStringLiteral("CameraMenu"));
+        QStringList titles;
+        if (!cameras)
+            return titles;
+        emit cameras->aboutToShow();
+        for (QAction *item : cameras->actions())
+            titles.append(item->text());
+        return titles;
+    }
+    RKWebcamController *camera() const { return controller.webcamController(); }
+    bool streaming() const { return camera() && camera()->sessionStatus() == RKWebcamController::kStreaming; }
+    // The microphone menu opened with its button: its titles; closed again.
+    QStringList microphoneTitles()
+    {
+        if (!camera() || !clickButton("AudioMenuButton"))
+            return {QStringLiteral("(no microphone button)")};
+        QMenu *microphones = camera()->microphoneMenu();
+        if (!microphones || !testsupport::spinUntil([&] { return microphones->isVisible(); }, 10000))
+            return {QStringLiteral("(no microphone menu)")};
+        QStringList titles;
+        for (QAction *item : microphones->actions())
+            titles.append(item->text());
+        microphones->close();
+        return titles;
+    }
+    QString videoDeviceId() const
+    {
+        const auto device = camera() && camera()->captureController() ? camera()->captureController()->videoDevice()
+                                                                       : std::nullopt;
+        return device ? device->uniqueId : QString();
+    }
+};
+
+int cameraWindow()
+{
+    // A session bus of the test's own: the sleep guard of a recording asks it, and gets its answer at once.
+    testsupport::PrivateSessionBus bus;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    testsupport::PulseDaemon sound;
+    if (!sound.start({}))
+        return childFailure("no sound server: %s", qPrintable(sound.error()));
+    testsupport::CaptureTestDevices devices(true);
+    devices.set({kCamera, kMicrophone});
+    CameraLibrary library;
+    if (!library.open())
+        return childFailure("no library");
+    CameraScreen screen;
+    screen.window.resize(1100, 800);
+    screen.window.show();
+    screen.window.activateWindow();
+    if (!testsupport::spinUntil([&] { return screen.window.isActiveWindow(); }))
+        return childFailure("the main window never became active");
+    if (!testsupport::spinUntil([&] { return screen.cameraMenuTitles() == QStringList{kCamera.name}; }))
+        return childFailure("Capture › Camera lists %s", qPrintable(screen.cameraMenuTitles().join(u',')));
+
+    if (!screen.chooseCamera(kCamera.name))
+        return childFailure("Capture › Camera › Test Camera could not be chosen");
+    if (!testsupport::spinUntil([&] { return screen.streaming(); }))
+        return childFailure("the camera window never showed the camera");
+    if (screen.controller.windowLayout() != kCameraLayout)
+        return childFailure("the window shows layout %d, not the camera's", screen.controller.windowLayout());
+    if (screen.microphoneTitles() != QStringList{kMicrophone.name})
+        return childFailure("the microphones listed are %s", qPrintable(screen.microphoneTitles().join(u',')));
+
+    // A microphone plugged in while the window is open is listed; taken away, it is not.
+    devices.set({kCamera, kMicrophone, kOtherMicrophone});
+    if (!testsupport::spinUntil([&] {
+            return screen.microphoneTitles() == QStringList{kMicrophone.name, kOtherMicrophone.name};
+        }))
+        return childFailure("the plugged-in microphone is not listed");
+    devices.set({kCamera, kMicrophone});
+    if (!testsupport::spinUntil([&] { return screen.microphoneTitles() == QStringList{kMicrophone.name}; }))
+        return childFailure("the microphone taken away is still listed");
+    // A camera plugged in takes over the window; taken away, the first one comes back.
+    devices.set({kCamera, kMicrophone, kOtherCamera});
+    if (!testsupport::spinUntil([&] { return screen.videoDeviceId() == kOtherCamera.uniqueId && screen.streaming(); }))
+        return childFailure("the plugged-in camera did not take over the window");
+    if (screen.cameraMenuTitles() != QStringList{kCamera.name, kOtherCamera.name})
+        return childFailure("Capture › Camera lists %s", qPrintable(screen.cameraMenuTitles().join(u',')));
+    devices.set({kCamera, kMicrophone});
+    if (!testsupport::spinUntil([&] { return screen.videoDeviceId() == kCamera.uniqueId && screen.streaming(); }))
+        return childFailure("the window did not go back to the first camera");
+    if (screen.cameraMenuTitles() != QStringList{kCamera.name})
+        return childFailure("the camera taken away is still in Capture › Camera");
+
+    // A photo after the countdown.
+    const size_t before = library.organizer()->documentCount();
+    if (!screen.clickButton("CaptureButton"))
+        return childFailure("no photo button to click");
+    std::shared_ptr<RKImageDocument> photo;
+    if (!testsupport::spinUntil([&] {
+            photo = RKEngine::sharedEngine()->activeImageDocument();
+            return library.organizer()->documentCount() == before + 1 && photo;
+        }))
+        return childFailure("the photo became no library document (told: %s)", qPrintable(screen.told));
+    // The picture as the library keeps it, in the package's Original folder (saved on a worker thread).
+    QImage kept;
+    const QDir original(photo->documentPath() + QStringLiteral("/Original"));
+    testsupport::spinUntil([&] {
+        for (const QString &name : original.entryList(QDir::Files)) {
+            kept = QImage(original.filePath(name));
+            if (!kept.isNull())
+                return true;
+        }
+        return false;
+    });
+    if (photo->documentSize() != QSizeF(640, 480) || !showsColourBars(kept))
+        return childFailure("the photo (%g x %g, kept %d x %d) is not the camera's colour bars",
+                            photo->documentSize().width(), photo->documentSize().height(), kept.width(),
+                            kept.height());
+    if (!screen.streaming())
+        return childFailure("the window did not stay open after the photo");
+
+    // A movie of five seconds with the microphone's sound.
+    if (!screen.clickButton("RecordButton"))
+        return childFailure("no record button to click");
+    QElapsedTimer recording;
+    recording.start();
+    if (!testsupport::spinUntil([&] { return screen.camera()->deviceRecordDuration() >= 5; }, 60000))
+        return childFailure("the recording never reached five seconds");
+    if (!screen.clickButton("RecordButton"))
+        return childFailure("no stop button to click");
+    const double recorded = recording.elapsed() / 1000.0;
+    std::shared_ptr<RKMovieDocument> movie;
+    if (!testsupport::spinUntil([&] {
+            movie = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+            return library.organizer()->documentCount() == before + 2 && movie && !screen.camera();
+        }))
+        return childFailure("the movie became no library document (told: %s)", qPrintable(screen.told));
+    if (screen.controller.windowLayout() != kEditorWithToolsAndLibraryLayout)
+        return childFailure("the window did not come back to the editor and the library");
+    auto file = platform::MovieFile::open(movie->moviePath());
+    if (!file)
+        return childFailure("the movie's file does not open");
+    double videoSeconds = 0, audioSeconds = 0;
+    for (const auto &track : file->tracks()) {
+        if (track.kind == platform::MediaTrack::Kind::Video)
+            videoSeconds = track.duration.seconds();
+        else if (track.kind == platform::MediaTrack::Kind::Audio)
+            audioSeconds = track.duration.seconds();
+    }
+    // About five seconds, and no more than ran between the two clicks.
+    if (videoSeconds < 4.4 || videoSeconds > recorded + 0.5 || std::abs(audioSeconds - videoSeconds) > 0.5)
+        return childFailure("the movie holds %g s of picture and %g s of sound, recorded in %g s", videoSeconds,
+                            audioSeconds, recorded);
+    if (!screen.told.isEmpty())
+        return childFailure("the person was told: %s", qPrintable(screen.told));
+
+    // The camera taken away in the middle of a recording: told, and the movie up to then kept.
+    if (!screen.chooseCamera(kCamera.name) || !testsupport::spinUntil([&] { return screen.streaming(); }))
+        return childFailure("the camera window did not open again");
+    if (!screen.clickButton("RecordButton") ||
+        !testsupport::spinUntil([&] { return screen.camera()->deviceRecordDuration() >= 2; }, 60000))
+        return childFailure("the second recording did not run");
+    devices.set({kMicrophone});
+    std::shared_ptr<RKMovieDocument> cut;
+    if (!testsupport::spinUntil([&] {
+            cut = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+            return library.organizer()->documentCount() == before + 3 && cut && cut != movie && !screen.camera();
+        }))
+        return childFailure("the movie cut short became no document (told: %s)", qPrintable(screen.told));
+    if (!screen.told.contains(QStringLiteral("The camera was disconnected")))
+        return childFailure("the person was told: %s", qPrintable(screen.told));
+    auto cutFile = platform::MovieFile::open(cut->moviePath());
+    if (!cutFile || cutFile->tracks().isEmpty() || cutFile->tracks().front().duration.seconds() < 1.4)
+        return childFailure("the movie cut short does not play");
+    return 0;
+}
+
+const bool registered = testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow);
+
+} // namespace
+
+TEST(CameraWindowOnScreen, ListsDevicesAsTheyComeAndGoAndFilesPhotosAndMovies)
+{
+    ASSERT_TRUE(registered);
+    testsupport::runChildProcessOnScreen(QStringLiteral("camera-window"), 240000);
+}
