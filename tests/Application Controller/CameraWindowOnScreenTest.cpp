@@ -13,6 +13,7 @@
 #include "Document/RKDocumentLibraryServices.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Media/MovieFile.h"
 #include "UI/Editor/RKWindowLayouts.h"
 #include "UI/PolishedWindow.h"
@@ -21,6 +22,8 @@
 #include "support/PointerArrival.h"
 #include "support/PulseDaemon.h"
 #include "support/SessionBus.h"
+#include "support/MountNamespace.h"
+#include "support/XvfbServer.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,32 +162,49 @@ struct CameraScreen {
     }
 };
 
-int cameraWindow()
-{
+// What every camera child starts: a session bus and a sound server of its own, the test devices, a
+// library and the main window on the screen, with the camera window opened from Capture › Camera.
+struct CameraSetUp {
     // A session bus of the test's own: the sleep guard of a recording asks it, and gets its answer at once.
     testsupport::PrivateSessionBus bus;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     testsupport::PulseDaemon sound;
-    if (!sound.start({}))
-        return childFailure("no sound server: %s", qPrintable(sound.error()));
-    testsupport::CaptureTestDevices devices(true);
-    devices.set({kCamera, kMicrophone});
+    testsupport::CaptureTestDevices devices{true};
     CameraLibrary library;
-    if (!library.open())
-        return childFailure("no library");
-    CameraScreen screen;
-    screen.window.resize(1100, 800);
-    screen.window.show();
-    screen.window.activateWindow();
-    if (!testsupport::spinUntil([&] { return screen.window.isActiveWindow(); }))
-        return childFailure("the main window never became active");
-    if (!testsupport::spinUntil([&] { return screen.cameraMenuTitles() == QStringList{kCamera.name}; }))
-        return childFailure("Capture › Camera lists %s", qPrintable(screen.cameraMenuTitles().join(u',')));
+    std::unique_ptr<CameraScreen> screen;
 
-    if (!screen.chooseCamera(kCamera.name))
-        return childFailure("Capture › Camera › Test Camera could not be chosen");
-    if (!testsupport::spinUntil([&] { return screen.streaming(); }))
-        return childFailure("the camera window never showed the camera");
+    // Empty when the camera window shows the camera; what went wrong otherwise.
+    QString open()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        if (!sound.start({}))
+            return QStringLiteral("no sound server: ") + sound.error();
+        devices.set({kCamera, kMicrophone});
+        if (!library.open())
+            return QStringLiteral("no library");
+        screen = std::make_unique<CameraScreen>();
+        screen->window.resize(1100, 800);
+        screen->window.show();
+        screen->window.activateWindow();
+        if (!testsupport::spinUntil([&] { return screen->window.isActiveWindow(); }))
+            return QStringLiteral("the main window never became active");
+        if (!testsupport::spinUntil([&] { return screen->cameraMenuTitles() == QStringList{kCamera.name}; }))
+            return QStringLiteral("Capture › Camera lists ") + screen->cameraMenuTitles().join(u',');
+        if (!screen->chooseCamera(kCamera.name))
+            return QStringLiteral("Capture › Camera › Test Camera could not be chosen");
+        if (!testsupport::spinUntil([&] { return screen->streaming(); }))
+            return QStringLiteral("the camera window never showed the camera");
+        return {};
+    }
+};
+
+int cameraWindow()
+{
+    CameraSetUp setUp;
+    if (const QString failure = setUp.open(); !failure.isEmpty())
+        return childFailure("%s", qPrintable(failure));
+    CameraScreen &screen = *setUp.screen;
+    CameraLibrary &library = setUp.library;
+    testsupport::CaptureTestDevices &devices = setUp.devices;
     if (screen.controller.windowLayout() != kCameraLayout)
         return childFailure("the window shows layout %d, not the camera's", screen.controller.windowLayout());
     if (screen.microphoneTitles() != QStringList{kMicrophone.name})
@@ -294,7 +315,43 @@ int cameraWindow()
     return 0;
 }
 
-const bool registered = testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow);
+// Run where the library lies on a small volume of its own (the test's temporary folder): a recording
+// that fills it to below the guard's 64 MiB stops, keeps what it recorded and says so.
+int nearlyFullDisk()
+{
+    CameraSetUp setUp;
+    if (const QString failure = setUp.open(); !failure.isEmpty())
+        return childFailure("%s", qPrintable(failure));
+    CameraScreen &screen = *setUp.screen;
+    const size_t before = setUp.library.organizer()->documentCount();
+    if (!screen.clickButton("RecordButton") ||
+        !testsupport::spinUntil([&] { return screen.camera()->deviceRecordDuration() >= 1; }, 60000))
+        return childFailure("the recording did not start (told: %s)", qPrintable(screen.told));
+    // Something else takes the room: less than 64 MiB is left.
+    const std::optional<qint64> free = platform::availableDiskSpace(QDir::tempPath());
+    QFile filler(QDir::temp().filePath(QStringLiteral("filler")));
+    if (!free || !filler.open(QIODevice::WriteOnly))
+        return childFailure("the small volume cannot be filled");
+    const QByteArray block(1 << 20, 'x');
+    for (qint64 left = *free - (60ll << 20); left > 0; left -= block.size())
+        filler.write(block);
+    filler.close();
+    std::shared_ptr<RKMovieDocument> movie;
+    if (!testsupport::spinUntil([&] {
+            movie = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+            return setUp.library.organizer()->documentCount() == before + 1 && movie && !screen.camera();
+        }, 60000))
+        return childFailure("the recording on the full disk became no document (told: %s)", qPrintable(screen.told));
+    if (!screen.told.contains(QStringLiteral("The disk is almost full")))
+        return childFailure("the person was told: %s", qPrintable(screen.told));
+    auto file = platform::MovieFile::open(movie->moviePath());
+    if (!file || file->tracks().isEmpty() || file->tracks().front().duration.seconds() < 0.9)
+        return childFailure("what was recorded before the disk filled does not play");
+    return 0;
+}
+
+const bool registered = testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow) &&
+                        testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk);
 
 } // namespace
 
@@ -302,4 +359,32 @@ TEST(CameraWindowOnScreen, ListsDevicesAsTheyComeAndGoAndFilesPhotosAndMovies)
 {
     ASSERT_TRUE(registered);
     testsupport::runChildProcessOnScreen(QStringLiteral("camera-window"), 240000);
+}
+
+TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)
+{
+    ASSERT_TRUE(registered);
+    QTemporaryDir folder;
+    const QString volume = folder.filePath(QStringLiteral("volume"));
+    const QStringList wrapper =
+        testsupport::inAMountNamespace(QStringLiteral("mount -t tmpfs -o size=100m tmpfs \"$1\""), volume);
+    if (wrapper.isEmpty())
+        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->startWindowManager());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    // The child's temporary folders, its library among them, on the small volume.
+    environment.insert(QStringLiteral("TMPDIR"), volume);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments = wrapper.mid(1);
+    arguments << QCoreApplication::applicationFilePath() << testsupport::childProcessArguments(QStringLiteral("camera-full-disk"));
+    child.start(wrapper.front(), arguments);
+    ASSERT_TRUE(child.waitForFinished(240000)) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
