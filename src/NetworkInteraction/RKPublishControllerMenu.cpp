@@ -62,10 +62,12 @@ QMenu *RKPublishController::fetchSubMenuForAccount(const std::shared_ptr<RKAccou
         menu->addSeparator();
         add(platform::localized(QStringLiteral("CUSTOM_PUBLISHER_MENU_ITEM")), kCustomizeTag, true);
     }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    const QString accountId = account->getAccountId();
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, accountId] {
         for (QAction *item : menu->actions())
             if (!item->isSeparator())
                 item->setEnabled(validateMenuItem(item));
+        qCInfo(lcPublish).noquote() << "destinations of account" << accountId << "shown";
     });
     return menu;
 }

@@ -112,6 +112,12 @@ protected:
                 press({kDownKey});
                 press({kRightKey});
                 press({kRightKey});
+                // The account's menu is open before its entries are chosen.
+                if (!logSays(ravik, before, "destinations of account 3 shown", 5000)) {
+                    for (int level = 0; level < 3; ++level)
+                        press({kEscapeKey});
+                    return false;
+                }
                 return true;
             },
             120000);
@@ -171,6 +177,16 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     EXPECT_FALSE(snippet.value(QStringLiteral("title")).toString().isEmpty());
     EXPECT_EQ(upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
               QStringLiteral("private"));
+
+    // Started again, the program signs the account in from the keyring by itself, without the browser.
+    ASSERT_TRUE(terminateRavik(60000));
+    const int refreshes = mStandIn.refreshes();
+    mLog.clear();
+    ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(logSays(ravik, 0, "account 3 signed in")) << mLog.right(3000).data();
+    EXPECT_EQ(mStandIn.refreshes(), refreshes + 1);
+    EXPECT_EQ(mStandIn.signIns(), 1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000));
 
     // The person took the program's access away: the next publish is refused, and told with its text.
     mStandIn.revokeAll();
