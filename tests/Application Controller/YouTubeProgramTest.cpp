@@ -184,6 +184,8 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     mLog.clear();
     ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     ASSERT_TRUE(logSays(ravik, 0, "account 3 signed in")) << mLog.right(3000).data();
+    // Its categories follow, and with them the account's entries of the Share menu.
+    ASSERT_TRUE(logSays(ravik, 0, "has 3 categories")) << mLog.right(3000).data();
     EXPECT_EQ(mStandIn.refreshes(), refreshes + 1);
     EXPECT_EQ(mStandIn.signIns(), 1);
     ASSERT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000));
