@@ -20,6 +20,7 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/Editor/RKResizeDocumentController.h"
 #include "UI/Editor/RKTextView.h"
+#include "UI/Editor/RKWindowLayouts.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -264,6 +265,9 @@ RKBrowserViewController *RKEditCommands::focusedBrowser() const
 
 std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
 {
+    // In the browser the steps are the areas marked on its page.
+    if (mController.currentWindowLayout() == kBrowserLayout)
+        return mController.webCaptureUndoManager();
     // With the organizer's tab shown and the keys in the library's grid, the library's own steps (moves
     // to the trash, deletions) are undone, not the editor's.
     if (mController.selectedPalletteType() == 0 && focusedBrowser())
@@ -339,6 +343,8 @@ bool RKEditCommands::hasImageDocument() const
 bool RKEditCommands::canUndo() const
 {
     const auto manager = undoManager();
+    if (mController.currentWindowLayout() == kBrowserLayout)
+        return manager && manager->canUndo();
     // A new shape's text opened with nothing typed keeps the history closed until the edit ends, which
     // the undo does first: the shape drawn is then the step to take back.
     const RKEditorViewController *editor = mController.editorViewController();
@@ -350,11 +356,18 @@ bool RKEditCommands::canUndo() const
 bool RKEditCommands::canRedo() const
 {
     const auto manager = undoManager();
+    if (mController.currentWindowLayout() == kBrowserLayout)
+        return manager && manager->canRedo();
     return editorItemsAllowed(true) && manager && manager->isUndoRegistrationEnabled() && manager->canRedo();
 }
 
 void RKEditCommands::undo()
 {
+    if (mController.currentWindowLayout() == kBrowserLayout) {
+        if (const auto manager = undoManager(); manager && manager->canUndo())
+            manager->undo();
+        return;
+    }
     // A shape's text opened with nothing typed yet leaves the shape's steps to undo.
     if (RKEditorViewController *editor = mController.editorViewController())
         editor->closeEmptyTextEdit();
@@ -367,6 +380,11 @@ void RKEditCommands::undo()
 
 void RKEditCommands::redo()
 {
+    if (mController.currentWindowLayout() == kBrowserLayout) {
+        if (const auto manager = undoManager(); manager && manager->canRedo())
+            manager->redo();
+        return;
+    }
     if (RKEditorViewController *editor = mController.editorViewController())
         editor->closeEmptyTextEdit();
     if (const auto manager = undoManager(); manager && manager->canRedo()) {

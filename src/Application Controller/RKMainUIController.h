@@ -38,6 +38,7 @@ class RKBrowserViewController;
 class RKCoverFlowController;
 class RKVideoExportHandler;
 class RKWebCaptureActionHandler;
+class RKUndoManager;
 
 // The views of the main window, arranged by its layout: the document view and the palette over the library
 // tray (45), the document view and the palette alone (46, the palette shows its tools or effects), or the
@@ -162,6 +163,8 @@ public:
     void openActiveBrowserURLInRavik();
     void captureURLFromActiveBrowser();
     void unloadWebCaptureUI();
+    // The undo manager of the areas marked in the browser, while a page there is loaded.
+    std::shared_ptr<RKUndoManager> webCaptureUndoManager() const;
     // The front browser's commands: on while the window is away, else when a browser shows a page.
     bool validateWebcaptureMenuItem(const QString &command) const;
     // The camera view in the main window (layout 49) with the camera of that id, or the stored or first

@@ -136,6 +136,14 @@ void RKMainUIController::captureURLFromActiveBrowser()
     mWebCaptureActionHandler->captureURLFromActiveBrowser();
 }
 
+std::shared_ptr<RKUndoManager> RKMainUIController::webCaptureUndoManager() const
+{
+    if (!mWebCaptureActionHandler->hasBrowser())
+        return nullptr;
+    RKWebCaptureController *capture = mWebCaptureActionHandler->browser()->getCaptureController();
+    return capture ? capture->getActiveUndoManager() : nullptr;
+}
+
 void RKMainUIController::unloadWebCaptureUI()
 {
     if (mWindowLayout != kBrowserLayout)

@@ -317,6 +317,13 @@ TEST_F(RavikWebCapture, TheWholePageAnElementAndAMarkedAreaBecomeLibraryDocument
     testsupport::dragPointer(*mServer, from, to);
     ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) > 1000; }, 30000))
         << "no area was drawn";
+    // Edit › Undo takes the area back, Redo marks it again.
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'z'});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) < 50; }, 30000))
+        << "undo kept the area";
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, kShiftKey, 'z'});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) > 1000; }, 30000))
+        << "redo lost the area";
     clickCaptureButton();
     pictures = libraryPictures(3);
     ASSERT_EQ(pictures.size(), 3);

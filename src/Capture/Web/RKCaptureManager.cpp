@@ -1,6 +1,17 @@
 #include "Capture/Web/RKCaptureManager.h"
 
+#include "Engine/RKUndoManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
+
+RKCaptureManager::RKCaptureManager(QObject *parent)
+    : QObject(parent), mUndoManager(std::make_shared<RKUndoManager>())
+{
+}
+
+RKCaptureManager::~RKCaptureManager()
+{
+    mUndoManager->removeAllActionsWithTarget(this);
+}
 
 void RKCaptureManager::addObject(const RKWebCaptureArea &area)
 {
@@ -45,8 +56,31 @@ int RKCaptureManager::areaAtPoint(const QPointF &point) const
     return -1;
 }
 
+void RKCaptureManager::addAreaUndoably(const RKWebCaptureArea &area)
+{
+    addObject(area);
+    const int index = int(mPathObjectContainer.size()) - 1;
+    mUndoManager->registerUndo(this, [this, index] { removeAreaUndoably(index); });
+}
+
+void RKCaptureManager::removeAreaUndoably(int index)
+{
+    if (index < 0 || index >= mPathObjectContainer.size())
+        return;
+    const RKWebCaptureArea area = mPathObjectContainer.at(index);
+    removeObjectAtIndex(index);
+    mUndoManager->registerUndo(this, [this, area, index] { insertAreaUndoably(area, index); });
+}
+
+void RKCaptureManager::insertAreaUndoably(const RKWebCaptureArea &area, int index)
+{
+    insertObject(area, index);
+    mUndoManager->registerUndo(this, [this, index] { removeAreaUndoably(index); });
+}
+
 void RKCaptureManager::clearPreviosSession()
 {
+    mUndoManager->removeAllActions();
     mPathObjectContainer.clear();
     emit areasChanged();
 }

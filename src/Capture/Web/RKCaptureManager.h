@@ -5,6 +5,10 @@
 #include <QRectF>
 #include <QVariantMap>
 
+#include <memory>
+
+class RKUndoManager;
+
 inline const QString RKAreaSelectionCountModified = QStringLiteral("RKAreaSelectionCountModified");
 
 // One marked part of a page: its rectangle in document coordinates (y down) and, for a page element,
@@ -23,7 +27,8 @@ public:
     // The size of the box at an area's top-left corner that takes the area away again.
     static constexpr double kCloseBoxSize = 14.0;
 
-    using QObject::QObject;
+    explicit RKCaptureManager(QObject *parent = nullptr);
+    ~RKCaptureManager() override;
 
     void addObject(const RKWebCaptureArea &area);
     void removeObjectAtIndex(int index);
@@ -34,7 +39,12 @@ public:
     int areaAtPoint(const QPointF &point) const;
     int closeBoxAtPoint(const QPointF &point) const;
     static QRectF closeBoxRect(const RKWebCaptureArea &area);
-    // Empties the list without announcing it (the session ends).
+    // The same as the person's steps: each registers its opposite with the session's undo manager, which
+    // the main window's Undo and Redo act on while the browser is shown.
+    void addAreaUndoably(const RKWebCaptureArea &area);
+    void removeAreaUndoably(int index);
+    std::shared_ptr<RKUndoManager> getActiveUndoManager() const { return mUndoManager; }
+    // Empties the list and the undo history without announcing it (the session ends).
     void clearPreviosSession();
 
 signals:
@@ -42,6 +52,8 @@ signals:
 
 private:
     void announce();
+    void insertAreaUndoably(const RKWebCaptureArea &area, int index);
 
     QList<RKWebCaptureArea> mPathObjectContainer;
+    std::shared_ptr<RKUndoManager> mUndoManager;
 };

@@ -8,7 +8,7 @@ void RKCommonWebSelectionHandler::mouseDown(const QPointF &point, const QPointF 
     mPressed = true;
     mPressClosed = false;
     if (const int closed = mController.closeBoxAtPoint(point); closed >= 0) {
-        mController.removeObjectAtIndex(closed);
+        mController.removeAreaUndoably(closed);
         mPressClosed = true;
     }
 }
@@ -71,7 +71,7 @@ void RKDOMSelectionHandler::mouseDown(const QPointF &point, const QPointF &viewP
             for (const RKWebCaptureArea &area : mController.selectedObjects())
                 if (area.rect == rect)
                     return;
-            mController.addObject({rect, info});
+            mController.addAreaUndoably({rect, info});
         });
     });
 }
@@ -108,5 +108,5 @@ void RKWebSelectionHandler::mouseUp(const QPointF &point, const QPointF &viewPoi
     mPending = QRectF();
     emit mController.pendingChanged();
     if (drew && drawn.width() >= 1 && drawn.height() >= 1)
-        mController.addObject({drawn, {}});
+        mController.addAreaUndoably({drawn, {}});
 }

@@ -2,8 +2,10 @@
 // adds, what a press on a close box takes away, and that every release ends the gesture it began.
 #include "Capture/Web/RKWebCaptureController.h"
 #include "Capture/Web/RKWebSelectionHandlers.h"
+#include "Engine/RKUndoManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +30,8 @@ protected:
         controller.mouseDragged((gesture.from + gesture.to) / 2, gesture.from);
         controller.mouseDragged(gesture.to, gesture.to);
         controller.mouseUp(gesture.to, gesture.to);
+        // Each gesture is a step of its own, as the event loop turns between a person's gestures.
+        QCoreApplication::processEvents();
     }
 
     RKWebCaptureController controller{nullptr};
@@ -84,6 +88,42 @@ TEST_F(WebAreas, TheCloseBoxTakesItsAreaAwayAndEveryReleaseEndsTheGesture)
     EXPECT_EQ(controller.getNumberOfAreaSelcted(), 0);
     EXPECT_EQ(announced, before);
     EXPECT_EQ(controller.getActiveHandler(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Undo takes back the last area marked, and puts an area closed back where it was; redo does it again.
+TEST_F(WebAreas, UndoAndRedoFollowTheAreasMarkedAndClosed)
+{
+    drag({{10, 10}, {60, 60}});
+    drag({{100, 100}, {150, 150}});
+    drag({{200, 200}, {250, 250}});
+    const auto undo = controller.getActiveUndoManager();
+    ASSERT_TRUE(undo);
+    const auto rects = [&] {
+        QList<QRectF> shown;
+        for (const RKWebCaptureArea &area : controller.selectedObjects())
+            shown.append(area.rect);
+        return shown;
+    };
+    controller.mouseDown({100, 100}, {100, 100}, 1); // the middle area's close box
+    controller.mouseUp({100, 100}, {100, 100});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rects(), (QList<QRectF>{{10, 10, 50, 50}, {200, 200, 50, 50}}));
+    undo->undo();
+    EXPECT_EQ(rects(), (QList<QRectF>{{10, 10, 50, 50}, {100, 100, 50, 50}, {200, 200, 50, 50}}));
+    undo->redo();
+    EXPECT_EQ(rects().size(), 2);
+    undo->undo();
+    undo->undo(); // the last one drawn
+    EXPECT_EQ(rects(), (QList<QRectF>{{10, 10, 50, 50}, {100, 100, 50, 50}}));
+    undo->redo();
+    EXPECT_EQ(rects().size(), 3);
+    controller.cleanupCaptureSession();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
 }
 
 } // namespace
