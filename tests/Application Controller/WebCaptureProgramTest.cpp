@@ -386,3 +386,46 @@ TEST_F(RavikWebCapture, ThePageOfTheFrontBrowserOpensInTheInAppBrowserAndIsCaptu
 }
 
 } // namespace
+
+namespace {
+
+// The export button writes the whole page into one PDF page of the page's size, at the name typed with
+// ".pdf" added.
+TEST_F(RavikWebCapture, TheWholePageIsExportedAsOnePdfPageOfItsSize)
+{
+    const QString folder = path("home") + QStringLiteral("/Exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser());
+    ASSERT_NO_FATAL_FAILURE(enterAddress(pageAddress()));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000));
+    const QPoint exportButton = waitForPicture(QStringLiteral("Export_pdf_Normal"));
+    ASSERT_FALSE(exportButton.isNull());
+    const QString title = QStringLiteral("Export the whole page as PDF");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            testsupport::clickPointer(*mServer, exportButton);
+            return testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 5000);
+        },
+        30000));
+    // The name field has the keys, with the page's title chosen.
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+    type(folder + QStringLiteral("/bands"));
+    testsupport::pressKeys(mServer->displayName(), {kReturnKey});
+    const QString written = folder + QStringLiteral("/bands.pdf");
+    QByteArray pdf;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            QFile file(written);
+            pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return pdf.startsWith("%PDF") && pdf.contains("%%EOF");
+        },
+        60000))
+        << "no PDF at " << written.toStdString();
+    const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const QRegularExpressionMatch box = mediaBox.match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(2).toDouble(), 3 * kBand, 1.0);
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+}
+
+} // namespace

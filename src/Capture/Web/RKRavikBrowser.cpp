@@ -586,7 +586,8 @@ void RKRavikBrowser::exportWebPageAsPDF()
         folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
     }
     QWidget *window = mDelegate ? mDelegate->mainWindow() : nullptr;
-    auto *panel = new QFileDialog(window, QString(), folder);
+    auto *panel =
+        new QFileDialog(window, platform::localized(QStringLiteral("WEB_EXPORT_PDF_TOOLTIP")), folder);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setOption(QFileDialog::DontConfirmOverwrite);
