@@ -2,6 +2,7 @@
 // a page of the test's own loopback server loaded, and the whole page, one element of it and an area marked
 // on it captured into the library; the real programs on an X server of the test's own.
 #include "Application Controller/RavikProgramFixture.h"
+#include "Platform/Foundation/Localization.h"
 #include "support/KeyboardPresser.h"
 #include "support/UserInput.h"
 
@@ -9,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QTcpServer>
 #include <thread>
 #include <unistd.h>
 
@@ -426,6 +428,28 @@ TEST_F(RavikWebCapture, TheWholePageIsExportedAsOnePdfPageOfItsSize)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(2).toDouble(), 3 * kBand, 1.0);
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A page whose server cannot be reached is told in the connection alert.
+TEST_F(RavikWebCapture, AnUnreachablePageIsToldInTheConnectionAlert)
+{
+    // A port nothing listens on: bound, never listened on, and given back.
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    ASSERT_GT(closedPort, 0);
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser());
+    ASSERT_NO_FATAL_FAILURE(enterAddress(QStringLiteral("http://127.0.0.1:%1/tall.html").arg(closedPort)));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [this] { return windowNamedIsShown(platform::localized(QStringLiteral("Network_error_title")), {}); },
+        60000));
 }
 
 } // namespace
