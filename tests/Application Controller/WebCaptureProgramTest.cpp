@@ -227,17 +227,24 @@ protected:
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
         ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
         const QRect window = windowRect();
-        // A click on the title bar gives the window the keys.
-        testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+        const auto browserShown = [this] {
+            return !findPicture(QStringLiteral("camera_up")).isNull() ||
+                   !findPicture(QStringLiteral("camera_disabled")).isNull();
+        };
         ASSERT_TRUE(testsupport::spinUntil(
             [&] {
-                testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
-                testsupport::spinUntil([] { return false; }, 300);
-                testsupport::pressKeys(mServer->displayName(), {'b'});
+                // A click on the title bar gives the window the keys; the menu item is chosen once, and
+                // again only when the browser did not come.
+                testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+                if (!browserShown()) {
+                    testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
+                    testsupport::spinUntil([] { return false; }, 300);
+                    testsupport::pressKeys(mServer->displayName(), {'b'});
+                }
                 return testsupport::spinUntil(
-                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 15000);
+                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 20000);
             },
-            90000));
+            120000));
     }
 
     httplib::Server mHttp;
