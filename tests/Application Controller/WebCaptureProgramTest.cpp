@@ -460,3 +460,34 @@ TEST_F(RavikWebCapture, AnUnreachablePageIsToldInTheConnectionAlert)
 }
 
 } // namespace
+
+namespace {
+
+// The helper's hot key for the front browser's page (Shift+Super+W) captures it into the library.
+TEST_F(RavikWebCapture, TheHelpersHotKeyCapturesTheFrontBrowsersPage)
+{
+    constexpr uint32_t kSuperKey = 0xffeb;
+    start(QStringLiteral(RAVIK_BROWSER_STANDIN), {pageAddress()}, mEnvironment);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return windowNamedIsShown(QStringLiteral("Stand-in browser"), {}); }, 30000));
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QByteArray log;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            log += ravik->readAllStandardError();
+            return log.contains("linked to the helper");
+        },
+        60000))
+        << log.right(2000).data();
+    ASSERT_TRUE(testsupport::pressKeysUntil(
+        mServer->displayName(), {kShiftKey, kSuperKey, 'w'}, [this] { return imagePackages().size() == 1; },
+        90000))
+        << (log + ravik->readAllStandardError()).right(2000).data();
+    const QList<QImage> pictures = libraryPictures(1);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures.first().height(), 3 * kBand);
+    EXPECT_EQ(pictures.first().pixel(kBox.center()) & 0xffffff, kMagenta);
+}
+
+} // namespace
