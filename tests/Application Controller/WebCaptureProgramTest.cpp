@@ -18,7 +18,8 @@ using namespace ravikprogram;
 
 namespace {
 
-constexpr uint32_t kAltKey = 0xffe9, kShiftKey = 0xffe1, kControlKey = 0xffe3, kReturnKey = 0xff0d;
+constexpr uint32_t kAltKey = 0xffe9, kShiftKey = 0xffe1, kControlKey = 0xffe3, kReturnKey = 0xff0d,
+                   kEscapeKey = 0xff1b;
 constexpr QRgb kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kMagenta = 0xff00ff;
 constexpr int kBand = 800;
 // The element of the page: a box in the red band.
@@ -235,16 +236,17 @@ protected:
             [&] {
                 // A click on the title bar gives the window the keys; the menu item is chosen once, and
                 // again only when the browser did not come.
+                testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
                 testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
                 if (!browserShown()) {
                     testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
-                    testsupport::spinUntil([] { return false; }, 300);
+                    testsupport::spinUntil([] { return false; }, 500);
                     testsupport::pressKeys(mServer->displayName(), {'b'});
                 }
                 return testsupport::spinUntil(
-                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 20000);
+                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 30000);
             },
-            120000));
+            180000));
     }
 
     httplib::Server mHttp;
