@@ -117,6 +117,8 @@ public:
     // The quit sequence.
     void terminate(QuitSource source);
     TerminateReply applicationShouldTerminate(QuitSource source);
+    // The camera's recording filed before a quit (a person confirms first); false while the quit waits.
+    bool endCameraRecordingBeforeQuitting(QuitSource source);
     // A quit while the helper records: the user at the program is asked, with the recording paused, whether
     // to save it and quit or to go on recording; any other quit saves it. True when the quit goes on.
     bool endRecordingBeforeQuitting(bool interactive);

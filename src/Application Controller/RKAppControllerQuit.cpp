@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -72,7 +73,7 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
         saveDatABeforeTermination();
         return kTerminateNow;
     }
-    if (mMainUIController && mMainUIController->isRecording())
+    if (mMainUIController && mMainUIController->isRecording() && !endCameraRecordingBeforeQuitting(source))
         return kTerminateCancel;
     // Quit from the helper's own menu ends the helper anyway: there is nothing to warn of.
     const bool helperEnds = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler()
@@ -85,6 +86,38 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
     }
     saveDatABeforeTermination();
     return kTerminateNow;
+}
+
+bool RKAppController::endCameraRecordingBeforeQuitting(QuitSource source)
+{
+    // A person is asked; any other quit files the movie first. Either way the quit waits for the movie to
+    // be a library document and then goes on by itself.
+    if (source == QuitSource::User) {
+        QMessageBox box(mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr);
+        box.setIcon(QMessageBox::Question);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(platform::localized(QStringLiteral("RecordingInProgress message title")));
+        box.setInformativeText(platform::localized(QStringLiteral("Record in progress message body")));
+        QAbstractButton *quit = box.addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
+        QAbstractButton *cancel =
+            box.addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        box.setDefaultButton(qobject_cast<QPushButton *>(quit));
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() != quit)
+            return false;
+    }
+    RKWebcamController *camera = mMainUIController->webcamController();
+    if (!camera || !camera->isRecording())
+        return true;
+    QPointer<RKAppController> self(this);
+    camera->finalizeRecordingWithCompletionHandler([self, source](bool) {
+        QTimer::singleShot(0, self, [self, source] {
+            if (self)
+                self->terminate(source);
+        });
+    });
+    return false;
 }
 
 bool RKAppController::endRecordingBeforeQuitting(bool interactive)
