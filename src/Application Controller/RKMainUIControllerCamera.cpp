@@ -61,6 +61,9 @@ void RKMainUIController::webCamCapture(const QString &deviceId)
             {{kSelectedWebCamDeviceIdKey, defaults.objectForKey(kSelectedWebCamDeviceIdKey).toString()}});
         return;
     }
+    // The in-app browser's session ends first, which leaves its layout.
+    if (mWindowLayout == kBrowserLayout)
+        unloadWebCaptureUI();
     mWebCamPrevLayout = mWindowLayout;
     mWindowLayout = kCameraLayout;
     mWebcamController = std::make_unique<RKWebcamController>();

@@ -87,6 +87,12 @@ void RKMainUIController::showBrowserLayout(const std::function<void()> &load, bo
     mWindow->show();
     mWindow->raise();
     mWindow->activateWindow();
+    // The camera view gives the window up at once, unless it records: the movie is not given up.
+    if (mWindowLayout == kCameraLayout && mWebcamController) {
+        if (mWebcamController->isRecording())
+            return;
+        mWebcamController->terminateSession();
+    }
     RKAppStatus::appStatus()->setAppStatus(RKAppStatus::kWebCaptureStatus);
     if (!alwaysArrange)
         load();

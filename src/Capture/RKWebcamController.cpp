@@ -680,6 +680,11 @@ void RKWebcamController::finalizeCapture()
 
 void RKWebcamController::terminateSession()
 {
+    // A movie being recorded is filed first; the visit then ends as soon as it is.
+    if (isRecording()) {
+        finalizeCapture();
+        return;
+    }
     finalizeSession(false);
 }
 
