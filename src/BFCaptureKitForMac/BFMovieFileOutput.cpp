@@ -122,10 +122,19 @@ void BFMovieFileOutput::captureOutputDidOutputSampleBuffer(const BFSampleBuffer 
     if (!recorder || recorder->status() != CTCustomMovieFileOutput::Recording)
         return;
     try {
-        if (sample.kind == BFSampleBuffer::Kind::Video)
+        if (sample.kind == BFSampleBuffer::Kind::Video) {
             recorder->appendVideoPixelBuffer(sample.image, sample.timeNs);
-        else
+        } else if (const float volume = mVolume; volume != 1.0f && sample.channels) {
+            BFSampleBuffer scaled = sample;
+            auto channels = std::make_shared<std::vector<std::vector<float>>>(*sample.channels);
+            for (auto &channel : *channels)
+                for (float &value : channel)
+                    value *= volume;
+            scaled.channels = channels;
+            recorder->appendAudioSampleBuffer(scaled);
+        } else {
             recorder->appendAudioSampleBuffer(sample);
+        }
     } catch (const BFCaptureKitException &) {
         // Finished between the test and the append: the picture is not kept.
     }

@@ -3,6 +3,7 @@
 #include "BFCaptureKitForMac/BFCaptureOutputProtocol.h"
 #include "BFCaptureKitForMac/CTCustomMovieFileOutput.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ public:
     // Below this many free bytes on the library's volume the recording stops with a disk-full error.
     void setMinFreeDiskSpace(qint64 bytes) { mMinFreeDiskSpace = bytes; }
     qint64 minFreeDiskSpace() const { return mMinFreeDiskSpace; }
+    // The level the recorded sound is scaled by (1: as captured).
+    void setVolume(float volume) { mVolume = volume; }
+    float volume() const { return mVolume; }
 
     // The recording reports of the output: writing has begun; the file is closed (with the error that
     // ended it, if any). Every recording that started is reported finished once.
@@ -54,6 +58,7 @@ private:
     bool mStopRequested = false;
     bool mHasAudio = false;
     qint64 mMinFreeDiskSpace = 0;
+    std::atomic<float> mVolume{1.0f};
     CompletionHandler mStopRecordingCompletionBlock;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

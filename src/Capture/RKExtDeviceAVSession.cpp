@@ -115,6 +115,7 @@ void RKExtDeviceAVSession::startRunningCaptureSession()
             }
             mMovieFileOutput = std::make_shared<BFMovieFileOutput>();
             mMovieFileOutput->setMinFreeDiskSpace(kMinimumSpaceForRecording);
+            mMovieFileOutput->setVolume(float(mVolumeLevel));
             mCaptureSession->setMovieFileOutput(mMovieFileOutput);
         } else {
             mVideoInput.reset();
@@ -197,8 +198,10 @@ void RKExtDeviceAVSession::setAudioDevice(const std::optional<RKCaptureDevice> &
 
 void RKExtDeviceAVSession::setVolumeLevel(double level)
 {
-    // The level is kept; nothing is played through, and the recording keeps the microphone's own level.
+    // Nothing is played through: the level scales the recorded sound.
     RKExtDeviceSession::setVolumeLevel(level);
+    if (mMovieFileOutput)
+        mMovieFileOutput->setVolume(float(level));
 }
 
 void RKExtDeviceAVSession::captureImage(std::function<void(const QImage &)> handler)

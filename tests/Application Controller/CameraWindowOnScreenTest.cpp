@@ -23,6 +23,7 @@
 #include "support/PulseDaemon.h"
 #include "support/SessionBus.h"
 #include "support/MountNamespace.h"
+#include "support/MovieTracks.h"
 #include "support/XvfbServer.h"
 #include "support/TestSupport.h"
 
@@ -291,6 +292,19 @@ int cameraWindow()
     if (videoSeconds < 4.4 || videoSeconds > recorded + 0.5 || std::abs(audioSeconds - videoSeconds) > 0.5)
         return childFailure("the movie holds %g s of picture and %g s of sound, recorded in %g s", videoSeconds,
                             audioSeconds, recorded);
+    // The microphone's tone at the window's volume (half), with no silence in it.
+    double rate = 0;
+    const std::vector<float> sound = testsupport::trackSamples(movie->moviePath(), 0, &rate);
+    if (sound.empty() || rate <= 0)
+        return childFailure("the movie's sound cannot be read");
+    const size_t window = size_t(rate / 10);
+    for (size_t start = window; start + window <= sound.size() - window; start += window) {
+        float peak = 0;
+        for (size_t i = start; i < start + window; ++i)
+            peak = std::max(peak, std::abs(sound[i]));
+        if (peak < 0.1f || peak > 0.2f)
+            return childFailure("the sound's peak is %g at %g s", double(peak), double(start) / rate);
+    }
     if (!screen.told.isEmpty())
         return childFailure("the person was told: %s", qPrintable(screen.told));
 
