@@ -4,6 +4,7 @@
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKLibraryNotifications.h"
 #include "Platform/Network/LoopbackHttpServer.h"
+#include "Platform/System/SessionWatcher.h"
 #include "Preferences/RKPreferenceControllerDelegate.h"
 #include "UI/PolishedWindow.h"
 
@@ -247,6 +248,8 @@ private:
     void showWebExtensionAlert(const QString &message, const QString &informative);
     struct WebUploadGate;
     std::unique_ptr<platform::LoopbackHttpServer> httpServer;
+    // The server stops while another user's session has the screen and starts 3 s after this one is back.
+    std::unique_ptr<platform::SessionWatcher> mSessionWatcher;
     std::shared_ptr<WebUploadGate> mWebUploadGate;
     QPointer<QMessageBox> webExtensionRenameAlert;
     std::unique_ptr<RKAboutController> mAboutController;

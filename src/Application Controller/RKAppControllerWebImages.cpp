@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <condition_variable>
 
@@ -78,6 +79,17 @@ void RKAppController::launchServer()
         gate->changed.wait(hold, [&] { return answer->has_value() || gate->closing; });
         return answer->value_or(Answer{503, "Ravik is quitting"});
     };
+    if (!mSessionWatcher)
+        mSessionWatcher = platform::SessionWatcher::watch([this](bool active) {
+            if (!active) {
+                stopServer();
+                return;
+            }
+            QTimer::singleShot(3000, this, [this] {
+                if (!mTerminated && !isServerListening())
+                    launchServer();
+            });
+        });
     httpServer = std::make_unique<platform::LoopbackHttpServer>(port, kMaximumUpload, [folder, handOver] {
         return std::make_unique<RKHTTPConnection>(folder, handOver);
     });

@@ -1,6 +1,11 @@
 #include "Application Controller/RavikSourceListFixture.h"
 #include "support/FileTransferServers.h"
 #include "support/LoopbackHttpClient.h"
+#include "support/SessionBus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 
 #include <QDirIterator>
 
@@ -26,11 +31,82 @@ protected:
         return found;
     }
 
+    // Whether the server answers: a request for a file, which it always refuses with 405.
+    bool serverAnswers() const
+    {
+        return testsupport::loopbackHttpStatus(
+                   mPort, {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(mPort) +
+                           "\r\nConnection: close\r\n\r\n"}) == 405;
+    }
+
     int mPort = 0;
     QByteArray mLog;
 };
 
+// logind as far as the program asks it: the session of any process, whose "Active" the test changes.
+class FakeLogind : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public slots:
+    QDBusObjectPath GetSessionByPID(uint)
+    {
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/t1"));
+    }
+};
+
+void announceSessionActive(bool active)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1/session/t1"),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.login1.Session")
+           << QVariantMap{{QStringLiteral("Active"), active}} << QStringList();
+    EXPECT_TRUE(QDBusConnection(QStringLiteral("service-org.freedesktop.login1")).send(signal));
+}
+
 } // namespace
+
+TEST_F(WebExtensionImagesProgramTest,
+       TheServerStopsWhileAnotherSessionHasTheScreenAndComesBackAfterEachReturn)
+{
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    // A private bus stands in for the system bus, with logind on it (this process's own session bus stays).
+    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    testsupport::PrivateSessionBus bus;
+    const QString address = bus.address();
+    if (savedBus.isNull())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    ASSERT_FALSE(address.isEmpty());
+    FakeLogind logind;
+    testsupport::BusService service(address, logind, QStringLiteral("/org/freedesktop/login1"),
+                                    QStringLiteral("org.freedesktop.login1"));
+    ASSERT_TRUE(service.registered());
+    mEnvironment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    mPort = testsupport::unusedLoopbackPort();
+    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("WebExtensionServerPort"), mPort}}, &mLog);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return serverAnswers(); }, 60000)) << mLog.right(3000).data();
+    for (int round = 0; round < 2; ++round) {
+        announceSessionActive(false);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !serverAnswers(); }, 30000)) << round;
+        announceSessionActive(true);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return serverAnswers(); }, 30000)) << round;
+    }
+    // One server at a time, each listening: three starts, no failed one.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            mLog += ravik->readAllStandardError();
+            return mLog.count("taking the browser extension's pictures") == 3;
+        },
+        30000))
+        << mLog.right(3000).data();
+    EXPECT_FALSE(mLog.contains("Error starting HTTP Server")) << mLog.right(3000).data();
+    ASSERT_TRUE(terminateRavik(60000));
+}
 
 TEST_F(WebExtensionImagesProgramTest, AnUploadBecomesADocumentAndWhatCannotBeOneIsRefusedWithItsAnswer)
 {
@@ -116,3 +192,5 @@ TEST_F(WebExtensionImagesProgramTest, AnUploadBecomesADocumentAndWhatCannotBeOne
     }));
     EXPECT_EQ(rows, QStringList{QStringLiteral("Example page|An example page|https://example.org/page")});
 }
+
+#include "WebExtensionImagesProgramTest.moc"

@@ -1,5 +1,6 @@
 #include "Platform/System/SleepWatcher.h"
 
+#include "Platform/System/LogindNames.h"
 #include "Platform/System/SystemLogging.h"
 
 #include <QDBusConnection>
@@ -13,10 +14,10 @@ namespace platform {
 
 namespace {
 
-const QString kLoginService = QStringLiteral("org.freedesktop.login1");
-const QString kLoginPath = QStringLiteral("/org/freedesktop/login1");
-const QString kLoginManager = QStringLiteral("org.freedesktop.login1.Manager");
-constexpr int kLoginTimeoutMs = 3000;
+using logind::kManager;
+using logind::kPath;
+using logind::kService;
+using logind::kTimeoutMs;
 
 } // namespace
 
@@ -29,8 +30,8 @@ std::unique_ptr<SleepWatcher> SleepWatcher::watch(const QString &why, std::funct
         return nullptr;
     }
     std::unique_ptr<SleepWatcher> watcher(new SleepWatcher(why, std::move(willSleep)));
-    if (!bus.connect(kLoginService, kLoginPath, kLoginManager, QStringLiteral("PrepareForSleep"),
-                     watcher.get(), SLOT(prepareForSleep(bool)))) {
+    if (!bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), watcher.get(),
+                     SLOT(prepareForSleep(bool)))) {
         qCWarning(lcPlatformSystem) << "The machine's sleep cannot be watched:" << bus.lastError().message();
         return nullptr;
     }
@@ -45,9 +46,8 @@ SleepWatcher::SleepWatcher(QString why, std::function<void()> willSleep)
 
 SleepWatcher::~SleepWatcher()
 {
-    QDBusConnection::systemBus().disconnect(kLoginService, kLoginPath, kLoginManager,
-                                            QStringLiteral("PrepareForSleep"), this,
-                                            SLOT(prepareForSleep(bool)));
+    QDBusConnection::systemBus().disconnect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"),
+                                            this, SLOT(prepareForSleep(bool)));
     releaseDelayLock();
 }
 
@@ -65,11 +65,10 @@ void SleepWatcher::takeDelayLock()
 {
     if (mLock >= 0)
         return;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kLoginService, kLoginPath, kLoginManager, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Ravik") << mWhy << QStringLiteral("delay");
     const QDBusReply<QDBusUnixFileDescriptor> reply =
-        QDBusConnection::systemBus().call(call, QDBus::Block, kLoginTimeoutMs);
+        QDBusConnection::systemBus().call(call, QDBus::Block, kTimeoutMs);
     // Without the lock the sleep is still heard, only with less time before it.
     if (!reply.isValid() || !reply.value().isValid()) {
         qCWarning(lcPlatformSystem) << "No delay before the machine's sleep:" << reply.error().message();
