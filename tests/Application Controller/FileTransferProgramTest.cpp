@@ -90,6 +90,18 @@ protected:
             press({key});
     }
 
+    // What is left of the publishes' private export folders.
+    QStringList publishExportsLeft() const
+    {
+        QStringList left;
+        QDirIterator exports(path("run"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+        while (exports.hasNext())
+            if (const QString entry = exports.next(); entry.contains(QStringLiteral("/RavikPublish/")))
+                left.append(entry);
+        return left;
+    }
+
     // The uploads to FTP that the library's share history holds (read with the program ended).
     int recordedFtpUploads()
     {
@@ -332,21 +344,22 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
                              {{QStringLiteral("HelperWarningMessageShown"), true}});
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     const QString question = platform::localized(QStringLiteral("UploadInProgress_message_title"));
-    // Share › FTP › slow ftp › uploads for the three, and File › Quit's key as soon as the upload runs.
-    const auto shareAndQuit = [&] {
+    // Share › FTP › slow ftp › uploads for the three, and a quit as soon as the upload runs.
+    const auto shareAndQuit = [&](std::initializer_list<uint32_t> quitKeys) {
         ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
         const qsizetype mark = markNow(ravik);
         pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
         ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
-        press({kControlKey, 'q'});
+        press(quitKeys);
         ASSERT_TRUE(logSays(ravik, mark, "asking whether to quit while publishing"))
             << mLog.right(3000).data();
         ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(question); }, 30000)) << logOf(ravik).data();
     };
 
-    // Cancel, the button the keys are on: the program and the upload go on, all three arrive.
+    // File › Quit's key, then Cancel, the button the keys are on: the program and the upload go on, all
+    // three arrive.
     qsizetype mark = markNow(ravik);
-    shareAndQuit();
+    shareAndQuit({kControlKey, 'q'});
     ASSERT_FALSE(HasFatalFailure());
     press({kEscapeKey});
     ASSERT_TRUE(logSays(ravik, mark, "quit held back: the upload goes on")) << mLog.right(3000).data();
@@ -354,9 +367,10 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
     EXPECT_EQ(ravik->state(), QProcess::Running);
     EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);
 
-    // Quit: the upload stops, its exports go, and the program ends as a quit does.
+    // The last window closed, then Quit: the upload stops, its exports go, and the program ends as a quit
+    // does.
     mark = markNow(ravik);
-    shareAndQuit();
+    shareAndQuit({kAltKey, kF4Key});
     ASSERT_FALSE(HasFatalFailure());
     pressEach({kTabKey, kSpaceKey});
     ASSERT_TRUE(logSays(ravik, mark, "quit while publishing: the upload is stopped"))
@@ -366,17 +380,34 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
     EXPECT_EQ(ravik->exitCode(), 0) << logOf(ravik).data();
     const QByteArray tail = mLog.mid(mark) + ravik->readAllStandardError();
     EXPECT_FALSE(tail.contains("publish problem:")) << tail.data();
-    QStringList left;
-    QDirIterator exports(path("run"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-    while (exports.hasNext()) {
-        const QString entry = exports.next();
-        if (entry.contains(QStringLiteral("/RavikPublish/")))
-            left.append(entry);
-    }
-    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    EXPECT_TRUE(publishExportsLeft().isEmpty()) << publishExportsLeft().join(u' ').toStdString();
     // The share history holds the first publish only.
     EXPECT_EQ(recordedFtpUploads(), 3);
+}
+
+TEST_F(FileTransferProgramTest, TheSessionEndingDuringAnUploadStopsItWithoutAskingAndLeavesNoExports)
+{
+    testsupport::VsftpdServer ftp(path("ftp-server"));
+    ftp.setMaximumRate(100);
+    ASSERT_TRUE(ftp.start());
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
+                                         {QStringLiteral("/"), QStringLiteral("/uploads")})},
+                             {{QStringLiteral("HelperWarningMessageShown"), true}});
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
+    const qsizetype mark = markNow(ravik);
+    pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
+    // As the session ends programs: nobody is there to answer.
+    ASSERT_TRUE(terminateRavik(60000)) << logOf(ravik).data();
+    const QByteArray tail = mLog.mid(mark) + ravik->readAllStandardError();
+    EXPECT_FALSE(tail.contains("asking whether to quit while publishing")) << tail.data();
+    EXPECT_TRUE(tail.contains("publish ended")) << tail.data();
+    EXPECT_TRUE(publishExportsLeft().isEmpty()) << publishExportsLeft().join(u' ').toStdString();
+    EXPECT_EQ(recordedFtpUploads(), 0);
 }
 
 TEST_F(FileTransferProgramTest, AddAFolderOfAnAccountWithoutFoldersOpensItsSettingsInTheSharingPane)
