@@ -90,6 +90,21 @@ protected:
             press({key});
     }
 
+    // The program with an account of the server, which takes each export in seconds (an upload is still
+    // running when the test acts on it).
+    QProcess *startOverASlowServer(testsupport::VsftpdServer &ftp)
+    {
+        ftp.setMaximumRate(100);
+        if (!ftp.start())
+            return nullptr;
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return nullptr;
+        return startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
+                                                {QStringLiteral("/"), QStringLiteral("/uploads")})},
+                                    {{QStringLiteral("HelperWarningMessageShown"), true}});
+    }
+
     // What is left of the publishes' private export folders.
     QStringList publishExportsLeft() const
     {
@@ -333,15 +348,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
 TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAndQuitStopsItCleanly)
 {
     testsupport::VsftpdServer ftp(path("ftp-server"));
-    // Each export takes seconds to arrive: the upload is still running when the quit is asked for.
-    ftp.setMaximumRate(100);
-    ASSERT_TRUE(ftp.start());
-    makeLibraryOfFiveCaptures();
-    ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
-                                         {QStringLiteral("/"), QStringLiteral("/uploads")})},
-                             {{QStringLiteral("HelperWarningMessageShown"), true}});
+    QProcess *ravik = startOverASlowServer(ftp);
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     const QString question = platform::localized(QStringLiteral("UploadInProgress_message_title"));
     // Share › FTP › slow ftp › uploads for the three, and a quit as soon as the upload runs.
@@ -388,14 +395,7 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
 TEST_F(FileTransferProgramTest, TheSessionEndingDuringAnUploadStopsItWithoutAskingAndLeavesNoExports)
 {
     testsupport::VsftpdServer ftp(path("ftp-server"));
-    ftp.setMaximumRate(100);
-    ASSERT_TRUE(ftp.start());
-    makeLibraryOfFiveCaptures();
-    ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
-                                         {QStringLiteral("/"), QStringLiteral("/uploads")})},
-                             {{QStringLiteral("HelperWarningMessageShown"), true}});
+    QProcess *ravik = startOverASlowServer(ftp);
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);
