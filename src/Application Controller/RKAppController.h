@@ -252,6 +252,7 @@ private:
     std::unique_ptr<platform::SessionWatcher> mSessionWatcher;
     std::shared_ptr<WebUploadGate> mWebUploadGate;
     QPointer<QMessageBox> webExtensionRenameAlert;
+    bool mToldOfTakenPort = false;
     std::unique_ptr<RKAboutController> mAboutController;
     std::unique_ptr<RKPreferenceController> mPreferenceController;
     QString mPendingLibraryPath;

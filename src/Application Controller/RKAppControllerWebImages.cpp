@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Network/TcpPeerCredentials.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <condition_variable>
+
+#include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppController)
 
@@ -102,8 +105,16 @@ void RKAppController::startServer()
         return;
     QString error;
     if (!httpServer->start(&error)) {
-        // Another program (another user's Ravik) has the port: this one goes on without the extension.
+        // Another program has the port, this one goes on without the extension. When it is another user's
+        // (their Ravik, on a computer several people use), this person is told once why the extension's
+        // pictures do not reach them.
         qCWarning(lcAppController).noquote() << "Error starting HTTP Server:" << error;
+        const std::optional<uint> holder = platform::loopbackTcpListenerUserId(httpServer->port());
+        if (holder && *holder != uint(::geteuid()) && !mToldOfTakenPort) {
+            mToldOfTakenPort = true;
+            platform::presentError(platform::localized(QStringLiteral("WEB_EXTENSION_PORT_TAKEN_TITLE")),
+                                   platform::localized(QStringLiteral("WEB_EXTENSION_PORT_TAKEN_MSG")));
+        }
         return;
     }
     qCInfo(lcAppController) << "taking the browser extension's pictures on 127.0.0.1 port"

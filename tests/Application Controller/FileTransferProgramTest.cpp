@@ -35,12 +35,7 @@ protected:
     // The mapped window's height, 0 when none of that title is mapped.
     int heightOf(const QString &title) const
     {
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
-        if (!info.waitForFinished(10000) || info.exitCode() != 0)
-            return 0;
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const QString text = windowInfo(title);
         if (!text.contains(QStringLiteral("IsViewable")))
             return 0;
         for (const QString &line : text.split(u'\n'))

@@ -46,15 +46,24 @@ protected:
         RavikSourceList::TearDown();
     }
 
-    std::optional<QPoint> windowNamed(const QString &title) const
+    // What xwininfo says of the window of that title; empty when there is none.
+    QString windowInfo(const QString &title) const
     {
         QProcess info;
         info.setProcessEnvironment(mEnvironment);
         info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
         if (!info.waitForFinished(10000) || info.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(info.readAllStandardOutput());
+    }
+
+    std::optional<QPoint> windowNamed(const QString &title) const
+    {
+        const QString text = windowInfo(title);
+        if (text.isEmpty())
             return std::nullopt;
         int x = -1, y = -1;
-        for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+        for (const QString &line : text.split(u'\n')) {
             if (line.contains(QStringLiteral("Absolute upper-left X:")))
                 x = line.section(u':', 1).trimmed().toInt();
             else if (line.contains(QStringLiteral("Absolute upper-left Y:")))
@@ -166,12 +175,9 @@ protected:
     // own time): what is typed goes to it.
     bool hasFocus(const QString &title) const
     {
-        QProcess info;
-        info.setProcessEnvironment(mEnvironment);
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
-        if (!info.waitForFinished(10000) || info.exitCode() != 0)
+        const QString text = windowInfo(title);
+        if (text.isEmpty())
             return false;
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
         const qsizetype at = text.indexOf(QStringLiteral("Window id: "));
         const uint32_t window = at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
         xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(

@@ -1,4 +1,5 @@
 #include "Application Controller/RavikSourceListFixture.h"
+#include "Platform/Foundation/Localization.h"
 #include "support/FileTransferServers.h"
 #include "support/LoopbackHttpClient.h"
 #include "support/SessionBus.h"
@@ -105,6 +106,36 @@ TEST_F(WebExtensionImagesProgramTest,
         30000))
         << mLog.right(3000).data();
     EXPECT_FALSE(mLog.contains("Error starting HTTP Server")) << mLog.right(3000).data();
+    ASSERT_TRUE(terminateRavik(60000));
+}
+
+TEST_F(WebExtensionImagesProgramTest, APortAnotherUserHoldsIsToldOnceAndTheProgramGoesOnWithoutIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root";
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    mPort = testsupport::unusedLoopbackPort();
+    testsupport::ListenerOfAnotherUser other(mPort, 65534);
+    ASSERT_TRUE(other.listening());
+    // The alert then stands over the window: the program is only started, not waited for on its cells.
+    platform::UserDefaults defaults(kRavikId);
+    defaults.setObject(mPort, QStringLiteral("WebExtensionServerPort"));
+    ASSERT_TRUE(defaults.synchronize());
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_NE(ravik, nullptr);
+    const QByteArray told =
+        "Error shown: " + platform::localized(QStringLiteral("WEB_EXTENSION_PORT_TAKEN_TITLE")).toUtf8();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            mLog += ravik->readAllStandardError();
+            return mLog.contains(told);
+        },
+        60000))
+        << mLog.right(3000).data();
+    EXPECT_EQ(mLog.count(told), 1);
+    EXPECT_EQ(ravik->state(), QProcess::Running);
     ASSERT_TRUE(terminateRavik(60000));
 }
 

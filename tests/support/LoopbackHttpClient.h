@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,56 @@ inline int loopbackHttpStatus(int port, const QList<QByteArray> &pieces, int asU
         ::waitpid(child, nullptr, 0);
     return status;
 }
+
+// A process of another user listening on 127.0.0.1:port until this object ends it (the test runs as
+// root to make it).
+class ListenerOfAnotherUser {
+public:
+    ListenerOfAnotherUser(int port, int user)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        mChild = ::fork();
+        if (mChild == 0) {
+            ::close(channel[0]);
+            char ready = 0;
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            // The socket is made as that user: the kernel names its maker as its owner.
+            if (::setgid(gid_t(user)) == 0 && ::setuid(uid_t(user)) == 0) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                    ::listen(fd, 4) == 0)
+                    ready = 1;
+            }
+            [[maybe_unused]] const ssize_t written = ::write(channel[1], &ready, 1);
+            while (ready)
+                ::pause();
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        char ready = 0;
+        mListening = mChild > 0 && ::read(channel[0], &ready, 1) == 1 && ready == 1;
+        ::close(channel[0]);
+    }
+    ~ListenerOfAnotherUser()
+    {
+        if (mChild > 0) {
+            ::kill(mChild, SIGKILL);
+            ::waitpid(mChild, nullptr, 0);
+        }
+    }
+    ListenerOfAnotherUser(const ListenerOfAnotherUser &) = delete;
+    ListenerOfAnotherUser &operator=(const ListenerOfAnotherUser &) = delete;
+    bool listening() const { return mListening; }
+
+private:
+    pid_t mChild = -1;
+    bool mListening = false;
+};
 
 // A POST of the body to the port as the browser extension sends it (no Origin unless given).
 inline QByteArray httpPost(int port, const QByteArray &body, const QByteArray &origin = {},

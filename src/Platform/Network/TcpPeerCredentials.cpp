@@ -127,6 +127,29 @@ std::optional<uint> readProcTable(const KernelAddress &source, quint16 sourcePor
 
 } // namespace
 
+std::optional<uint> loopbackTcpListenerUserId(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray suffix = ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    table.readLine();
+    while (!table.atEnd()) {
+        // "sl local rem st ... uid": state 0A is a listening socket.
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() <= 7 || fields.at(3) != "0A" || !fields.at(1).endsWith(suffix))
+            continue;
+        const QByteArray address = fields.at(1).left(fields.at(1).size() - suffix.size());
+        if (address != "0100007F" && address != "00000000")
+            continue;
+        bool number = false;
+        const uint uid = fields.at(7).toUInt(&number);
+        if (number)
+            return uid;
+    }
+    return std::nullopt;
+}
+
 std::optional<uint> loopbackTcpPeerUserId(const QHostAddress &localAddress, quint16 localPort,
                                           const QHostAddress &remoteAddress, quint16 remotePort)
 {

@@ -14,4 +14,8 @@ namespace platform {
 std::optional<uint> loopbackTcpPeerUserId(const QHostAddress &localAddress, quint16 localPort,
                                           const QHostAddress &remoteAddress, quint16 remotePort);
 
+// The user owning the socket that listens on the port of 127.0.0.1 (or of every address), from
+// /proc/net/tcp; nothing when none listens there.
+std::optional<uint> loopbackTcpListenerUserId(quint16 port);
+
 } // namespace platform
