@@ -18,6 +18,17 @@ Q_LOGGING_CATEGORY(lcAccounts, "ravik.accounts")
 
 namespace {
 
+// The services of the sharing plug-ins have accounts only while their plug-in is there.
+template <class Account>
+RKAccountsManager::AccountFactory pluginAccount(const QString &site)
+{
+    return [site](const QVariantMap &info) -> std::shared_ptr<RKAccount> {
+        if (!RKPublishRequestProcessor::sharedRequestProcessor()->siteManager(site))
+            return nullptr;
+        return std::make_shared<Account>(info);
+    };
+}
+
 std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
 {
     // The program's own destinations; the others register themselves.
@@ -26,6 +37,10 @@ std::map<QString, RKAccountsManager::AccountFactory> &accountClasses()
         {kSFTPSiteId, [](const QVariantMap &info) { return std::make_shared<RKSFTPAccount>(info); }},
         {kYouTubeSiteId, [](const QVariantMap &info) { return std::make_shared<RKYoutubeAccount>(info); }},
         {kFlickrSiteId, [](const QVariantMap &info) { return std::make_shared<RKFlickrAccount>(info); }},
+        {kEverNoteSiteid, pluginAccount<RKEvernoteAccount>(kEverNoteSiteid)},
+        {kTumblrSiteId, pluginAccount<RKTumblrAccount>(kTumblrSiteId)},
+        {kDropboxSiteID, pluginAccount<RKDropboxAccount>(kDropboxSiteID)},
+        {kGoogleDriveSiteId, pluginAccount<RKGoogleDriveAccount>(kGoogleDriveSiteId)},
     };
     return classes;
 }

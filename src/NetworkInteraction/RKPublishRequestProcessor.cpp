@@ -2,6 +2,7 @@
 
 #include "NetworkInteraction/RKBatchRequest.h"
 #include "NetworkInteraction/RKRequestOperation.h"
+#include "NetworkInteraction/RKServiceKeys.h"
 #include "NetworkInteraction/RKSiteRequest.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ErrorPresentation.h"
@@ -126,6 +127,8 @@ QStringList RKPublishRequestProcessor::loadPlugins(const QString &folder)
             continue;
         }
         mPlugins[siteUrl] = site;
+        if (info.contains(kRequiredServiceKeys))
+            RKServiceKeys::setRequiredKeys(siteUrl, info.value(kRequiredServiceKeys).toStringList());
         qCInfo(lcPlugins) << "sharing plug-in" << entry.fileName() << "serves" << siteUrl;
     }
     return failed;

@@ -45,6 +45,9 @@ Q_DECLARE_INTERFACE(RKSiteInterface, RKSiteInterface_iid)
 inline const QString kPublishSiteId = QStringLiteral("PublishSiteId");
 inline const QString kSiteName = QStringLiteral("SiteName");
 inline const QString kSiteURL = QStringLiteral("SiteURL");
+// The names of the service keys a plug-in's site needs (a list of strings); the program declares them for
+// the site when it loads the plug-in, so a site without them is shown unavailable with the reason.
+inline const QString kRequiredServiceKeys = QStringLiteral("RequiredServiceKeys");
 inline const QString kUploadItems = QStringLiteral("UploadItems");
 inline const QString kAccountIdKey = QStringLiteral("AccountIdKey");
 inline const QString kAlbumFetchType = QStringLiteral("AlbumFetchType");

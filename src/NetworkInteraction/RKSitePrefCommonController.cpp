@@ -92,3 +92,16 @@ void RKSitePrefCommonController::openURLAfterPublishingAction()
     mActiveAccount->updateProperty(kOpenURLAfterPublishing, mOpenURLAfterPublishing->isChecked() ? 1 : 0);
     refreshUI();
 }
+
+void RKSitePrefCommonController::authenticateAccount()
+{
+    if (!mActiveAccount)
+        return;
+    if (mActiveAccount->isValidated()) {
+        signOut();
+        updateUIForAccountStatus();
+        return;
+    }
+    updateUIForAccountStatus();
+    signIn();
+}

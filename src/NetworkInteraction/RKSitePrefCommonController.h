@@ -63,6 +63,13 @@ public:
     bool shouldCancelUpload() override { return false; }
     QWidget *getAppWindow() override;
 
+    // The sign-in button of the views that sign in to a service: a validated account signs out, any other
+    // signs in; the view's button follows.
+    void authenticateAccount();
+    virtual void signIn() {}
+    virtual void signOut() {}
+    virtual void updateUIForAccountStatus() {}
+
     // Shows the account's "OpenURLAfterPublishing" in the check box; subclasses show the rest.
     virtual void refreshUI();
     void openURLAfterPublishingAction();

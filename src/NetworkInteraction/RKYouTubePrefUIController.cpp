@@ -164,19 +164,6 @@ void RKYouTubePrefUIController::enableAuthenticationControls(bool enable)
     mStatusLabel->setVisible(enable);
 }
 
-void RKYouTubePrefUIController::authenticateAccount()
-{
-    if (!mActiveAccount)
-        return;
-    if (mActiveAccount->isValidated()) {
-        signOut();
-        updateUIForAccountStatus();
-        return;
-    }
-    updateUIForAccountStatus();
-    signIn();
-}
-
 void RKYouTubePrefUIController::signIn()
 {
     qCInfo(lcYouTubeSettings) << "signing in account" << mActiveAccount->getAccountId();

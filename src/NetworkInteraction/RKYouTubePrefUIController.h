@@ -30,10 +30,9 @@ public:
     void reloadAccountData() override;
     void refreshUI() override;
 
-    void authenticateAccount();
-    void signIn();
-    void signOut();
-    void updateUIForAccountStatus();
+    void signIn() override;
+    void signOut() override;
+    void updateUIForAccountStatus() override;
     void enableAuthenticationControls(bool enable);
 
     void continueAuthentication() override;

@@ -2,6 +2,7 @@
 
 #include "Global Declarations/RKSystem.h"
 #include "NetworkInteraction/RKAccountsManager.h"
+#include "NetworkInteraction/RKEvernotePreferenceController.h"
 #include "NetworkInteraction/RKFTPPrefUIController.h"
 #include "NetworkInteraction/RKFlickrPrefUIController.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
@@ -134,10 +135,9 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
             item->setEnabled(validateMenuItem(tag));
             const SiteRow *row = rowForTag(tag);
             QString reason;
-            if (row && !canMakeAccountForSite(*row->site))
-                reason = text("SHARING_SERVICE_NOT_AVAILABLE");
-            else if (row)
-                reason = RKServiceKeys::unavailableReason(*row->site);
+            if (row)
+                reason = !canMakeAccountForSite(*row->site) ? text("SHARING_SERVICE_NOT_AVAILABLE")
+                                                            : RKServiceKeys::unavailableReason(*row->site);
             item->setToolTip(reason);
         }
     });
@@ -168,6 +168,8 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
     mSettingsViews[kSFTPSiteId] = new RKSFTPPrefUIController(this, this);
     mSettingsViews[kYouTubeSiteId] = new RKYouTubePrefUIController(this, this);
     mSettingsViews[kFlickrSiteId] = new RKFlickrPrefUIController(this, this);
+    for (const QString *site : {&kEverNoteSiteid, &kTumblrSiteId, &kDropboxSiteID, &kGoogleDriveSiteId})
+        mSettingsViews[*site] = new RKEvernotePreferenceController(*site, this, this);
 
     // The first view, and on the first opening one account of every service to start from.
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "NetworkInteraction/RKCommonPublishUIController.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+// The publish sheet of the services reached through sharing plug-ins: the account's name, the container
+// the items go to (one of the account's, fetched when the sheet opens, or a new one named here, except on
+// Tumblr), and each item's title and description. The members of the family differ in the key that names
+// a container and in whether a container can be made.
+class RKEvernoteCustomPublishUIController : public RKCommonPublishUIController {
+public:
+    RKEvernoteCustomPublishUIController();
+
+    virtual QString albumKey() const { return QStringLiteral("NotebookName"); }
+    virtual bool canCreateContainer() const { return true; }
+
+    QVariantMap getAlbumDetails() override;
+    void showProgress(bool busy);
+    void selectNewOrExistingNotebook(int tag);
+    void updateUIForTextChange(bool on);
+    void textDidChange();
+
+    void didEndWithInfo(const QVariantMap &info, RKAccount *sender) override;
+    void didErrorOccured(const platform::Error &error, RKAccount *sender) override;
+
+    QLabel *accountLabel() const { return mEvernoteAccountLabel; }
+    QComboBox *notebookPopUp() const { return mNotebookPopUp; }
+    QLineEdit *newContainerField() const { return mCreateNewNoteWithName; }
+    QButtonGroup *uploadToNote() const { return mUploadToNote; }
+
+    // Set up once the sheet's class is complete (its keys are then its own).
+    void loadDestinationViews();
+
+protected:
+    void loadAccountDetails() override;
+
+private:
+    QLabel *mEvernoteAccountLabel = nullptr;
+    QComboBox *mNotebookPopUp = nullptr;
+    QLineEdit *mCreateNewNoteWithName = nullptr;
+    QButtonGroup *mUploadToNote = nullptr;
+    QProgressBar *mAlbumFetchingProgressIndicator = nullptr;
+    bool mFetching = false;
+};
+
+class RKTumblrCustomPublishUIController : public RKEvernoteCustomPublishUIController {
+public:
+    RKTumblrCustomPublishUIController() { loadDestinationViews(); }
+    QString albumKey() const override { return QStringLiteral("name"); }
+    bool canCreateContainer() const override { return false; }
+    QVariantMap getAlbumDetails() override;
+};
+
+class RKDropboxCustomPublishUIController : public RKEvernoteCustomPublishUIController {
+public:
+    RKDropboxCustomPublishUIController() { loadDestinationViews(); }
+    QString albumKey() const override { return QStringLiteral("DropboxFileName"); }
+};
+
+class RKGoogleDriveCustomPublishUIController : public RKEvernoteCustomPublishUIController {
+public:
+    RKGoogleDriveCustomPublishUIController() { loadDestinationViews(); }
+    QString albumKey() const override { return QStringLiteral("kGoogleDriveObjectName"); }
+};

@@ -1,0 +1,299 @@
+#include "Application Controller/RavikSharingProgramFixture.h"
+#include "NetworkInteraction/RKEvernotePreferenceController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Security/Keychain.h"
+#include "support/GoogleDriveStandIn.h"
+#include "support/TumblrStandIn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using namespace ravikprogram;
+using namespace sharingkeys;
+using View = RKEvernotePreferenceController;
+
+const QString kClientId = QStringLiteral("1234-test.apps.example");
+const QString kClientSecret = QStringLiteral("test-client-secret");
+const QString kConsumerKey = QStringLiteral("test-consumer-key");
+const QString kConsumerSecret = QStringLiteral("test-consumer-secret");
+const QString kCallback = QStringLiteral("https://ravik.example/tumblr-signed-in");
+
+// The sharing plug-ins as the program loads them from the build's plug-in folder, each service against
+// its stand-in on loopback, with the service keys in the person's own keys file and a browser that
+// follows the sign-in page's redirect back to the program.
+class PluginSharingProgramTest : public RavikSharingProgram {
+protected:
+    void SetUp() override
+    {
+        RavikSharingProgram::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(mDrive.start());
+        ASSERT_TRUE(mTumblr.start());
+        mEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home") + QStringLiteral("/.config"));
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_GoogleDrive"), mDrive.address());
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Tumblr"), mTumblr.address());
+        // The sign-in sheet's web view, run as root on a server without a GPU.
+        mEnvironment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        mEnvironment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        // The browser: it follows pages on this computer (the stand-in's sign-in page sends it back to the
+        // program), and notes every address it is given.
+        const QString bin = path("home") + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile browser(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                      "case \"$1\" in http://127.0.0.1:*) exec curl -s -S -L -o /dev/null \"$1\" 2>> \"$(dirname \"$0\")/opened\" ;; esac\n");
+        browser.close();
+        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mEnvironment.insert(QStringLiteral("PATH"), bin + u':' + mEnvironment.value(QStringLiteral("PATH")));
+    }
+
+    // The service keys of the sites named, in the person's own keys file.
+    void writeKeys(const QStringList &sites)
+    {
+        const QVariantMap all{
+            {QStringLiteral("GoogleDrive"),
+             QVariantMap{{QStringLiteral("ClientId"), kClientId}, {QStringLiteral("ClientSecret"), kClientSecret}}},
+            {QStringLiteral("Tumblr"), QVariantMap{{QStringLiteral("ConsumerKey"), kConsumerKey},
+                                                    {QStringLiteral("ConsumerSecret"), kConsumerSecret},
+                                                    {QStringLiteral("CallbackURL"), kCallback}}}};
+        QVariantMap keys;
+        for (const QString &site : sites)
+            keys.insert(site, all.value(site));
+        const QString folder = path("home") + QStringLiteral("/.config/ravik");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(platform::PropertyList::writeFile(keys, folder + QStringLiteral("/ServiceKeys.plist")));
+    }
+
+    // The program over the five captures with Preferences › Sharing open on its first opening, which
+    // shows the third account, the plug-in's; the window's origin.
+    QPoint startAndShowThePluginAccount(QProcess **ravik, const QByteArray &plugin, const QByteArray &site)
+    {
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return {};
+        *ravik = startOnTheFiveCells({}, &mLog, {}, mEnvironment);
+        EXPECT_NE(*ravik, nullptr) << mLog.right(3000).data();
+        if (!*ravik)
+            return {};
+        const QPoint window = openSharing();
+        EXPECT_TRUE(logSays(*ravik, 0, "sharing plug-in \"" + plugin + "\" serves \"" + site + '"'))
+            << mLog.right(3000).data();
+        EXPECT_TRUE(logSays(*ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        return window;
+    }
+
+    // Sign In on the account shown (the third), which then lists its two containers; the window closed.
+    void signInTheShownAccount(QProcess *ravik, QPoint window, const QByteArray &site)
+    {
+        const qsizetype mark = markNow(ravik);
+        click(inView(window, View::kAuthorizeButton.center()));
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in to " + site, 120000))
+            << mLog.right(3000).data() << "\nthe browser was given:\n" << openedAddresses().join(u'\n').toStdString()
+            << "\ncode grants " << mDrive.codeGrants();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+        ASSERT_TRUE(closeSharing(window));
+    }
+
+    // Share › the first service › its account › its first container, for the red document.
+    void quickPublishTheRedCell(QProcess *ravik)
+    {
+        openShareMenuForTheRedCell(ravik);
+        press({kDownKey});
+        press({kRightKey});
+        press({kRightKey});
+        press({kReturnKey});
+    }
+
+    // One red document selected and the Share menu opened from the keyboard.
+    void openShareMenuForTheRedCell(QProcess *ravik)
+    {
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                click(seen(0xff0000).browserCentre);
+                const qsizetype before = markNow(ravik);
+                press({kAltKey, 's'});
+                return logSays(ravik, before, "share menu for 1", 5000) || (press({kEscapeKey}), false);
+            },
+            120000))
+            << mLog.right(3000).data();
+    }
+
+    // An account of the service already signed in: its record in the settings, its credentials in the
+    // keyring.
+    QVariantMap signedInDriveAccount()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", mBus.address().toUtf8());
+        platform::keychain::disconnect();
+        EXPECT_TRUE(platform::keychain::storePassword(QStringLiteral("DriveTest7"), QStringLiteral("GoogleDrive"),
+                                                      QStringLiteral("{\"refresh_token\":\"refresh-1\"}")));
+        return {{QStringLiteral("PublishSiteId"), QStringLiteral("GoogleDrive")},
+                {QStringLiteral("AccountIdKey"), QStringLiteral("7")},
+                {QStringLiteral("AccountName"), QStringLiteral("Team Drive")},
+                {QStringLiteral("isValid"), true},
+                {QStringLiteral("OpenURLAfterPublishing"), 0},
+                {QStringLiteral("kGoogleDriveFolderList"),
+                 QVariantList{QVariantMap{{QStringLiteral("kGoogleDriveObjectName"), QStringLiteral("Screenshots")},
+                                          {QStringLiteral("kGoogleDriveObjectId"), QStringLiteral("folder-1")}}}}};
+    }
+
+    QStringList sharedNames(int publishType)
+    {
+        QStringList shared;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT d.DocumentName FROM Export e JOIN Documents d ON d.DocumentKey = "
+                                   "e.DocumentKey WHERE e.PublishType = %1 ORDER BY d.DocumentName")
+                        .arg(publishType)
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { shared.append(textAt(row, 0)); });
+        }));
+        return shared;
+    }
+
+    testsupport::GoogleDriveStandIn mDrive{kClientId, kClientSecret};
+    testsupport::TumblrStandIn mTumblr{kConsumerKey, kConsumerSecret, kCallback};
+};
+
+} // namespace
+
+TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsSheetPublishesIntoAFolder)
+{
+    // The first opening of Preferences › Sharing makes one account of each service it can serve; the
+    // Google Drive one, from its plug-in, is the last and the one shown.
+    writeKeys({QStringLiteral("GoogleDrive")});
+    QProcess *ravik = nullptr;
+    const QPoint window = startAndShowThePluginAccount(&ravik, "GoogleDriveSharing.so", "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
+
+    // Sign In: the browser gets the service's page, which sends it back to the program with a code.
+    signInTheShownAccount(ravik, window, "GoogleDrive");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mDrive.codeGrants(), 1);
+
+    // Share › Google Drive › My Google Drive Account › Customize… (after the two folders).
+    openShareMenuForTheRedCell(ravik);
+    qsizetype mark = markNow(ravik);
+    press({kDownKey});
+    press({kRightKey});
+    press({kRightKey});
+    press({kDownKey});
+    press({kDownKey});
+    press({kReturnKey});
+    const QString sheet = QStringLiteral("Google Drive");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(sheet); }, 60000)) << logOf(ravik).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+    // The access token runs out meanwhile: the upload is refused once, and made after one silent refresh.
+    mDrive.expireAccessToken();
+    mark = markNow(ravik);
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    EXPECT_EQ(mDrive.refreshGrants(), 1);
+    EXPECT_GE(mDrive.refusedForToken(), 1);
+
+    // The service got the red picture, named after its document, into the first folder.
+    const auto uploads = mDrive.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
+    EXPECT_EQ(uploads.front().parents, QStringList{QStringLiteral("folder-1")});
+    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000"))) << uploads.front().name.toStdString();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(uploads.front().bytes));
+    EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(uploads.front().mimeType, uploads.front().name.endsWith(QStringLiteral(".png"))
+                                            ? QStringLiteral("image/png")
+                                            : QStringLiteral("image/jpeg"));
+
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(13), QStringList{QStringLiteral("ff0000")});
+    QStringList addresses;
+    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
+        eachRow(database, "SELECT UploadURL FROM UploadURL WHERE SiteId = 'GoogleDrive'",
+                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+    }));
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("https://drive.google.com/file/d/file-1/view")});
+    // No token in the settings: they are in the keyring only.
+    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
+        QFile stored(file.absoluteFilePath());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray text = stored.readAll();
+        EXPECT_FALSE(text.contains("refresh-1") || text.contains("access-")) << file.fileName().toStdString();
+    }
+    EXPECT_FALSE(mLog.contains("refresh-1") || mLog.contains("access-1"));
+}
+
+TEST_F(PluginSharingProgramTest, AFullDriveIsToldWithTheServicesTextAndNothingIsRecordedAsShared)
+{
+    writeKeys({QStringLiteral("GoogleDrive")});
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    mDrive.refuseUploadsWith(403);
+    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
+                                          &mLog, {}, mEnvironment);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+
+    // Share › Google Drive › Team Drive › Screenshots.
+    const qsizetype mark = markNow(ravik);
+    quickPublishTheRedCell(ravik);
+    const QString text = platform::localized(QStringLiteral("Upload Permission Error")).arg(QStringLiteral("Google Drive"));
+    ASSERT_TRUE(logSays(ravik, mark, "publish problem:", 120000)) << mLog.right(3000).data();
+    EXPECT_TRUE(mLog.indexOf(text.toUtf8(), mark) >= 0) << mLog.right(3000).data();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return windowNamed(platform::localized(QStringLiteral("Publish error window title"))).has_value(); },
+        60000));
+    EXPECT_TRUE(mDrive.uploads().empty());
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_TRUE(sharedNames(13).isEmpty());
+}
+
+TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFirstBlogOverSignedCalls)
+{
+    // The first opening: FTP, SFTP and Tumblr, the one shown. Google Drive has no keys here: its item of
+    // the add menu is off.
+    writeKeys({QStringLiteral("Tumblr")});
+    QProcess *ravik = nullptr;
+    const QPoint window = startAndShowThePluginAccount(&ravik, "TumblrSharing.so", "Tumblr");
+    ASSERT_FALSE(HasFailure());
+
+    // Sign In: the service's page in the sheet sends it on to the callback, which the sheet catches.
+    signInTheShownAccount(ravik, window, "Tumblr");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Share › Tumblr › My Tumblr Account › shots.
+    qsizetype mark = markNow(ravik);
+    quickPublishTheRedCell(ravik);
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    const auto posts = mTumblr.posts();
+    ASSERT_EQ(posts.size(), 1u) << mLog.right(3000).data();
+    EXPECT_EQ(posts.front().blog, QStringLiteral("shots.tumblr.com"));
+    EXPECT_EQ(posts.front().type, QStringLiteral("photo"));
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(posts.front().bytes));
+    EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(mTumblr.badSignatures(), 0);
+
+    // A refused post is told, and nothing is recorded.
+    mTumblr.refusePostsWith(500);
+    mark = markNow(ravik);
+    quickPublishTheRedCell(ravik);
+    ASSERT_TRUE(logSays(ravik, mark, "publish problem:", 120000)) << mLog.right(3000).data();
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(6), QStringList{QStringLiteral("ff0000")});
+    QStringList addresses;
+    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
+        eachRow(database, "SELECT UploadURL FROM UploadURL WHERE SiteId = 'Tumblr'",
+                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+    }));
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("https://shots.tumblr.com/post/4242")});
+    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
+        QFile stored(file.absoluteFilePath());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(stored.readAll().contains("access-secret")) << file.fileName().toStdString();
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// A stand-in for Tumblr on loopback, speaking what the program uses of its documented interface: the
+// three OAuth 1.0a endpoints (the authorisation page sends the browser straight on to the registered
+// callback with a verifier), the user's record with two blogs, and the photo or video post (multipart,
+// signed over "type" and "caption"). Every signed call is checked against the consumer's and the
+// token's secrets; what was posted is kept.
+
+#include "support/LoopbackHttpServer.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMultiMap>
+#include <QOAuth1Signature>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class TumblrStandIn : public LoopbackHttpServer {
+public:
+    struct Post {
+        QString blog;
+        QString type;
+        QString caption;
+        QString fileName;
+        QByteArray bytes;
+    };
+
+    TumblrStandIn(QString consumerKey, QString consumerSecret, QString callback)
+        : mKey(std::move(consumerKey)), mSecret(std::move(consumerSecret)), mCallback(std::move(callback))
+    {
+        routes();
+    }
+    ~TumblrStandIn() override { stop(); }
+
+    void refusePostsWith(int status) { mPostStatus = status; }
+    std::vector<Post> posts() const
+    {
+        std::lock_guard lock(mMutex);
+        return mPosts;
+    }
+    int badSignatures() const { return mBadSignatures; }
+
+private:
+    // The OAuth parameters of the call's header, decoded.
+    static QMultiMap<QString, QVariant> oauthParameters(const httplib::Request &request)
+    {
+        QMultiMap<QString, QVariant> parameters;
+        QString header = QString::fromStdString(request.get_header_value("Authorization"));
+        if (!header.startsWith(QLatin1String("OAuth ")))
+            return parameters;
+        for (const QString &part : header.mid(6).split(u',')) {
+            const QString field = part.trimmed();
+            const QString key = QUrl::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8());
+            QString value = field.section(u'=', 1);
+            value = value.mid(1, value.size() - 2);
+            parameters.insert(key, QUrl::fromPercentEncoding(value.toUtf8()));
+        }
+        return parameters;
+    }
+    // Whether the call is signed by the consumer (and the token, whose secret is given).
+    bool signedBy(const httplib::Request &request, const QString &token, const QString &tokenSecret,
+                  const QMultiMap<QString, QVariant> &fields = {})
+    {
+        QMultiMap<QString, QVariant> parameters = oauthParameters(request);
+        const QString signature = parameters.value(QStringLiteral("oauth_signature")).toString();
+        parameters.remove(QStringLiteral("oauth_signature"));
+        if (parameters.value(QStringLiteral("oauth_consumer_key")).toString() != mKey ||
+            parameters.value(QStringLiteral("oauth_token")).toString() != token) {
+            ++mBadSignatures;
+            return false;
+        }
+        for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+            parameters.insert(field.key(), field.value());
+        QOAuth1Signature expected(QUrl(address() + QString::fromStdString(request.path)), mSecret, tokenSecret,
+                                  request.method == "GET" ? QOAuth1Signature::HttpRequestMethod::Get
+                                                          : QOAuth1Signature::HttpRequestMethod::Post,
+                                  parameters);
+        if (QString::fromLatin1(expected.hmacSha1().toBase64()) != signature) {
+            ++mBadSignatures;
+            return false;
+        }
+        return true;
+    }
+    static void json(httplib::Response &response, int status, const QJsonObject &body)
+    {
+        response.status = status;
+        response.set_content(
+            QJsonDocument(QJsonObject{{"meta", QJsonObject{{"status", status}}}, {"response", body}})
+                .toJson(QJsonDocument::Compact)
+                .toStdString(),
+            "application/json");
+    }
+
+    void routes()
+    {
+        mServer.Post("/oauth/request_token", [this](const httplib::Request &request, httplib::Response &response) {
+            if (!signedBy(request, {}, {})) {
+                response.status = 401;
+                return;
+            }
+            response.set_content("oauth_token=request-token&oauth_token_secret=request-secret&oauth_callback_confirmed=true",
+                                 "application/x-www-form-urlencoded");
+        });
+        mServer.Get("/oauth/authorize", [this](const httplib::Request &request, httplib::Response &response) {
+            if (request.get_param_value("oauth_token") != "request-token") {
+                response.status = 400;
+                return;
+            }
+            response.status = 302;
+            response.set_header("Location",
+                                (mCallback + QStringLiteral("?oauth_token=request-token&oauth_verifier=verifier-42")).toStdString());
+        });
+        mServer.Post("/oauth/access_token", [this](const httplib::Request &request, httplib::Response &response) {
+            if (!signedBy(request, QStringLiteral("request-token"), QStringLiteral("request-secret")) ||
+                oauthParameters(request).value(QStringLiteral("oauth_verifier")).toString() != QLatin1String("verifier-42")) {
+                response.status = 401;
+                return;
+            }
+            response.set_content("oauth_token=access-token&oauth_token_secret=access-secret",
+                                 "application/x-www-form-urlencoded");
+        });
+        mServer.Get("/v2/user/info", [this](const httplib::Request &request, httplib::Response &response) {
+            if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"))) {
+                json(response, 401, {});
+                return;
+            }
+            json(response, 200,
+                 {{"user", QJsonObject{{"name", "tester"},
+                                       {"blogs", QJsonArray{QJsonObject{{"name", "shots"}, {"url", "https://shots.tumblr.com/"}},
+                                                            QJsonObject{{"name", "notes"}, {"url", "https://notes.tumblr.com/"}}}}}}});
+        });
+        mServer.Post(R"(/v2/blog/([^/]+)/post)", [this](const httplib::Request &request, httplib::Response &response) {
+            QMultiMap<QString, QVariant> fields;
+            fields.insert(QStringLiteral("type"), QString::fromStdString(request.get_file_value("type").content));
+            fields.insert(QStringLiteral("caption"), QString::fromStdString(request.get_file_value("caption").content));
+            if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"), fields)) {
+                json(response, 401, {});
+                return;
+            }
+            if (const int status = mPostStatus; status != 0) {
+                json(response, status, {});
+                return;
+            }
+            const auto data = request.get_file_value("data");
+            std::lock_guard lock(mMutex);
+            mPosts.push_back({QString::fromStdString(request.matches[1]), fields.value(QStringLiteral("type")).toString(),
+                              fields.value(QStringLiteral("caption")).toString(), QString::fromStdString(data.filename),
+                              QByteArray::fromStdString(data.content)});
+            json(response, 201, {{"id", 4242}});
+        });
+    }
+
+    QString mKey;
+    QString mSecret;
+    QString mCallback;
+    mutable std::mutex mMutex;
+    std::vector<Post> mPosts;
+    std::atomic<int> mPostStatus{0};
+    std::atomic<int> mBadSignatures{0};
+};
+
+} // namespace testsupport
