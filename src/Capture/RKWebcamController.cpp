@@ -1,5 +1,7 @@
 #include "Capture/RKWebcamController.h"
 
+#include "UI/RKVolumeSlider.h"
+
 #include "Capture/BFCountDownTimerView.h"
 #include "Capture/CaptureLogging.h"
 #include "Capture/RKCameraBehavior.h"
@@ -24,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,7 +77,8 @@ RKWebcamController::RKWebcamController()
     auto &center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
         kActiveWebCamChangedNotification, nullptr,
-        [this](const platform::Notification &notification) { activeCaptureDeviceChanged(notification); }, this);
+        [this](const platform::Notification &notification) { activeCaptureDeviceChanged(notification); },
+        this);
     center.addObserver(
         kWebCamConnectionNotification, RKExtDeviceList::externalDeviceList(),
         [this](const platform::Notification &notification) { deviceDidConnect(notification); }, this);
@@ -116,7 +118,8 @@ void RKWebcamController::loadWebCamUI()
     scopeBar->setPalette(barPalette);
     auto *bar = new QHBoxLayout(scopeBar);
     bar->setContentsMargins(8, 4, 8, 4);
-    audioMenuButton = button(QStringLiteral("AudioMenuButton"), platform::localized(QStringLiteral("Microphone")), scopeBar);
+    audioMenuButton = button(QStringLiteral("AudioMenuButton"),
+                             platform::localized(QStringLiteral("Microphone")), scopeBar);
     doneButton = button(QStringLiteral("DoneButton"), platform::localized(QStringLiteral("Done")), scopeBar);
     bar->addWidget(audioMenuButton);
     bar->addStretch();
@@ -139,16 +142,17 @@ void RKWebcamController::loadWebCamUI()
     recordPanel->setObjectName(QStringLiteral("RecordPanel"));
     auto *row = new QHBoxLayout(recordPanel);
     row->setContentsMargins(8, 6, 8, 6);
-    mCapturebutton = button(QStringLiteral("CaptureButton"), platform::localized(QStringLiteral("Take Photo")), recordPanel);
-    recordButton = button(QStringLiteral("RecordButton"), platform::localized(QStringLiteral("Record Video")), recordPanel);
+    mCapturebutton = button(QStringLiteral("CaptureButton"),
+                            platform::localized(QStringLiteral("Take Photo")), recordPanel);
+    recordButton = button(QStringLiteral("RecordButton"), platform::localized(QStringLiteral("Record Video")),
+                          recordPanel);
     videoRecordedTimeLabel = new QLabel(recordPanel);
     videoRecordedTimeLabel->setObjectName(QStringLiteral("RecordedTime"));
     videoRecordedTimeLabel->hide();
-    volumeSlider = new QSlider(Qt::Horizontal, recordPanel);
+    volumeSlider = new RKVolumeSlider(recordPanel);
     volumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
-    volumeSlider->setRange(0, 100);
-    volumeSlider->setValue(50);
-    volumeSlider->setMaximumWidth(120);
+    volumeSlider->setFixedSize(120, 26);
+    volumeSlider->setDoubleValue(0.5);
     // The record button first: it stays where it was while the photo button hides during a recording.
     row->addWidget(recordButton);
     row->addWidget(mCapturebutton);
@@ -162,7 +166,8 @@ void RKWebcamController::loadWebCamUI()
     connect(recordButton, &QPushButton::clicked, this, [this] { recordVideo(); });
     connect(doneButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(audioMenuButton, &QPushButton::clicked, this, [this] { showAudioList(); });
-    connect(volumeSlider, &QSlider::valueChanged, this, [this](int value) { changeVolume(value / 100.0); });
+    connect(volumeSlider, &RKVolumeSlider::action, this,
+            [this] { changeVolume(volumeSlider->doubleValue()); });
     mContentView = content;
 }
 
@@ -205,8 +210,8 @@ void RKWebcamController::startExternalDeviceSession(const QString &videoDeviceId
         loadWebCamUI();
     mIsDirty = false;
     populateMicrophoneListMenuForVideoDevice(videoDeviceId);
-    startSessionForExternalDevice(
-        videoDeviceId, platform::UserDefaults::standardUserDefaults().stringForKey(kSelectedMicrophoneDeviceId));
+    startSessionForExternalDevice(videoDeviceId, platform::UserDefaults::standardUserDefaults().stringForKey(
+                                                     kSelectedMicrophoneDeviceId));
 }
 
 void RKWebcamController::startSessionForExternalDevice(const QString &videoId, const QString &audioId)
@@ -230,6 +235,8 @@ void RKWebcamController::startSessionForExternalDevice(const QString &videoId, c
     mCaptureController->setVideoDevice(list->deviceWithId(videoId, mDeviceTypeMode));
     mCaptureController->setAudioDevice(list->deviceWithId(audioId, RKExtDeviceList::kAudioType));
     mCaptureController->setVolumeLevel(0.5);
+    if (volumeSlider)
+        volumeSlider->setDoubleValue(0.5);
     QPointer<RKWebcamController> self(this);
     QTimer::singleShot(300, this, [self] {
         if (self && self->mCaptureController && self->mCaptureView)
@@ -248,7 +255,8 @@ void RKWebcamController::fitStreamingView()
         return;
     }
     const QSize fitted = video.toSize().scaled(bounds.size(), Qt::KeepAspectRatio);
-    const QRect frame(QPoint((bounds.width() - fitted.width()) / 2, (bounds.height() - fitted.height()) / 2), fitted);
+    const QRect frame(QPoint((bounds.width() - fitted.width()) / 2, (bounds.height() - fitted.height()) / 2),
+                      fitted);
     if (frame != mCaptureView->geometry())
         mCaptureView->setGeometry(frame);
 }
@@ -358,7 +366,8 @@ void RKWebcamController::populateMicrophoneListMenuForVideoDevice(const QString 
     }
     mMenu->clear();
     RKExtDeviceList *list = RKExtDeviceList::externalDeviceList();
-    const QString stored = platform::UserDefaults::standardUserDefaults().stringForKey(kSelectedMicrophoneDeviceId);
+    const QString stored =
+        platform::UserDefaults::standardUserDefaults().stringForKey(kSelectedMicrophoneDeviceId);
     bool found = false;
     for (int i = 0; i < list->deviceCountForType(RKExtDeviceList::kAudioType); ++i) {
         const QString id = list->deviceIdAtIndex(i, RKExtDeviceList::kAudioType);
@@ -470,31 +479,32 @@ void RKWebcamController::takePhoto()
     }
     const QRect onScreen(mCaptureView->mapToGlobal(QPoint(0, 0)), mCaptureView->size());
     QPointer<RKWebcamController> self(this);
-    RKCameraBehavior::flashInScreenRect(onScreen, setting(QStringLiteral("PlayClickSound")), 6,
-                                        setting(QStringLiteral("ShowFlashLight")), [self] {
-        if (!self || !self->mCaptureController) {
-            if (self)
-                self->mPhotoRunning = false;
-            return;
-        }
-        self->mCaptureController->captureImage([self](const QImage &image) {
-            if (!self)
-                return;
-            self->mPhotoRunning = false;
-            self->setCaptureControlsEnabled(true);
-            if (image.isNull()) {
-                platform::presentError(platform::localized(QStringLiteral("Failed_to_Capture")),
-                                       platform::localized(QStringLiteral("Capture_failed_Message")));
+    RKCameraBehavior::flashInScreenRect(
+        onScreen, setting(QStringLiteral("PlayClickSound")), 6, setting(QStringLiteral("ShowFlashLight")),
+        [self] {
+            if (!self || !self->mCaptureController) {
+                if (self)
+                    self->mPhotoRunning = false;
                 return;
             }
-            self->mIsDirty = true;
-            if (image.isNull() || image.size().isEmpty())
-                return;
-            QVariantMap info;
-            info.insert(kCapturedImage, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-            RKEngine::sharedEngine()->createDocumentWithInfo({info}, kCameraPhotoDocumentType);
+            self->mCaptureController->captureImage([self](const QImage &image) {
+                if (!self)
+                    return;
+                self->mPhotoRunning = false;
+                self->setCaptureControlsEnabled(true);
+                if (image.isNull()) {
+                    platform::presentError(platform::localized(QStringLiteral("Failed_to_Capture")),
+                                           platform::localized(QStringLiteral("Capture_failed_Message")));
+                    return;
+                }
+                self->mIsDirty = true;
+                if (image.isNull() || image.size().isEmpty())
+                    return;
+                QVariantMap info;
+                info.insert(kCapturedImage, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                RKEngine::sharedEngine()->createDocumentWithInfo({info}, kCameraPhotoDocumentType);
+            });
         });
-    });
 }
 
 // ---- Movies
@@ -534,14 +544,15 @@ void RKWebcamController::startRecording()
     const std::optional<qint64> free = diskFreeSpace(library);
     if (free && *free < kMinimumSpaceForRecording) {
         endOfRecording({}, platform::Error::withDescription(kCaptureFrameworkErrorDomain, kDiskFullError,
-                                                           QStringLiteral("The disk is full.")));
+                                                            QStringLiteral("The disk is full.")));
         return;
     }
     RKOrganizerHandler *organizer = RKOrganizerHandler::sharedOrganizerHandler();
     const QString package = organizer ? organizer->newDocumentPath(true) : QString();
     if (package.isEmpty()) {
-        endOfRecording({}, platform::Error::withDescription(kCaptureFrameworkErrorDomain, kRecordingDidNotStartError,
-                                                           QStringLiteral("No library to record into.")));
+        endOfRecording({}, platform::Error::withDescription(kCaptureFrameworkErrorDomain,
+                                                            kRecordingDidNotStartError,
+                                                            QStringLiteral("No library to record into.")));
         return;
     }
     mCaptureController->recordVideoToPath(RKOrganizerHandler::movieDocumentPath(package));
@@ -565,8 +576,8 @@ void RKWebcamController::didStartRecording()
     audioMenuButton->hide();
     videoRecordedTimeLabel->show();
     updateRecordDuration();
-    sleepActivity =
-        RKSystem::beginSleepDisabledActivityWithReason(QStringLiteral("Ravik External Device Recording is in progress"));
+    sleepActivity = RKSystem::beginSleepDisabledActivityWithReason(
+        QStringLiteral("Ravik External Device Recording is in progress"));
 }
 
 void RKWebcamController::willStopRecording()
@@ -599,13 +610,15 @@ void RKWebcamController::updateRecordDuration()
         videoRecordedTimeLabel->setText(StringServices::timeFormatFromInterval(deviceRecordDuration()));
 }
 
-void RKWebcamController::captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &path)
+void RKWebcamController::captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *,
+                                                                const QString &path)
 {
     // The package and its Original folder, the movie's parent.
     QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
-void RKWebcamController::captureHandlerDidStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &)
+void RKWebcamController::captureHandlerDidStartRecordingToPath(RKExternalDeviceSessionInterface *,
+                                                               const QString &)
 {
     QPointer<RKWebcamController> self(this);
     QTimer::singleShot(250, this, [self] {
@@ -621,7 +634,8 @@ void RKWebcamController::captureHandlerDidStartRecordingToPath(RKExternalDeviceS
 }
 
 void RKWebcamController::captureHandlerDidFinishRecordingToPath(RKExternalDeviceSessionInterface *,
-                                                                const QString &path, const platform::Error &error)
+                                                                const QString &path,
+                                                                const platform::Error &error)
 {
     QPointer<RKWebcamController> self(this);
     QTimer::singleShot(0, this, [self, path, error] {
@@ -635,8 +649,9 @@ void RKWebcamController::endOfRecording(const QString &path, const platform::Err
     willStopRecording();
     if (!path.isEmpty()) {
         const QString package = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
-        const bool kept = QFileInfo::exists(path) && (!error || (error.code() != kRecordingDidNotStartError &&
-                                                                 error.code() != kNoDataCapturedError));
+        const bool kept =
+            QFileInfo::exists(path) &&
+            (!error || (error.code() != kRecordingDidNotStartError && error.code() != kNoDataCapturedError));
         if (kept) {
             mIsDirty = true;
             RKEngine::sharedEngine()->createMovieDocumentFromPath(package, kCameraMovieDocumentType);

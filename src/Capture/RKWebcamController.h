@@ -7,17 +7,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
-#include <QPushButton>
-#include <QSlider>
-#include <QTimer>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
 class RKSystemActivity;
-
 
 inline const QString kActiveWebCamChangedNotification = QStringLiteral("ActibeWebCamChangedNotification");
 inline const QString kSelectedMicrophoneDeviceId = QStringLiteral("SelectedMicrophoneDeviceId");
@@ -27,6 +25,8 @@ inline constexpr int kCameraPhotoDocumentType = 2;
 inline constexpr int kCameraMovieDocumentType = 9;
 
 // The owner of a camera window: told once at the end of each visit.
+class RKVolumeSlider;
+
 class RKWebcamControllerDelegate {
 public:
     virtual ~RKWebcamControllerDelegate() = default;
@@ -78,8 +78,10 @@ public:
     void sessionDidInterrupt() override;
     void sessionDidPause() override;
     void sessionDidResume() override {}
-    void captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &path) override;
-    void captureHandlerDidStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &path) override;
+    void captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *,
+                                                const QString &path) override;
+    void captureHandlerDidStartRecordingToPath(RKExternalDeviceSessionInterface *,
+                                               const QString &path) override;
     void captureHandlerDidFinishRecordingToPath(RKExternalDeviceSessionInterface *, const QString &path,
                                                 const platform::Error &error) override;
 
@@ -118,7 +120,7 @@ private:
     QPointer<QPushButton> doneButton;
     QPointer<QPushButton> audioMenuButton;
     QPointer<QLabel> videoRecordedTimeLabel;
-    QPointer<QSlider> volumeSlider;
+    QPointer<RKVolumeSlider> volumeSlider;
     QPointer<QMenu> mMenu;
     QPointer<QTimer> recordingTimer;
     std::unique_ptr<RKExternalDeviceSessionInterface> mCaptureController;

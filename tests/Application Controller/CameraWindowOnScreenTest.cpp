@@ -6,26 +6,27 @@
 #include "Application Controller/RKMainUIController.h"
 #include "Capture/RKExtDeviceList.h"
 #include "Capture/RKWebcamController.h"
+#include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
 #include "Document/RKMovieDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 #include "Engine/RKEngine.h"
-#include "Document/RKDocumentLibraryServices.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Media/MovieFile.h"
 #include "UI/Editor/RKWindowLayouts.h"
 #include "UI/PolishedWindow.h"
+#include "UI/RKVolumeSlider.h"
 #include "support/CaptureTestDevices.h"
 #include "support/Library/OrganizerFixture.h"
+#include "support/MountNamespace.h"
+#include "support/MovieTracks.h"
 #include "support/PointerArrival.h"
 #include "support/PulseDaemon.h"
 #include "support/SessionBus.h"
-#include "support/MountNamespace.h"
-#include "support/MovieTracks.h"
-#include "support/XvfbServer.h"
 #include "support/TestSupport.h"
+#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,13 +63,15 @@ const Device kOtherMicrophone{false, QStringLiteral("other-microphone"), QString
 
 bool showsColourBars(const QImage &image)
 {
-    static const QList<QRgb> bars = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(0, 255, 0),
-                                     qRgb(255, 0, 255),   qRgb(255, 0, 0),   qRgb(0, 0, 255)};
+    static const QList<QRgb> bars = {qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255),
+                                     qRgb(0, 255, 0),     qRgb(255, 0, 255), qRgb(255, 0, 0),
+                                     qRgb(0, 0, 255)};
     if (image.isNull())
         return false;
     for (int bar = 0; bar < bars.size(); ++bar) {
         const QRgb pixel = image.pixel(image.width() * (2 * bar + 1) / 14, image.height() / 4);
-        if (std::abs(qRed(pixel) - qRed(bars[bar])) > 24 || std::abs(qGreen(pixel) - qGreen(bars[bar])) > 24 ||
+        if (std::abs(qRed(pixel) - qRed(bars[bar])) > 24 ||
+            std::abs(qGreen(pixel) - qGreen(bars[bar])) > 24 ||
             std::abs(qBlue(pixel) - qBlue(bars[bar])) > 24)
             return false;
     }
@@ -118,8 +121,8 @@ struct CameraScreen {
         QMenu *cameras = capture->findChild<QMenu *>(QStringLiteral("CameraMenu"));
         if (!cameras)
             return false;
-        testsupport::movePointerUntilArrived(display,
-                                             capture->mapToGlobal(capture->actionGeometry(cameras->menuAction()).center()));
+        testsupport::movePointerUntilArrived(
+            display, capture->mapToGlobal(capture->actionGeometry(cameras->menuAction()).center()));
         if (!testsupport::spinUntil([&] { return cameras->isVisible(); }, 10000))
             return false;
         for (QAction *item : cameras->actions())
@@ -130,7 +133,8 @@ struct CameraScreen {
     }
     QStringList cameraMenuTitles()
     {
-        QMenu *cameras = menu.menu(RKMainMenu::Menu::Capture)->findChild<QMenu *>(QStringLiteral("CameraMenu"));
+        QMenu *cameras =
+            menu.menu(RKMainMenu::Menu::Capture)->findChild<QMenu *>(QStringLiteral("CameraMenu"));
         QStringList titles;
         if (!cameras)
             return titles;
@@ -157,8 +161,9 @@ struct CameraScreen {
     }
     QString videoDeviceId() const
     {
-        const auto device = camera() && camera()->captureController() ? camera()->captureController()->videoDevice()
-                                                                       : std::nullopt;
+        const auto device = camera() && camera()->captureController()
+                                ? camera()->captureController()->videoDevice()
+                                : std::nullopt;
         return device ? device->uniqueId : QString();
     }
 };
@@ -209,7 +214,8 @@ int cameraWindow()
     if (screen.controller.windowLayout() != kCameraLayout)
         return childFailure("the window shows layout %d, not the camera's", screen.controller.windowLayout());
     if (screen.microphoneTitles() != QStringList{kMicrophone.name})
-        return childFailure("the microphones listed are %s", qPrintable(screen.microphoneTitles().join(u',')));
+        return childFailure("the microphones listed are %s",
+                            qPrintable(screen.microphoneTitles().join(u',')));
 
     // A microphone plugged in while the window is open is listed; taken away, it is not.
     devices.set({kCamera, kMicrophone, kOtherMicrophone});
@@ -222,12 +228,14 @@ int cameraWindow()
         return childFailure("the microphone taken away is still listed");
     // A camera plugged in takes over the window; taken away, the first one comes back.
     devices.set({kCamera, kMicrophone, kOtherCamera});
-    if (!testsupport::spinUntil([&] { return screen.videoDeviceId() == kOtherCamera.uniqueId && screen.streaming(); }))
+    if (!testsupport::spinUntil(
+            [&] { return screen.videoDeviceId() == kOtherCamera.uniqueId && screen.streaming(); }))
         return childFailure("the plugged-in camera did not take over the window");
     if (screen.cameraMenuTitles() != QStringList{kCamera.name, kOtherCamera.name})
         return childFailure("Capture › Camera lists %s", qPrintable(screen.cameraMenuTitles().join(u',')));
     devices.set({kCamera, kMicrophone});
-    if (!testsupport::spinUntil([&] { return screen.videoDeviceId() == kCamera.uniqueId && screen.streaming(); }))
+    if (!testsupport::spinUntil(
+            [&] { return screen.videoDeviceId() == kCamera.uniqueId && screen.streaming(); }))
         return childFailure("the window did not go back to the first camera");
     if (screen.cameraMenuTitles() != QStringList{kCamera.name})
         return childFailure("the camera taken away is still in Capture › Camera");
@@ -290,8 +298,8 @@ int cameraWindow()
     }
     // About five seconds, and no more than ran between the two clicks.
     if (videoSeconds < 4.4 || videoSeconds > recorded + 0.5 || std::abs(audioSeconds - videoSeconds) > 0.5)
-        return childFailure("the movie holds %g s of picture and %g s of sound, recorded in %g s", videoSeconds,
-                            audioSeconds, recorded);
+        return childFailure("the movie holds %g s of picture and %g s of sound, recorded in %g s",
+                            videoSeconds, audioSeconds, recorded);
     // The microphone's tone at the window's volume (half), with no silence in it.
     double rate = 0;
     const std::vector<float> sound = testsupport::trackSamples(movie->moviePath(), 0, &rate);
@@ -311,6 +319,14 @@ int cameraWindow()
     // The camera taken away in the middle of a recording: told, and the movie up to then kept.
     if (!screen.chooseCamera(kCamera.name) || !testsupport::spinUntil([&] { return screen.streaming(); }))
         return childFailure("the camera window did not open again");
+    // The volume's knob taken to the right end of its track: the sound is recorded at its full level.
+    auto *volume = screen.window.findChild<RKVolumeSlider *>(QStringLiteral("VolumeSlider"));
+    if (!volume || !testsupport::spinUntil([&] { return volume->isVisible(); }))
+        return childFailure("the camera view shows no volume slider");
+    screen.click(volume->mapToGlobal(QPoint(volume->width() - 5, volume->height() - 13)));
+    if (!testsupport::spinUntil([&] { return screen.camera()->captureController()->volumeLevel() > 0.95; }))
+        return childFailure("the volume slider left the level at %g",
+                            screen.camera()->captureController()->volumeLevel());
     if (!screen.clickButton("RecordButton") ||
         !testsupport::spinUntil([&] { return screen.camera()->deviceRecordDuration() >= 2; }, 60000))
         return childFailure("the second recording did not run");
@@ -318,7 +334,8 @@ int cameraWindow()
     std::shared_ptr<RKMovieDocument> cut;
     if (!testsupport::spinUntil([&] {
             cut = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
-            return library.organizer()->documentCount() == before + 3 && cut && cut != movie && !screen.camera();
+            return library.organizer()->documentCount() == before + 3 && cut && cut != movie &&
+                   !screen.camera();
         }))
         return childFailure("the movie cut short became no document (told: %s)", qPrintable(screen.told));
     if (!screen.told.contains(QStringLiteral("The camera was disconnected")))
@@ -351,11 +368,15 @@ int nearlyFullDisk()
         filler.write(block);
     filler.close();
     std::shared_ptr<RKMovieDocument> movie;
-    if (!testsupport::spinUntil([&] {
-            movie = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
-            return setUp.library.organizer()->documentCount() == before + 1 && movie && !screen.camera();
-        }, 60000))
-        return childFailure("the recording on the full disk became no document (told: %s)", qPrintable(screen.told));
+    if (!testsupport::spinUntil(
+            [&] {
+                movie =
+                    std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+                return setUp.library.organizer()->documentCount() == before + 1 && movie && !screen.camera();
+            },
+            60000))
+        return childFailure("the recording on the full disk became no document (told: %s)",
+                            qPrintable(screen.told));
     if (!screen.told.contains(QStringLiteral("The disk is almost full")))
         return childFailure("the person was told: %s", qPrintable(screen.told));
     auto file = platform::MovieFile::open(movie->moviePath());
@@ -397,7 +418,8 @@ TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments = wrapper.mid(1);
-    arguments << QCoreApplication::applicationFilePath() << testsupport::childProcessArguments(QStringLiteral("camera-full-disk"));
+    arguments << QCoreApplication::applicationFilePath()
+              << testsupport::childProcessArguments(QStringLiteral("camera-full-disk"));
     child.start(wrapper.front(), arguments);
     ASSERT_TRUE(child.waitForFinished(240000)) << child.readAll().toStdString();
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
