@@ -19,11 +19,13 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
@@ -137,11 +139,15 @@ void RKWebcamController::loadWebCamUI()
     mErrorView->hide();
     column->addWidget(background, 1);
 
-    // The record panel under the preview.
-    recordPanel = new QWidget(content);
-    recordPanel->setObjectName(QStringLiteral("RecordPanel"));
+    // The record panel floats over the preview; the pointer shows it, hides it and drags it.
+    recordPanel = new RKWebCamRecordingPanel(background);
+    recordPanel->setExited([this] {
+        // Left for the preview below, or past the preview's edge.
+        if (mCaptureView && !mCaptureView->rect().contains(mCaptureView->mapFromGlobal(QCursor::pos())))
+            mouseExitedCaptureView(mCaptureView->mapFromGlobal(QCursor::pos()));
+    });
     auto *row = new QHBoxLayout(recordPanel);
-    row->setContentsMargins(8, 6, 8, 6);
+    row->setContentsMargins(10, 6, 10, 6);
     mCapturebutton = button(QStringLiteral("CaptureButton"),
                             platform::localized(QStringLiteral("Take Photo")), recordPanel);
     recordButton = button(QStringLiteral("RecordButton"), platform::localized(QStringLiteral("Record Video")),
@@ -157,10 +163,16 @@ void RKWebcamController::loadWebCamUI()
     row->addWidget(recordButton);
     row->addWidget(mCapturebutton);
     row->addWidget(videoRecordedTimeLabel);
+    // Room to take hold of the panel between the buttons and the volume.
+    row->addSpacing(24);
     row->addStretch();
     row->addWidget(volumeSlider);
-    recordPanel->hide();
-    column->addWidget(recordPanel);
+    recordPanel->adjustSize();
+    recordPanel->resize(recordPanel->width() + 60, recordPanel->height());
+    mCaptureView->setDelegate(this);
+    for (QWidget *view : {static_cast<QWidget *>(background), static_cast<QWidget *>(mCaptureView.data()),
+                          static_cast<QWidget *>(recordPanel.data())})
+        view->installEventFilter(this);
 
     connect(mCapturebutton, &QPushButton::clicked, this, [this] { capture(); });
     connect(recordButton, &QPushButton::clicked, this, [this] { recordVideo(); });
@@ -199,7 +211,12 @@ void RKWebcamController::updateSessionStatus(int status)
     mErrorView->setVisible(status == kNoDevice);
     if (status == kNoDevice)
         mErrorView->setGeometry(mCaptureViewBg->rect());
-    recordPanel->setVisible(status == kStreaming);
+    if (status == kStreaming) {
+        placeRecordPanel();
+        recordPanel->show(true);
+    } else {
+        recordPanel->show(false);
+    }
     // The window says when it can take a photo or a movie: tests wait for this rather than for a time.
     mContentView->setProperty("sessionStatus", status);
 }
@@ -259,6 +276,141 @@ void RKWebcamController::fitStreamingView()
                       fitted);
     if (frame != mCaptureView->geometry())
         mCaptureView->setGeometry(frame);
+    placeRecordPanel();
+}
+
+// ---- The record panel
+
+void RKWebcamController::placeRecordPanel()
+{
+    if (!recordPanel || !mCaptureView)
+        return;
+    const QRect preview = mCaptureView->geometry();
+    QPoint origin = recordPanel->pos();
+    // At first near the bottom of the picture, centred; afterwards where it was dragged, kept on the picture.
+    if (!mRecordPanelPlaced && mSessionStatus == kStreaming) {
+        origin = QPoint(preview.center().x() - recordPanel->width() / 2,
+                        preview.bottom() - 16 - recordPanel->height());
+        mRecordPanelPlaced = true;
+    }
+    origin.setX(std::max(preview.left(), std::min(origin.x(), preview.right() + 1 - recordPanel->width())));
+    origin.setY(std::max(preview.top(), std::min(origin.y(), preview.bottom() + 1 - recordPanel->height())));
+    recordPanel->move(origin);
+    recordPanel->raise();
+}
+
+bool RKWebcamController::isMenuShown() const
+{
+    return mMenu && mMenu->isVisible();
+}
+
+void RKWebcamController::restartHideTimer()
+{
+    if (!mTimer) {
+        mTimer = new QTimer(this);
+        mTimer->setSingleShot(true);
+        mTimer->setInterval(3000);
+        connect(mTimer, &QTimer::timeout, this, [this] { hideRecordingPanel(); });
+    }
+    mTimer->start();
+}
+
+void RKWebcamController::hideRecordingPanel()
+{
+    if (mTimer)
+        mTimer->stop();
+    if (!recordPanel || mSessionStatus != kStreaming)
+        return;
+    recordPanel->show(isMenuShown() || recordPanel->isHoverRecordingPanel());
+}
+
+void RKWebcamController::mouseEnteredCaptureView(QPoint)
+{
+    if (recordPanel && mSessionStatus == kStreaming)
+        recordPanel->show(true);
+}
+
+void RKWebcamController::mouseExitedCaptureView(QPoint)
+{
+    if (recordPanel && !isMenuShown())
+        recordPanel->show(false);
+}
+
+void RKWebcamController::mouseMouseInsideCaptureView(QPoint point)
+{
+    if (!recordPanel || !mCaptureView || recordPanel->isHoverRecordingPanel() || mSessionStatus != kStreaming)
+        return;
+    if (mCaptureView->rect().contains(point)) {
+        recordPanel->show(true);
+        restartHideTimer();
+    }
+}
+
+void RKWebcamController::mouseDownInsideView(QPoint point)
+{
+    recordPanel->setIsHoverRecordingPanel(true);
+    recordPanel->show(true);
+    lastDragLocation = point;
+    if (mMenu)
+        mMenu->close();
+    isSelected = recordPanel->geometry().contains(point);
+    if (isSelected)
+        recordPanel->setLastDragLocation(point);
+}
+
+void RKWebcamController::mouseDraggedInsideView(QPoint point)
+{
+    if (mMenu)
+        mMenu->close();
+    newLocation = point;
+    recordPanel->setIsHoverRecordingPanel(true);
+    recordPanel->show(true);
+    if (!isSelected)
+        return;
+    const QRect preview = mCaptureView->geometry();
+    QPoint origin = recordPanel->pos() + (point - lastDragLocation);
+    if (preview.left() > origin.x())
+        origin.setX(preview.left());
+    else if (origin.x() + recordPanel->width() > preview.right() + 1)
+        origin.setX(preview.right() + 1 - recordPanel->width());
+    if (preview.top() > origin.y())
+        origin.setY(preview.top());
+    else if (origin.y() + recordPanel->height() > preview.bottom() + 1)
+        origin.setY(preview.bottom() + 1 - recordPanel->height());
+    if (!preview.contains(origin))
+        return;
+    recordPanel->move(origin);
+    lastDragLocation = point;
+    recordPanel->setLastDragLocation(point);
+}
+
+void RKWebcamController::mouseUpInsideView(QPoint point)
+{
+    recordPanel->setIsHoverRecordingPanel(
+        recordPanel->rect().contains(recordPanel->mapFromGlobal(QCursor::pos())));
+    isSelected = false;
+    if (mCaptureView->geometry().contains(point) && mSessionStatus == kStreaming) {
+        recordPanel->show(true);
+        restartHideTimer();
+    }
+}
+
+bool RKWebcamController::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+         type == QEvent::MouseButtonRelease) &&
+        recordPanel && mCaptureView && mCaptureViewBg && watched->isWidgetType()) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint point = mCaptureViewBg->mapFromGlobal(mouse->globalPosition().toPoint());
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            mouseDownInsideView(point);
+        else if (type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
+            mouseDraggedInsideView(point);
+        else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+            mouseUpInsideView(point);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RKWebcamController::didStartStreaming()
@@ -280,6 +432,8 @@ void RKWebcamController::willChangeVideoFrameSize()
 
 void RKWebcamController::sessionDidInterrupt()
 {
+    if (recordPanel)
+        recordPanel->setIsHoverRecordingPanel(false);
     updateSessionStatus(kStarting);
     // Handled once the session's own report is done.
     QPointer<RKWebcamController> self(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Capture/RKExternalDeviceSessionInterface.h"
+#include "Capture/RKWebCamRecordingPanel.h"
 #include "Capture/RKWebCamView.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -36,7 +37,9 @@ public:
 
 // The camera window inside the main window: the live picture of a camera, photos after a countdown,
 // one movie per visit, the choice of microphone, and cameras that come and go. Main thread only.
-class RKWebcamController : public QObject, public RKExternalDeviceSessionDelegate {
+class RKWebcamController : public QObject,
+                           public RKExternalDeviceSessionDelegate,
+                           public RKWebCamViewDelegate {
     Q_OBJECT
 public:
     enum SessionStatus { kNoDevice = 0, kStarting = 1, kStreaming = 2 };
@@ -70,6 +73,13 @@ public:
     bool isDirty() const { return mIsDirty; }
     RKExternalDeviceSessionInterface *captureController() const { return mCaptureController.get(); }
     QMenu *microphoneMenu() const { return mMenu; }
+    // Whether the record panel's hide timer is waiting to fire.
+    bool isRecordPanelTimerRunning() const { return mTimer && mTimer->isActive(); }
+
+    // The pointer over the preview.
+    void mouseEnteredCaptureView(QPoint point) override;
+    void mouseExitedCaptureView(QPoint point) override;
+    void mouseMouseInsideCaptureView(QPoint point) override;
 
     // The session's reports.
     void didStartStreaming() override;
@@ -85,7 +95,18 @@ public:
     void captureHandlerDidFinishRecordingToPath(RKExternalDeviceSessionInterface *, const QString &path,
                                                 const platform::Error &error) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The record panel dragged by the pointer, in the preview background's coordinates.
+    void mouseDownInsideView(QPoint point);
+    void mouseDraggedInsideView(QPoint point);
+    void mouseUpInsideView(QPoint point);
+    void restartHideTimer();
+    void hideRecordingPanel();
+    bool isMenuShown() const;
+    void placeRecordPanel();
     void loadWebCamUI();
     void unloadWebCamUI();
     void updateSessionStatus(int status);
@@ -114,7 +135,7 @@ private:
     QPointer<RKWebCamView> mCaptureView;
     QPointer<QWidget> mCaptureViewBg;
     QPointer<QLabel> mErrorView;
-    QPointer<QWidget> recordPanel;
+    QPointer<RKWebCamRecordingPanel> recordPanel;
     QPointer<QPushButton> mCapturebutton;
     QPointer<QPushButton> recordButton;
     QPointer<QPushButton> doneButton;
@@ -123,6 +144,11 @@ private:
     QPointer<RKVolumeSlider> volumeSlider;
     QPointer<QMenu> mMenu;
     QPointer<QTimer> recordingTimer;
+    QPointer<QTimer> mTimer;
+    QPoint lastDragLocation;
+    QPoint newLocation;
+    bool isSelected = false;
+    bool mRecordPanelPlaced = false;
     std::unique_ptr<RKExternalDeviceSessionInterface> mCaptureController;
     std::shared_ptr<RKSystemActivity> sleepActivity;
     std::function<void(bool)> recordingStopped;

@@ -5,6 +5,8 @@
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Capture/RKExtDeviceList.h"
+#include "Capture/RKWebCamRecordingPanel.h"
+#include "Capture/RKWebCamView.h"
 #include "Capture/RKWebcamController.h"
 #include "Document/RKDocumentLibraryServices.h"
 #include "Document/RKImageDocument.h"
@@ -104,10 +106,27 @@ struct CameraScreen {
         testsupport::pressPointerUntilArrived(display, false);
         return true;
     }
+    // The pointer taken to a control; one on the record panel shows once the pointer is over the preview.
+    bool reach(QWidget *control, QPoint at)
+    {
+        if (!control)
+            return false;
+        // The panel follows the picture while the window settles: aimed again where the control went.
+        for (int aim = 0; aim < 3; ++aim) {
+            const QPoint target = control->mapToGlobal(at);
+            testsupport::movePointerUntilArrived(display, target);
+            if (!testsupport::spinUntil([&] { return control->isVisible(); }))
+                return false;
+            QCoreApplication::processEvents();
+            if (control->mapToGlobal(at) == target)
+                return true;
+        }
+        return false;
+    }
     bool clickButton(const char *name)
     {
         auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
-        return button && button->isVisible() && button->isEnabled() &&
+        return button && reach(button, button->rect().center()) && button->isEnabled() &&
                click(button->mapToGlobal(button->rect().center()));
     }
     // Capture › Camera › the camera's item.
@@ -188,7 +207,8 @@ struct CameraSetUp {
         if (!library.open())
             return QStringLiteral("no library");
         screen = std::make_unique<CameraScreen>();
-        screen->window.resize(1100, 800);
+        // Title bar included, the window fits on the screen: the pointer reaches the bottom of the picture.
+        screen->window.resize(1000, 640);
         screen->window.show();
         screen->window.activateWindow();
         if (!testsupport::spinUntil([&] { return screen->window.isActiveWindow(); }))
@@ -321,7 +341,7 @@ int cameraWindow()
         return childFailure("the camera window did not open again");
     // The volume's knob taken to the right end of its track: the sound is recorded at its full level.
     auto *volume = screen.window.findChild<RKVolumeSlider *>(QStringLiteral("VolumeSlider"));
-    if (!volume || !testsupport::spinUntil([&] { return volume->isVisible(); }))
+    if (!screen.reach(volume, QPoint(volume->width() - 5, volume->height() - 13)))
         return childFailure("the camera view shows no volume slider");
     screen.click(volume->mapToGlobal(QPoint(volume->width() - 5, volume->height() - 13)));
     if (!testsupport::spinUntil([&] { return screen.camera()->captureController()->volumeLevel() > 0.95; }))
@@ -385,8 +405,87 @@ int nearlyFullDisk()
     return 0;
 }
 
-const bool registered = testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow) &&
-                        testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk);
+// The record panel over the picture: shown by the pointer moving over the picture, hidden a while after
+// it stops, kept while the pointer rests on it, and dragged within the picture's edges by a press on it.
+int recordPanel()
+{
+    CameraSetUp setUp;
+    if (const QString failure = setUp.open(); !failure.isEmpty())
+        return childFailure("%s", qPrintable(failure));
+    CameraScreen &screen = *setUp.screen;
+    auto *preview = screen.window.findChild<RKWebCamView *>(QStringLiteral("CaptureView"));
+    auto *panel = screen.window.findChild<RKWebCamRecordingPanel *>(QStringLiteral("RecordPanel"));
+    if (!preview || !panel || panel->parentWidget() != preview->parentWidget())
+        return childFailure("the record panel does not float over the picture");
+    const QString &display = screen.display;
+    // A smaller window, so that the pointer can go past the picture's edges on the screen.
+    screen.window.resize(900, 600);
+    if (!testsupport::spinUntil([&] { return preview->height() < 500 && preview->width() < 700; }))
+        return childFailure("the picture did not follow the smaller window");
+    auto shown = [&] { return panel->isShown() && panel->isVisible(); };
+    auto hidden = [&] { return !panel->isVisible(); };
+    // Places on the picture away from the panel, and a place on the panel that no control covers.
+    const QPoint away = preview->mapToGlobal(QPoint(40, 40));
+    const QPoint awayToo = preview->mapToGlobal(QPoint(80, 60));
+    auto grip = [&] {
+        for (int x = panel->width() - 1; x >= 0; --x)
+            if (!panel->childAt(x, panel->height() / 2))
+                return panel->mapToGlobal(QPoint(x - 2, panel->height() / 2));
+        return QPoint();
+    };
+    const int hideWait = 20000;
+
+    testsupport::movePointerUntilArrived(display, away);
+    if (!testsupport::spinUntil(shown))
+        return childFailure("moving over the picture does not show the record panel");
+    if (!testsupport::spinUntil(hidden, hideWait))
+        return childFailure("the record panel stays after the pointer stopped moving");
+    testsupport::movePointerUntilArrived(display, awayToo);
+    if (!testsupport::spinUntil(shown))
+        return childFailure("moving over the picture again does not show the record panel");
+    // Resting on the panel: the hide timer set by the move over the picture fires and the panel stays.
+    if (!screen.camera()->isRecordPanelTimerRunning())
+        return childFailure("no hide timer runs after a move over the picture");
+    const QPoint hold = grip();
+    if (hold.isNull())
+        return childFailure("the record panel has no free place to take hold of");
+    testsupport::movePointerUntilArrived(display, hold);
+    if (!testsupport::spinUntil([&] { return !screen.camera()->isRecordPanelTimerRunning(); }, hideWait))
+        return childFailure("the hide timer never fired");
+    QCoreApplication::processEvents();
+    if (!shown())
+        return childFailure("the record panel hid with the pointer resting on it");
+
+    // Dragged past the picture's right and bottom edges: it stops flush with them.
+    testsupport::pressPointerUntilArrived(display, true);
+    const QRect picture = preview->geometry();
+    const QPoint past = preview->mapToGlobal(QPoint(preview->width() + 40, preview->height() + 40));
+    testsupport::movePointerUntilArrived(display, (hold + past) / 2);
+    testsupport::movePointerUntilArrived(display, past);
+    testsupport::pressPointerUntilArrived(display, false);
+    const QRect dragged = panel->geometry();
+    if (dragged.right() != picture.right() || dragged.bottom() != picture.bottom())
+        return childFailure(
+            "the panel dragged past the edges lies at %d,%d %dx%d in the picture's %d,%d %dx%d", dragged.x(),
+            dragged.y(), dragged.width(), dragged.height(), picture.x(), picture.y(), picture.width(),
+            picture.height());
+    // A press beside the panel and a drag move nothing.
+    testsupport::movePointerUntilArrived(display, away);
+    testsupport::pressPointerUntilArrived(display, true);
+    testsupport::movePointerUntilArrived(display, away + QPoint(120, 90));
+    testsupport::movePointerUntilArrived(display, away + QPoint(-30, 200));
+    testsupport::pressPointerUntilArrived(display, false);
+    if (panel->geometry() != dragged)
+        return childFailure("a drag beside the panel moved it");
+    if (!shown())
+        return childFailure("the record panel is not shown after a drag over the picture");
+    return 0;
+}
+
+const bool registered =
+    testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow) &&
+    testsupport::registerChildProcess(QStringLiteral("camera-record-panel"), recordPanel) &&
+    testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk);
 
 } // namespace
 
@@ -394,6 +493,12 @@ TEST(CameraWindowOnScreen, ListsDevicesAsTheyComeAndGoAndFilesPhotosAndMovies)
 {
     ASSERT_TRUE(registered);
     testsupport::runChildProcessOnScreen(QStringLiteral("camera-window"), 240000);
+}
+
+TEST(CameraWindowOnScreen, TheRecordPanelShowsWithThePointerHidesWhenItRestsAndDragsWithinThePicture)
+{
+    ASSERT_TRUE(registered);
+    testsupport::runChildProcessOnScreen(QStringLiteral("camera-record-panel"), 240000);
 }
 
 TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)
