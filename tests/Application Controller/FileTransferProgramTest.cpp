@@ -370,7 +370,10 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
     EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);
 
     // The last window closed, then Quit: the upload stops, its exports go, and the program ends as a quit
-    // does.
+    // does. The first three files are taken off the server, which would refuse them a second time at once
+    // and so end the upload before the question is answered.
+    for (const QString &name : QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::remove(ftp.root() + QStringLiteral("/uploads/") + name));
     mark = markNow(ravik);
     shareAndQuit({kAltKey, kF4Key});
     ASSERT_FALSE(HasFatalFailure());
