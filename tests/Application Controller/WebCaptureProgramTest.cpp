@@ -356,6 +356,83 @@ TEST_F(RavikWebCapture, TheWholePageAnElementAndAMarkedAreaBecomeLibraryDocument
         << "the library and the editor did not come back with the captures";
 }
 
+// The pointer's picture once it rests at the point and the program has given it a look other than the
+// one before; a null picture when it never does.
+QImage cursorAt(testsupport::XvfbServer &server, QPoint at, const QImage &before = QImage())
+{
+    server.movePointer(at);
+    server.sync();
+    QImage image;
+    const auto windows = platform::WindowServer::connect(server.displayName());
+    testsupport::spinUntil(
+        [&] {
+            const platform::CursorImage cursor = windows ? windows->cursorImage() : platform::CursorImage();
+            if (cursor.isNull() || cursor.location.toPoint() != at || cursor.image == before)
+                return false;
+            image = cursor.image;
+            return true;
+        },
+        10000);
+    return image;
+}
+
+TEST_F(RavikWebCapture, AMarkedAreaIsMovedByItsInsideAndResizedByItsKnobsBeforeItIsCaptured)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser());
+    ASSERT_NO_FATAL_FAILURE(enterAddress(pageAddress()));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000)) << "the page did not show";
+    const QPoint selectionButton = waitForPicture(QStringLiteral("selection_up"));
+    ASSERT_FALSE(selectionButton.isNull());
+    testsupport::clickPointer(*mServer, selectionButton);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) < 50; }, 30000));
+    QPoint origin;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !(origin = pageOrigin(0x7f0000)).isNull(); }, 10000));
+
+    // An area drawn in the red band, away from the box.
+    testsupport::dragPointer(*mServer, origin + QPoint(400, 300), origin + QPoint(500, 400));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) > 1500; }, 30000))
+        << "no area was drawn";
+    // Dragged by its inside onto the box's top-left corner.
+    testsupport::dragPointer(*mServer, origin + QPoint(450, 350), origin + QPoint(150, 150));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) > 1500; }, 30000))
+        << "the area did not move onto the box";
+    EXPECT_LT(pointsOfColour(kRed), 50);
+    // Undo puts it back where it was drawn, Redo moves it again.
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'z'});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) < 50; }, 30000))
+        << "undo left the area on the box";
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, kShiftKey, 'z'});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) > 1500; }, 30000))
+        << "redo did not move the area again";
+
+    // Over its knobs the pointer shows the way it would resize: one look for a corner, one for the bottom
+    // edge, one for the right edge, and none of them is the look over the page.
+    const QPoint bottomRight = origin + QPoint(200, 200);
+    QList<QImage> looks{cursorAt(*mServer, origin + QPoint(600, 500))};
+    for (const QPoint knob : {bottomRight, origin + QPoint(150, 200), origin + QPoint(200, 150)})
+        looks.append(cursorAt(*mServer, knob, looks.last()));
+    for (int one = 0; one < looks.size(); ++one) {
+        ASSERT_FALSE(looks[one].isNull()) << "look " << one << " is the one before it";
+        for (int other = one + 1; other < looks.size(); ++other)
+            EXPECT_NE(looks[one], looks[other]) << one << " and " << other;
+    }
+
+    // Its bottom-right knob dragged out past the box: 250 by 200, the box in its top-left part.
+    testsupport::dragPointer(*mServer, bottomRight, bottomRight + QPoint(150, 100));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kRed) > 3500; }, 30000))
+        << "the area was not resized";
+    clickCaptureButton();
+    const QList<QImage> pictures = libraryPictures(1);
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage area = pictures.first();
+    EXPECT_NEAR(area.width(), 250, 2);
+    EXPECT_NEAR(area.height(), 200, 2);
+    for (const QPoint at : {QPoint(5, 5), QPoint(190, 140)})
+        EXPECT_EQ(area.pixel(at) & 0xffffff, kMagenta) << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(215, 5), QPoint(5, 165), QPoint(area.width() - 5, area.height() - 5)})
+        EXPECT_EQ(area.pixel(at) & 0xffffff, kRed) << at.x() << "," << at.y();
+}
+
 } // namespace
 
 namespace {

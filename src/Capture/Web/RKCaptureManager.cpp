@@ -39,6 +39,40 @@ QRectF RKCaptureManager::closeBoxRect(const RKWebCaptureArea &area)
                   QSizeF(kCloseBoxSize, kCloseBoxSize));
 }
 
+QRectF RKCaptureManager::knobRect(const QRectF &rect, int knob)
+{
+    const double x = knob & (kTopLeft | kBottomLeft | kLeft)      ? rect.left()
+                     : knob & (kTopRight | kRight | kBottomRight) ? rect.right()
+                                                                  : rect.center().x();
+    const double y = knob & (kTopLeft | kTop | kTopRight)            ? rect.top()
+                     : knob & (kBottomLeft | kBottom | kBottomRight) ? rect.bottom()
+                                                                     : rect.center().y();
+    return QRectF(x - kKnobSize / 2, y - kKnobSize / 2, kKnobSize, kKnobSize);
+}
+
+int RKCaptureManager::knobAtPoint(const QRectF &rect, const QPointF &point)
+{
+    // A little more than the drawn knob, so a knob is easy to take.
+    for (int knob = kTopLeft; knob <= kLeft; knob <<= 1)
+        if (knobRect(rect, knob).adjusted(-2, -2, 2, 2).contains(point))
+            return knob;
+    return 0;
+}
+
+void RKCaptureManager::setAreaRect(int index, const QRectF &rect)
+{
+    if (index < 0 || index >= mPathObjectContainer.size())
+        return;
+    mPathObjectContainer[index].rect = rect;
+    emit areasChanged();
+}
+
+void RKCaptureManager::changeAreaRectUndoably(int index, const QRectF &from, const QRectF &to)
+{
+    setAreaRect(index, to);
+    mUndoManager->registerUndo(this, [this, index, from, to] { changeAreaRectUndoably(index, to, from); });
+}
+
 int RKCaptureManager::closeBoxAtPoint(const QPointF &point) const
 {
     for (int index = int(mPathObjectContainer.size()) - 1; index >= 0; --index)

@@ -26,6 +26,20 @@ class RKCaptureManager : public QObject {
 public:
     // The size of the box at an area's top-left corner that takes the area away again.
     static constexpr double kCloseBoxSize = 14.0;
+    // The knobs of a selected area, and the smallest an area can be made by them.
+    static constexpr double kKnobSize = 8.0;
+    static constexpr double kMinimumAreaSize = 10.0;
+    // The knob codes, clockwise from the top-left corner.
+    enum Knob {
+        kTopLeft = 1,
+        kTop = 2,
+        kTopRight = 4,
+        kRight = 8,
+        kBottomRight = 16,
+        kBottom = 32,
+        kBottomLeft = 64,
+        kLeft = 128
+    };
 
     explicit RKCaptureManager(QObject *parent = nullptr);
     ~RKCaptureManager() override;
@@ -39,6 +53,12 @@ public:
     int areaAtPoint(const QPointF &point) const;
     int closeBoxAtPoint(const QPointF &point) const;
     static QRectF closeBoxRect(const RKWebCaptureArea &area);
+    // The knob of the rectangle at the point (a Knob code), 0 for none; and where a knob is drawn.
+    static int knobAtPoint(const QRectF &rect, const QPointF &point);
+    static QRectF knobRect(const QRectF &rect, int knob);
+    // Shown while an area is moved or resized; the step as a whole is one undo step.
+    void setAreaRect(int index, const QRectF &rect);
+    void changeAreaRectUndoably(int index, const QRectF &from, const QRectF &to);
     // The same as the person's steps: each registers its opposite with the session's undo manager, which
     // the main window's Undo and Redo act on while the browser is shown.
     void addAreaUndoably(const RKWebCaptureArea &area);

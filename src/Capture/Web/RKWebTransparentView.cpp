@@ -66,10 +66,21 @@ void RKWebTransparentView::paintEvent(QPaintEvent *)
     }
     painter.fillPath(dimmed, mBgColor);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const QRectF &area : areas) {
+    const int selected =
+        mDelegate && mDelegate->getActiveHandler() ? mDelegate->getActiveHandler()->selectedArea() : -1;
+    for (int index = 0; index < areas.size(); ++index) {
+        const QRectF &area = areas.at(index);
         painter.setPen(QPen(QColor(255, 255, 255), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        // The selected area shows its knobs instead of its close box.
+        if (index == selected) {
+            painter.setPen(QPen(QColor(40, 40, 40), 1));
+            painter.setBrush(Qt::white);
+            for (int knob = RKCaptureManager::kTopLeft; knob <= RKCaptureManager::kLeft; knob <<= 1)
+                painter.drawRect(RKCaptureManager::knobRect(area, knob));
+            continue;
+        }
         // The close box at the corner.
         const QRectF box(area.topLeft() - QPointF(RKCaptureManager::kCloseBoxSize / 2,
                                                   RKCaptureManager::kCloseBoxSize / 2),
@@ -114,6 +125,9 @@ void RKWebTransparentView::mouseMoveEvent(QMouseEvent *event)
         mDelegate->mouseDragged(documentPoint(event->position()), event->position());
     else
         mDelegate->mouseMoved(documentPoint(event->position()), event->position());
+    // Over a knob the pointer shows the way the area would be resized; it keeps that look while resizing.
+    if (!(event->buttons() & Qt::LeftButton) && mDelegate->getActiveHandler())
+        setCursor(mDelegate->getActiveHandler()->cursorAt(documentPoint(event->position())));
 }
 
 void RKWebTransparentView::mouseReleaseEvent(QMouseEvent *event)

@@ -127,3 +127,53 @@ TEST_F(WebAreas, UndoAndRedoFollowTheAreasMarkedAndClosed)
 }
 
 } // namespace
+
+namespace {
+
+// A press inside an area selects it and a drag moves it; a drag on one of its knobs then resizes it about
+// the opposite side, never below the smallest size; each move or resize is one step of Undo.
+TEST_F(WebAreas, ASelectedAreaMovesByItsInsideAndResizesByItsKnobs)
+{
+    const struct {
+        Drag gesture;
+        QRectF after;
+    } cases[] = {
+        {{{150, 150}, {170, 130}}, {120, 80, 100, 100}}, // inside: moved
+        {{{220, 180}, {260, 230}}, {120, 80, 140, 150}}, // the bottom-right knob
+        {{{120, 155}, {90, 10}}, {90, 80, 170, 150}},    // the left edge's knob moves only the left edge
+        {{{90, 80}, {400, 400}}, {250, 220, 10, 10}},    // the top-left knob stops at the smallest size
+    };
+    drag({{100, 100}, {200, 200}});
+    ASSERT_EQ(controller.getActiveHandler()->selectedArea(), -1) << "a new area keeps its close box";
+    for (const auto &entry : cases) {
+        drag(entry.gesture);
+        ASSERT_EQ(controller.getNumberOfAreaSelcted(), 1);
+        EXPECT_EQ(controller.selectedObjects().first().rect, entry.after);
+        EXPECT_EQ(controller.getActiveHandler()->selectedArea(), 0);
+    }
+    // Undo takes each step back in turn, Redo does it again.
+    const auto undo = controller.getActiveUndoManager();
+    for (int step = int(std::size(cases)) - 2; step >= 0; --step) {
+        undo->undo();
+        EXPECT_EQ(controller.selectedObjects().first().rect, cases[step].after) << step;
+    }
+    // Over a knob of the selected area, the pointer shows the way it resizes.
+    const struct {
+        QPointF at;
+        Qt::CursorShape shape;
+    } looks[] = {{{120, 80}, Qt::SizeFDiagCursor}, {{221, 181}, Qt::SizeFDiagCursor},
+                 {{220, 80}, Qt::SizeBDiagCursor}, {{170, 80}, Qt::SizeVerCursor},
+                 {{119, 130}, Qt::SizeHorCursor},  {{170, 130}, Qt::CrossCursor}};
+    for (const auto &look : looks)
+        EXPECT_EQ(controller.getActiveHandler()->cursorAt(look.at), look.shape)
+            << look.at.x() << "," << look.at.y();
+    undo->undo();
+    EXPECT_EQ(controller.selectedObjects().first().rect, QRectF(100, 100, 100, 100));
+    undo->redo();
+    EXPECT_EQ(controller.selectedObjects().first().rect, cases[0].after);
+    // A press outside every area ends the selection; the area shows its close box again.
+    drag({{500, 500}, {500, 500}});
+    EXPECT_EQ(controller.getActiveHandler()->selectedArea(), -1);
+}
+
+} // namespace
