@@ -156,6 +156,8 @@ void RKShareCommands::fillShareMenu(QMenu *menu)
         first = false;
         QMenu *siteMenu = menu->addMenu(RKPublishUtility::siteNameForSite(site));
         siteMenu->menuAction()->setData(tag);
+        connect(siteMenu, &QMenu::aboutToShow, this,
+                [site] { qCInfo(lcShare).noquote() << "accounts of" << site << "shown"; });
         for (const auto &account : accounts) {
             QMenu *destinations = publisher->fetchSubMenuForAccount(account, false, siteMenu);
             const QString name = account->accountName().isEmpty()

@@ -86,7 +86,8 @@ protected:
             return false;
         QNetworkAccessManager network;
         QNetworkRequest request{QUrl(address)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply *reply = network.get(request);
         const bool done = testsupport::spinUntil([&] { return reply->isFinished(); }, 60000);
         mBrowserPage = reply->readAll();
@@ -111,6 +112,12 @@ protected:
                 }
                 press({kDownKey});
                 press({kRightKey});
+                // The site's menu is open before the next key goes into it.
+                if (!logSays(ravik, before, "accounts of YouTube shown", 5000)) {
+                    for (int level = 0; level < 2; ++level)
+                        press({kEscapeKey});
+                    return false;
+                }
                 press({kRightKey});
                 // The account's menu is open before its entries are chosen.
                 if (!logSays(ravik, before, "destinations of account 3 shown", 5000)) {
@@ -133,7 +140,8 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
 {
     makeLibraryOfAMovie();
     ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     ASSERT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000))
         << logOf(ravik).data();
 
@@ -147,7 +155,8 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     ASSERT_TRUE(logSays(ravik, mark, "sign-in continues in the browser")) << mLog.right(3000).data();
     ASSERT_TRUE(consentInTheBrowser()) << mStandIn.lastProblem();
     EXPECT_TRUE(mBrowserPage.contains("signed in")) << mBrowserPage.data();
-    ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in")) << mLog.right(3000).data() << mStandIn.lastProblem();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in"))
+        << mLog.right(3000).data() << mStandIn.lastProblem();
     ASSERT_TRUE(logSays(ravik, mark, "has 3 categories")) << mLog.right(3000).data();
     ASSERT_TRUE(closeSharing(window));
 
@@ -175,8 +184,9 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     const QJsonObject snippet = upload.metadata.value(QStringLiteral("snippet")).toObject();
     EXPECT_EQ(snippet.value(QStringLiteral("categoryId")).toString(), QStringLiteral("22"));
     EXPECT_FALSE(snippet.value(QStringLiteral("title")).toString().isEmpty());
-    EXPECT_EQ(upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
-              QStringLiteral("private"));
+    EXPECT_EQ(
+        upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
+        QStringLiteral("private"));
 
     // Started again, the program signs the account in from the keyring by itself, without the browser.
     ASSERT_TRUE(terminateRavik(60000));
@@ -195,8 +205,10 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     mark = markNow(ravik);
     ASSERT_TRUE(openAccountMenu(ravik)) << mLog.right(3000).data();
     press({kReturnKey});
-    const QString told = platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube"));
-    ASSERT_TRUE(logSays(ravik, mark, "publish problem: \"Screen tour\" could not be published: " + told.toUtf8(), 120000))
+    const QString told =
+        platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube"));
+    ASSERT_TRUE(logSays(ravik, mark,
+                        "publish problem: \"Screen tour\" could not be published: " + told.toUtf8(), 120000))
         << mLog.right(3000).data();
     EXPECT_EQ(mStandIn.uploads().size(), 1u);
 
@@ -215,7 +227,8 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
         QFile stored(file.absoluteFilePath());
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         const QByteArray bytes = stored.readAll();
-        EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1")) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1"))
+            << file.fileName().toStdString();
     }
 }
 
@@ -224,8 +237,10 @@ TEST_F(YouTubeProgramTest, OnTheOlderSystemsAFlickrAccountIsOfferedAndItsSignInE
     // The system the program is told it runs on still has Flickr accounts; Flickr stays on this computer.
     mEnvironment.insert(QStringLiteral("RAVIK_OS_PRODUCT_VERSION"), QStringLiteral("10.7"));
     mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Flickr"), mStandIn.base());
-    QProcess *ravik = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 60000)) << logOf(ravik).data();
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 60000))
+        << logOf(ravik).data();
 
     // The first opening: FTP, SFTP, then Flickr.
     const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
@@ -235,5 +250,6 @@ TEST_F(YouTubeProgramTest, OnTheOlderSystemsAFlickrAccountIsOfferedAndItsSignInE
     click(inView(window, RKFlickrPrefUIController::kAuthorizeButton.center()));
     ASSERT_TRUE(logSays(ravik, mark, "no site serves Flickr")) << mLog.right(3000).data();
     const QString title = platform::localized(QStringLiteral("Network_error_title"));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(title).has_value(); }, 30000)) << mLog.right(3000).data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(title).has_value(); }, 30000))
+        << mLog.right(3000).data();
 }
