@@ -47,7 +47,8 @@ protected:
         QFile browser(bin + QStringLiteral("/xdg-open"));
         ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
         browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
-                      "case \"$1\" in http://127.0.0.1:*) exec curl -s -S -L -o /dev/null \"$1\" 2>> \"$(dirname \"$0\")/opened\" ;; esac\n");
+                      "case \"$1\" in http://127.0.0.1:*) exec curl -s -S -L -o /dev/null \"$1\" 2>> "
+                      "\"$(dirname \"$0\")/opened\" ;; esac\n");
         browser.close();
         browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         mEnvironment.insert(QStringLiteral("PATH"), bin + u':' + mEnvironment.value(QStringLiteral("PATH")));
@@ -57,11 +58,11 @@ protected:
     void writeKeys(const QStringList &sites)
     {
         const QVariantMap all{
-            {QStringLiteral("GoogleDrive"),
-             QVariantMap{{QStringLiteral("ClientId"), kClientId}, {QStringLiteral("ClientSecret"), kClientSecret}}},
+            {QStringLiteral("GoogleDrive"), QVariantMap{{QStringLiteral("ClientId"), kClientId},
+                                                        {QStringLiteral("ClientSecret"), kClientSecret}}},
             {QStringLiteral("Tumblr"), QVariantMap{{QStringLiteral("ConsumerKey"), kConsumerKey},
-                                                    {QStringLiteral("ConsumerSecret"), kConsumerSecret},
-                                                    {QStringLiteral("CallbackURL"), kCallback}}}};
+                                                   {QStringLiteral("ConsumerSecret"), kConsumerSecret},
+                                                   {QStringLiteral("CallbackURL"), kCallback}}}};
         QVariantMap keys;
         for (const QString &site : sites)
             keys.insert(site, all.value(site));
@@ -95,8 +96,8 @@ protected:
         const qsizetype mark = markNow(ravik);
         click(inView(window, View::kAuthorizeButton.center()));
         ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in to " + site, 120000))
-            << mLog.right(3000).data() << "\nthe browser was given:\n" << openedAddresses().join(u'\n').toStdString()
-            << "\ncode grants " << mDrive.codeGrants();
+            << mLog.right(3000).data() << "\nthe browser was given:\n"
+            << openedAddresses().join(u'\n').toStdString() << "\ncode grants " << mDrive.codeGrants();
         ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
         ASSERT_TRUE(closeSharing(window));
     }
@@ -105,10 +106,20 @@ protected:
     void quickPublishTheRedCell(QProcess *ravik)
     {
         openShareMenuForTheRedCell(ravik);
+        openTheFirstAccountsMenu(ravik);
+        press({kReturnKey});
+    }
+
+    // From the open Share menu, its first service's menu and then that service's first account's menu,
+    // each key sent once the menu before it is open.
+    void openTheFirstAccountsMenu(QProcess *ravik)
+    {
+        const qsizetype mark = markNow(ravik);
         press({kDownKey});
         press({kRightKey});
+        ASSERT_TRUE(logSays(ravik, mark, "accounts of ")) << mLog.right(3000).data();
         press({kRightKey});
-        press({kReturnKey});
+        ASSERT_TRUE(logSays(ravik, mark, "destinations of account ")) << mLog.right(3000).data();
     }
 
     // One red document selected and the Share menu opened from the keyboard.
@@ -131,7 +142,8 @@ protected:
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", mBus.address().toUtf8());
         platform::keychain::disconnect();
-        EXPECT_TRUE(platform::keychain::storePassword(QStringLiteral("DriveTest7"), QStringLiteral("GoogleDrive"),
+        EXPECT_TRUE(platform::keychain::storePassword(QStringLiteral("DriveTest7"),
+                                                      QStringLiteral("GoogleDrive"),
                                                       QStringLiteral("{\"refresh_token\":\"refresh-1\"}")));
         return {{QStringLiteral("PublishSiteId"), QStringLiteral("GoogleDrive")},
                 {QStringLiteral("AccountIdKey"), QStringLiteral("7")},
@@ -139,8 +151,9 @@ protected:
                 {QStringLiteral("isValid"), true},
                 {QStringLiteral("OpenURLAfterPublishing"), 0},
                 {QStringLiteral("kGoogleDriveFolderList"),
-                 QVariantList{QVariantMap{{QStringLiteral("kGoogleDriveObjectName"), QStringLiteral("Screenshots")},
-                                          {QStringLiteral("kGoogleDriveObjectId"), QStringLiteral("folder-1")}}}}};
+                 QVariantList{
+                     QVariantMap{{QStringLiteral("kGoogleDriveObjectName"), QStringLiteral("Screenshots")},
+                                 {QStringLiteral("kGoogleDriveObjectId"), QStringLiteral("folder-1")}}}}};
     }
 
     QStringList sharedNames(int publishType)
@@ -181,9 +194,8 @@ TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsShe
     // Share › Google Drive › My Google Drive Account › Customize… (after the two folders).
     openShareMenuForTheRedCell(ravik);
     qsizetype mark = markNow(ravik);
-    press({kDownKey});
-    press({kRightKey});
-    press({kRightKey});
+    openTheFirstAccountsMenu(ravik);
+    ASSERT_FALSE(HasFatalFailure());
     press({kDownKey});
     press({kDownKey});
     press({kReturnKey});
@@ -202,7 +214,8 @@ TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsShe
     const auto uploads = mDrive.uploads();
     ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
     EXPECT_EQ(uploads.front().parents, QStringList{QStringLiteral("folder-1")});
-    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000"))) << uploads.front().name.toStdString();
+    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000")))
+        << uploads.front().name.toStdString();
     QImage picture;
     ASSERT_TRUE(picture.loadFromData(uploads.front().bytes));
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2) & 0xffffff, 0xff0000u);
@@ -234,18 +247,22 @@ TEST_F(PluginSharingProgramTest, AFullDriveIsToldWithTheServicesTextAndNothingIs
     makeLibraryOfFiveCaptures();
     ASSERT_FALSE(HasFatalFailure());
     mDrive.refuseUploadsWith(403);
-    QProcess *ravik = startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
-                                          &mLog, {}, mEnvironment);
+    QProcess *ravik =
+        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
+                            &mLog, {}, mEnvironment);
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
 
     // Share › Google Drive › Team Drive › Screenshots.
     const qsizetype mark = markNow(ravik);
     quickPublishTheRedCell(ravik);
-    const QString text = platform::localized(QStringLiteral("Upload Permission Error")).arg(QStringLiteral("Google Drive"));
+    const QString text =
+        platform::localized(QStringLiteral("Upload Permission Error")).arg(QStringLiteral("Google Drive"));
     ASSERT_TRUE(logSays(ravik, mark, "publish problem:", 120000)) << mLog.right(3000).data();
     EXPECT_TRUE(mLog.indexOf(text.toUtf8(), mark) >= 0) << mLog.right(3000).data();
     EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return windowNamed(platform::localized(QStringLiteral("Publish error window title"))).has_value(); },
+        [&] {
+            return windowNamed(platform::localized(QStringLiteral("Publish error window title"))).has_value();
+        },
         60000));
     EXPECT_TRUE(mDrive.uploads().empty());
     ASSERT_TRUE(terminateRavik(60000));
