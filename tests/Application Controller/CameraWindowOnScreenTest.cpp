@@ -2,6 +2,7 @@
 // test's own, with a test camera (colour bars) and a test microphone (a tone) that the test plugs in and
 // takes away while the window is open. A photo after the countdown and a movie become library documents;
 // a camera taken away in the middle of a recording leaves the movie up to then and says why.
+#include "Application Controller/ChildProcessLibrary.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
 #include "Capture/RKExtDeviceList.h"
@@ -45,18 +46,7 @@ namespace {
 using testsupport::childFailure;
 using Device = testsupport::CaptureTestDevices::Device;
 
-class CameraLibrary : public OrganizerFixture {
-public:
-    void TestBody() override {}
-    bool open()
-    {
-        SetUp();
-        loadLibraryCollection();
-        RKDocumentLibraryServices::setShared(mOrganizer);
-        return !::testing::Test::HasFailure();
-    }
-    RKOrganizerHandler *organizer() const { return mOrganizer; }
-};
+using CameraLibrary = ChildProcessLibrary;
 
 const Device kCamera{true, QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
 const Device kOtherCamera{true, QStringLiteral("other-camera"), QStringLiteral("Other Camera")};

@@ -3,6 +3,7 @@
 // it raises answered with the pointer (Accept) and with Return (which rejects). Before an answer nothing
 // the phone sends is on disk; after Accept its picture is a library document; after a refusal nothing is
 // kept and the phone is not remembered.
+#include "Application Controller/ChildProcessLibrary.h"
 #include "Application Controller/RKApplicationCommands.h"
 #include "Application Controller/RKMainMenu.h"
 #include "DeviceLink/BFDeviceLinkConstants.h"
@@ -37,20 +38,7 @@ namespace {
 
 using testsupport::childFailure;
 
-class PhoneLibrary : public OrganizerFixture {
-public:
-    void TestBody() override {}
-    bool open()
-    {
-        SetUp();
-        loadLibraryCollection();
-        RKDocumentLibraryServices::setShared(mOrganizer);
-        return !::testing::Test::HasFailure();
-    }
-    RKOrganizerHandler *organizer() const { return mOrganizer; }
-    QString libraryPath() const { return mLibrary; }
-    QString folder() const { return mFolder.path(); }
-};
+using PhoneLibrary = ChildProcessLibrary;
 
 QByteArray frame(quint32 type, const QByteArray &payload)
 {
