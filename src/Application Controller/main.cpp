@@ -10,6 +10,7 @@
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
+#include "Platform/WindowServer/WindowReadyMark.h"
 #include "UI/Editor/RKMainWindowNotifications.h"
 #include "UI/RKErrorPresenter.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     platform::UserDefaults::setStandardApplicationId(QStringLiteral("com.brightfold.Ravik"));
     RKApplicationExt app(argc, argv);
     platform::allowLargeImages();
+    // Each window says on the screen when it takes input (tests and tools of the desktop read it).
+    platform::markWindowsReadyForInput();
     QCoreApplication::setApplicationName(QStringLiteral("Ravik"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RAVIK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("ravik"));

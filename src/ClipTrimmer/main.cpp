@@ -4,6 +4,7 @@
 #include "ClipTrimmer/RKMovieTrimXPCProtocols.h"
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/WindowServer/WindowReadyMark.h"
 #include "UI/RKErrorPresenter.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     platform::UserDefaults::setStandardApplicationId(kClipTrimmerServiceName);
     QApplication app(argc, argv);
+    platform::markWindowsReadyForInput();
     QCoreApplication::setApplicationName(kClipTrimmerExecutableName);
     // Its window comes and goes with the requests; the helper stays.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/TerminationSignals.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/ImageSource.h"
+#include "Platform/WindowServer/WindowReadyMark.h"
 #include "UI/RKErrorPresenter.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     platform::UserDefaults::setStandardApplicationId(kRavikHelperBundleIdentifier);
     QApplication app(argc, argv);
     platform::allowLargeImages();
+    platform::markWindowsReadyForInput();
     QCoreApplication::setApplicationName(kRavikHelperExecutableName);
     QCoreApplication::setApplicationVersion(QStringLiteral(RAVIK_HELPER_VERSION));
     // A menu-bar program: closing its last window does not end it.

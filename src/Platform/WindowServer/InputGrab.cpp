@@ -1,5 +1,6 @@
 #include "Platform/WindowServer/InputGrab.h"
 
+#include "Platform/WindowServer/WindowReadyMarkGrabs.h"
 #include "Platform/WindowServer/WindowServerLogging.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ InputGrab::InputGrab(QWindow *window) : mWindow(window)
     if (!mKeyboard || !mPointer)
         qCWarning(lcWindowServer) << "the input grab was refused: keyboard" << mKeyboard << "pointer"
                                   << mPointer;
+    noteInputGrab(window, mKeyboard && mPointer);
 }
 
 InputGrab::~InputGrab()
@@ -36,6 +38,8 @@ InputGrab::~InputGrab()
 void InputGrab::release()
 {
     if (mWindow) {
+        if (mKeyboard || mPointer)
+            noteInputGrab(mWindow, false);
         if (mKeyboard)
             mWindow->setKeyboardGrabEnabled(false);
         if (mPointer)

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace platform {
+
+// The property this program keeps on each of its top-level X windows while the window takes input from
+// a person: shown, exposed, its pending layouts done, and holding the keyboard focus (a pop-up menu, which
+// takes the keys and the pointer while it is open, holds them instead of the window under it). It is
+// taken away again when the window stops taking input. Its value (CARDINAL) counts the times the window
+// became ready, so a watcher tells a window ready again after a menu or a dialog from one that stayed so.
+inline constexpr const char *kWindowReadyProperty = "_RAVIK_READY";
+
+// Keeps the property on every window of this program from now on. After the application object exists,
+// on the main thread; without an X connection of the toolkit's (offscreen) it does nothing.
+void markWindowsReadyForInput();
+
+} // namespace platform
