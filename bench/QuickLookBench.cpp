@@ -1,10 +1,12 @@
-// The preview generator's two requests: a file manager's 256-pixel thumbnail, and the preview of a large
-// capture (500 annotations on a 5120 x 2880 screenshot) as a PDF page.
+// The preview generator's two requests: a file manager's 256-pixel thumbnail, timed as the whole process
+// the file manager starts (beside gdk-pixbuf's thumbnailer on the same picture) and inside the process,
+// and the preview of a large capture (500 annotations on a 5120 x 2880 screenshot) as a PDF page.
 #include "Document/RKDocumentKeys.h"
 #include "QuickLook/RKPreviewRequest.h"
 #include "QuickLook/RKQuickLookGenerator.h"
 #include "QuickLook/RKThumbnailRequest.h"
 #include "support/LargeCapture.h"
+#include "support/WholeProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,14 +34,37 @@ QImage screenshot(QSize size)
     return picture;
 }
 
+// A package as the documents leave it: a 640 x 360 thumbnail of a screenshot.
+QString packageWithThumbnail(const QTemporaryDir &dir)
+{
+    const QString package = dir.filePath(QStringLiteral("Capture.ravik"));
+    QDir().mkpath(package + QLatin1Char('/') + kThumbnailImageFolder);
+    screenshot(QSize(640, 360)).save(QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder));
+    return package;
+}
+
+// The program as the thumbnailer entry runs it ("--thumbnail %i %o %s"), one process per file, beside
+// gdk-pixbuf's thumbnailer making the same size from the same picture.
 void BM_Thumbnail256(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString package = dir.filePath(QStringLiteral("Capture.ravik"));
-    QDir().mkpath(package + QLatin1Char('/') + kThumbnailImageFolder);
-    screenshot(QSize(640, 360))
-        .save(QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder));
-    const QUrl url = QUrl::fromLocalFile(package);
+    const QString package = packageWithThumbnail(dir);
+    wholeprocess::againstPeer(
+        state,
+        {QStringLiteral(RAVIK_QUICKLOOK_PROGRAM), QStringLiteral("--thumbnail"), package,
+         dir.filePath(QStringLiteral("ours.png")), QStringLiteral("256")},
+        QStringLiteral("gdk_pixbuf_thumbnailer"),
+        {QStringLiteral("gdk-pixbuf-thumbnailer"), QStringLiteral("-s"), QStringLiteral("256"),
+         QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder),
+         dir.filePath(QStringLiteral("theirs.png"))});
+}
+BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// The same thumbnail inside the process: reading, scaling and encoding only.
+void BM_Thumbnail256InProcess(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QUrl url = QUrl::fromLocalFile(packageWithThumbnail(dir));
     for (auto _ : state) {
         RKThumbnailRequest request(256);
         if (RKQuickLookGenerator::GenerateThumbnailForURL(url, request) != 0) {
@@ -49,7 +74,7 @@ void BM_Thumbnail256(benchmark::State &state)
         benchmark::DoNotOptimize(request.pngData());
     }
 }
-BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail256InProcess)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewOfALargeCaptureAsPdf(benchmark::State &state)
 {

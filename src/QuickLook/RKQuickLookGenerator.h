@@ -16,13 +16,10 @@ public:
     // document's XML gave (what could be read is drawn all the same); the error itself goes to *error.
     static qint64 GeneratePreviewForURL(const QUrl &url, RKPreviewRequest &request,
                                         platform::Error *error = nullptr);
-    // The first picture of the package's thumbnail folder. Answers 0 when it was set, -1 when none could
-    // be read.
+    // The first picture of the package's thumbnail folder (RKThumbnailGenerator). Answers 0 when it was
+    // set, -1 when none could be read.
     static int GenerateThumbnailForURL(const QUrl &url, RKThumbnailRequest &request);
     // A request does nothing with a cancellation: a generation always runs to its end.
     static void CancelPreviewGeneration() {}
     static void CancelThumbnailGeneration() {}
-
-    // Files larger than this are not read as a thumbnail.
-    static constexpr qint64 kMaximumThumbnailFileSize = 64 * 1024 * 1024;
 };

@@ -342,4 +342,39 @@ TEST_F(QuickLookPreviewProgramTest, DamagedPackagesEndWithAMessageAndNoOutput)
     }
 }
 
+// The thumbnail is the program alone; the documents' drawing is a module of the prefix that only a
+// preview loads. An install that lost the module still makes thumbnails, and a preview then says why it
+// cannot draw and writes nothing.
+TEST_F(QuickLookPreviewProgramTest, AnInstallWithoutItsDocumentModuleMakesThumbnailsAndRefusesPreviews)
+{
+    const QString package = imageDocument();
+    QDirIterator modules(prefix, {QStringLiteral("RavikDocumentPreview.so")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    ASSERT_TRUE(modules.hasNext()) << "the install holds no document preview module";
+    ASSERT_TRUE(QFile::remove(modules.next()));
+
+    struct Case {
+        const char *mode;
+        int exitCode;
+        bool written;
+    };
+    const Case cases[] = {{"--thumbnail", 0, true}, {"--preview", 5, false}, {"--preview-png", 5, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString output = outputs + QStringLiteral("/out") + QLatin1String(c.mode);
+        QStringList arguments{QLatin1String(c.mode), package, output};
+        if (c.written)
+            arguments << QStringLiteral("256");
+        const ProgramRun result = run(installedProgram(), arguments);
+        ASSERT_FALSE(result.crashed);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(output), c.written);
+        if (!c.written) {
+            EXPECT_TRUE(result.err.contains(QStringLiteral("QuickLookPreview: %1: documents cannot be drawn")
+                                                .arg(package)))
+                << result.err.toStdString();
+        }
+    }
+}
+
 } // namespace
