@@ -78,9 +78,10 @@ protected:
     // when it shows it nowhere.
     QPoint findPicture(const QString &name) const
     {
+        // Only the picture's opaque points are compared: the others show what lies under it.
         const QImage picture =
             QImage(qEnvironmentVariable("RAVIK_RESOURCES_DIR") + QStringLiteral("/%1.svg").arg(name))
-                .convertToFormat(QImage::Format_RGB32);
+                .convertToFormat(QImage::Format_ARGB32);
         const QImage screen = screenImage();
         if (picture.isNull() || screen.isNull())
             return {};
@@ -92,7 +93,9 @@ protected:
                 bool same = true;
                 for (int row = 2; row < picture.height() - 2 && same; ++row)
                     for (int column = 2; column < picture.width() - 2 && same; ++column)
-                        same = screen.pixel(x + column, y + row) == picture.pixel(column, row);
+                        same = qAlpha(picture.pixel(column, row)) < 255 ||
+                               (screen.pixel(x + column, y + row) & 0xffffff) ==
+                                   (picture.pixel(column, row) & 0xffffff);
                 if (same)
                     return QPoint(x + picture.width() / 2, y + picture.height() / 2);
             }
@@ -222,31 +225,53 @@ protected:
 
     QString pageAddress() const { return QStringLiteral("http://127.0.0.1:%1/tall.html").arg(mPort); }
 
-    // The program with its browser open from Window › Browser, on its start page.
+    // Whether a menu of the program is open: a window of its own laid over the others, on the screen.
+    bool aMenuIsOpen() const
+    {
+        xcb_connection_t *c = mServer->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree)
+            return false;
+        bool open = false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !open; ++i) {
+            xcb_get_window_attributes_reply_t *attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const bool popup = attributes && attributes->override_redirect &&
+                               attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            if (!popup)
+                continue;
+            xcb_get_property_reply_t *name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (name)
+                open = QByteArray(static_cast<const char *>(xcb_get_property_value(name)),
+                                  xcb_get_property_value_length(name))
+                           .contains("Ravik");
+            free(name);
+        }
+        free(tree);
+        return open;
+    }
+
+    // The program with its browser open from Window › Browser, on its start page. Each key goes once, when
+    // the window shows it is ready for it: the library's buttons in their bright look once the window has
+    // the keys, then the open Window menu.
     void openTheBrowser()
     {
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
         ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+        // A click on the title bar gives the window the keys.
         const QRect window = windowRect();
-        const auto browserShown = [this] {
-            return !findPicture(QStringLiteral("camera_up")).isNull() ||
-                   !findPicture(QStringLiteral("camera_disabled")).isNull();
-        };
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                // A click on the title bar gives the window the keys; the menu item is chosen once, and
-                // again only when the browser did not come.
-                testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-                testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
-                if (!browserShown()) {
-                    testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
-                    testsupport::spinUntil([] { return false; }, 500);
-                    testsupport::pressKeys(mServer->displayName(), {'b'});
-                }
-                return testsupport::spinUntil(
-                    [this] { return !findPicture(QStringLiteral("camera_up")).isNull(); }, 30000);
-            },
-            180000));
+        testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+        ASSERT_FALSE(waitForPicture(QStringLiteral("plus_up")).isNull())
+            << "the window never showed that it has the keys";
+        testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
+        ASSERT_TRUE(testsupport::spinUntil([this] { return aMenuIsOpen(); }, 30000))
+            << "the Window menu did not open";
+        testsupport::pressKeys(mServer->displayName(), {'b'});
+        ASSERT_FALSE(waitForPicture(QStringLiteral("camera_up")).isNull()) << "the browser did not come";
     }
 
     httplib::Server mHttp;
