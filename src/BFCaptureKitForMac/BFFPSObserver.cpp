@@ -1,8 +1,8 @@
 #include "BFCaptureKitForMac/BFFPSObserver.h"
 
 #include "BFCaptureKitForMac/BFCaptureKit.h"
+#include "Platform/System/MachineIdentity.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <utility>
@@ -17,10 +17,7 @@ BFFPSObserver::BFFPSObserver(const QString &model) : mTargetFps(targetFPS(model)
 
 QString BFFPSObserver::machineModel()
 {
-    QFile product(QStringLiteral("/sys/class/dmi/id/product_name"));
-    if (!product.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(product.readAll()).trimmed();
+    return platform::machineModel();
 }
 
 qint64 BFFPSObserver::targetFPS(const QString &model)

@@ -106,12 +106,17 @@ void BFMovieFileOutput::captureOutputDidOutputSampleBuffer(const BFSampleBuffer 
     std::shared_ptr<CTCustomMovieFileOutput> recorder;
     {
         std::lock_guard lock(mLock);
+        if (sample.kind == BFSampleBuffer::Kind::Audio && sample.sampleRate > 0 && sample.channels &&
+            !sample.channels->empty())
+            mAudioFormat = {sample.sampleRate, int(sample.channels->size())};
         if (mWaitingForPicture && sample.kind == BFSampleBuffer::Kind::Video) {
             mWaitingForPicture = false;
             mRecorder = CTCustomMovieFileOutput::initWithURL(mPath);
             mRecorder->addVideoTrackWithSourceFormatDescription(sample.image.size(), QTransform());
             if (mHasAudio)
-                mRecorder->addAudioTrackWithSourceFormatDescription(48000, 2);
+                mRecorder->addAudioTrackWithSourceFormatDescription(mAudioFormat.first, mAudioFormat.second);
+            // The movie names the machine it was made on; nothing here knows where that was.
+            mRecorder->setMetaData({});
             mRecorder->setMinFreeDiskSpace(mMinFreeDiskSpace);
             mRecorder->setDelegate(this, bfMainQueue());
             mRecorder->prepareToRecord();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 // Records the capture straight to a movie file: the tracks are those of the running capture, the
 // picture size that of its first picture. Reports arrive on the main thread.
@@ -57,6 +58,9 @@ private:
     bool mWaitingForPicture = false;
     bool mStopRequested = false;
     bool mHasAudio = false;
+    // The rate and channels of the sound captured last: the sound track's, until sound says otherwise
+    // that of the capture's microphone branch.
+    std::pair<int, int> mAudioFormat{48000, 2};
     qint64 mMinFreeDiskSpace = 0;
     std::atomic<float> mVolume{1.0f};
     CompletionHandler mStopRecordingCompletionBlock;

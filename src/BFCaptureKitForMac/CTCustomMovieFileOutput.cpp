@@ -5,10 +5,10 @@
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/System/MachineIdentity.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSysInfo>
 
 #include <cmath>
 #include <shared_mutex>
@@ -27,6 +27,24 @@ platform::SerialQueue &writingQueue()
 }
 
 } // namespace
+
+platform::MovieWriter::VideoSettings CTCustomMovieFileOutput::videoSettingsFor(QSize size)
+{
+    platform::MovieWriter::VideoSettings settings;
+    settings.width = size.width();
+    settings.height = size.height();
+    // Bits per pixel and second: fewer for pictures smaller than 640 x 480.
+    const qint32 pixels = qint32(size.width()) * qint32(size.height());
+    const float bitsPerPixel = pixels < 640 * 480 ? 4.05f : 10.1f;
+    settings.bitRate = int(float(pixels) * bitsPerPixel);
+    settings.keyFrameInterval = 30;
+    return settings;
+}
+
+platform::MovieWriter::AudioSettings CTCustomMovieFileOutput::audioSettingsFor(int sampleRate, int channels)
+{
+    return {sampleRate, channels, QStringLiteral("aac"), 64000 * channels};
+}
 
 BFCallbackQueue bfMainQueue()
 {
@@ -109,11 +127,9 @@ void CTCustomMovieFileOutput::setMetaData(const QVariantMap &metaData)
     const QString location = metaData.value(QStringLiteral("GeoLocation")).toString();
     if (!location.isEmpty())
         mMetaData.insert(QStringLiteral("location"), location);
-    QString model = QSysInfo::machineHostName();
-    QFile product(QStringLiteral("/sys/class/dmi/id/product_name"));
-    if (product.open(QIODevice::ReadOnly))
-        model = QString::fromUtf8(product.readAll()).trimmed();
-    mMetaData.insert(QStringLiteral("model"), model);
+    // A machine that names no model gets no model item (not some other name of the machine's).
+    if (const QString model = platform::machineModel(); !model.isEmpty())
+        mMetaData.insert(QStringLiteral("model"), model);
 }
 
 QVariantMap CTCustomMovieFileOutput::metaData() const
@@ -208,14 +224,16 @@ void CTCustomMovieFileOutput::prepareToRecord()
             // The movie writer always writes a picture track.
             error = cannotSetupInputError();
         } else {
-            platform::MovieWriter::VideoSettings settings;
-            settings.width = video->width();
-            settings.height = video->height();
+            const platform::MovieWriter::VideoSettings settings = videoSettingsFor(*video);
             std::vector<platform::MovieWriter::AudioSettings> tracks;
             if (audio)
-                tracks.push_back({audio->first, audio->second, QStringLiteral("ima4")});
+                tracks.push_back(audioSettingsFor(audio->first, audio->second));
+            platform::MovieWriter::Metadata items;
+            const QVariantMap metaData = self->metaData();
+            for (auto item = metaData.begin(); item != metaData.end(); ++item)
+                items.emplace_back(item.key(), item.value().toString());
             QString reason;
-            writer = platform::MovieWriter::create(self->mURL, settings, tracks, &reason);
+            writer = platform::MovieWriter::create(self->mURL, settings, tracks, items, &reason);
             if (!writer)
                 error = platform::Error::withDescription(kAVFoundationErrorDomain, kAVErrorUnknown, reason);
         }

@@ -2,6 +2,7 @@
 
 #include "BFCaptureKitForMac/BFCaptureKit.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Media/MovieWriter.h"
 
 #include <QImage>
 #include <QSize>
@@ -101,6 +102,11 @@ public:
     bool isDiskSpaceFull() const { return mIsDiskSpaceFull; }
 
     static platform::Error cannotSetupInputError();
+    // What the movie's tracks are written with: H.264 at a bit rate that follows the picture's size,
+    // with a key frame at least every 30 frames; AAC at the sound's own rate and channels, 64 kbit/s
+    // each.
+    static platform::MovieWriter::VideoSettings videoSettingsFor(QSize size);
+    static platform::MovieWriter::AudioSettings audioSettingsFor(int sampleRate, int channels);
 
     struct Impl;
 

@@ -18,11 +18,13 @@
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Media/MovieFile.h"
+#include "Platform/System/MachineIdentity.h"
 #include "UI/Editor/RKWindowLayouts.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKVolumeSlider.h"
 #include "support/CaptureTestDevices.h"
 #include "support/Library/OrganizerFixture.h"
+#include "support/Media/MovieProbe.h"
 #include "support/MountNamespace.h"
 #include "support/MovieTracks.h"
 #include "support/PointerArrival.h"
@@ -188,12 +190,12 @@ struct CameraSetUp {
     std::unique_ptr<CameraScreen> screen;
 
     // Empty when the camera window shows the camera; what went wrong otherwise.
-    QString open()
+    QString open(const Device &camera = kCamera)
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         if (!sound.start({}))
             return QStringLiteral("no sound server: ") + sound.error();
-        devices.set({kCamera, kMicrophone});
+        devices.set({camera, kMicrophone});
         if (!library.open())
             return QStringLiteral("no library");
         screen = std::make_unique<CameraScreen>();
@@ -203,10 +205,10 @@ struct CameraSetUp {
         screen->window.activateWindow();
         if (!testsupport::spinUntil([&] { return screen->window.isActiveWindow(); }))
             return QStringLiteral("the main window never became active");
-        if (!testsupport::spinUntil([&] { return screen->cameraMenuTitles() == QStringList{kCamera.name}; }))
+        if (!testsupport::spinUntil([&] { return screen->cameraMenuTitles() == QStringList{camera.name}; }))
             return QStringLiteral("Capture › Camera lists ") + screen->cameraMenuTitles().join(u',');
-        if (!screen->chooseCamera(kCamera.name))
-            return QStringLiteral("Capture › Camera › Test Camera could not be chosen");
+        if (!screen->chooseCamera(camera.name))
+            return QStringLiteral("Capture › Camera › %1 could not be chosen").arg(camera.name);
         if (!testsupport::spinUntil([&] { return screen->streaming(); }))
             return QStringLiteral("the camera window never showed the camera");
         return {};
@@ -472,10 +474,63 @@ int recordPanel()
     return 0;
 }
 
+// A movie recorded in the window is H.264 at the bit rate its picture size calls for, its sound AAC at
+// the microphone's rate and channels, and it names the machine it was made on. The camera shows noise,
+// which no encoder makes smaller than the bit rate allows.
+int movieFormat()
+{
+    CameraSetUp setUp;
+    const Device noisyCamera{true, QStringLiteral("noisy-camera"), QStringLiteral("Noisy Camera"),
+                             QStringLiteral("snow")};
+    if (const QString failure = setUp.open(noisyCamera); !failure.isEmpty())
+        return childFailure("%s", qPrintable(failure));
+    CameraScreen &screen = *setUp.screen;
+    const size_t before = setUp.library.organizer()->documentCount();
+    if (!screen.clickButton("RecordButton"))
+        return childFailure("no record button to click");
+    if (!testsupport::spinUntil([&] { return screen.camera()->deviceRecordDuration() >= 5; }, 60000))
+        return childFailure("the recording never reached five seconds");
+    if (!screen.clickButton("RecordButton"))
+        return childFailure("no stop button to click");
+    std::shared_ptr<RKMovieDocument> movie;
+    if (!testsupport::spinUntil([&] {
+            movie = std::dynamic_pointer_cast<RKMovieDocument>(RKEngine::sharedEngine()->getActiveDocument());
+            return setUp.library.organizer()->documentCount() == before + 1 && movie && !screen.camera();
+        }))
+        return childFailure("the movie became no library document (told: %s)", qPrintable(screen.told));
+    const testsupport::ProbedMovie probed = testsupport::probeMovie(movie->moviePath());
+    if (!probed.error.isEmpty())
+        return childFailure("%s", qPrintable(probed.error));
+    const auto &picture = probed.picture, &sound = probed.sound;
+    if (!picture || !sound)
+        return childFailure("the movie lacks its picture or its sound");
+    // 640 x 480 at 10.1 bits a pixel.
+    if (picture->codec != QLatin1String("h264") || picture->width != 640 || picture->height != 480 ||
+        std::abs(double(picture->bitRate) - 3102720.0) > 3102720.0 * 0.2)
+        return childFailure("the picture is %s %d x %d at %lld bit/s", qPrintable(picture->codec), picture->width,
+                            picture->height, picture->bitRate);
+    // The microphone's 48 kHz in two channels, at 64 kbit/s each.
+    if (sound->codec != QLatin1String("aac") || sound->sampleRate != 48000 || sound->channels != 2 ||
+        std::abs(double(sound->bitRate) - 128000.0) > 128000.0 * 0.1)
+        return childFailure("the sound is %s at %d Hz in %d channels, %lld bit/s", qPrintable(sound->codec),
+                            sound->sampleRate, sound->channels, sound->bitRate);
+    // The machine's model when it tells one (this program knows of no place to give as the location).
+    if (probed.tags.value(QStringLiteral("model")) != platform::machineModel() ||
+        probed.tags.contains(QStringLiteral("location")))
+        return childFailure("the movie's metadata is model \"%s\", location \"%s\" on a machine of model \"%s\"",
+                            qPrintable(probed.tags.value(QStringLiteral("model"))),
+                            qPrintable(probed.tags.value(QStringLiteral("location"))),
+                            qPrintable(platform::machineModel()));
+    if (!screen.told.isEmpty())
+        return childFailure("the person was told: %s", qPrintable(screen.told));
+    return 0;
+}
+
 const bool registered =
     testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow) &&
     testsupport::registerChildProcess(QStringLiteral("camera-record-panel"), recordPanel) &&
-    testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk);
+    testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk) &&
+    testsupport::registerChildProcess(QStringLiteral("camera-movie-format"), movieFormat);
 
 } // namespace
 
@@ -489,6 +544,12 @@ TEST(CameraWindowOnScreen, TheRecordPanelShowsWithThePointerHidesWhenItRestsAndD
 {
     ASSERT_TRUE(registered);
     testsupport::runChildProcessOnScreen(QStringLiteral("camera-record-panel"), 240000);
+}
+
+TEST(CameraWindowOnScreen, AMovieIsH264AtTheBitRateOfItsSizeWithAacSoundAndNamesTheMachine)
+{
+    ASSERT_TRUE(registered);
+    testsupport::runChildProcessOnScreen(QStringLiteral("camera-movie-format"), 240000);
 }
 
 TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)

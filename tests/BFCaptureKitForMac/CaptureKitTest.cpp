@@ -12,7 +12,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/Capture/CaptureDevices.h"
 #include "Platform/Media/MovieFile.h"
+#include "Platform/System/MachineIdentity.h"
 #include "support/CaptureTestDevices.h"
+#include "support/Media/MovieProbe.h"
 #include "support/PulseDaemon.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 using testsupport::spinUntil;
 
@@ -347,6 +350,16 @@ TEST(MovieFileOutput, ARecordingWithAPauseHasPictureAndSoundOfTheSameLength)
     EXPECT_LT(videoSeconds, 2.9);
     EXPECT_NEAR(audioSeconds, videoSeconds, 0.4);
     EXPECT_TRUE(showsColourBars(movie->frameAtTime(1.0)));
+    // The sound as the microphone gave it, in AAC; the movie names the machine.
+    const testsupport::ProbedMovie probed = testsupport::probeMovie(path);
+    ASSERT_TRUE(probed.error.isEmpty()) << probed.error.toStdString();
+    ASSERT_TRUE(probed.picture && probed.sound);
+    EXPECT_EQ(probed.picture->codec, QStringLiteral("h264"));
+    EXPECT_EQ(probed.sound->codec, QStringLiteral("aac"));
+    EXPECT_EQ(probed.sound->sampleRate, 48000);
+    EXPECT_EQ(probed.sound->channels, 2);
+    EXPECT_EQ(probed.tags.value(QStringLiteral("model")), platform::machineModel());
+    EXPECT_FALSE(probed.tags.contains(QStringLiteral("location")));
 }
 
 TEST(MovieFileOutput, StoppingBeforeAnyPictureReportsThatNothingWasCaptured)
@@ -513,4 +526,91 @@ TEST(CaptureUtility, TheFastestFormatWinsAndTheLargerAmongEquals)
     EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({{640, 480, 240}, {1280, 720, 30}}, current),
               (F{1280, 720, 30}));
     EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({}, F{800, 600, 25}), (F{800, 600, 25}));
+}
+
+TEST(MovieRecorder, ThePicturesBitRateFollowsItsSizeAndTheSoundIsAacAtSixtyFourKilobitsAChannel)
+{
+    const struct {
+        QSize size;
+        int bitRate;
+    } pictures[] = {
+        {{640, 480}, 3102720}, // 10.1 bits a pixel from 640 x 480 up
+        {{480, 360}, 699840},  // 4.05 below
+        {{1280, 720}, 9308160},
+        {{639, 480}, 1242216}, // one pixel narrower than the line
+    };
+    for (const auto &entry : pictures) {
+        const auto settings = CTCustomMovieFileOutput::videoSettingsFor(entry.size);
+        EXPECT_EQ(settings.bitRate, entry.bitRate) << entry.size.width() << "x" << entry.size.height();
+        EXPECT_EQ(settings.keyFrameInterval, 30);
+        EXPECT_EQ(settings.codec, QStringLiteral("avc1"));
+    }
+    const struct {
+        int rate, channels, bitRate;
+    } sounds[] = {{48000, 2, 128000}, {44100, 1, 64000}};
+    for (const auto &entry : sounds) {
+        const auto settings = CTCustomMovieFileOutput::audioSettingsFor(entry.rate, entry.channels);
+        EXPECT_EQ(settings.codec, QStringLiteral("aac"));
+        EXPECT_EQ(settings.sampleRate, entry.rate);
+        EXPECT_EQ(settings.channels, entry.channels);
+        EXPECT_EQ(settings.bitRate, entry.bitRate);
+    }
+}
+
+TEST(MovieRecorder, AMovieIsWrittenAtItsBitRateWithItsSoundAndItsMetadata)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rated.mov"));
+    RecorderEvents events;
+    auto recorder = CTCustomMovieFileOutput::initWithURL(path);
+    recorder->addVideoTrackWithSourceFormatDescription(QSize(640, 480), QTransform());
+    recorder->addAudioTrackWithSourceFormatDescription(44100, 1);
+    recorder->setMetaData({{QStringLiteral("GeoLocation"), QStringLiteral("+35.6586+139.7454/")}});
+    recorder->setDelegate(&events, bfMainQueue());
+    recorder->prepareToRecord();
+    ASSERT_TRUE(spinUntil([&] { return events.prepared == 1; }));
+    // Pictures of noise, which no encoder makes smaller than its bit rate allows, and a second's worth
+    // of sound at a time.
+    std::vector<QImage> noise;
+    quint32 seed = 7;
+    for (int i = 0; i < 8; ++i) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+        }
+        noise.push_back(image);
+    }
+    constexpr qint64 kThirtieth = 1'000'000'000 / 30;
+    for (int frame = 0; frame < 120; ++frame) {
+        recorder->appendVideoPixelBuffer(noise[size_t(frame) % noise.size()], frame * kThirtieth);
+        if (frame % 30 == 0) {
+            BFSampleBuffer sound;
+            sound.kind = BFSampleBuffer::Kind::Audio;
+            sound.timeNs = frame * kThirtieth;
+            sound.sampleRate = 44100;
+            sound.frames = 44100;
+            auto channels = std::make_shared<std::vector<std::vector<float>>>(1, std::vector<float>(44100));
+            for (size_t i = 0; i < channels->front().size(); ++i)
+                channels->front()[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / 44100));
+            sound.channels = channels;
+            recorder->appendAudioSampleBuffer(sound);
+        }
+    }
+    recorder->finishRecording();
+    ASSERT_TRUE(spinUntil([&] { return events.finished == 1; }));
+
+    const testsupport::ProbedMovie movie = testsupport::probeMovie(path);
+    ASSERT_TRUE(movie.error.isEmpty()) << movie.error.toStdString();
+    const auto &picture = movie.picture, &sound = movie.sound;
+    ASSERT_TRUE(picture && sound);
+    EXPECT_EQ(picture->codec, QStringLiteral("h264"));
+    EXPECT_NEAR(double(picture->bitRate), 3102720.0, 3102720.0 * 0.2);
+    EXPECT_EQ(sound->codec, QStringLiteral("aac"));
+    EXPECT_EQ(sound->sampleRate, 44100);
+    EXPECT_EQ(sound->channels, 1);
+    EXPECT_NEAR(double(sound->bitRate), 64000.0, 6400.0);
+    EXPECT_EQ(movie.tags.value(QStringLiteral("location")), QStringLiteral("+35.6586+139.7454/"));
+    EXPECT_EQ(movie.tags.value(QStringLiteral("model")), platform::machineModel());
 }

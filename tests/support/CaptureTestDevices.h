@@ -17,6 +17,7 @@ public:
         bool camera = true;
         QString uniqueId;
         QString name;
+        QString pattern = QString(); // a camera's picture by GStreamer's test source's name ("snow"); colour bars when empty
     };
 
     explicit CaptureTestDevices(bool inThisProcess)
@@ -37,9 +38,9 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         for (const Device &device : devices)
-            file.write(QStringLiteral("%1\t%2\t%3\n")
+            file.write(QStringLiteral("%1\t%2\t%3\t%4\n")
                            .arg(device.camera ? QStringLiteral("camera") : QStringLiteral("microphone"),
-                                device.uniqueId, device.name)
+                                device.uniqueId, device.name, device.pattern)
                            .toUtf8());
         return file.commit();
     }

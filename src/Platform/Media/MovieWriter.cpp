@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QList>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -66,7 +67,7 @@ AVCodecContext *openVideoEncoder(const MovieWriter::VideoSettings &settings, boo
     video->color_trc = AVCOL_TRC_IEC61966_2_1;
     video->colorspace = AVCOL_SPC_SMPTE170M;
     video->color_range = jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    video->gop_size = settings.frameRate * 2;
+    video->gop_size = settings.keyFrameInterval > 0 ? settings.keyFrameInterval : settings.frameRate * 2;
     if (globalHeader)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (!jpeg) {
@@ -77,6 +78,13 @@ AVCodecContext *openVideoEncoder(const MovieWriter::VideoSettings &settings, boo
         // A frame asked to be a key frame starts the stream afresh: nothing after it refers to the frames
         // of a warm-up.
         av_opt_set_int(video->priv_data, "forced-idr", 1, 0);
+        if (settings.bitRate > 0) {
+            // An average rate held to over every second: a recording's size follows its length whatever
+            // the camera sees.
+            video->bit_rate = settings.bitRate;
+            video->rc_max_rate = settings.bitRate;
+            video->rc_buffer_size = settings.bitRate;
+        }
     }
     if (video->width <= 0 || video->height <= 0 || avcodec_open2(video, encoder, nullptr) < 0)
         avcodec_free_context(&video);
@@ -183,6 +191,9 @@ struct MovieWriter::Impl {
         SwrContext *convert = nullptr;
         AVAudioFifo *fifo = nullptr;
         qint64 nextSample = -1; // pts of the next sample to encode, in samples
+        // Samples the encoder puts before the sound (AAC's priming). The fragments hold them at the
+        // track's start; the finished movie's edit list skips them.
+        int priming = 0;
     };
 
     QString path;
@@ -364,7 +375,7 @@ struct MovieWriter::Impl {
                       swr_convert(track.convert, out->extended_data, size,
                                   const_cast<const uint8_t **>(reinterpret_cast<uint8_t **>(pointers.data())),
                                   size) >= 0;
-            out->pts = track.nextSample;
+            out->pts = track.nextSample + track.priming;
             track.nextSample += size;
             ok = ok && encode(track.codec, track.stream, out);
             av_frame_free(&out);
@@ -389,6 +400,21 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
                                                  const std::vector<AudioSettings> &audioSettings,
                                                  QString *error, std::unique_ptr<PreparedVideo> prepared)
 {
+    return create(path, videoSettings, audioSettings, Metadata(), error, std::move(prepared));
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const VideoSettings &videoSettings,
+                                                 const std::vector<AudioSettings> &audioSettings,
+                                                 const Metadata &metadata, QString *error)
+{
+    return create(path, videoSettings, audioSettings, metadata, error, nullptr);
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const VideoSettings &videoSettings,
+                                                 const std::vector<AudioSettings> &audioSettings,
+                                                 const Metadata &metadata, QString *error,
+                                                 std::unique_ptr<PreparedVideo> prepared)
+{
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
@@ -412,6 +438,9 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     };
     if (avformat_alloc_output_context2(&impl.format, nullptr, "mov", name.constData()) < 0 || !impl.format)
         return failAndRemove(QStringLiteral("no QuickTime muxer"));
+    for (const auto &[key, value] : metadata)
+        if (!key.isEmpty() && !value.isEmpty())
+            av_dict_set(&impl.format->metadata, key.toUtf8().constData(), value.toUtf8().constData(), 0);
     const bool globalHeader = impl.format->oformat->flags & AVFMT_GLOBALHEADER;
     if (prepared) {
         PreparedVideo::State &state = *prepared->mState;
@@ -433,13 +462,18 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     impl.videoStream->time_base = kVideoTimeBase;
     for (const AudioSettings &settings : audioSettings) {
         Impl::AudioTrack track;
+        const bool aac = settings.codec == QLatin1String("aac");
         const AVCodec *audioEncoder = avcodec_find_encoder_by_name(
-            settings.codec == QLatin1String("lpcm") ? "pcm_s16le" : "adpcm_ima_qt");
+            aac ? "aac" : settings.codec == QLatin1String("lpcm") ? "pcm_s16le" : "adpcm_ima_qt");
         if (!audioEncoder || settings.channels <= 0 || settings.sampleRate <= 0)
             return failAndRemove(QStringLiteral("no audio encoder"));
         track.stream = avformat_new_stream(impl.format, nullptr);
         track.codec = avcodec_alloc_context3(audioEncoder);
         track.codec->sample_rate = settings.sampleRate;
+        if (aac && settings.bitRate > 0)
+            track.codec->bit_rate = settings.bitRate;
+        if (aac && globalHeader)
+            track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_channel_layout_default(&track.codec->ch_layout, settings.channels);
         track.codec->sample_fmt =
             audioEncoder->sample_fmts ? audioEncoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
@@ -448,6 +482,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
             avcodec_parameters_from_context(track.stream->codecpar, track.codec) < 0)
             return failAndRemove(QStringLiteral("cannot open the audio encoder"));
         track.stream->time_base = track.codec->time_base;
+        track.priming = std::max(0, track.codec->initial_padding);
         if (swr_alloc_set_opts2(&track.convert, &track.codec->ch_layout, track.codec->sample_fmt,
                                 settings.sampleRate, &track.codec->ch_layout, AV_SAMPLE_FMT_FLTP,
                                 settings.sampleRate, 0, nullptr) < 0 ||
@@ -479,6 +514,11 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
 }
 
 bool MovieWriter::finishInterrupted(const QString &path, QString *error)
+{
+    return makeWhole(path, {}, error);
+}
+
+bool MovieWriter::makeWhole(const QString &path, const std::map<int, qint64> &primingOfStream, QString *error)
 {
     const auto fail = [error](const QString &text) {
         if (error)
@@ -512,6 +552,14 @@ bool MovieWriter::finishInterrupted(const QString &path, QString *error)
                 avio_closep(&context->pb);
             avformat_free_context(context);
         });
+    // The movie's own items; the container's brands and the encoder's name are the muxer's to write.
+    const AVDictionaryEntry *item = nullptr;
+    while ((item = av_dict_get(input->metadata, "", item, AV_DICT_IGNORE_SUFFIX))) {
+        static const QList<QByteArray> ownedByTheMuxer = {"major_brand", "minor_version", "compatible_brands",
+                                                          "encoder"};
+        if (!ownedByTheMuxer.contains(QByteArray(item->key)))
+            av_dict_set(&output->metadata, item->key, item->value, 0);
+    }
     bool ok = true;
     for (unsigned i = 0; ok && i < input->nb_streams; ++i) {
         AVStream *stream = avformat_new_stream(output, nullptr);
@@ -530,6 +578,15 @@ bool MovieWriter::finishInterrupted(const QString &path, QString *error)
             break;
         }
         const AVStream *from = input->streams[packet->stream_index];
+        if (const auto priming = primingOfStream.find(packet->stream_index); priming != primingOfStream.end()) {
+            // Before the movie's start: the muxer's edit list tells players to skip it.
+            const int64_t shift =
+                av_rescale_q(priming->second, AVRational{1, from->codecpar->sample_rate}, from->time_base);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= shift;
+            if (packet->dts != AV_NOPTS_VALUE)
+                packet->dts -= shift;
+        }
         av_packet_rescale_ts(packet, from->time_base, output->streams[packet->stream_index]->time_base);
         packet->pos = -1;
         ok = av_interleaved_write_frame(output, packet) >= 0;
@@ -644,7 +701,11 @@ bool MovieWriter::finish()
     // expect of a movie file (seeking in fragments finds the wrong frames). The copy needs the movie's
     // size again: on a disk without that room the fragments stay the movie, which plays as it is.
     QString error;
-    if (!finishInterrupted(impl.path, &error))
+    std::map<int, qint64> priming;
+    for (const Impl::AudioTrack &track : impl.audio)
+        if (track.priming > 0)
+            priming[track.stream->index] = track.priming;
+    if (!makeWhole(impl.path, priming, &error))
         qCWarning(lcMovieWriter) << "the movie stays in fragments:" << error;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,13 +20,22 @@ public:
         int width = 0;                          // made even for H.264
         int height = 0;
         int frameRate = 30;
+        // H.264 only: the average bit rate in bit/s, never exceeded over a second (0: the encoder keeps
+        // an even quality instead), and the most frames between two key frames (0: two seconds' worth).
+        int bitRate = 0;
+        int keyFrameInterval = 0;
         bool operator==(const VideoSettings &) const = default;
     };
     struct AudioSettings {
         int sampleRate = 48000;
         int channels = 2;
-        QString codec = QStringLiteral("ima4"); // "ima4" (IMA 4:1 ADPCM) or "lpcm" (16-bit PCM)
+        // "ima4" (IMA 4:1 ADPCM), "lpcm" (16-bit PCM) or "aac" (AAC-LC at the bit rate below)
+        QString codec = QStringLiteral("ima4");
+        int bitRate = 0; // AAC only, in bit/s for all channels together (0: the encoder's own)
     };
+    // Items of the movie's metadata by their QuickTime names ("location" in ISO 6709 form, "model"),
+    // kept in the file's user data.
+    using Metadata = std::vector<std::pair<QString, QString>>;
 
     // A video encoder opened ahead of a recording, on a thread of its own, and run over a few frames that
     // are then thrown away: an encoder's first frames cost many times what later ones do (its frame memory
@@ -45,18 +55,22 @@ public:
     };
     static std::unique_ptr<PreparedVideo> prepareVideo(const VideoSettings &video);
 
+    // A movie a writer never finished (its program died, its disk filled up) made whole: every packet that
+    // can be read is copied into a finished file of the same container, codecs and metadata, which takes
+    // its place. False, with a reason, when nothing of it can be read.
+    static bool finishInterrupted(const QString &path, QString *error = nullptr);
+
     // Creates the file exclusively: an existing file (another recording) is never truncated. Null and an
     // error text on failure. A prepared encoder of the same settings is taken (waiting for its warm-up to
     // end), so that the movie's first frame costs what any other does; one of other settings is dropped.
-    // A movie a writer never finished (its program died, its disk filled up) made whole: every packet that
-    // can be read is copied into a finished file of the same container and codecs, which takes its place.
-    // False, with a reason, when nothing of it can be read.
-    static bool finishInterrupted(const QString &path, QString *error = nullptr);
-
     static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
                                                const std::vector<AudioSettings> &audio,
                                                QString *error = nullptr,
                                                std::unique_ptr<PreparedVideo> prepared = nullptr);
+    // The same, with the movie's metadata; an item with an empty value is left out.
+    static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
+                                               const std::vector<AudioSettings> &audio, const Metadata &metadata,
+                                               QString *error = nullptr);
     ~MovieWriter();
     MovieWriter(const MovieWriter &) = delete;
     MovieWriter &operator=(const MovieWriter &) = delete;
@@ -85,6 +99,11 @@ public:
 
 private:
     MovieWriter();
+    // finishInterrupted, with the samples before each sound track's start that its encoder put there.
+    static bool makeWhole(const QString &path, const std::map<int, qint64> &primingOfStream, QString *error);
+    static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
+                                               const std::vector<AudioSettings> &audio, const Metadata &metadata,
+                                               QString *error, std::unique_ptr<PreparedVideo> prepared);
     std::unique_ptr<Impl> mImpl;
 };
 

@@ -24,4 +24,16 @@ QString machineSerialNumber()
     return value.isEmpty() ? QString() : value;
 }
 
+QString machineModel()
+{
+    QString value = firstLineOfFile(QStringLiteral("/sys/class/dmi/id/product_name"));
+    if (value.isEmpty()) {
+        // The device tree's strings end in a zero byte.
+        value = firstLineOfFile(QStringLiteral("/sys/firmware/devicetree/base/model"));
+        value.truncate(value.indexOf(QChar(0)) < 0 ? value.size() : value.indexOf(QChar(0)));
+        value = value.trimmed();
+    }
+    return value.isEmpty() ? QString() : value;
+}
+
 } // namespace platform

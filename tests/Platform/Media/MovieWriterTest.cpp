@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/MovieFile.h"
 
+#include "support/Media/MovieProbe.h"
 #include "support/Media/TestMovies.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <iostream>
@@ -244,9 +246,9 @@ MovieWriter::VideoSettings smallVideo()
 }
 
 // Frames of noise: each differs, and none compresses to nothing.
-bool writeNoiseFrames(MovieWriter &writer, int first, int count)
+bool writeNoiseFrames(MovieWriter &writer, int first, int count, QSize size = QSize(160, 120))
 {
-    QImage image(160, 120, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     quint32 seed = 12345u + quint32(first);
     for (int i = first; i < first + count; ++i) {
         for (int y = 0; y < image.height(); ++y) {
@@ -254,7 +256,7 @@ bool writeNoiseFrames(MovieWriter &writer, int first, int count)
             for (int x = 0; x < image.width(); ++x)
                 row[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
         }
-        if (!writer.appendVideo(image.constBits(), int(image.bytesPerLine()), 160, 120,
+        if (!writer.appendVideo(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
                                 qint64(i) * 1000000000LL / 30))
             return false;
     }
@@ -411,4 +413,128 @@ TEST(MovieWriter, SoundIsPlacedAtTheTimeItsBuffersGiveOverAGapOrAnOverlap)
             EXPECT_LT(peakAround(entry.silentAt), 0.01);
         }
     }
+}
+
+namespace {
+
+// The most frames from one key frame to the next in the movie's picture, as ffprobe reads its packets.
+int longestKeyFrameDistance(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("packet=flags"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), path});
+    if (!ffprobe.waitForFinished(60000))
+        return -1;
+    int longest = 0, since = -1;
+    for (const QByteArray &flags : ffprobe.readAllStandardOutput().split('\n')) {
+        if (flags.isEmpty())
+            continue;
+        since = flags.startsWith('K') ? 0 : since < 0 ? -1 : since + 1;
+        longest = std::max(longest, since + 1);
+    }
+    return longest;
+}
+
+} // namespace
+
+TEST(MovieWriter, AnAacTrackAPictureAtItsBitRateAndTheMoviesMetadataSurviveFinishing)
+{
+    const struct {
+        QSize size;
+        int bitRate;
+        int channels;
+        int sampleRate;
+        MovieWriter::Metadata metadata;
+        QMap<QString, QString> tags; // those of the movie's own, as a reader finds them
+    } cases[] = {
+        {{640, 480}, 3102720, 2, 48000,
+         {{QStringLiteral("location"), QStringLiteral("+48.8577+002.2950/")},
+          {QStringLiteral("model"), QStringLiteral("Test Board 3")}},
+         {{QStringLiteral("location"), QStringLiteral("+48.8577+002.2950/")},
+          {QStringLiteral("model"), QStringLiteral("Test Board 3")}}},
+        // An item without a value is left out rather than written empty.
+        {{480, 360}, 699840, 1, 44100,
+         {{QStringLiteral("location"), QString()}, {QStringLiteral("model"), QStringLiteral("Board")}},
+         {{QStringLiteral("model"), QStringLiteral("Board")}}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.bitRate);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("aac.mov"));
+        MovieWriter::VideoSettings video;
+        video.width = entry.size.width();
+        video.height = entry.size.height();
+        video.bitRate = entry.bitRate;
+        video.keyFrameInterval = 30;
+        QString error;
+        auto writer =
+            MovieWriter::create(path, video, {{entry.sampleRate, entry.channels, QStringLiteral("aac"), 64000 * entry.channels}},
+                                entry.metadata, &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        // Noise, which no encoder makes smaller than its bit rate allows.
+        ASSERT_TRUE(writeNoiseFrames(*writer, 0, 150, entry.size));
+        const int block = 1024;
+        std::vector<std::vector<float>> planes(size_t(entry.channels), std::vector<float>(block));
+        std::vector<const float *> channels;
+        for (const auto &plane : planes)
+            channels.push_back(plane.data());
+        quint32 seed = 99;
+        for (int done = 0; done < 5 * entry.sampleRate; done += block) {
+            for (auto &plane : planes)
+                for (float &sample : plane)
+                    sample = float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24) - 0.5f;
+            ASSERT_TRUE(writer->appendAudio(0, channels.data(), block, qint64(done) * 1000000000LL / entry.sampleRate));
+        }
+        ASSERT_TRUE(writer->finish());
+
+        const testsupport::ProbedMovie movie = testsupport::probeMovie(path);
+        ASSERT_TRUE(movie.error.isEmpty()) << movie.error.toStdString();
+        const auto &picture = movie.picture, &sound = movie.sound;
+        ASSERT_TRUE(picture && sound);
+        EXPECT_EQ(picture->codec, QStringLiteral("h264"));
+        EXPECT_NEAR(double(picture->bitRate), entry.bitRate, entry.bitRate * 0.2);
+        EXPECT_LE(longestKeyFrameDistance(path), 30);
+        EXPECT_EQ(sound->codec, QStringLiteral("aac"));
+        EXPECT_EQ(sound->sampleRate, entry.sampleRate);
+        EXPECT_EQ(sound->channels, entry.channels);
+        EXPECT_NEAR(double(sound->bitRate), 64000.0 * entry.channels, 64000.0 * entry.channels * 0.1);
+        EXPECT_NEAR(sound->seconds, picture->seconds, 0.1);
+        QMap<QString, QString> own = movie.tags;
+        for (const char *muxers : {"major_brand", "minor_version", "compatible_brands", "encoder"})
+            own.remove(QString::fromLatin1(muxers));
+        EXPECT_EQ(own, entry.tags);
+    }
+}
+
+TEST(MovieWriter, AnAacTrackBeginsWithTheMovieAndKeepsItsBuffersAtTheirTimes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("gap.mov"));
+    auto writer = MovieWriter::create(path, smallVideo(), {{48000, 2, QStringLiteral("aac"), 128000}});
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writeNoiseFrames(*writer, 0, 90));
+    // A second of tone, a second's gap, a second of tone.
+    writeTone(*writer, 0, 440, 48000, 1.0, 0);
+    writeTone(*writer, 0, 440, 48000, 1.0, 2000000000LL);
+    ASSERT_TRUE(writer->finish());
+    double rate = 0, first = 0;
+    const std::vector<float> sound = testmovies::audioOnTimeLine(path, 0, &rate, &first);
+    ASSERT_EQ(rate, 48000);
+    EXPECT_NEAR(first, 0.0, 0.001);
+    EXPECT_NEAR(double(sound.size()) / rate, 3.0, 0.05);
+    const auto peakAround = [&](double seconds) {
+        float peak = 0;
+        for (qint64 i = qint64((seconds - first - 0.01) * rate); i < qint64((seconds - first + 0.01) * rate); ++i)
+            if (i >= 0 && i < qint64(sound.size()))
+                peak = std::max(peak, std::abs(sound[size_t(i)]));
+        return peak;
+    };
+    EXPECT_GT(peakAround(0.5), 0.4);
+    EXPECT_LT(peakAround(1.5), 0.01);
+    EXPECT_GT(peakAround(2.5), 0.4);
+    // The tone starts where it was given, not a codec frame later.
+    const qint64 onset = std::find_if(sound.begin(), sound.end(), [](float v) { return std::abs(v) > 0.05f; }) - sound.begin();
+    EXPECT_LT(double(onset) / rate, 0.005);
 }

@@ -148,6 +148,8 @@ GstElement *CaptureDeviceMonitor::Private::createSource(const QString &uniqueId)
         GstElement *source = gst_element_factory_make("videotestsrc", nullptr);
         if (source)
             g_object_set(source, "is-live", TRUE, nullptr);
+        if (source && !entry->testPattern.isEmpty())
+            gst_util_set_object_arg(G_OBJECT(source), "pattern", entry->testPattern.toUtf8().constData());
         return source;
     }
     GstElement *source = gst_element_factory_make("audiotestsrc", nullptr);
@@ -305,6 +307,7 @@ void CaptureDeviceMonitor::removeDevice(const QString &uniqueId)
 void CaptureDeviceMonitor::readTestDevices()
 {
     QList<CaptureDeviceInfo> listed;
+    QHash<QString, QString> patterns;
     QFile file(mD->testFile);
     if (file.open(QIODevice::ReadOnly)) {
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -318,6 +321,9 @@ void CaptureDeviceMonitor::readTestDevices()
             else if (fields[0] != QLatin1String("camera"))
                 continue;
             listed.append(info);
+            // A fourth field names the camera's picture (colour bars when none).
+            if (fields.size() > 3)
+                patterns.insert(info.uniqueId, fields[3].trimmed());
         }
     }
     QStringList gone;
@@ -326,8 +332,12 @@ void CaptureDeviceMonitor::readTestDevices()
             gone.append(entry.info.uniqueId);
     for (const QString &id : gone)
         removeDevice(id);
-    for (const CaptureDeviceInfo &info : listed)
+    for (const CaptureDeviceInfo &info : listed) {
         addDevice(info);
+        for (Private::Entry &entry : mD->entries)
+            if (entry.info == info)
+                entry.testPattern = patterns.value(info.uniqueId);
+    }
 }
 
 std::vector<CaptureVideoFormat> captureVideoFormats(const QString &uniqueId)

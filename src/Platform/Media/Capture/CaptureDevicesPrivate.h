@@ -23,6 +23,7 @@ struct CaptureDeviceMonitor::Private {
         GstDevice *device = nullptr; // owned; null for test devices
         bool isDefault = false;
         std::vector<CaptureVideoFormat> formats;
+        QString testPattern; // a test camera's picture, by the test source's name for it ("snow")
     };
     QList<Entry> entries;
     GstDeviceMonitor *monitor = nullptr;
