@@ -127,7 +127,8 @@ function(ravik_all_libraries out)
 endfunction()
 
 # ravik_check_layers(): call once, after the last ravik_library. Writes what each target owns and may
-# include, and runs the check on every build in which a source changed; every library waits for it.
+# include, and runs the check on every build in which a source changed, with the check that alerts and
+# operating-system calls stay where they belong (cmake/CheckConfinedCalls.cmake); every library waits.
 function(ravik_check_layers)
   get_property(libraries GLOBAL PROPERTY RAVIK_LIBRARIES)
   set(manifest "${CMAKE_BINARY_DIR}/RavikLayers.cmake")
@@ -162,10 +163,13 @@ function(ravik_check_layers)
   set(stamp "${CMAKE_BINARY_DIR}/RavikLayers.stamp")
   add_custom_command(
     OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src"
+            -P "${CMAKE_SOURCE_DIR}/cmake/CheckConfinedCalls.cmake"
     COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${manifest}" "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src"
             "-DSTAMP=${stamp}" -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     DEPENDS ${all_sources} "${manifest}" "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
-    COMMENT "Checking that no file includes a header of a higher target"
+            "${CMAKE_SOURCE_DIR}/cmake/CheckConfinedCalls.cmake"
+    COMMENT "Checking that no file includes a header of a higher target, nor names what another place owns"
     VERBATIM)
   add_custom_target(ravik_layer_check ALL DEPENDS "${stamp}")
   foreach(target IN LISTS libraries)

@@ -9,7 +9,7 @@
 #include "UI/PolishedWindow.h"
 
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -120,6 +120,8 @@ public:
     TerminateReply applicationShouldTerminate(QuitSource source);
     // The camera's recording filed before a quit (a person confirms first); false while the quit waits.
     bool endCameraRecordingBeforeQuitting(QuitSource source);
+    // Asks over the window (localisation keys); whether the person chose to quit.
+    bool askToQuit(const QString &title, const QString &message, const QString &quit, const QString &cancel);
     // A quit while the helper records: the user at the program is asked, with the recording paused, whether
     // to save it and quit or to go on recording; any other quit saves it. True when the quit goes on.
     bool endRecordingBeforeQuitting(bool interactive);
@@ -251,7 +253,7 @@ private:
     // The server stops while another user's session has the screen and starts 3 s after this one is back.
     std::unique_ptr<platform::SessionWatcher> mSessionWatcher;
     std::shared_ptr<WebUploadGate> mWebUploadGate;
-    QPointer<QMessageBox> webExtensionRenameAlert;
+    QPointer<QDialog> webExtensionRenameAlert;
     bool mToldOfTakenPort = false;
     std::unique_ptr<RKAboutController> mAboutController;
     std::unique_ptr<RKPreferenceController> mPreferenceController;
@@ -282,7 +284,7 @@ private:
     bool mQuitInProgress = false;
     QuitSource mQuitSource = QuitSource::User;
     std::atomic<bool> mLoadFinished{false};
-    QPointer<QMessageBox> mHelperWarning;
+    QPointer<QDialog> mHelperWarning;
     std::atomic<uint64_t> mAppLaunchStage{kStageCreated};
     uint64_t mLaunchType = 0;
     FreeSpaceSource mFreeSpaceSource;

@@ -22,13 +22,11 @@
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
 #include "UI/RKErrorHandler.h"
+#include "UI/RKErrorPresenter.h"
 
-#include <QAbstractButton>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -88,23 +86,28 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
     return kTerminateNow;
 }
 
+bool RKAppController::askToQuit(const QString &title, const QString &message, const QString &quit,
+                               const QString &cancel)
+{
+    RKQuestion question;
+    question.icon = RKQuestion::Icon::Question;
+    question.title = platform::localized(title);
+    question.message = platform::localized(message);
+    question.buttons = {{platform::localized(quit), RKQuestion::Role::Accept},
+                        {platform::localized(cancel), RKQuestion::Role::Reject}};
+    question.escapeButton = 1;
+    question.window = mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr;
+    return RKErrorPresenter::sharedPresenter()->askNow(question).button == 0;
+}
+
 bool RKAppController::endCameraRecordingBeforeQuitting(QuitSource source)
 {
     // A person is asked; any other quit files the movie first. Either way the quit waits for the movie to
     // be a library document and then goes on by itself.
     if (source == QuitSource::User) {
-        QMessageBox box(mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr);
-        box.setIcon(QMessageBox::Question);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(platform::localized(QStringLiteral("RecordingInProgress message title")));
-        box.setInformativeText(platform::localized(QStringLiteral("Record in progress message body")));
-        QAbstractButton *quit = box.addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
-        QAbstractButton *cancel =
-            box.addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        box.setDefaultButton(qobject_cast<QPushButton *>(quit));
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() != quit)
+        if (!askToQuit(QStringLiteral("RecordingInProgress message title"),
+                       QStringLiteral("Record in progress message body"), QStringLiteral("Quit"),
+                       QStringLiteral("Cancel")))
             return false;
     }
     RKWebcamController *camera = mMainUIController->webcamController();
@@ -130,20 +133,9 @@ bool RKAppController::endRecordingBeforeQuitting(bool interactive)
             recordings->pauseOrResumeRecordingTemp(2);
             QThread::msleep(100);
         }
-        QMessageBox box(mAppWindow && mAppWindow->isVisible() ? mAppWindow : nullptr);
-        box.setIcon(QMessageBox::Question);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(platform::localized(QStringLiteral("RecordingInProgressQuitTitle")));
-        box.setInformativeText(platform::localized(QStringLiteral("RecordingInProgressQuitMsg")));
-        QAbstractButton *quit = box.addButton(
-            platform::localized(QStringLiteral("RecordingInProgressQuitQuitTitle")), QMessageBox::AcceptRole);
-        QAbstractButton *cancel =
-            box.addButton(platform::localized(QStringLiteral("RecordingInProgressQuitCancelTitle")),
-                          QMessageBox::RejectRole);
-        box.setDefaultButton(qobject_cast<QPushButton *>(quit));
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() != quit) {
+        if (!askToQuit(QStringLiteral("RecordingInProgressQuitTitle"), QStringLiteral("RecordingInProgressQuitMsg"),
+                       QStringLiteral("RecordingInProgressQuitQuitTitle"),
+                       QStringLiteral("RecordingInProgressQuitCancelTitle"))) {
             // On as it was, as if nothing had been asked.
             if (!wasPaused)
                 QTimer::singleShot(500, this, [recordings] { recordings->pauseOrResumeRecordingTemp(1); });
@@ -160,26 +152,18 @@ void RKAppController::showHelperWarning()
 {
     if (mHelperWarning)
         return;
-    auto *box = new QMessageBox(mAppWindow);
-    box->setIcon(QMessageBox::Question);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(platform::localized(QStringLiteral("HelperWarningTitle")));
-    box->setInformativeText(platform::localized(QStringLiteral("HelperWarningMessage")));
-    QAbstractButton *quit =
-        box->addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
-    QAbstractButton *keep =
-        box->addButton(platform::localized(QStringLiteral("KeepHelperOk")), QMessageBox::RejectRole);
-    box->setDefaultButton(qobject_cast<QPushButton *>(quit));
-    box->setEscapeButton(keep);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, quit] {
-        const int code =
-            box->clickedButton() == quit ? RKErrorHandler::kDefaultReturn : RKErrorHandler::kAlternateReturn;
-        helperWarningConfirmation(code);
+    RKQuestion question;
+    question.icon = RKQuestion::Icon::Question;
+    question.title = platform::localized(QStringLiteral("HelperWarningTitle"));
+    question.message = platform::localized(QStringLiteral("HelperWarningMessage"));
+    question.buttons = {{platform::localized(QStringLiteral("Quit")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("KeepHelperOk")), RKQuestion::Role::Reject}};
+    question.escapeButton = 1;
+    question.window = mAppWindow;
+    mHelperWarning = RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
+        helperWarningConfirmation(answer.button == 0 ? RKErrorHandler::kDefaultReturn
+                                                     : RKErrorHandler::kAlternateReturn);
     });
-    mHelperWarning = box;
-    box->open();
 }
 
 void RKAppController::helperWarningConfirmation(int returnCode)

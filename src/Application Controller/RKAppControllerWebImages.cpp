@@ -13,6 +13,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Network/TcpPeerCredentials.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -190,16 +191,14 @@ void RKAppController::showWebExtensionAlert(const QString &message, const QStrin
         platform::presentError(message.trimmed().isEmpty() ? informative : message, informative);
         return;
     }
-    auto *alert = new QMessageBox(mAppWindow);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(message);
-    alert->setInformativeText(informative);
-    alert->addButton(platform::localized(QStringLiteral("OK")), QMessageBox::AcceptRole);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [this] { webExtensionRenameAlertDidClose(); });
-    webExtensionRenameAlert = alert;
-    alert->open();
+    RKQuestion alert;
+    alert.icon = RKQuestion::Icon::None;
+    alert.title = message;
+    alert.message = informative;
+    alert.buttons = {{platform::localized(QStringLiteral("OK")), RKQuestion::Role::Accept}};
+    alert.window = mAppWindow;
+    webExtensionRenameAlert = RKErrorPresenter::sharedPresenter()->ask(
+        alert, [this](const RKAnswer &) { webExtensionRenameAlertDidClose(); });
 }
 
 void RKAppController::webExtensionRenameAlertDidClose()

@@ -16,16 +16,14 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/RKErrorHandler.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -213,30 +211,23 @@ void RKFileCommands::revertToOriginal()
     }
     if (mRevertQuestion)
         return;
-    auto *question = new QMessageBox(mController.applicationWindow());
-    question->setObjectName(QStringLiteral("revertQuestion"));
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setWindowModality(Qt::WindowModal);
-    question->setIcon(QMessageBox::Question);
-    question->setText(platform::localized(QStringLiteral("RevertToOriginalTitle")));
-    question->setInformativeText(platform::localized(QStringLiteral("RevertToOriginalMsg")));
-    QPushButton *revert =
-        question->addButton(platform::localized(QStringLiteral("RevertButton")), QMessageBox::AcceptRole);
-    question->addButton(platform::localized(QStringLiteral("CancelButton")), QMessageBox::RejectRole);
-    question->setDefaultButton(revert);
-    auto *suppression = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), question);
-    question->setCheckBox(suppression);
-    connect(question, &QMessageBox::finished, this, [this, question, revert, suppression](int) {
+    RKQuestion question;
+    question.objectName = QStringLiteral("revertQuestion");
+    question.icon = RKQuestion::Icon::Question;
+    question.title = platform::localized(QStringLiteral("RevertToOriginalTitle"));
+    question.message = platform::localized(QStringLiteral("RevertToOriginalMsg"));
+    question.buttons = {{platform::localized(QStringLiteral("RevertButton")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("CancelButton")), RKQuestion::Role::Reject}};
+    question.suppression = platform::localized(QStringLiteral("DONT_SHOW_AGAIN"));
+    question.window = mController.applicationWindow();
+    mRevertQuestion = RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
         mRevertQuestion = nullptr;
         // Only the revert button acts; cancelling stores nothing.
-        if (question->clickedButton() != revert)
+        if (answer.button != 0)
             return;
-        platform::UserDefaults::standardUserDefaults().setObject(suppression->isChecked(),
-                                                                 kRevertToOriginalStatus);
+        platform::UserDefaults::standardUserDefaults().setObject(answer.suppressed, kRevertToOriginalStatus);
         handleAcceptAction();
     });
-    mRevertQuestion = question;
-    question->open();
 }
 
 void RKFileCommands::handleAcceptAction()

@@ -6,7 +6,7 @@
 
 #include <QFileDialog>
 
-class QMessageBox;
+class QDialog;
 class QWidget;
 class RKMainMenu;
 class RKMainUIController;
@@ -33,7 +33,7 @@ public:
     void revertToOriginal();
     void importFromClipboard();
     // The Revert question while it is up.
-    QMessageBox *revertQuestion() const { return mRevertQuestion; }
+    QDialog *revertQuestion() const { return mRevertQuestion; }
     // The Open question while it is up.
     QFileDialog *openQuestion() const { return mOpenQuestion; }
 
@@ -44,7 +44,7 @@ private:
     void handleAcceptAction();
 
     RKMainUIController &mController;
-    QPointer<QMessageBox> mRevertQuestion;
+    QPointer<QDialog> mRevertQuestion;
     QPointer<QFileDialog> mOpenQuestion;
     QPointer<QFileDialog> mClosedOpenQuestion;
     Importer mImporter;

@@ -6,7 +6,7 @@
 #include "UI/Properties/Panels/RKFlattenSheet.h"
 #include "UI/RKToolPalleteView.h"
 
-#include <QMessageBox>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -115,7 +115,7 @@ public:
     // Flattens the active document's effects into its image, after the question unless it was turned off.
     void flattenDocument();
     // The question asked before flattening, while it is up.
-    QMessageBox *flattenSheet() const { return mFlattenSheet; }
+    QDialog *flattenSheet() const { return mFlattenSheet; }
     // The window enables (or disables) the editor's controls.
     void setControlState(bool flag);
 
@@ -185,7 +185,7 @@ private:
     QWidget *mToolPropertiesView = nullptr;
     QWidget *mEffectPropertiesView = nullptr;
     RKFlattenConfirmationHandler mFlattenConfirmationHandler;
-    QPointer<QMessageBox> mFlattenSheet;
+    QPointer<QDialog> mFlattenSheet;
     int mPalletteType = Organizer;
     int mCurrentTool = kNoTool;
     int mCurrentEffect = kNoEffect;

@@ -15,11 +15,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Properties/RKPropertiesHandler.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
 
 RKPropertiesHandler *RKPalletteUIController::panelOfEffect(int effectId) const
 {
@@ -175,29 +173,23 @@ void RKPalletteUIController::putUpFlattenSheet()
 {
     if (mFlattenSheet)
         return;
-    auto *sheet = new QMessageBox(window());
-    sheet->setObjectName(QStringLiteral("flattenSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setIcon(QMessageBox::Question);
-    sheet->setText(platform::localized(QStringLiteral("FLATTEN_IMAGE_TITLE")));
-    sheet->setInformativeText(platform::localized(QStringLiteral("FLATTEN_IMAGE_MSG")));
-    QPushButton *flatten =
-        sheet->addButton(platform::localized(QStringLiteral("Flatten_Ok")), QMessageBox::AcceptRole);
-    sheet->addButton(platform::localized(QStringLiteral("CANCEL")), QMessageBox::RejectRole);
-    sheet->setDefaultButton(flatten);
-    auto *suppression = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), sheet);
-    sheet->setCheckBox(suppression);
-    connect(sheet, &QMessageBox::finished, this, [this, sheet, flatten, suppression](int) {
+    RKQuestion question;
+    question.objectName = QStringLiteral("flattenSheet");
+    question.icon = RKQuestion::Icon::Question;
+    question.title = platform::localized(QStringLiteral("FLATTEN_IMAGE_TITLE"));
+    question.message = platform::localized(QStringLiteral("FLATTEN_IMAGE_MSG"));
+    question.buttons = {{platform::localized(QStringLiteral("Flatten_Ok")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("CANCEL")), RKQuestion::Role::Reject}};
+    question.suppression = platform::localized(QStringLiteral("DONT_SHOW_AGAIN"));
+    question.window = window();
+    mFlattenSheet = RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
         mFlattenSheet = nullptr;
         // Only the flatten button acts; cancelling leaves the setting as it was.
-        if (sheet->clickedButton() != flatten)
+        if (answer.button != 0)
             return;
         mEngine->executeAction(kFlattenActionId);
-        platform::UserDefaults::standardUserDefaults().setObject(!suppression->isChecked(), kShowFlattenMsg);
+        platform::UserDefaults::standardUserDefaults().setObject(!answer.suppressed, kShowFlattenMsg);
     });
-    mFlattenSheet = sheet;
-    sheet->open();
 }
 
 void RKPalletteUIController::flattenDidEnd()

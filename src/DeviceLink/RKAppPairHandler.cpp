@@ -9,12 +9,11 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/RKErrorHandler.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -74,7 +73,7 @@ void RKAppPairHandler::publishService()
 void RKAppPairHandler::stopPublish()
 {
     if (mInvitationAlert)
-        mInvitationAlert->done(QMessageBox::Cancel);
+        mInvitationAlert->reject();
     if (mDeviceSession) {
         mDeviceSession->disconnect();
         mDeviceSession->setDelegate(nullptr);
@@ -90,31 +89,22 @@ void RKAppPairHandler::stopPublish()
 
 void RKAppPairHandler::didRecieveInviteFromDevice(const std::shared_ptr<BFRemoteDevice> &device)
 {
-    auto *alert = new QMessageBox(mWindow);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setObjectName(QStringLiteral("DeviceInvitationAlert"));
-    alert->setIcon(QMessageBox::Question);
-    alert->setText(platform::localized(QStringLiteral("Recieved Invite !")));
+    RKQuestion question;
+    question.objectName = QStringLiteral("DeviceInvitationAlert");
+    question.icon = RKQuestion::Icon::Question;
+    question.title = platform::localized(QStringLiteral("Recieved Invite !"));
     // The peer names itself: shown as plain text, never as markup.
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(device->peerID());
-    QPushButton *reject =
-        alert->addButton(platform::localized(QStringLiteral("Reject")), QMessageBox::RejectRole);
-    QPushButton *accept =
-        alert->addButton(platform::localized(QStringLiteral("Accept")), QMessageBox::AcceptRole);
-    alert->setDefaultButton(reject);
-    alert->setEscapeButton(reject);
-    if (mWindow)
-        alert->setWindowModality(Qt::WindowModal);
+    question.message = device->peerID();
+    question.buttons = {{platform::localized(QStringLiteral("Reject")), RKQuestion::Role::Reject},
+                        {platform::localized(QStringLiteral("Accept")), RKQuestion::Role::Accept}};
+    question.escapeButton = 0;
+    question.window = mWindow;
     const std::weak_ptr<BFRemoteDevice> asked = device;
-    connect(alert, &QMessageBox::buttonClicked, this, [this, asked, accept, reject](QAbstractButton *button) {
-        if (button == accept)
-            answerInvitation(asked, true);
-        else if (button == reject)
-            answerInvitation(asked, false);
-    });
-    mInvitationAlert = alert;
-    alert->open();
+    mInvitationAlert =
+        RKErrorPresenter::sharedPresenter()->ask(question, [this, asked](const RKAnswer &answer) {
+            if (answer.button >= 0)
+                answerInvitation(asked, answer.button == 1);
+        });
 }
 
 void RKAppPairHandler::answerInvitation(const std::weak_ptr<BFRemoteDevice> &asked, bool accept)
@@ -180,7 +170,7 @@ void RKAppPairHandler::didDisconnectDevice(const std::shared_ptr<BFRemoteDevice>
                                           .arg(device ? device->peerID() : QStringLiteral("(null)"));
     // A question about a phone that has gone answers nothing.
     if (mInvitationAlert && (!mDeviceSession || !mDeviceSession->connectedDevice()))
-        mInvitationAlert->done(QMessageBox::Cancel);
+        mInvitationAlert->reject();
 }
 
 void RKAppPairHandler::didDeclineInviteForDevice(const std::shared_ptr<BFRemoteDevice> &device)

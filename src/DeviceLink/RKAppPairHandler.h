@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <memory>
 
-#include <QMessageBox>
+#include <QDialog>
 class QWidget;
 class BFDeviceStore;
 
@@ -33,7 +33,7 @@ public:
     BFDeviceSession *deviceSession() const { return mDeviceSession.get(); }
     const std::shared_ptr<BFDeviceStore> &deviceStore() const { return mDeviceStore; }
     // The question shown for a knocking phone, while it is up.
-    QMessageBox *invitationAlert() const { return mInvitationAlert; }
+    QDialog *invitationAlert() const { return mInvitationAlert; }
 
     // The computer's name as people see it.
     static QString computerName();
@@ -70,6 +70,6 @@ private:
     std::unique_ptr<BFDeviceSession> mDeviceSession;
     std::shared_ptr<BFDeviceStore> mDeviceStore;
     std::unique_ptr<RKPacketInterpreter> mPacketInterpreter;
-    QPointer<QMessageBox> mInvitationAlert;
+    QPointer<QDialog> mInvitationAlert;
     QString mDownloadPackagePath;
 };

@@ -21,6 +21,7 @@
 #include "Global Declarations/RKUtilities.h"
 #include "Platform/Audio/AudioTypes.h"
 #include "Platform/Audio/SoundServer.h"
+#include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -30,6 +31,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/System/UserNotifications.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QGuiApplication>
 
@@ -37,8 +39,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -540,15 +540,10 @@ void RKScreenRecordController::validateAvailableSpace()
     stopSpaceValidator();
     if (space < kCriticalSpaceForRecording) {
         stopRecording();
-        if (mSpaceNotice) {
-            mSpaceNotice();
-        } else {
-            QMessageBox box(QMessageBox::Warning,
-                            platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Title")),
-                            platform::localized(QStringLiteral("Recording_Stopped_Due_To_Space_Message")),
-                            QMessageBox::Ok);
-            box.exec();
-        }
+        // The recording is saved: the person is told why it ended, over no window (the helper has none up
+        // while it records), so as a desktop notice, or an alert where the desktop shows none.
+        platform::presentError(platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Title")),
+                               platform::localized(QStringLiteral("Recording_Stopped_Due_To_Space_Message")));
         return;
     }
     pauseOrResumeRecording(kPauseRecording);
@@ -556,19 +551,17 @@ void RKScreenRecordController::validateAvailableSpace()
     if (mSpaceQuestion) {
         answer = mSpaceQuestion();
     } else {
-        QMessageBox box(QMessageBox::Warning,
-                        platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Title")),
-                        platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Message")));
-        QPushButton *stop =
-            box.addButton(platform::localized(QStringLiteral("Stop")), QMessageBox::AcceptRole);
-        QPushButton *remove =
-            box.addButton(platform::localized(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
-        box.addButton(platform::localized(QStringLiteral("CONTINUE")), QMessageBox::RejectRole);
-        box.setDefaultButton(stop);
-        box.exec();
-        answer = box.clickedButton() == stop     ? SpaceAnswer::Stop
-                 : box.clickedButton() == remove ? SpaceAnswer::Delete
-                                                 : SpaceAnswer::Continue;
+        RKQuestion question;
+        question.title = platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Title"));
+        question.message = platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Message"));
+        question.windowTitle = question.title;
+        question.buttons = {{platform::localized(QStringLiteral("Stop")), RKQuestion::Role::Accept},
+                            {platform::localized(QStringLiteral("Delete")), RKQuestion::Role::Destructive},
+                            {platform::localized(QStringLiteral("CONTINUE")), RKQuestion::Role::Reject}};
+        const int pressed = RKErrorPresenter::sharedPresenter()->askNow(question).button;
+        answer = pressed == 0   ? SpaceAnswer::Stop
+                 : pressed == 1 ? SpaceAnswer::Delete
+                                : SpaceAnswer::Continue;
     }
     switch (answer) {
     case SpaceAnswer::Continue:

@@ -79,7 +79,6 @@ public:
     // Answers a space question while recording: the user's choice of stopping, deleting or continuing.
     enum class SpaceAnswer { Stop, Delete, Continue };
     using SpaceQuestion = std::function<SpaceAnswer()>;
-    using SpaceNotice = std::function<void()>;
 
     RKScreenRecordController(int recordType, RKVideoDelegate *delegate, const QVariantMap &settings);
     ~RKScreenRecordController() override;
@@ -167,7 +166,6 @@ public:
 
     void setFreeSpaceSource(FreeSpaceSource source) { mFreeSpaceSource = std::move(source); }
     void setSpaceQuestion(SpaceQuestion question) { mSpaceQuestion = std::move(question); }
-    void setSpaceNotice(SpaceNotice notice) { mSpaceNotice = std::move(notice); }
     // Runs one periodic free-space check now (the timer's work).
     void validateAvailableSpace();
     bool isSpaceValidatorRunning() const;
@@ -262,7 +260,6 @@ private:
     std::unique_ptr<RKGlobalEventHandler> mEventMonitor;
     FreeSpaceSource mFreeSpaceSource;
     SpaceQuestion mSpaceQuestion;
-    SpaceNotice mSpaceNotice;
 };
 
 // The one factory through which the helper shell obtains a controller.

@@ -8,11 +8,11 @@
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -221,12 +221,13 @@ void RKEvernotePreferenceController::copyURLToClipBoard()
     if (!mActiveAccount)
         return;
     if (shouldShowAlertForLinkSharing() && mCopyToClipBoard->isChecked()) {
-        QMessageBox ask(QMessageBox::Question, QString(), text("copyURLAlert"), QMessageBox::NoButton,
-                        mAccountsView->window());
-        QPushButton *copy = ask.addButton(text("copyURLAlertOk"), QMessageBox::AcceptRole);
-        ask.addButton(text("Cancel"), QMessageBox::RejectRole);
-        ask.exec();
-        if (ask.clickedButton() != copy)
+        RKQuestion ask;
+        ask.icon = RKQuestion::Icon::Question;
+        ask.title = text("copyURLAlert");
+        ask.buttons = {{text("copyURLAlertOk"), RKQuestion::Role::Accept},
+                       {text("Cancel"), RKQuestion::Role::Reject}};
+        ask.window = mAccountsView->window();
+        if (RKErrorPresenter::sharedPresenter()->askNow(ask).button != 0)
             mCopyToClipBoard->setChecked(false);
     }
     mActiveAccount->updateProperty(kCopyURLToClipBoard, mCopyToClipBoard->isChecked() ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "NetworkInteraction/RKFileTransferAccount.h"
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/Localization.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QApplication>
 #include <QColumnView>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
@@ -392,11 +392,9 @@ void RKFTPBrowserController::createNewFolder()
             QApplication::beep();
         confirm->setEnabled(!name.isEmpty() && !cut);
         if (cut) {
-            auto *alert =
-                new QMessageBox(QMessageBox::Warning, text("Invalid File Name Error Title"),
-                                text("Invalid File Name Error Message"), QMessageBox::Ok, field->window());
-            alert->setAttribute(Qt::WA_DeleteOnClose);
-            alert->open();
+            RKErrorPresenter::sharedPresenter()->present(
+                {text("Invalid File Name Error Title"), text("Invalid File Name Error Message")},
+                field->window());
         }
     });
     connect(buttons, &QDialogButtonBox::rejected, panel, &QDialog::reject);
@@ -436,13 +434,13 @@ void RKFTPBrowserController::didErrorOccured(const platform::Error &error, RKAcc
     QString message, title;
     RKErrorUtility::setErrorMessage(message, title, error, mDatasource->siteId(),
                                     creating ? kCreateDirectoryRequest : kChangeDirectoryRequest);
-    auto *alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, mBrowserPanel);
-    alert->setObjectName(QStringLiteral("FTPBrowserError"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
+    RKQuestion alert;
+    alert.objectName = QStringLiteral("FTPBrowserError");
+    alert.windowTitle = title;
+    alert.title = message;
+    alert.window = mBrowserPanel;
     mbIsAlertDisplayed = true;
-    connect(alert, &QMessageBox::finished, this, [this] { mbIsAlertDisplayed = false; });
-    alert->open();
+    RKErrorPresenter::sharedPresenter()->ask(alert, [this](const RKAnswer &) { mbIsAlertDisplayed = false; });
 }
 
 void RKFTPBrowserController::selectPath()

@@ -8,6 +8,7 @@
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -490,17 +490,16 @@ bool RKFTPPrefUIController::areTasksPending()
 void RKFTPPrefUIController::handlePendingTasksWithContextInfo(const QVariantMap &context)
 {
     contextInfo = context;
-    auto *question = new QMessageBox(QMessageBox::Warning, text("Web_Address_Validation_Error_Title"),
-                                     text("Web_Address_Validation_Error_Message"), QMessageBox::NoButton,
-                                     mShareDelegate ? mShareDelegate->preferenceWindow() : nullptr);
-    question->setObjectName(QStringLiteral("WebAddressQuestion"));
-    QPushButton *proceed = question->addButton(text("CONTINUE"), QMessageBox::AcceptRole);
-    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(cancel);
-    question->setWindowModality(Qt::WindowModal);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QMessageBox::finished, this, [this, question, proceed] {
-        if (question->clickedButton() != proceed)
+    RKQuestion question;
+    question.objectName = QStringLiteral("WebAddressQuestion");
+    question.windowTitle = text("Web_Address_Validation_Error_Title");
+    question.title = text("Web_Address_Validation_Error_Message");
+    question.buttons = {{text("CONTINUE"), RKQuestion::Role::Accept},
+                        {text("Cancel"), RKQuestion::Role::Reject}};
+    question.defaultButton = 1;
+    question.window = mShareDelegate ? mShareDelegate->preferenceWindow() : nullptr;
+    RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
+        if (answer.button != 0)
             return;
         mCopyToClipboardStateButton->setChecked(false);
         if (mActiveAccount)
@@ -511,5 +510,4 @@ void RKFTPPrefUIController::handlePendingTasksWithContextInfo(const QVariantMap 
         if (mShareDelegate)
             mShareDelegate->handleAcceptActionWithContextInfo(context);
     });
-    question->open();
 }

@@ -2,9 +2,10 @@
 
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
+#include "UI/RKErrorPresenter.h"
 
+#include <QDialog>
 #include <QLoggingCategory>
-#include <QMessageBox>
 
 #include <condition_variable>
 #include <mutex>
@@ -49,30 +50,30 @@ bool RKHostKeyQuestion::ask(const QPointer<QWidget> &window, const QString &host
     }
     qCInfo(lcHostKey).noquote() << "asking about the unknown key of" << host << fingerprint;
     platform::onMainThread([state, window, host, fingerprint] {
-        auto *question = new QMessageBox(
-            QMessageBox::Question, platform::localized(QStringLiteral("SFTP_UNKNOWN_HOST_KEY_TITLE")),
-            platform::localized(QStringLiteral("SFTP_UNKNOWN_HOST_KEY_MESSAGE")).arg(host, fingerprint),
-            QMessageBox::Yes | QMessageBox::No, window.data());
-        question->setObjectName(QStringLiteral("SFTPHostKeyQuestion"));
-        question->setTextFormat(Qt::PlainText);
-        question->setDefaultButton(QMessageBox::No);
-        question->setEscapeButton(QMessageBox::No);
-        question->setAttribute(Qt::WA_DeleteOnClose);
-        if (window)
-            question->setWindowModality(Qt::WindowModal);
-        QObject::connect(question, &QMessageBox::finished, question, [state, question] {
+        RKQuestion question;
+        question.objectName = QStringLiteral("SFTPHostKeyQuestion");
+        question.icon = RKQuestion::Icon::Question;
+        question.windowTitle = platform::localized(QStringLiteral("SFTP_UNKNOWN_HOST_KEY_TITLE"));
+        question.title =
+            platform::localized(QStringLiteral("SFTP_UNKNOWN_HOST_KEY_MESSAGE")).arg(host, fingerprint);
+        question.buttons = {
+            {platform::localized(QStringLiteral("SFTP_TRUST_HOST_KEY")), RKQuestion::Role::Accept},
+            {platform::localized(QStringLiteral("SFTP_DO_NOT_TRUST_HOST_KEY")), RKQuestion::Role::Reject}};
+        question.defaultButton = 1;
+        question.escapeButton = 1;
+        question.window = window.data();
+        QDialog *shown = RKErrorPresenter::sharedPresenter()->ask(question, [state](const RKAnswer &answer) {
             std::lock_guard lock(state->mutex);
             state->done = true;
-            state->answer = question->clickedButton() == question->button(QMessageBox::Yes);
+            state->answer = answer.button == 0;
             state->answered.notify_all();
         });
         // A question closed without a button (its window went away) answers no.
-        QObject::connect(question, &QObject::destroyed, [state] {
+        QObject::connect(shown, &QObject::destroyed, [state] {
             std::lock_guard lock(state->mutex);
             state->done = true;
             state->answered.notify_all();
         });
-        question->open();
     });
     std::unique_lock lock(state->mutex);
     state->answered.wait(lock, [&] { return state->done || state->withdrawn; });

@@ -20,16 +20,14 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/System/UserNotifications.h"
 #include "Preferences/RKPreferenceUtility.h"
+#include "UI/RKErrorPresenter.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
@@ -135,36 +133,31 @@ void RKPublishController::handlePublishWithTOSForSite(const QString &site)
         return;
     }
     QWidget *window = mMainUIController ? mMainUIController->publishWindow() : nullptr;
-    auto *terms = new QMessageBox(QMessageBox::Information, platform::localized(QStringLiteral("TOS_TITLE")),
-                                  platform::localized(site == kFlickrSiteId ? QStringLiteral("FLICKR_TOS")
-                                                                            : QStringLiteral("YOUTUBE_TOS")),
-                                  QMessageBox::NoButton, window);
-    terms->setTextFormat(Qt::PlainText);
-    QPushButton *agree =
-        terms->addButton(platform::localized(QStringLiteral("TOS_AGREE")), QMessageBox::AcceptRole);
+    RKQuestion terms;
+    terms.icon = RKQuestion::Icon::Information;
+    terms.windowTitle = platform::localized(QStringLiteral("TOS_TITLE"));
+    terms.title = platform::localized(site == kFlickrSiteId ? QStringLiteral("FLICKR_TOS")
+                                                            : QStringLiteral("YOUTUBE_TOS"));
+    terms.buttons.push_back({platform::localized(QStringLiteral("TOS_AGREE")), RKQuestion::Role::Accept});
     // After a service's sheet, Back returns to it.
-    QPushButton *back =
-        mActiveShareUIController
-            ? terms->addButton(platform::localized(QStringLiteral("TOS_BACK")), QMessageBox::ResetRole)
-            : nullptr;
-    terms->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    auto *doNotShow = new QCheckBox(platform::localized(QStringLiteral("TOS_DO_NOT_SHOW")), terms);
-    terms->setCheckBox(doNotShow);
-    terms->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    terms->setAttribute(Qt::WA_DeleteOnClose);
-    connect(terms, &QMessageBox::finished, this, [this, terms, agree, back, doNotShow] {
-        if (back && terms->clickedButton() == back && mCustomPublishWindow) {
+    const bool canGoBack = mActiveShareUIController != nullptr;
+    if (canGoBack)
+        terms.buttons.push_back({platform::localized(QStringLiteral("TOS_BACK")), RKQuestion::Role::Reset});
+    terms.buttons.push_back({platform::localized(QStringLiteral("Cancel")), RKQuestion::Role::Reject});
+    terms.suppression = platform::localized(QStringLiteral("TOS_DO_NOT_SHOW"));
+    terms.window = window;
+    RKErrorPresenter::sharedPresenter()->ask(terms, [this, canGoBack](const RKAnswer &answer) {
+        if (canGoBack && answer.button == 1 && mCustomPublishWindow) {
             mCustomPublishWindow->open();
             return;
         }
-        if (terms->clickedButton() != agree)
+        if (answer.button != 0)
             return;
         platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
-        defaults.setObject(doNotShow->isChecked() ? 1 : 0, kDoNotShowTOSSheet);
+        defaults.setObject(answer.suppressed ? 1 : 0, kDoNotShowTOSSheet);
         defaults.synchronize();
         publishSelectedItems();
     });
-    terms->open();
 }
 
 void RKPublishController::publishSelectedItems()
@@ -467,25 +460,21 @@ void RKPublishController::putConfirmationSheetBeforeQuitting(std::function<void(
     }
     QWidget *window = mMainUIController ? mMainUIController->publishWindow() : nullptr;
     const QString site = mActiveAccount ? mActiveAccount->siteId() : QString();
-    auto *question = new QMessageBox(window);
-    question->setIcon(QMessageBox::Question);
-    question->setTextFormat(Qt::PlainText);
-    question->setWindowTitle(platform::localized(QStringLiteral("UploadInProgress_message_title")));
-    question->setText(platform::localized(QStringLiteral("UploadInProgress_message_title")));
-    question->setInformativeText(platform::localized(QStringLiteral("Upload in progress message"))
-                                     .arg(RKPublishUtility::documentTypeSupprotedForSite(site),
-                                          RKPublishUtility::siteNameForSite(site)));
-    QAbstractButton *quitButton =
-        question->addButton(platform::localized(QStringLiteral("Quit")), QMessageBox::AcceptRole);
-    QAbstractButton *cancelButton =
-        question->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    RKQuestion question;
+    question.icon = RKQuestion::Icon::Question;
+    question.windowTitle = platform::localized(QStringLiteral("UploadInProgress_message_title"));
+    question.title = question.windowTitle;
+    question.message = platform::localized(QStringLiteral("Upload in progress message"))
+                           .arg(RKPublishUtility::documentTypeSupprotedForSite(site),
+                                RKPublishUtility::siteNameForSite(site));
+    question.buttons = {{platform::localized(QStringLiteral("Quit")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("Cancel")), RKQuestion::Role::Reject}};
     // Keeping the upload is what a stray Return or Escape does.
-    question->setDefaultButton(qobject_cast<QPushButton *>(cancelButton));
-    question->setEscapeButton(cancelButton);
-    question->setWindowModality(window && window->isVisible() ? Qt::WindowModal : Qt::ApplicationModal);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QMessageBox::finished, this, [this, question, quitButton, quit] {
-        if (question->clickedButton() != quitButton) {
+    question.defaultButton = 1;
+    question.escapeButton = 1;
+    question.window = window;
+    mQuitQuestion = RKErrorPresenter::sharedPresenter()->ask(question, [this, quit](const RKAnswer &answer) {
+        if (answer.button != 0) {
             qCInfo(lcPublish) << "quit held back: the upload goes on";
             return;
         }
@@ -494,9 +483,7 @@ void RKPublishController::putConfirmationSheetBeforeQuitting(std::function<void(
         if (quit)
             quit();
     });
-    mQuitQuestion = question;
     qCInfo(lcPublish) << "asking whether to quit while publishing";
-    question->open();
 }
 
 void RKPublishController::cancelPublishBeforeQuitting()

@@ -19,7 +19,7 @@ class QCheckBox;
 class QDialog;
 class QPushButton;
 class QMenu;
-class QMessageBox;
+class QDialog;
 class RKAccount;
 class RKDocument;
 class RKPublishHost;
@@ -140,7 +140,7 @@ private:
     QPointer<QDialog> mCustomPublishWindow;
     QPointer<QPushButton> mPublishButton;
     QPointer<QCheckBox> mOpenURLInBrowser;
-    QPointer<QMessageBox> mQuitQuestion;
+    QPointer<QDialog> mQuitQuestion;
     bool mShouldCancelUpload = false;
     bool mIsPublishing = false;
     bool mIsFetchingCategory = false;

@@ -6,11 +6,12 @@
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "UI/RKErrorHandler.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -103,14 +104,14 @@ void RKPublishController::openURLInBrowserAction(bool on)
         return;
     const QString site = account->siteId();
     if (on && site == kEverNoteSiteid) {
-        QMessageBox ask(QMessageBox::Question, RKPublishUtility::siteNameForSite(site),
-                        platform::localized(QStringLiteral("copyURLAlert")), QMessageBox::NoButton,
-                        mCustomPublishWindow);
-        QPushButton *copy =
-            ask.addButton(platform::localized(QStringLiteral("copyURLAlertOk")), QMessageBox::AcceptRole);
-        ask.addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        ask.exec();
-        if (ask.clickedButton() != copy) {
+        RKQuestion ask;
+        ask.icon = RKQuestion::Icon::Question;
+        ask.windowTitle = RKPublishUtility::siteNameForSite(site);
+        ask.title = platform::localized(QStringLiteral("copyURLAlert"));
+        ask.buttons = {{platform::localized(QStringLiteral("copyURLAlertOk")), RKQuestion::Role::Accept},
+                       {platform::localized(QStringLiteral("Cancel")), RKQuestion::Role::Reject}};
+        ask.window = mCustomPublishWindow;
+        if (RKErrorPresenter::sharedPresenter()->askNow(ask).button != 0) {
             mOpenURLInBrowser->setChecked(false);
             return;
         }
@@ -127,13 +128,10 @@ void RKPublishController::publish()
     const QVariantMap details = sheet->getAlbumDetails();
     // A destination to create needs its name: the sheet stays until it has one.
     if (details.contains(kAlbumName) && details.value(kAlbumName).toString().isEmpty()) {
-        QMessageBox alert(QMessageBox::Warning,
-                          platform::localized(QStringLiteral("Invalid data error title")),
-                          platform::localized(QStringLiteral("Invalid data error message")), QMessageBox::Ok,
-                          mCustomPublishWindow);
-        alert.setWindowModality(Qt::ApplicationModal);
-        alert.button(QMessageBox::Ok)->setText(platform::localized(QStringLiteral("OK")));
-        alert.exec();
+        RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+            platform::localized(QStringLiteral("Invalid data error title")),
+            platform::localized(QStringLiteral("Invalid data error message")),
+            platform::localized(QStringLiteral("OK")), {}, {}, mCustomPublishWindow);
         return;
     }
     mActiveAccount = sheet->activeAccount();

@@ -1,10 +1,9 @@
 #include "Preferences/RKHotKeyErrorHandler.h"
 
 #include "Platform/Foundation/Localization.h"
+#include "UI/RKErrorPresenter.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDialog>
 
 RKHotKeyErrorHandler *RKHotKeyErrorHandler::sharedErrorHandler()
 {
@@ -21,31 +20,22 @@ void RKHotKeyErrorHandler::informMenuPreferenceNotSet(RKHotKeyErrorHandlerDelega
         mAlert->activateWindow();
         return;
     }
-    auto *alert = new QMessageBox(mainWindow);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(platform::localized(QStringLiteral("MenuAlertTitle")));
-    alert->setInformativeText(platform::localized(QStringLiteral("MenuAlertBody")));
-    QPushButton *goToPreference =
-        alert->addButton(platform::localized(QStringLiteral("GoToPreference")), QMessageBox::AcceptRole);
-    QPushButton *cancel =
-        alert->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    alert->setDefaultButton(goToPreference);
-    alert->setEscapeButton(cancel);
-    // A sheet: modal to the main window only, so the rest of the program keeps running.
-    alert->setWindowModality(mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(alert, &QMessageBox::buttonClicked, alert,
-                     [this, alert, goToPreference](QAbstractButton *b) {
-                         if (mAlert == alert)
-                             mAlert = nullptr;
-                         alertDidEnd(b == goToPreference ? 1 : 0);
-                     });
+    RKQuestion question;
+    question.title = platform::localized(QStringLiteral("MenuAlertTitle"));
+    question.message = platform::localized(QStringLiteral("MenuAlertBody"));
+    question.buttons = {{platform::localized(QStringLiteral("GoToPreference")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("Cancel")), RKQuestion::Role::Reject}};
+    question.escapeButton = 1;
+    question.window = mainWindow;
+    QDialog *alert = RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
+        mAlert = nullptr;
+        alertDidEnd(answer.button == 0 ? 1 : 0);
+    });
     QObject::connect(alert, &QObject::destroyed, [this, alert] {
         if (mAlert == alert)
             mAlert = nullptr;
     });
     mAlert = alert;
-    alert->open();
 }
 
 void RKHotKeyErrorHandler::alertDidEnd(int returnCode)

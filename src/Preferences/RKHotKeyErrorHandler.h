@@ -1,6 +1,6 @@
 #pragma once
 
-class QMessageBox;
+class QDialog;
 class QWidget;
 
 // Who is told when the user chooses to set the missing shortcut.
@@ -23,12 +23,12 @@ public:
     void informMenuPreferenceNotSet(RKHotKeyErrorHandlerDelegate *delegate, QWidget *mainWindow);
 
     // The alert on screen, or null.
-    QMessageBox *alert() const { return mAlert; }
+    QDialog *alert() const { return mAlert; }
 
 private:
     RKHotKeyErrorHandler() = default;
     void alertDidEnd(int returnCode);
 
     RKHotKeyErrorHandlerDelegate *mDelegate = nullptr;
-    QMessageBox *mAlert = nullptr;
+    QDialog *mAlert = nullptr;
 };

@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 
 Q_LOGGING_CATEGORY(lcSharingPane, "ravik.preferences.sharing")
@@ -398,21 +397,17 @@ void RKPreferenceShareController::deleteAccount()
     const QString name = account->accountName().isEmpty()
                              ? RKPublishUtility::defaultAccountNameForSite(account->siteId())
                              : account->accountName();
-    auto *question = new QMessageBox(
-        QMessageBox::Warning, text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_TITLE").arg(name),
-        text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_BODY"), QMessageBox::NoButton, window());
-    question->setObjectName(QStringLiteral("DeleteAccountQuestion"));
-    question->setTextFormat(Qt::PlainText);
-    question->setInformativeText(text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_BODY"));
-    question->setText(text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_TITLE").arg(name));
-    QPushButton *remove = question->addButton(text("OK"), QMessageBox::AcceptRole);
-    QPushButton *cancel = question->addButton(text("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(cancel);
-    question->setEscapeButton(cancel);
-    question->setWindowModality(Qt::WindowModal);
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QMessageBox::finished, this, [this, question, remove] {
-        if (question->clickedButton() != remove) {
+    RKQuestion question;
+    question.objectName = QStringLiteral("DeleteAccountQuestion");
+    question.title = text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_TITLE").arg(name);
+    question.message = text("VALID_ACCOUNT_DELETE_CONFIRMATION_MESSAGE_BODY");
+    question.windowTitle = question.title;
+    question.buttons = {{text("OK"), RKQuestion::Role::Accept}, {text("Cancel"), RKQuestion::Role::Reject}};
+    question.defaultButton = 1;
+    question.escapeButton = 1;
+    question.window = window();
+    RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
+        if (answer.button != 0) {
             if (mActiveUIController)
                 mActiveUIController->sheetDismissed();
             return;
@@ -421,7 +416,6 @@ void RKPreferenceShareController::deleteAccount()
             cancelValidation();
         deleteAccountAndUpdate();
     });
-    question->open();
 }
 
 void RKPreferenceShareController::deleteAccountAndUpdate()

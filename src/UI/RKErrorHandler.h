@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/RKQuestion.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,7 +10,10 @@ class QMessageBox;
 class QWidget;
 
 // The shared alert presenter: a title, a message shown literally and up to three buttons, either
-// application-modal or as a sheet on a window. Main thread only.
+// application-modal or as a sheet on a window. It is one face of the error road (RKErrorPresenter): an
+// alert with only its default button is a failure, shown over the window it belongs to or the one in
+// front, else as a desktop notice, else as an alert of its own; one with more buttons is a question over
+// that window. Main thread only.
 class RKErrorHandler {
 public:
     // The standard alert return codes.
@@ -52,6 +57,10 @@ public:
     static QMessageBox *makeAlert(const Alert &alert);
     // The code of the alert's button that closed it.
     static int codeOfButton(const QMessageBox &box, const QAbstractButton *clicked);
+    // The question built but not shown, over the window given (none: of its own).
+    static QMessageBox *makeQuestion(const RKQuestion &question, QWidget *window);
+    // What the person answered to a question made by makeQuestion.
+    static RKAnswer answerOf(const QMessageBox &box);
 
 private:
     RKErrorHandler() = default;

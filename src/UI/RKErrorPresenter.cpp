@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 // Windows a person works in: overlays, panels and menus that float over the desktop are not.
@@ -54,8 +56,31 @@ void RKErrorPresenter::present(const platform::ErrorReport &report, QWidget *win
     // A failure that repeats while its alert is still up or waiting is shown once.
     if (alreadyWaiting(report))
         return;
+    if (!window)
+        window = qobject_cast<QWidget *>(report.owner.data());
     mPending.push_back({report, window});
     showNext();
+}
+
+QDialog *RKErrorPresenter::ask(const RKQuestion &question,
+                               std::function<void(const RKAnswer &answer)> answered)
+{
+    QMessageBox *box = RKErrorHandler::makeQuestion(question, windowForQuestion(question.window));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
+        if (answered)
+            answered(RKErrorHandler::answerOf(*box));
+    });
+    box->open();
+    return box;
+}
+
+RKAnswer RKErrorPresenter::askNow(const RKQuestion &question)
+{
+    std::unique_ptr<QMessageBox> box(
+        RKErrorHandler::makeQuestion(question, windowForQuestion(question.window)));
+    box->exec();
+    return RKErrorHandler::answerOf(*box);
 }
 
 bool RKErrorPresenter::alreadyWaiting(const platform::ErrorReport &report) const
@@ -70,8 +95,8 @@ bool RKErrorPresenter::alreadyWaiting(const platform::ErrorReport &report) const
 
 QWidget *RKErrorPresenter::windowForAlert(QWidget *preferred)
 {
-    if (canCarryAlert(preferred))
-        return preferred;
+    if (preferred && canCarryAlert(preferred->window()))
+        return preferred->window();
     QWidget *active = QApplication::activeWindow();
     if (canCarryAlert(active))
         return active;
@@ -79,6 +104,14 @@ QWidget *RKErrorPresenter::windowForAlert(QWidget *preferred)
         if (canCarryAlert(window))
             return window;
     return nullptr;
+}
+
+QWidget *RKErrorPresenter::windowForQuestion(QWidget *preferred)
+{
+    // A question for a window that is not up yet still belongs to it: it shows when the window does.
+    if (QWidget *window = windowForAlert(preferred))
+        return window;
+    return preferred ? preferred->window() : nullptr;
 }
 
 void RKErrorPresenter::showNext()
@@ -103,7 +136,9 @@ void RKErrorPresenter::showNext()
                                               });
             continue;
         }
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+        // A sheet that is up holds the alert back, unless the failure is the sheet's own.
+        if (QWidget *modal = QApplication::activeModalWidget();
+            modal && !(next.window && next.window->window() == modal)) {
             waitFor(modal);
             return;
         }

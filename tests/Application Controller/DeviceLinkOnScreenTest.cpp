@@ -157,7 +157,7 @@ int pairThroughTheMenu()
     QTcpSocket phone;
     if (!knock(phone, "1.0-Phone7\n"))
         return childFailure("no question was shown for Phone7");
-    QMessageBox *question = handler->invitationAlert();
+    auto *question = qobject_cast<QMessageBox *>(handler->invitationAlert());
     if (question->text() != QStringLiteral("A phone wants to send to this computer") ||
         question->informativeText() != QStringLiteral("Phone7"))
         return childFailure("the question reads \"%s\" / \"%s\"", qPrintable(question->text()),
@@ -254,7 +254,7 @@ int pairThroughTheMenu()
     if (!knock(stranger, "1.0-Phone8\n"))
         return childFailure("no question was shown for Phone8");
     // Return goes to the question once it has the keyboard.
-    QMessageBox *second = handler->invitationAlert();
+    auto *second = qobject_cast<QMessageBox *>(handler->invitationAlert());
     if (!testsupport::spinUntil([&] { return second->isActiveWindow(); }, 10000)) {
         second->activateWindow();
         if (!testsupport::spinUntil([&] { return second->isActiveWindow(); }, 10000))

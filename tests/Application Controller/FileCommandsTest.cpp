@@ -155,7 +155,7 @@ TEST_F(FileCommands, RevertAsksUnlessTurnedOffAndOnlyItsRevertButtonActs)
         ASSERT_EQ(document->getAnnotationWithOutImageOrCanvasOrLockedObject().size(), 1);
         ASSERT_TRUE(enabled("revertToOriginal:"));
         menu.item(QStringLiteral("revertToOriginal:"))->trigger();
-        QMessageBox *question = controller->fileCommands()->revertQuestion();
+        auto *question = qobject_cast<QMessageBox *>(controller->fileCommands()->revertQuestion());
         EXPECT_EQ(question != nullptr, !c.turnedOff);
         if (question) {
             EXPECT_EQ(question->windowModality(), Qt::WindowModal);

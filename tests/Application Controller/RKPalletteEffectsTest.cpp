@@ -256,12 +256,12 @@ TEST_F(PalletteEffects, FlattenAsksUnlessTurnedOffAndTheTickedBoxTurnsTheQuestio
     // Cancelled: nothing flattened, the setting kept.
     engine.actions.clear();
     palette->flattenDocument();
-    answer(palette->flattenSheet(), QMessageBox::RejectRole, true);
+    answer(qobject_cast<QMessageBox *>(palette->flattenSheet()), QMessageBox::RejectRole, true);
     EXPECT_FALSE(engine.actions.contains(QStringLiteral("3020")));
     EXPECT_TRUE(defaults.boolForKey(kShowFlattenMsg));
     // Confirmed with the box ticked: flattened, and the next flatten runs without the question.
     palette->flattenDocument();
-    answer(palette->flattenSheet(), QMessageBox::AcceptRole, true);
+    answer(qobject_cast<QMessageBox *>(palette->flattenSheet()), QMessageBox::AcceptRole, true);
     EXPECT_EQ(engine.actions.count(QStringLiteral("3020")), 1);
     EXPECT_FALSE(defaults.boolForKey(kShowFlattenMsg));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !palette->flattenSheet(); }));

@@ -295,7 +295,7 @@ TEST_F(HelperProcess, MenuCaptureWithoutShortcutAsksForOneOnTheMainWindowAndCapt
         SCOPED_TRACE(c.button);
         shell.shortcutPreferenceShown = 0;
         handler->captureWithId(7);
-        QMessageBox *alert = RKHotKeyErrorHandler::sharedErrorHandler()->alert();
+        auto *alert = qobject_cast<QMessageBox *>(RKHotKeyErrorHandler::sharedErrorHandler()->alert());
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->parentWidget(), &mainWindow);
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);

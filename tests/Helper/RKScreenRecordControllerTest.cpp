@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Media/MovieFile.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "UI/RKErrorPresenter.h"
 
 #include "BFCoreAudioKit/KitFixture.h"
 #include "support/ClickPlayer.h"
@@ -21,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -459,8 +461,12 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
         bool recording;               // afterwards
         bool paused;
         bool kept;  // a movie was delivered
-        bool asked; // the user was told it stopped
+        bool told;  // the person was told it stopped
     };
+    // The helper has no window up while it records: the presenter tells the desktop.
+    testsupport::NotificationBus bus;
+    ASSERT_TRUE(bus.serves());
+    RKErrorPresenter::install();
     const qint64 MiB = 1024 * 1024;
     for (const Case &c : {Case{64 * MiB, std::nullopt, true, false, false, false},
                           Case{64 * MiB - 1, Answer::Continue, true, false, false, false},
@@ -470,13 +476,12 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
         mDelegate = RecordingDelegate();
         auto recording = controller();
         bool questioned = false;
-        bool noticed = false;
+        const qsizetype noticesBefore = bus.notifications().notices().size();
         recording->setSpaceQuestion([&] {
             questioned = true;
             EXPECT_TRUE(recording->isPaused());
             return c.answer.value_or(Answer::Stop);
         });
-        recording->setSpaceNotice([&] { noticed = true; });
         recording->startRecordingWithInfo({});
         ASSERT_TRUE(recording->isRecording());
         ASSERT_TRUE(spinUntilFrames(*recording, 3));
@@ -487,7 +492,19 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
         EXPECT_EQ(recording->isRecording(), c.recording) << c.free;
         EXPECT_EQ(recording->isPaused(), c.paused) << c.free;
         EXPECT_EQ(!mDelegate.result.isEmpty(), c.kept) << c.free;
-        EXPECT_EQ(noticed, c.asked) << c.free;
+        if (c.told) {
+            ASSERT_TRUE(testsupport::spinUntil([&] {
+                return bus.notifications().notices().size() == noticesBefore + 1;
+            })) << c.free;
+            const testsupport::FakeNotifications::Notice notice = bus.notifications().notices().last();
+            EXPECT_EQ(notice.title,
+                      platform::localized(QStringLiteral("Recording_Paused_Due_To_Space_Title")));
+            EXPECT_EQ(notice.text,
+                      platform::localized(QStringLiteral("Recording_Stopped_Due_To_Space_Message")));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bus.notifications().notices().size(), noticesBefore) << c.free;
+        }
         if (c.answer == Answer::Delete) {
             EXPECT_EQ(mDelegate.cancelled, 1);
             EXPECT_FALSE(QFileInfo::exists(mPackage));
@@ -499,6 +516,7 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
             recording->cancelRecording();
         QDir(mPackage).removeRecursively();
     }
+    platform::setErrorPresenter(nullptr);
 }
 
 // The alerts of the disk-space guard and of a failed movie show texts, not their keys.

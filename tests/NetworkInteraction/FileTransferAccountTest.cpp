@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -499,8 +500,12 @@ protected:
             return false;
         if (text)
             *text = question->text();
-        question->button(trust ? QMessageBox::Yes : QMessageBox::No)->click();
-        return true;
+        for (QAbstractButton *button : question->buttons())
+            if (question->buttonRole(button) == (trust ? QMessageBox::AcceptRole : QMessageBox::RejectRole)) {
+                button->click();
+                return true;
+            }
+        return false;
     }
 
     QStringList knownHosts() const

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,9 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Buttons, AlertButtons,
 
 TEST(RKErrorHandler, AnAlertWithoutButtonsStillHasOneToCloseIt)
 {
+    // Over a window: without one a failure would be the desktop's notice.
+    QWidget window;
+    window.show();
     QStringList texts;
     pressWhenShown(QStringLiteral("OK"), &texts);
-    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(QStringLiteral("Error"),
-                                                                          QStringLiteral("Failed"), {});
+    RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        QStringLiteral("Error"), QStringLiteral("Failed"), {}, {}, {}, &window);
     EXPECT_EQ(RKErrorHandler::sharedErrorHandler()->returnCode(), RKErrorHandler::kDefaultReturn);
 }

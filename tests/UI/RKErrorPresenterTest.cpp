@@ -6,12 +6,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -145,5 +147,82 @@ TEST_F(ErrorPresenterTest, ReportsFromWorkersComeOneAlertAtATime)
     platform::presentError(QStringLiteral("Capture failed"), QStringLiteral("first"));
     EXPECT_TRUE(
         testsupport::spinUntil([&] { return alertShownOver(window.get(), QStringLiteral("first")); }));
+    EXPECT_TRUE(mNotifications.notices().isEmpty());
+}
+
+// A failure goes over the window it belongs to (named by the window or by a widget in it), not whichever
+// window is in front; when that window is not up, over the one in front.
+TEST_F(ErrorPresenterTest, AnAlertGoesOverTheWindowTheFailureBelongsTo)
+{
+    std::unique_ptr<QWidget> owner = shownWindow(false);
+    auto *field = new QWidget(owner.get());
+    std::unique_ptr<QWidget> front = shownWindow(false);
+    std::unique_ptr<QWidget> hidden = std::make_unique<QWidget>();
+    struct Case {
+        const char *name;
+        QObject *owner;
+        QWidget *shownOver;
+    };
+    const Case cases[] = {{"the owning window", owner.get(), owner.get()},
+                          {"a widget of the owning window", field, owner.get()},
+                          {"a window that is not up", hidden.get(), front.get()},
+                          {"no owner", nullptr, front.get()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The other window is in front each time (closing an alert brings its own window forward).
+        QApplication::setActiveWindow(front.get());
+        ASSERT_TRUE(testsupport::spinUntil([&] { return QApplication::activeWindow() == front.get(); }));
+        const QString message = QString::fromLatin1(c.name);
+        platform::presentError(QStringLiteral("Export failed"), message, c.owner);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return alertShownOver(c.shownOver, message); }));
+        closeAlert(mPresenter->currentAlert());
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !mPresenter->currentAlert(); }));
+    }
+    EXPECT_TRUE(mNotifications.notices().isEmpty());
+}
+
+// A question shows over its window and answers with the button pressed and the state of its box; one
+// closed by its owner answers with no button.
+TEST_F(ErrorPresenterTest, AQuestionAnswersWithTheButtonPressedAndItsBox)
+{
+    std::unique_ptr<QWidget> window = shownWindow(false);
+    struct Case {
+        const char *press; // nothing: the owner closes it
+        bool tick;
+        int button;
+    };
+    const Case cases[] = {
+        {"Replace", false, 0}, {"Cancel", true, 1}, {"Keep both", true, 2}, {nullptr, false, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.press ? c.press : "closed");
+        RKQuestion question;
+        question.title = QStringLiteral("Replace <b>a.png</b>?");
+        question.message = QStringLiteral("A file of that name exists.");
+        question.buttons = {{QStringLiteral("Replace"), RKQuestion::Role::Accept},
+                            {QStringLiteral("Cancel"), RKQuestion::Role::Reject},
+                            {QStringLiteral("Keep both"), RKQuestion::Role::Destructive}};
+        question.suppression = QStringLiteral("Do not ask again");
+        question.window = window.get();
+        std::optional<RKAnswer> answer;
+        QDialog *shown = mPresenter->ask(question, [&](const RKAnswer &given) { answer = given; });
+        auto *box = qobject_cast<QMessageBox *>(shown);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return box->isVisible(); }));
+        EXPECT_EQ(box->parentWidget(), window.get());
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        ASSERT_TRUE(box->checkBox());
+        box->checkBox()->setChecked(c.tick);
+        if (c.press) {
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QString::fromLatin1(c.press))
+                    button->click();
+        } else {
+            shown->reject();
+        }
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->button, c.button);
+        EXPECT_EQ(answer->suppressed, c.tick);
+    }
     EXPECT_TRUE(mNotifications.notices().isEmpty());
 }

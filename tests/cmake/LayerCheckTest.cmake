@@ -4,6 +4,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/CheckCase.cmake")
+
 # name | file | its include line | pass or fail
 set(cases
     "an include of a lower target|High/high.cpp|#include \"Low/low.h\"|pass"
@@ -37,17 +39,7 @@ foreach(entry IN LISTS cases)
        "set(RAVIK_LAYER_BELOW_Low \"\")\n"
        "set(RAVIK_LAYER_FILES_High \"High/high.h;High/high.cpp\")\n"
        "set(RAVIK_LAYER_BELOW_High \"Low\")\n")
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${root}/manifest.cmake" "-DSOURCE_ROOT=${root}/src" -P "${CHECK}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(result EQUAL 0)
-    set(got pass)
-  else()
-    set(got fail)
-  endif()
-  if(NOT got STREQUAL expected)
-    message("${name}: the check answered ${got}, not ${expected}\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
+  check_case("${name}" ${expected} failures "-DMANIFEST=${root}/manifest.cmake" "-DSOURCE_ROOT=${root}/src")
 endforeach()
 
 if(failures GREATER 0)

@@ -21,13 +21,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorPresenter.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QIcon>
 #include <QItemSelectionModel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -640,22 +638,19 @@ void RKLibraryViewController::putupError(int code, int type)
 void RKLibraryViewController::confirm(const QString &title, const QString &message, const QString &okButton,
                                       std::function<void(bool suppress)> onAccept)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, mMainWindow);
-    box->setObjectName(QStringLiteral("libraryConfirmation"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message);
-    QPushButton *ok = box->addButton(okButton, QMessageBox::AcceptRole);
-    box->addButton(platform::localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
-    box->setCheckBox(new QCheckBox(platform::localized(QStringLiteral("Do_Not_Show_Again")), box));
-    box->setWindowModality(mMainWindow ? Qt::WindowModal : Qt::ApplicationModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    mConfirmation = box;
-    connect(box, &QMessageBox::finished, this, [box, ok, onAccept] {
-        if (box->clickedButton() == static_cast<QAbstractButton *>(ok))
-            onAccept(box->checkBox()->isChecked());
+    RKQuestion question;
+    question.objectName = QStringLiteral("libraryConfirmation");
+    question.windowTitle = title;
+    question.title = title;
+    question.message = message;
+    question.buttons = {{okButton, RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("Cancel")), RKQuestion::Role::Reject}};
+    question.suppression = platform::localized(QStringLiteral("Do_Not_Show_Again"));
+    question.window = mMainWindow;
+    mConfirmation = RKErrorPresenter::sharedPresenter()->ask(question, [onAccept](const RKAnswer &answer) {
+        if (answer.button == 0)
+            onAccept(answer.suppressed);
     });
-    box->open();
 }
 
 void RKLibraryViewController::createCollection(int tag)

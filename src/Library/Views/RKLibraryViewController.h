@@ -3,7 +3,7 @@
 #include "Library/Views/RKSmartFolderHandler.h"
 #include "Platform/Foundation/Notification.h"
 
-#include <QMessageBox>
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -76,7 +76,7 @@ public:
     QWidget *mainWindow() const override { return mMainWindow; }
     QAction *action(Command command) const;
     // The confirmation now open, if any (tests answer it).
-    QMessageBox *openConfirmation() const { return mConfirmation; }
+    QDialog *openConfirmation() const { return mConfirmation; }
 
     // The library entry of the organizer's resources: the entry key of the first category of the media.
     static QString defaultCollectionNameForType(int category);
@@ -148,7 +148,7 @@ private:
     RKStatusViewHandler *mStatusViewHandler = nullptr;
     std::function<void()> mInfoRequestHandler;
     QPointer<QWidget> mMainWindow;
-    QPointer<QMessageBox> mConfirmation;
+    QPointer<QDialog> mConfirmation;
     RKSmartFolderHandler *mSmartFolderHandler = nullptr;
     QVariantList mEmptyCollectionList;
     QList<QAction *> mActions;

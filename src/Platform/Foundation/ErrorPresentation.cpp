@@ -23,10 +23,10 @@ ErrorPresenter &installedPresenter()
 
 } // namespace
 
-void presentError(const QString &title, const QString &message)
+void presentError(const QString &title, const QString &message, QObject *owner)
 {
     qCWarning(lcFoundation).noquote() << "Error shown:" << title << "-" << message;
-    ErrorReport report{title, message};
+    ErrorReport report{title, message, owner};
     // The presenter is looked up where the report is shown: one installed meanwhile still shows it.
     onMainThread([report = std::move(report)] {
         ErrorPresenter presenter;

@@ -2,10 +2,9 @@
 
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorPresenter.h"
 
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDialog>
 
 RKFlattenConfirmationHandler::~RKFlattenConfirmationHandler()
 {
@@ -23,26 +22,17 @@ void RKFlattenConfirmationHandler::informFlattenPendingState(RKFlattenConfirmati
         mAlert->deleteLater();
     }
     mSelfDelegate = delegate;
-    auto *alert = new QMessageBox(window);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(platform::localized(kflattenConfirmTitle));
-    alert->setInformativeText(platform::localized(kFlattenConfirmMessage));
-    QPushButton *confirm =
-        alert->addButton(platform::localized(kFlattenConfirmButton), QMessageBox::AcceptRole);
-    alert->addButton(platform::localized(kFlattenCancel), QMessageBox::RejectRole);
-    alert->setDefaultButton(confirm);
-    auto *suppression = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), alert);
-    suppression->setChecked(false);
-    alert->setCheckBox(suppression);
-    QObject::connect(alert, &QMessageBox::finished, alert, [this, alert, confirm, suppression](int) {
-        const bool confirmed = alert->clickedButton() == confirm;
+    RKQuestion question;
+    question.title = platform::localized(kflattenConfirmTitle);
+    question.message = platform::localized(kFlattenConfirmMessage);
+    question.buttons = {{platform::localized(kFlattenConfirmButton), RKQuestion::Role::Accept},
+                        {platform::localized(kFlattenCancel), RKQuestion::Role::Reject}};
+    question.suppression = platform::localized(QStringLiteral("DONT_SHOW_AGAIN"));
+    question.window = window;
+    mAlert = RKErrorPresenter::sharedPresenter()->ask(question, [this](const RKAnswer &answer) {
         mAlert = nullptr;
-        sheetDidEnd(confirmed ? 1 : 0, suppression->isChecked());
+        sheetDidEnd(answer.button == 0 ? 1 : 0, answer.suppressed);
     });
-    mAlert = alert;
-    alert->open();
 }
 
 void RKFlattenConfirmationHandler::sheetDidEnd(int returnCode, bool suppressionChecked)

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-class QMessageBox;
+class QDialog;
 class QWidget;
 
 inline const QString kflattenConfirmTitle = QStringLiteral("FlattenConfirmTitle");
@@ -32,9 +32,9 @@ public:
     // Code 1 is the default button.
     void sheetDidEnd(int returnCode, bool suppressionChecked);
     // The question up now, if any.
-    QMessageBox *alert() const { return mAlert; }
+    QDialog *alert() const { return mAlert; }
 
 private:
     RKFlattenConfirmationDelegate *mSelfDelegate = nullptr;
-    QPointer<QMessageBox> mAlert;
+    QPointer<QDialog> mAlert;
 };

@@ -159,7 +159,7 @@ TEST_F(SourceList, DeletingAsksOnlyForACollectionThatHoldsDocuments)
     ASSERT_EQ(mOrganizer->addDocumentForKeys(keys, mLibraryKey, made), 101);
     sourceList().libraryView()->closePersistentEditor(sourceList().libraryView()->currentIndex());
     sourceList().deleteCollection();
-    QMessageBox *box = sourceList().openConfirmation();
+    auto *box = qobject_cast<QMessageBox *>(sourceList().openConfirmation());
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->checkBox()->isChecked());
     box->checkBox()->setChecked(true);

@@ -46,7 +46,7 @@ TEST(FlattenConfirmation, TheAnswerReachesTheCallerAndTheBoxCountsOnlyForADiscar
         Answers answers;
         RKFlattenConfirmationHandler handler;
         handler.informFlattenPendingState(&answers, &window);
-        QMessageBox *alert = handler.alert();
+        auto *alert = qobject_cast<QMessageBox *>(handler.alert());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
         ASSERT_TRUE(alert->checkBox());
@@ -75,7 +75,7 @@ TEST(FlattenConfirmation, ASecondQuestionReplacesTheFirstsCaller)
     RKFlattenConfirmationHandler handler;
     handler.informFlattenPendingState(&first, &window);
     handler.informFlattenPendingState(&second, &window);
-    QMessageBox *alert = handler.alert();
+    auto *alert = qobject_cast<QMessageBox *>(handler.alert());
     ASSERT_TRUE(alert);
     for (QAbstractButton *button : alert->buttons())
         if (alert->buttonRole(button) == QMessageBox::RejectRole)

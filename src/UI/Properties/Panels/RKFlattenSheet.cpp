@@ -2,19 +2,17 @@
 
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/RKErrorPresenter.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDialog>
 
-QPointer<QMessageBox> &RKFlattenSheet::current()
+QPointer<QDialog> &RKFlattenSheet::current()
 {
-    static QPointer<QMessageBox> alert;
+    static QPointer<QDialog> alert;
     return alert;
 }
 
-QMessageBox *RKFlattenSheet::alert()
+QDialog *RKFlattenSheet::alert()
 {
     return current();
 }
@@ -29,30 +27,24 @@ void RKFlattenSheet::flattenWithQuestion(QWidget *window, const std::function<vo
     }
     if (current())
         return;
-    QWidget *parent = window ? window->window() : QApplication::activeWindow();
-    auto *sheet = new QMessageBox(parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    sheet->setText(platform::localized(QStringLiteral("FLATTEN_IMAGE_TITLE")));
-    sheet->setInformativeText(platform::localized(QStringLiteral("FLATTEN_IMAGE_MSG")));
-    QPushButton *confirm =
-        sheet->addButton(platform::localized(QStringLiteral("Flatten_Ok")), QMessageBox::AcceptRole);
-    sheet->addButton(platform::localized(QStringLiteral("CANCEL")), QMessageBox::RejectRole);
-    sheet->setDefaultButton(confirm);
-    auto *box = new QCheckBox(platform::localized(QStringLiteral("DONT_SHOW_AGAIN")), sheet);
-    sheet->setCheckBox(box);
+    RKQuestion question;
+    question.title = platform::localized(QStringLiteral("FLATTEN_IMAGE_TITLE"));
+    question.message = platform::localized(QStringLiteral("FLATTEN_IMAGE_MSG"));
+    question.icon = RKQuestion::Icon::None;
+    question.buttons = {{platform::localized(QStringLiteral("Flatten_Ok")), RKQuestion::Role::Accept},
+                        {platform::localized(QStringLiteral("CANCEL")), RKQuestion::Role::Reject}};
+    question.suppression = platform::localized(QStringLiteral("DONT_SHOW_AGAIN"));
     const bool atOnce = suppression == Suppression::AtOnce;
     if (atOnce)
-        QObject::connect(box, &QCheckBox::toggled, sheet, [](bool checked) {
+        question.suppressionToggled = [](bool checked) {
             platform::UserDefaults::standardUserDefaults().setObject(!checked, kShowFlattenMsg);
-        });
-    QObject::connect(sheet, &QMessageBox::finished, sheet, [sheet, confirm, box, flatten, atOnce](int) {
-        if (sheet->clickedButton() != confirm)
+        };
+    question.window = window;
+    current() = RKErrorPresenter::sharedPresenter()->ask(question, [flatten, atOnce](const RKAnswer &answer) {
+        if (answer.button != 0)
             return;
         if (!atOnce)
-            platform::UserDefaults::standardUserDefaults().setObject(!box->isChecked(), kShowFlattenMsg);
+            platform::UserDefaults::standardUserDefaults().setObject(!answer.suppressed, kShowFlattenMsg);
         flatten();
     });
-    current() = sheet;
-    sheet->open();
 }

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <functional>
 
-class QMessageBox;
+class QDialog;
 class QWidget;
 
 inline const QString kShowFlattenMsg = QStringLiteral("ShowFlattenMsg");
@@ -20,8 +20,8 @@ public:
     static void flattenWithQuestion(QWidget *window, const std::function<void()> &flatten,
                                     Suppression suppression = Suppression::OnConfirm);
     // The question up now, if any.
-    static QMessageBox *alert();
+    static QDialog *alert();
 
 private:
-    static QPointer<QMessageBox> &current();
+    static QPointer<QDialog> &current();
 };

@@ -1,0 +1,36 @@
+# The check of what one place owns, against small trees: each case is one line in one file and whether the
+# check must pass.
+# cmake -DCHECK=<cmake/CheckConfinedCalls.cmake> -DWORK=<scratch folder> -P ConfinedCallsCheckTest.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/CheckCase.cmake")
+
+# name @@ file @@ its line @@ pass or fail
+set(cases
+    "an alert built in the presenter@@UI/RKErrorPresenter.cpp@@auto *box = new QMessageBox(window)@@pass"
+    "an alert built in the shared alert@@UI/RKErrorHandler.h@@class QMessageBox@@pass"
+    "an alert built beside the presenter@@UI/RKOther.cpp@@auto *box = new QMessageBox(window)@@fail"
+    "an alert's header elsewhere@@Library/RKThing.h@@#include <QMessageBox>@@fail"
+    "a comment that names the alert class@@Library/RKThing.cpp@@// no QMessageBox here@@pass"
+    "a question through the presenter@@Library/RKThing.cpp@@RKErrorPresenter::sharedPresenter()->ask(question)@@pass")
+
+set(failures 0)
+set(index 0)
+foreach(entry IN LISTS cases)
+  string(REPLACE "@@" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  list(GET parts 2 line)
+  list(GET parts 3 expected)
+  math(EXPR index "${index} + 1")
+  set(root "${WORK}/case${index}")
+  file(REMOVE_RECURSE "${root}")
+  file(WRITE "${root}/src/Library/RKPlain.cpp" "// nothing of note\n")
+  file(APPEND "${root}/src/${file}" "${line}\n")
+  check_case("${name}" ${expected} failures "-DSOURCE_ROOT=${root}/src")
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} case(s) of the confinement check went wrong")
+endif()
