@@ -4,12 +4,12 @@
 
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceController.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppController)
 
@@ -71,12 +71,8 @@ bool RKAppController::startProgramAfterQuit(const QString &program)
 {
     // The new start waits until this one has let go of the single-instance lock. Its output is
     // discarded: whatever reads this one's ends with it.
-    QProcess relaunch;
-    relaunch.setProgram(program);
-    relaunch.setArguments({QStringLiteral("--after-quit")});
-    relaunch.setStandardOutputFile(QProcess::nullDevice());
-    relaunch.setStandardErrorFile(QProcess::nullDevice());
-    return relaunch.startDetached();
+    return platform::launchApplication(program, {QStringLiteral("--after-quit")}, nullptr,
+                                       platform::LaunchOutput::Discarded);
 }
 
 void RKAppController::commitRelaunch()

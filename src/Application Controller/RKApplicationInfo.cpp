@@ -2,6 +2,7 @@
 
 #include "Global Declarations/RKAppInfo.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/System/MachineIdentity.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -67,13 +68,9 @@ QString RKApplicationInfo::systemReport()
     lines.append(
         QStringLiteral("Kernel Version: %1 %2").arg(QSysInfo::kernelType(), QSysInfo::kernelVersion()));
     lines.append(QStringLiteral("Architecture: %1").arg(QSysInfo::currentCpuArchitecture()));
-    if (const QString cpu = valueOf(readFile(QStringLiteral("/proc/cpuinfo")), QStringLiteral("model name"));
-        !cpu.isEmpty())
-        lines.append(QStringLiteral("Processor Name: %1")
-                         .arg(QString(cpu).remove(0, cpu.indexOf(u':') + 1).trimmed()));
-    if (const QString memory =
-            valueOf(readFile(QStringLiteral("/proc/meminfo")), QStringLiteral("MemTotal:"));
-        !memory.isEmpty())
+    if (const QString cpu = platform::processorName(); !cpu.isEmpty())
+        lines.append(QStringLiteral("Processor Name: %1").arg(cpu));
+    if (const QString memory = platform::memorySize(); !memory.isEmpty())
         lines.append(QStringLiteral("Memory: %1").arg(memory));
     lines.append(QStringLiteral("Qt Version: %1").arg(QString::fromLatin1(qVersion())));
     for (const char *variable : {"XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})

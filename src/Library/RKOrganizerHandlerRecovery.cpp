@@ -1,10 +1,11 @@
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
-#include "Library/RKDocumentRecord.h"
 #include "Library/RKDatabaseKeys.h"
+#include "Library/RKDocumentRecord.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDateTime>
@@ -12,10 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-#include <sys/stat.h>
-
-#include <cerrno>
 
 #include <optional>
 #include <utility>
@@ -46,18 +43,17 @@ LibraryState libraryState(const QString &library, qint64 rows)
     state.recorded.insert(QStringLiteral("Library"), library);
     state.recorded.insert(QStringLiteral("Rows"), rows);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    struct stat info {};
-    if (::stat(QFile::encodeName(RKDatabaseBuilder::databasePath(library)).constData(), &info) == 0)
-        state.recorded.insert(
-            QStringLiteral("Database"),
-            QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino)));
+    if (const std::optional<platform::FileStatus> database =
+            platform::fileStatus(RKDatabaseBuilder::databasePath(library)))
+        state.recorded.insert(QStringLiteral("Database"),
+                              QStringLiteral("%1:%2").arg(database->device).arg(database->inode));
     for (const QString &name : {kLibraryImagesFolder, kLibraryVideosFolder}) {
-        if (::stat(QFile::encodeName(library + u'/' + name).constData(), &info) != 0)
+        const std::optional<platform::FileStatus> folder = platform::fileStatus(library + u'/' + name);
+        if (!folder)
             continue;
         state.recorded.insert(
-            name,
-            QStringLiteral("%1.%2").arg(qlonglong(info.st_mtim.tv_sec)).arg(qlonglong(info.st_mtim.tv_nsec)));
-        if (now - qint64(info.st_mtim.tv_sec) < kSettledSeconds)
+            name, QStringLiteral("%1.%2").arg(folder->modifiedSeconds).arg(folder->modifiedNanoseconds));
+        if (now - folder->modifiedSeconds < kSettledSeconds)
             state.settled = false;
     }
     return state;
@@ -228,11 +224,10 @@ bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const 
             name == QStringLiteral(".."))
             return false;
         for (const QString &folder : {kLibraryImagesFolder, kLibraryVideosFolder}) {
-            struct stat info {};
-            const QByteArray path = QFile::encodeName(
-                QStringLiteral("%1/%2/%3.%4").arg(library, folder, name, kDocumentExtension));
+            bool missing = false;
+            const QString path = QStringLiteral("%1/%2/%3.%4").arg(library, folder, name, kDocumentExtension);
             // Anything but "no such file" (a package there but unreadable, an error of the disk) keeps it.
-            if (::lstat(path.constData(), &info) == 0 || errno != ENOENT)
+            if (platform::fileStatus(path, false, &missing) || !missing)
                 return false;
         }
         return true;

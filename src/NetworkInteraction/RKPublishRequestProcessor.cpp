@@ -6,6 +6,7 @@
 #include "NetworkInteraction/RKSiteRequest.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ErrorPresentation.h"
+#include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 
@@ -14,9 +15,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPluginLoader>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPlugins, "ravik.publish.plugins")
 
@@ -64,19 +62,17 @@ QString RKPublishRequestProcessor::pluginFolder()
 
 bool RKPublishRequestProcessor::isTrustedPath(const QString &path)
 {
-    struct stat program {};
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const uid_t owner = ::stat(self.constData(), &program) == 0 ? program.st_uid : ::getuid();
+    const std::optional<platform::FileStatus> program =
+        platform::fileStatus(QCoreApplication::applicationFilePath());
+    const uint owner = program ? program->ownerId : platform::currentUserId();
     const auto trusted = [owner](const QString &file, bool folder) {
-        struct stat info {};
-        const QByteArray native = QFile::encodeName(file);
-        if (::lstat(native.constData(), &info) != 0)
+        const std::optional<platform::FileStatus> info = platform::fileStatus(file, false);
+        if (!info || (folder ? !info->isFolder : !info->isRegularFile))
             return false;
-        if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        if (info->ownerId != 0 && info->ownerId != owner)
             return false;
-        if (info.st_uid != 0 && info.st_uid != owner)
-            return false;
-        return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        // Neither the group nor others may write to it.
+        return (info->mode & 022) == 0;
     };
     const QFileInfo file(path);
     return trusted(file.absoluteFilePath(), false) && trusted(file.absolutePath(), true);

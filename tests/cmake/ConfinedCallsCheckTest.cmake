@@ -13,7 +13,14 @@ set(cases
     "an alert built beside the presenter@@UI/RKOther.cpp@@auto *box = new QMessageBox(window)@@fail"
     "an alert's header elsewhere@@Library/RKThing.h@@#include <QMessageBox>@@fail"
     "a comment that names the alert class@@Library/RKThing.cpp@@// no QMessageBox here@@pass"
-    "a question through the presenter@@Library/RKThing.cpp@@RKErrorPresenter::sharedPresenter()->ask(question)@@pass")
+    "a question through the presenter@@Library/RKThing.cpp@@RKErrorPresenter::sharedPresenter()->ask(question)@@pass"
+    "a file's status in the platform layer@@Platform/Foundation/FileSystem.cpp@@if (::stat(path, &info) == 0)@@pass"
+    "a file's status asked elsewhere@@Library/RKThing.cpp@@if (::stat(path, &info) == 0)@@fail"
+    "a link's status asked elsewhere@@Library/RKThing.cpp@@return ::lstat(path, &info) == 0@@fail"
+    "the status header elsewhere@@Library/RKThing.cpp@@#include <sys/stat.h>@@fail"
+    "the platform's file status@@Library/RKThing.cpp@@platform::fileStatus(path, false)@@pass"
+    "the kernel's tables read elsewhere@@Application/RKInfo.cpp@@readFile(QStringLiteral(\"/proc/meminfo\"))@@fail"
+    "the kernel's tables in the platform layer@@Platform/System/Machine.cpp@@kernelValue(QStringLiteral(\"/proc/cpuinfo\"))@@pass")
 
 set(failures 0)
 set(index 0)

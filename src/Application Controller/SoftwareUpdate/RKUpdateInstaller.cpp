@@ -13,9 +13,6 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 Q_LOGGING_CATEGORY(lcUpdateInstall, "ravik.update.install")
 
 namespace {
@@ -44,9 +41,9 @@ bool allIn(const QStringList &names, const std::function<bool(const QString &)> 
 
 bool ownedWritableFolder(const QString &path)
 {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::getuid() && platform::isWritablePath(path);
+    const std::optional<platform::FileStatus> status = platform::fileStatus(path, false);
+    return status && status->isFolder && status->ownerId == platform::currentUserId() &&
+           platform::isWritablePath(path);
 }
 
 QString versionOfTree(const QString &tree)
@@ -130,7 +127,7 @@ QString RKUpdateInstaller::stage(const QString &archive, const QString &version,
         return {};
     }
     // The tree takes the place of the install: readable by all like the one it replaces.
-    ::chmod(QFile::encodeName(staged).constData(), 0755);
+    platform::setPathMode(staged, 0755);
     return staged;
 }
 

@@ -39,6 +39,32 @@ bool failed(const QString &path, Error *error)
 
 } // namespace
 
+std::optional<FileStatus> fileStatus(const QString &path, bool followLinks, bool *missing)
+{
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    const int result = followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    if (missing)
+        *missing = result != 0 && errno == ENOENT;
+    if (result != 0)
+        return std::nullopt;
+    FileStatus status;
+    status.device = quint64(info.st_dev);
+    status.inode = quint64(info.st_ino);
+    status.ownerId = uint(info.st_uid);
+    status.isFolder = S_ISDIR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
+    status.mode = int(info.st_mode & 07777);
+    status.modifiedSeconds = qint64(info.st_mtim.tv_sec);
+    status.modifiedNanoseconds = qint64(info.st_mtim.tv_nsec);
+    return status;
+}
+
+uint currentUserId()
+{
+    return uint(::getuid());
+}
+
 bool isFolder(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();

@@ -18,6 +18,24 @@ inline const QString kPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
 // A folder (or a link to one) is at path.
 bool isFolder(const QString &path);
 
+// What the file system records of a file: which file it is, its owner, kind, permission bits and last change.
+struct FileStatus {
+    quint64 device = 0;
+    quint64 inode = 0;
+    uint ownerId = 0;
+    bool isFolder = false;
+    bool isRegularFile = false;
+    // The permission bits (as in chmod).
+    int mode = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+};
+// The status of path itself (a link is not followed when followLinks is false); nothing when it cannot be
+// read, and then missing says whether that is because nothing is there.
+std::optional<FileStatus> fileStatus(const QString &path, bool followLinks = true, bool *missing = nullptr);
+// The user this program runs as.
+uint currentUserId();
+
 // Bytes an unprivileged user may still write on the volume holding path; nothing when the volume
 // cannot be asked (error says why).
 std::optional<qint64> availableDiskSpace(const QString &path, Error *error = nullptr);

@@ -152,10 +152,18 @@ bool terminateOwnProcess(const RunningProcess &process, const QString &executabl
     return !processIsRunning(process.processId);
 }
 
-bool launchApplication(const QString &executable, const QStringList &arguments, qint64 *processId)
+bool launchApplication(const QString &executable, const QStringList &arguments, qint64 *processId,
+                       LaunchOutput output)
 {
+    QProcess launch;
+    launch.setProgram(executable);
+    launch.setArguments(arguments);
+    if (output == LaunchOutput::Discarded) {
+        launch.setStandardOutputFile(QProcess::nullDevice());
+        launch.setStandardErrorFile(QProcess::nullDevice());
+    }
     qint64 pid = 0;
-    if (!QProcess::startDetached(executable, arguments, QString(), &pid)) {
+    if (!launch.startDetached(&pid)) {
         qCWarning(lcFoundation) << "cannot start" << executable;
         return false;
     }

@@ -37,8 +37,11 @@ bool terminateOwnProcess(const RunningProcess &process, const QString &executabl
 // started, failed or took longer than the time given (it is killed then).
 QString programOutput(const QString &program, const QStringList &arguments, int timeoutMilliseconds);
 
+// Where a started program's output goes: to this program's terminal, or nowhere (whatever reads this
+// program's output ends with it).
+enum class LaunchOutput { Shared, Discarded };
 // Starts the program detached from this process; false when it could not be started.
 bool launchApplication(const QString &executable, const QStringList &arguments = {},
-                       qint64 *processId = nullptr);
+                       qint64 *processId = nullptr, LaunchOutput output = LaunchOutput::Shared);
 
 } // namespace platform

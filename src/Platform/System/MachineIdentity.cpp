@@ -14,7 +14,29 @@ QString firstLineOfFile(const QString &path)
     return QString::fromUtf8(file.readLine()).trimmed();
 }
 
+// What follows the first line's label (up to the separator) in a "label : value" file of the kernel.
+QString kernelValue(const QString &path, const QString &label, QChar separator)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (line.startsWith(label) && line.contains(separator))
+            return line.mid(line.indexOf(separator) + 1).trimmed();
+    return {};
+}
+
 } // namespace
+
+QString processorName()
+{
+    return kernelValue(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name"), u':');
+}
+
+QString memorySize()
+{
+    return kernelValue(QStringLiteral("/proc/meminfo"), QStringLiteral("MemTotal:"), u':');
+}
 
 QString machineSerialNumber()
 {
