@@ -1,6 +1,6 @@
 # Fails when a source names something that one place of the program owns, anywhere else: alerts and
-# questions are the error presenter's, and calls to the operating system (file status, the kernel's
-# process and machine tables) are the platform layer's.
+# questions are the error presenter's, and calls to the operating system (other programs, file status,
+# the kernel's process and machine tables) are the platform layer's.
 # cmake -DSOURCE_ROOT=<src folder> [-DSTAMP=<file>] -P CheckConfinedCalls.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -9,6 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 # where the rest of the program goes instead
 set(rules
     "QMessageBox@@^UI/RKError(Handler|Presenter)\\.(h|cpp)$@@the error presenter: RKErrorPresenter::present, ask or askNow (UI/RKErrorPresenter.h), or platform::presentError"
+    "QProcess@@^Platform/@@a call of src/Platform (Platform/Foundation/ChildProcess.h, Platform/Foundation/RunningProcesses.h)"
     "::l?stat[ \t]*\\(@@^Platform/@@a call of src/Platform (platform::fileStatus in Platform/Foundation/FileSystem.h)"
     "<sys/stat\\.h>@@^Platform/@@a call of src/Platform (platform::fileStatus in Platform/Foundation/FileSystem.h)"
     "\"/proc/@@^Platform/@@a call of src/Platform (Platform/System/MachineIdentity.h, Platform/Foundation/RunningProcesses.h)")

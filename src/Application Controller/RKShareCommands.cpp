@@ -9,10 +9,12 @@
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSiteIds.h"
+#include "Platform/Foundation/ChildProcess.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKPreferenceExportController.h"
 #include "Preferences/RKPreferenceUtility.h"
@@ -22,7 +24,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ QString programOfDesktopFile(const QString &file)
     QSettings entry(file, QSettings::IniFormat);
     entry.beginGroup(QStringLiteral("Desktop Entry"));
     const QString exec = entry.value(QStringLiteral("Exec")).toString();
-    return QProcess::splitCommand(exec).value(0);
+    return platform::splitCommandLine(exec).value(0);
 }
 
 QString desktopFileOf(const QString &id)
@@ -300,11 +301,10 @@ QString RKShareCommands::mailClientDesktopFile(qint64 mailClient, QString *shown
     const QStringList &ids = RKPreferenceExportController::mailClientDesktopIds();
     QString id = mailClient > 0 && mailClient < ids.size() ? ids.at(mailClient) : QString();
     if (id.isEmpty()) {
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                                 QStringLiteral("x-scheme-handler/mailto")});
-        if (query.waitForFinished(10000))
-            id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+        id = platform::programOutput(QStringLiteral("xdg-mime"),
+                                     {QStringLiteral("query"), QStringLiteral("default"),
+                                      QStringLiteral("x-scheme-handler/mailto")},
+                                     10000);
     }
     const QString file = desktopFileOf(id);
     if (shownName) {
@@ -337,29 +337,23 @@ void RKShareCommands::sendToMail(const std::shared_ptr<Send> &send)
     QStringList arguments;
     for (const QString &file : send->files)
         arguments << QStringLiteral("--attach") << file;
-    auto *mail = new QProcess(this);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The client the setting names, whatever the desktop's default is.
+    QStringList environment;
     if (client > 0)
-        environment.insert(QStringLiteral("MAILER"), program);
-    mail->setProcessEnvironment(environment);
-    mail->setProcessChannelMode(QProcess::ForwardedChannels);
-    connect(mail, &QProcess::finished, this, [mail, name](int code, QProcess::ExitStatus status) {
-        mail->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            platform::presentError(platform::localized(QStringLiteral("MAIL_FAILED_TITLE")),
-                                   platform::localized(QStringLiteral("MAIL_FAILED_MSG")).arg(name));
-    });
-    connect(mail, &QProcess::errorOccurred, this, [mail](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        mail->deleteLater();
-        platform::presentError(platform::localized(QStringLiteral("MAIL_FAILED_TITLE")),
-                               platform::localized(QStringLiteral("XDG_EMAIL_MISSING_MSG")));
-    });
+        environment.append(QStringLiteral("MAILER=") + program);
     qCInfo(lcShare) << "mail with" << send->files.size() << "attachments to" << name;
     // The files stay for the mail client to read; they go with the private folder at the next start.
-    mail->start(QStringLiteral("xdg-email"), arguments);
+    platform::ChildProcess::run(
+        QStringLiteral("xdg-email"), arguments,
+        [name](platform::ChildProcess::Outcome outcome) {
+            if (outcome == platform::ChildProcess::Outcome::Failed)
+                platform::presentError(platform::localized(QStringLiteral("MAIL_FAILED_TITLE")),
+                                       platform::localized(QStringLiteral("MAIL_FAILED_MSG")).arg(name));
+            else if (outcome == platform::ChildProcess::Outcome::NotStarted)
+                platform::presentError(platform::localized(QStringLiteral("MAIL_FAILED_TITLE")),
+                                       platform::localized(QStringLiteral("XDG_EMAIL_MISSING_MSG")));
+        },
+        environment);
 }
 
 void RKShareCommands::attachDocumentsToApplication(const std::shared_ptr<Send> &send)
@@ -367,7 +361,7 @@ void RKShareCommands::attachDocumentsToApplication(const std::shared_ptr<Send> &
     const QString file = desktopFileOf(send->application);
     QSettings entry(file, QSettings::IniFormat);
     entry.beginGroup(QStringLiteral("Desktop Entry"));
-    const QStringList command = QProcess::splitCommand(entry.value(QStringLiteral("Exec")).toString());
+    const QStringList command = platform::splitCommandLine(entry.value(QStringLiteral("Exec")).toString());
     if (file.isEmpty() || command.isEmpty()) {
         platform::presentError(platform::localized(QStringLiteral("APPLICATION_NOT_FOUND_TITLE")),
                                platform::localized(QStringLiteral("APPLICATION_NOT_FOUND_MSG")));
@@ -391,7 +385,7 @@ void RKShareCommands::attachDocumentsToApplication(const std::shared_ptr<Send> &
     }
     if (!placed)
         arguments << send->files;
-    if (!QProcess::startDetached(command.first(), arguments))
+    if (!platform::launchApplication(command.first(), arguments))
         platform::presentError(platform::localized(QStringLiteral("APPLICATION_NOT_FOUND_TITLE")),
                                platform::localized(QStringLiteral("APPLICATION_NOT_FOUND_MSG")));
 }

@@ -14,6 +14,8 @@ set(cases
     "an alert's header elsewhere@@Library/RKThing.h@@#include <QMessageBox>@@fail"
     "a comment that names the alert class@@Library/RKThing.cpp@@// no QMessageBox here@@pass"
     "a question through the presenter@@Library/RKThing.cpp@@RKErrorPresenter::sharedPresenter()->ask(question)@@pass"
+    "another program started elsewhere@@UI/Editor/RKThing.cpp@@auto *helper = new QProcess(this)@@fail"
+    "another program started in the platform layer@@Platform/Foundation/Child.cpp@@auto *helper = new QProcess(this)@@pass"
     "a file's status in the platform layer@@Platform/Foundation/FileSystem.cpp@@if (::stat(path, &info) == 0)@@pass"
     "a file's status asked elsewhere@@Library/RKThing.cpp@@if (::stat(path, &info) == 0)@@fail"
     "a link's status asked elsewhere@@Library/RKThing.cpp@@return ::lstat(path, &info) == 0@@fail"
@@ -25,14 +27,7 @@ set(cases
 set(failures 0)
 set(index 0)
 foreach(entry IN LISTS cases)
-  string(REPLACE "@@" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 file)
-  list(GET parts 2 line)
-  list(GET parts 3 expected)
-  math(EXPR index "${index} + 1")
-  set(root "${WORK}/case${index}")
-  file(REMOVE_RECURSE "${root}")
+  case_fields("${entry}" "@@")
   file(WRITE "${root}/src/Library/RKPlain.cpp" "// nothing of note\n")
   file(APPEND "${root}/src/${file}" "${line}\n")
   check_case("${name}" ${expected} failures "-DSOURCE_ROOT=${root}/src")

@@ -1,6 +1,7 @@
 #include "UI/Editor/RKMovieTrimHandler.h"
 
 #include "ClipTrimmer/RKMovieTrimXPCProtocols.h"
+#include "Platform/Foundation/ChildProcess.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/IPC/IpcConnection.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QProcess>
 
 Q_LOGGING_CATEGORY(lcTrim, "ravik.editor.trim")
 
@@ -30,9 +30,9 @@ std::function<void()> &terminateAction()
 }
 
 // The helper this program started; it is stopped when the application quits.
-QPointer<QProcess> &startedHelper()
+platform::ChildProcess &startedHelper()
 {
-    static QPointer<QProcess> process;
+    static platform::ChildProcess process;
     return process;
 }
 
@@ -73,24 +73,14 @@ void RKMovieTrimHandler::setTerminateAction(std::function<void()> action)
 
 bool RKMovieTrimHandler::clipTrimmerSetEnabled(bool flag)
 {
-    QPointer<QProcess> &helper = startedHelper();
-    if (!flag) {
-        if (!helper || helper->state() == QProcess::NotRunning)
-            return true;
-        helper->terminate();
-        if (!helper->waitForFinished(3000))
-            helper->kill();
-        return helper->waitForFinished(3000);
-    }
-    if (helper && helper->state() != QProcess::NotRunning)
+    platform::ChildProcess &helper = startedHelper();
+    if (!flag)
+        return helper.stop(3000);
+    if (helper.isRunning())
         return true;
-    delete helper;
-    helper = new QProcess(QCoreApplication::instance());
-    helper->setProcessChannelMode(QProcess::ForwardedChannels);
-    helper->start(trimmerProgram(), {});
-    if (!helper->waitForStarted(5000)) {
+    if (!helper.start(trimmerProgram(), {}, 5000)) {
         qCWarning(lcTrim) << "the trim helper" << trimmerProgram()
-                          << "cannot be started:" << helper->errorString();
+                          << "cannot be started:" << helper.errorString();
         return false;
     }
     return true;
@@ -131,9 +121,7 @@ void RKMovieTrimHandler::connectWhenRegistered()
     std::shared_ptr<platform::IpcConnection> connection =
         platform::IpcConnection::connectToName(kClipTrimmerServiceName);
     if (!connection) {
-        const QPointer<QProcess> &helper = startedHelper();
-        const bool helperEnded =
-            mConnectTimer.isActive() && (!helper || helper->state() == QProcess::NotRunning);
+        const bool helperEnded = mConnectTimer.isActive() && !startedHelper().isRunning();
         if (mConnectTimer.isActive() &&
             (helperEnded || mConnectAttempts * kConnectIntervalMs > kHelperStartTimeoutMs)) {
             mConnectTimer.stop();

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QProcess;
 class RKMovieTrimHandler;
 
 namespace platform {
