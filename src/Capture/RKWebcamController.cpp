@@ -648,7 +648,8 @@ void RKWebcamController::takePhoto()
                 self->setCaptureControlsEnabled(true);
                 if (image.isNull()) {
                     platform::presentError(platform::localized(QStringLiteral("Failed_to_Capture")),
-                                           platform::localized(QStringLiteral("Capture_failed_Message")));
+                                           platform::localized(QStringLiteral("Capture_failed_Message")),
+                                           self->contentView());
                     return;
                 }
                 self->mIsDirty = true;
@@ -829,7 +830,8 @@ void RKWebcamController::endOfRecording(const QString &path, const platform::Err
             message = platform::localized(QStringLiteral("External Device Recording Error Message"))
                           .replace(QStringLiteral("%ld"), QString::number(error.code()));
         }
-        platform::presentError(platform::localized(QStringLiteral("Recording_Stopped_title")), message);
+        platform::presentError(platform::localized(QStringLiteral("Recording_Stopped_title")), message,
+                               contentView());
     }
     if (auto handler = std::move(recordingStopped))
         handler(true);

@@ -552,7 +552,7 @@ void RKPreferenceController::newLibraryPanelDidEnd(const QString &chosen)
     RKLibraryLocation::createLibraryFolder(library);
     if (!FileManagerServices::isAuthenticLibraryPath(library)) {
         platform::presentError(platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
-                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")));
+                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")), window());
         return;
     }
     mDefaults.setObject(library, kChooseLibraryPath);
@@ -568,7 +568,7 @@ void RKPreferenceController::chooseLibraryPanelDidEnd(const QString &chosen)
     if (info.suffix() != RKLibraryLocation::kLibraryExtension ||
         !FileManagerServices::isAuthenticLibraryPath(info.absoluteFilePath())) {
         platform::presentError(platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_TITLE")),
-                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")));
+                               platform::localized(QStringLiteral("SELECTED_SAVE_LOCATION_MSG")), window());
         return;
     }
     mDefaults.setObject(info.absoluteFilePath(), kChooseLibraryPath);

@@ -150,7 +150,8 @@ void RKShortCutKeyFieldEditor::record(qint64 keyCode, char16_t character, qint64
             platform::presentError(platform::localized(QStringLiteral("Key in use title")),
                                    RKShortCutKeyTableViewController::fillPlaceholders(
                                        platform::localized(QStringLiteral("Key in use message")),
-                                       {display, entry.value(QStringLiteral("MenuName")).toString()}));
+                                       {display, entry.value(QStringLiteral("MenuName")).toString()}),
+                                   this);
             return;
         }
     }

@@ -521,7 +521,8 @@ void RKRavikBrowser::createDocumentFromImageList(const QVariantList &results)
 void RKRavikBrowser::reportCaptureFailure()
 {
     platform::presentError(platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_TITLE")),
-                           platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_MSG")));
+                           platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_MSG")),
+                           mDelegate ? mDelegate->mainWindow() : nullptr);
 }
 
 void RKRavikBrowser::flashLightWithSound()

@@ -90,7 +90,8 @@ void RKWebCaptureActionHandler::openWebArchive()
     if (copy.isEmpty() || !QFile::copy(archive, copy)) {
         qCWarning(lcCapture) << "the web archive could not be opened:" << archive;
         platform::presentError(platform::localized(QStringLiteral("WEB_ARCHIVE_OPEN_FAILED_TITLE")),
-                               platform::localized(QStringLiteral("WEB_ARCHIVE_OPEN_FAILED_MSG")));
+                               platform::localized(QStringLiteral("WEB_ARCHIVE_OPEN_FAILED_MSG")),
+                               mainWindow());
         return;
     }
     browser()->loadBrowserUIWithURL(QUrl::fromLocalFile(copy).toString());
@@ -119,7 +120,7 @@ void RKWebCaptureActionHandler::captureURLFromActiveBrowser()
 {
     if (!RKCustomWebView::pageEngineCanStart()) {
         platform::presentError(platform::localized(QStringLiteral("WEB_ENGINE_AS_ROOT_TITLE")),
-                               platform::localized(QStringLiteral("WEB_ENGINE_AS_ROOT_MSG")));
+                               platform::localized(QStringLiteral("WEB_ENGINE_AS_ROOT_MSG")), mainWindow());
         return;
     }
     if (rk_ProgressPanel)
@@ -212,7 +213,8 @@ void RKWebCaptureActionHandler::webPageLoaded()
                 closeProgressUI();
                 if (image.isNull()) {
                     platform::presentError(platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_TITLE")),
-                                           platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_MSG")));
+                                           platform::localized(QStringLiteral("WEB_CAPTURE_FAILED_MSG")),
+                                           mainWindow());
                     return;
                 }
                 QVariantMap info = meta;

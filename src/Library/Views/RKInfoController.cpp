@@ -849,11 +849,11 @@ void RKInfoController::editTitleOfDocumentTo(const QString &name)
         return;
     if (result == RKOrganizerHandler::kNameExists)
         platform::presentError(QStringLiteral(" "),
-                               platform::localized(QStringLiteral("DUPLICATE_NAME")).arg(name));
+                               platform::localized(QStringLiteral("DUPLICATE_NAME")).arg(name), infoView());
     else
         platform::presentError(
             platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_NAME")).arg(name),
-            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_TITLE")));
+            platform::localized(QStringLiteral("INVALID_FILENAME_CHARACTERS_TITLE")), infoView());
     if (mImageName) {
         const QScopedValueRollback filling(mFilling, true);
         mImageName->setText(document->documentName());

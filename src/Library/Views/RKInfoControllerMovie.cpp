@@ -111,5 +111,6 @@ void RKInfoController::tagMovieFile(const std::shared_ptr<RKDocument> &document)
         return;
     platform::presentError(platform::localized(QStringLiteral("Info_Movie_Tags_Failed_Title")),
                            platform::localized(QStringLiteral("Info_Movie_Tags_Failed_Msg"))
-                               .arg(movie->documentName(), error.localizedDescription()));
+                               .arg(movie->documentName(), error.localizedDescription()),
+                           infoView());
 }
