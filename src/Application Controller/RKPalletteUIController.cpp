@@ -23,7 +23,7 @@
 #include "Preferences/RKGeneralPane.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -7,7 +7,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKUndoManager.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <cmath>
 

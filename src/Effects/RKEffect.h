@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Global Declarations/RKBindable.h"
 #include "Platform/Foundation/XmlAttributes.h"
 #include "Platform/Imaging/CIImage.h"
-#include "UI/Properties/RKBindable.h"
 
 #include <QMap>
 #include <QPointF>

@@ -6,7 +6,7 @@
 #include "Effects/RKEffectsBase.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKObjectCreatorDataSource.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QCursor>
 

@@ -6,12 +6,12 @@
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKObjectCreatorDataSource.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/KeyValueObject.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIFilter.h"
 #include "Platform/Imaging/CIVector.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 QVariantMap RKFilterEffectCreator::getProperties() const
 {

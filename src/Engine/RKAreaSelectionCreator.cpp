@@ -16,9 +16,9 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -12,8 +12,8 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Graphics/GraphicsContext.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QWidget>
 

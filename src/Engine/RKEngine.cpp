@@ -19,9 +19,9 @@
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKToolManager.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/Bundle.h"
 #include "UI/Editor/RKZoomNotifications.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 #include "Engine/RKEngineClassRegistry.h"
 
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Global Declarations/RKRegistrations.h"
 #include "UI/Properties/RKPanelRegistry.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QMap>
 #include <QMutex>

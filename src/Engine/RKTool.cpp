@@ -5,8 +5,8 @@
 #include "Engine/RKBaseEventHandler.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Global Declarations/QuartzUtilities.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/Bundle.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QLoggingCategory>
 

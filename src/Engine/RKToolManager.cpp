@@ -6,8 +6,8 @@
 #include "Engine/RKEventHandler.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QLoggingCategory>
 

@@ -5,7 +5,7 @@
 #include "Engine/RKCursorController.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKObjectCreatorDataSource.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QWidget>
 

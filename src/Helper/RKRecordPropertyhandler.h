@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 #include "Capture/RKMultipleScreenCaptureUtility.h"
 #include "Engine/Layer/RKBaseLayer.h"
 #include "Engine/RKEvent.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Helper/RKCaptureObjectDataSource.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 RKWindowShapeObjectCreator::RKWindowShapeObjectCreator(RKCaptureObjectDataSource *dataSource)
     : RKBaseCreator(dataSource), mCaptureDataSource(dataSource)

@@ -4,7 +4,7 @@
 #include "Application Controller/RKPalletteUIController.h"
 #include "Application Controller/RKTabViewControl.h"
 #include "UI/Editor/RKEditorView.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "support/KeyboardPresser.h"
 #include "support/PointerArrival.h"
 #include "support/TestSupport.h"

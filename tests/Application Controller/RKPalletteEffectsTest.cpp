@@ -10,7 +10,7 @@
 #include "Engine/RKTool.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -14,7 +14,7 @@
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"

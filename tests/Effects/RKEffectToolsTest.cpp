@@ -11,11 +11,11 @@
 #include "Engine/RKEventManager.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKBindable.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIVector.h"
-#include "UI/Properties/RKBindable.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
 #include "Engine/RKEvent.h"

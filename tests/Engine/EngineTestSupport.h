@@ -10,8 +10,8 @@
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEventManager.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
 #include <QMouseEvent>

@@ -11,8 +11,8 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolManager.h"
 #include "Global Declarations/QuartzUtilities.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -7,7 +7,7 @@
 #include "Engine/RKEvent.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/GeometryFunctions.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 RKArrowCreator::RKArrowCreator(RKObjectCreatorDataSource *dataSource) : RKBaseCreator(dataSource)
 {

@@ -10,7 +10,7 @@
 #include "Engine/RKGuideLines.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/QuartzExtension.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QLoggingCategory>
 #include <QWidget>

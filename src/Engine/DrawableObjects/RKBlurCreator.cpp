@@ -7,7 +7,7 @@
 #include "Engine/RKEvent.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QCursor>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
 #include "Engine/RKUndoManager.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 RKBrushCreator::RKBrushCreator(RKObjectCreatorDataSource *dataSource) : RKBaseCreator(dataSource)
 {

@@ -12,8 +12,8 @@
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "Engine/Tools/NSBezierPath_Clipping.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Imaging/CIGeometry.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QWidget>
 

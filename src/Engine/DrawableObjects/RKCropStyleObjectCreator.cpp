@@ -6,7 +6,7 @@
 #include "Engine/RKHighlightLayerEngine.h"
 #include "Engine/RKLayerUtility.h"
 #include "Engine/RKUndoManager.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 RKCropStyleObjectCreator::RKCropStyleObjectCreator(RKHighlightLayerEngine *layerEngine)
     : RKBaseEventHandler(layerEngine), mDatasource(layerEngine)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Global Declarations/RKBindable.h"
 #include "Platform/Foundation/XmlParserDelegate.h"
 #include "Platform/Graphics/BezierPath.h"
-#include "UI/Properties/RKBindable.h"
 
 #include <QCursor>
 #include <QImage>

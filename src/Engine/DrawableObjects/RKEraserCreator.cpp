@@ -6,7 +6,7 @@
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineClassRegistry.h"
 #include "Engine/RKEvent.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include "Engine/Tools/DKEditing.h"
 #include "Engine/Tools/GeometryFunctions.h"
 #include "Engine/Tools/QuartzExtension.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 RKShapeObjectCreator::RKShapeObjectCreator(RKObjectCreatorDataSource *dataSource) : RKBaseCreator(dataSource)
 {

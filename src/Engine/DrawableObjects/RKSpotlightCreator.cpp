@@ -14,9 +14,9 @@
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
+#include "Global Declarations/RKBindable.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "UI/Properties/RKBindable.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 RKLayerEngine::ToolTable RKSpotlightCreator::getTools()
 {

@@ -8,7 +8,7 @@
 #include "Engine/RKLayerUtility.h"
 #include "Engine/RKToolListKeys.h"
 #include "Engine/RKUndoManager.h"
-#include "UI/Properties/RKPropertiesHandler.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 
 RKSpotlightStyleObjectCreator::RKSpotlightStyleObjectCreator(RKHighlightLayerEngine *layerEngine)
     : RKBaseEventHandler(layerEngine), mDatasource(layerEngine)

@@ -1,7 +1,7 @@
 #include "UI/Properties/RKPanelRegistry.h"
 
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Global Declarations/RKRegistrations.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QMap>
 #include <QMutex>

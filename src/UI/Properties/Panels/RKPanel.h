@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Global Declarations/RKBindable.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Properties/Panels/RKPanelField.h"
 #include "UI/Properties/Panels/RKPanelView.h"
-#include "UI/Properties/RKBindable.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QMap>
 #include <QPointer>

@@ -4,9 +4,9 @@
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKTool.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "UI/Properties/Panels/RKColorWell.h"
 #include "UI/Properties/Panels/RKShadowStyleEditing.h"
-#include "UI/Properties/RKPropertiesHandler.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "UI/Properties/RKBindable.h"
+#include "Global Declarations/RKBindable.h"
 
 #include <QLoggingCategory>
 
