@@ -25,14 +25,22 @@ static void BM_RepaintWhileDragging(benchmark::State &state)
     picture.fill(Qt::white);
     auto document = std::make_shared<RKImageDocument>();
     document->initializeDocumentMembersWithImage(picture);
+    const bool overlapping = state.range(2) != 0;
     for (int i = 0; i < shapes; ++i) {
         auto shape = RKShapeKinds::shapeOfType(i % 8, nullptr, nullptr);
-        // 500 on a grid of 25 x 20; 5,000 on one of 100 x 50, smaller, so that as many lie under a
-        // repaint as a person draws there.
-        const int columns = shapes > 500 ? 100 : 25;
-        const QSizeF cell = shapes > 500 ? QSizeF(50, 56) : QSizeF(200, 140);
-        shape->moveToLocation({100 + (i % columns) * cell.width(), 100 + (i / columns) * cell.height()});
-        shape->setSize(cell * 0.75);
+        if (overlapping) {
+            // Shapes of 300 x 200 on the dense grid: each point of the canvas lies under about twenty of
+            // them, and the dragged one, near the back, under as many.
+            shape->moveToLocation({100 + (i % 100) * 50.0, 100 + (i / 100) * 56.0});
+            shape->setSize({300, 200});
+        } else {
+            // 500 on a grid of 25 x 20; 5,000 on one of 100 x 50, smaller, so that as many lie under a
+            // repaint as a person draws there.
+            const int columns = shapes > 500 ? 100 : 25;
+            const QSizeF cell = shapes > 500 ? QSizeF(50, 56) : QSizeF(200, 140);
+            shape->moveToLocation({100 + (i % columns) * cell.width(), 100 + (i / columns) * cell.height()});
+            shape->setSize(cell * 0.75);
+        }
         shape->setProperties({{kFillStyleKey, 2}, {kStrokeKey, 1}, {kStrokeWidthKey, 3.0}});
         document->annotationContainer()->addObject(shape);
     }
@@ -66,12 +74,14 @@ static void BM_RepaintWhileDragging(benchmark::State &state)
     }
     engine->setActiveDocument(nullptr);
 }
-// Zoom in tenths of a percent, and the number of shapes; at 800 % with 5,000 a frame must stay within 8 ms.
+// Zoom in tenths of a percent, the number of shapes and whether they overlap; at 800 % with 5,000
+// overlapping shapes a frame must stay within 8 ms.
 BENCHMARK(BM_RepaintWhileDragging)
-    ->Args({125, 500})
-    ->Args({1000, 500})
-    ->Args({8000, 500})
-    ->Args({8000, 5000})
+    ->Args({125, 500, 0})
+    ->Args({1000, 500, 0})
+    ->Args({8000, 500, 0})
+    ->Args({8000, 5000, 0})
+    ->Args({8000, 5000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // One step of a drag as a person makes it, on a 5120 x 2880 document with 500 annotations at 100 %: the

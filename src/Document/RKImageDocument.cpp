@@ -1,4 +1,5 @@
 #include "Document/RKImageDocument.h"
+#include "Document/RKBoundsIndex.h"
 
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLibraryServices.h"
@@ -7,6 +8,7 @@
 #include "Document/RKImportRefusal.h"
 #include "Document/RKPackageFiles.h"
 #include "Document/RKPreservedAnnotation.h"
+#include "Document/RKRepaintCache.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
@@ -979,38 +981,68 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         context.restoreGraphicsState();
         return;
     }
-    // On screen the walk takes each object's kept bounds: a small repaint costs what it redraws.
-    const bool forView = renderType == kRenderForView;
+    if (renderType == kRenderForView) {
+        drawAnnotationsForView(annotations, rect, context);
+        context.restoreGraphicsState();
+        return;
+    }
+    for (qsizetype i = 1; i < annotations.size(); ++i)
+        drawAnnotation(annotations, i, rect, false, context);
+    context.restoreGraphicsState();
+}
+
+void RKImageDocument::drawAnnotationsForView(const RKAnnotationList &annotations, const QRectF &rect,
+                                             platform::GraphicsContext &context)
+{
+    // On screen the walk takes each object's kept bounds, found through the index: a small repaint costs
+    // what it redraws. While one annotation alone changes, what lies beneath and above it comes from the
+    // repaint cache.
+    if (!mBoundsIndex)
+        mBoundsIndex = std::make_unique<RKBoundsIndex>();
+    if (!mRepaintCache)
+        mRepaintCache = std::make_unique<RKRepaintCache>();
+    const QList<qsizetype> changed = mBoundsIndex->refresh(annotations, mZoomFactor);
+    const auto drawOne = [this, &annotations](qsizetype position, const QRectF &area,
+                                              platform::GraphicsContext &target) {
+        drawAnnotation(annotations, position, area, true, target);
+    };
+    if (mRepaintCache->paint(annotations, *mBoundsIndex, changed, rect, integral(getCanvasRect()), context,
+                             drawOne))
+        return;
+    annotations.first()->drawInRect(rect, context);
+    for (const qsizetype position : mBoundsIndex->objectsMeeting(rect))
+        drawOne(position, rect, context);
+}
+
+void RKImageDocument::drawAnnotation(const RKAnnotationList &annotations, qsizetype i, const QRectF &rect,
+                                     bool forView, platform::GraphicsContext &context)
+{
     const auto boundsOf = [forView](const RKDrawableObject &object) {
         return forView ? object.cachedBounds() : object.bounds();
     };
-    for (qsizetype i = 1; i < annotations.size(); ++i) {
-        const QRectF area = boundsOf(*annotations[i]).intersected(rect);
-        if (area.isEmpty())
-            continue;
-        // Blurs above an image object filter its own pixels, right after it is drawn.
-        RKAnnotationList blurs;
-        const QRectF imageBounds = boundsOf(*annotations[i]);
-        if (annotations[i]->className() == QStringLiteral("RKImageObject"))
-            for (qsizetype j = i + 1; j < annotations.size(); ++j)
-                if (annotations[j]->filtersImagesBeneath() &&
-                    boundsOf(*annotations[j]).intersects(imageBounds))
-                    blurs.append(annotations[j]);
-        // The blurred pixels replace the picture's own in a layer of its own, so that where the picture is
-        // clear (a window's shadow) what lies beneath still shows through.
-        if (!blurs.isEmpty())
-            context.beginTransparencyLayer(area);
-        annotations[i]->drawInRect(area, context);
-        if (!blurs.isEmpty()) {
-            const auto image = std::static_pointer_cast<RKImageObject>(annotations[i]);
-            const platform::CIImage picture = image->transformedImage();
-            const QByteArray pictureKey = image->transformedImageKey();
-            for (const auto &blur : blurs)
-                blur->drawOverImage(picture, pictureKey, context);
-            context.endTransparencyLayer();
-        }
+    const QRectF area = boundsOf(*annotations[i]).intersected(rect);
+    if (area.isEmpty())
+        return;
+    // Blurs above an image object filter its own pixels, right after it is drawn.
+    RKAnnotationList blurs;
+    const QRectF imageBounds = boundsOf(*annotations[i]);
+    if (annotations[i]->className() == QStringLiteral("RKImageObject"))
+        for (qsizetype j = i + 1; j < annotations.size(); ++j)
+            if (annotations[j]->filtersImagesBeneath() && boundsOf(*annotations[j]).intersects(imageBounds))
+                blurs.append(annotations[j]);
+    // The blurred pixels replace the picture's own in a layer of its own, so that where the picture is
+    // clear (a window's shadow) what lies beneath still shows through.
+    if (!blurs.isEmpty())
+        context.beginTransparencyLayer(area);
+    annotations[i]->drawInRect(area, context);
+    if (!blurs.isEmpty()) {
+        const auto image = std::static_pointer_cast<RKImageObject>(annotations[i]);
+        const platform::CIImage picture = image->transformedImage();
+        const QByteArray pictureKey = image->transformedImageKey();
+        for (const auto &blur : blurs)
+            blur->drawOverImage(picture, pictureKey, context);
+        context.endTransparencyLayer();
     }
-    context.restoreGraphicsState();
 }
 
 platform::CIImage RKImageDocument::getImageWithEffects(const platform::CIImage &picture) const

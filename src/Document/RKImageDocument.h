@@ -16,8 +16,10 @@
 #include <memory>
 #include <optional>
 
+class RKBoundsIndex;
 class RKEffectsRenderer;
 class RKImageObject;
+class RKRepaintCache;
 
 // The editable image document: the read-only document plus the XML body it writes, rendering by render
 // type, export to image files or a package copy, and a thumbnail kept current as the document is edited.
@@ -162,6 +164,12 @@ protected:
 
 private:
     static std::function<void(platform::GraphicsContext &)> &toolAppearance();
+    void drawAnnotationsForView(const RKAnnotationList &annotations, const QRectF &rect,
+                                platform::GraphicsContext &context);
+    // One annotation of a walk over the area it shares with the rectangle, with the blurs above an image
+    // object that filter its pixels.
+    void drawAnnotation(const RKAnnotationList &annotations, qsizetype position, const QRectF &rect,
+                        bool forView, platform::GraphicsContext &context);
     void drawFinalAppearanceOfTool(platform::GraphicsContext &context);
     bool isActive() const;
     bool ensureLoadedForExport();
@@ -198,6 +206,8 @@ private:
     QImage mFlatImage;
     QPointF mFlatImageOrigin;
     std::unique_ptr<RKEffectsRenderer> mEffectsRenderer;
+    std::unique_ptr<RKBoundsIndex> mBoundsIndex;
+    std::unique_ptr<RKRepaintCache> mRepaintCache;
     double mZoomFactor = 0;
     QSizeF mOriginalImageSize{0, 0};
     int mImageOrientation = 1;

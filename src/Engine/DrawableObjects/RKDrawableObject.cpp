@@ -198,6 +198,7 @@ platform::BezierPath RKDrawableObject::transformedPath() const
 void RKDrawableObject::setSelectionState(bool selected)
 {
     mIsSelected = selected;
+    ++mChangeCount;
     mBoundsCache.reset();
     if (mSelectionLayer)
         mSelectionLayer->invalidateRect(bounds());
@@ -575,6 +576,7 @@ void RKDrawableObject::rotateWithKnob(int64_t code, QPointF point)
 
 void RKDrawableObject::setZoomFactor(double zoomFactor)
 {
+    ++mChangeCount;
     mKnob->setZoomFactor(zoomFactor);
 }
 
@@ -603,6 +605,7 @@ QRectF RKDrawableObject::cachedBounds() const
 
 void RKDrawableObject::invalidate(const QRectF &rect)
 {
+    ++mChangeCount;
     mBoundsCache.reset();
     if (mLayer)
         mLayer->invalidateRect(rect);
@@ -612,6 +615,7 @@ void RKDrawableObject::invalidate(const QRectF &rect)
 
 void RKDrawableObject::updateDirtyRect()
 {
+    ++mChangeCount;
     // While its element is read the object is not drawn yet; it is updated once when the reading ends.
     if (isReading())
         return;

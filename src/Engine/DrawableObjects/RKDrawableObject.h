@@ -172,6 +172,13 @@ public:
     // right after that image object; the others draw nothing. The key names the picture as it is now (the
     // image object's transformed picture key), for kinds that keep what they filtered.
     virtual bool filtersImagesBeneath() const { return false; }
+    // Whether the kind only lays paint over what lies beneath it, with normal blending: no copying over
+    // it and no filtering of it. Such an object looks the same drawn into a picture of its own that is
+    // then laid over the rest, which a repaint may do with what lies above an edited annotation.
+    virtual bool drawsOverWhatLiesBeneath() const { return !filtersImagesBeneath(); }
+    // Counts the changes that may move the object's bounds or change its look: every invalidation, and
+    // every change of selection or zoom. A repaint keeps what it drew of an object while this stays.
+    quint64 changeCount() const { return mChangeCount; }
     virtual void drawOverImage(const platform::CIImage &, const QByteArray &,
                                platform::GraphicsContext &) const
     {
@@ -289,4 +296,5 @@ private:
         bool selected;
     };
     mutable std::optional<BoundsCache> mBoundsCache;
+    quint64 mChangeCount = 0;
 };

@@ -33,6 +33,8 @@ public:
 
     QString className() const override;
     bool isKindOfClass(const QString &className) const override;
+    // A shape filled as a composite copies its outline over what lies beneath.
+    bool drawsOverWhatLiesBeneath() const override { return !mShouldFillComposite; }
 
     // Size, location and angle from the rectangle without undo, then fresh styles.
     void initializeShapeWithRect(const QRectF &rect);

@@ -31,6 +31,8 @@ public:
 
     QString className() const override { return QStringLiteral("RKSpotlightBackgroundObject"); }
     bool isKindOfClass(const QString &className) const override;
+    // The dimmed background is copied over the canvas, its spots cut out of it.
+    bool drawsOverWhatLiesBeneath() const override { return false; }
 
     void setImageEffectObject(const std::shared_ptr<RKImageObject> &imageObject);
     std::shared_ptr<RKImageObject> imageEffectObject() const { return mImageObject; }
