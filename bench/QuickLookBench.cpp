@@ -39,7 +39,8 @@ QString packageWithThumbnail(const QTemporaryDir &dir)
 {
     const QString package = dir.filePath(QStringLiteral("Capture.ravik"));
     QDir().mkpath(package + QLatin1Char('/') + kThumbnailImageFolder);
-    screenshot(QSize(640, 360)).save(QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder));
+    screenshot(QSize(640, 360))
+        .save(QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder));
     return package;
 }
 
@@ -49,14 +50,14 @@ void BM_Thumbnail256(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString package = packageWithThumbnail(dir);
-    wholeprocess::againstPeer(
-        state,
-        {QStringLiteral(RAVIK_QUICKLOOK_PROGRAM), QStringLiteral("--thumbnail"), package,
-         dir.filePath(QStringLiteral("ours.png")), QStringLiteral("256")},
-        QStringLiteral("gdk_pixbuf_thumbnailer"),
-        {QStringLiteral("gdk-pixbuf-thumbnailer"), QStringLiteral("-s"), QStringLiteral("256"),
-         QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder),
-         dir.filePath(QStringLiteral("theirs.png"))});
+    wholeprocess::againstPeer(state,
+                              {QStringLiteral(RAVIK_QUICKLOOK_PROGRAM), QStringLiteral("--thumbnail"),
+                               package, dir.filePath(QStringLiteral("ours.png")), QStringLiteral("256")},
+                              QStringLiteral("gdk_pixbuf_thumbnailer"),
+                              {QStringLiteral("gdk-pixbuf-thumbnailer"), QStringLiteral("-s"),
+                               QStringLiteral("256"),
+                               QStringLiteral("%1/%2/Thumbnail.png").arg(package, kThumbnailImageFolder),
+                               dir.filePath(QStringLiteral("theirs.png"))});
 }
 BENCHMARK(BM_Thumbnail256)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 

@@ -4,6 +4,7 @@
 #include "QuickLook/RKPreviewCommandLine.h"
 #include "QuickLook/RKPreviewRequest.h"
 #include "QuickLook/RKQuickLookGenerator.h"
+#include "QuickLook/RKThumbnailRequest.h"
 
 #include <QFileInfo>
 
@@ -15,7 +16,8 @@ int RKDocumentPreviewCommand::run(const QString &mode, const QString &package, c
     RKPreviewRequest request(mode == QLatin1String("--preview-png") ? RKPreviewRequest::Format::Png
                                                                     : RKPreviewRequest::Format::Pdf);
     platform::Error error;
-    const qint64 result = RKQuickLookGenerator::GeneratePreviewForURL(Line::packageUrl(package), request, &error);
+    const qint64 result =
+        RKQuickLookGenerator::GeneratePreviewForURL(Line::packageUrl(package), request, &error);
     if (request.hasURLRepresentation()) {
         const QString movie = request.urlRepresentation().toLocalFile();
         if (!QFileInfo(movie).isFile()) {
@@ -46,4 +48,10 @@ int RKDocumentPreviewCommand::run(const QString &mode, const QString &package, c
     }
     Line::say(out, output);
     return Line::Success;
+}
+
+QByteArray RKDocumentPreviewCommand::thumbnail(const QString &file, int maximumSize)
+{
+    RKThumbnailRequest request(maximumSize);
+    return RKQuickLookGenerator::thumbnailFromFile(file, request) == 0 ? request.pngData() : QByteArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdio>
@@ -12,4 +13,7 @@ public:
     // The mode is "--preview" or "--preview-png"; answers the command line's exit code.
     static int run(const QString &mode, const QString &package, const QString &output, std::FILE *out,
                    std::FILE *err);
+    // The thumbnail of a picture of any kind Qt reads (RKThumbnailRequest), as PNG; empty when the file
+    // cannot be read.
+    static QByteArray thumbnail(const QString &file, int maximumSize);
 };

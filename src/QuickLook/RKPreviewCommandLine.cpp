@@ -1,12 +1,18 @@
 #include "QuickLook/RKPreviewCommandLine.h"
 
+#include "QuickLook/RKPngThumbnail.h"
 #include "QuickLook/RKPreviewModule.h"
 #include "QuickLook/RKThumbnailGenerator.h"
-#include "QuickLook/RKThumbnailRequest.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void RKPreviewCommandLine::say(std::FILE *stream, const QString &text)
 {
@@ -22,19 +28,38 @@ QUrl RKPreviewCommandLine::packageUrl(const QString &argument)
     return QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
 }
 
-// The whole file or nothing: the data goes to a file beside the output and takes its place when complete.
+// The whole file or nothing: the data goes to a file beside the output, which takes the output's name when
+// complete. It is not forced to the disk first (a file manager's thumbnail is its cache's, made again at
+// need), which would cost a file manager more than the thumbnail itself.
 bool RKPreviewCommandLine::writeOutput(const QString &path, const QByteArray &data, QString *reason)
 {
     if (QFileInfo(path).isDir()) {
         *reason = QStringLiteral("it is a folder");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *reason = file.errorString();
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray partial = target + ".XXXXXX";
+    const int descriptor = ::mkstemp(partial.data());
+    if (descriptor < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    return true;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool written = ::fchmod(descriptor, 0666 & ~mask) == 0;
+    for (qsizetype done = 0; written && done < data.size();) {
+        const ssize_t count = ::write(descriptor, data.constData() + done, size_t(data.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        done += written ? count : 0;
+    }
+    written = ::close(descriptor) == 0 && written && ::rename(partial.constData(), target.constData()) == 0;
+    if (!written) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(partial.constData());
+    }
+    return written;
 }
 
 QString RKPreviewCommandLine::usage()
@@ -70,8 +95,9 @@ int RKPreviewCommandLine::run(const QStringList &arguments, std::FILE *out, std:
 
     if (preview) {
         QString reason;
-        if (!previewer)
-            previewer = RKPreviewModule::documentPreviewer(&reason);
+        const RKPreviewModule::Entries *module = previewer ? nullptr : RKPreviewModule::load(&reason);
+        if (module)
+            previewer = module->previewer;
         if (!previewer) {
             say(err, QStringLiteral("%1: documents cannot be drawn: %2").arg(name, reason));
             return PreviewsUnavailable;
@@ -87,10 +113,17 @@ int RKPreviewCommandLine::run(const QStringList &arguments, std::FILE *out, std:
                      .arg(arguments.at(3)));
         return UsageError;
     }
-    RKThumbnailRequest request(size);
+    const QString file = RKThumbnailGenerator::thumbnailFile(packageUrl(package).toLocalFile());
     QByteArray data;
-    if (RKThumbnailGenerator::generate(packageUrl(package).toLocalFile(), request) != 0 ||
-        (data = request.pngData()).isEmpty()) {
+    if (!file.isEmpty()) {
+        // A PNG, as the documents write, without Qt's graphics; anything else through the module.
+        data = RKPngThumbnail::thumbnail(file, size);
+        QString reason;
+        const RKPreviewModule::Entries *module = data.isEmpty() ? RKPreviewModule::load(&reason) : nullptr;
+        if (module)
+            data = module->thumbnailer(file, size);
+    }
+    if (data.isEmpty()) {
         say(err, QStringLiteral("%1: the package holds no readable thumbnail").arg(name));
         return UnreadablePackage;
     }

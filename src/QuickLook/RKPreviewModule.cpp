@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-RKPreviewCommandLine::DocumentPreviewer RKPreviewModule::documentPreviewer(QString *reason)
+const RKPreviewModule::Entries *RKPreviewModule::load(QString *reason)
 {
     // dlopen is called from the program itself, so the program's own run path is searched.
     void *module = ::dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
@@ -11,10 +11,11 @@ RKPreviewCommandLine::DocumentPreviewer RKPreviewModule::documentPreviewer(QStri
         return nullptr;
     }
     auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, kEntryPoint));
-    RKPreviewCommandLine::DocumentPreviewer previewer = entry ? entry() : nullptr;
-    if (!previewer) {
+    const Entries *entries = entry ? entry() : nullptr;
+    if (!entries || !entries->previewer || !entries->thumbnailer) {
         *reason = QStringLiteral("%1 has no %2").arg(QLatin1String(kFileName), QLatin1String(kEntryPoint));
         ::dlclose(module);
+        return nullptr;
     }
-    return previewer;
+    return entries;
 }

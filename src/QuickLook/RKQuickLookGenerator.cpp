@@ -6,7 +6,10 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "QuickLook/RKPreviewRequest.h"
 #include "QuickLook/RKThumbnailGenerator.h"
+#include "QuickLook/RKThumbnailRequest.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcQuickLook, "ravik.quicklook")
@@ -58,5 +61,21 @@ qint64 RKQuickLookGenerator::GeneratePreviewForURL(const QUrl &url, RKPreviewReq
 
 int RKQuickLookGenerator::GenerateThumbnailForURL(const QUrl &url, RKThumbnailRequest &request)
 {
-    return RKThumbnailGenerator::generate(packagePath(url), request);
+    const QString path = RKThumbnailGenerator::thumbnailFile(packagePath(url));
+    return path.isEmpty() ? -1 : thumbnailFromFile(path, request);
+}
+
+int RKQuickLookGenerator::thumbnailFromFile(const QString &path, RKThumbnailRequest &request)
+{
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return -1;
+    QImageReader reader(&input);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(lcQuickLook) << "The thumbnail" << path << "cannot be read:" << reader.errorString();
+        return -1;
+    }
+    request.setImage(image);
+    return 0;
 }

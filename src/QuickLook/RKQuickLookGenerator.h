@@ -19,6 +19,8 @@ public:
     // The first picture of the package's thumbnail folder (RKThumbnailGenerator). Answers 0 when it was
     // set, -1 when none could be read.
     static int GenerateThumbnailForURL(const QUrl &url, RKThumbnailRequest &request);
+    // The same from the picture file itself, of any kind Qt reads.
+    static int thumbnailFromFile(const QString &path, RKThumbnailRequest &request);
     // A request does nothing with a cancellation: a generation always runs to its end.
     static void CancelPreviewGeneration() {}
     static void CancelThumbnailGeneration() {}

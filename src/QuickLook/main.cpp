@@ -1,6 +1,5 @@
 #include "QuickLook/RKPreviewCommandLine.h"
 
-#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <csignal>
@@ -29,15 +28,7 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int index = 1; index < argc; ++index)
         arguments << QString::fromLocal8Bit(argv[index]);
-    // A thumbnail reads and scales a picture: it needs no application object, and the file managers
-    // start this once per file.
-    if (!RKPreviewCommandLine::asksForPreview(arguments))
-        return RKPreviewCommandLine::run(arguments);
-    // No window and no screen: the file managers run this without a display, and every drawing takes
-    // the plain-resolution path whatever the desktop's screens are.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    QGuiApplication application(argc, argv);
+    // No application object: a thumbnail reads and scales a picture, and the file managers start this
+    // once per file; a preview's drawing makes the one it needs (RKPreviewModule).
     return RKPreviewCommandLine::run(arguments);
 }

@@ -16,7 +16,6 @@
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -35,14 +34,7 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using testsupport::encodedImage;
 
 // Library documents made the way users get them (files imported through the organizer into a real
 // library), copied to the clipboard by the browser's copy action and read back from the clipboard.
@@ -290,7 +282,7 @@ TEST_F(ClipboardCopy, TheImportCommandIsEnabledByImportableFilesOrElsePictureDat
         if (!urls.isEmpty())
             data->setUrls(urls);
         if (test.withPicture)
-            data->setData(QStringLiteral("image/png"), encoded(picture, "PNG"));
+            data->setData(QStringLiteral("image/png"), encodedImage(picture, "PNG"));
         else
             data->setText(QStringLiteral("text only"));
         QGuiApplication::clipboard()->setMimeData(data);
@@ -306,8 +298,8 @@ TEST_F(ClipboardCopy, PastedPictureDataBecomesALibraryDocumentTheBitmapBeforeThe
     QImage large(9, 5, QImage::Format_ARGB32_Premultiplied);
     large.fill(Qt::blue);
     auto *data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), encoded(small, "PNG"));
-    data->setData(QStringLiteral("image/bmp"), encoded(large, "BMP"));
+    data->setData(QStringLiteral("image/png"), encodedImage(small, "PNG"));
+    data->setData(QStringLiteral("image/bmp"), encodedImage(large, "BMP"));
     QGuiApplication::clipboard()->setMimeData(data);
     RKClipboardImportHandler handler(RKEngine::sharedEngine());
     handler.executeActionWithInfo({});

@@ -342,6 +342,40 @@ TEST_F(QuickLookPreviewProgramTest, DamagedPackagesEndWithAMessageAndNoOutput)
     }
 }
 
+// The documents write PNG thumbnails, which the program reads by itself; a picture of another kind is
+// read through the document preview module, with the same result.
+TEST_F(QuickLookPreviewProgramTest, AThumbnailOfAnotherKindOfPictureIsAPngAllTheSame)
+{
+    struct Case {
+        const char *format;
+        QImage::Format pixels;
+    };
+    const Case cases[] = {{"JPEG", QImage::Format_RGB32},
+                          {"BMP", QImage::Format_RGB32},
+                          {"PNG", QImage::Format_Indexed8},
+                          {"PNG", QImage::Format_RGBA64}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(int(c.pixels)));
+        const QString package =
+            QStringLiteral("%1/%2-%3.ravik").arg(documents, QLatin1String(c.format)).arg(int(c.pixels));
+        ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Thumbnail")));
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.convertToFormat(c.pixels).save(package + QStringLiteral("/Thumbnail/Thumbnail"),
+                                                           c.format));
+        const QString output =
+            outputs + QStringLiteral("/%1-%2.png").arg(QLatin1String(c.format)).arg(int(c.pixels));
+        const ProgramRun result =
+            run(installedProgram(), {QStringLiteral("--thumbnail"), package, output, QStringLiteral("100")});
+        ASSERT_FALSE(result.crashed);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QImage thumbnail;
+        ASSERT_TRUE(thumbnail.load(output, "PNG"));
+        EXPECT_EQ(thumbnail.size(), QSize(100, 75));
+        EXPECT_TRUE(near(thumbnail.pixelColor(50, 37), Qt::red));
+    }
+}
+
 // The thumbnail is the program alone; the documents' drawing is a module of the prefix that only a
 // preview loads. An install that lost the module still makes thumbnails, and a preview then says why it
 // cannot draw and writes nothing.
@@ -370,8 +404,8 @@ TEST_F(QuickLookPreviewProgramTest, AnInstallWithoutItsDocumentModuleMakesThumbn
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
         EXPECT_EQ(QFileInfo::exists(output), c.written);
         if (!c.written) {
-            EXPECT_TRUE(result.err.contains(QStringLiteral("QuickLookPreview: %1: documents cannot be drawn")
-                                                .arg(package)))
+            EXPECT_TRUE(result.err.contains(
+                QStringLiteral("QuickLookPreview: %1: documents cannot be drawn").arg(package)))
                 << result.err.toStdString();
         }
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QImage;
 class QWidget;
 
 namespace testsupport {
@@ -24,6 +25,11 @@ bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 20000);
 // under that point (a panel just shown moves its controls when its layout runs); none when that never
 // comes.
 std::optional<QPoint> settledPointOf(QWidget *widget, const std::function<QPoint(const QWidget &)> &where);
+
+// The picture encoded as a file of the format names (PNG unless told).
+QByteArray encodedImage(const QImage &image, const char *format = "PNG");
+// A file of exactly these bytes, made or replaced; false when it cannot be written.
+bool writeFileContents(const QString &path, const QByteArray &contents);
 
 // Every file under the folder (hidden ones too) with a digest of its bytes: equal maps show that nothing
 // in the tree was written, added or removed.
