@@ -4,6 +4,7 @@
 #include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageOrientation.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Platform/Imaging/PngBlocks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -108,8 +109,9 @@ std::shared_ptr<ImageSource> ImageSource::imageSourceWithPath(const QString &pat
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         if (error)
-            *error = imageError(ImageErrorCannotOpen,
-                                QStringLiteral("The file \"%1\" cannot be opened: it is not a file.").arg(path), path);
+            *error = imageError(
+                ImageErrorCannotOpen,
+                QStringLiteral("The file \"%1\" cannot be opened: it is not a file.").arg(path), path);
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -214,11 +216,6 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
                                 mPath);
         return {};
     }
-    QByteArray data = mData;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
     const bool smaller = scaledSize.isValid() && !scaledSize.isEmpty() && scaledSize != mPixelSize;
     // JPEG decodes at the smaller size for less than the whole picture costs; Qt's other readers scale
     // row by row, which is slower than decoding whole and scaling once, so they do that only for pictures
@@ -226,6 +223,17 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
     const bool scaleWhileDecoding =
         smaller && (mType == kImageTypeJPEG ||
                     qint64(mPixelSize.width()) * mPixelSize.height() > kLargestPictureScaledAfterDecoding);
+    // A PNG the program wrote is read on all cores; any other goes through Qt's reader.
+    if (mType == kImageTypePNG && !scaleWhileDecoding) {
+        QImage image = PngBlocks::decode(mData);
+        if (!image.isNull())
+            return finished(std::move(image), reading, smaller ? scaledSize : QSize());
+    }
+    QByteArray data = mData;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
     if (scaleWhileDecoding)
         reader.setScaledSize(scaledSize);
     QImage image;
@@ -239,8 +247,13 @@ QImage ImageSource::decode(Reading reading, QSize scaledSize, Error *error) cons
                                 QStringLiteral("The image cannot be read: %1.").arg(reason), mPath);
         return {};
     }
+    return finished(std::move(image), reading, smaller && !scaleWhileDecoding ? scaledSize : QSize());
+}
+
+QImage ImageSource::finished(QImage image, Reading reading, QSize scaledSize) const
+{
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (smaller && !scaleWhileDecoding)
+    if (scaledSize.isValid())
         image = image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (reading == Reading::Upright)
         image = imageWithOrientationApplied(image, mOrientation);

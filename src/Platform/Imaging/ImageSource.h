@@ -52,6 +52,9 @@ public:
 private:
     ImageSource() = default;
     QImage decode(Reading reading, QSize scaledSize, Error *error) const;
+    // The decoded picture premultiplied, scaled to the size when one is given, and turned upright when
+    // asked.
+    QImage finished(QImage image, Reading reading, QSize scaledSize) const;
 
     QByteArray mData;
     QString mPath;

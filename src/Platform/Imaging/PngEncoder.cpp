@@ -1,5 +1,7 @@
 #include "Platform/Imaging/PngEncoder.h"
 
+#include "Platform/Imaging/PngBlocks.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -16,8 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kWindow = 32768;
-// Rows per block: enough data that priming and the byte-aligned end cost nothing measurable.
+// Rows per block: enough data that starting afresh and the byte-aligned end cost nothing measurable.
 constexpr size_t kMinimumBlockBytes = 256 * 1024;
 
 void appendChunk(QByteArray &out, const char type[4], const QByteArray &data)
@@ -84,9 +85,8 @@ struct Block {
     QByteArray compressed; // the block's whole IDAT chunk
     uLong adler = 1;
     bool ok = false;
-    bool same = false;     // its rows are those of the earlier draft's block
-    bool tailSame = false; // at least the rows the next block is primed with are
-    bool taken = false;    // and so is its deflated chunk
+    bool same = false;  // its rows are those of the earlier draft's block
+    bool taken = false; // and so is its deflated chunk
 };
 
 } // namespace
@@ -164,22 +164,10 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
     const int rowsPerBlock = int((size_t(height) + blockCount - 1) / blockCount);
     std::vector<Block> blocks;
     for (int row = 0; row < height; row += rowsPerBlock)
-        blocks.push_back(
-            Block{row, std::min(rowsPerBlock, height - row), {}, 0, {}, 1, false, false, false, false});
+        blocks.push_back(Block{row, std::min(rowsPerBlock, height - row), {}, 0, {}, 1, false, false, false});
     // Each worker takes the next block left, so a worker the system holds back delays no one.
-    const auto runAll = [&](const auto &work) {
-        std::atomic<size_t> next{0};
-        const auto take = [&] {
-            for (size_t i = next++; i < blocks.size(); i = next++)
-                work(i);
-        };
-        std::vector<std::thread> workers;
-        const size_t threadCount = std::min(blocks.size(), size_t(mThreads));
-        for (size_t t = 1; t < threadCount; ++t)
-            workers.emplace_back(take);
-        take();
-        for (std::thread &worker : workers)
-            worker.join();
+    const auto runAll = [&](const std::function<void(size_t)> &work) {
+        PngBlocks::runOnCores(blocks.size(), mThreads, work);
     };
 
     // An earlier draft of an opaque picture cut into the same blocks: a block whose rows are the same has
@@ -195,16 +183,11 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
         }
         return true;
     };
-    // The last rows of a block, which the next block is primed with (RGB rows: the window's worth).
-    const int tailRows = int((kWindow + size_t(width) * 3) / (size_t(width) * 3 + 1));
     const auto compare = [&](Block &block) {
-        const int end = block.firstRow + block.rowCount;
-        const int tail = std::max(block.firstRow, end - tailRows);
-        block.tailSame = sameRows(tail, end);
-        block.same = block.tailSame && sameRows(block.firstRow, tail);
+        block.same = sameRows(block.firstRow, block.firstRow + block.rowCount);
     };
 
-    // Filtering first (a block's dictionary is the previous block's filtered bytes), then deflating. Rows
+    // Filtering first, then deflating. Rows
     // are filtered as RGB while each block checks that its pixels are opaque (every screen grab is); a
     // picture with a translucent pixel is filtered again with its alpha.
     std::atomic<bool> translucent{false};
@@ -213,7 +196,7 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
         const size_t rowBytes = size_t(width) * bytesPerPixel;
         runAll([&](size_t i) {
             Block &block = blocks[i];
-            block.same = block.tailSame = false;
+            block.same = false;
             if (!alpha && fromEarlier)
                 compare(block);
             if (block.same) {
@@ -278,23 +261,18 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
     std::atomic<bool> stop{false};
     const auto deflateBlock = [&](size_t index) {
         Block &block = blocks[index];
-        // Its bytes and those it is primed with are the earlier draft's: so is its deflated chunk.
-        if (block.same && (index == 0 || blocks[index - 1].tailSame)) {
+        // Its bytes are the earlier draft's: so is its deflated chunk.
+        if (block.same) {
             block.compressed = earlier->blocks[index].compressed;
             block.ok = earlier->blocks[index].ok;
             block.taken = true;
             return;
         }
+        // Each block is deflated on its own, referring to nothing before it, so that a reader can inflate
+        // the blocks side by side (PngBlocks).
         z_stream stream{};
         if (deflateInit2(&stream, mLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
-        if (index > 0) {
-            // The end of the previous block's data primes this one, as one long stream would see it.
-            const Block &previous = blocks[index - 1];
-            const size_t length = std::min(previous.filteredSize, kWindow);
-            deflateSetDictionary(&stream, previous.filtered.get() + previous.filteredSize - length,
-                                 uInt(length));
-        }
         // length, "IDAT", the zlib header in the first block, the deflated bytes, the CRC.
         const qsizetype head = 8 + (index == 0 ? 2 : 0);
         block.compressed.resize(head + qsizetype(deflateBound(&stream, uLong(block.filteredSize))) + 16 + 4);
@@ -359,9 +337,12 @@ bool PngEncoder::encodeBlocks(const QImage &source, const Sink &sink, const Draf
         draft->blocks = std::move(blocks);
         *keep = std::move(draft);
     }
-    // The stream's checksum closes it, in an IDAT chunk of its own.
+    // The stream's checksum closes it, in an IDAT chunk of its own; then the blocks' index.
     QByteArray end;
     appendChunk(end, "IDAT", bigEndian32(quint32(adler)));
+    appendChunk(end, PngBlocks::kIndexChunk,
+                char(PngBlocks::kIndexVersion) + bigEndian32(quint32(blocks.size())) +
+                    bigEndian32(quint32(rowsPerBlock)));
     appendChunk(end, "IEND", QByteArray());
     return sink(end.constData(), end.size());
 }

@@ -2,6 +2,7 @@
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
+#include "Platform/Imaging/PngBlocks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+using platform::PngBlocks;
 using platform::PngEncoder;
 
 namespace {
@@ -58,6 +60,34 @@ QList<QByteArray> chunkTypes(const QByteArray &png, bool *crcsGood)
         at += 12 + qsizetype(length);
     }
     return types;
+}
+
+// A PNG file as its chunks (type and data), and back.
+QList<std::pair<QByteArray, QByteArray>> chunksOf(const QByteArray &png)
+{
+    QList<std::pair<QByteArray, QByteArray>> chunks;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        chunks.append({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + qsizetype(length);
+    }
+    return chunks;
+}
+
+QByteArray fileOf(const QList<std::pair<QByteArray, QByteArray>> &chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const auto &[type, data] : chunks) {
+        char word[4];
+        qToBigEndian<quint32>(quint32(data.size()), word);
+        png.append(word, 4);
+        const QByteArray body = type + data;
+        png.append(body);
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))), word);
+        png.append(word, 4);
+    }
+    return png;
 }
 
 // A reader of our own, beside libpng: the IDAT chunks joined must be exactly one zlib stream (its
@@ -148,8 +178,8 @@ QImage decodedByZlib(const QByteArray &png)
 } // namespace
 
 // Pictures of many blocks (the stream is joined from blocks deflated apart) and of one, opaque and
-// translucent, odd sizes: Qt's reader (libpng) and a reader of our own on plain zlib give back exactly
-// the pixels, and the file handed out in pieces is the same file.
+// translucent, odd sizes: Qt's reader (libpng), a reader of our own on plain zlib and the program's own
+// block reader give back exactly the pixels, and the file handed out in pieces is the same file.
 TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpngAndThroughZlibAlone)
 {
     struct Case {
@@ -202,6 +232,12 @@ TEST(PngEncoderTest, PicturesComeBackExactlyThroughLibpngAndThroughZlibAlone)
         EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), expected)
             << c.size.width() << "x" << c.size.height();
         EXPECT_EQ(decodedByZlib(png), expected) << c.size.width() << "x" << c.size.height();
+        // The program's own reader, its blocks inflated side by side: what Qt's reader gives, format too.
+        for (const int threads : {1, 3, 16}) {
+            const QImage ours = PngBlocks::decode(png, threads);
+            EXPECT_EQ(ours.format(), back.format()) << c.size.width() << "x" << c.size.height();
+            EXPECT_EQ(ours, back) << c.size.width() << "x" << c.size.height() << " on " << threads;
+        }
 
         QByteArray streamed;
         EXPECT_TRUE(PngEncoder(PngEncoder::kDefaultLevel, c.threads)
@@ -293,7 +329,7 @@ QByteArray encodedFrom(const PngEncoder &encoder, const QImage &image, const Png
 }
 
 // A picture encoded from the draft of an earlier one gives exactly the bytes of a fresh encoding, taking
-// only the blocks whose rows, and the rows they are primed with, did not change.
+// only the blocks whose rows did not change.
 TEST(PngEncoderTest, AnEncodingFromAnEarlierDraftIsAFreshEncodingTakingOnlyWhatDidNotChange)
 {
     // 800 x 800 on four threads: eight blocks of 100 rows.
@@ -320,10 +356,10 @@ TEST(PngEncoderTest, AnEncodingFromAnEarlierDraftIsAFreshEncodingTakingOnlyWhatD
         {"the same rows", [&] { return earlierPicture.copy(); }, 8},
         {"the first pixel", changed({0, 0}, qRgb(1, 2, 3)), 7},
         {"a pixel in the middle of the fourth block", changed({400, 350}, qRgb(1, 2, 3)), 7},
-        // The next block is primed with these rows: its rows are the same, its bytes are not.
-        {"the last row of the second block", changed({799, 199}, qRgb(250, 0, 0)), 6},
-        {"the first row the third block is primed with", changed({0, 186}, qRgb(250, 0, 0)), 6},
-        {"the row above those", changed({0, 185}, qRgb(250, 0, 0)), 7},
+        // Each block is deflated on its own: a change at a block's end leaves the next one's bytes alone.
+        {"the last row of the second block", changed({799, 199}, qRgb(250, 0, 0)), 7},
+        {"the first row of the third block", changed({0, 200}, qRgb(250, 0, 0)), 7},
+        {"a row near the end of the second block", changed({0, 186}, qRgb(250, 0, 0)), 7},
         {"the picture's last pixel", changed({799, 799}, qRgb(0, 0, 0)), 7},
         {"a translucent pixel: written with alpha", changed({5, 5}, qRgba(0, 0, 0, 0)), 0},
         {"another size", [] { return screenLike(QSize(800, 801)); }, 0},
@@ -351,6 +387,75 @@ TEST(PngEncoderTest, AnEncodingFromAnEarlierDraftIsAFreshEncodingTakingOnlyWhatD
     EXPECT_EQ(PngEncoder::blocksTaken(*two.draft(earlierPicture, earlier.get())), 0);
     EXPECT_EQ(encodedFrom(two, earlierPicture, earlier.get()), two.encode(earlierPicture));
     EXPECT_FALSE(encoder.draft(QImage()));
+}
+
+// The block reader takes only a file as the program wrote it; Qt's reader, behind it, reads whatever else
+// is a PNG, and a damaged file is refused by both.
+TEST(PngEncoderTest, TheBlockReaderRefusesEveryFileNotAsTheProgramWroteIt)
+{
+    const QImage picture = noise(600, 400, false);
+    const QByteArray written = PngEncoder(PngEncoder::kDefaultLevel, 4).encode(picture);
+    const auto chunks = chunksOf(written);
+    ASSERT_GE(
+        std::count_if(chunks.begin(), chunks.end(), [](const auto &chunk) { return chunk.first == "IDAT"; }),
+        3)
+        << "blocks of their own and the checksum";
+    const auto changed = [&](const std::function<void(QList<std::pair<QByteArray, QByteArray>> &)> &change) {
+        auto copy = chunks;
+        change(copy);
+        return fileOf(copy);
+    };
+    const auto indexOf = [&](const char *type) {
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            if (chunks.at(i).first == type)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    QByteArray qtWritten;
+    {
+        QBuffer buffer(&qtWritten);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    QByteArray unmended = written;
+    unmended[qsizetype(written.indexOf("IDAT") + 40)] = char(written.at(written.indexOf("IDAT") + 40) ^ 0x55);
+    struct Case {
+        const char *name;
+        QByteArray png;
+        bool readByQt;
+    };
+    const Case cases[] = {
+        {"written by Qt", qtWritten, true},
+        {"without its index", changed([&](auto &c) { c.removeAt(indexOf("rkIX")); }), true},
+        {"with a time chunk", changed([&](auto &c) {
+             c.insert(1, {"tIME", QByteArray("\x07\xea\x0c\x1c\x11\x00\x00", 7)});
+         }),
+         true},
+        {"an index of other blocks",
+         changed([&](auto &c) { c[indexOf("rkIX")].second[8] = char(c[indexOf("rkIX")].second.at(8) + 1); }),
+         true},
+        {"an index of another kind", changed([&](auto &c) { c[indexOf("rkIX")].second[0] = 2; }), true},
+        {"a byte of the data changed, its checksum not", unmended, false},
+        {"a byte of the data changed and its checksum with it", changed([&](auto &c) {
+             c[indexOf("IDAT") + 1].second[20] = char(c[indexOf("IDAT") + 1].second.at(20) ^ 0x55);
+         }),
+         false},
+        {"cut short", written.left(written.size() - 30), false},
+    };
+    ASSERT_FALSE(PngBlocks::decode(written).isNull());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PngBlocks::decode(c.png).isNull());
+        const QImage qts = decoded(c.png);
+        if (c.readByQt) {
+            EXPECT_EQ(qts.convertToFormat(QImage::Format_RGB32),
+                      picture.convertToFormat(QImage::Format_RGB32));
+        }
+        const auto source = platform::ImageSource::imageSourceWithData(c.png);
+        const QImage read = source ? source->image() : QImage();
+        EXPECT_EQ(!read.isNull(), c.readByQt);
+    }
 }
 
 // A capture of several displays is larger than Qt reads by default.
