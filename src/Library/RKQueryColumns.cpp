@@ -584,7 +584,16 @@ std::optional<RKQueryColumns::Condition> RKQueryColumns::textCondition(int optio
     if (!test)
         return std::nullopt;
     const Runs<char16_t> *texts = &column;
-    return Condition([texts, test = *test, negated](size_t row) {
+    // A part is looked for in one pass over the column's whole text, when its runs lie in order.
+    if (test->kind == TextTest::Contains && !test->needle.empty() && column.inPositionOrder()) {
+        const size_t rows = mKeys.size();
+        return Condition([texts, needle = test->needle, negated, rows](Truths &truths) {
+            truths.assign(rows, negated ? Truth::True : Truth::False);
+            for (const quint32 row : texts->positionsHolding(needle))
+                truths[row] = negated ? Truth::False : Truth::True;
+        });
+    }
+    return everyRow([texts, test = *test, negated](size_t row) {
         return test.holds(texts->at(row)) != negated ? Truth::True : Truth::False;
     });
 }
@@ -598,12 +607,12 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
     // A comparison with a NULL column is unknown, whichever way it is asked.
     const auto compare = [this](NumberColumn column, double number, bool equal) -> Condition {
         const std::vector<double> *numbers = &mNumbers[column];
-        return [=](size_t row) {
+        return everyRow([=](size_t row) {
             const double stored = (*numbers)[row];
             if (std::isnan(stored))
                 return Truth::Unknown;
             return (stored == number) == equal ? Truth::True : Truth::False;
-        };
+        });
     };
     if (const auto column = textColumn(field))
         return textCondition(option, value, this->*column, negated);
@@ -624,7 +633,7 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
         return compare(kInTrash, 0, !negated);
     case Q::kFieldSharedBy: {
         const Runs<int> *codes = &mShareCodes;
-        return Condition([=](size_t row) {
+        return everyRow([=](size_t row) {
             const auto shared = codes->at(row);
             const bool holds = std::find(shared.begin(), shared.end(), option) != shared.end();
             return holds != negated ? Truth::True : Truth::False;
@@ -634,7 +643,7 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
         // A tag no document has is held by none.
         const int id = mTagIds.value(asciiLower(value), -1);
         const Runs<int> *tags = &mTags;
-        return Condition([=](size_t row) {
+        return everyRow([=](size_t row) {
             const auto held = tags->at(row);
             const bool holds = std::find(held.begin(), held.end(), id) != held.end();
             return holds != negated ? Truth::True : Truth::False;
@@ -651,7 +660,7 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
         };
         const auto against = [&](const std::optional<QString> &day, Comparison comparison) -> Condition {
             const auto other = text(day);
-            return [=](size_t row) {
+            return everyRow([=](size_t row) {
                 if (created->isNull(row) || !other)
                     return Truth::Unknown;
                 const int order = created->at(row).compare(*other);
@@ -677,18 +686,18 @@ RKQueryColumns::conditionForRule(const QVariantMap &rule, bool negated, const Da
                     break;
                 }
                 return holds ? Truth::True : Truth::False;
-            };
+            });
         };
         const auto between = [&](const std::optional<QString> &from) -> Condition {
             const auto first = text(from);
             const auto last = text(days.today);
-            return [=](size_t row) {
+            return everyRow([=](size_t row) {
                 if (created->isNull(row) || !first || !last)
                     return Truth::Unknown;
                 const std::u16string_view day = created->at(row);
                 const bool inside = day >= *first && day <= *last;
                 return inside != negated ? Truth::True : Truth::False;
-            };
+            });
         };
         const std::optional<QString> ruleDay = days.values.value(value);
         switch (option) {
@@ -733,23 +742,21 @@ RKQueryColumns::joined(const QList<std::optional<Condition>> &conditions, int se
         parts.push_back(*condition);
     if (parts.size() == 1)
         return parts.front();
-    return Condition([parts, any](size_t row) {
-        Truth result = any ? Truth::False : Truth::True;
-        for (const Condition &part : parts) {
-            const Truth truth = part(row);
-            if (any) {
-                if (truth == Truth::True)
-                    return Truth::True;
-                if (truth == Truth::Unknown)
-                    result = Truth::Unknown;
-            } else {
-                if (truth == Truth::False)
-                    return Truth::False;
-                if (truth == Truth::Unknown)
-                    result = Truth::Unknown;
+    // Each part over every row, then the rows' answers joined part by part.
+    return Condition([parts, any](Truths &truths) {
+        parts.front()(truths);
+        Truths part;
+        const Truth decisive = any ? Truth::True : Truth::False;
+        for (size_t index = 1; index < parts.size(); ++index) {
+            parts[index](part);
+            for (size_t row = 0; row < truths.size(); ++row) {
+                const Truth truth = part[row];
+                if (truths[row] == decisive || truth == Truth::Unknown)
+                    truths[row] = truths[row] == decisive ? decisive : Truth::Unknown;
+                else if (truth == decisive)
+                    truths[row] = decisive;
             }
         }
-        return result;
     });
 }
 
@@ -802,9 +809,11 @@ void RKQueryColumns::rankSorts(const QList<QVariantMap> &sortCriteria) const
 
 QStringList RKQueryColumns::listed(const Condition &condition, const QVariantMap &sortCriteria) const
 {
+    Truths truths;
+    condition(truths);
     Rows matching;
-    for (size_t row = 0; row < mKeys.size(); ++row) {
-        if (condition(row) == Truth::True)
+    for (size_t row = 0; row < truths.size(); ++row) {
+        if (truths[row] == Truth::True)
             matching.push_back(quint32(row));
     }
     return ordered(std::move(matching), sortCriteria);
@@ -860,11 +869,13 @@ std::optional<QStringList> RKQueryColumns::smartRules(const QVariantMap &rules,
     const Condition rulesHold = *condition;
     const std::vector<double> *inTrash = &mNumbers[kInTrash];
     return listed(
-        [rulesHold, inTrash](size_t row) {
-            const double trashed = (*inTrash)[row];
-            if (std::isnan(trashed) || trashed != 0)
-                return Truth::False;
-            return rulesHold(row);
+        [rulesHold, inTrash](Truths &truths) {
+            rulesHold(truths);
+            for (size_t row = 0; row < truths.size(); ++row) {
+                const double trashed = (*inTrash)[row];
+                if (std::isnan(trashed) || trashed != 0)
+                    truths[row] = Truth::False;
+            }
         },
         sortCriteria);
 }

@@ -87,8 +87,21 @@ public:
     static QString asciiLower(const QString &text);
 
 private:
-    enum class Truth { False, True, Unknown };
-    using Condition = std::function<Truth(size_t)>;
+    enum class Truth : quint8 { False, True, Unknown };
+    // A condition answers for every row at once, into one answer a row: a whole column is read in one
+    // loop rather than through a call per row.
+    using Truths = std::vector<Truth>;
+    using Condition = std::function<void(Truths &)>;
+    // The condition of a test of one row, run over every row.
+    template <typename Test> Condition everyRow(Test test) const
+    {
+        const size_t rows = mKeys.size();
+        return [rows, test](Truths &truths) {
+            truths.resize(rows);
+            for (size_t row = 0; row < rows; ++row)
+                truths[row] = test(row);
+        };
+    }
     using Rows = std::vector<quint32>;
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
 

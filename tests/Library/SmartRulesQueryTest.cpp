@@ -326,6 +326,10 @@ TEST_P(SmartRulesQueryLoad, TheColumnsInMemoryAnswerWhatTheSqlAnswers)
         rules(0, {}),
         rules(1, {rule(99)}),
         rules(7, {rule(8), rule(9)}),
+        // Three conditions joined, some of them unknown for rows with NULL columns.
+        rules(1, {rule(10), rule(0, 0, "ä"), rule(3, 1)}),
+        rules(0, {rule(11), rule(0, 0, "a"), rule(13, 0)}),
+        rules(2, {rule(10), rule(12, 0, "alpha"), rule(3, 1)}),
     };
     for (int field = 0; field <= 6; ++field) {
         for (const int order : {25, 26}) {
