@@ -14,6 +14,7 @@
 #include "Platform/Imaging/ImageTypes.h"
 
 #include "support/LargeCapture.h"
+#include "support/WholeProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -203,7 +204,8 @@ static void BM_ReadBasePicture(benchmark::State &state)
 }
 BENCHMARK(BM_ReadBasePicture)->Unit(benchmark::kMillisecond);
 
-// A package without a thumbnail: made from the 5120 x 2880 picture in Original and written back.
+// A package without a thumbnail: made from the 5120 x 2880 picture in Original and written back; beside
+// it, libvips' thumbnailer making one of the same size from the same file, as a whole process.
 static void BM_ThumbnailFromOriginal(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -214,13 +216,32 @@ static void BM_ThumbnailFromOriginal(benchmark::State &state)
         state.SkipWithError("the picture cannot be written");
         return;
     }
+    const QStringList peer{QStringLiteral("vipsthumbnail"),
+                           package + QStringLiteral("/Original/Bench.png"),
+                           QStringLiteral("--size"),
+                           QStringLiteral("640x480"),
+                           QStringLiteral("-o"),
+                           dir.filePath(QStringLiteral("vips.png"))};
+    std::vector<double> ours, theirs;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(package + QStringLiteral("/Thumbnail")).removeRecursively();
         auto document = std::make_shared<BenchDocument>();
         document->readSummary(package);
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         benchmark::DoNotOptimize(document->getThumbnailFromThumbnailManager(true));
+        state.PauseTiming();
+        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const wholeprocess::Run vips = wholeprocess::run(peer);
+        if (vips.ok)
+            theirs.push_back(vips.wallSeconds);
+        state.ResumeTiming();
+    }
+    state.counters["ours_s"] = wholeprocess::median(ours);
+    if (!theirs.empty()) {
+        state.counters["vipsthumbnail_s"] = wholeprocess::median(theirs);
+        state.counters["ratio"] = wholeprocess::median(ours) / wholeprocess::median(theirs);
     }
 }
 BENCHMARK(BM_ThumbnailFromOriginal)->Unit(benchmark::kMillisecond);

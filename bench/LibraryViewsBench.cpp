@@ -215,9 +215,11 @@ struct SearchedGrid : Grid {
 };
 
 // Keystrokes typed into the search field over 100,000 documents, each until the grid has painted the
-// documents found: "9" typed first, then "9", "3", Backspace, Backspace again and again ("99", "993",
-// "99", "9"), so that each keystroke narrows or widens the search. With "after a write", the library
-// writes a relation row before each keystroke (not timed), so the grid reads the shown documents again.
+// documents found. Every timed keystroke makes a text that was not typed before in the run ("10", "11", ...
+// "99", "100", ...): the text but its last digit is typed first (not timed), over what the field held, and
+// the last digit is the keystroke timed, so no answer is one the search gave already. With "after a write",
+// the library writes a relation row before each keystroke (not timed), so the grid reads the shown
+// documents again.
 void BM_TypingASearch(benchmark::State &state)
 {
     benchlibrary::makeLibrary();
@@ -230,23 +232,24 @@ void BM_TypingASearch(benchmark::State &state)
     const QString plainKey = plain.value(kCollectionKey).toString();
     const QStringList written = organizer->collectionForKey(libraryKey())->documentKeys().mid(0, 1);
     SearchedGrid grid;
-    grid.type(Qt::Key_9, QStringLiteral("9"));
-    const struct {
-        int key;
-        const char *text;
-    } keys[] = {{Qt::Key_9, "9"}, {Qt::Key_3, "3"}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};
-    qint64 step = 0, found = 0;
+    const auto typeDigit = [&grid](QChar digit) {
+        grid.type(Qt::Key_0 + (digit.unicode() - u'0'), QString(digit));
+    };
+    qint64 number = 10, found = 0, keystrokes = 0;
     for (auto _ : state) {
-        if (afterAWrite) {
-            state.PauseTiming();
+        state.PauseTiming();
+        if (afterAWrite)
             RKDatabaseInterface::sharedDatabaseInterface()->addDocumentKeys(written, plainKey);
-            state.ResumeTiming();
-        }
-        const auto &key = keys[step++ % 4];
-        grid.type(key.key, QString::fromLatin1(key.text));
+        const QString text = QString::number(number++);
+        grid.search.searchField()->selectAll();
+        for (const QChar digit : text.chopped(1))
+            typeDigit(digit);
+        state.ResumeTiming();
+        typeDigit(text.back());
         found += grid.controller.numberOfDocuments();
+        ++keystrokes;
     }
-    state.counters["documents shown per keystroke"] = double(found) / double(std::max<qint64>(1, step));
+    state.counters["documents shown per keystroke"] = double(found) / double(std::max<qint64>(1, keystrokes));
     if (grid.search.searchField()->text().isEmpty())
         state.SkipWithError("the search ended");
     RKDatabaseInterface::sharedDatabaseInterface()->closeDatabase();
