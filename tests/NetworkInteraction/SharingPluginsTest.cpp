@@ -25,6 +25,7 @@ TEST(SharingPluginsTest, EachPluginNamesItsSiteAndServesTheRequestTypesOfItsServ
     const Case cases[] = {
         {"GoogleDriveSharing.so", "GoogleDrive", "Google Drive", {1, 2, 5, 9, 10, 11}},
         {"TumblrSharing.so", "Tumblr", "Tumblr", {1, 2, 5, 9, 11}},
+        {"EvernoteSharing.so", "Evernote", "Evernote", {1, 2, 5, 9, 10, 11}},
     };
     for (const Case &c : cases) {
         RKSiteInterface *site = plugin(c.file);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <mutex>
 #include <thread>
 
 namespace testsupport {
@@ -37,7 +38,16 @@ public:
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(mPort); }
 
 protected:
+    // A copy of what the serving thread keeps, taken under the stand-in's lock.
+    template <class T>
+    T copyOf(const T &kept) const
+    {
+        std::lock_guard lock(mKeptMutex);
+        return kept;
+    }
+
     httplib::Server mServer;
+    mutable std::mutex mKeptMutex;
 
 private:
     std::thread mThread;

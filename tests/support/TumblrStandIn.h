@@ -7,6 +7,7 @@
 // token's secrets; what was posted is kept.
 
 #include "support/LoopbackHttpServer.h"
+#include "support/OAuth1Signed.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -72,20 +73,10 @@ private:
                   const QMultiMap<QString, QVariant> &fields = {})
     {
         QMultiMap<QString, QVariant> parameters = oauthParameters(request);
-        const QString signature = parameters.value(QStringLiteral("oauth_signature")).toString();
-        parameters.remove(QStringLiteral("oauth_signature"));
-        if (parameters.value(QStringLiteral("oauth_consumer_key")).toString() != mKey ||
-            parameters.value(QStringLiteral("oauth_token")).toString() != token) {
-            ++mBadSignatures;
-            return false;
-        }
         for (auto field = fields.cbegin(); field != fields.cend(); ++field)
             parameters.insert(field.key(), field.value());
-        QOAuth1Signature expected(QUrl(address() + QString::fromStdString(request.path)), mSecret, tokenSecret,
-                                  request.method == "GET" ? QOAuth1Signature::HttpRequestMethod::Get
-                                                          : QOAuth1Signature::HttpRequestMethod::Post,
-                                  parameters);
-        if (QString::fromLatin1(expected.hmacSha1().toBase64()) != signature) {
+        if (!oauth1Signed(parameters, QUrl(address() + QString::fromStdString(request.path)), request.method, mKey,
+                          mSecret, token, tokenSecret)) {
             ++mBadSignatures;
             return false;
         }

@@ -8,9 +8,9 @@
 
 namespace RKOAuth1 {
 
-QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const Credentials &credentials,
-                               const QMultiMap<QString, QVariant> &parameters,
-                               const QMultiMap<QString, QVariant> &oauthExtras)
+QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url, const Credentials &credentials,
+                                              const QMultiMap<QString, QVariant> &parameters,
+                                              const QMultiMap<QString, QVariant> &oauthExtras)
 {
     QMultiMap<QString, QVariant> oauth = oauthExtras;
     oauth.insert(QStringLiteral("oauth_consumer_key"), credentials.consumerKey);
@@ -28,6 +28,14 @@ QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const 
                                                : QOAuth1Signature::HttpRequestMethod::Post,
                                signed_);
     oauth.insert(QStringLiteral("oauth_signature"), QString::fromLatin1(signature.hmacSha1().toBase64()));
+    return oauth;
+}
+
+QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const Credentials &credentials,
+                               const QMultiMap<QString, QVariant> &parameters,
+                               const QMultiMap<QString, QVariant> &oauthExtras)
+{
+    const QMultiMap<QString, QVariant> oauth = signedParameters(method, url, credentials, parameters, oauthExtras);
     QByteArray header = "OAuth ";
     bool first = true;
     for (auto entry = oauth.cbegin(); entry != oauth.cend(); ++entry) {

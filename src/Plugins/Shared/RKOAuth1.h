@@ -21,6 +21,12 @@ QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const 
                                const QMultiMap<QString, QVariant> &parameters = {},
                                const QMultiMap<QString, QVariant> &oauthExtras = {});
 
+// The OAuth parameters of a request, its signature among them, for a service that takes them in the query
+// of the address rather than in a header.
+QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url, const Credentials &credentials,
+                                              const QMultiMap<QString, QVariant> &parameters = {},
+                                              const QMultiMap<QString, QVariant> &oauthExtras = {});
+
 // The fields of a form-encoded answer (a token reply).
 QMultiMap<QString, QString> formFields(const QByteArray &body);
 

@@ -9,9 +9,8 @@
 
 #include <functional>
 
-class QDialog;
-class QTcpServer;
 class QWidget;
+class RKBrowserSignIn;
 
 // A sign-in with OAuth 2 in the person's own browser: the service's authorisation page opens in the
 // browser, which the service sends back to a one-time address on this computer's loopback with the
@@ -37,7 +36,6 @@ public:
     void cancel();
 
 private:
-    void readRequest();
     void finish(const Grant &grant, const platform::Error &error);
 
     QUrl mAuthorizationUrl;
@@ -46,11 +44,9 @@ private:
     QString mWaitingText;
     QPointer<QWidget> mWindow;
     Completion mCompletion;
-    QTcpServer *mServer = nullptr;
-    QPointer<QDialog> mSheet;
+    RKBrowserSignIn *mBrowser = nullptr;
     QString mState;
     QString mCodeVerifier;
-    QString mRedirectUri;
     bool mFinished = false;
 };
 
