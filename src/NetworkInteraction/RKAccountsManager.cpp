@@ -107,9 +107,17 @@ void RKAccountsManager::readPublishAccounts()
         if (site == kEverNoteSiteid && record.value(kOpenURLAfterPublishing).toInt() == 1)
             record.insert(kOpenURLAfterPublishing, 0);
         std::shared_ptr<RKAccount> account = makeAccount(record);
+        // A site whose plug-in is not there (not installed, or it failed to load): the account is kept as
+        // it was stored, shown unavailable, and saved again unchanged; its requests fail.
+        const bool unavailable = !account && !site.isEmpty() && record.contains(kAccountIdKey);
+        if (unavailable) {
+            account = std::make_shared<RKPluginAccount>(record);
+            qCInfo(lcAccounts).noquote() << "account" << record.value(kAccountIdKey).toString() << "of" << site
+                                         << "kept: its service is not available";
+        }
         if (!account || !record.contains(kAccountIdKey))
             continue;
-        if (!hasToken)
+        if (!hasToken && !unavailable)
             account->readSecureData();
         account->updateAccount();
         mAccountsInformation.append(account);

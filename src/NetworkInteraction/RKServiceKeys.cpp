@@ -105,7 +105,7 @@ void RKServiceKeys::setRequiredKeys(const QString &siteId, const QStringList &na
     requiredKeys()[siteId] = names;
 }
 
-QString RKServiceKeys::unavailableReason(const QString &siteId)
+QString RKServiceKeys::unavailableReason(const QString &siteId, const QString &siteName)
 {
     QStringList names;
     {
@@ -124,7 +124,8 @@ QString RKServiceKeys::unavailableReason(const QString &siteId)
         return {};
     const QStringList files = keyFiles();
     return platform::localized(QStringLiteral("SHARING_SERVICE_KEYS_MISSING"))
-        .arg(siteId, missing.join(QStringLiteral(", ")), files.isEmpty() ? QString() : files.first());
+        .arg(siteName.isEmpty() ? siteId : siteName, missing.join(QStringLiteral(", ")),
+             files.isEmpty() ? QString() : files.first());
 }
 
 bool RKServiceKeys::isSafeAddress(const QUrl &address)

@@ -34,8 +34,9 @@ public:
     // needs nothing.
     static void setRequiredKeys(const QString &siteId, const QStringList &names);
     // Empty when the site has every key it declared; otherwise why it cannot be used, for the person (what
-    // is missing and where it goes, never a value).
-    static QString unavailableReason(const QString &siteId);
+    // is missing and where it goes, never a value), naming the service by the name given (its display
+    // name; the identifier when none is given).
+    static QString unavailableReason(const QString &siteId, const QString &siteName = {});
     // Whether an address may carry a token or a file: https, or http on the loopback interface.
     static bool isSafeAddress(const QUrl &address);
 };

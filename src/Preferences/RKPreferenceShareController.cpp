@@ -136,7 +136,7 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
             QString reason;
             if (row)
                 reason = !canMakeAccountForSite(*row->site) ? text("SHARING_SERVICE_NOT_AVAILABLE")
-                                                            : RKServiceKeys::unavailableReason(*row->site);
+                                                            : RKServiceKeys::unavailableReason(*row->site, QString::fromLatin1(row->title));
             item->setToolTip(reason);
         }
     });
@@ -240,6 +240,11 @@ void RKPreferenceShareController::reloadList()
         const QString name = account->accountName();
         item->setText(name.isEmpty() ? RKPublishUtility::defaultAccountNameForSite(account->siteId()) : name);
         item->setIcon(RKPublishUtility::getIconForSite(account->siteId()));
+        // An account kept for a service that is not available here.
+        const bool available = canMakeAccountForSite(account->siteId());
+        item->setToolTip(available ? QString() : text("SHARING_SERVICE_NOT_AVAILABLE"));
+        item->setForeground(available ? mAccountsTableView->palette().text()
+                                      : mAccountsTableView->palette().brush(QPalette::Disabled, QPalette::Text));
     }
     if (current >= 0 && current < accounts.size())
         mAccountsTableView->setCurrentRow(current);

@@ -163,16 +163,17 @@ TEST_F(KeyChainCreatorTest, AccountRegistryStoredRecordsLoadWithTheirPasswordsAn
                                       QVariantMap{{"Identifier", "FTP"}, {"ProtocolAccountName", "Second"}}},
                          QStringLiteral("UploadDetails"));
     registry().readPublishAccounts();
-    // The record without an identifier takes the next one; Flickr is for older systems; an unknown site
-    // is left out; the first older record becomes an account named by default.
-    EXPECT_EQ(identifiers(), (QStringList{"3", "8", "9"}));
+    // The record without an identifier takes the next one; Flickr is for older systems; a site no
+    // plug-in serves here is kept as stored; the first older record becomes an account named by default.
+    EXPECT_EQ(identifiers(), (QStringList{"3", "8", "5", "9"}));
     const auto &accounts = registry().accountInformation();
+    EXPECT_EQ(accounts.at(2)->siteId(), QStringLiteral("NoSuchSite"));
     EXPECT_EQ(accounts.at(0)->getPropertyforkey(kPassword).toString(), QStringLiteral("stored"));
     EXPECT_EQ(accounts.at(0)->getCategoryNameAtIndex(0), QStringLiteral("pub"));
     EXPECT_EQ(accounts.at(1)->getPropertyforkey(kPassword).toString(), QString());
     EXPECT_EQ(accounts.at(1)->accountName(),
               platform::localized(QStringLiteral("Default SFTP Account Name")));
-    const auto &migrated = accounts.at(2);
+    const auto &migrated = accounts.at(3);
     EXPECT_EQ(migrated->siteId(), kFTPSiteId);
     EXPECT_EQ(migrated->accountName(), platform::localized(QStringLiteral("Default FTP Account Name")));
     EXPECT_EQ(migrated->getPropertyforkey(kUserName).toString(), QStringLiteral("olduser"));
@@ -183,5 +184,9 @@ TEST_F(KeyChainCreatorTest, AccountRegistryStoredRecordsLoadWithTheirPasswordsAn
     QString kept;
     ASSERT_TRUE(KeyChainCreator::getFromKeyChainUser(QStringLiteral("9"), kept, QStringLiteral("FTP")));
     EXPECT_EQ(kept, QStringLiteral("old secret"));
-    EXPECT_EQ(defaults().arrayForKey(kPublishSiteDetails).size(), 3);
+    // Saved again, the kept account is still there, with its site and identifier.
+    const QVariantList saved = defaults().arrayForKey(kPublishSiteDetails);
+    ASSERT_EQ(saved.size(), 4);
+    EXPECT_EQ(saved.at(2).toMap().value(kPublishSiteId).toString(), QStringLiteral("NoSuchSite"));
+    EXPECT_EQ(saved.at(2).toMap().value(kAccountIdKey).toString(), QStringLiteral("5"));
 }

@@ -95,6 +95,11 @@ TEST_F(ServiceKeysTest, ASiteIsUsableOnlyWithEveryKeyItDeclaredAndTheReasonSaysW
             EXPECT_FALSE(reason.contains(QStringLiteral("s3"))) << c.name;
         }
     }
+    // The person reads the service's own name, never its identifier.
+    writeKeys({{QStringLiteral("DeclaringSite"), QVariantMap()}});
+    const QString named = RKServiceKeys::unavailableReason(QStringLiteral("DeclaringSite"), QStringLiteral("Declaring Site"));
+    EXPECT_TRUE(named.startsWith(QStringLiteral("Declaring Site"))) << named.toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("DeclaringSite"))) << named.toStdString();
     // A site that declared nothing needs nothing.
     EXPECT_TRUE(RKServiceKeys::unavailableReason(QStringLiteral("UndeclaredSite")).isEmpty());
 }
