@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Security/Keychain.h"
+#include "support/EvernoteStandIn.h"
 #include "support/GoogleDriveStandIn.h"
 #include "support/TumblrStandIn.h"
 
@@ -21,6 +22,8 @@ const QString kClientSecret = QStringLiteral("test-client-secret");
 const QString kConsumerKey = QStringLiteral("test-consumer-key");
 const QString kConsumerSecret = QStringLiteral("test-consumer-secret");
 const QString kCallback = QStringLiteral("https://ravik.example/tumblr-signed-in");
+const QString kEvernoteKey = QStringLiteral("ravikconsumer");
+const QString kEvernoteSecret = QStringLiteral("00112233445566ff");
 
 // The sharing plug-ins as the program loads them from the build's plug-in folder, each service against
 // its stand-in on loopback, with the service keys in the person's own keys file and a browser that
@@ -34,9 +37,11 @@ protected:
             return;
         ASSERT_TRUE(mDrive.start());
         ASSERT_TRUE(mTumblr.start());
+        ASSERT_TRUE(mEvernote.start());
         mEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home") + QStringLiteral("/.config"));
         mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_GoogleDrive"), mDrive.address());
         mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Tumblr"), mTumblr.address());
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Evernote"), mEvernote.address());
         // The sign-in sheet's web view, run as root on a server without a GPU.
         mEnvironment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         mEnvironment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
@@ -62,7 +67,9 @@ protected:
                                                         {QStringLiteral("ClientSecret"), kClientSecret}}},
             {QStringLiteral("Tumblr"), QVariantMap{{QStringLiteral("ConsumerKey"), kConsumerKey},
                                                    {QStringLiteral("ConsumerSecret"), kConsumerSecret},
-                                                   {QStringLiteral("CallbackURL"), kCallback}}}};
+                                                   {QStringLiteral("CallbackURL"), kCallback}}},
+            {QStringLiteral("Evernote"), QVariantMap{{QStringLiteral("ConsumerKey"), kEvernoteKey},
+                                                     {QStringLiteral("ConsumerSecret"), kEvernoteSecret}}}};
         QVariantMap keys;
         for (const QString &site : sites)
             keys.insert(site, all.value(site));
@@ -172,7 +179,47 @@ protected:
     }
 
     testsupport::GoogleDriveStandIn mDrive{kClientId, kClientSecret};
+    // The red document selected and the Share menu opened from the keyboard, once the cell shows.
+    void openShareMenuOnceForTheRedCell(QProcess *ravik)
+    {
+        QPoint cell;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                cell = seen(0xff0000).browserCentre;
+                return seen(0xff0000).inBrowser > 0;
+            },
+            60000));
+        // The click reaches the window before the key does: the key finds the cell selected.
+        click(cell);
+        const qsizetype mark = markNow(ravik);
+        press({kAltKey, 's'});
+        ASSERT_TRUE(logSays(ravik, mark, "share menu for 1")) << mLog.right(3000).data();
+    }
+
+    // Share › Evernote › the account › its first notebook, for the red document; the publish problem the
+    // program names when one is expected (the error sheet is then closed), else empty.
+    QByteArray publishTheRedCellToEvernote(QProcess *ravik, bool problemExpected)
+    {
+        openShareMenuOnceForTheRedCell(ravik);
+        openTheFirstAccountsMenu(ravik);
+        if (HasFatalFailure())
+            return "not published";
+        const qsizetype mark = markNow(ravik);
+        press({kReturnKey});
+        EXPECT_TRUE(logSays(ravik, mark, problemExpected ? "publish problem:" : "publish ended", 120000))
+            << mLog.right(3000).data();
+        if (!problemExpected)
+            return {};
+        const qsizetype problem = mLog.indexOf("publish problem:", mark);
+        const QString sheet = platform::localized(QStringLiteral("Publish error window title"));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(sheet); }, 60000));
+        press({kReturnKey});
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(sheet).has_value(); }, 30000));
+        return problem < 0 ? QByteArray() : mLog.mid(problem, mLog.indexOf('\n', problem) - problem);
+    }
+
     testsupport::TumblrStandIn mTumblr{kConsumerKey, kConsumerSecret, kCallback};
+    testsupport::EvernoteStandIn mEvernote{kEvernoteKey, kEvernoteSecret};
 };
 
 } // namespace
@@ -313,4 +360,72 @@ TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFir
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         EXPECT_FALSE(stored.readAll().contains("access-secret")) << file.fileName().toStdString();
     }
+}
+
+TEST_F(PluginSharingProgramTest, AnEvernoteAccountSignsInInTheBrowserAndEachRefusalOfTheServiceIsToldWithItsText)
+{
+    // The first opening: FTP, SFTP and Evernote, the one shown.
+    writeKeys({QStringLiteral("Evernote")});
+    QProcess *ravik = nullptr;
+    const QPoint window = startAndShowThePluginAccount(&ravik, "EvernoteSharing.so", "Evernote");
+    ASSERT_FALSE(HasFailure());
+
+    // Sign In: the browser gets the service's authorisation page, which sends it back with a verifier.
+    signInTheShownAccount(ravik, window, "Evernote");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mEvernote.accessGrants(), 1);
+    EXPECT_EQ(mEvernote.badSignatures(), 0);
+
+    // Share › Evernote › My Evernote Account › Archive (the notebooks sorted by name).
+    EXPECT_EQ(publishTheRedCellToEvernote(ravik, false), QByteArray());
+    ASSERT_FALSE(HasFatalFailure());
+    auto notes = mEvernote.notes();
+    ASSERT_EQ(notes.size(), 1u) << mLog.right(3000).data();
+    EXPECT_EQ(notes.front().notebookGuid, QStringLiteral("nb-2"));
+    ASSERT_EQ(notes.front().resources.size(), 1u);
+    const auto &resource = notes.front().resources.front();
+    // The attachment is named after the note, with the exported file's extension.
+    EXPECT_EQ(resource.fileName, notes.front().title + (resource.mime == QLatin1String("image/png")
+                                                            ? QStringLiteral(".png")
+                                                            : QStringLiteral(".jpg")))
+        << resource.fileName.toStdString();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(resource.body));
+    EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2) & 0xffffff, 0xff0000u);
+    // A picture goes as a picture, never as a movie.
+    EXPECT_TRUE(resource.mime == QLatin1String("image/png") || resource.mime == QLatin1String("image/jpeg"))
+        << resource.mime.toStdString();
+    EXPECT_TRUE(notes.front().content.contains(QStringLiteral("type =\"") + resource.mime));
+
+    // The service's refusals, each told with its text; none leaves a note behind. (A cut connection and an
+    // expired sign-in are told the same way: the plug-in's own tests drive them.)
+    using Next = testsupport::EvernoteStandIn::Next;
+    struct Refusal {
+        Next next;
+        QString text;
+    };
+    const Refusal refusals[] = {
+        {Next::QuotaReached, QStringLiteral("User exceeded upload limit")},
+        {Next::ServerError, platform::localized(QStringLiteral("Internal error for upload"))},
+    };
+    for (const Refusal &refusal : refusals) {
+        mEvernote.answerNextNoteWith(refusal.next);
+        const QByteArray problem = publishTheRedCellToEvernote(ravik, true);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(problem.contains(refusal.text.toUtf8())) << problem.data() << " / " << refusal.text.toStdString();
+    }
+    EXPECT_EQ(mEvernote.notes().size(), 1u);
+
+    ASSERT_TRUE(terminateRavik(60000));
+    // Shared once: the one note that arrived.
+    EXPECT_EQ(sharedNames(5), QStringList{QStringLiteral("ff0000")});
+    // The token is in the keyring only: never in the settings or the log.
+    const QByteArray token = testsupport::EvernoteStandIn::token().toUtf8();
+    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
+        QFile stored(file.absoluteFilePath());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(stored.readAll().contains(token)) << file.fileName().toStdString();
+    }
+    EXPECT_FALSE(mLog.contains(token));
+    EXPECT_FALSE(mLog.contains(QUrl::toPercentEncoding(QString::fromUtf8(token))));
 }
