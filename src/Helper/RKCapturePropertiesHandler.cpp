@@ -28,9 +28,3 @@ void RKCapturePropertiesHandler::setDefaultShapeProperty()
         kKnobFillColorKey,
         QVariant::fromValue(platform::Color::colorWithCalibratedRed(0.38, 0.38, 0.38, 1.0)));
 }
-
-void RKCapturePropertiesHandler::setShapeType(int32_t shapeType)
-{
-    mShapeType = shapeType;
-    mShapePropertiesDict.insert(kShapeTypeKey, shapeType);
-}

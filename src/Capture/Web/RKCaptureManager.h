@@ -1,79 +1,76 @@
 #pragma once
 
+#include "Engine/RKAnnotationsContainer.h"
+#include "Engine/RKObjectCreatorDataSource.h"
+
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
-#include <QVariantMap>
 
 #include <memory>
 
+class QWidget;
+class RKBaseLayer;
+class RKCaptureShapeObject;
 class RKUndoManager;
+class RKViewLayer;
+
+namespace platform {
+class GraphicsContext;
+}
 
 inline const QString RKAreaSelectionCountModified = QStringLiteral("RKAreaSelectionCountModified");
 
-// One marked part of a page: its rectangle in document coordinates (y down) and, for a page element,
-// the element's information.
-struct RKWebCaptureArea {
-    QRectF rect;
-    QVariantMap info;
-};
-
-// The areas of one capture session, in the order they were marked. Every addition and removal one at a
-// time is announced, so the browser's Capture button follows the count.
-class RKCaptureManager : public QObject {
+// The areas of one capture session, in the order they were marked: capture shapes in the page's document
+// coordinates (y down), an element's information in each area's info. Every addition and removal one at a
+// time is announced, so the browser's Capture button follows the count. The session's undo manager keeps
+// the steps the handlers register.
+class RKCaptureManager : public QObject, public RKObjectCreatorDataSource {
     Q_OBJECT
 
 public:
-    // The size of the box at an area's top-left corner that takes the area away again.
-    static constexpr double kCloseBoxSize = 14.0;
-    // The knobs of a selected area, and the smallest an area can be made by them.
-    static constexpr double kKnobSize = 8.0;
-    static constexpr double kMinimumAreaSize = 10.0;
-    // The knob codes, clockwise from the top-left corner.
-    enum Knob {
-        kTopLeft = 1,
-        kTop = 2,
-        kTopRight = 4,
-        kRight = 8,
-        kBottomRight = 16,
-        kBottom = 32,
-        kBottomLeft = 64,
-        kLeft = 128
-    };
+    using Area = std::shared_ptr<RKCaptureShapeObject>;
 
     explicit RKCaptureManager(QObject *parent = nullptr);
     ~RKCaptureManager() override;
 
-    void addObject(const RKWebCaptureArea &area);
+    QString className() const override { return QStringLiteral("RKCaptureManager"); }
+    // The view the areas are drawn on; a new drawing layer comes with a new view.
+    void setTargetView(QWidget *view);
+    QWidget *getView() const override { return mTargetView; }
+    std::shared_ptr<RKBaseLayer> layerForKey(const QString &key) override;
+    std::shared_ptr<RKUndoManager> getActiveUndoManager() const override { return mUndoManager; }
+    double zoomFactor() const override { return 1.0; }
+    RKAnnotationList getAnnotations() const override { return annotations(); }
+    RKAnnotationList getSelectedObjects() const override { return annotations(); }
+
+    // Only capture shapes are areas.
+    void addObject(const std::shared_ptr<RKDrawableObject> &area) override;
+    void removeObject(const std::shared_ptr<RKDrawableObject> &area) override;
+    using RKObjectCreatorDataSource::addObject;
     void removeObjectAtIndex(int index);
-    void insertObject(const RKWebCaptureArea &area, int index);
-    const QList<RKWebCaptureArea> &selectedObjects() const { return mPathObjectContainer; }
+    void insertObject(const Area &area, int index);
+    const QList<Area> &selectedObjects() const { return mPathObjectContainer; }
+    RKAnnotationList annotations() const;
+    int indexOfObject(const std::shared_ptr<RKDrawableObject> &area) const;
     int getNumberOfAreaSelcted() const { return int(mPathObjectContainer.size()); }
-    // The area whose rectangle or close box holds the document point, the last marked first; -1 for none.
-    int areaAtPoint(const QPointF &point) const;
-    int closeBoxAtPoint(const QPointF &point) const;
-    static QRectF closeBoxRect(const RKWebCaptureArea &area);
-    // The knob of the rectangle at the point (a Knob code), 0 for none; and where a knob is drawn.
-    static int knobAtPoint(const QRectF &rect, const QPointF &point);
-    static QRectF knobRect(const QRectF &rect, int knob);
-    // Shown while an area is moved or resized; the step as a whole is one undo step.
-    void setAreaRect(int index, const QRectF &rect);
-    void changeAreaRectUndoably(int index, const QRectF &from, const QRectF &to);
-    // The same as the person's steps: each registers its opposite with the session's undo manager, which
-    // the main window's Undo and Redo act on while the browser is shown.
-    void addAreaUndoably(const RKWebCaptureArea &area);
-    void removeAreaUndoably(int index);
-    std::shared_ptr<RKUndoManager> getActiveUndoManager() const { return mUndoManager; }
+    // Each area, in the order marked, with its selection state over it.
+    void drawObjects(const QRectF &rect, platform::GraphicsContext &context) const;
     // Empties the list and the undo history without announcing it (the session ends).
     void clearPreviosSession();
 
 signals:
     void areasChanged();
 
+protected:
+    void setNeedsDisplay();
+
 private:
     void announce();
-    void insertAreaUndoably(const RKWebCaptureArea &area, int index);
 
-    QList<RKWebCaptureArea> mPathObjectContainer;
+    QList<Area> mPathObjectContainer;
+    QPointer<QWidget> mTargetView;
+    std::shared_ptr<RKViewLayer> mViewLayer;
     std::shared_ptr<RKUndoManager> mUndoManager;
 };

@@ -482,8 +482,8 @@ void RKRavikBrowser::capture()
     mSnapButton->setEnabled(false);
     QPointer<RKRavikBrowser> self(this);
     // The pictures are of the page alone: the layer over it is no part of them.
-    const QList<RKWebCaptureArea> areas = mWebCaptureController->selectedObjects();
-    mWebCaptureController->getCaptureImageWithInfo([self, count = areas.size()](const QVariantList &results) {
+    const int count = mWebCaptureController->getNumberOfAreaSelcted();
+    mWebCaptureController->getCaptureImageWithInfo([self, count](const QVariantList &results) {
         if (!self)
             return;
         self->mCapturing = false;
@@ -556,6 +556,7 @@ void RKRavikBrowser::addTransparentLayer()
     layer->setColor(QColor(0, 0, 0, 128));
     layer->setWebView(mWebView);
     layer->setDelegate(mWebCaptureController);
+    mWebCaptureController->setTargetView(layer);
     if (auto *grid = qobject_cast<QGridLayout *>(mWebView->parentWidget()->layout()))
         grid->addWidget(layer, 0, 0);
     layer->show();

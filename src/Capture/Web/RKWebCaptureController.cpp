@@ -1,34 +1,67 @@
 #include "Capture/Web/RKWebCaptureController.h"
 
+#include "Capture/RKCaptureShapeObject.h"
+#include "Capture/RKCoordinatePanelBehavior.h"
 #include "Capture/Web/RKCustomWebView.h"
+#include "Capture/Web/RKWebCaptureCursorBehavior.h"
 #include "Capture/Web/RKWebSelectionHandlers.h"
+#include "Engine/RKEvent.h"
 
 RKWebCaptureController::RKWebCaptureController(RKCustomWebView *webView, QObject *parent)
     : RKCaptureManager(parent), mWebView(webView)
 {
 }
 
-RKWebCaptureController::~RKWebCaptureController() = default;
-
-void RKWebCaptureController::startMode(int mode)
+RKWebCaptureController::~RKWebCaptureController()
 {
-    mWebCaptureMode = mode;
+    if (mHandler)
+        mHandler->cleanup();
+}
+
+QPointF RKWebCaptureController::viewPoint(QPointF documentPoint) const
+{
+    return mWebView ? documentPoint - mWebView->visibleDocumentRect().topLeft() : documentPoint;
+}
+
+void RKWebCaptureController::setActiveHandlerForMode(int mode)
+{
     if (mode == kDOMMode)
-        mHandler = std::make_unique<RKDOMSelectionHandler>(*this);
+        mHandler = std::make_shared<RKDOMSelectionHandler>(this);
     else if (mode == kSelectionMode)
-        mHandler = std::make_unique<RKWebSelectionHandler>(*this);
-    else
-        mHandler.reset();
+        mHandler = std::make_shared<RKWebSelectionHandler>(this);
+}
+
+void RKWebCaptureController::addBehavior(int behaviorId)
+{
+    if (!mHandler)
+        return;
+    if (behaviorId == kCursorBehavior)
+        mHandler->addBehavior(std::make_shared<RKWebCaptureCursorBehavior>(mHandler.get()));
+    else if (behaviorId == kCoordinatePanelBehavior)
+        mHandler->addBehavior(std::make_shared<RKCoordinatePanelBehavior>(mHandler.get()));
+}
+
+RKCursorController *RKWebCaptureController::cursorManager() const
+{
+    return mHandler ? mHandler->cursorManager() : nullptr;
 }
 
 void RKWebCaptureController::handleDOMObjectCapture()
 {
-    startMode(kDOMMode);
+    mWebCaptureMode = kDOMMode;
+    setActiveHandlerForMode(kDOMMode);
+    addBehavior(kCursorBehavior);
+    mHandler->startBehavior(kCursorBehavior);
 }
 
 void RKWebCaptureController::handleSelectionCapture()
 {
-    startMode(kSelectionMode);
+    mWebCaptureMode = kSelectionMode;
+    setActiveHandlerForMode(kSelectionMode);
+    addBehavior(kCoordinatePanelBehavior);
+    mHandler->startBehavior(kCoordinatePanelBehavior);
+    addBehavior(kCursorBehavior);
+    mHandler->startBehavior(kCursorBehavior);
 }
 
 void RKWebCaptureController::cleanupCaptureSession()
@@ -38,12 +71,13 @@ void RKWebCaptureController::cleanupCaptureSession()
         mHandler->cleanup();
     mHandler.reset();
     mWebCaptureMode = kNoMode;
-    emit pendingChanged();
+    setNeedsDisplay();
 }
 
 void RKWebCaptureController::getWebPageImageWithInfo(std::function<void(const QVariantMap &)> done)
 {
-    startMode(kWebPageMode);
+    mWebCaptureMode = kWebPageMode;
+    mHandler.reset();
     if (!mWebView)
         return done({});
     QPointer<RKCustomWebView> view = mWebView;
@@ -63,7 +97,14 @@ void RKWebCaptureController::getCaptureImageWithInfo(ResultsCallback done)
 {
     if (!mWebView)
         return done({});
-    const QList<RKWebCaptureArea> areas = selectedObjects();
+    // What each area cuts out of the page, read now: the answers come after the session may have ended.
+    struct Cut {
+        QRectF rect;
+        QVariantMap info;
+    };
+    QList<Cut> areas;
+    for (const Area &area : selectedObjects())
+        areas.append({area->transformedPath().bounds(), area->getInfo()});
     const float scale = float(mWebView->devicePixelRatioF());
     QPointer<RKCustomWebView> view = mWebView;
     view->getWebPageMetaData([view, areas, scale, done](const QVariantMap &meta) {
@@ -98,29 +139,57 @@ void RKWebCaptureController::getCaptureImageWithInfo(ResultsCallback done)
     });
 }
 
-void RKWebCaptureController::mouseDown(const QPointF &point, const QPointF &viewPoint, int clickCount)
+void RKWebCaptureController::mouseDown(const RKEvent &event)
 {
     if (!mHandler)
         return;
-    mHandler->mouseDown(point, viewPoint);
-    if (clickCount == 2 && mHandler->isMouseDownInSelectedArea(point))
+    const auto handler = mHandler;
+    handler->mouseDown(event);
+    if (event.clickCount() == 2 && handler->isMouseDownInSelectedArea(event))
         emit captureRequested();
 }
 
-void RKWebCaptureController::mouseDragged(const QPointF &point, const QPointF &viewPoint)
+void RKWebCaptureController::forward(void (RKEventHandler::*operation)(const RKEvent &), const RKEvent &event)
 {
-    if (mHandler)
-        mHandler->mouseDragged(point, viewPoint);
+    // The handler may end the session while it handles the event.
+    if (const auto handler = mHandler)
+        ((*handler).*operation)(event);
 }
 
-void RKWebCaptureController::mouseUp(const QPointF &point, const QPointF &viewPoint)
+void RKWebCaptureController::mouseDragged(const RKEvent &event)
 {
-    if (mHandler)
-        mHandler->mouseUp(point, viewPoint);
+    forward(&RKEventHandler::mouseDragged, event);
+}
+void RKWebCaptureController::mouseUp(const RKEvent &event)
+{
+    forward(&RKEventHandler::mouseUp, event);
+}
+void RKWebCaptureController::mouseMoved(const RKEvent &event)
+{
+    forward(&RKEventHandler::mouseMoved, event);
+}
+void RKWebCaptureController::mouseEntered(const RKEvent &event)
+{
+    forward(&RKEventHandler::mouseEntered, event);
+}
+void RKWebCaptureController::mouseExited(const RKEvent &event)
+{
+    forward(&RKEventHandler::mouseExited, event);
+}
+void RKWebCaptureController::keyDown(const RKEvent &event)
+{
+    forward(&RKEventHandler::keyDown, event);
+}
+void RKWebCaptureController::keyUp(const RKEvent &event)
+{
+    forward(&RKEventHandler::keyUp, event);
 }
 
-void RKWebCaptureController::mouseMoved(const QPointF &point, const QPointF &viewPoint)
+void RKWebCaptureController::drawObjects(const QRectF &rect, platform::GraphicsContext &context) const
 {
+    // What is being picked or drawn goes under the areas, so that a large element under the pointer (the
+    // page's body) leaves the areas' borders and close boxes in sight.
     if (mHandler)
-        mHandler->mouseMoved(point, viewPoint);
+        mHandler->drawPendingObject(context);
+    RKCaptureManager::drawObjects(rect, context);
 }

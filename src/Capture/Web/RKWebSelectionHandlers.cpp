@@ -1,36 +1,406 @@
 #include "Capture/Web/RKWebSelectionHandlers.h"
 
+#include "Capture/RKCaptureShapeCreator.h"
+#include "Capture/RKCaptureShapeObject.h"
+#include "Capture/RKCoordinatePanelBehavior.h"
 #include "Capture/Web/RKCustomWebView.h"
 #include "Capture/Web/RKWebCaptureController.h"
+#include "Capture/Web/RKWebCaptureCursorBehavior.h"
+#include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKShapeKinds.h"
+#include "Engine/Layer/RKLayerKeys.h"
+#include "Engine/RKBaseSelectionHandler.h"
+#include "Engine/RKEvent.h"
+#include "Engine/RKEventManager.h"
+#include "Engine/RKUndoManager.h"
 
-#include <algorithm>
+#include <QPointer>
+#include <QWidget>
 
-void RKCommonWebSelectionHandler::mouseDown(const QPointF &point, const QPointF &)
+// The common handler
+
+RKCommonWebSelectionHandler::RKCommonWebSelectionHandler(RKWebCaptureController *controller)
+    : RKBaseEventHandler(controller), mController(controller),
+      mGestureStack(std::make_unique<RKEventManager>())
 {
-    mPressed = true;
-    mPressClosed = false;
-    if (const int closed = mController.closeBoxAtPoint(point); closed >= 0) {
-        mController.removeAreaUndoably(closed);
-        mPressClosed = true;
-    }
 }
 
-bool RKCommonWebSelectionHandler::isMouseDownInSelectedArea(const QPointF &point) const
+RKCommonWebSelectionHandler::~RKCommonWebSelectionHandler()
 {
-    return mController.areaAtPoint(point) >= 0;
+    mGestureStack->cleanup();
+}
+
+void RKCommonWebSelectionHandler::addBehavior(const std::shared_ptr<RKCaptureEventBehavior> &behavior)
+{
+    if (behavior)
+        mCaptureBehaviors.append(behavior);
+}
+
+RKWebCaptureCursorBehavior *RKCommonWebSelectionHandler::getCursorBehavior() const
+{
+    for (const auto &behavior : mCaptureBehaviors)
+        if (behavior->className() == QLatin1String("RKWebCaptureCursorBehavior"))
+            return static_cast<RKWebCaptureCursorBehavior *>(behavior.get());
+    return nullptr;
+}
+
+RKCoordinatePanelBehavior *RKCommonWebSelectionHandler::gePanelBehavior() const
+{
+    for (const auto &behavior : mCaptureBehaviors)
+        if (behavior->className() == QLatin1String("RKCoordinatePanelBehavior"))
+            return static_cast<RKCoordinatePanelBehavior *>(behavior.get());
+    return nullptr;
+}
+
+void RKCommonWebSelectionHandler::startBehavior(int behaviorId)
+{
+    if (behaviorId == 1)
+        if (RKWebCaptureCursorBehavior *cursor = getCursorBehavior())
+            cursor->startBehavior();
+}
+
+int RKCommonWebSelectionHandler::getWebCaptureMode() const
+{
+    return mController ? mController->getWebCaptureMode() : 0;
+}
+
+void RKCommonWebSelectionHandler::redraw()
+{
+    if (mController)
+        mController->setNeedsDisplayInRect({});
+}
+
+std::shared_ptr<RKCaptureShapeObject> RKCommonWebSelectionHandler::areaAtIndex(int index) const
+{
+    const auto &areas = mController->selectedObjects();
+    return index >= 0 && index < areas.size() ? areas.at(index) : nullptr;
+}
+
+void RKCommonWebSelectionHandler::mouseDown(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseDown(event);
+    setActiveAction(getActionTypeOnMouseDownEvent(event));
+    if (activeAction() == kSelection) {
+        enterSelectionModeEvent(event);
+        redraw();
+    } else if (activeAction() == kCreation) {
+        handleMouseDownInCreationMode(event);
+        redraw();
+    }
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseDown(event);
+}
+
+void RKCommonWebSelectionHandler::mouseDragged(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseDragged(event);
+    setActiveAction(getActionTypeOnMouseDragEvent(event));
+    if (activeAction() == kSelection) {
+        if (const auto top = mGestureStack->currentEventHandler())
+            top->mouseDragged(event);
+        redraw();
+    } else if (activeAction() == kCreation) {
+        handleMouseDragInCreationMode(event);
+        redraw();
+    }
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseDragged(event);
+}
+
+void RKCommonWebSelectionHandler::mouseUp(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseUp(event);
+    // What the press began ends first, whatever lies under the release: what it pushed comes off the
+    // stack.
+    const int pressed = activeAction();
+    if (pressed == kSelection) {
+        if (const auto top = mGestureStack->currentEventHandler())
+            top->mouseUp(event);
+        exitSelectionMode(event);
+    } else if (pressed == kCreation) {
+        handleMouseUpInCreationMode(event);
+    }
+    // Then a release on an unselected area's close box takes that area away; a click that began
+    // nothing creates on its release (a page element).
+    setActiveAction(getActionTypeOnMouseUpEvent(event));
+    if (activeAction() == kCreation && pressed != kCreation)
+        handleMouseUpInCreationMode(event);
+    redraw();
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseUp(event);
+}
+
+void RKCommonWebSelectionHandler::mouseMoved(const RKEvent &event)
+{
+    RKBaseEventHandler::mouseMoved(event);
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseMoved(event);
+}
+
+void RKCommonWebSelectionHandler::mouseEntered(const RKEvent &event)
+{
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseEntered(event);
+}
+
+void RKCommonWebSelectionHandler::mouseExited(const RKEvent &event)
+{
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->mouseExited(event);
+}
+
+void RKCommonWebSelectionHandler::keyUp(const RKEvent &event)
+{
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->keyUp(event);
+}
+
+void RKCommonWebSelectionHandler::enterSelectionModeEvent(const RKEvent &event)
+{
+    auto selection = std::make_shared<RKBaseSelectionHandler>(this);
+    selection->setEventManager(mGestureStack.get());
+    mGestureStack->pushEventHandler(selection);
+    selection->mouseDown(event);
+}
+
+void RKCommonWebSelectionHandler::exitSelectionMode(const RKEvent &)
+{
+    // The drag or resize handler has popped itself; the temporary selection handler goes, and anything a
+    // handler left behind with it.
+    mGestureStack->cleanup();
+}
+
+void RKCommonWebSelectionHandler::addObjectUndoably(const std::shared_ptr<RKCaptureShapeObject> &area)
+{
+    if (!mController || !area)
+        return;
+    mController->addObject(area);
+    const int index = mController->indexOfObject(area);
+    if (const auto undo = getActiveUndoManager())
+        undo->registerUndo(this, [this, area, index] { removeObjectAtIndex(area, index); });
+}
+
+void RKCommonWebSelectionHandler::removeObjectUndoably(const std::shared_ptr<RKCaptureShapeObject> &area)
+{
+    const int index = mController ? mController->indexOfObject(area) : -1;
+    if (index < 0)
+        return;
+    if (const auto undo = getActiveUndoManager())
+        undo->registerUndo(this, [this, area, index] { addObjectAtIndex(area, index); });
+    mController->removeObject(area);
+}
+
+void RKCommonWebSelectionHandler::addObjectAtIndex(const std::shared_ptr<RKCaptureShapeObject> &area,
+                                                   int index)
+{
+    if (const auto undo = getActiveUndoManager())
+        undo->registerUndo(this, [this, area, index] { removeObjectAtIndex(area, index); });
+    mController->insertObject(area, index);
+}
+
+void RKCommonWebSelectionHandler::removeObjectAtIndex(const std::shared_ptr<RKCaptureShapeObject> &area,
+                                                      int index)
+{
+    if (const auto undo = getActiveUndoManager())
+        undo->registerUndo(this, [this, area, index] { addObjectAtIndex(area, index); });
+    // An area taken away is no longer selected; back, it shows its close box.
+    if (mSelectedObjects.contains(area))
+        removeSelectionForObject(area);
+    mController->removeObject(area);
+}
+
+void RKCommonWebSelectionHandler::selectObject(const std::shared_ptr<RKCaptureShapeObject> &area)
+{
+    if (!area)
+        return;
+    area->setSelectionState(true);
+    area->setIsClosed(false);
+    if (!mSelectedObjects.contains(area))
+        mSelectedObjects.append(area);
+}
+
+void RKCommonWebSelectionHandler::removeSelectionForObject(const std::shared_ptr<RKCaptureShapeObject> &area)
+{
+    if (!area)
+        return;
+    area->setSelectionState(false);
+    area->setIsClosed(true);
+    mSelectedObjects.removeAll(area);
+}
+
+void RKCommonWebSelectionHandler::removeAllSelectionStates()
+{
+    for (const auto &area : mController->selectedObjects()) {
+        area->setSelectionState(false);
+        if (!area->isClosed())
+            area->setIsClosed(true);
+    }
+    mSelectedObjects.clear();
+}
+
+void RKCommonWebSelectionHandler::deleteSelectedObject()
+{
+    const auto undo = getActiveUndoManager();
+    if (mSelectedObjects.isEmpty())
+        return;
+    if (undo)
+        undo->beginUndoGrouping();
+    const auto selection = mSelectedObjects;
+    for (auto it = selection.crbegin(); it != selection.crend(); ++it)
+        removeObject(*it);
+    if (undo)
+        undo->endUndoGrouping();
+    redraw();
+}
+
+bool RKCommonWebSelectionHandler::isMouseDownInSelectedArea(const RKEvent &) const
+{
+    for (const auto &area : mController->selectedObjects())
+        if (area->hitTest(mouseDownPoint()) != 0)
+            return true;
+    return false;
+}
+
+int RKCommonWebSelectionHandler::handleCloseButtonActionOnExistingShapeobjectAtPoint(QPointF point,
+                                                                                     bool remove)
+{
+    const auto areas = mController->selectedObjects();
+    for (auto it = areas.crbegin(); it != areas.crend(); ++it) {
+        const int32_t code = (*it)->hitTest(point);
+        if ((*it)->isClosed() && code == kHitCloseButton) {
+            if (!remove)
+                return kCloseBox;
+            removeObjectUndoably(*it);
+            return kCloseBox;
+        }
+        if (code != 0)
+            return kSelection;
+    }
+    return kNoAction;
 }
 
 void RKCommonWebSelectionHandler::cleanup()
 {
-    mPending = QRectF();
-    mPressed = false;
-    mPressClosed = false;
+    for (const auto &behavior : mCaptureBehaviors)
+        behavior->cleanup();
+    // A creation or a move in progress when the session ended (a double click confirms during its press).
+    mGestureStack->cleanup();
+    setActiveAction(kNoAction);
 }
 
-void RKDOMSelectionHandler::mouseMoved(const QPointF &point, const QPointF &viewPoint)
+QWidget *RKCommonWebSelectionHandler::getView() const
 {
-    mNextPoint = point;
-    mNextViewPoint = viewPoint;
+    return mController ? mController->getView() : nullptr;
+}
+
+void RKCommonWebSelectionHandler::setNeedsDisplayInRect(const QRectF &rect)
+{
+    if (mController)
+        mController->setNeedsDisplayInRect(rect);
+}
+
+std::shared_ptr<RKUndoManager> RKCommonWebSelectionHandler::getActiveUndoManager() const
+{
+    return mController ? mController->getActiveUndoManager() : nullptr;
+}
+
+RKCursorController *RKCommonWebSelectionHandler::cursorManager() const
+{
+    const RKWebCaptureCursorBehavior *cursor = getCursorBehavior();
+    return cursor ? cursor->cursorManager() : nullptr;
+}
+
+std::shared_ptr<RKBaseLayer> RKCommonWebSelectionHandler::layerForKey(const QString &key)
+{
+    return mController ? mController->layerForKey(key) : nullptr;
+}
+
+RKAnnotationList RKCommonWebSelectionHandler::getAnnotations() const
+{
+    return mController ? mController->annotations() : RKAnnotationList();
+}
+
+RKAnnotationList RKCommonWebSelectionHandler::getSelectedObjects() const
+{
+    RKAnnotationList list;
+    for (const auto &area : mSelectedObjects)
+        list.append(area);
+    return list;
+}
+
+// Escape and the pending object
+
+void RKWebCommonCreator::keyDown(const RKEvent &event)
+{
+    if (event.keyCode() != kEscapeKeyCode)
+        return;
+    if (RKCursorController *cursors = cursorManager())
+        cursors->setToolCursor();
+    removePendingObject();
+}
+
+void RKWebCommonCreator::setPendingObject(std::shared_ptr<RKDrawableObject> object)
+{
+    mPendingObject = std::move(object);
+}
+
+void RKWebCommonCreator::removePendingObject()
+{
+    if (mPendingObject)
+        mPendingObject->updateDirtyRect();
+    mPendingObject.reset();
+    redraw();
+}
+
+void RKWebCommonCreator::drawPendingObject(platform::GraphicsContext &context)
+{
+    if (mPendingObject)
+        mPendingObject->drawInRect(QRectF(), context);
+}
+
+// Page elements
+
+RKDOMSelectionHandler::RKDOMSelectionHandler(RKWebCaptureController *controller)
+    : RKWebCommonCreator(controller)
+{
+    setPropertiesHandler(&mProperties);
+}
+
+RKDOMSelectionHandler::~RKDOMSelectionHandler() = default;
+
+int RKDOMSelectionHandler::getActionTypeOnMouseUpEvent(const RKEvent &)
+{
+    return handleCloseButtonActionOnExistingShapeobjectAtPoint(mouseUpPoint(), true) == kCloseBox ? kCloseBox
+                                                                                                  : kCreation;
+}
+
+std::shared_ptr<RKCaptureShapeObject>
+RKDOMSelectionHandler::getShapeObjectForDOMObjectAtLocation(const QRectF &element, const QVariantMap &info)
+{
+    if (element.width() <= 0 || element.height() <= 0)
+        return nullptr;
+    // An element is marked at most once.
+    for (const auto &area : mController->selectedObjects())
+        if (area->transformedPath().bounds() == element)
+            return nullptr;
+    const auto layer = layerForKey(kAnnotationLayer);
+    auto shape = std::make_shared<RKCaptureShapeObject>(layer, layer);
+    const QRectF unit = RKDrawableObject::unitRectAtOrigin();
+    if (const auto outline = RKShapeKinds::outlineForShapeType(0, unit))
+        shape->appendOutline(*outline);
+    shape->initializeShapeWithRect(unit);
+    shape->setProperties(mProperties.propertiesDict());
+    shape->moveToLocation(element.center());
+    shape->setSize(element.size());
+    shape->setInfo(info);
+    shape->setCurrentUndoManager(getActiveUndoManager());
+    return shape;
+}
+
+void RKDOMSelectionHandler::mouseMoved(const RKEvent &event)
+{
+    RKWebCommonCreator::mouseMoved(event);
+    mNextPoint = mouseMovedPoint();
     mHasNext = true;
     if (!mLookingUp)
         lookUp();
@@ -38,199 +408,249 @@ void RKDOMSelectionHandler::mouseMoved(const QPointF &point, const QPointF &view
 
 void RKDOMSelectionHandler::lookUp()
 {
-    RKCustomWebView *view = mController.webView();
+    RKCustomWebView *view = mController ? mController->webView() : nullptr;
     if (!view || !mHasNext)
         return;
     mHasNext = false;
     mLookingUp = true;
     const int generation = mGeneration;
-    view->getBoundingBoxForElementAtPoint(mNextViewPoint, [this, generation](const QRectF &rect) {
-        if (generation != mGeneration)
-            return;
-        mLookingUp = false;
-        mPending = rect;
-        emit mController.pendingChanged();
-        lookUp();
-    });
-}
-
-void RKDOMSelectionHandler::mouseDown(const QPointF &point, const QPointF &viewPoint)
-{
-    RKCommonWebSelectionHandler::mouseDown(point, viewPoint);
-    // A marked element is not marked again.
-    if (mPressClosed || mController.areaAtPoint(point) >= 0)
-        return;
-    RKCustomWebView *view = mController.webView();
-    if (!view)
-        return;
-    const int generation = mGeneration;
-    view->getBoundingBoxForElementAtPoint(viewPoint, [this, view, viewPoint, generation](const QRectF &rect) {
-        if (generation != mGeneration || rect.width() < 1 || rect.height() < 1)
-            return;
-        view->getDOMinfoForElementAtPoint(viewPoint, [this, rect, generation](const QVariantMap &info) {
+    view->getBoundingBoxForElementAtPoint(
+        mController->viewPoint(mNextPoint), [this, generation](const QRectF &rect) {
             if (generation != mGeneration)
                 return;
-            for (const RKWebCaptureArea &area : mController.selectedObjects())
-                if (area.rect == rect)
-                    return;
-            mController.addAreaUndoably({rect, info});
+            mLookingUp = false;
+            // The highlight follows the element under the mouse; over an element already marked, or over no
+            // element, there is none.
+            removePendingObject();
+            if (const auto shape = getShapeObjectForDOMObjectAtLocation(rect, {})) {
+                setPendingObject(shape);
+                redraw();
+            }
+            lookUp();
+        });
+}
+
+void RKDOMSelectionHandler::mouseExited(const RKEvent &event)
+{
+    RKWebCommonCreator::mouseExited(event);
+    removePendingObject();
+}
+
+void RKDOMSelectionHandler::handleMouseUpInCreationMode(const RKEvent &)
+{
+    RKCustomWebView *view = mController ? mController->webView() : nullptr;
+    if (!view)
+        return;
+    const QPointF at = mController->viewPoint(mouseUpPoint());
+    const int generation = mGeneration;
+    view->getBoundingBoxForElementAtPoint(at, [this, view, at, generation](const QRectF &rect) {
+        if (generation != mGeneration)
+            return;
+        QPointer<RKCustomWebView> alive(view);
+        view->getDOMinfoForElementAtPoint(at, [this, alive, rect, generation](const QVariantMap &info) {
+            if (!alive || generation != mGeneration)
+                return;
+            const auto shape = getShapeObjectForDOMObjectAtLocation(rect, info);
+            if (!shape)
+                return;
+            removePendingObject();
+            addObjectUndoably(shape);
+            shape->setIsClosed(true);
+            redraw();
         });
     });
 }
 
 void RKDOMSelectionHandler::cleanup()
 {
-    RKCommonWebSelectionHandler::cleanup();
+    RKWebCommonCreator::cleanup();
     // Answers still on their way belong to the session that ended.
     ++mGeneration;
     mLookingUp = false;
     mHasNext = false;
+    mPendingObject.reset();
 }
 
-namespace {
+// Marked areas
 
-// Where areas may be moved and resized to: the part of the page the person sees.
-QRectF visibleBounds(const RKWebCaptureController &controller)
+RKWebSelectionHandler::RKWebSelectionHandler(RKWebCaptureController *controller)
+    : RKWebCommonCreator(controller)
 {
-    const RKCustomWebView *view = controller.webView();
-    return view && !view->visibleDocumentRect().isEmpty() ? view->visibleDocumentRect()
-                                                          : QRectF(-1e9, -1e9, 2e9, 2e9);
+    setPropertiesHandler(&mProperties);
 }
 
-} // namespace
+RKWebSelectionHandler::~RKWebSelectionHandler() = default;
 
-int RKWebSelectionHandler::selectedArea() const
+void RKWebSelectionHandler::resumePanel()
 {
-    return mSelected >= 0 && mController.selectedObjects().size() == mSelectedCount ? mSelected : -1;
+    if (RKCoordinatePanelBehavior *panel = gePanelBehavior(); panel && panel->isPaused())
+        panel->resumeBehavior();
 }
 
-void RKWebSelectionHandler::select(int index)
+int RKWebSelectionHandler::handleSelectionActionOnExistingShapeobjectAtPoint(QPointF point)
 {
-    mSelected = index;
-    mSelectedCount = mController.selectedObjects().size();
-    emit mController.pendingChanged();
-}
-
-Qt::CursorShape RKWebSelectionHandler::cursorAt(const QPointF &point) const
-{
-    const int selected = selectedArea();
-    if (selected < 0)
-        return Qt::CrossCursor;
-    switch (RKCaptureManager::knobAtPoint(mController.selectedObjects().at(selected).rect, point)) {
-    case RKCaptureManager::kTopLeft:
-    case RKCaptureManager::kBottomRight:
-        return Qt::SizeFDiagCursor;
-    case RKCaptureManager::kTopRight:
-    case RKCaptureManager::kBottomLeft:
-        return Qt::SizeBDiagCursor;
-    case RKCaptureManager::kTop:
-    case RKCaptureManager::kBottom:
-        return Qt::SizeVerCursor;
-    case RKCaptureManager::kLeft:
-    case RKCaptureManager::kRight:
-        return Qt::SizeHorCursor;
-    default:
-        return Qt::CrossCursor;
-    }
-}
-
-void RKWebSelectionHandler::mouseDown(const QPointF &point, const QPointF &)
-{
-    mPressed = true;
-    mPressClosed = false;
-    mStart = point;
-    mPending = QRectF();
-    const int selected = selectedArea();
-    if (selected >= 0) {
-        mOriginal = mController.selectedObjects().at(selected).rect;
-        if ((mKnob = RKCaptureManager::knobAtPoint(mOriginal, point))) {
-            mGesture = kResize;
-            return;
+    const auto areas = mController->selectedObjects();
+    for (auto it = areas.crbegin(); it != areas.crend(); ++it) {
+        const auto &area = *it;
+        const int32_t code = area->hitTest(point);
+        if (area->isClosed() && code == kHitCloseButton)
+            return kCloseBox;
+        if (code != 0) {
+            // Only one area is selected at a time, whatever modifier the press has.
+            removeAllSelectionStates();
+            selectObject(area);
+            return kSelection;
         }
     }
-    // The selected area shows no close box.
-    if (const int closed = mController.closeBoxAtPoint(point); closed >= 0 && closed != selected) {
-        select(-1);
-        mController.removeAreaUndoably(closed);
-        mPressClosed = true;
-        return;
+    removeAllSelectionStates();
+    return kNoAction;
+}
+
+int RKWebSelectionHandler::getActionTypeOnMouseDownEvent(const RKEvent &)
+{
+    const int action = handleSelectionActionOnExistingShapeobjectAtPoint(mouseDownPoint());
+    return action == kNoAction ? kCreation : action;
+}
+
+int RKWebSelectionHandler::getActionTypeOnMouseUpEvent(const RKEvent &)
+{
+    // A press on a close box that is released on it removes that area; released elsewhere, nothing.
+    if (activeAction() == kCloseBox || activeAction() == kNoAction) {
+        return activeAction() == kCloseBox &&
+                       handleCloseButtonActionOnExistingShapeobjectAtPoint(mouseUpPoint(), true) == kCloseBox
+                   ? kCloseBox
+                   : kNoAction;
     }
-    if (const int hit = mController.areaAtPoint(point); hit >= 0) {
-        select(hit);
-        mOriginal = mController.selectedObjects().at(hit).rect;
-        mGesture = kMove;
-        return;
+    return handleCloseButtonActionOnExistingShapeobjectAtPoint(mouseUpPoint(), true) == kCloseBox
+               ? kCloseBox
+               : activeAction();
+}
+
+void RKWebSelectionHandler::handleMouseDownInCreationMode(const RKEvent &event)
+{
+    resumePanel();
+    auto creator = std::make_shared<RKCaptureShapeCreator>(this);
+    creator->setPropertiesHandler(&mProperties);
+    mGestureStack->pushEventHandler(creator);
+    creator->mouseDown(event);
+}
+
+void RKWebSelectionHandler::handleMouseDragInCreationMode(const RKEvent &event)
+{
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->mouseDragged(event);
+}
+
+void RKWebSelectionHandler::handleMouseUpInCreationMode(const RKEvent &event)
+{
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->mouseUp(event);
+    exitCreationMode(event);
+}
+
+void RKWebSelectionHandler::exitCreationMode(const RKEvent &)
+{
+    mGestureStack->cleanup();
+}
+
+void RKWebSelectionHandler::enterSelectionModeEvent(const RKEvent &event)
+{
+    resumePanel();
+    RKWebCommonCreator::enterSelectionModeEvent(event);
+}
+
+void RKWebSelectionHandler::mouseDown(const RKEvent &event)
+{
+    if (RKCoordinatePanelBehavior *panel = gePanelBehavior())
+        panel->pauseBehavior();
+    RKWebCommonCreator::mouseDown(event);
+}
+
+void RKWebSelectionHandler::mouseDragged(const RKEvent &event)
+{
+    // Moving an area keeps its size: no size is shown meanwhile.
+    if (const auto top = mGestureStack->currentEventHandler();
+        top && top->className() == QLatin1String("RKDragger"))
+        if (RKCoordinatePanelBehavior *panel = gePanelBehavior())
+            panel->pauseBehavior();
+    RKWebCommonCreator::mouseDragged(event);
+}
+
+void RKWebSelectionHandler::mouseUp(const RKEvent &event)
+{
+    RKWebCommonCreator::mouseUp(event);
+    // An area that a resize left without width or height is gone.
+    if (!mSelectedObjects.isEmpty()) {
+        const QRectF bounds = mSelectedObjects.first()->transformedPath().bounds();
+        if (bounds.width() <= 0 || bounds.height() <= 0)
+            removeObject(mSelectedObjects.first());
     }
-    select(-1);
-    mGesture = kDraw;
+    resumePanel();
 }
 
-QRectF RKWebSelectionHandler::movedRect(const QPointF &point) const
+void RKWebSelectionHandler::mouseMoved(const RKEvent &event)
 {
-    const QRectF bounds = visibleBounds(mController);
-    QRectF moved = mOriginal.translated(point - mStart);
-    moved.moveLeft(std::max(bounds.left(), std::min(moved.left(), bounds.right() - moved.width())));
-    moved.moveTop(std::max(bounds.top(), std::min(moved.top(), bounds.bottom() - moved.height())));
-    return moved;
+    RKWebCommonCreator::mouseMoved(event);
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->mouseMoved(event);
 }
 
-QRectF RKWebSelectionHandler::resizedRect(const QPointF &point) const
+void RKWebSelectionHandler::keyDown(const RKEvent &event)
 {
-    const QRectF bounds = visibleBounds(mController);
-    const QPointF delta = point - mStart;
-    constexpr double minimum = RKCaptureManager::kMinimumAreaSize;
-    QRectF resized = mOriginal;
-    // The edges the knob holds follow the pointer; the opposite ones stay.
-    if (mKnob & (RKCaptureManager::kTopLeft | RKCaptureManager::kLeft | RKCaptureManager::kBottomLeft))
-        resized.setLeft(
-            std::max(bounds.left(), std::min(mOriginal.left() + delta.x(), mOriginal.right() - minimum)));
-    if (mKnob & (RKCaptureManager::kTopRight | RKCaptureManager::kRight | RKCaptureManager::kBottomRight))
-        resized.setRight(
-            std::min(bounds.right(), std::max(mOriginal.right() + delta.x(), mOriginal.left() + minimum)));
-    if (mKnob & (RKCaptureManager::kTopLeft | RKCaptureManager::kTop | RKCaptureManager::kTopRight))
-        resized.setTop(
-            std::max(bounds.top(), std::min(mOriginal.top() + delta.y(), mOriginal.bottom() - minimum)));
-    if (mKnob & (RKCaptureManager::kBottomLeft | RKCaptureManager::kBottom | RKCaptureManager::kBottomRight))
-        resized.setBottom(
-            std::min(bounds.bottom(), std::max(mOriginal.bottom() + delta.y(), mOriginal.top() + minimum)));
-    return resized;
+    RKWebCommonCreator::keyDown(event);
+    // Delete, the arrow keys and Escape as the engine's selection handler takes them, for one key.
+    auto keys = std::make_shared<RKBaseSelectionHandler>(this);
+    keys->setEventManager(mGestureStack.get());
+    mGestureStack->pushEventHandler(keys);
+    keys->keyDown(event);
+    mGestureStack->popEventHandlerIfCurrent(keys.get());
+    // A gesture in progress hears the key as well.
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->keyDown(event);
+    redraw();
 }
 
-void RKWebSelectionHandler::mouseDragged(const QPointF &point, const QPointF &)
+void RKWebSelectionHandler::drawPendingObject(platform::GraphicsContext &context)
 {
-    if (!mPressed || mPressClosed)
+    if (const auto top = mGestureStack->currentEventHandler())
+        top->drawPendingObject(context);
+}
+
+void RKWebSelectionHandler::addObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    const auto area = std::dynamic_pointer_cast<RKCaptureShapeObject>(object);
+    if (!area)
         return;
-    if (mGesture == kDraw) {
-        mPending = QRectF(mStart, point).normalized();
-        emit mController.pendingChanged();
-    } else if (const int selected = selectedArea(); selected >= 0) {
-        mController.setAreaRect(selected, mGesture == kMove ? movedRect(point) : resizedRect(point));
-    }
-}
-
-void RKWebSelectionHandler::mouseUp(const QPointF &point, const QPointF &viewPoint)
-{
-    const bool pressed = mPressed && !mPressClosed;
-    RKCommonWebSelectionHandler::mouseUp(point, viewPoint);
-    if (pressed && mGesture != kDraw) {
-        // The whole move or resize is one step of Undo.
-        if (const int selected = selectedArea(); selected >= 0) {
-            const QRectF now = mController.selectedObjects().at(selected).rect;
-            if (now != mOriginal)
-                mController.changeAreaRectUndoably(selected, mOriginal, now);
-        }
+    const QRectF bounds = area->transformedPath().bounds();
+    if (bounds.width() <= 0 || bounds.height() <= 0)
         return;
-    }
-    const QRectF drawn = QRectF(mStart, point).normalized();
-    mPending = QRectF();
-    emit mController.pendingChanged();
-    // A new area keeps its close box at hand; a press inside it selects it.
-    if (pressed && drawn.width() >= 1 && drawn.height() >= 1)
-        mController.addAreaUndoably({drawn, {}});
+    addObjectUndoably(area);
+    removeAllSelectionStates();
+    selectObject(area);
+    redraw();
 }
 
-void RKWebSelectionHandler::cleanup()
+void RKWebSelectionHandler::addObject(const std::shared_ptr<RKDrawableObject> &object, const QVariantMap &)
 {
-    RKCommonWebSelectionHandler::cleanup();
-    mSelected = -1;
+    if (object)
+        object->setRotatebleWithKnobs(0x10000);
+    addObject(object);
+}
+
+void RKWebSelectionHandler::removeObject(const std::shared_ptr<RKDrawableObject> &object)
+{
+    const auto area = std::dynamic_pointer_cast<RKCaptureShapeObject>(object);
+    if (!area)
+        return;
+    removeObjectUndoably(area);
+    removeSelectionForObject(area);
+    redraw();
+}
+
+std::shared_ptr<RKDrawableObject> RKWebSelectionHandler::pendingObject() const
+{
+    if (const auto top = mGestureStack->currentEventHandler())
+        if (const auto pending = top->pendingObject())
+            return pending;
+    return mSelectedObjects.isEmpty() ? nullptr : mSelectedObjects.first();
 }

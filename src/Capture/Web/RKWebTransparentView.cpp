@@ -2,19 +2,19 @@
 
 #include "Capture/Web/RKCustomWebView.h"
 #include "Capture/Web/RKWebCaptureController.h"
-#include "Capture/Web/RKWebSelectionHandlers.h"
+#include "Engine/RKEvent.h"
+#include "Platform/Graphics/GraphicsContext.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 RKWebTransparentView::RKWebTransparentView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("webCaptureOverlay"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::CrossCursor);
 }
 
 void RKWebTransparentView::setWebView(RKCustomWebView *webView)
@@ -33,7 +33,6 @@ void RKWebTransparentView::setDelegate(RKWebCaptureController *controller)
     mDelegate = controller;
     if (controller) {
         connect(controller, &RKCaptureManager::areasChanged, this, qOverload<>(&QWidget::update));
-        connect(controller, &RKWebCaptureController::pendingChanged, this, qOverload<>(&QWidget::update));
     }
     update();
 }
@@ -48,92 +47,98 @@ QPointF RKWebTransparentView::viewPoint(const QPointF &point) const
     return mWebView ? point - mWebView->visibleDocumentRect().topLeft() : point;
 }
 
+QTransform RKWebTransparentView::toDocument() const
+{
+    const QPointF origin = mWebView ? mWebView->visibleDocumentRect().topLeft() : QPointF();
+    return QTransform::fromTranslate(origin.x(), origin.y());
+}
+
 void RKWebTransparentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QPointF offset = mWebView ? -mWebView->visibleDocumentRect().topLeft() : QPointF();
-    QPainterPath dimmed;
-    dimmed.addRect(rect());
-    QList<QRectF> areas;
-    if (mDelegate)
-        for (const RKWebCaptureArea &area : mDelegate->selectedObjects())
-            areas.append(area.rect.translated(offset));
-    // Marked areas show the page as it is.
-    for (const QRectF &area : areas) {
-        QPainterPath hole;
-        hole.addRect(area);
-        dimmed = dimmed.subtracted(hole);
-    }
-    painter.fillPath(dimmed, mBgColor);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int selected =
-        mDelegate && mDelegate->getActiveHandler() ? mDelegate->getActiveHandler()->selectedArea() : -1;
-    for (int index = 0; index < areas.size(); ++index) {
-        const QRectF &area = areas.at(index);
-        painter.setPen(QPen(QColor(255, 255, 255), 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
-        // The selected area shows its knobs instead of its close box.
-        if (index == selected) {
-            painter.setPen(QPen(QColor(40, 40, 40), 1));
-            painter.setBrush(Qt::white);
-            for (int knob = RKCaptureManager::kTopLeft; knob <= RKCaptureManager::kLeft; knob <<= 1)
-                painter.drawRect(RKCaptureManager::knobRect(area, knob));
-            continue;
+    painter.fillRect(rect(), mBgColor);
+    if (!mDelegate)
+        return;
+    // The areas draw in the page's document coordinates, y down: a flip of the context's y-up space and
+    // a move by the part of the page scrolled away.
+    platform::GraphicsContext context(&painter, height());
+    const QPointF origin = toDocument().map(QPointF());
+    context.concatTransform(QTransform(1, 0, 0, -1, -origin.x(), height() + origin.y()));
+    mDelegate->drawObjects(QRectF(), context);
+}
+
+bool RKWebTransparentView::event(QEvent *event)
+{
+    if (!mDelegate)
+        return QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The keys that move and remove areas are the layer's while it has the keys, not the menus'.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+            key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Escape) {
+            event->accept();
+            return true;
         }
-        // The close box at the corner.
-        const QRectF box(area.topLeft() - QPointF(RKCaptureManager::kCloseBoxSize / 2,
-                                                  RKCaptureManager::kCloseBoxSize / 2),
-                         QSizeF(RKCaptureManager::kCloseBoxSize, RKCaptureManager::kCloseBoxSize));
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(QColor(40, 40, 40));
-        painter.drawEllipse(box);
-        painter.drawLine(box.center() + QPointF(-3, -3), box.center() + QPointF(3, 3));
-        painter.drawLine(box.center() + QPointF(3, -3), box.center() + QPointF(-3, 3));
+        break;
     }
-    if (mDelegate && mDelegate->getActiveHandler()) {
-        const QRectF pending = mDelegate->getActiveHandler()->pendingRect().translated(offset);
-        // An element already marked shows as it is, not under the pointer's outline.
-        if (!pending.isEmpty() && !areas.contains(pending)) {
-            painter.setPen(QPen(QColor(90, 160, 255), 2));
-            painter.setBrush(QColor(90, 160, 255, 40));
-            painter.drawRect(pending);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+    case QEvent::Leave: {
+        if (event->type() == QEvent::MouseButtonPress)
+            setFocus(Qt::MouseFocusReason);
+        if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event)) {
+            // Only the left button marks; a move outside the layer is not the layer's.
+            if (mouse->type() != QEvent::MouseMove && mouse->button() != Qt::LeftButton)
+                return true;
+            if (mouse->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton &&
+                !rect().contains(mouse->position().toPoint()))
+                return true;
         }
+        const std::optional<RKEvent> converted = RKEvent::fromQtEvent(event, toDocument());
+        if (!converted)
+            return QWidget::event(event);
+        switch (converted->type()) {
+        case RKEvent::Type::LeftMouseDown:
+            mDelegate->mouseDown(*converted);
+            break;
+        case RKEvent::Type::LeftMouseDragged:
+            mDelegate->mouseDragged(*converted);
+            update();
+            break;
+        case RKEvent::Type::LeftMouseUp:
+            mDelegate->mouseUp(*converted);
+            break;
+        case RKEvent::Type::MouseMoved:
+            mDelegate->mouseMoved(*converted);
+            break;
+        case RKEvent::Type::MouseEntered:
+            mDelegate->mouseEntered(*converted);
+            break;
+        case RKEvent::Type::MouseExited:
+            mDelegate->mouseExited(*converted);
+            break;
+        case RKEvent::Type::KeyDown:
+            mDelegate->keyDown(*converted);
+            break;
+        case RKEvent::Type::KeyUp:
+            mDelegate->keyUp(*converted);
+            break;
+        default:
+            return QWidget::event(event);
+        }
+        event->accept();
+        return true;
     }
-}
-
-void RKWebTransparentView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !mDelegate)
-        return;
-    setFocus();
-    mDelegate->mouseDown(documentPoint(event->position()), event->position(), 1);
-}
-
-void RKWebTransparentView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !mDelegate)
-        return;
-    mDelegate->mouseDown(documentPoint(event->position()), event->position(), 2);
-}
-
-void RKWebTransparentView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!mDelegate || !rect().contains(event->position().toPoint()))
-        return;
-    if (event->buttons() & Qt::LeftButton)
-        mDelegate->mouseDragged(documentPoint(event->position()), event->position());
-    else
-        mDelegate->mouseMoved(documentPoint(event->position()), event->position());
-    // Over a knob the pointer shows the way the area would be resized; it keeps that look while resizing.
-    if (!(event->buttons() & Qt::LeftButton) && mDelegate->getActiveHandler())
-        setCursor(mDelegate->getActiveHandler()->cursorAt(documentPoint(event->position())));
-}
-
-void RKWebTransparentView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && mDelegate)
-        mDelegate->mouseUp(documentPoint(event->position()), event->position());
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void RKWebTransparentView::wheelEvent(QWheelEvent *event)

@@ -8,8 +8,8 @@ class RKCustomWebView;
 class RKWebCaptureController;
 
 // The dimmed layer over the page while elements are picked or areas marked: it lies exactly over the
-// page view, shows the marked areas undimmed, follows the page's scrolling, turns mouse positions into
-// document coordinates for the capture controller and passes the wheel on to the page.
+// page view, shows the marked areas undimmed, follows the page's scrolling, hands the mouse and the keys
+// to the capture controller in document coordinates and passes the wheel on to the page.
 class RKWebTransparentView : public QWidget {
     Q_OBJECT
 
@@ -24,12 +24,13 @@ public:
     QPointF viewPoint(const QPointF &documentPoint) const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    // From this view's points to the page's document.
+    QTransform toDocument() const;
 
 private:
     QPointer<RKCustomWebView> mWebView;
