@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <QDirIterator>
+#include <QHash>
 #include <QImage>
 #include <QTcpServer>
 #include <thread>
@@ -225,17 +226,18 @@ protected:
 
     QString pageAddress() const { return QStringLiteral("http://127.0.0.1:%1/tall.html").arg(mPort); }
 
-    // Whether a menu of the program is open: a window of its own laid over the others, on the screen.
-    bool aMenuIsOpen() const
+    // The windows the program has laid over the others on the screen (its open menus and panels), by
+    // their X ids, with their places; the helper's are not among them.
+    QHash<uint32_t, QRect> shownPopups() const
     {
         xcb_connection_t *c = mServer->connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
         if (!tree)
-            return false;
-        bool open = false;
+            return {};
+        QHash<uint32_t, QRect> shown;
         const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !open; ++i) {
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_window_attributes_reply_t *attributes =
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
             const bool popup = attributes && attributes->override_redirect &&
@@ -245,14 +247,33 @@ protected:
                 continue;
             xcb_get_property_reply_t *name = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-            if (name)
-                open = QByteArray(static_cast<const char *>(xcb_get_property_value(name)),
-                                  xcb_get_property_value_length(name))
-                           .contains("Ravik");
+            // The class property holds the instance name and the class name, each ended by a zero.
+            if (name && QByteArray(static_cast<const char *>(xcb_get_property_value(name)),
+                                   xcb_get_property_value_length(name))
+                            .startsWith(QByteArray("Ravik\0", 6))) {
+                xcb_get_geometry_reply_t *geometry =
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+                if (geometry)
+                    shown.insert(children[i],
+                                 QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+                free(geometry);
+            }
             free(name);
         }
         free(tree);
-        return open;
+        return shown;
+    }
+
+    // Whether the window manager has put the window into a frame of its own.
+    bool isFramed(uint32_t window) const
+    {
+        xcb_connection_t *c = mServer->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_tree_reply_t *tree = window ? xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)
+                                              : nullptr;
+        const bool framed = tree && tree->parent != root;
+        free(tree);
+        return framed;
     }
 
     // The program with its browser open from Window › Browser, on its start page. Each key goes once, when
@@ -262,14 +283,36 @@ protected:
     {
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
         ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+        // Its place is known once the window manager has framed it.
+        ASSERT_TRUE(testsupport::spinUntil([this] { return isFramed(ravikWindowId()); }, 60000));
+        mWindowRect = QRect();
         // A click on the title bar gives the window the keys.
         const QRect window = windowRect();
         testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
         ASSERT_FALSE(waitForPicture(QStringLiteral("plus_up")).isNull())
             << "the window never showed that it has the keys";
         testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
-        ASSERT_TRUE(testsupport::spinUntil([this] { return aMenuIsOpen(); }, 30000))
-            << "the Window menu did not open";
+        // The menu hangs from the menu bar at the window's top.
+        const auto windowMenuIsOpen = [&] {
+            for (const QRect &popup : shownPopups())
+                if (popup.top() > window.top() && popup.top() < window.top() + 60 && popup.height() > 100 &&
+                    window.contains(popup.topLeft()))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(testsupport::spinUntil(windowMenuIsOpen, 30000))
+            << "the Window menu did not open; the keys are with \"" << activeWindowName().toStdString()
+            << "\"; the window is at " << window.x() << "," << window.y() << " " << window.width() << "x"
+            << window.height() << ", its laid-over windows: " << [&] {
+                   QString all;
+                   for (const QRect &popup : shownPopups())
+                       all += QStringLiteral("%1,%2 %3x%4; ")
+                                  .arg(popup.x())
+                                  .arg(popup.y())
+                                  .arg(popup.width())
+                                  .arg(popup.height());
+                   return all.toStdString();
+               }();
         testsupport::pressKeys(mServer->displayName(), {'b'});
         ASSERT_FALSE(waitForPicture(QStringLiteral("camera_up")).isNull()) << "the browser did not come";
     }
@@ -405,7 +448,8 @@ TEST_F(RavikWebCapture, AMarkedAreaIsMovedByItsInsideAndResizedByItsKnobsBeforeI
 {
     ASSERT_NO_FATAL_FAILURE(openTheBrowser());
     ASSERT_NO_FATAL_FAILURE(enterAddress(pageAddress()));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000)) << "the page did not show";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000))
+        << "the page did not show";
     const QPoint selectionButton = waitForPicture(QStringLiteral("selection_up"));
     ASSERT_FALSE(selectionButton.isNull());
     testsupport::clickPointer(*mServer, selectionButton);
@@ -456,6 +500,219 @@ TEST_F(RavikWebCapture, AMarkedAreaIsMovedByItsInsideAndResizedByItsKnobsBeforeI
         EXPECT_EQ(area.pixel(at) & 0xffffff, kMagenta) << at.x() << "," << at.y();
     for (const QPoint at : {QPoint(215, 5), QPoint(5, 165), QPoint(area.width() - 5, area.height() - 5)})
         EXPECT_EQ(area.pixel(at) & 0xffffff, kRed) << at.x() << "," << at.y();
+}
+
+} // namespace
+
+namespace {
+
+// Marked areas as a person handles them: each key and gesture once, each followed by what the page shows.
+class RavikMarkedAreas : public RavikWebCapture {
+protected:
+    // The browser on the test page with areas being marked; the top-left corner of the dimmed page.
+    QPoint markAreasOnThePage()
+    {
+        openTheBrowser();
+        if (HasFatalFailure())
+            return {};
+        enterAddress(pageAddress());
+        if (HasFatalFailure() || !testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000))
+            return {};
+        const QPoint selectionButton = waitForPicture(QStringLiteral("selection_up"));
+        if (selectionButton.isNull())
+            return {};
+        testsupport::clickPointer(*mServer, selectionButton);
+        QPoint origin;
+        testsupport::spinUntil([&] { return !(origin = pageOrigin(0x7f0000)).isNull(); }, 30000);
+        return origin;
+    }
+
+    // The smallest rectangle round the screen's points of the colour in the window; empty for none.
+    QRect boxOf(QRgb colour) const
+    {
+        const QImage screen = screenImage();
+        const QRect window = windowRect().intersected(screen.rect());
+        QRect box;
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right(); ++x)
+                if ((screen.pixel(x, y) & 0xffffff) == colour)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+
+    // Whether an area's close box is drawn at the corner: its white ring, which knobs do not have.
+    bool closeBoxAt(QPoint corner) const
+    {
+        const QImage screen = screenImage();
+        int white = 0;
+        for (int y = corner.y() - 12; y < corner.y() + 12; ++y)
+            for (int x = corner.x() - 12; x < corner.x() + 12; ++x)
+                white += screen.valid(x, y) && qRed(screen.pixel(x, y)) >= 0xf0 &&
+                         qGreen(screen.pixel(x, y)) >= 0xf0 && qBlue(screen.pixel(x, y)) >= 0xf0;
+        return white > 60;
+    }
+
+    // Whether a panel of the program is on the screen with its bottom-left corner there.
+    bool panelWithBottomLeftAt(QPoint corner) const
+    {
+        for (const QRect &popup : shownPopups())
+            if (popup.left() == corner.x() && popup.top() + popup.height() == corner.y())
+                return true;
+        return false;
+    }
+
+    // The key code the server gives a keysym.
+    int keycodeOf(uint32_t keysym) const
+    {
+        xcb_connection_t *c = mServer->connection();
+        const xcb_setup_t *setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!map)
+            return 0;
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+        int found = 0;
+        for (int i = 0; i < count * map->keysyms_per_keycode && !found; ++i)
+            if (symbols[i] == keysym)
+                found = setup->min_keycode + i / map->keysyms_per_keycode;
+        free(map);
+        return found;
+    }
+};
+
+constexpr uint32_t kUpKey = 0xff52, kLeftKey = 0xff51, kDeleteKey = 0xffff;
+
+// A drawn area shows its size beside the pointer while it is drawn, becomes the selected area, moves with
+// the arrow keys one point at a time or ten with Shift, and Delete takes it away, Undo back.
+TEST_F(RavikMarkedAreas, TheSelectedAreaShowsItsSizeWhileDrawnMovesWithTheArrowKeysAndGoesWithDelete)
+{
+    const QPoint origin = markAreasOnThePage();
+    ASSERT_FALSE(origin.isNull()) << "the page was not dimmed for marking";
+    const QPoint from = origin + QPoint(400, 300), to = origin + QPoint(500, 400);
+    mServer->movePointer(from);
+    mServer->pressButton(1, true);
+    for (int step = 1; step <= 10; ++step)
+        mServer->movePointer(from + (to - from) * step / 10);
+    mServer->sync();
+    // While the button is down the size panel stands right of and below the pointer.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return panelWithBottomLeftAt(to + QPoint(15, 30)); }, 30000))
+        << "no size panel beside the pointer";
+    mServer->pressButton(1, false);
+    mServer->sync();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !panelWithBottomLeftAt(to + QPoint(15, 30)); }, 30000))
+        << "the size panel stayed";
+    QRect area;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (area = boxOf(kRed)).width() > 90; }, 30000))
+        << "no area was drawn";
+    // Selected: its knobs, not its close box.
+    EXPECT_FALSE(closeBoxAt(area.topLeft()));
+    // Moved by its inside, it shows no size: the panel would be up by the time the area has moved.
+    const QPoint inside = area.center();
+    mServer->movePointer(inside);
+    mServer->pressButton(1, true);
+    for (int step = 1; step <= 10; ++step)
+        mServer->movePointer(inside + QPoint(2, 2) * step);
+    mServer->sync();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed) == area.translated(20, 20); }, 30000))
+        << "the area did not move with its inside";
+    EXPECT_FALSE(panelWithBottomLeftAt(inside + QPoint(20, 20) + QPoint(15, 30))) << "a size shown while moving";
+    mServer->pressButton(1, false);
+    mServer->sync();
+    area.translate(20, 20);
+
+    const struct {
+        std::initializer_list<uint32_t> keys;
+        QPoint by;
+    } nudges[] = {
+        {{kUpKey}, {0, -1}},
+        {{kShiftKey, kUpKey}, {0, -10}},
+        {{kShiftKey, kLeftKey}, {-10, 0}},
+    };
+    for (const auto &nudge : nudges) {
+        const QRect before = area;
+        testsupport::pressKeys(mServer->displayName(), nudge.keys);
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] { return (area = boxOf(kRed)) == before.translated(nudge.by); }, 30000))
+            << "the area is at " << area.x() << "," << area.y() << " from " << before.x() << ","
+            << before.y();
+    }
+    testsupport::pressKeys(mServer->displayName(), {kDeleteKey});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed).isEmpty(); }, 30000))
+        << "Delete kept the area";
+    testsupport::pressKeys(mServer->displayName(), {kControlKey, 'z'});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed) == area; }, 30000)) << "Undo lost the area";
+    // Back, it is no longer selected and shows its close box.
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closeBoxAt(area.topLeft()); }, 30000));
+}
+
+// Drawing a second area selects it and gives the first its close box; a press on that box released away
+// from it keeps the area, one released on it takes the area away. Shift on a knob keeps the selected
+// area's proportions.
+TEST_F(RavikMarkedAreas, TheCloseBoxOfAnUnselectedAreaAndShiftOnAKnob)
+{
+    const QPoint origin = markAreasOnThePage();
+    ASSERT_FALSE(origin.isNull()) << "the page was not dimmed for marking";
+    testsupport::dragPointer(*mServer, origin + QPoint(400, 300), origin + QPoint(500, 400));
+    QRect first;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (first = boxOf(kRed)).width() > 90; }, 30000));
+    testsupport::dragPointer(*mServer, origin + QPoint(600, 300), origin + QPoint(700, 400));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed).width() > 250; }, 30000))
+        << "the second area was not drawn";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return closeBoxAt(first.topLeft()); }, 30000))
+        << "the first area shows no close box";
+    EXPECT_FALSE(closeBoxAt(origin + QPoint(600, 300)));
+
+    // Shift on the second area's bottom-right knob: dragged much wider than high, it stays square.
+    const int shift = keycodeOf(kShiftKey);
+    ASSERT_GT(shift, 0);
+    mServer->pressKey(shift, true);
+    mServer->sync();
+    testsupport::dragPointer(*mServer, origin + QPoint(700, 400), origin + QPoint(850, 420));
+    mServer->pressKey(shift, false);
+    mServer->sync();
+    QRect both;
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return (both = boxOf(kRed)).right() > origin.x() + 760; }, 30000))
+        << "the knob did not resize the area";
+    EXPECT_NEAR(both.bottom() - origin.y() - 300, both.right() - origin.x() - 600, 3)
+        << "the area lost its proportions";
+
+    // A press on the first area's close box released away from it keeps the area.
+    testsupport::dragPointer(*mServer, first.topLeft() + QPoint(-5, -5), first.topLeft() + QPoint(40, 40));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return closeBoxAt(first.topLeft()); }, 30000));
+    EXPECT_EQ(boxOf(kRed).left(), first.left()) << "the area went although the press left its close box";
+    // Pressed and released on it, the area goes.
+    testsupport::clickPointer(*mServer, first.topLeft() + QPoint(-5, -5));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed).left() > origin.x() + 550; }, 30000))
+        << "the close box did not take the area away";
+}
+
+// Page elements: the element under the pointer is shown undimmed until Escape; a click marks it with its
+// close box, and a click on that box takes it away again.
+TEST_F(RavikMarkedAreas, AnElementUnderThePointerIsShownUntilEscapeAndItsCloseBoxTakesItAway)
+{
+    const QPoint dimmed = markAreasOnThePage();
+    ASSERT_FALSE(dimmed.isNull()) << "the page was not dimmed for marking";
+    const QPoint elementButton = waitForPicture(QStringLiteral("objectCap_up"));
+    ASSERT_FALSE(elementButton.isNull());
+    testsupport::clickPointer(*mServer, elementButton);
+    const QPoint box = dimmed + kBox.center();
+    mServer->movePointer(box);
+    mServer->movePointer(box + QPoint(3, 3));
+    mServer->sync();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) > 1000; }, 30000))
+        << "the element under the pointer is not shown";
+    testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
+    EXPECT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) < 50; }, 30000))
+        << "Escape left the element shown";
+    testsupport::clickPointer(*mServer, box);
+    const QPoint corner = dimmed + kBox.topLeft();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return closeBoxAt(corner); }, 30000))
+        << "the element was not marked with its close box";
+    testsupport::clickPointer(*mServer, corner + QPoint(-4, -4));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !closeBoxAt(corner); }, 30000))
+        << "the close box did not take the element away";
 }
 
 } // namespace
