@@ -246,8 +246,15 @@ void RKRavikBrowser::buildInterface()
         requestProcessingDidEnd();
         mUrlText->setText(mWebView->title());
     });
-    connect(mWebView, &RKCustomWebView::loadError, this,
-            [this](int code, const QString &description) { webPageErrorOccured(code, description); });
+    connect(mWebView, &RKCustomWebView::loadError, this, [this](int code, const QString &description) {
+        // The page that could not be shown keeps no title of the page before it.
+        mUrlText->setText(mWebView->title());
+        webPageErrorOccured(code, description);
+    });
+    connect(mWebView, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+        if (!mWebView->isLoading())
+            mUrlText->setText(title);
+    });
     setEnabledStateForCaptureControls(false);
     setEnabledStateForPrevNextControls();
     mSnapButton->setEnabled(false);
