@@ -694,11 +694,14 @@ TEST_F(RavikMarkedAreas, AnElementUnderThePointerIsShownUntilEscapeAndItsCloseBo
 {
     const QPoint dimmed = markAreasOnThePage();
     ASSERT_FALSE(dimmed.isNull()) << "the page was not dimmed for marking";
+    // The pointer over the page has one look for marking areas and another for picking elements.
+    const QImage areaLook = cursorAt(*mServer, dimmed + QPoint(600, 500));
+    ASSERT_FALSE(areaLook.isNull());
     const QPoint elementButton = waitForPicture(QStringLiteral("objectCap_up"));
     ASSERT_FALSE(elementButton.isNull());
     testsupport::clickPointer(*mServer, elementButton);
     const QPoint box = dimmed + kBox.center();
-    mServer->movePointer(box);
+    EXPECT_FALSE(cursorAt(*mServer, box, areaLook).isNull()) << "picking elements looks like marking areas";
     mServer->movePointer(box + QPoint(3, 3));
     mServer->sync();
     ASSERT_TRUE(testsupport::spinUntil([this] { return pointsOfColour(kMagenta) > 1000; }, 30000))
