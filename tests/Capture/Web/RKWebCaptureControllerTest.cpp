@@ -3,6 +3,7 @@
 // nudged and deleted, and that every release takes off the stack what its press pushed.
 #include "Capture/Web/RKWebCaptureController.h"
 #include "Capture/RKCaptureShapeObject.h"
+#include "Capture/Web/RKWebCaptureCursorBehavior.h"
 #include "Capture/Web/RKWebCapturePropertyHandler.h"
 #include "Capture/Web/RKWebSelectionHandlers.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -350,6 +352,45 @@ TEST(WebCaptureShapes, AreasClearTheDimmingInThePagesFlippedCoordinatesWithTheCl
     shape.setIsClosed(false);
     EXPECT_NE(shape.hitTest({100, 100}), kHitCloseButton);
     EXPECT_EQ(shape.closeButtonSize(), QSizeF(0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Each capture mode has its own pointer: a pick for page elements, a cross-hair for marked areas, none
+// for the others; the end of the session gives the arrow back.
+TEST(WebCaptureCursor, EachModeHasItsToolCursorAndTheEndOfTheSessionTheArrow)
+{
+    const struct {
+        int mode;
+        QString image;
+        QPoint hotSpot;
+    } modes[] = {
+        {RKWebCaptureController::kDOMMode, QStringLiteral("Capture_cursor"), {15, 10}},
+        {RKWebCaptureController::kSelectionMode, QStringLiteral("CH"), {8, 31}},
+    };
+    for (const auto &entry : modes) {
+        const std::optional<QCursor> cursor = RKWebCaptureCursorBehavior::cursorForMode(entry.mode);
+        ASSERT_TRUE(cursor.has_value()) << entry.mode;
+        EXPECT_EQ(cursor->hotSpot(), entry.hotSpot) << entry.mode;
+        EXPECT_EQ(cursor->pixmap().cacheKey(),
+                  RKCursorController::cursorWithImageNamed(entry.image, entry.hotSpot, Qt::ArrowCursor)
+                      .pixmap()
+                      .cacheKey());
+    }
+    for (const int mode : {int(RKWebCaptureController::kNoMode), int(RKWebCaptureController::kWebPageMode)})
+        EXPECT_FALSE(RKWebCaptureCursorBehavior::cursorForMode(mode).has_value()) << mode;
+
+    RKWebCaptureController controller(nullptr);
+    QWidget overlay;
+    controller.setTargetView(&overlay);
+    controller.handleSelectionCapture();
+    ASSERT_TRUE(controller.cursorManager());
+    EXPECT_EQ(controller.cursorManager()->currentCursor()->hotSpot(), QPoint(8, 31));
+    RKCursorController *cursors = controller.cursorManager();
+    controller.getActiveHandler()->cleanup();
+    EXPECT_EQ(cursors->currentCursor()->shape(), Qt::ArrowCursor);
 }
 
 } // namespace
