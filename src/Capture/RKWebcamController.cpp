@@ -1,5 +1,6 @@
 #include "Capture/RKWebcamController.h"
 
+#include "UI/RKAnimationUtility.h"
 #include "UI/RKVolumeSlider.h"
 
 #include "Capture/BFCountDownTimerView.h"
@@ -110,8 +111,12 @@ void RKWebcamController::loadWebCamUI()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The top bar: the microphone and the end of the visit.
-    auto *scopeBar = new QWidget(content);
+    // The top bar: the microphone and the end of the visit. It lies above its strip's top edge until a
+    // visit slides it in.
+    auto *holder = new RKCaptureViewBackground([this] { placeScopeBar(); });
+    holder->setParent(content);
+    holder->setObjectName(QStringLiteral("ScopeBarHolder"));
+    auto *scopeBar = new QWidget(holder);
     scopeBar->setObjectName(QStringLiteral("ScopeBar"));
     scopeBar->setAutoFillBackground(true);
     QPalette barPalette = scopeBar->palette();
@@ -126,7 +131,11 @@ void RKWebcamController::loadWebCamUI()
     bar->addWidget(audioMenuButton);
     bar->addStretch();
     bar->addWidget(doneButton);
-    column->addWidget(scopeBar);
+    holder->setFixedHeight(scopeBar->sizeHint().height());
+    scopeBar->setGeometry(0, -holder->height(), holder->width(), holder->height());
+    column->addWidget(holder);
+    mScopeBarHolder = holder;
+    mScopeBar = scopeBar;
 
     auto *background = new RKCaptureViewBackground([this] { fitStreamingView(); });
     background->setParent(content);
@@ -183,6 +192,25 @@ void RKWebcamController::loadWebCamUI()
     mContentView = content;
 }
 
+void RKWebcamController::placeScopeBar()
+{
+    if (mScopeBar && mScopeBarHolder)
+        mScopeBar->resize(mScopeBarHolder->width(), mScopeBarHolder->height());
+}
+
+void RKWebcamController::setHiddenScopeBar(bool hidden)
+{
+    if (!mScopeBar || !mScopeBarHolder)
+        return;
+    // To its place or away from it, whatever it did before: a second showing leaves it where it is.
+    const QRect shown(0, 0, mScopeBarHolder->width(), mScopeBarHolder->height());
+    const QRect away = shown.translated(0, -shown.height());
+    QPointer<QWidget> bar = mScopeBar;
+    RKAnimationUtility::moveView(bar, QRect(QPoint(0, bar->y()), shown.size()), hidden ? away : shown, 0.5, 60);
+    // The strip may have changed its width during the move.
+    placeScopeBar();
+}
+
 void RKWebcamController::unloadWebCamUI()
 {
     if (mContentView)
@@ -226,6 +254,12 @@ void RKWebcamController::startExternalDeviceSession(const QString &videoDeviceId
     if (!mContentView)
         loadWebCamUI();
     mIsDirty = false;
+    // Once the window shows the camera view: a slide before that nobody would see.
+    QPointer<RKWebcamController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->mFinishing)
+            self->setHiddenScopeBar(false);
+    });
     populateMicrophoneListMenuForVideoDevice(videoDeviceId);
     startSessionForExternalDevice(videoDeviceId, platform::UserDefaults::standardUserDefaults().stringForKey(
                                                      kSelectedMicrophoneDeviceId));
@@ -875,6 +909,11 @@ void RKWebcamController::finalizeSession(bool delayed)
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     updateSessionStatus(kStarting);
     QPointer<RKWebcamController> self(this);
+    // Ending at once (the helper's capture takes the window), the bar goes with the view.
+    if (delayed)
+        setHiddenScopeBar(true);
+    if (!self)
+        return;
     auto end = [self] {
         if (!self)
             return;

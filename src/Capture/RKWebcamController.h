@@ -109,6 +109,9 @@ private:
     void placeRecordPanel();
     void loadWebCamUI();
     void unloadWebCamUI();
+    // Slides the top bar into view from above the window's top edge, or out again.
+    void setHiddenScopeBar(bool hidden);
+    void placeScopeBar();
     void updateSessionStatus(int status);
     void startSessionForExternalDevice(const QString &videoId, const QString &audioId);
     void fitStreamingView();
@@ -132,6 +135,8 @@ private:
     void endOfRecording(const QString &path, const platform::Error &error);
 
     QPointer<QWidget> mContentView;
+    QPointer<QWidget> mScopeBarHolder;
+    QPointer<QWidget> mScopeBar;
     QPointer<RKWebCamView> mCaptureView;
     QPointer<QWidget> mCaptureViewBg;
     QPointer<QLabel> mErrorView;

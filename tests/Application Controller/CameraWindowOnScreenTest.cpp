@@ -526,11 +526,82 @@ int movieFormat()
     return 0;
 }
 
+// Where the camera window's top bar went, move by move.
+struct TopBarMoves : QObject {
+    QList<int> tops;
+    int height = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move && watched->objectName() == QLatin1String("ScopeBar")) {
+            tops.append(static_cast<QWidget *>(watched)->y());
+            height = static_cast<QWidget *>(watched)->height();
+        }
+        return false;
+    }
+    // The moves since the given one went from above the window's top edge to it (or back), step by
+    // step: a slide, not a jump.
+    bool slid(qsizetype from, int start, int end) const
+    {
+        const QList<int> moves = tops.mid(from);
+        if (moves.size() < 3 || moves.last() != end || height <= 0)
+            return false;
+        int intermediate = 0;
+        for (qsizetype i = 0; i < moves.size(); ++i) {
+            if ((start < end && (moves[i] < start || moves[i] > end)) ||
+                (start > end && (moves[i] > start || moves[i] < end)))
+                return false;
+            if (i > 0 && (start < end ? moves[i] < moves[i - 1] : moves[i] > moves[i - 1]))
+                return false;
+            intermediate += moves[i] != start && moves[i] != end;
+        }
+        return intermediate > 0;
+    }
+    QString text() const
+    {
+        QStringList all;
+        for (int top : tops)
+            all.append(QString::number(top));
+        return all.join(u' ');
+    }
+};
+
+// The top bar slides in from above when the camera window opens, carries the Done button, and slides
+// out again when the person is done.
+int topBar()
+{
+    TopBarMoves moves;
+    qApp->installEventFilter(&moves);
+    CameraSetUp setUp;
+    if (const QString failure = setUp.open(); !failure.isEmpty())
+        return childFailure("%s", qPrintable(failure));
+    CameraScreen &screen = *setUp.screen;
+    auto *bar = screen.window.findChild<QWidget *>(QStringLiteral("ScopeBar"));
+    if (!bar)
+        return childFailure("the camera window has no top bar");
+    if (!testsupport::spinUntil([&] { return bar->y() == 0 && !moves.tops.isEmpty() && moves.tops.last() == 0; }))
+        return childFailure("the top bar never came into view (its tops: %s)", qPrintable(moves.text()));
+    if (!moves.slid(0, -bar->height(), 0))
+        return childFailure("the top bar did not slide in from above the window (its tops: %s)",
+                            qPrintable(moves.text()));
+    const qsizetype shown = moves.tops.size();
+    const int previousLayout = kEditorWithToolsAndLibraryLayout;
+    if (!screen.clickButton("DoneButton"))
+        return childFailure("the top bar's Done button cannot be clicked");
+    if (!testsupport::spinUntil([&] { return !screen.camera() && screen.controller.windowLayout() == previousLayout; }))
+        return childFailure("Done did not end the camera window's visit (layout %d)",
+                            screen.controller.windowLayout());
+    if (!moves.slid(shown, 0, -moves.height))
+        return childFailure("the top bar did not slide out (its tops: %s)", qPrintable(moves.text()));
+    qApp->removeEventFilter(&moves);
+    return 0;
+}
+
 const bool registered =
     testsupport::registerChildProcess(QStringLiteral("camera-window"), cameraWindow) &&
     testsupport::registerChildProcess(QStringLiteral("camera-record-panel"), recordPanel) &&
     testsupport::registerChildProcess(QStringLiteral("camera-full-disk"), nearlyFullDisk) &&
-    testsupport::registerChildProcess(QStringLiteral("camera-movie-format"), movieFormat);
+    testsupport::registerChildProcess(QStringLiteral("camera-movie-format"), movieFormat) &&
+    testsupport::registerChildProcess(QStringLiteral("camera-top-bar"), topBar);
 
 } // namespace
 
@@ -550,6 +621,12 @@ TEST(CameraWindowOnScreen, AMovieIsH264AtTheBitRateOfItsSizeWithAacSoundAndNames
 {
     ASSERT_TRUE(registered);
     testsupport::runChildProcessOnScreen(QStringLiteral("camera-movie-format"), 240000);
+}
+
+TEST(CameraWindowOnScreen, TheTopBarSlidesInWhenTheWindowOpensAndOutWhenThePersonIsDone)
+{
+    ASSERT_TRUE(registered);
+    testsupport::runChildProcessOnScreen(QStringLiteral("camera-top-bar"), 240000);
 }
 
 TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)
