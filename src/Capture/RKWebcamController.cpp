@@ -206,7 +206,8 @@ void RKWebcamController::setHiddenScopeBar(bool hidden)
     const QRect shown(0, 0, mScopeBarHolder->width(), mScopeBarHolder->height());
     const QRect away = shown.translated(0, -shown.height());
     QPointer<QWidget> bar = mScopeBar;
-    RKAnimationUtility::moveView(bar, QRect(QPoint(0, bar->y()), shown.size()), hidden ? away : shown, 0.5, 60);
+    RKAnimationUtility::moveView(bar, QRect(QPoint(0, bar->y()), shown.size()), hidden ? away : shown, 0.5,
+                                 60);
     // The strip may have changed its width during the move.
     placeScopeBar();
 }

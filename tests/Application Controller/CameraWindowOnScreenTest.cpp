@@ -507,8 +507,8 @@ int movieFormat()
     // 640 x 480 at 10.1 bits a pixel.
     if (picture->codec != QLatin1String("h264") || picture->width != 640 || picture->height != 480 ||
         std::abs(double(picture->bitRate) - 3102720.0) > 3102720.0 * 0.2)
-        return childFailure("the picture is %s %d x %d at %lld bit/s", qPrintable(picture->codec), picture->width,
-                            picture->height, picture->bitRate);
+        return childFailure("the picture is %s %d x %d at %lld bit/s", qPrintable(picture->codec),
+                            picture->width, picture->height, picture->bitRate);
     // The microphone's 48 kHz in two channels, at 64 kbit/s each.
     if (sound->codec != QLatin1String("aac") || sound->sampleRate != 48000 || sound->channels != 2 ||
         std::abs(double(sound->bitRate) - 128000.0) > 128000.0 * 0.1)
@@ -517,10 +517,10 @@ int movieFormat()
     // The machine's model when it tells one (this program knows of no place to give as the location).
     if (probed.tags.value(QStringLiteral("model")) != platform::machineModel() ||
         probed.tags.contains(QStringLiteral("location")))
-        return childFailure("the movie's metadata is model \"%s\", location \"%s\" on a machine of model \"%s\"",
-                            qPrintable(probed.tags.value(QStringLiteral("model"))),
-                            qPrintable(probed.tags.value(QStringLiteral("location"))),
-                            qPrintable(platform::machineModel()));
+        return childFailure(
+            "the movie's metadata is model \"%s\", location \"%s\" on a machine of model \"%s\"",
+            qPrintable(probed.tags.value(QStringLiteral("model"))),
+            qPrintable(probed.tags.value(QStringLiteral("location"))), qPrintable(platform::machineModel()));
     if (!screen.told.isEmpty())
         return childFailure("the person was told: %s", qPrintable(screen.told));
     return 0;
@@ -578,7 +578,8 @@ int topBar()
     auto *bar = screen.window.findChild<QWidget *>(QStringLiteral("ScopeBar"));
     if (!bar)
         return childFailure("the camera window has no top bar");
-    if (!testsupport::spinUntil([&] { return bar->y() == 0 && !moves.tops.isEmpty() && moves.tops.last() == 0; }))
+    if (!testsupport::spinUntil(
+            [&] { return bar->y() == 0 && !moves.tops.isEmpty() && moves.tops.last() == 0; }))
         return childFailure("the top bar never came into view (its tops: %s)", qPrintable(moves.text()));
     if (!moves.slid(0, -bar->height(), 0))
         return childFailure("the top bar did not slide in from above the window (its tops: %s)",
@@ -587,7 +588,8 @@ int topBar()
     const int previousLayout = kEditorWithToolsAndLibraryLayout;
     if (!screen.clickButton("DoneButton"))
         return childFailure("the top bar's Done button cannot be clicked");
-    if (!testsupport::spinUntil([&] { return !screen.camera() && screen.controller.windowLayout() == previousLayout; }))
+    if (!testsupport::spinUntil(
+            [&] { return !screen.camera() && screen.controller.windowLayout() == previousLayout; }))
         return childFailure("Done did not end the camera window's visit (layout %d)",
                             screen.controller.windowLayout());
     if (!moves.slid(shown, 0, -moves.height))

@@ -5,13 +5,18 @@
 #include "Application Controller/EffectsTabTestSupport.h"
 #include "Effects/RKEffectGroup.h"
 #include "Engine/RKEffectsContainer.h"
+#include "Global Declarations/QuartzUtilities.h"
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 #include "UI/Properties/Panels/RKPanelView.h"
+#include "UI/RKButtonCell.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
 #include <QScrollArea>
 #include <QToolButton>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -51,6 +56,111 @@ int edgeCellsWithinTheColumn()
             return fail("with kind %d the flatten button is cut off by the column", kind);
     }
     std::printf("the edges panel fits the column\n");
+    return 0;
+}
+
+// Whether two colours are alike, channel by channel.
+bool near(QRgb a, QRgb b, int tolerance = 40)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// What a cell of a thumbnail grid shows on the screen, or why it does not: its kind's preview in the
+// middle of a plate (the chosen cell's plate edged in the selected plate's colour, the others' not) and its
+// title under the plate.
+QString thumbnailCellLook(QAbstractButton *cell, QRgb preview, bool chosen)
+{
+    const QImage look = cell->grab().toImage();
+    const QImage selectedArt = GetCGImageNamed(QStringLiteral("filter_thumbnail_bg_sel.png"));
+    if (look.isNull() || selectedArt.isNull())
+        return QStringLiteral("nothing to look at");
+    const QRgb selectedEdge = selectedArt.pixel(1, selectedArt.height() / 2);
+    // Down the cell's middle column from the top: the plate's top edge, then the preview; the title
+    // below it.
+    const int middle = look.width() / 2;
+    const QRgb edge = look.pixel(middle, 3);
+    if (near(edge, selectedEdge) != chosen)
+        return QStringLiteral("the plate's edge is %1 for a cell %2chosen")
+            .arg(QColor(edge).name(), chosen ? "" : "not ");
+    // A preview clear in its middle (a filter that leaves a flat picture empty) shows the plate there.
+    if (qAlpha(preview) > 128 && !near(look.pixel(middle, look.height() * 2 / 5), preview))
+        return QStringLiteral("the middle shows %1, not the preview")
+            .arg(QColor(look.pixel(middle, look.height() * 2 / 5)).name());
+    // Dark type in the strip under the plate.
+    const auto *thumbnailCell = dynamic_cast<RKButtonCellButton *>(cell);
+    if (!thumbnailCell)
+        return QStringLiteral("not a thumbnail cell");
+    int ink = 0;
+    for (int y = look.height() - int(thumbnailCell->titleStrip()); y < look.height(); ++y)
+        for (int x = 0; x < look.width(); ++x)
+            ink += qGray(look.pixel(x, y)) < 100;
+    if (ink < 5)
+        return QStringLiteral("no title under the plate");
+    return {};
+}
+
+// The thumbnail grids as the person sees their cells: the edge kinds and the filter panel's paged matrix,
+// each cell its preview of the document on a plate, the one clicked on the selected plate, its title
+// under it.
+int thumbnailCellsOnTheirPlates()
+{
+    const struct {
+        int effectId;
+        const char *panel;
+        std::function<QList<QAbstractButton *>(QWidget *panel)> cells;
+        int clicked;
+    } grids[] = {
+        {2004, "RKEdgesPropertiesHandler",
+         [](QWidget *panel) {
+             auto *view = qobject_cast<RKPanelView *>(panel);
+             QButtonGroup *group = view ? view->kindGroup(QStringLiteral("kEdgeStateKey")) : nullptr;
+             return group ? group->buttons() : QList<QAbstractButton *>();
+         },
+         2},
+        {2001, "RKFilterPropertiesHandler",
+         [](QWidget *panel) {
+             QList<QAbstractButton *> cells;
+             if (auto *matrix = panel->findChild<RKMatrixPageView *>())
+                 for (int index = 0; index < RKMatrixPageView::kPageSize; ++index)
+                     cells.append(matrix->cell(index / RKMatrixPageView::kColumns,
+                                               index % RKMatrixPageView::kColumns));
+             return cells;
+         },
+         4},
+    };
+    const QString display = qEnvironmentVariable("DISPLAY");
+    for (const auto &grid : grids) {
+        EffectsWindow shown;
+        if (const QString failure = shown.open(qRgb(60, 90, 120), grid.effectId, grid.panel);
+            !failure.isEmpty())
+            return fail("%s", qPrintable(failure));
+        const QList<QAbstractButton *> cells = grid.cells(shown.panel);
+        if (cells.size() <= grid.clicked)
+            return fail("the %s shows %d cells", grid.panel, int(cells.size()));
+        QAbstractButton *clicked = cells.at(grid.clicked);
+        if (!clickCentreOf(display, clicked) || !testsupport::spinUntil([&] { return clicked->isChecked(); }))
+            return fail("a click on the cell \"%s\" did not choose it", qPrintable(clicked->toolTip()));
+        for (QAbstractButton *cell : cells) {
+            QString look;
+            // A preview is the document's picture through the cell's effect, made while the panel opens.
+            testsupport::spinUntil(
+                [&] {
+                    const QImage preview = cell->icon().pixmap(cell->iconSize()).toImage();
+                    look = preview.isNull()
+                               ? QStringLiteral("no preview")
+                               : thumbnailCellLook(cell,
+                                                   preview.pixel(preview.width() / 2, preview.height() / 2),
+                                                   cell == clicked);
+                    return look.isEmpty();
+                },
+                5000);
+            if (!look.isEmpty())
+                return fail("in the %s the cell \"%s\": %s", grid.panel, qPrintable(cell->toolTip()),
+                            qPrintable(look));
+        }
+    }
+    std::printf("the thumbnail cells show on their plates\n");
     return 0;
 }
 
@@ -191,6 +301,8 @@ int noEmptyBoxUnderTheSelectionTool()
 
 const bool kEdgesRegistered =
     testsupport::registerChildProcess(QStringLiteral("edges-fit-column"), edgeCellsWithinTheColumn);
+const bool kPlatesRegistered =
+    testsupport::registerChildProcess(QStringLiteral("thumbnail-cells-plates"), thumbnailCellsOnTheirPlates);
 const bool kNamesRegistered =
     testsupport::registerChildProcess(QStringLiteral("filter-names-whole"), filterNamesWhole);
 const bool kInputsRegistered =
@@ -204,6 +316,12 @@ TEST(PalettePanelsOnScreen, TheEdgesPanelsCellsAndFlattenButtonShowWholeInThePal
 {
     ASSERT_TRUE(kEdgesRegistered);
     runChildOnXvfb(QStringLiteral("edges-fit-column"));
+}
+
+TEST(PalettePanelsOnScreen, EachEdgeKindAndFilterShowsItsPreviewOnAPlateTheChosenOneOnTheSelectedPlate)
+{
+    ASSERT_TRUE(kPlatesRegistered);
+    runChildOnXvfb(QStringLiteral("thumbnail-cells-plates"));
 }
 
 TEST(PalettePanelsOnScreen, EveryFilterCellShowsItsNameWholeOnEachPage)

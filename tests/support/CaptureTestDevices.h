@@ -17,7 +17,8 @@ public:
         bool camera = true;
         QString uniqueId;
         QString name;
-        QString pattern = QString(); // a camera's picture by GStreamer's test source's name ("snow"); colour bars when empty
+        QString pattern = QString(); // a camera's picture by GStreamer's test source's name ("snow"); colour
+                                     // bars when empty
     };
 
     explicit CaptureTestDevices(bool inThisProcess)

@@ -463,8 +463,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const Vide
     for (const AudioSettings &settings : audioSettings) {
         Impl::AudioTrack track;
         const bool aac = settings.codec == QLatin1String("aac");
-        const AVCodec *audioEncoder = avcodec_find_encoder_by_name(
-            aac ? "aac" : settings.codec == QLatin1String("lpcm") ? "pcm_s16le" : "adpcm_ima_qt");
+        const AVCodec *audioEncoder =
+            avcodec_find_encoder_by_name(aac                                       ? "aac"
+                                         : settings.codec == QLatin1String("lpcm") ? "pcm_s16le"
+                                                                                   : "adpcm_ima_qt");
         if (!audioEncoder || settings.channels <= 0 || settings.sampleRate <= 0)
             return failAndRemove(QStringLiteral("no audio encoder"));
         track.stream = avformat_new_stream(impl.format, nullptr);
@@ -578,7 +580,8 @@ bool MovieWriter::makeWhole(const QString &path, const std::map<int, qint64> &pr
             break;
         }
         const AVStream *from = input->streams[packet->stream_index];
-        if (const auto priming = primingOfStream.find(packet->stream_index); priming != primingOfStream.end()) {
+        if (const auto priming = primingOfStream.find(packet->stream_index);
+            priming != primingOfStream.end()) {
             // Before the movie's start: the muxer's edit list tells players to skip it.
             const int64_t shift =
                 av_rescale_q(priming->second, AVRational{1, from->codecpar->sample_rate}, from->time_base);

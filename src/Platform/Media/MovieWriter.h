@@ -69,8 +69,8 @@ public:
                                                std::unique_ptr<PreparedVideo> prepared = nullptr);
     // The same, with the movie's metadata; an item with an empty value is left out.
     static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
-                                               const std::vector<AudioSettings> &audio, const Metadata &metadata,
-                                               QString *error = nullptr);
+                                               const std::vector<AudioSettings> &audio,
+                                               const Metadata &metadata, QString *error = nullptr);
     ~MovieWriter();
     MovieWriter(const MovieWriter &) = delete;
     MovieWriter &operator=(const MovieWriter &) = delete;
@@ -102,8 +102,9 @@ private:
     // finishInterrupted, with the samples before each sound track's start that its encoder put there.
     static bool makeWhole(const QString &path, const std::map<int, qint64> &primingOfStream, QString *error);
     static std::unique_ptr<MovieWriter> create(const QString &path, const VideoSettings &video,
-                                               const std::vector<AudioSettings> &audio, const Metadata &metadata,
-                                               QString *error, std::unique_ptr<PreparedVideo> prepared);
+                                               const std::vector<AudioSettings> &audio,
+                                               const Metadata &metadata, QString *error,
+                                               std::unique_ptr<PreparedVideo> prepared);
     std::unique_ptr<Impl> mImpl;
 };
 

@@ -421,10 +421,10 @@ namespace {
 int longestKeyFrameDistance(const QString &path)
 {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                              QStringLiteral("packet=flags"), QStringLiteral("-of"),
-                                              QStringLiteral("csv=p=0"), path});
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=flags"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!ffprobe.waitForFinished(60000))
         return -1;
     int longest = 0, since = -1;
@@ -449,13 +449,19 @@ TEST(MovieWriter, AnAacTrackAPictureAtItsBitRateAndTheMoviesMetadataSurviveFinis
         MovieWriter::Metadata metadata;
         QMap<QString, QString> tags; // those of the movie's own, as a reader finds them
     } cases[] = {
-        {{640, 480}, 3102720, 2, 48000,
+        {{640, 480},
+         3102720,
+         2,
+         48000,
          {{QStringLiteral("location"), QStringLiteral("+48.8577+002.2950/")},
           {QStringLiteral("model"), QStringLiteral("Test Board 3")}},
          {{QStringLiteral("location"), QStringLiteral("+48.8577+002.2950/")},
           {QStringLiteral("model"), QStringLiteral("Test Board 3")}}},
         // An item without a value is left out rather than written empty.
-        {{480, 360}, 699840, 1, 44100,
+        {{480, 360},
+         699840,
+         1,
+         44100,
          {{QStringLiteral("location"), QString()}, {QStringLiteral("model"), QStringLiteral("Board")}},
          {{QStringLiteral("model"), QStringLiteral("Board")}}},
     };
@@ -469,9 +475,9 @@ TEST(MovieWriter, AnAacTrackAPictureAtItsBitRateAndTheMoviesMetadataSurviveFinis
         video.bitRate = entry.bitRate;
         video.keyFrameInterval = 30;
         QString error;
-        auto writer =
-            MovieWriter::create(path, video, {{entry.sampleRate, entry.channels, QStringLiteral("aac"), 64000 * entry.channels}},
-                                entry.metadata, &error);
+        auto writer = MovieWriter::create(
+            path, video, {{entry.sampleRate, entry.channels, QStringLiteral("aac"), 64000 * entry.channels}},
+            entry.metadata, &error);
         ASSERT_TRUE(writer) << error.toStdString();
         // Noise, which no encoder makes smaller than its bit rate allows.
         ASSERT_TRUE(writeNoiseFrames(*writer, 0, 150, entry.size));
@@ -485,7 +491,8 @@ TEST(MovieWriter, AnAacTrackAPictureAtItsBitRateAndTheMoviesMetadataSurviveFinis
             for (auto &plane : planes)
                 for (float &sample : plane)
                     sample = float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24) - 0.5f;
-            ASSERT_TRUE(writer->appendAudio(0, channels.data(), block, qint64(done) * 1000000000LL / entry.sampleRate));
+            ASSERT_TRUE(writer->appendAudio(0, channels.data(), block,
+                                            qint64(done) * 1000000000LL / entry.sampleRate));
         }
         ASSERT_TRUE(writer->finish());
 
@@ -526,7 +533,8 @@ TEST(MovieWriter, AnAacTrackBeginsWithTheMovieAndKeepsItsBuffersAtTheirTimes)
     EXPECT_NEAR(double(sound.size()) / rate, 3.0, 0.05);
     const auto peakAround = [&](double seconds) {
         float peak = 0;
-        for (qint64 i = qint64((seconds - first - 0.01) * rate); i < qint64((seconds - first + 0.01) * rate); ++i)
+        for (qint64 i = qint64((seconds - first - 0.01) * rate); i < qint64((seconds - first + 0.01) * rate);
+             ++i)
             if (i >= 0 && i < qint64(sound.size()))
                 peak = std::max(peak, std::abs(sound[size_t(i)]));
         return peak;
@@ -535,6 +543,7 @@ TEST(MovieWriter, AnAacTrackBeginsWithTheMovieAndKeepsItsBuffersAtTheirTimes)
     EXPECT_LT(peakAround(1.5), 0.01);
     EXPECT_GT(peakAround(2.5), 0.4);
     // The tone starts where it was given, not a codec frame later.
-    const qint64 onset = std::find_if(sound.begin(), sound.end(), [](float v) { return std::abs(v) > 0.05f; }) - sound.begin();
+    const qint64 onset =
+        std::find_if(sound.begin(), sound.end(), [](float v) { return std::abs(v) > 0.05f; }) - sound.begin();
     EXPECT_LT(double(onset) / rate, 0.005);
 }

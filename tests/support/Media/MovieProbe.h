@@ -40,7 +40,8 @@ inline ProbedMovie probeMovie(const QString &path)
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
                    QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    if (!ffprobe.waitForFinished(60000) || ffprobe.exitStatus() != QProcess::NormalExit || ffprobe.exitCode() != 0) {
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitStatus() != QProcess::NormalExit ||
+        ffprobe.exitCode() != 0) {
         movie.error = QStringLiteral("ffprobe failed: ") + QString::fromUtf8(ffprobe.readAllStandardError());
         return movie;
     }
@@ -62,7 +63,8 @@ inline ProbedMovie probeMovie(const QString &path)
         if (probed.kind == QLatin1String("audio") && !movie.sound)
             movie.sound = probed;
     }
-    const QJsonObject tags = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
+    const QJsonObject tags =
+        root.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
     for (auto tag = tags.begin(); tag != tags.end(); ++tag)
         movie.tags.insert(tag.key(), tag.value().toString());
     if (movie.streams.empty())

@@ -10,10 +10,10 @@
 #include "Platform/Imaging/CIContext.h"
 #include "Platform/Imaging/CIImage.h"
 #include "UI/Properties/Panels/RKShadowWindowController.h"
+#include "UI/RKButtonCell.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -87,6 +87,7 @@ QList<RKPanelField> edgeFields()
         RKPanelField::make(Edges::kEdgeStateKey, Control::KindMatrix, QStringLiteral("Edge:"));
     kinds.bindable = false;
     kinds.columns = 3;
+    kinds.thumbnailCells = true;
     for (const auto &[id, title] : edgeKinds())
         kinds.choices.append({id, QStringLiteral("Edge_%1").arg(id)});
     QList<RKPanelField> fields{kinds};
@@ -139,15 +140,16 @@ QWidget *RKEdgesPropertiesHandler::propertiesView()
     // Each kind's cell is titled; its picture is the kind's preview on the document, once made.
     if (QButtonGroup *cells = panelView()->kindGroup(kEdgeStateKey))
         for (const auto &[id, title] : edgeKinds())
-            if (auto *cell = qobject_cast<QToolButton *>(cells->button(id)); cell && cell->text().isEmpty()) {
+            if (auto *cell = dynamic_cast<RKButtonCellButton *>(cells->button(id));
+                cell && cell->text().isEmpty()) {
                 cell->setText(title);
                 cell->setToolTip(title);
-                cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
                 cell->setIconSize(kPreviewSize);
+                cell->setTitleStrip(cell->fontMetrics().lineSpacing());
                 // The same size with and without its preview, so the panel stays put when they come.
-                const int width =
-                    std::max(kPreviewSize.width(), cell->fontMetrics().horizontalAdvance(title)) + 12;
-                cell->setFixedSize(width, kPreviewSize.height() + cell->fontMetrics().height() + 12);
+                const QSize size = RKButtonCell::cellSizeFor(kPreviewSize, cell->titleStrip());
+                cell->setFixedSize(std::max(size.width(), cell->fontMetrics().horizontalAdvance(title) + 12),
+                                   size.height());
             }
     return view;
 }

@@ -1,5 +1,6 @@
 #include "UI/Properties/Panels/RKMatrixPageView.h"
 
+#include "UI/RKButtonCell.h"
 #include "UI/RKHoverButton.h"
 
 #include <QButtonGroup>
@@ -80,21 +81,14 @@ RKMatrixPageView::RKMatrixPageView(QWidget *parent) : QWidget(parent), mGroup(ne
     grid->setSpacing(2);
     mGroup->setExclusive(false);
     for (int index = 0; index < kPageSize; ++index) {
-        auto *cell = new QToolButton(matrix);
+        auto *cell = new RKButtonCellButton(matrix);
         cell->setObjectName(QStringLiteral("matrixCell%1").arg(index));
-        cell->setCheckable(true);
-        cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         cell->setIconSize(kPreviewSize);
-        cell->setFixedWidth(kPreviewSize.width() + kCellPadding);
         // As tall empty as with its picture and a title of two lines: previews arriving one by one, and
         // titles, move nothing.
-        QPixmap placeholder(kPreviewSize);
-        placeholder.fill(Qt::transparent);
-        cell->setIcon(QIcon(placeholder));
-        cell->setText(QStringLiteral("X\nX"));
-        cell->setFixedHeight(cell->sizeHint().height());
-        cell->setIcon(QIcon());
-        cell->setText(QString());
+        cell->setTitleStrip(2 * QFontMetrics(font()).lineSpacing());
+        const QSize size = RKButtonCell::cellSizeFor(kPreviewSize, cell->titleStrip());
+        cell->setFixedSize(std::max(size.width(), kPreviewSize.width() + kCellPadding), size.height());
         grid->addWidget(cell, index / kColumns, index % kColumns);
         mGroup->addButton(cell, index);
         mCells.append(cell);

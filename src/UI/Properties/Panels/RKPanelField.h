@@ -27,6 +27,9 @@ struct RKPanelField {
     int columns = 0;
     // Kind matrix: the chosen cell shows the picture named with this after its own, where there is one.
     QString chosenImageSuffix;
+    // Kind matrix: cells that draw their kind's preview on a plate above their title (the panel gives
+    // the previews and titles).
+    bool thumbnailCells = false;
     int minimum = 0;
     int maximum = 0;
     // A slider's value is its whole-number position times this step (0.01 for a fraction in hundredths).

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "UI/Properties/Panels/RKColorWell.h"
 #include "UI/Properties/Panels/RKShadowButton.h"
+#include "UI/RKButtonCell.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,7 +64,7 @@ void RKPanelView::addField(const RKPanelField &field)
         auto *group = new QButtonGroup(row);
         group->setExclusive(true);
         for (const auto &[tag, image] : field.choices) {
-            auto *cell = new QToolButton(row);
+            auto *cell = field.thumbnailCells ? new RKButtonCellButton(row) : new QToolButton(row);
             cell->setCheckable(true);
             cell->setObjectName(image);
             cell->setToolTip(image);
