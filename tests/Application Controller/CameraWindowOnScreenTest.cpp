@@ -474,6 +474,10 @@ int recordPanel()
     return 0;
 }
 
+// The model a machine without firmware tables of its own is given for the movie format's test: a board's
+// device tree names it, ended by a zero byte as the kernel ends it.
+const char kTestBoard[] = "Ravik Test Board";
+
 // A movie recorded in the window is H.264 at the bit rate its picture size calls for, its sound AAC at
 // the microphone's rate and channels, and it names the machine it was made on. The camera shows noise,
 // which no encoder makes smaller than the bit rate allows.
@@ -514,7 +518,9 @@ int movieFormat()
         std::abs(double(sound->bitRate) - 128000.0) > 128000.0 * 0.1)
         return childFailure("the sound is %s at %d Hz in %d channels, %lld bit/s", qPrintable(sound->codec),
                             sound->sampleRate, sound->channels, sound->bitRate);
-    // The machine's model when it tells one (this program knows of no place to give as the location).
+    // The machine's model (this program knows of no place to give as the location).
+    if (platform::machineModel().isEmpty())
+        return childFailure("the machine tells no model, not even the test's board");
     if (probed.tags.value(QStringLiteral("model")) != platform::machineModel() ||
         probed.tags.contains(QStringLiteral("location")))
         return childFailure(
@@ -605,6 +611,36 @@ const bool registered =
     testsupport::registerChildProcess(QStringLiteral("camera-movie-format"), movieFormat) &&
     testsupport::registerChildProcess(QStringLiteral("camera-top-bar"), topBar);
 
+// Runs the child on an X server of its own in a user and mount namespace whose mounts the shell command
+// makes first ($1 in it: the folder), with the variables set; skipped where this machine gives a test no
+// such namespace.
+void runChildOnScreenInAMountNamespace(const QString &name, const QString &mounts, const QString &folder,
+                                       const QMap<QString, QString> &variables)
+{
+    const QStringList wrapper = testsupport::inAMountNamespace(mounts, folder);
+    if (wrapper.isEmpty())
+        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+    auto server = testsupport::XvfbServer::start();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->startWindowManager());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
+    for (auto variable = variables.begin(); variable != variables.end(); ++variable)
+        environment.insert(variable.key(), variable.value());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments = wrapper.mid(1);
+    arguments << QCoreApplication::applicationFilePath() << testsupport::childProcessArguments(name);
+    child.start(wrapper.front(), arguments);
+    const bool ended = child.waitForFinished(240000);
+    const std::string said = child.readAll().toStdString();
+    ASSERT_TRUE(ended) << said;
+    EXPECT_EQ(child.exitCode(), 0) << said;
+}
+
 } // namespace
 
 TEST(CameraWindowOnScreen, ListsDevicesAsTheyComeAndGoAndFilesPhotosAndMovies)
@@ -622,7 +658,16 @@ TEST(CameraWindowOnScreen, TheRecordPanelShowsWithThePointerHidesWhenItRestsAndD
 TEST(CameraWindowOnScreen, AMovieIsH264AtTheBitRateOfItsSizeWithAacSoundAndNamesTheMachine)
 {
     ASSERT_TRUE(registered);
-    testsupport::runChildProcessOnScreen(QStringLiteral("camera-movie-format"), 240000);
+    // A machine whose firmware names no model (a container) is given a board's device tree that does.
+    QTemporaryDir folder;
+    runChildOnScreenInAMountNamespace(
+        QStringLiteral("camera-movie-format"),
+        QStringLiteral(
+            "if [ ! -s /sys/class/dmi/id/product_name ]; then mount -t tmpfs tmpfs /sys/firmware && "
+            "mkdir -p /sys/firmware/devicetree/base && "
+            "printf '%1\\000' > /sys/firmware/devicetree/base/model; fi")
+            .arg(QString::fromLatin1(kTestBoard)),
+        folder.filePath(QStringLiteral("unused")), {});
 }
 
 TEST(CameraWindowOnScreen, TheTopBarSlidesInWhenTheWindowOpensAndOutWhenThePersonIsDone)
@@ -636,26 +681,8 @@ TEST(CameraWindowOnScreen, ANearlyFullDiskStopsTheRecordingKeepsItAndSaysSo)
     ASSERT_TRUE(registered);
     QTemporaryDir folder;
     const QString volume = folder.filePath(QStringLiteral("volume"));
-    const QStringList wrapper =
-        testsupport::inAMountNamespace(QStringLiteral("mount -t tmpfs -o size=100m tmpfs \"$1\""), volume);
-    if (wrapper.isEmpty())
-        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
-    auto server = testsupport::XvfbServer::start();
-    ASSERT_TRUE(server);
-    ASSERT_TRUE(server->startWindowManager());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), server->displayName());
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1"));
     // The child's temporary folders, its library among them, on the small volume.
-    environment.insert(QStringLiteral("TMPDIR"), volume);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList arguments = wrapper.mid(1);
-    arguments << QCoreApplication::applicationFilePath()
-              << testsupport::childProcessArguments(QStringLiteral("camera-full-disk"));
-    child.start(wrapper.front(), arguments);
-    ASSERT_TRUE(child.waitForFinished(240000)) << child.readAll().toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    runChildOnScreenInAMountNamespace(QStringLiteral("camera-full-disk"),
+                                      QStringLiteral("mount -t tmpfs -o size=100m tmpfs \"$1\""), volume,
+                                      {{QStringLiteral("TMPDIR"), volume}});
 }
