@@ -205,6 +205,24 @@ TEST(RKButtonCell, AThumbnailThatFillsThePlateIsDrawnSixPointsInsideOnBothAxes)
     EXPECT_EQ(cell.thumbnailRect(frame), QRectF(30, 27, 20, 10));
 }
 
+TEST(RKButtonCell, ACellMadeForAThumbnailShowsItWholeWhateverItsTitleStrip)
+{
+    const struct {
+        QSize thumbnail;
+        double strip;
+    } cases[] = {{{46, 34}, 12}, {{46, 34}, 28}, {{64, 48}, 15}, {{10, 10}, 12}};
+    for (const auto &entry : cases) {
+        RKButtonCell cell;
+        cell.setCIImage(solid(entry.thumbnail.width(), entry.thumbnail.height(), Qt::red));
+        const QSize size = RKButtonCell::cellSizeFor(entry.thumbnail, entry.strip);
+        const QRectF frame(QPointF(0, 0), QSizeF(size));
+        // Neither shrunk nor squeezed by the plate's edges, and clear of the title strip.
+        EXPECT_EQ(cell.thumbnailRect(frame, entry.strip).size(), QSizeF(entry.thumbnail))
+            << entry.thumbnail.width() << "x" << entry.thumbnail.height() << " over " << entry.strip;
+        EXPECT_LE(cell.thumbnailRect(frame, entry.strip).bottom(), frame.height() - entry.strip);
+    }
+}
+
 TEST(RKButtonCell, TheSelectedPlateIsDrawnOnlyForACellThatIsOnAndHasAThumbnail)
 {
     const QRectF frame(0, 0, 80, 76);
