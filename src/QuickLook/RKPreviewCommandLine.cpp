@@ -4,15 +4,13 @@
 #include "QuickLook/RKPreviewModule.h"
 #include "QuickLook/RKThumbnailGenerator.h"
 
+#include "Platform/Foundation/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 void RKPreviewCommandLine::say(std::FILE *stream, const QString &text)
 {
@@ -37,29 +35,7 @@ bool RKPreviewCommandLine::writeOutput(const QString &path, const QByteArray &da
         *reason = QStringLiteral("it is a folder");
         return false;
     }
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray partial = target + ".XXXXXX";
-    const int descriptor = ::mkstemp(partial.data());
-    if (descriptor < 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool written = ::fchmod(descriptor, 0666 & ~mask) == 0;
-    for (qsizetype done = 0; written && done < data.size();) {
-        const ssize_t count = ::write(descriptor, data.constData() + done, size_t(data.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        written = count > 0;
-        done += written ? count : 0;
-    }
-    written = ::close(descriptor) == 0 && written && ::rename(partial.constData(), target.constData()) == 0;
-    if (!written) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(partial.constData());
-    }
-    return written;
+    return platform::replaceFileUnsynced(path, data, reason);
 }
 
 QString RKPreviewCommandLine::usage()

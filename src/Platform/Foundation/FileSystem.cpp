@@ -398,4 +398,33 @@ bool writeInPieces(QIODevice &device, const char *data, qsizetype size)
     return true;
 }
 
+bool replaceFileUnsynced(const QString &path, const QByteArray &data, QString *reason)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray partial = target + ".XXXXXX";
+    const int descriptor = ::mkstemp(partial.data());
+    if (descriptor < 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool written = ::fchmod(descriptor, 0666 & ~mask) == 0;
+    for (qsizetype done = 0; written && done < data.size();) {
+        const ssize_t count = ::write(descriptor, data.constData() + done, size_t(data.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        done += written ? count : 0;
+    }
+    written = ::close(descriptor) == 0 && written && ::rename(partial.constData(), target.constData()) == 0;
+    if (!written) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(partial.constData());
+    }
+    return written;
+}
+
 } // namespace platform

@@ -79,6 +79,10 @@ QString createPrivateTemporaryFile(const QString &folderName, const QString &nam
 // Creates the file when it is missing, with exactly mode as its permission bits, and sets mode on it
 // either way (the process's umask does not narrow it).
 [[nodiscard]] bool createFileWithMode(const QString &path, int mode, Error *error = nullptr);
+// Replaces the file at path with data, whole or not at all: the bytes go to a file beside it, of the mode
+// the umask gives a new file, which then takes the name. Not forced to the disk (for caches made again at
+// need); reason says why it failed.
+bool replaceFileUnsynced(const QString &path, const QByteArray &data, QString *reason);
 // Sets the permission bits of an existing file or folder.
 bool setPathMode(const QString &path, int mode, Error *error = nullptr);
 // Makes every missing folder of path; folders it makes get intermediateMode, the last one mode (also when
