@@ -1,4 +1,5 @@
 #include "UI/RKErrorPresenter.h"
+#include "UI/RKErrorHandler.h"
 
 #include "support/FakeNotifications.h"
 #include "support/SessionBus.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -225,4 +227,43 @@ TEST_F(ErrorPresenterTest, AQuestionAnswersWithTheButtonPressedAndItsBox)
         EXPECT_EQ(answer->suppressed, c.tick);
     }
     EXPECT_TRUE(mNotifications.notices().isEmpty());
+}
+
+// The shared alert's failures take the same road: over a window that is up, else the desktop's notice,
+// and the caller goes on once the notice is shown.
+TEST_F(ErrorPresenterTest, TheSharedAlertsFailureWithNoWindowUpIsTheDesktopsNotice)
+{
+    const int code = RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        QStringLiteral("Export failed"), QStringLiteral("b.png could not be written."), QStringLiteral("OK"),
+        {}, {}, nullptr);
+    EXPECT_EQ(code, RKErrorHandler::kDefaultReturn);
+    ASSERT_EQ(mNotifications.notices().size(), 1);
+    EXPECT_EQ(mNotifications.notices().first().title, QStringLiteral("Export failed"));
+    EXPECT_EQ(mNotifications.notices().first().text, QStringLiteral("b.png could not be written."));
+    EXPECT_EQ(mPresenter->currentAlert(), nullptr);
+}
+
+// On a desktop without a notification service the failure is an alert of its own, which the caller waits
+// for.
+TEST(ErrorPresenterWithoutNotices, TheSharedAlertsFailureWithNoWindowUpIsAnAlertOfItsOwn)
+{
+    testsupport::PrivateSessionBus bare;
+    ASSERT_FALSE(bare.address().isEmpty());
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                shown = box->informativeText();
+                closer.stop();
+                box->buttons().at(0)->click();
+                return;
+            }
+    });
+    closer.start(10);
+    const int code = RKErrorHandler::sharedErrorHandler()->indicateErrorConditionWithTitle(
+        QStringLiteral("Export failed"), QStringLiteral("c.png could not be written."), QStringLiteral("OK"),
+        {}, {}, nullptr);
+    EXPECT_EQ(code, RKErrorHandler::kDefaultReturn);
+    EXPECT_EQ(shown, QStringLiteral("c.png could not be written."));
 }
