@@ -124,6 +124,21 @@ TEST_F(ErrorPresenterTest, AnAlertWaitsForTheSheetThatIsUp)
     EXPECT_TRUE(mNotifications.notices().isEmpty());
 }
 
+// A failure of the sheet itself (a name typed into it that cannot be taken) shows over the sheet at once.
+TEST_F(ErrorPresenterTest, ASheetsOwnFailureShowsOverTheSheetAtOnce)
+{
+    std::unique_ptr<QWidget> window = shownWindow(false);
+    auto *sheet = new QDialog(window.get());
+    sheet->open();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return sheet->isVisible(); }));
+    mPresenter->present({QStringLiteral("Name too long"), QStringLiteral("At most 250 characters.")}, sheet);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return alertShownOver(sheet, QStringLiteral("At most 250 characters.")); }));
+    EXPECT_TRUE(sheet->isVisible());
+    closeAlert(mPresenter->currentAlert());
+    sheet->reject();
+}
+
 // Reports from other threads come one alert at a time, in order; one that repeats while it is up is
 // shown once.
 TEST_F(ErrorPresenterTest, ReportsFromWorkersComeOneAlertAtATime)
