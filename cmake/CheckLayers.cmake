@@ -54,15 +54,9 @@ foreach(target IN LISTS RAVIK_LAYER_TARGETS)
   endforeach()
 endforeach()
 
-if(violations)
-  list(JOIN violations "\n" text)
-  message(FATAL_ERROR "The layer order is broken, or a header of ours is named so that the check cannot see it.\n"
-                      "${text}\n"
-                      "Name our headers by their quoted path relative to src/. For a higher target's header, move "
-                      "the code to the lower target, or hand the dependency upwards (a notification, a callback, an "
-                      "interface the higher target implements).")
-endif()
-
-if(STAMP)
-  file(TOUCH "${STAMP}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/CheckOutcome.cmake")
+ravik_check_outcome("${violations}"
+                    "The layer order is broken, or a header of ours is named so that the check cannot see it."
+                    "Name our headers by their quoted path relative to src/. For a higher target's header, move "
+                    "the code to the lower target, or hand the dependency upwards (a notification, a callback, an "
+                    "interface the higher target implements).")

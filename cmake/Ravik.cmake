@@ -168,12 +168,23 @@ function(ravik_check_layers)
     COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${manifest}" "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src"
             "-DSTAMP=${stamp}" -P "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
     DEPENDS ${all_sources} "${manifest}" "${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake"
-            "${CMAKE_SOURCE_DIR}/cmake/CheckConfinedCalls.cmake"
+            "${CMAKE_SOURCE_DIR}/cmake/CheckConfinedCalls.cmake" "${CMAKE_SOURCE_DIR}/cmake/CheckOutcome.cmake"
     COMMENT "Checking that no file includes a header of a higher target, nor names what another place owns"
     VERBATIM)
   add_custom_target(ravik_layer_check ALL DEPENDS "${stamp}")
+  # No shared file names an annotation kind: what it needs of a kind is the kind's capability.
+  set(kind_stamp "${CMAKE_BINARY_DIR}/RavikKindNames.stamp")
+  add_custom_command(
+    OUTPUT "${kind_stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_ROOT=${CMAKE_SOURCE_DIR}/src" "-DSTAMP=${kind_stamp}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/CheckKindNames.cmake"
+    DEPENDS ${all_sources} "${CMAKE_SOURCE_DIR}/cmake/CheckKindNames.cmake"
+            "${CMAKE_SOURCE_DIR}/cmake/CheckOutcome.cmake"
+    COMMENT "Checking that no shared file names an annotation kind"
+    VERBATIM)
+  add_custom_target(ravik_kind_name_check ALL DEPENDS "${kind_stamp}")
   foreach(target IN LISTS libraries)
-    add_dependencies(${target} ravik_layer_check)
+    add_dependencies(${target} ravik_layer_check ravik_kind_name_check)
   endforeach()
 endfunction()
 

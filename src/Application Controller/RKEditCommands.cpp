@@ -7,6 +7,7 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/Actions/RKBaseAction.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngine.h"
 #include "Engine/RKEngineKeys.h"
@@ -55,8 +56,7 @@ fieldFirst(FieldCommand command, std::function<void(QAction *)> action,
 // Objects whose flip would change nothing a person sees, or that keep their reading direction.
 bool cannotBeFlipped(const std::shared_ptr<RKDrawableObject> &object)
 {
-    const QString name = object->className();
-    if (name == QLatin1String("RKBrushObject") || name == QLatin1String("RKTextObject"))
+    if (!RKAnnotationRegistry::capabilitiesOf(*object).flips)
         return true;
     const RKAnnotationList all = engine()->getAnnotations();
     return !all.isEmpty() && all.first() == object;

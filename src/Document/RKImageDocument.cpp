@@ -11,10 +11,12 @@
 #include "Document/RKRepaintCache.h"
 #include "Document/RKXmlWriter.h"
 #include "Engine/DrawableObjects/RKAnnotationKeys.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKCanvasObject.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/DrawableObjects/RKImageFiles.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/Layer/RKBaseLayer.h"
 #include "Engine/Layer/RKLayerKeys.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/RKAnnotationsContainer.h"
@@ -37,6 +39,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <algorithm>
@@ -597,15 +600,15 @@ bool RKImageDocument::importWithOutPostingNotification(bool moveSource)
 namespace {
 bool isCanvasObject(const std::shared_ptr<RKDrawableObject> &object)
 {
-    return object->isKindOfClass(QStringLiteral("RKCanvasObject"));
+    return RKAnnotationRegistry::capabilitiesOf(*object).isCanvas;
 }
 bool isBlur(const std::shared_ptr<RKDrawableObject> &object)
 {
-    return object->isKindOfClass(QStringLiteral("RKBlur"));
+    return object->filtersImagesBeneath();
 }
 bool isImageObject(const std::shared_ptr<RKDrawableObject> &object)
 {
-    return object->isKindOfClass(QStringLiteral("RKImageObject"));
+    return RKAnnotationRegistry::capabilitiesOf(*object).isPicture;
 }
 RKAnnotationList filtered(const RKAnnotationList &list,
                           const std::function<bool(const std::shared_ptr<RKDrawableObject> &)> &keep)
@@ -737,8 +740,8 @@ void RKImageDocument::clearDocumentFromAnnotations()
 void RKImageDocument::wipeAnnotations()
 {
     removeAnnotationsWhere([](const RKDrawableObject &o) {
-        return !o.isKindOfClass(QStringLiteral("RKCanvasObject")) &&
-               !o.isKindOfClass(QStringLiteral("RKImageObject")) && !o.isLocked();
+        const RKKindCapabilities &kind = RKAnnotationRegistry::capabilitiesOf(o);
+        return !kind.isCanvas && !kind.isPicture && !o.isLocked();
     });
 }
 
@@ -895,6 +898,7 @@ QImage RKImageDocument::getImageOfObjects(const RKAnnotationList &annotations, c
 void RKImageDocument::drawRect(const QRectF &rect, platform::GraphicsContext &context, bool onScreen)
 {
     QMutexLocker locker(&documentLock());
+    const QScopedValueRollback<bool> drawing(mDrawingOnScreen, onScreen);
     if (onScreen)
         drawCheckerBoardInRect(rect, context);
     drawImage(rect, kRenderForView, context);
@@ -921,8 +925,8 @@ void RKImageDocument::drawSelectionInRect(const QRectF &, platform::GraphicsCont
     if (!mAnnotations)
         return;
     for (const std::shared_ptr<RKDrawableObject> &object : mAnnotations->selectedAnnotionEnumerator()) {
-        // The brush draws its selected state with itself.
-        if (object->className() != QLatin1String("RKBrushObject") && object->selectionState())
+        // Some kinds (the brush) draw their selected state with themselves.
+        if (!RKAnnotationRegistry::capabilitiesOf(*object).drawsItsOwnSelection && object->selectionState())
             object->drawSelectedState(context);
     }
 }
@@ -952,17 +956,17 @@ void RKImageDocument::drawImage(const QRectF &rect, int renderType, platform::Gr
         if (!mEffectsRenderer)
             mEffectsRenderer = std::make_unique<RKEffectsRenderer>();
         const RKEffectList effects = mEffects ? mEffects->objectEnumerator() : RKEffectList();
-        // A view gets its picture from a worker and is repainted when it is there; until then it shows
-        // the picture before, or the flat picture itself.
-        QPainter *target = context.painter();
-        QWidget *view = target ? dynamic_cast<QWidget *>(target->device()) : nullptr;
-        QImage shown = view && renderType == kRenderForView
-                           ? mEffectsRenderer->renderForView(mFlatImage, extent.topLeft(), effects, bgColor(),
-                                                             scale, shownArea,
-                                                             [view = QPointer<QWidget>(view)] {
-                                                                 if (view)
-                                                                     view->update();
-                                                             })
+        // The screen gets its picture from a worker, and the canvas is asked to redraw it through the
+        // document's layer when it is there; until then it shows the picture before, or the flat picture
+        // itself. Printing waits for it.
+        const std::shared_ptr<RKBaseLayer> shownOn = mDrawingOnScreen ? getLayer(kAnnotationLayer) : nullptr;
+        QImage shown = shownOn && renderType == kRenderForView
+                           ? mEffectsRenderer->renderForView(
+                                 mFlatImage, extent.topLeft(), effects, bgColor(), scale, shownArea,
+                                 [layer = std::weak_ptr<RKBaseLayer>(shownOn), shownArea] {
+                                     if (const auto alive = layer.lock())
+                                         alive->invalidateRect(shownArea);
+                                 })
                            : mEffectsRenderer->render(mFlatImage, extent.topLeft(), effects, bgColor(), scale,
                                                       shownArea);
         QRectF shownRect = shownArea;
@@ -1026,7 +1030,10 @@ void RKImageDocument::drawAnnotation(const RKAnnotationList &annotations, qsizet
     // Blurs above an image object filter its own pixels, right after it is drawn.
     RKAnnotationList blurs;
     const QRectF imageBounds = boundsOf(*annotations[i]);
-    if (annotations[i]->className() == QStringLiteral("RKImageObject"))
+    const auto image = RKAnnotationRegistry::capabilitiesOf(*annotations[i]).isPicture
+                           ? std::dynamic_pointer_cast<RKImageObject>(annotations[i])
+                           : nullptr;
+    if (image)
         for (qsizetype j = i + 1; j < annotations.size(); ++j)
             if (annotations[j]->filtersImagesBeneath() && boundsOf(*annotations[j]).intersects(imageBounds))
                 blurs.append(annotations[j]);
@@ -1036,7 +1043,6 @@ void RKImageDocument::drawAnnotation(const RKAnnotationList &annotations, qsizet
         context.beginTransparencyLayer(area);
     annotations[i]->drawInRect(area, context);
     if (!blurs.isEmpty()) {
-        const auto image = std::static_pointer_cast<RKImageObject>(annotations[i]);
         const platform::CIImage picture = image->transformedImage();
         const QByteArray pictureKey = image->transformedImageKey();
         for (const auto &blur : blurs)

@@ -209,6 +209,8 @@ private:
     std::unique_ptr<RKBoundsIndex> mBoundsIndex;
     std::unique_ptr<RKRepaintCache> mRepaintCache;
     double mZoomFactor = 0;
+    // While the view draws the document on the screen (not when it prints).
+    bool mDrawingOnScreen = false;
     QSizeF mOriginalImageSize{0, 0};
     int mImageOrientation = 1;
 };

@@ -1,14 +1,11 @@
 #include "Engine/RKAnnotationsContainer.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-const QString kCanvasClassName = QStringLiteral("RKCanvasObject");
-}
 
 RKAnnotationsContainer::RKAnnotationsContainer(bool hasCanvas) : mHasCanvas(hasCanvas)
 {
@@ -104,12 +101,13 @@ void RKAnnotationsContainer::wipeAnnotations()
 
 bool RKAnnotationsContainer::isCanvas(const std::shared_ptr<RKDrawableObject> &annotation) const
 {
-    return annotation && annotation->className() == kCanvasClassName;
+    // Only the canvas's own class is the canvas for selection.
+    return annotation && RKAnnotationRegistry::ownCapabilitiesOf(*annotation).isCanvas;
 }
 
 bool RKAnnotationsContainer::isKindOfCanvas(const std::shared_ptr<RKDrawableObject> &annotation) const
 {
-    return annotation && annotation->isKindOfClass(kCanvasClassName);
+    return annotation && RKAnnotationRegistry::capabilitiesOf(*annotation).isCanvas;
 }
 
 void RKAnnotationsContainer::sortByZOrder(RKAnnotationList &annotations) const

@@ -134,10 +134,9 @@ void RKAreaSelectionCreator::stopExecution()
     mActiveHandlerStack.reset();
     mCursorController->setCurrentCursor(cursor());
     mCursorController->updateCursor();
+    // The layer engine asks for what it drew to be redrawn.
     if (mLayerEngine)
         mLayerEngine->cleanup();
-    if (QWidget *view = getView())
-        view->update();
 }
 
 void RKAreaSelectionCreator::enterAreaCreationMode()

@@ -113,12 +113,11 @@ void RKCommonCreator::stopExecution()
         mCursorController->setCurrentCursor(cursor());
         mCursorController->updateCursor();
     }
+    // The layer engine asks for what it drew to be redrawn.
     if (mLayerEngine) {
         mLayerEngine->cleanup();
         forgetLayerEngineUndo();
     }
-    if (QWidget *view = getView())
-        view->update();
 }
 
 void RKCommonCreator::resignEventHandler()

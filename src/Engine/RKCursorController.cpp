@@ -1,4 +1,5 @@
 #include "Engine/RKCursorController.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEvent.h"
@@ -119,14 +120,13 @@ std::optional<QCursor> RKCursorController::cursorForConfiguration0(QPointF point
     if (selection.size() == 1) {
         const auto &object = selection.first();
         const QCursor cursor = object->cursorAtPoint(point);
-        if (object->className() == QLatin1String("RKImageObject") && isOpenHand(cursor)) {
+        if (RKAnnotationRegistry::capabilitiesOf(*object).isPicture && isOpenHand(cursor)) {
             if (command)
                 return QCursor(Qt::ArrowCursor);
             // A shape lying over a selected picture is not moved with the picture: no hand over it.
             for (const auto &annotation : mOwner->getAnnotations()) {
-                const QString name = annotation->className();
-                if (name != QLatin1String("RKImageObject") && name != QLatin1String("RKCanvasObject") &&
-                    pathContains(annotation, point))
+                const RKKindCapabilities &kind = RKAnnotationRegistry::capabilitiesOf(*annotation);
+                if (!kind.isPicture && !kind.isCanvas && pathContains(annotation, point))
                     return QCursor(Qt::ArrowCursor);
             }
             return cursor;

@@ -408,6 +408,12 @@ void RKLayerEngine::drawSelectionState(platform::GraphicsContext &context)
 
 void RKLayerEngine::cleanup()
 {
+    // What this engine drew is asked to be redrawn once it is gone.
+    QRectF drawn;
+    for (const auto &object : mAnnotations)
+        drawn = drawn.united(object->bounds());
+    if (const auto pending = pendingObject())
+        drawn = drawn.united(pending->bounds());
     if (mEventManager)
         mEventManager->cleanup();
     forwardToBehaviors([](RKEventHandler &behavior) { behavior.cleanup(); });
@@ -415,6 +421,8 @@ void RKLayerEngine::cleanup()
     mSelectedObjects.clear();
     removeAllObjects();
     mAnnotations.clear();
+    if (!drawn.isEmpty())
+        setNeedsDisplayInRect(drawn.adjusted(-2, -2, 2, 2));
 }
 
 void RKLayerEngine::endSession()

@@ -1,4 +1,5 @@
 #include "Engine/RKResizer.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
 #include "Engine/RKEngineClassRegistry.h"
@@ -32,12 +33,7 @@ double degreesOf(QPointF vector)
 
 bool RKResizer::isShapeLike(const RKDrawableObject &object)
 {
-    for (const char *name :
-         {"RKShapeObject", "RKCanvasObject", "RKImageObject", "RKCallout", "RKStampObject", "RKBlur"}) {
-        if (object.isKindOfClass(QString::fromLatin1(name)))
-            return true;
-    }
-    return false;
+    return RKAnnotationRegistry::capabilitiesOf(object).resizesInItsFrame;
 }
 
 double RKResizer::foldedAngle(double a)
@@ -65,7 +61,7 @@ void RKResizer::mouseDown(const RKEvent &event)
         const QPointF press = rotatedAbout(mouseDownPoint(), object->location(), -object->angle());
         mResizeAng = foldedAngle(degreesOf(press - anchor));
     }
-    if (object->className() != QLatin1String("RKTextObject"))
+    if (RKAnnotationRegistry::capabilitiesOf(*object).toldWhenResizeBegins)
         changeObjects(dataSource()->getSelectedObjects(), false);
 }
 

@@ -1,4 +1,5 @@
 #include "Engine/Actions/RKColorChangeAction.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEngine.h"
@@ -26,9 +27,7 @@ void RKColorChangeAction::executeActionWithInfo(const QVariantMap &info)
     const auto color =
         platform::Color::colorWithDeviceRed(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
     for (const auto &annotation : source->selectedObjects()) {
-        const QString name = annotation->className();
-        if (annotation->isLocked() || name == QLatin1String("RKBlur") ||
-            name == QLatin1String("RKTextObject"))
+        if (annotation->isLocked() || !RKAnnotationRegistry::capabilitiesOf(*annotation).takesColourChange)
             continue;
         if (auto *styled = dynamic_cast<RKCommonStyles *>(annotation.get()))
             styled->changeColor(color);

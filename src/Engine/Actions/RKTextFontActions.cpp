@@ -1,4 +1,5 @@
 #include "Engine/Actions/RKTextFontActions.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/RKEngine.h"
@@ -14,7 +15,7 @@ RKAnnotationList annotationsTakingFonts(RKEngine *engine)
     if (!engine)
         return result;
     for (const auto &annotation : engine->selectedObjects()) {
-        if (!annotation->isLocked() && annotation->className() != QLatin1String("RKBlur"))
+        if (!annotation->isLocked() && RKAnnotationRegistry::capabilitiesOf(*annotation).takesFontChange)
             result.append(annotation);
     }
     return result;

@@ -310,7 +310,8 @@ void RKBaseCreator::finishClickedPath(std::optional<platform::BezierPath> &path,
 
 void RKBaseCreator::giveUpForChangedKind()
 {
+    const QRectF drawn = mPendingObject ? mPendingObject->bounds() : QRectF();
     cleanUpDanglingObject();
-    if (QWidget *view = getView())
-        view->update();
+    if (dataSource() && !drawn.isEmpty())
+        dataSource()->setNeedsDisplayInRect(drawn);
 }

@@ -187,5 +187,9 @@ void ravikRegisterRKBlur()
     kind.cursorName = QStringLiteral("Blur");
     kind.creation = RKCreationStyle::DragOut;
     kind.panelClassName = QStringLiteral("RKBlurPropertiesHandler");
+    kind.capabilities.resizesInItsFrame = true;
+    // A blur has no colour and no text of its own.
+    kind.capabilities.takesColourChange = false;
+    kind.capabilities.takesFontChange = false;
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

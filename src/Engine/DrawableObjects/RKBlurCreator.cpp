@@ -1,4 +1,5 @@
 #include "Engine/DrawableObjects/RKBlurCreator.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
@@ -77,12 +78,13 @@ void RKBlurCreator::drawPendingObject(platform::GraphicsContext &context)
     auto blur = std::dynamic_pointer_cast<RKBlur>(pendingObject());
     if (!blur || !dataSource())
         return;
-    for (const auto &object : dataSource()->getAnnotations())
-        if (object->className() == QStringLiteral("RKImageObject") &&
-            object->bounds().intersects(blur->bounds())) {
-            const auto image = std::static_pointer_cast<RKImageObject>(object);
+    for (const auto &object : dataSource()->getAnnotations()) {
+        if (!RKAnnotationRegistry::capabilitiesOf(*object).isPicture ||
+            !object->bounds().intersects(blur->bounds()))
+            continue;
+        if (const auto image = std::dynamic_pointer_cast<RKImageObject>(object))
             blur->drawBlurForImage(image->transformedImage(), context, image->transformedImageKey());
-        }
+    }
 }
 
 std::optional<QCursor> RKBlurCreator::cursor() const

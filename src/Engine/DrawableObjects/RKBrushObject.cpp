@@ -358,5 +358,10 @@ void ravikRegisterRKBrushObject()
     kind.cursorName = QStringLiteral("Brush_Cursor");
     kind.creation = RKCreationStyle::Freehand;
     kind.panelClassName = QStringLiteral("RKBrushPropertiesHandler");
+    // A stroke drawn by hand keeps its direction, draws its own selection, and keeps its colour as its
+    // fill.
+    kind.capabilities.flips = false;
+    kind.capabilities.drawsItsOwnSelection = true;
+    kind.capabilities.strokeColourProperty = QStringLiteral("fillColor");
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

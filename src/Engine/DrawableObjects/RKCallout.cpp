@@ -791,5 +791,10 @@ void ravikRegisterRKCallout()
     kind.cursorName = QStringLiteral("C3");
     kind.creation = RKCreationStyle::DragOut;
     kind.panelClassName = QStringLiteral("RKCalloutPropertiesHandler");
+    kind.capabilities.resizesInItsFrame = true;
+    kind.capabilities.strokeMayBeSwitchedOff = true;
+    // A new callout is blue.
+    kind.capabilities.startFillColour = platform::Color::colorWithDeviceRed(0.0, 0.4, 1.0, 1.0);
+    kind.capabilities.startGradientColour = platform::Color::colorWithDeviceRed(0.0, 0.47, 1.0, 1.0);
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -286,6 +286,9 @@ void RKCanvasObject::setAttributes(const platform::XmlAttributes &attributes)
 
 void ravikRegisterRKCanvasObject()
 {
-    RKAnnotationRegistry::registerKind(
-        {QStringLiteral("RKCanvasObject"), RKAnnotationRegistry::factoryOf<RKCanvasObject>()});
+    RKAnnotationKind kind{QStringLiteral("RKCanvasObject"),
+                          RKAnnotationRegistry::factoryOf<RKCanvasObject>()};
+    kind.capabilities.isCanvas = true;
+    kind.capabilities.resizesInItsFrame = true;
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -123,8 +123,9 @@ void RKCropCreator::setCanvasWithRect(const QRectF &rect)
     canvas->setSize(rect.size());
     if (canvasUndo)
         canvasUndo->enableUndoRegistration();
-    if (QWidget *view = getView())
-        view->update();
+    // Both canvases; the view repaints all of itself when the canvas moved within it.
+    if (dataSource())
+        dataSource()->setNeedsDisplayInRect(current.united(rect));
 }
 
 void ravikRegisterRKCropCreator()

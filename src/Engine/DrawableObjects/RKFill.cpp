@@ -1,4 +1,5 @@
 #include "Engine/DrawableObjects/RKFill.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/Tools/Geometry.h"
@@ -18,13 +19,10 @@ void RKFill::defaultProperties()
 {
     if (!mHostObject)
         return;
-    if (mHostObject->className() == QLatin1String("RKCallout")) {
-        mHostObject->setFillColor(platform::Color::colorWithDeviceRed(0.0, 0.4, 1.0, 1.0));
-        mHostObject->setStartColor(platform::Color::colorWithDeviceRed(0.0, 0.47, 1.0, 1.0));
-    } else {
-        mHostObject->setFillColor(platform::Color::colorWithCalibratedRed(1.0, 1.0, 1.0, 1.0));
-        mHostObject->setStartColor(platform::Color::whiteColor());
-    }
+    const RKKindCapabilities &kind = RKAnnotationRegistry::capabilitiesOf(*mHostObject);
+    mHostObject->setFillColor(
+        kind.startFillColour.value_or(platform::Color::colorWithCalibratedRed(1.0, 1.0, 1.0, 1.0)));
+    mHostObject->setStartColor(kind.startGradientColour.value_or(platform::Color::whiteColor()));
     mHostObject->setColorStopValue(50.0);
     mHostObject->setEndColor(platform::Color::colorWithCalibratedRed(0.33, 0.33, 0.33, 1.0));
 }

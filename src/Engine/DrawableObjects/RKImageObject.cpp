@@ -483,6 +483,8 @@ void RKImageObject::setAttributes(const platform::XmlAttributes &attributes)
 
 void ravikRegisterRKImageObject()
 {
-    RKAnnotationRegistry::registerKind(
-        {QStringLiteral("RKImageObject"), RKAnnotationRegistry::factoryOf<RKImageObject>()});
+    RKAnnotationKind kind{QStringLiteral("RKImageObject"), RKAnnotationRegistry::factoryOf<RKImageObject>()};
+    kind.capabilities.isPicture = true;
+    kind.capabilities.resizesInItsFrame = true;
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

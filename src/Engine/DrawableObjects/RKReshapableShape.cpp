@@ -40,6 +40,8 @@ void RKReshapableShape::reshapePath()
 
 void ravikRegisterRKReshapableShape()
 {
-    RKAnnotationRegistry::registerKind(
-        {QStringLiteral("RKReshapableShape"), RKAnnotationRegistry::factoryOf<RKReshapableShape>()});
+    RKAnnotationKind kind{QStringLiteral("RKReshapableShape"),
+                          RKAnnotationRegistry::factoryOf<RKReshapableShape>()};
+    kind.capabilities.resizesInItsFrame = true;
+    RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -359,5 +359,7 @@ void ravikRegisterRKShapeObject()
     // The shape tool makes shapes that hold a text; plain shapes come from captures and stored documents.
     RKAnnotationKind kind{QStringLiteral("RKShapeObject"), RKAnnotationRegistry::factoryOf<RKShapeObject>()};
     kind.panelClassName = QStringLiteral("RKShapePropertiesHandler");
+    kind.capabilities.resizesInItsFrame = true;
+    kind.capabilities.strokeMayBeSwitchedOff = true;
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

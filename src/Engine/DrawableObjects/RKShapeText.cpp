@@ -202,5 +202,6 @@ void ravikRegisterRKShapeText()
     kind.cursorName = QStringLiteral("S6");
     kind.creation = RKCreationStyle::DragOut;
     kind.panelClassName = QStringLiteral("RKShapePropertiesHandler");
+    kind.capabilities.resizesInItsFrame = true;
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -236,5 +236,6 @@ void ravikRegisterRKStampObject()
     kind.cursorName = QStringLiteral("StampCurs");
     kind.creation = RKCreationStyle::Click;
     kind.panelClassName = QStringLiteral("RKStampPropertiesHandler");
+    kind.capabilities.resizesInItsFrame = true;
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -385,5 +385,10 @@ void ravikRegisterRKTextObject()
     kind.cursorName = QStringLiteral("TextCursor");
     kind.creation = RKCreationStyle::Click;
     kind.panelClassName = QStringLiteral("RKTextUIPropertiesHandler");
+    // Its colour is the text's, set through the font panel; its box follows the text, and it keeps its
+    // reading direction.
+    kind.capabilities.takesColourChange = false;
+    kind.capabilities.toldWhenResizeBegins = false;
+    kind.capabilities.flips = false;
     RKAnnotationRegistry::registerKind(std::move(kind));
 }

@@ -285,7 +285,8 @@ bool RKEditorView::isScrollerVisible() const
 void RKEditorView::setNeedsDisplayInDocumentRect(const QRectF &rect)
 {
     const std::optional<QTransform> transform = imageTransform();
-    if (rect.isNull() || !transform) {
+    // A canvas that moved within the view (a crop, a new size) shows everything at another place.
+    if (rect.isNull() || !transform || transform != mPaintedTransform) {
         update();
         return;
     }
@@ -352,7 +353,8 @@ void RKEditorView::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), backgroundColor());
     platform::GraphicsContext context(&painter, height());
     context.scale(zoom(), zoom());
-    if (const std::optional<QTransform> transform = imageTransform()) {
+    mPaintedTransform = imageTransform();
+    if (const std::optional<QTransform> transform = mPaintedTransform) {
         context.saveGraphicsState();
         context.concatTransform(*transform);
         // The whole of the pixels to repaint: an integer rectangle's corner points stop one pixel short,

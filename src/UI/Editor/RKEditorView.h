@@ -169,6 +169,8 @@ private:
     QStringList libraryDropFiles(const QDropEvent &event) const;
 
     RKEditorViewController *mEditorController = nullptr;
+    // The image transform the last paint used: a request in document coordinates maps through it.
+    std::optional<QTransform> mPaintedTransform;
     QRectF mCanvasBounds;
     bool mIsMouseDown = false;
     // Where the pointer last was in a press or drag, in view coordinates.

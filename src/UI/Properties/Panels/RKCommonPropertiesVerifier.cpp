@@ -1,6 +1,7 @@
 #include "UI/Properties/Panels/RKCommonPropertiesVerifier.h"
 
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 #include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
@@ -42,8 +43,7 @@ bool strokeMayBeOff(const Annotations &objects)
         if (!object || (object->objectStyleTags() & Section::Stroke) == 0)
             continue;
         any = true;
-        const QString kind = object->className();
-        if (kind != QLatin1String("RKShapeObject") && !kind.startsWith(QLatin1String("RKCallout")))
+        if (!RKAnnotationRegistry::capabilitiesOf(*object).strokeMayBeSwitchedOff)
             return false;
     }
     return any;

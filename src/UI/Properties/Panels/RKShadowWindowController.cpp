@@ -1,4 +1,5 @@
 #include "UI/Properties/Panels/RKShadowWindowController.h"
+#include "Engine/DrawableObjects/RKAnnotationRegistry.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKDrawableObject.h"
@@ -337,11 +338,10 @@ void RKShadowWindowController::bindToProperty(bool flag, const QString &property
             tool ? dynamic_cast<platform::KeyValueObject *>(tool->getPropertiesController().get()) : nullptr;
         if (!panel)
             continue;
-        // The brush keeps its colour as its fill.
+        // Some kinds keep their one colour under another property (the brush, as its fill).
+        const QString strokeColour = RKAnnotationRegistry::capabilitiesOf(*object).strokeColourProperty;
         const QString objectProperty =
-            object->className() == QLatin1String("RKBrushObject") && property == QLatin1String("strokeColor")
-                ? QStringLiteral("fillColor")
-                : property;
+            !strokeColour.isEmpty() && property == QLatin1String("strokeColor") ? strokeColour : property;
         const QString styleKey = mMappedKeys.value(objectProperty);
         if (styleKey.isEmpty())
             continue;
