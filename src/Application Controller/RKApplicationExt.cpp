@@ -2,6 +2,7 @@
 
 #include "Global Declarations/RKAppStatus.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WindowServer/WindowReadyMark.h"
 
 #include <QAction>
 
@@ -21,6 +22,7 @@ void RKApplicationExt::setEnabled(bool enabled)
     if (enabled == mEnabled)
         return;
     mEnabled = enabled;
+    platform::setWindowsTakeInput(enabled);
     platform::NotificationCenter::defaultCenter().post(RKAppEnabledStateChangeNotification, this);
 }
 

@@ -575,11 +575,15 @@ TEST_F(RavikLibraryGrid, ADocumentCopiedAndPastedByTheEditKeysIsAddedAndCutGoesT
     click(seen(red).browserCentre);
     ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(seen(red).browserCentre); }, 30000))
         << logSoFar();
-    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kControlKey, 'c'}));
-    // The copy works on its own thread: Paste is pressed again until it has something to paste.
-    EXPECT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kControlKey, 'v'}, [&] { return imagePackages().size() == 6; }, 60000))
+    ASSERT_EQ(testsupport::selectionOwner(mServer->displayName(), "CLIPBOARD"), 0u);
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, 'c'}));
+    // The copy works on its own thread, under a progress sheet, and puts the files on the desktop's
+    // clipboard when it is done: Paste then, once the window takes the keys again.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::selectionOwner(mServer->displayName(), "CLIPBOARD") != 0; }, 60000))
         << logSoFar();
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, 'v'}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 6; }, 60000)) << logSoFar();
     EXPECT_TRUE(testsupport::spinUntil([&] { return redCells() == 2; }, 30000)) << logSoFar();
 
     // Cut the selected one: it leaves the library for the trash once its copy is on the clipboard.
@@ -811,9 +815,8 @@ TEST_F(RavikLibraryGrid, TagsOfAMovieWhoseFileCannotTakeThemAreReportedAndKeptBy
     const QString told = platform::localized(QStringLiteral("Info_Movie_Tags_Failed_Title"));
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(told); }, 30000)) << logSoFar();
     // Its OK button takes Return once the alert has the keys.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(told); }, 30000))
-        << logSoFar();
+    ASSERT_TRUE(pressKeysInto(told, {kReturnKey})) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(told); }, 30000)) << logSoFar();
 
     // The program in the namespace is the wrapper's own process, which ran it in its place; once it has
     // opened a movie it may not be told by its environment any more, so it is asked to end by its number.
@@ -869,12 +872,9 @@ TEST_F(RavikLibraryGrid, APictureDroppedOnTheFirstStartsEmptyCanvasBecomesADocum
     constexpr uint32_t kReturnKey = 0xff0d;
     const QString licence = QStringLiteral("Ravik Licence Agreement");
     const QString whatsNew = QStringLiteral("What's New in Ravik");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000)) << logSoFar();
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 60000)) << logSoFar();
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    ASSERT_TRUE(pressKeysInto(licence, {kReturnKey})) << logSoFar();
+    ASSERT_TRUE(pressKeysInto(whatsNew, {kReturnKey})) << logSoFar();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(whatsNew); }, 30000));
     QRect target;
     ASSERT_TRUE(testsupport::spinUntil([&] { return !(target = hintOnScreen()).isEmpty(); }, 30000))
         << logSoFar();
@@ -958,8 +958,7 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
     EXPECT_EQ(storedTitlesAddressesAndTypes(), expected) << logSoFar();
 
     // After a restart the three shown together again, with nothing ticked, change nothing. The red cell
-    // alone selected first (the three may come back selected); a click now and then lost under load is
-    // made again, as a person does.
+    // alone selected first (the three may come back selected), clicked once the window takes input.
     // The info panel comes back docked and takes its width from the tray: the first three cells show.
     startOnTheLibrary(&log);
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen(blue).inBrowser >= kCellSamples; }, 60000))
@@ -967,14 +966,10 @@ TEST_F(RavikLibraryGrid, ATitleAndATypeTickedForThreeCellsChosenWithCtrlReachEac
     const auto redOpened = [&] {
         return seen(red).inEditor > 4 * kCellSamples && selectedCellIs(seen(red).browserCentre);
     };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            click(seen(red).browserCentre);
-            return testsupport::spinUntil(redOpened, 10000);
-        },
-        40000))
-        << logSoFar();
-    ASSERT_TRUE(openInfoPanel(&panel)) << logSoFar();
+    ASSERT_TRUE(waitForMainWindowReady()) << logSoFar();
+    click(seen(red).browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil(redOpened, 40000)) << logSoFar();
+    ASSERT_TRUE(openInfoPanel(&panel, InfoPanelAtStart::Docked)) << logSoFar();
     controlClick(green);
     controlClick(blue);
     ASSERT_TRUE(testsupport::spinUntil([&] { return tickBoxes().size() == 5; }, 30000)) << logSoFar();

@@ -213,7 +213,7 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
                 return false;
         return true;
     };
-    ASSERT_TRUE(doubleClickUntil([&] { return shownColours()[opened].centre; }, editorAlone))
+    ASSERT_TRUE(doubleClickSettled([&] { return shownColours()[opened].centre; }, editorAlone))
         << shownColours()[opened].points << " points of the document\n"
         << logSoFar().data();
 
@@ -328,7 +328,7 @@ TEST_F(RavikLayouts, TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpens
         << logSoFar().data();
 
     // A double-click on it opens its document beside the palette: no covers are left on the screen.
-    EXPECT_TRUE(doubleClickUntil([&] { return shownColours()[next].centre; },
+    EXPECT_TRUE(doubleClickSettled([&] { return shownColours()[next].centre; },
                                  [&] { return middleCover(false) == next; }))
         << logSoFar().data();
 }

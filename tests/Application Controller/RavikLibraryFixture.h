@@ -191,12 +191,13 @@ protected:
         return boxes;
     }
 
-    // View › Info Panel until the panel's fields show, unless it is docked already (it comes back docked
-    // at a start after it was docked), and how they look without the keys. The panel slides in: its boxes
-    // count once they stand where they stood at the look before, and its first four, the one-line fields,
-    // are whole (a panel still coming in shows only slices of them there). The item docks the panel or
-    // takes it away again, so it is chosen again only when the panel did not come.
-    bool openInfoPanel(InfoPanelFields *fields)
+    // How the info panel stands when the test asks for it: closed (View › Info Panel docks it), or docked
+    // already, as it comes back at a start after it was docked.
+    enum class InfoPanelAtStart { Closed, Docked };
+    // The info panel's fields once it shows them docked, and how they look without the keys. The panel
+    // slides in: its boxes count once they stand where they stood at the look before, and its first four,
+    // the one-line fields, are whole (a panel still coming in shows only slices of them there).
+    bool openInfoPanel(InfoPanelFields *fields, InfoPanelAtStart atStart = InfoPanelAtStart::Closed)
     {
         constexpr uint32_t kAltKey = 0xffe9;
         constexpr int kLineFieldHeight = 14;
@@ -216,12 +217,11 @@ protected:
                                [](const QRect &box) { return box.height() >= kLineFieldHeight; }) &&
                    fields->boxes == before && fields->unfocusedFrames == framesBefore;
         };
-        bool shown = testsupport::spinUntil(docked, 3000);
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'});
-            testsupport::pressKeys(mServer->displayName(), {'p'});
-            shown = testsupport::spinUntil(docked, 10000);
-        }
+        // The item docks the panel or takes it away again: chosen only for a panel that is closed.
+        if (atStart == InfoPanelAtStart::Closed &&
+            !(pressKeysIntoMainWindow({kAltKey, 'v'}) && pressKeysIntoMenu({'p'})))
+            return false;
+        const bool shown = testsupport::spinUntil(docked, 30000);
         fields->unfocusedFrames = frames();
         return shown;
     }
@@ -237,15 +237,10 @@ protected:
     }
 
     // A click gives a field the keyboard once the program has handled it; keys pressed before then would
-    // go to the field that had it, so the keys wait for the focus to show.
+    // go to the field that had it, so the keys wait for the window to say the field has them.
     bool focusFieldByClick(const InfoPanelFields &fields, int field)
     {
-        return testsupport::spinUntil(
-            [&] {
-                click(fields.boxes.value(field).center());
-                return testsupport::spinUntil([&] { return fieldHasFocus(fields, field); }, 3000);
-            },
-            30000);
+        return clickIntoField(fields.boxes.value(field).center());
     }
 
     // The focused field's text replaced by the letters, as typed.
@@ -257,29 +252,26 @@ protected:
             testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)});
     }
 
-    // Double-clicks the point until what the double click does has come, as a person makes a double click
-    // again that was not taken: under load the second press of a pair now and then never reaches the
-    // program (its input shows the first click alone). The place may move while the window lays itself out (a
-    // slide, rows wrapping again): each double click goes where it is once three looks in a row have found it
-    // there.
-    bool doubleClickUntil(const std::function<QPoint()> &where, const std::function<bool()> &done)
+    // Double-clicks the point once the window takes input, and waits for what the double click does. The
+    // place may move while the window lays itself out (a slide, rows wrapping again): the double click goes
+    // where it is once three looks in a row have found it there.
+    bool doubleClickSettled(const std::function<QPoint()> &where, const std::function<bool()> &done)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QPoint point = where();
-            int looks = 1;
-            testsupport::spinUntil(
+        if (!waitForMainWindowReady())
+            return false;
+        QPoint point = where();
+        int looks = 1;
+        if (!testsupport::spinUntil(
                 [&] {
                     const QPoint now = where();
                     looks = now == point ? looks + 1 : 1;
                     point = now;
                     return looks >= 3;
                 },
-                5000);
-            doubleClick(point);
-            if (testsupport::spinUntil(done, 15000))
-                return true;
-        }
-        return false;
+                30000))
+            return false;
+        doubleClick(point);
+        return testsupport::spinUntil(done, 30000);
     }
 };
 

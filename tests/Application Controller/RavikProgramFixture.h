@@ -8,8 +8,10 @@
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/WindowServer/WindowServer.h"
+#include "support/KeyboardPresser.h"
 #include "support/ProgramSession.h"
 #include "support/TestSupport.h"
+#include "support/WindowReady.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -150,6 +153,68 @@ protected:
             if (isMainWindowLine(line))
                 return line.trimmed().section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16);
         return 0;
+    }
+
+    // Input is sent once, when the window it is for takes it: the window carries its ready mark (shown,
+    // laid out, with the keys). Each answers false when the window never became ready.
+    // The keys (X keysyms) for the window of that title, of that program's.
+    bool pressKeysInto(const QString &title, std::initializer_list<uint32_t> keys,
+                       const QString &program = QStringLiteral("Ravik")) const
+    {
+        return testsupport::waitForReadyWindow(mServer->displayName(), title, program).id != 0 &&
+               testsupport::pressKeys(mServer->displayName(), keys);
+    }
+    // The main window's title: the program's name, or the document's before it.
+    static bool isMainWindowTitle(const QString &title)
+    {
+        return title == QLatin1String("Ravik") || title.endsWith(QStringLiteral(" \u2014 Ravik"));
+    }
+    // The main window once it takes input, and has become ready more often than `after` says (ready again
+    // after a dialog or a menu of its own); id 0 when it did not in the time.
+    testsupport::ShownWindow readyMainWindow(uint32_t after = 0) const
+    {
+        return testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"),
+                                                 isMainWindowTitle, after);
+    }
+    // Its mark then (0 when it did not become ready).
+    uint32_t waitForMainWindowReady(uint32_t after = 0) const { return readyMainWindow(after).ready; }
+    bool pressKeysIntoMainWindow(std::initializer_list<uint32_t> keys, uint32_t after = 0) const
+    {
+        return waitForMainWindowReady(after) != 0 && testsupport::pressKeys(mServer->displayName(), keys);
+    }
+    // A click of the left button at a point of the screen, once.
+    void clickAt(QPoint point) const
+    {
+        mServer->movePointer(point);
+        mServer->sync();
+        mServer->pressButton(1, true);
+        mServer->pressButton(1, false);
+        mServer->sync();
+    }
+    // A click into a field of the main window once it takes input, and the wait until the window says
+    // that the field under the point has the keys (keys typed before would go to the one that had them).
+    bool clickIntoField(QPoint at) const
+    {
+        const uint32_t window = readyMainWindow().id;
+        if (!window)
+            return false;
+        clickAt(at);
+        return testsupport::spinUntil(
+            [&] { return testsupport::focusIsAt(mServer->displayName(), window, at); }, 30000);
+    }
+    // A hot key of the helper's (the keysyms, modifiers first), pressed once it holds the key.
+    bool pressHotKey(std::initializer_list<uint32_t> keys) const
+    {
+        return testsupport::spinUntil([&] { return testsupport::keyIsGrabbed(mServer->displayName(), keys); },
+                                      60000) &&
+               testsupport::pressKeys(mServer->displayName(), keys);
+    }
+    // The keys for the program's open menu, once it has them.
+    bool pressKeysIntoMenu(std::initializer_list<uint32_t> keys,
+                           const QString &program = QStringLiteral("Ravik")) const
+    {
+        return testsupport::waitForReadyMenu(mServer->displayName(), program).id != 0 &&
+               testsupport::pressKeys(mServer->displayName(), keys);
     }
 
     // The main window's inside, in root points (it stays where the window manager put it).

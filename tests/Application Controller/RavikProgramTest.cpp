@@ -252,15 +252,19 @@ TEST_F(RavikProgram, WhileTheHelperHoldsItSwitchedOffNoKeyReachesItAndItsDeathSw
     EXPECT_FALSE(hasFinished(ravik, 2000));
     EXPECT_EQ(ravik->state(), QProcess::Running);
 
+    // Switched off, its window says it takes no input though it has the keyboard's focus.
+    EXPECT_EQ(testsupport::readyWindow(mServer->displayName(),
+                                       [](const testsupport::ShownWindow &window) {
+                                           return window.program == QLatin1String("Ravik");
+                                       })
+                  .id,
+              0u);
+
     // The helper dies in the middle of its alert: the application is on again and the same key quits it.
     helper->kill();
     ASSERT_TRUE(hasFinished(helper, 10000));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, kLetterQ});
-            return hasFinished(ravik, 500);
-        },
-        30000));
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, kLetterQ}));
+    ASSERT_TRUE(hasFinished(ravik, 30000));
     EXPECT_EQ(ravik->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
 }
@@ -390,10 +394,9 @@ TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgr
 
     // Escape declines: the program ends with nothing left running and no helper started.
     QProcess *declined = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
+    ASSERT_TRUE(pressKeysInto(licence, {kEscapeKey}));
     EXPECT_FALSE(windowNamedRavikIsShown());
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [&] { return hasFinished(declined, 200); }, 30000));
+    ASSERT_TRUE(hasFinished(declined, 30000));
     EXPECT_EQ(declined->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(declined->exitCode(), 0);
     EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
@@ -401,9 +404,8 @@ TEST_F(RavikProgram, TheFirstStartAsksForTheLicenceDecliningEndsTheProgramAndAgr
 
     // Asked again at the next start; Return agrees and the main window comes.
     QProcess *agreed = start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return windowNamedRavikIsShown(); }, 30000));
+    ASSERT_TRUE(pressKeysInto(licence, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 30000));
     EXPECT_FALSE(windowNamedIsShown(licence));
     ASSERT_TRUE(terminateRavik(60000));
     ASSERT_TRUE(hasFinished(agreed, 30000));
@@ -421,41 +423,31 @@ TEST_F(RavikProgram, AfterTheFirstLicenceWhatsNewComesReturnDismissesItAndOnlyIt
         defaults.removeObjectForKey(QStringLiteral("LastActiveVersion"));
         ASSERT_TRUE(defaults.synchronize());
     }
-    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
+    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54;
     const QString licence = QStringLiteral("Ravik Licence Agreement");
     const QString whatsNew = QStringLiteral("What's New in Ravik");
     // The browser stands in: it notes each page it is given.
     const auto pages = [this] { return openedAddresses(); };
 
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000));
+    ASSERT_TRUE(pressKeysInto(licence, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(licence); }, 30000));
     // A first launch: the window of new features comes a moment after the main window.
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 60000));
     EXPECT_TRUE(windowNamedRavikIsShown());
     EXPECT_TRUE(pages().isEmpty());
     // Its default button only dismisses it: the licence says nothing leaves the machine unasked.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    ASSERT_TRUE(pressKeysInto(whatsNew, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(whatsNew); }, 30000));
 
     // The Ravik menu's item shows it again (About, Preferences, then What's New); its thank-you button
     // (Alt-T) opens the page, once.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
-            testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            if (testsupport::spinUntil([&] { return windowNamedIsShown(whatsNew); }, 3000))
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-            return false;
-        },
-        60000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kAltKey, 't'}, [&] { return !windowNamedIsShown(whatsNew); }, 30000));
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 'r'}));
+    ASSERT_TRUE(pressKeysIntoMenu({kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(pressKeysInto(whatsNew, {kAltKey, 't'}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(whatsNew); }, 30000));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !pages().isEmpty(); }, 30000));
     // Only the page asked for: the dismissal at the launch opened none.
     ASSERT_EQ(pages().size(), 1) << pages().join(u' ').toStdString();
@@ -471,38 +463,28 @@ TEST_F(RavikProgram, AWeekAfterTheFirstLaunchTheRatingPromptOpensTheReviewPageAn
         defaults.setObject(QDateTime::currentDateTime().addDays(-8), QStringLiteral("FirstLaunchedOn"));
         ASSERT_TRUE(defaults.synchronize());
     }
-    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
+    constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54;
     const QString reviewPage = QStringLiteral("https://www.brightfold.com/ravik/review/");
     const QString question = QStringLiteral("Enjoying Ravik?");
     const QString confirmation = QStringLiteral("Rate Ravik");
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
     // Overdue at this launch: the question comes on the main window a few seconds after the start.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
-    EXPECT_TRUE(windowNamedRavikIsShown());
     // Rating is the default answer, and continuing is the confirmation's.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey},
-        [&] { return windowNamedIsShown(confirmation) || !openedAddresses().isEmpty(); }, 30000));
+    ASSERT_TRUE(pressKeysInto(question, {kReturnKey}));
+    EXPECT_TRUE(windowNamedRavikIsShown());
+    ASSERT_TRUE(pressKeysInto(confirmation, {kReturnKey}));
     EXPECT_FALSE(windowNamedIsShown(question));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !openedAddresses().isEmpty(); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !openedAddresses().isEmpty(); }, 30000));
     EXPECT_EQ(openedAddresses(), QStringList{reviewPage});
     EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(confirmation); }, 30000));
 
     // The Ravik menu's Rate and Review (after About, Preferences and What's New) opens the page again.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
-            for (int i = 0; i < 3; ++i)
-                testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            if (testsupport::spinUntil([&] { return openedAddresses().size() == 2; }, 3000))
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-            return false;
-        },
-        60000));
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 'r'}));
+    ASSERT_TRUE(pressKeysIntoMenu({kDownKey}));
+    for (int i = 1; i < 3; ++i)
+        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return openedAddresses().size() == 2; }, 30000));
     EXPECT_EQ(openedAddresses(), (QStringList{reviewPage, reviewPage}));
     ASSERT_TRUE(terminateRavik(60000));
 }
@@ -524,9 +506,8 @@ TEST_F(RavikProgram, TheRatingPromptClosedComesBackAWeekLaterAndAFeedbackNoMailP
 
     // Closed with Escape: asked again a week from now, not at the next start.
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsShown(question); }, 30000));
+    ASSERT_TRUE(pressKeysInto(question, {kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(question); }, 30000));
     ASSERT_TRUE(testsupport::spinUntil([&] { return stored("BFHandledPromoteOption").toInt() == 2; }, 30000));
     EXPECT_GT(stored("FirstLaunchedOn").toDateTime(), weekAndADayAgo.addDays(7));
     EXPECT_FALSE(stored("BFHandledPromoteOptions").isValid());
@@ -543,15 +524,12 @@ TEST_F(RavikProgram, TheRatingPromptClosedComesBackAWeekLaterAndAFeedbackNoMailP
         associations.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, withAddressOpenerStandIn());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000));
     const QString confirmation = QStringLiteral("Send Feedback");
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kAltKey, 'f'}, [&] { return windowNamedIsShown(confirmation); }, 30000));
+    ASSERT_TRUE(pressKeysInto(question, {kAltKey, 'f'}));
     const QString failure = QStringLiteral("Ravik could not open it");
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return windowNamedIsShown(failure); }, 30000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(failure); }, 30000));
+    ASSERT_TRUE(pressKeysInto(confirmation, {kReturnKey}));
+    ASSERT_TRUE(pressKeysInto(failure, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsShown(failure); }, 30000));
     EXPECT_TRUE(openedAddresses().isEmpty()) << openedAddresses().join(u' ').toStdString();
     EXPECT_FALSE(stored("BFHandledPromoteOptions").isValid());
     EXPECT_GT(stored("FirstLaunchedOn").toDateTime(), weekAndADayAgo.addDays(7));
@@ -572,13 +550,11 @@ TEST_F(RavikProgram, CtrlPOverTheDocumentOpensThePrintDialogWithItsScalingPage)
             return colours.first > 2000 && colours.second > 2000;
         },
         90000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kControlKey, kLetterP},
-        [this] { return windowNamedIsShown(QStringLiteral("Print")); }, 30000));
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, kLetterP}));
     // Escape closes the dialog without printing.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [this] { return !windowNamedIsShown(QStringLiteral("Print")); },
-        30000));
+    ASSERT_TRUE(pressKeysInto(QStringLiteral("Print"), {kEscapeKey}));
+    ASSERT_TRUE(
+        testsupport::spinUntil([this] { return !windowNamedIsShown(QStringLiteral("Print")); }, 30000));
     // The program goes on and quits as asked (a closed print dialog deleted at once used to take it down).
     ASSERT_TRUE(terminateRavik(60000));
 }
@@ -610,9 +586,8 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
     // Its place, found by its title before a document names it.
     const QRect frame = windowFrame(ravikWindowId());
     ASSERT_FALSE(frame.isEmpty());
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, '3'}, [this] { return !imagePackages().isEmpty(); },
-        60000));
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 60000));
     mServer->destroyWindow(patternWindow);
     // What the editor shows of the picture's red half, at the zoom it opened with.
     int shown = 0;
@@ -633,22 +608,9 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
         return std::ranges::any_of(shown, [](const platform::WindowInfo &window) { return window.isMenu; });
     };
 
-    // A click on the window's title bar makes it the window the keys go to.
-    testsupport::movePointerTo(mServer->displayName(), QPoint(frame.center().x(), frame.top() - 8));
-    testsupport::pressPointerButton(mServer->displayName(), 1, true);
-    testsupport::pressPointerButton(mServer->displayName(), 1, false);
-
-    // View menu, its first item: Zoom In. The keys go again while the menu has not opened: the click
-    // may not have made the window the keys' one yet.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (menuIsOpen())
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kAltKey, 'v'});
-            return testsupport::spinUntil(menuIsOpen, 5000);
-        },
-        60000));
-    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    // View menu, its first item: Zoom In, once the window back from the capture takes the keys.
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 'v'}));
+    ASSERT_TRUE(pressKeysIntoMenu({kReturnKey}));
     int zoomedIn = 0;
     EXPECT_TRUE(testsupport::spinUntil(
         [&] { return (zoomedIn = capturedColoursOnScreen().first) > shown + shown / 20; }, 30000))
@@ -659,8 +621,7 @@ TEST_F(RavikProgram, BothRunningAHotKeyCaptureIsZoomedFromTheViewMenuAndFromTheZ
     testsupport::movePointerTo(mServer->displayName(), QPoint(frame.right() - 55, frame.top() + 46));
     testsupport::pressPointerButton(mServer->displayName(), 1, true);
     testsupport::pressPointerButton(mServer->displayName(), 1, false);
-    ASSERT_TRUE(testsupport::spinUntil(menuIsOpen, 30000));
-    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kHomeKey}));
+    ASSERT_TRUE(pressKeysIntoMenu({kHomeKey}));
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
     int zoomedOut = 0;
     EXPECT_TRUE(testsupport::spinUntil(
@@ -735,21 +696,14 @@ TEST_F(RavikSourceList, ACollectionMadeFromTheAddMenuTakesADocumentDraggedFromTh
     ASSERT_FALSE(grey.isEmpty());
 
     // The add pull-down under the outline, its first item, then the new collection's name.
+    ASSERT_TRUE(waitForMainWindowReady());
     click(QPoint(grey.left() + 14, grey.bottom() + 12));
-    // Down and Return take the menu's first item; pressed again only while no new row has come, since a
-    // second Return would end the name's editing.
+    // Down and Return take the menu's first item, once the menu has the keys.
     const int before = rowsEnd;
     const auto grew = [&] { return outline().second > before + 10; };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (grew())
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            return testsupport::spinUntil(grew, 5000);
-        },
-        30000))
-        << logSoFar().data();
+    ASSERT_TRUE(pressKeysIntoMenu({kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil(grew, 30000)) << logSoFar().data();
     for (const uint32_t letter : {'t', 'r', 'i', 'p'})
         ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
@@ -838,21 +792,13 @@ TEST_F(RavikSourceList, ASmartCollectionFromTheAddMenuAndThenTheSearchFieldNarro
 
     // The add pull-down's second item opens the sheet; its name field has the keys.
     const QString sheet = platform::localized(QStringLiteral("Smart_Collection"));
+    ASSERT_TRUE(waitForMainWindowReady());
     click(QPoint(grey.left() + 14, grey.bottom() + 12));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (windowNamedIsShown(sheet))
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kDownKey});
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            return testsupport::spinUntil([&] { return windowNamedIsShown(sheet); }, 5000);
-        },
-        30000))
-        << logSoFar().data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return activeWindowName() == sheet; }, 30000))
-        << logSoFar().data();
-    for (const uint32_t letter : {'b', 'l', 'u', 'e', 's'})
+    ASSERT_TRUE(pressKeysIntoMenu({kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kDownKey}));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(pressKeysInto(sheet, {'b'})) << logSoFar().data();
+    for (const uint32_t letter : {'l', 'u', 'e', 's'})
         ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {letter}));
     // Past the match mode, its add button, the filter and its option: the rule's text, "Name contains".
     for (int step = 0; step < 5; ++step)

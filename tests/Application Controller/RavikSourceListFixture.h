@@ -69,18 +69,10 @@ protected:
                 shown = outlineShown();
                 return organizerTabChosen() && !shown.first.isEmpty() && shown == before;
             };
-            mOrganizerChosen = testsupport::spinUntil(
-                [&] {
-                    if (!organizerTabChosen()) {
-                        mServer->movePointer(tabPoint(0) - QPoint(0, 10));
-                        mServer->sync();
-                        mServer->pressButton(1, true);
-                        mServer->pressButton(1, false);
-                        mServer->sync();
-                    }
-                    return testsupport::spinUntil(settled, 3000);
-                },
-                20000);
+            // Clicked once the window takes input, unless chosen already.
+            if (!organizerTabChosen() && waitForMainWindowReady())
+                clickAt(tabPoint(0) - QPoint(0, 10));
+            mOrganizerChosen = testsupport::spinUntil(settled, 20000);
         }
         return outlineShown();
     }
@@ -148,24 +140,18 @@ protected:
         return true;
     }
 
-    // Types the text into the search field over the grid until the grid shows only these colours. Under
-    // load the keys may come before the click has given the field the focus: the field is clicked again
-    // and its text replaced.
+    // Types the text into the search field over the grid, once the click has given the field the keys,
+    // and waits until the grid shows only these colours.
     bool searchUntilShown(const QString &text, const QList<QRgb> &shown)
     {
         constexpr uint32_t kControlKey = 0xffe3;
         const QPoint field = searchField();
-        if (field.isNull())
+        if (field.isNull() || !clickIntoField(field))
             return false;
-        return testsupport::spinUntil(
-            [&] {
-                click(field);
-                testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-                for (const QChar letter : text)
-                    testsupport::pressKeys(mServer->displayName(), {uint32_t(letter.unicode())});
-                return testsupport::spinUntil([&] { return showsOnly(shown); }, 5000);
-            },
-            40000);
+        testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
+        for (const QChar letter : text)
+            testsupport::pressKeys(mServer->displayName(), {uint32_t(letter.unicode())});
+        return testsupport::spinUntil([&] { return showsOnly(shown); }, 40000);
     }
 
     // The library's database as it stands while the program runs, in one read transaction (the program

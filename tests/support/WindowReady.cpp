@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <QRect>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -58,10 +60,11 @@ public:
         return count;
     }
 
-    bool isViewable(xcb_window_t window) const
+    bool isViewable(xcb_window_t window, bool *unmanaged) const
     {
         Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
             mConnection, xcb_get_window_attributes(mConnection, window), nullptr));
+        *unmanaged = attributes && attributes->override_redirect;
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -84,7 +87,8 @@ private:
 void collect(const Connection &x, xcb_window_t window, int depth, xcb_atom_t ready, xcb_atom_t name,
              xcb_atom_t utf8Name, QList<ShownWindow> &found)
 {
-    if (!x.isViewable(window))
+    bool unmanaged = false;
+    if (!x.isViewable(window, &unmanaged))
         return;
     const QByteArray wmClass = x.property(window, XCB_ATOM_WM_CLASS);
     if (!wmClass.isEmpty()) {
@@ -95,6 +99,7 @@ void collect(const Connection &x, xcb_window_t window, int depth, xcb_atom_t rea
         const QList<QByteArray> parts = wmClass.split('\0');
         shown.program = QString::fromUtf8(parts.value(0));
         shown.ready = x.mark(window, ready);
+        shown.unmanaged = unmanaged;
         found.append(shown);
         return;
     }
@@ -148,6 +153,60 @@ ShownWindow waitForReadyWindow(const QString &displayName, const QString &title,
 {
     return waitForReadyWindowOf(
         displayName, program, [&](const QString &shown) { return shown == title; }, 0, timeoutMs);
+}
+
+ShownWindow waitForReadyMenu(const QString &displayName, const QString &program, int timeoutMs)
+{
+    ShownWindow found;
+    spinUntil(
+        [&] {
+            found = readyWindow(displayName, [&](const ShownWindow &window) {
+                return window.unmanaged && (program.isEmpty() || window.program == program);
+            });
+            return found.id != 0;
+        },
+        timeoutMs);
+    return found;
+}
+
+uint32_t waitForReadyMark(const QString &displayName, uint32_t window, uint32_t after, int timeoutMs)
+{
+    uint32_t mark = 0;
+    spinUntil(
+        [&] {
+            mark = readyMark(displayName, window);
+            return mark > after;
+        },
+        timeoutMs);
+    return mark > after ? mark : 0;
+}
+
+bool focusIsAt(const QString &displayName, uint32_t window, QPoint rootPoint)
+{
+    const Connection x(displayName);
+    if (!x.isOpen())
+        return false;
+    const QByteArray value = x.property(window, x.atom("_RAVIK_FOCUS"));
+    if (value.size() != 16)
+        return false;
+    int32_t rect[4];
+    std::memcpy(rect, value.constData(), 16);
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        x.raw(), xcb_translate_coordinates(x.raw(), window, x.root(), 0, 0), nullptr));
+    if (!origin)
+        return false;
+    const QRect focus(origin->dst_x + rect[0], origin->dst_y + rect[1], rect[2], rect[3]);
+    return focus.contains(rootPoint);
+}
+
+uint32_t selectionOwner(const QString &displayName, const char *selection)
+{
+    const Connection x(displayName);
+    if (!x.isOpen())
+        return 0;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(x.raw(), xcb_get_selection_owner(x.raw(), x.atom(selection)), nullptr));
+    return owner ? owner->owner : 0;
 }
 
 uint32_t readyMark(const QString &displayName, uint32_t window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -14,8 +15,9 @@ namespace testsupport {
 struct ShownWindow {
     uint32_t id = 0;
     QString title;
-    QString program;    // the instance of WM_CLASS: the program's file name ("Ravik", "RavikHelper")
-    uint32_t ready = 0; // 0 while it takes no input; else the times it became ready
+    QString program;        // the instance of WM_CLASS: the program's file name ("Ravik", "RavikHelper")
+    uint32_t ready = 0;     // 0 while it takes no input; else the times it became ready
+    bool unmanaged = false; // override-redirect: a menu, a tooltip, an overlay
 };
 
 // The viewable top-level windows of the display (a window manager's frames looked through), with their marks.
@@ -35,6 +37,23 @@ ShownWindow waitForReadyWindow(const QString &displayName, const QString &title,
 ShownWindow waitForReadyWindowOf(const QString &displayName, const QString &program,
                                  const std::function<bool(const QString &title)> &titled, uint32_t after = 0,
                                  int timeoutMs = 60000);
+
+// Waits until an open menu (a pop-up) of the program takes the keys; answers it (id 0 when none did).
+ShownWindow waitForReadyMenu(const QString &displayName, const QString &program = QStringLiteral("Ravik"),
+                             int timeoutMs = 60000);
+
+// Waits until the window takes input and became ready more often than `after` says; its mark then (0 when
+// it never did in the time).
+uint32_t waitForReadyMark(const QString &displayName, uint32_t window, uint32_t after = 0,
+                          int timeoutMs = 60000);
+
+// Whether the control that has the keys in that window (while it takes input) lies under the point of
+// the root window: the field a click went to has them.
+bool focusIsAt(const QString &displayName, uint32_t window, QPoint rootPoint);
+
+// The window that owns the selection of that name ("CLIPBOARD", "PRIMARY"); 0 when nobody does. A
+// program owns the clipboard once it has put something on it.
+uint32_t selectionOwner(const QString &displayName, const char *selection);
 
 // The mark of one window: 0 while it takes no input.
 uint32_t readyMark(const QString &displayName, uint32_t window);

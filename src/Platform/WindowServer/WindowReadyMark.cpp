@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -20,6 +22,18 @@ namespace {
 
 const char *const kReadyCountKey = "_ravikReadyCount"; // times the window became ready
 const char *const kReadyShownKey = "_ravikReadyShown"; // whether the server holds the mark now
+const char *const kFocusShownKey = "_ravikFocusShown"; // the focus rectangle the server holds
+
+// Where the control with the keyboard focus lies in the window: the toolkit tells the input method
+// where its focus item stands, in the window's own points. Empty when the window itself has the focus.
+QRect focusRectangle(QWindow *window)
+{
+    QObject *focus = window->focusObject();
+    if (!focus || focus->isWindowType())
+        return {};
+    const QInputMethod *input = QGuiApplication::inputMethod();
+    return input->inputItemTransform().mapRect(input->inputItemRectangle()).toAlignedRect();
+}
 
 // Watches the windows' lives and the focus, and after each change, once the toolkit has handled what
 // came with it, puts the mark on the one window that takes the input and takes it from the others.
@@ -39,6 +53,12 @@ public:
         mGrabs.removeAll(window);
         if (held)
             mGrabs.append(window);
+        schedule();
+    }
+
+    void setTakesInput(bool take)
+    {
+        mTakesInput = take;
         schedule();
     }
 
@@ -89,6 +109,12 @@ private:
         XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
             mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(name)), name), nullptr));
         mAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        const char *focusName = kWindowFocusProperty;
+        XcbReply<xcb_intern_atom_reply_t> focusAtom(xcb_intern_atom_reply(
+            mConnection, xcb_intern_atom(mConnection, 0, uint16_t(std::strlen(focusName)), focusName),
+            nullptr));
+        mFocusAtom = focusAtom ? focusAtom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        connect(application, &QGuiApplication::focusObjectChanged, this, &ReadyMarks::schedule);
     }
 
     void schedule()
@@ -119,20 +145,38 @@ private:
         // a control a test finds must stand where a click will find it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // The input goes to a grab first, then to the open pop-up, then to the window with the focus.
-        QWindow *taker = newestShown(mGrabs);
-        if (!taker)
+        QWindow *taker = mTakesInput ? newestShown(mGrabs) : nullptr;
+        if (!taker && mTakesInput)
             taker = newestShown(mPopups);
-        if (!taker)
+        if (!taker && mTakesInput)
             taker = QGuiApplication::focusWindow();
+        // A modal dialog takes the input from the windows it blocks, the one with the focus among them,
+        // until the window manager gives it the focus.
+        if (QWindow *modal = QGuiApplication::modalWindow();
+            modal && taker && taker != modal && taker->type() != Qt::Popup && !mGrabs.contains(taker))
+            taker = nullptr;
         bool changed = false;
         for (QWindow *window : QGuiApplication::topLevelWindows()) {
             if (!window->handle())
                 continue;
             const bool ready = window == taker && window->isVisible() && window->isExposed();
+            const auto id = xcb_window_t(window->winId());
+            const QRect focus = ready ? focusRectangle(window) : QRect();
+            if (window->property(kFocusShownKey).toRect() != focus ||
+                !window->property(kFocusShownKey).isValid()) {
+                window->setProperty(kFocusShownKey, focus);
+                const quint32 rect[4] = {quint32(focus.x()), quint32(focus.y()), quint32(focus.width()),
+                                         quint32(focus.height())};
+                if (focus.isEmpty())
+                    xcb_delete_property(mConnection, id, mFocusAtom);
+                else
+                    xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, id, mFocusAtom, XCB_ATOM_CARDINAL,
+                                        32, 4, rect);
+                changed = true;
+            }
             if (window->property(kReadyShownKey).toBool() == ready)
                 continue;
             window->setProperty(kReadyShownKey, ready);
-            const auto id = xcb_window_t(window->winId());
             if (ready) {
                 const quint32 count = window->property(kReadyCountKey).toUInt() + 1;
                 window->setProperty(kReadyCountKey, count);
@@ -149,7 +193,9 @@ private:
 
     xcb_connection_t *mConnection = nullptr;
     xcb_atom_t mAtom = XCB_ATOM_NONE;
+    xcb_atom_t mFocusAtom = XCB_ATOM_NONE;
     bool mScheduled = false;
+    bool mTakesInput = true;
     QList<QPointer<QWindow>> mPopups;
     QList<QPointer<QWindow>> mGrabs;
 };
@@ -159,6 +205,12 @@ private:
 void markWindowsReadyForInput()
 {
     ReadyMarks::shared(true);
+}
+
+void setWindowsTakeInput(bool take)
+{
+    if (ReadyMarks *marks = ReadyMarks::shared(false))
+        marks->setTakesInput(take);
 }
 
 void noteInputGrab(QWindow *window, bool held)

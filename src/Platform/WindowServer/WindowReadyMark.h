@@ -8,9 +8,16 @@ namespace platform {
 // taken away again when the window stops taking input. Its value (CARDINAL) counts the times the window
 // became ready, so a watcher tells a window ready again after a menu or a dialog from one that stayed so.
 inline constexpr const char *kWindowReadyProperty = "_RAVIK_READY";
+// Beside it, while a control inside the window has the keyboard focus: where that control lies in the
+// window (CARDINAL x, y, width, height), so a watcher sees which field its click gave the keys to.
+inline constexpr const char *kWindowFocusProperty = "_RAVIK_FOCUS";
 
 // Keeps the property on every window of this program from now on. After the application object exists,
 // on the main thread; without an X connection of the toolkit's (offscreen) it does nothing.
 void markWindowsReadyForInput();
+
+// While the program refuses input of its own accord (another program holds it switched off), none of its
+// windows is ready, whatever has the focus.
+void setWindowsTakeInput(bool take);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "support/WindowReady.h"
 #include "support/XvfbServer.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,6 +71,19 @@ TEST(WindowReadyMarkTest, TheWindowThatTakesTheInputCarriesTheMark)
         testsupport::waitForReadyWindow(display(), QStringLiteral("Marked"), QString(), 20000);
     EXPECT_EQ(shown.id, uint32_t(window->winId()));
     EXPECT_FALSE(window->findChild<QPushButton *>()->geometry().isEmpty());
+    // The field given the keys is named by its place, the other one is not.
+    auto *first = new QLineEdit(window.get());
+    auto *second = new QLineEdit(window.get());
+    window->layout()->addWidget(first);
+    window->layout()->addWidget(second);
+    second->setFocus();
+    const auto centreOf = [](QWidget *field) { return field->mapToGlobal(field->rect().center()); };
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::focusIsAt(display(), shown.id, centreOf(second)); }));
+    EXPECT_FALSE(testsupport::focusIsAt(display(), shown.id, centreOf(first)));
+    first->setFocus();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return testsupport::focusIsAt(display(), shown.id, centreOf(first)); }));
 
     struct Step {
         const char *what;
