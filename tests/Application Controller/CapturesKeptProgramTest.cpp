@@ -2,6 +2,7 @@
 // pixels of the screen, the library, and the helper that serves the hot keys.
 #include "Application Controller/RavikProgramFixture.h"
 #include "Library/RKDatabaseBuilder.h"
+#include "Platform/WindowServer/WindowReadyMark.h"
 #include "support/KeyboardPresser.h"
 #include "support/MountNamespace.h"
 #include "support/NotificationBus.h"
@@ -50,6 +51,7 @@ private:
 // the menu's frame once the menu is on the screen, and "CLOSED" when it has gone.
 int holdAMenuOpen()
 {
+    platform::markWindowsReadyForInput();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Menu holder"));
     window.setGeometry(100, 100, 400, 300);
@@ -83,6 +85,7 @@ const bool registered = testsupport::registerChildProcess(QStringLiteral("menu-h
 constexpr uint32_t kShiftKey = 0xffe1, kSuperKey = 0xffeb;
 constexpr int kReturnKeyCode = 36; // of the evdev keyboard
 constexpr int kPatternSeed = 11;
+const QString kImportFiles = QStringLiteral("Import Files");
 
 class CapturesKept : public RavikSession {
 protected:
@@ -153,6 +156,13 @@ protected:
         return false;
     }
 
+    // The helper's area overlay once it holds the keys and the pointer (its ready mark).
+    bool overlayTakesInput() const
+    {
+        return testsupport::waitForReadyMenu(mServer->displayName(), QStringLiteral("RavikHelper")).id != 0 &&
+               overlayIsUp();
+    }
+
     // The picture of the only image package, once it is there.
     QImage capturedPicture(int timeoutMs)
     {
@@ -177,22 +187,17 @@ protected:
     {
         const QRect area(QPoint(100, 120), QSize(300, 210));
         ASSERT_NO_FATAL_FAILURE(startOverThePattern(withPointer));
-        ASSERT_TRUE(testsupport::pressKeysUntil(
-            mServer->displayName(), {kShiftKey, kSuperKey, '4'}, [this] { return overlayIsUp(); }, 60000))
-            << logSoFar().data();
+        ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '4'}));
+        ASSERT_TRUE(overlayTakesInput()) << logSoFar().data();
         testsupport::dragPointer(*mServer, area.topLeft(), area.bottomRight() + QPoint(1, 1));
         ASSERT_TRUE(areaIsShown(area.center(), QPoint(600, 600)));
         // The crosshair follows the pointer: with the pointer inside, its lines would cross the area.
         mServer->movePointer(pointerAtReturn);
         mServer->sync();
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                mServer->pressKey(kReturnKeyCode, true);
-                mServer->pressKey(kReturnKeyCode, false);
-                mServer->sync();
-                return testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 2000);
-            },
-            60000))
+        mServer->pressKey(kReturnKeyCode, true);
+        mServer->pressKey(kReturnKeyCode, false);
+        mServer->sync();
+        ASSERT_TRUE(testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 60000))
             << logSoFar().data();
         const QImage picture = capturedPicture(30000);
         ASSERT_EQ(picture.size(), area.size()) << logSoFar().data();
@@ -250,8 +255,8 @@ protected:
         ASSERT_FALSE(images.isEmpty());
 
         const QString told = QStringLiteral("The capture was saved outside the library");
-        ASSERT_TRUE(testsupport::pressKeysUntil(
-            mServer->displayName(), {kShiftKey, kSuperKey, '3'},
+        ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+        ASSERT_TRUE(testsupport::spinUntil(
             [&] { return !keptPictures().isEmpty() && windowNamedIsShown(told); }, 60000))
             << logSoFar().data();
         EXPECT_FALSE(bus.wasToldOf(told)) << "a notice instead of the alert, with the window up";
@@ -281,20 +286,17 @@ protected:
         EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 0);
     }
 
-    // The tray item's menu, opened with the right button as a person does.
-    void openTheTrayMenu(const testsupport::TrayHost &tray)
+    // The tray item's menu, opened with the right button as a person does, at that point of the item
+    // from its centre.
+    void openTheTrayMenu(const testsupport::TrayHost &tray, QPoint fromCentre = QPoint())
     {
-        const auto menuIsUp = testsupport::menuOpenedSince(*mServer);
         const QString display = mServer->displayName();
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                testsupport::movePointerTo(display, tray.firstIconCentre());
-                testsupport::pressPointerButton(display, 3, true);
-                testsupport::pressPointerButton(display, 3, false);
-                return testsupport::spinUntil(
-                    [&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*mServer); }, 3000);
-            },
-            30000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return tray.firstIconShown(); }, 30000))
+            << logSoFar().data();
+        testsupport::movePointerTo(display, tray.firstIconCentre() + fromCentre);
+        testsupport::pressPointerButton(display, 3, true);
+        testsupport::pressPointerButton(display, 3, false);
+        ASSERT_TRUE(testsupport::waitForReadyMenu(display, QStringLiteral("RavikHelper")).id != 0)
             << logSoFar().data();
     }
 
@@ -313,8 +315,8 @@ protected:
         ASSERT_TRUE(testsupport::pressKeys(display, {kUpKey}));
         ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
         // Up, and given the keys by the window manager: keys typed before that go to whatever had them.
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] { return activeWindowName() == QStringLiteral("Import Files"); }, 30000))
+        ASSERT_TRUE(
+            testsupport::waitForReadyWindow(display, kImportFiles, QStringLiteral("RavikHelper")).id != 0)
             << logSoFar().data();
     }
 
@@ -395,9 +397,8 @@ TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
         EXPECT_NE(helpers().first().processId, running.first().processId);
         if (death == 1) {
             // Its hot keys are back: the full-screen one makes a capture.
-            EXPECT_TRUE(testsupport::pressKeysUntil(
-                mServer->displayName(), {kShiftKey, kSuperKey, '3'},
-                [this] { return !imagePackages().isEmpty(); }, 30000))
+            EXPECT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+            EXPECT_TRUE(testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 30000))
                 << logSoFar().data();
         }
     }
@@ -414,10 +415,9 @@ TEST_F(CapturesKept, AKilledHelperComesBackWithItsHotKeysUntilItDiesTooOften)
 TEST_F(CapturesKept, AHotKeyActsWhileAnotherProgramsMenuHoldsTheKeyboard)
 {
     ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
-    // The helper serves its hot keys once a first capture comes of one.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, '3'}, [this] { return !imagePackages().isEmpty(); },
-        60000))
+    // A first capture, once the helper holds its hot key.
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !imagePackages().isEmpty(); }, 60000))
         << logSoFar().data();
     const qsizetype before = imagePackages().size();
     ASSERT_TRUE(mServer->grabKeyboard());
@@ -433,25 +433,18 @@ TEST_F(CapturesKept, AHotKeyActsWhileAnotherProgramsMenuHoldsTheKeyboard)
 TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLibraryOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, '4'}, [this] { return overlayIsUp(); }, 60000))
-        << logSoFar().data();
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '4'}));
+    ASSERT_TRUE(overlayTakesInput()) << logSoFar().data();
     const auto ravik = sessionProcesses(QStringLiteral("Ravik"));
     ASSERT_EQ(ravik.size(), 1);
     ::kill(pid_t(ravik.first().processId), SIGSTOP);
     testsupport::dragPointer(*mServer, QPoint(100, 120), QPoint(400, 330));
     ASSERT_TRUE(areaIsShown(QPoint(250, 225), QPoint(600, 600)));
     // The overlay goes as the area is taken; the hand-over then waits for the stopped application.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (overlayIsUp()) {
-                mServer->pressKey(kReturnKeyCode, true);
-                mServer->pressKey(kReturnKeyCode, false);
-                mServer->sync();
-            }
-            return testsupport::spinUntil([this] { return !overlayIsUp(); }, 1000);
-        },
-        30000));
+    mServer->pressKey(kReturnKeyCode, true);
+    mServer->pressKey(kReturnKeyCode, false);
+    mServer->sync();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !overlayIsUp(); }, 30000));
     ::kill(pid_t(ravik.first().processId), SIGKILL);
     // The helper keeps the capture and then goes, as it does when the main application dies.
     EXPECT_TRUE(testsupport::spinUntil(
@@ -590,9 +583,9 @@ TEST_F(CapturesKept, TheMenuHotKeyTakesAnotherProgramsOpenMenuAtOnce)
     // No desktop window over the other program's.
     ASSERT_NO_FATAL_FAILURE(startOverThePattern(false, false));
     const QString display = mServer->displayName();
-    // The helper serves its hot keys once a first capture comes of one.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        display, {kShiftKey, kSuperKey, '3'}, [this] { return imagePackages().size() == 1; }, 60000))
+    // A first capture, once the helper holds its hot key.
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000))
         << logSoFar().data();
     const QStringList before = imagePackages();
 
@@ -609,16 +602,13 @@ TEST_F(CapturesKept, TheMenuHotKeyTakesAnotherProgramsOpenMenuAtOnce)
                 return line;
         return QByteArray();
     };
-    // A click into its window makes it the active program and opens its menu.
+    // A click into its window, once it takes input, makes it the active program and opens its menu.
     QRect menu;
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::movePointerTo(display, QPoint(250, 250));
-            testsupport::pressPointerButton(display, 1, true);
-            testsupport::pressPointerButton(display, 1, false);
-            return testsupport::spinUntil([&] { return !saysLine("MENU").isEmpty(); }, 2000);
-        },
-        30000))
+    ASSERT_TRUE(testsupport::waitForReadyWindow(display, QStringLiteral("Menu holder"), QString()).id != 0);
+    testsupport::movePointerTo(display, QPoint(250, 250));
+    testsupport::pressPointerButton(display, 1, true);
+    testsupport::pressPointerButton(display, 1, false);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !saysLine("MENU").isEmpty(); }, 30000))
         << said.data() << holder->readAllStandardError().data();
     const QList<QByteArray> frame = saysLine("MENU").split(' ');
     ASSERT_EQ(frame.size(), 5);
@@ -798,13 +788,16 @@ TEST_F(CapturesKept, TheHelpersQuitKeyQuitsTheMainApplicationAndTheHelperStaysAs
     ASSERT_NO_FATAL_FAILURE(chooseImportFilesFromTheTray(tray));
     const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
     ASSERT_EQ(helpers.size(), 1);
-    const QString display = mServer->displayName();
-    ASSERT_TRUE(testsupport::pressKeys(display, {kControlKey, 'q'}));
+    ASSERT_TRUE(pressKeysInto(kImportFiles, {kControlKey, 'q'}, QStringLiteral("RavikHelper")));
     EXPECT_TRUE(hasFinished(mRavik, 60000)) << logSoFar().data();
     // The main application's quit had told a helper that does not stay to end: this one still serves its
-    // tray menu.
-    ASSERT_TRUE(testsupport::pressKeys(display, {0xff1b}));
-    ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray));
+    // tray menu, once its dialog has gone. The steps so far took less than the double-click time: the
+    // click goes to another point of the item, as a person's would, so it makes no double click with
+    // the one before (the tray takes the second press of a double click for no press, and opens nothing).
+    ASSERT_TRUE(pressKeysInto(kImportFiles, {0xff1b}, QStringLiteral("RavikHelper")));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return !testsupport::windowIsShown(mServer->displayName(), kImportFiles); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(openTheTrayMenu(*tray, QPoint(8, 0)));
     const auto staying = sessionProcesses(QStringLiteral("RavikHelper"));
     ASSERT_EQ(staying.size(), 1);
     EXPECT_EQ(staying.first().processId, helpers.first().processId);

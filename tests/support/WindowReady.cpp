@@ -123,6 +123,14 @@ QList<ShownWindow> shownWindows(const QString &displayName)
     return found;
 }
 
+bool windowIsShown(const QString &displayName, const QString &title, const QString &program)
+{
+    for (const ShownWindow &window : shownWindows(displayName))
+        if (window.title == title && (program.isEmpty() || window.program == program))
+            return true;
+    return false;
+}
+
 ShownWindow readyWindow(const QString &displayName, const std::function<bool(const ShownWindow &)> &which)
 {
     for (const ShownWindow &window : shownWindows(displayName))

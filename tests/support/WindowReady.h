@@ -23,6 +23,9 @@ struct ShownWindow {
 // The viewable top-level windows of the display (a window manager's frames looked through), with their marks.
 QList<ShownWindow> shownWindows(const QString &displayName);
 
+// Whether a window of that title (of that program's, unless the program is empty) is on the screen.
+bool windowIsShown(const QString &displayName, const QString &title, const QString &program = QString());
+
 // The window that takes input now and passes the test, or none (id 0).
 ShownWindow readyWindow(const QString &displayName, const std::function<bool(const ShownWindow &)> &which);
 
