@@ -61,30 +61,91 @@ bool RKPngThumbnail::isPng(const QString &path)
     return start.size() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(start.constData()), 0, 8) == 0;
 }
 
+namespace {
+
+struct Reading {
+    const QByteArray *contents = nullptr;
+    qsizetype at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto *reading = static_cast<Reading *>(png_get_io_ptr(png));
+    if (qsizetype(count) > reading->contents->size() - reading->at)
+        png_error(png, "the file ends early");
+    std::memcpy(out, reading->contents->constData() + reading->at, count);
+    reading->at += qsizetype(count);
+}
+
+void quietly(png_structp, png_const_charp)
+{
+}
+
+void failed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// Reads the whole picture as 8-bit RGBA (not premultiplied) into pixels, sized by the caller once the
+// header is known; false on any fault, or for a picture of a palette or of 16 bits a channel. No C++
+// object lives between the jump point and a jump.
+bool readRgba(const QByteArray &contents, QByteArray &pixels, int &width, int &height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failed, quietly);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    Reading reading{&contents, 0};
+    std::vector<png_bytep> rows;
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &reading, readFromMemory);
+        png_read_info(png, info);
+        const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        const int depth = png_get_bit_depth(png, info), colour = png_get_color_type(png, info);
+        const qint64 bytes = qint64(w) * qint64(h) * 4;
+        if (depth == 8 && colour != PNG_COLOR_TYPE_PALETTE && w > 0 && h > 0 &&
+            bytes <= RKPngThumbnail::kLargestPictureBytes) {
+            if (!(colour & PNG_COLOR_MASK_COLOR))
+                png_set_gray_to_rgb(png);
+            if (png_get_valid(png, info, PNG_INFO_tRNS))
+                png_set_tRNS_to_alpha(png);
+            else if (!(colour & PNG_COLOR_MASK_ALPHA))
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            if (png_get_rowbytes(png, info) == size_t(w) * 4) {
+                pixels.resize(qsizetype(bytes));
+                rows.resize(h);
+                for (png_uint_32 y = 0; y < h; ++y)
+                    rows[y] = reinterpret_cast<png_bytep>(pixels.data()) + size_t(y) * w * 4;
+                png_read_image(png, rows.data());
+                png_read_end(png, nullptr);
+                width = int(w);
+                height = int(h);
+                ok = true;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+} // namespace
+
 RKPngThumbnail::Picture RKPngThumbnail::read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray contents = file.readAll();
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, contents.constData(), size_t(contents.size())))
-        return {};
-    // Eight bits a channel, grey or colour, as the documents write; a palette or 16 bits (which libpng
-    // would take as linear light) are left to Qt's road, which reads them as they are.
-    if (png.image.format & (PNG_FORMAT_FLAG_LINEAR | PNG_FORMAT_FLAG_COLORMAP))
-        return {};
-    png.image.format = PNG_FORMAT_RGBA;
-    const qint64 bytes = qint64(png.image.width) * qint64(png.image.height) * 4;
-    if (png.image.width == 0 || png.image.height == 0 || bytes > kLargestPictureBytes)
-        return {};
     Picture picture;
-    picture.width = int(png.image.width);
-    picture.height = int(png.image.height);
-    picture.pixels = QByteArray(qsizetype(bytes), Qt::Uninitialized);
-    auto *pixels = reinterpret_cast<std::uint8_t *>(picture.pixels.data());
-    if (!png_image_finish_read(&png.image, nullptr, pixels, 0, nullptr) || PNG_IMAGE_FAILED(png.image))
+    if (!readRgba(contents, picture.pixels, picture.width, picture.height))
         return {};
+    auto *pixels = reinterpret_cast<std::uint8_t *>(picture.pixels.data());
+    const qint64 bytes = picture.pixels.size();
     for (qint64 index = 0; index < bytes; index += 4) {
         const unsigned alpha = pixels[index + 3];
         if (alpha == 255)
