@@ -130,6 +130,8 @@ QImage PngBlocks::decode(const QByteArray &png, int threads)
             texts.emplace_back(
                 QString::fromLatin1(text, qsizetype(keyLength)),
                 QString::fromLatin1(text + keyLength + 1, qsizetype(chunk.length - keyLength - 1)));
+        } else if (chunk.is("eXIf") && data.empty()) {
+            // The orientation the program adds to a written file; the pixels are read as stored.
         } else if (chunk.is(kIndexChunk) && chunk.length == 9 && d[0] == kIndexVersion && !indexed) {
             indexed = true;
             blockCount = int(qFromBigEndian<quint32>(d + 1));

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/PngEncoder.h"
 #include "Platform/Imaging/ImageDestination.h"
+#include "Platform/Imaging/ImageMetadata.h"
 #include "Platform/Imaging/ImageSource.h"
 #include "Platform/Imaging/ImageTypes.h"
 #include "Platform/Imaging/PngBlocks.h"
@@ -443,6 +444,10 @@ TEST(PngEncoderTest, TheBlockReaderRefusesEveryFileNotAsTheProgramWroteIt)
          false},
         {"cut short", written.left(written.size() - 30), false},
     };
+    // The orientation the program writes into a file of its own leaves it the block reader's.
+    const QByteArray oriented = platform::pngWithOrientation(written, 6);
+    ASSERT_NE(oriented, written);
+    EXPECT_EQ(PngBlocks::decode(oriented), decoded(written));
     ASSERT_FALSE(PngBlocks::decode(written).isNull());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
