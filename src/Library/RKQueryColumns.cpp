@@ -786,6 +786,8 @@ void RKQueryColumns::rank(const SortColumn &column) const
         column.ranks[order[place]] = quint32(place);
     column.ranked = true;
     column.unranked = 0;
+    column.byRank = std::move(order);
+    column.byRankGeneration = mGeneration;
 }
 
 size_t RKQueryColumns::sortIndex(const QVariantMap &sortCriteria, bool *ascending)
@@ -829,6 +831,24 @@ QStringList RKQueryColumns::ordered(Rows matching, const QVariantMap &sortCriter
         // which agrees with the ranks of the others.
         if (!column.ranked || column.unranked > std::max<size_t>(1024, mKeys.size() / 16))
             rank(column);
+        // Many documents of a library that did not change since the ranks were made: read off in rank
+        // order, which is the order the sort below gives.
+        if (column.byRankGeneration == mGeneration && matching.size() * 16 >= mKeys.size()) {
+            std::vector<quint8> listed(mKeys.size(), 0);
+            for (const quint32 row : matching)
+                listed[row] = 1;
+            QStringList keys;
+            keys.reserve(qsizetype(matching.size()));
+            const auto take = [&](quint32 row) {
+                if (listed[row])
+                    keys.append(mKeys[row]);
+            };
+            if (ascending)
+                std::for_each(column.byRank.begin(), column.byRank.end(), take);
+            else
+                std::for_each(column.byRank.rbegin(), column.byRank.rend(), take);
+            return keys;
+        }
         std::sort(matching.begin(), matching.end(), [&](quint32 a, quint32 b) {
             const quint32 first = column.ranks[a], second = column.ranks[b];
             if (first != kNone && second != kNone)

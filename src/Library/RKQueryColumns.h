@@ -157,6 +157,10 @@ private:
         mutable std::vector<quint32> ranks;
         mutable bool ranked = false;
         mutable size_t unranked = 0;
+        // The documents in ascending order as the ranks were made, while no row changed since (the
+        // columns' generation then).
+        mutable std::vector<quint32> byRank;
+        mutable quint64 byRankGeneration = std::numeric_limits<quint64>::max();
     };
 
     std::optional<Condition> conditionForRule(const QVariantMap &rule, bool negated, const Days &days) const;
