@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// Bytes of rows, about a 1920 x 1080 picture's.
+constexpr qint64 kSmallestPictureOnAllCores = qint64(8) * 1024 * 1024;
+
 struct Chunk {
     const uchar *type = nullptr; // the type, then the data
     quint32 length = 0;
@@ -159,7 +162,10 @@ QImage PngBlocks::decode(const QByteArray &png, int threads)
     const size_t rowBytes = size_t(width) * pixelBytes;
     std::vector<uLong> adlers(size_t(blockCount), 1);
     std::atomic<bool> failed{false};
-    runOnCores(size_t(blockCount), threads, [&](size_t index) {
+    // A small picture (a thumbnail) is read on this thread alone: starting threads would cost more than
+    // they save, and small pictures are mostly read many at once on threads of their own already.
+    const bool small = qint64(rowBytes + 1) * height < kSmallestPictureOnAllCores;
+    runOnCores(size_t(blockCount), small && threads == 0 ? 1 : threads, [&](size_t index) {
         if (failed)
             return;
         const Chunk &chunk = data[index];

@@ -20,7 +20,7 @@ public:
     // The picture, Format_RGB32 for an RGB file and Format_ARGB32 for RGBA, with its resolution and
     // text keys, as Qt's reader gives it; null when the file is not one the program wrote as it was
     // written: another chunk, a block that is not on its own, a checksum that does not match, a byte
-    // missing. threads 0: one per core.
+    // missing. threads 0: one per core for a large picture, this thread alone for a small one.
     static QImage decode(const QByteArray &png, int threads = 0);
 
     // Calls work(0) ... work(count - 1) on up to threads threads (0: one per core), this one among them,
