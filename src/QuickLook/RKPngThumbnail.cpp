@@ -52,15 +52,6 @@ struct PngImage {
 
 } // namespace
 
-bool RKPngThumbnail::isPng(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray start = file.read(8);
-    return start.size() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(start.constData()), 0, 8) == 0;
-}
-
 namespace {
 
 struct Reading {
@@ -142,7 +133,9 @@ RKPngThumbnail::Picture RKPngThumbnail::read(const QString &path)
         return {};
     const QByteArray contents = file.readAll();
     Picture picture;
-    if (!readRgba(contents, picture.pixels, picture.width, picture.height))
+    if (contents.size() < 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(contents.constData()), 0, 8) != 0 ||
+        !readRgba(contents, picture.pixels, picture.width, picture.height))
         return {};
     auto *pixels = reinterpret_cast<std::uint8_t *>(picture.pixels.data());
     const qint64 bytes = picture.pixels.size();
@@ -241,7 +234,5 @@ QByteArray RKPngThumbnail::encode(const Picture &picture)
 
 QByteArray RKPngThumbnail::thumbnail(const QString &path, int maximumSize)
 {
-    if (!isPng(path))
-        return {};
     return encode(scaled(read(path), maximumSize));
 }

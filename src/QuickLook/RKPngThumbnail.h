@@ -23,8 +23,6 @@ public:
     // Pictures larger than this (bytes of 8-bit RGBA) are not read, as Qt's reader refuses them too.
     static constexpr qint64 kLargestPictureBytes = qint64(256) * 1024 * 1024;
 
-    // Whether the file starts as a PNG does.
-    static bool isPng(const QString &path);
     // A null picture when the file is no PNG libpng can read whole, or one of a palette or of 16 bits a
     // channel.
     static Picture read(const QString &path);
