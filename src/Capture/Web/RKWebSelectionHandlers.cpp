@@ -285,6 +285,9 @@ void RKCommonWebSelectionHandler::cleanup()
         behavior->cleanup();
     // A creation or a move in progress when the session ended (a double click confirms during its press).
     mGestureStack->cleanup();
+    // The gesture cut short leaves Undo taking steps again.
+    if (const auto undo = getActiveUndoManager())
+        undo->enableUndo();
     setActiveAction(kNoAction);
 }
 
