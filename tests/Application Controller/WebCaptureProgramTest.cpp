@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "support/KeyboardPresser.h"
 #include "support/UserInput.h"
+#include "support/WindowReady.h"
 
 #include <httplib.h>
 
@@ -269,16 +270,15 @@ protected:
     {
         xcb_connection_t *c = mServer->connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_query_tree_reply_t *tree = window ? xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)
-                                              : nullptr;
+        xcb_query_tree_reply_t *tree =
+            window ? xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr) : nullptr;
         const bool framed = tree && tree->parent != root;
         free(tree);
         return framed;
     }
 
     // The program with its browser open from Window › Browser, on its start page. Each key goes once, when
-    // the window shows it is ready for it: the library's buttons in their bright look once the window has
-    // the keys, then the open Window menu.
+    // the window shows it is ready for it: its mark once it takes the keys, then the open Window menu.
     void openTheBrowser()
     {
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
@@ -289,8 +289,14 @@ protected:
         // A click on the title bar gives the window the keys.
         const QRect window = windowRect();
         testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
-        ASSERT_FALSE(waitForPicture(QStringLiteral("plus_up")).isNull())
-            << "the window never showed that it has the keys";
+        const auto isMainWindow = [](const QString &title) {
+            return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
+        };
+        ASSERT_NE(
+            testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow)
+                .id,
+            0u)
+            << "the window never showed that it takes the keys";
         testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
         // The menu hangs from the menu bar at the window's top.
         const auto windowMenuIsOpen = [&] {
@@ -616,7 +622,8 @@ TEST_F(RavikMarkedAreas, TheSelectedAreaShowsItsSizeWhileDrawnMovesWithTheArrowK
     mServer->sync();
     ASSERT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed) == area.translated(20, 20); }, 30000))
         << "the area did not move with its inside";
-    EXPECT_FALSE(panelWithBottomLeftAt(inside + QPoint(20, 20) + QPoint(15, 30))) << "a size shown while moving";
+    EXPECT_FALSE(panelWithBottomLeftAt(inside + QPoint(20, 20) + QPoint(15, 30)))
+        << "a size shown while moving";
     mServer->pressButton(1, false);
     mServer->sync();
     area.translate(20, 20);
