@@ -265,6 +265,25 @@ protected:
         return shown;
     }
 
+    // Whether one of the window's menus is open: it hangs from the menu bar at the window's top.
+    bool aMenuHangsFromTheMenuBar(const QRect &window) const
+    {
+        for (const QRect &popup : shownPopups())
+            if (popup.top() > window.top() && popup.top() < window.top() + 60 && popup.height() > 100 &&
+                window.contains(popup.topLeft()))
+                return true;
+        return false;
+    }
+
+    // The main window once it takes the keys; id 0 when it never does.
+    testsupport::ShownWindow mainWindowReady() const
+    {
+        return testsupport::waitForReadyWindowOf(
+            mServer->displayName(), QStringLiteral("Ravik"), [](const QString &title) {
+                return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
+            });
+    }
+
     // Whether the window manager has put the window into a frame of its own.
     bool isFramed(uint32_t window) const
     {
@@ -289,24 +308,9 @@ protected:
         // A click on the title bar gives the window the keys.
         const QRect window = windowRect();
         testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
-        const auto isMainWindow = [](const QString &title) {
-            return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
-        };
-        ASSERT_NE(
-            testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow)
-                .id,
-            0u)
-            << "the window never showed that it takes the keys";
+        ASSERT_NE(mainWindowReady().id, 0u) << "the window never showed that it takes the keys";
         testsupport::pressKeys(mServer->displayName(), {kAltKey, 'w'});
-        // The menu hangs from the menu bar at the window's top.
-        const auto windowMenuIsOpen = [&] {
-            for (const QRect &popup : shownPopups())
-                if (popup.top() > window.top() && popup.top() < window.top() + 60 && popup.height() > 100 &&
-                    window.contains(popup.topLeft()))
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(testsupport::spinUntil(windowMenuIsOpen, 30000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return aMenuHangsFromTheMenuBar(window); }, 30000))
             << "the Window menu did not open; the keys are with \"" << activeWindowName().toStdString()
             << "\"; the window is at " << window.x() << "," << window.y() << " " << window.width() << "x"
             << window.height() << ", its laid-over windows: " << [&] {
@@ -738,22 +742,25 @@ TEST_F(RavikWebCapture, ThePageOfTheFrontBrowserOpensInTheInAppBrowserAndIsCaptu
         [this] { return windowNamedIsShown(QStringLiteral("Stand-in browser"), {}); }, 30000));
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
     ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return isFramed(ravikWindowId()); }, 60000));
+    mWindowRect = QRect();
     const QRect window = windowRect();
-    const auto chooseFromTheCaptureMenu = [&](uint32_t mnemonic, const std::function<bool()> &done) {
-        return testsupport::spinUntil(
-            [&] {
-                testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
-                testsupport::pressKeys(mServer->displayName(), {kAltKey, 'c'});
-                testsupport::spinUntil([] { return false; }, 300);
-                testsupport::pressKeys(mServer->displayName(), {mnemonic});
-                return testsupport::spinUntil(done, 15000);
-            },
-            90000);
+    // A click on the title bar gives the window the keys; each key goes once the window or its menu
+    // shows it takes it.
+    testsupport::clickPointer(*mServer, QPoint(window.center().x(), window.top() - 8));
+    const auto chooseFromTheCaptureMenu = [&](uint32_t mnemonic) {
+        ASSERT_NE(mainWindowReady().id, 0u) << "the window does not take the keys";
+        testsupport::pressKeys(mServer->displayName(), {kAltKey, 'c'});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return aMenuHangsFromTheMenuBar(window); }, 30000))
+            << "the Capture menu did not open";
+        testsupport::pressKeys(mServer->displayName(), {mnemonic});
     };
-    ASSERT_TRUE(chooseFromTheCaptureMenu('o', [this] { return !pageOrigin().isNull(); }))
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheCaptureMenu('o'));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !pageOrigin().isNull(); }, 60000))
         << "the front browser's page did not open in the browser";
 
-    ASSERT_TRUE(chooseFromTheCaptureMenu('b', [this] { return imagePackages().size() == 1; }))
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheCaptureMenu('b'));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000))
         << "the front browser's page was not captured";
     const QList<QImage> pictures = libraryPictures(1);
     ASSERT_EQ(pictures.size(), 1);
@@ -781,12 +788,9 @@ TEST_F(RavikWebCapture, TheWholePageIsExportedAsOnePdfPageOfItsSize)
     const QPoint exportButton = waitForPicture(QStringLiteral("Export_pdf_Normal"));
     ASSERT_FALSE(exportButton.isNull());
     const QString title = QStringLiteral("Export the whole page as PDF");
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::clickPointer(*mServer, exportButton);
-            return testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 5000);
-        },
-        30000));
+    testsupport::clickPointer(*mServer, exportButton);
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), title).id, 0u)
+        << "the export panel did not come";
     // The name field has the keys, with the page's title chosen.
     testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
     type(folder + QStringLiteral("/bands"));
@@ -851,9 +855,14 @@ TEST_F(RavikWebCapture, TheHelpersHotKeyCapturesTheFrontBrowsersPage)
         },
         60000))
         << log.right(2000).data();
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, 'w'}, [this] { return imagePackages().size() == 1; },
-        90000))
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] {
+            return testsupport::keyIsGrabbed(mServer->displayName(), {kShiftKey, kSuperKey, 'w'});
+        },
+        60000))
+        << "the helper never took its hot key";
+    testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'w'});
+    ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 60000))
         << (log + ravik->readAllStandardError()).right(2000).data();
     const QList<QImage> pictures = libraryPictures(1);
     ASSERT_EQ(pictures.size(), 1);
