@@ -394,3 +394,46 @@ TEST(WebCaptureCursor, EachModeHasItsToolCursorAndTheEndOfTheSessionTheArrow)
 }
 
 } // namespace
+
+namespace {
+
+// A page element becomes an area of its own rectangle and information, once: an element already marked,
+// or no element at all, gives none.
+TEST(WebElements, AnElementIsMarkedOnceWithItsRectangleAndItsInformation)
+{
+    RKWebCaptureController controller(nullptr);
+    controller.handleDOMObjectCapture();
+    auto *handler = dynamic_cast<RKDOMSelectionHandler *>(controller.getActiveHandler());
+    ASSERT_NE(handler, nullptr);
+    const QVariantMap info{{QStringLiteral("CaptureTitle"), QStringLiteral("Magenta box")}};
+    const struct {
+        QRectF element;
+        bool marks;
+    } cases[] = {
+        {{100, 100, 200, 150}, true}, {{100, 100, 200, 150}, false}, // the same element again
+        {{0, 0, 0, 0}, false},                                       // no element under the pointer
+        {{100, 100, 200, 0}, false},                                 // an element without height
+        {{110, 110, 50, 40}, true},                                  // an element inside the first
+    };
+    for (const auto &entry : cases) {
+        const auto shape = handler->getShapeObjectForDOMObjectAtLocation(entry.element, info);
+        EXPECT_EQ(shape != nullptr, entry.marks) << entry.element.x() << "," << entry.element.width();
+        if (!shape)
+            continue;
+        EXPECT_EQ(shape->transformedPath().bounds(), entry.element);
+        EXPECT_EQ(shape->getInfo(), info);
+        EXPECT_TRUE(shape->isFlipped());
+        handler->addObjectUndoably(shape);
+        shape->setIsClosed(true);
+        // Each click is a step of its own.
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(controller.getNumberOfAreaSelcted(), 2);
+    // Element areas keep their close box; Undo takes the last one back.
+    for (const auto &area : controller.selectedObjects())
+        EXPECT_TRUE(area->isClosed());
+    controller.getActiveUndoManager()->undo();
+    EXPECT_EQ(controller.getNumberOfAreaSelcted(), 1);
+}
+
+} // namespace
