@@ -31,20 +31,9 @@ void RKWebTransparentView::setDelegate(RKWebCaptureController *controller)
     if (mDelegate)
         disconnect(mDelegate, nullptr, this, nullptr);
     mDelegate = controller;
-    if (controller) {
+    if (controller)
         connect(controller, &RKCaptureManager::areasChanged, this, qOverload<>(&QWidget::update));
-    }
     update();
-}
-
-QPointF RKWebTransparentView::documentPoint(const QPointF &point) const
-{
-    return mWebView ? point + mWebView->visibleDocumentRect().topLeft() : point;
-}
-
-QPointF RKWebTransparentView::viewPoint(const QPointF &point) const
-{
-    return mWebView ? point - mWebView->visibleDocumentRect().topLeft() : point;
 }
 
 QTransform RKWebTransparentView::toDocument() const

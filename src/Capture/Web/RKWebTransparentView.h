@@ -19,9 +19,6 @@ public:
     void setWebView(RKCustomWebView *webView);
     void setDelegate(RKWebCaptureController *controller);
     void setColor(const QColor &color) { mBgColor = color; }
-    // A point of this view in the page's document, and back.
-    QPointF documentPoint(const QPointF &viewPoint) const;
-    QPointF viewPoint(const QPointF &documentPoint) const;
 
 protected:
     bool event(QEvent *event) override;
