@@ -19,9 +19,10 @@ const QStringList kFirefoxClasses{QStringLiteral("firefox"), QStringLiteral("fir
 const QStringList kChromeClasses{QStringLiteral("chromium"), QStringLiteral("chromium-browser"),
                                  QStringLiteral("google-chrome"), QStringLiteral("org.chromium.chromium"),
                                  QStringLiteral("com.google.chrome")};
-// The browser needs a moment to come to the front and to choose its field; the copy then arrives on
-// the clipboard, or never.
-constexpr int kActivateMs = 300;
+// The browser comes to the front and takes the keys when the window manager gets to it: the keys wait
+// for that, a while at most, and the copy then arrives on the clipboard, or never.
+constexpr int kActivateCheckMs = 50;
+constexpr int kActivateLimitMs = 5000;
 constexpr int kCopyWaitMs = 2000;
 constexpr uint32_t kControl = 0xffe3, kEscape = 0xff1b;
 
@@ -94,14 +95,25 @@ void getURLFromBrowser(QObject *context, std::function<void(const QString &)> do
             QObject::disconnect(*connection);
             finish(text);
         });
-    QTimer::singleShot(kActivateMs, context, [] {
-        platform::BrowserWindows::pressKeys({kControl, 'l'});
-        platform::BrowserWindows::pressKeys({kControl, 'c'});
-    });
-    QTimer::singleShot(kActivateMs + kCopyWaitMs, context, [finish, connection] {
-        QObject::disconnect(*connection);
-        finish({});
-    });
+    auto waiting = new QTimer(context);
+    waiting->setInterval(kActivateCheckMs);
+    auto waited = std::make_shared<int>(0);
+    const platform::WindowID target = window->windowNumber;
+    QObject::connect(waiting, &QTimer::timeout, context,
+                     [waiting, waited, target, context, finish, connection] {
+                         *waited += kActivateCheckMs;
+                         if (!platform::BrowserWindows::holdsTheKeys(target) && *waited < kActivateLimitMs)
+                             return;
+                         waiting->deleteLater();
+                         waiting->stop();
+                         platform::BrowserWindows::pressKeys({kControl, 'l'});
+                         platform::BrowserWindows::pressKeys({kControl, 'c'});
+                         QTimer::singleShot(kCopyWaitMs, context, [finish, connection] {
+                             QObject::disconnect(*connection);
+                             finish({});
+                         });
+                     });
+    waiting->start();
 }
 
 } // namespace RKFrontBrowser

@@ -42,6 +42,27 @@ bool activateWindow(WindowID window)
     return !x.failed(cookie, "activate a window");
 }
 
+bool holdsTheKeys(WindowID window)
+{
+    const std::shared_ptr<WindowServer> server = WindowServer::shared();
+    if (!server)
+        return false;
+    xcb_connection_t *c = server->connection().raw();
+    xcb_get_input_focus_reply_t *focused = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t at = focused ? focused->focus : xcb_window_t(XCB_NONE);
+    std::free(focused);
+    // The focus may lie on a window inside the browser's own; up from there until the root.
+    for (int depth = 0; at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && depth < 32; ++depth) {
+        if (at == xcb_window_t(window))
+            return true;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+        const xcb_window_t parent = tree && tree->root != at ? tree->parent : xcb_window_t(XCB_NONE);
+        std::free(tree);
+        at = parent;
+    }
+    return false;
+}
+
 bool pressKeys(std::initializer_list<uint32_t> keysyms)
 {
     const std::shared_ptr<WindowServer> server = WindowServer::shared();

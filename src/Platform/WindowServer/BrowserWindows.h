@@ -18,6 +18,8 @@ namespace BrowserWindows {
 std::optional<WindowInfo> frontmostWindowOfClasses(const QStringList &classes);
 // Asks the window manager to bring the window to the front and give it the keys.
 bool activateWindow(WindowID window);
+// Whether the keys go to the window now: the X server's input focus lies on it or inside it.
+bool holdsTheKeys(WindowID window);
 // Presses the keys (X keysyms) in order and lets them go again in reverse, through XTest.
 bool pressKeys(std::initializer_list<uint32_t> keysyms);
 
