@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -519,6 +520,24 @@ namespace {
 // Marked areas as a person handles them: each key and gesture once, each followed by what the page shows.
 class RavikMarkedAreas : public RavikWebCapture {
 protected:
+    void SetUp() override
+    {
+        // The tall page again, reloading itself once the test lets it.
+        mHttp.Get("/reloading.html", [](const httplib::Request &, httplib::Response &response) {
+            std::string page = kTallPage;
+            page.insert(
+                page.find("</body>"),
+                "<script>setInterval(function () { fetch('/go').then(function (answer) {"
+                " return answer.text(); }).then(function (go) { if (go === 'yes') location.reload(); });"
+                " }, 100);</script>");
+            response.set_content(page, "text/html");
+        });
+        mHttp.Get("/go", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content(mLetItReload.exchange(false) ? "yes" : "no", "text/plain");
+        });
+        RavikWebCapture::SetUp();
+    }
+
     // The browser on the test page with areas being marked; the top-left corner of the dimmed page.
     QPoint markAreasOnThePage()
     {
@@ -570,6 +589,8 @@ protected:
                 return true;
         return false;
     }
+
+    std::atomic<bool> mLetItReload{false};
 
     // The key code the server gives a keysym.
     int keycodeOf(uint32_t keysym) const
@@ -697,6 +718,34 @@ TEST_F(RavikMarkedAreas, TheCloseBoxOfAnUnselectedAreaAndShiftOnAKnob)
     testsupport::clickPointer(*mServer, first.topLeft() + QPoint(-5, -5));
     EXPECT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed).left() > origin.x() + 550; }, 30000))
         << "the close box did not take the area away";
+}
+
+// A page that loads again by itself ends the marking on it: the layer goes with the areas, and marking
+// starts anew on the page that came.
+TEST_F(RavikMarkedAreas, APageThatReloadsItselfEndsTheMarkingOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheBrowser());
+    ASSERT_NO_FATAL_FAILURE(enterAddress(QStringLiteral("http://127.0.0.1:%1/reloading.html").arg(mPort)));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !pageOrigin().isNull(); }, 60000))
+        << "the page did not show";
+    const QPoint selectionButton = waitForPicture(QStringLiteral("selection_up"));
+    ASSERT_FALSE(selectionButton.isNull());
+    testsupport::clickPointer(*mServer, selectionButton);
+    QPoint dimmed;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !(dimmed = pageOrigin(0x7f0000)).isNull(); }, 30000));
+    testsupport::dragPointer(*mServer, dimmed + QPoint(400, 300), dimmed + QPoint(500, 400));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return boxOf(kRed).width() > 90; }, 30000))
+        << "no area was drawn";
+
+    mLetItReload = true;
+    EXPECT_TRUE(testsupport::spinUntil([&] { return pointsOfColour(kRed) > 20000; }, 60000))
+        << "the layer stayed over the page that came";
+    const QPoint again = waitForPicture(QStringLiteral("selection_up"));
+    ASSERT_FALSE(again.isNull()) << "marking cannot start again";
+    testsupport::clickPointer(*mServer, again);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !pageOrigin(0x7f0000).isNull(); }, 30000))
+        << "marking did not start on the page that came";
+    EXPECT_TRUE(boxOf(kRed).isEmpty()) << "an area of the page that went is still marked";
 }
 
 // Page elements: the element under the pointer is shown undimmed until Escape; a click marks it with its

@@ -237,6 +237,9 @@ void RKRavikBrowser::buildInterface()
     connect(mDoneButton, &QToolButton::clicked, this, [this] { done(); });
 
     connect(mWebView, &RKCustomWebView::progressStarted, this, [this] {
+        // A load the page began itself ends the marking as one the person asked for does: the areas
+        // belong to the page that goes.
+        requestProcessingWillStart();
         changeReloadButton(true);
         mSearchFiled->startProgressWithValue(0.0125);
     });
