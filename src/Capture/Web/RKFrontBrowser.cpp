@@ -20,10 +20,11 @@ const QStringList kChromeClasses{QStringLiteral("chromium"), QStringLiteral("chr
                                  QStringLiteral("google-chrome"), QStringLiteral("org.chromium.chromium"),
                                  QStringLiteral("com.google.chrome")};
 // The browser comes to the front and takes the keys when the window manager gets to it: the keys wait
-// for that, a while at most, and the copy then arrives on the clipboard, or never.
+// for that, a while at most, and the copy then arrives on the clipboard, or never. A busy computer takes
+// its time for both; only a browser that never answers waits the whole of it.
 constexpr int kActivateCheckMs = 50;
 constexpr int kActivateLimitMs = 5000;
-constexpr int kCopyWaitMs = 2000;
+constexpr int kCopyWaitMs = 10000;
 constexpr uint32_t kControl = 0xffe3, kEscape = 0xff1b;
 
 QMimeData *copyOf(const QMimeData *data)
