@@ -267,8 +267,9 @@ bool writeNoiseFrames(MovieWriter &writer, int first, int count, QSize size = QS
 const bool kUnfinishedMovieRegistered =
     testsupport::registerChildProcess(QStringLiteral("unfinished-movie"), [] {
         const QStringList arguments = QCoreApplication::arguments();
-        auto writer =
-            MovieWriter::create(arguments.last(), smallVideo(), {{48000, 2, QStringLiteral("ima4")}});
+        const QString codec = arguments.at(arguments.size() - 3);
+        auto writer = MovieWriter::create(arguments.last(), smallVideo(),
+                                          {{48000, 2, codec, codec == QLatin1String("aac") ? 128000 : 0}});
         if (!writer)
             return 1;
         const int frames = arguments.at(arguments.size() - 2).toInt();
@@ -319,16 +320,21 @@ TEST(MovieWriter, AMovieNeverFinishedPlaysUpToItsLastFragment)
     const struct {
         int written;   // frames at 30 per second before the writer's program ends
         int leastKept; // the fragments that were whole by then
+        const char *sound;
     } cases[] = {
-        {150, 120}, // five seconds: the first four at least
-        {40, 30},   // a second and a bit: the first second
-        {1, 1},     // the program ended at its first picture, long before a fragment's time
+        {150, 120, "ima4"}, // five seconds: the first four at least
+        {40, 30, "ima4"},   // a second and a bit: the first second
+        {1, 1, "ima4"},     // the program ended at its first picture, long before a fragment's time
+        // A camera's sound: what a killed recording left decodes from its fragments, and made whole.
+        {150, 120, "aac"},
+        {40, 30, "aac"},
     };
     for (const auto &entry : cases) {
-        SCOPED_TRACE(entry.written);
+        SCOPED_TRACE(std::to_string(entry.written) + " frames with " + entry.sound);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("killed.mov"));
-        ASSERT_TRUE(runChild(QStringLiteral("unfinished-movie"), path, {QString::number(entry.written)})
+        ASSERT_TRUE(runChild(QStringLiteral("unfinished-movie"), path,
+                             {QString::fromLatin1(entry.sound), QString::number(entry.written)})
                         .contains("WRITTEN"));
         Error error;
         auto movie = MovieFile::open(path, &error);
@@ -347,6 +353,15 @@ TEST(MovieWriter, AMovieNeverFinishedPlaysUpToItsLastFragment)
         if (entry.written > 1) {
             ASSERT_EQ(whole->tracks().size(), 2);
             EXPECT_NEAR(whole->duration().seconds(), frames / 30.0, 0.1);
+            // Its sound decodes, a tone throughout.
+            double rate = 0, first = 0;
+            const std::vector<float> sound = testmovies::audioOnTimeLine(path, 0, &rate, &first);
+            ASSERT_EQ(rate, 48000);
+            EXPECT_NEAR(double(sound.size()) / rate, frames / 30.0, 0.15);
+            float peak = 0;
+            for (size_t i = sound.size() / 4; i < sound.size() * 3 / 4; ++i)
+                peak = std::max(peak, std::abs(sound[i]));
+            EXPECT_GT(peak, 0.4);
         }
     }
     QTemporaryDir folder;
