@@ -20,10 +20,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Imaging/CIImage.h"
 #include "UI/Editor/RKMovie.h"
+#include "UI/RKErrorPresenter.h"
 #include "support/LinkTestSupport.h"
 #include "support/Media/TestMovies.h"
+#include "support/SessionBus.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -33,6 +36,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -488,6 +492,37 @@ TEST_F(HelperSaving, ACaptureWhosePackageCannotBeWrittenIsKeptInThePicturesFolde
         database()->closeDatabase();
     }
     EXPECT_EQ(launches(), 0) << "the main application is not started for it";
+    platform::setErrorPresenter(nullptr);
+}
+
+// With the main application away there is no window, and on a desktop without a notification service
+// the person is told where the capture went in an alert of its own.
+TEST_F(HelperSaving, ACaptureTheLibraryRefusesIsToldInAnAlertOfItsOwnOnADesktopWithoutNotices)
+{
+    testsupport::PrivateSessionBus bare;
+    ASSERT_FALSE(bare.address().isEmpty());
+    RKErrorPresenter *presenter = RKErrorPresenter::install();
+    createLibraryWithDatabase();
+    QFile blocker(library + QStringLiteral("/Images"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    startHelper();
+    helper->captureDidEndWithInfo({QVariantMap{{kCapturedImage, png(picture())}}});
+
+    const QString told = platform::localized(QStringLiteral("Capture_Kept_Elsewhere_Title"));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        const QMessageBox *alert = presenter->currentAlert();
+        return alert && alert->isVisible() && alert->text() == told;
+    }));
+    QMessageBox *alert = presenter->currentAlert();
+    EXPECT_EQ(alert->parentWidget(), nullptr);
+    const QStringList kept = QDir(mRuntime.path() + QStringLiteral("/home/Pictures"))
+                                 .entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(alert->informativeText().contains(kept.first())) << alert->informativeText().toStdString();
+    alert->buttons().at(0)->click();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return presenter->currentAlert() == nullptr; }));
+    helper.reset();
+    database()->closeDatabase();
     platform::setErrorPresenter(nullptr);
 }
 
