@@ -124,24 +124,14 @@ protected:
     }
 
     // The red, green and blue documents selected in the library (Ctrl held for the second and third) and
-    // the Share menu opened from its key, once the program says the menu is for the three.
+    // the Share menu opened from its key, once the window takes input; true once the program says the
+    // menu is for the three.
     bool openShareMenuForThree(QProcess *ravik)
     {
-        const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
-        return testsupport::spinUntil(
-            [&] {
-                click(seen(three.first()).browserCentre);
-                for (qsizetype i = 1; i < three.size(); ++i) {
-                    mServer->pressKey(37, true);
-                    click(seen(three.at(i)).browserCentre);
-                    mServer->pressKey(37, false);
-                    mServer->sync();
-                }
-                const qsizetype before = markNow(ravik);
-                press({kAltKey, 's'});
-                return logSays(ravik, before, "share menu for 3", 5000) || (press({0xff1b}), false);
-            },
-            120000);
+        if (!waitForMainWindowReady() || !selectCells({0xff0000, 0x00c800, 0x0000ff}))
+            return false;
+        const qsizetype before = markNow(ravik);
+        return pressKeysIntoMainWindow({kAltKey, 's'}) && logSays(ravik, before, "share menu for 3");
     }
 };
 
@@ -219,11 +209,7 @@ TEST_F(FileTransferProgramTest, AnFTPAccountTypedInThePaneSharesThreeDocumentsBy
     // documents.
     mark = markNow(ravik);
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
-    press({kDownKey});
-    press({kRightKey});
-    press({kRightKey});
-    press({kDownKey});
-    press({kReturnKey});
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey}));
     ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
 
     const QStringList uploaded =
@@ -314,10 +300,7 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
     // Share › My SFTP Server › its home folder, for three documents.
     mark = markNow(ravik);
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
-    press({kDownKey});
-    press({kRightKey});
-    press({kRightKey});
-    press({kReturnKey});
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kReturnKey}));
     ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
     const QStringList uploaded =
         QDir(sshd.home()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -350,9 +333,9 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
     const auto shareAndQuit = [&](std::initializer_list<uint32_t> quitKeys) {
         ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
         const qsizetype mark = markNow(ravik);
-        pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+        ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey}));
         ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
-        press(quitKeys);
+        ASSERT_TRUE(pressKeysIntoMainWindow(quitKeys));
         ASSERT_TRUE(logSays(ravik, mark, "asking whether to quit while publishing"))
             << mLog.right(3000).data();
         ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(question); }, 30000)) << logOf(ravik).data();
@@ -397,7 +380,7 @@ TEST_F(FileTransferProgramTest, TheSessionEndingDuringAnUploadStopsItWithoutAski
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);
-    pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey}));
     ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
     // As the session ends programs: nobody is there to answer.
     ASSERT_TRUE(terminateRavik(60000)) << logOf(ravik).data();
@@ -422,7 +405,7 @@ TEST_F(FileTransferProgramTest, AddAFolderOfAnAccountWithoutFoldersOpensItsSetti
     // Share › FTP › no folders yet › Add a Folder…
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);
-    pressEach({kDownKey, kRightKey, kDownKey, kRightKey, kReturnKey});
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kDownKey, kRightKey, kReturnKey}));
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); }, 60000))
         << logOf(ravik).data();
@@ -451,7 +434,7 @@ TEST_F(FileTransferProgramTest, AnFTPServerThatTakesOnlyTlsGetsThreeDocumentsOve
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);
-    pressEach({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey});
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey}));
     ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
     EXPECT_FALSE(mLog.mid(mark).contains("publish problem:")) << mLog.mid(mark).data();
     EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);

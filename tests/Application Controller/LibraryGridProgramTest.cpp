@@ -303,15 +303,6 @@ protected:
             white += (screen.pixel(x, field.center().y()) & 0xffffff) == 0xffffff;
         return white > field.width() / 2;
     }
-    // A cell added to the selection, or taken out of it, as with the mouse and Ctrl held.
-    void controlClick(QRgb colour)
-    {
-        constexpr int kControlKeycode = 37;
-        mServer->pressKey(kControlKeycode, true);
-        click(seen(colour).browserCentre);
-        mServer->pressKey(kControlKeycode, false);
-        mServer->sync();
-    }
     struct Stored {
         QString title, url;
         int type = -1;

@@ -122,25 +122,22 @@ protected:
     void openTheFirstAccountsMenu(QProcess *ravik)
     {
         const qsizetype mark = markNow(ravik);
-        press({kDownKey});
-        press({kRightKey});
+        ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey}));
         ASSERT_TRUE(logSays(ravik, mark, "accounts of ")) << mLog.right(3000).data();
-        press({kRightKey});
         ASSERT_TRUE(logSays(ravik, mark, "destinations of account ")) << mLog.right(3000).data();
     }
 
-    // One red document selected and the Share menu opened from the keyboard.
+    // One red document selected and the Share menu opened from the keyboard, once the window takes input.
     void openShareMenuForTheRedCell(QProcess *ravik)
     {
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                click(seen(0xff0000).browserCentre);
-                const qsizetype before = markNow(ravik);
-                press({kAltKey, 's'});
-                return logSays(ravik, before, "share menu for 1", 5000) || (press({kEscapeKey}), false);
-            },
-            120000))
+        ASSERT_TRUE(waitForMainWindowReady());
+        const QPoint red = seen(0xff0000).browserCentre;
+        click(red);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(red); }, 30000))
             << mLog.right(3000).data();
+        const qsizetype before = markNow(ravik);
+        ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 's'}));
+        ASSERT_TRUE(logSays(ravik, before, "share menu for 1")) << mLog.right(3000).data();
     }
 
     // An account of the service already signed in: its record in the settings, its credentials in the

@@ -159,6 +159,36 @@ protected:
         mServer->sync();
     }
 
+    // A cell added to the selection, or taken out of it, as with the mouse and Ctrl held.
+    void controlClick(QRgb colour)
+    {
+        constexpr int kControlKeycode = 37;
+        mServer->pressKey(kControlKeycode, true);
+        click(seen(colour).browserCentre);
+        mServer->pressKey(kControlKeycode, false);
+        mServer->sync();
+    }
+
+    // The cells of the colours selected, the first by a click and the others with Ctrl held. A click may
+    // move the cells (the document it opens takes the editor's room): each waits for the one before to
+    // show its cell's title band selected. True once all are.
+    bool selectCells(const QList<QRgb> &colours)
+    {
+        // The plain click leaves its cell the only one selected (cells selected before are not).
+        const QPoint first = seen(colours.first()).browserCentre;
+        click(first);
+        if (!testsupport::spinUntil([&] { return selectedCellIs(first); }, 30000))
+            return false;
+        for (qsizetype i = 1; i < colours.size(); ++i) {
+            // Each cell added shows one more selected title band before the next click.
+            const int before = seen(kSelectedTitle).inBrowser;
+            controlClick(colours.at(i));
+            if (!testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > before + 20; }, 30000))
+                return false;
+        }
+        return true;
+    }
+
     // The info panel docked at the window's left, away from the palette, as a person finds it: its fields
     // are the white boxes under the toolbar, the name, the title, the address and the tags first.
     struct InfoPanelFields {

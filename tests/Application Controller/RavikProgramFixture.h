@@ -182,6 +182,24 @@ protected:
     {
         return waitForMainWindowReady(after) != 0 && testsupport::pressKeys(mServer->displayName(), keys);
     }
+    // Keys for the program's open menus, one at a time, each once the menu it is for has the keys. Right
+    // (pressed on an item with a submenu), Left and Escape (which close one) change the menu that has them:
+    // the key after them waits for the menu they bring, and so does the answer after the last of them.
+    bool pressEachIntoMenus(std::initializer_list<uint32_t> keys) const
+    {
+        constexpr uint32_t kLeftKey = 0xff51, kRightKey = 0xff53, kEscapeKey = 0xff1b;
+        uint32_t menu = 0;
+        bool changed = false;
+        for (const uint32_t key : keys) {
+            menu = pressKeysIntoMenu({key}, changed ? menu : 0);
+            if (!menu)
+                return false;
+            changed = key == kRightKey || key == kLeftKey || key == kEscapeKey;
+        }
+        return !changed ||
+               testsupport::waitForReadyMenu(mServer->displayName(), QStringLiteral("Ravik"), 60000, menu)
+                       .id != 0;
+    }
     // A click of the left button at a point of the screen, once.
     void clickAt(QPoint point) const
     {
@@ -209,12 +227,15 @@ protected:
                                       60000) &&
                testsupport::pressKeys(mServer->displayName(), keys);
     }
-    // The keys for the program's open menu, once it has them.
-    bool pressKeysIntoMenu(std::initializer_list<uint32_t> keys,
-                           const QString &program = QStringLiteral("Ravik")) const
+    // The keys for the program's open menu once it has them, other than the menu named (the one the last
+    // keys went to: a submenu they opened, or the menu back after a submenu closed); the menu that had
+    // them, 0 when none came.
+    uint32_t pressKeysIntoMenu(std::initializer_list<uint32_t> keys, uint32_t otherThan = 0,
+                               const QString &program = QStringLiteral("Ravik")) const
     {
-        return testsupport::waitForReadyMenu(mServer->displayName(), program).id != 0 &&
-               testsupport::pressKeys(mServer->displayName(), keys);
+        const uint32_t menu =
+            testsupport::waitForReadyMenu(mServer->displayName(), program, 60000, otherThan).id;
+        return menu != 0 && testsupport::pressKeys(mServer->displayName(), keys) ? menu : 0;
     }
 
     // The main window's inside, in root points (it stays where the window manager put it).

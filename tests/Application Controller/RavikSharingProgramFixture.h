@@ -3,10 +3,10 @@
 // Preferences › Sharing driven as a person does, with a keyring of the test's own for the secrets, and the
 // program's log read as it runs.
 #include "Application Controller/RavikSourceListFixture.h"
+#include "Platform/Security/Keychain.h"
 #include "Preferences/RKPreferenceLayout.h"
 #include "support/KeyringDaemon.h"
 #include "support/SessionBus.h"
-#include "Platform/Security/Keychain.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -113,17 +113,14 @@ protected:
     QPoint openSharing()
     {
         std::optional<QPoint> window;
-        EXPECT_TRUE(testsupport::spinUntil(
-            [&] {
-                press({sharingkeys::kControlKey, ','});
-                return testsupport::spinUntil(
-                    [&] {
-                        return (window = windowNamed(QStringLiteral("General"))).has_value() ||
-                               (window = windowNamed(QStringLiteral("Sharing"))).has_value();
-                    },
-                    5000);
-            },
-            60000));
+        EXPECT_TRUE(pressKeysIntoMainWindow({sharingkeys::kControlKey, ','}));
+        // The window comes on the pane it showed last, and takes clicks once it takes input.
+        const testsupport::ShownWindow preferences = testsupport::waitForReadyWindowOf(
+            mServer->displayName(), QStringLiteral("Ravik"), [](const QString &title) {
+                return title == QLatin1String("General") || title == QLatin1String("Sharing");
+            });
+        EXPECT_NE(preferences.id, 0u);
+        window = windowNamed(preferences.title);
         const QPoint origin = window.value_or(QPoint());
         click(origin + RKPreferenceLayout::toolButtonCentre(4));
         EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(QStringLiteral("Sharing")).has_value(); },
@@ -140,8 +137,8 @@ protected:
         if (!testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000))
             return std::nullopt;
         qsizetype mark = markNow(ravik);
-        click(window + QPoint(0, RKPreferenceLayout::kToolBarHeight) + RKPreferenceLayout::kAccountList.topLeft() +
-              QPoint(60, 10));
+        click(window + QPoint(0, RKPreferenceLayout::kToolBarHeight) +
+              RKPreferenceLayout::kAccountList.topLeft() + QPoint(60, 10));
         if (!logSays(ravik, mark, "showing account \"1\""))
             return std::nullopt;
         for (int next = 2; next <= account; ++next) {
@@ -169,7 +166,8 @@ protected:
     // A control of the settings view, in screen coordinates.
     static QPoint inView(QPoint window, QPoint point)
     {
-        return window + QPoint(0, RKPreferenceLayout::kToolBarHeight) + RKPreferenceLayout::kSharingContainer.topLeft() + point;
+        return window + QPoint(0, RKPreferenceLayout::kToolBarHeight) +
+               RKPreferenceLayout::kSharingContainer.topLeft() + point;
     }
     // Whether the window with the title has the keyboard (the window manager gives it on a click, in its
     // own time): what is typed goes to it.

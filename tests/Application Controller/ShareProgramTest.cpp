@@ -60,50 +60,29 @@ protected:
                    : QStringList();
     }
 
-    // The cells of the colours selected, the first by a click and the others with Ctrl held.
-    void selectCells(const QList<QRgb> &colours)
-    {
-        click(seen(colours.first()).browserCentre);
-        testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > 20; }, 10000);
-        for (qsizetype i = 1; i < colours.size(); ++i) {
-            // Each cell added shows one more selected title band before the next click.
-            const int before = seen(kSelectedTitle).inBrowser;
-            controlClick(colours.at(i));
-            testsupport::spinUntil([&] { return seen(kSelectedTitle).inBrowser > before + 20; }, 10000);
-        }
-    }
-
-    // The cells of the colours selected, then a menu opened by open() once the program says it filled
-    // that menu (its log line begins with the marker) for that selection; true when it did.
+    // The cells of the colours selected once the window takes input, then a menu opened by open() once;
+    // true once the program says it filled that menu (its log line begins with the marker) for that
+    // selection.
     bool selectAndOpen(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours, const QByteArray &marker,
                        const std::function<bool()> &open)
     {
         const QByteArray expected = marker + ' ' + QByteArray::number(colours.size()) + ' ';
-        return testsupport::spinUntil(
-            [&] {
-                selectCells(colours);
-                const qsizetype before = log->size();
-                if (!open())
-                    return false;
-                const bool opened = testsupport::spinUntil(
-                    [&] {
-                        *log += ravik->readAllStandardError();
-                        return log->indexOf(marker, before) >= 0;
-                    },
-                    10000);
-                if (opened && log->indexOf(expected, before) >= 0)
-                    return true;
-                testsupport::pressKeys(mServer->displayName(), {0xff1b}); // Escape
-                return false;
-            },
-            120000);
+        if (!waitForMainWindowReady() || !selectCells(colours))
+            return false;
+        const qsizetype before = log->size();
+        return open() && testsupport::spinUntil(
+                             [&] {
+                                 *log += ravik->readAllStandardError();
+                                 return log->indexOf(expected, before) >= 0;
+                             },
+                             60000);
     }
 
     // The Share menu of the menu bar, opened from the keyboard.
     bool selectAndOpenShare(QProcess *ravik, QByteArray *log, const QList<QRgb> &colours)
     {
         return selectAndOpen(ravik, log, colours, "share menu for", [this] {
-            return testsupport::pressKeys(mServer->displayName(), {kAltKey, 's'});
+            return pressKeysIntoMainWindow({kAltKey, 's'});
         });
     }
 
@@ -131,15 +110,6 @@ protected:
             click(arrow.center());
             return true;
         });
-    }
-
-    void controlClick(QRgb colour)
-    {
-        constexpr int kControlKeycode = 37;
-        mServer->pressKey(kControlKeycode, true);
-        click(seen(colour).browserCentre);
-        mServer->pressKey(kControlKeycode, false);
-        mServer->sync();
     }
 
     uint32_t windowIdOf(const QString &title) const
@@ -214,10 +184,7 @@ TEST_F(ShareProgramTest, AShareWhereOneItemIsRefusedRecordsTheOthersAndListsIt)
     const QList<QRgb> three{0xff0000, 0x00c800, 0x0000ff};
     ASSERT_TRUE(selectAndOpenShare(ravik, &log, three)) << log.right(3000).data();
     // Share › Test Service › Test Destination › Album A.
-    press(kDownKey);
-    press(kRightKey);
-    press(kRightKey);
-    press(kReturnKey);
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kReturnKey}));
     ASSERT_TRUE(errorSheetIsShown(ravik, &log)) << log.right(3000).data();
 
     // The service got three files, each in a folder of this user's own, and refused the blue one.
@@ -267,9 +234,7 @@ TEST_F(ShareProgramTest, TheToolbarsShareItemPublishesTheSelectionAndListsWhatWa
 
     ASSERT_TRUE(selectAndOpenToolbarPublish(ravik, &log, {0xff0000, 0x0000ff})) << log.right(3000).data();
     // The quick-publish menu: Test Destination › Album A.
-    press(kDownKey);
-    press(kRightKey);
-    press(kReturnKey);
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kReturnKey}));
     ASSERT_TRUE(errorSheetIsShown(ravik, &log)) << log.right(3000).data();
     const QStringList received = linesOf(uploads);
     ASSERT_EQ(received.size(), 2) << received.join(u'\n').toStdString();
@@ -308,8 +273,7 @@ TEST_F(ShareProgramTest, MailGetsTheSelectedDocumentsInTheMailFormatOrThePersonI
     ASSERT_NE(ravik, nullptr) << log.right(3000).data();
     ASSERT_TRUE(selectAndOpenShare(ravik, &log, {0xff0000, 0xffff00})) << log.right(3000).data();
     // Share › Mail (below Send To).
-    press(kDownKey);
-    press(kReturnKey);
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kReturnKey}));
     const QString arguments = bin + QStringLiteral("/mail-arguments");
     ASSERT_TRUE(testsupport::spinUntil([&] { return !linesOf(arguments).isEmpty(); }, 60000))
         << (log + ravik->readAllStandardError()).right(3000).data();
@@ -335,8 +299,7 @@ TEST_F(ShareProgramTest, MailGetsTheSelectedDocumentsInTheMailFormatOrThePersonI
     // Without the mail client the person is told.
     ASSERT_TRUE(QFile::remove(applications + QStringLiteral("/thunderbird.desktop")));
     ASSERT_TRUE(selectAndOpenShare(ravik, &log, {0x00c800})) << log.right(3000).data();
-    press(kDownKey);
-    press(kReturnKey);
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kReturnKey}));
     EXPECT_TRUE(testsupport::spinUntil(
         [&] { return windowNamedIsShown(platform::localized(QStringLiteral("MAIL_NOT_INSTALLED_TITLE"))); },
         60000))
@@ -365,15 +328,13 @@ TEST_F(ShareProgramTest, OnlyTheInstallsOwnPluginsLoadAndOneThatFailsIsToldOnce)
     const QString title = platform::localized(QStringLiteral("PLUGIN_LOAD_FAILED_TITLE"));
     ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 60000))
         << log.right(3000).data();
-    // Closed as a person closes it from its title bar.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            askWindowToClose(windowIdOf(title));
-            return testsupport::spinUntil([&] { return !isViewable(title); }, 5000);
-        },
-        60000));
+    // Closed as a person closes it from its title bar, once it is on the screen (the window manager need
+    // not give it the keys for that).
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isViewable(title); }, 60000)) << log.right(3000).data();
+    askWindowToClose(windowIdOf(title));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !isViewable(title); }, 30000));
     ASSERT_TRUE(selectAndOpenShare(ravik, &log, {0xff0000})) << log.right(3000).data();
-    press(0xff1b);
+    ASSERT_TRUE(pressKeysIntoMenu({0xff1b}));
     log += ravik->readAllStandardError();
     EXPECT_EQ(log.count(("Error shown: " + title).toUtf8()), 1) << log.right(3000).data();
     EXPECT_TRUE(log.contains("libBroken.so"));

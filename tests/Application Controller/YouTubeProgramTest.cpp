@@ -95,39 +95,22 @@ protected:
         return done;
     }
 
-    // The movie's cell chosen and Share › YouTube › the account opened at its first entry.
+    // The movie's cell chosen and Share › YouTube › the account opened at its first entry, each key once
+    // the window or the menu it is for has the keys.
     bool openAccountMenu(QProcess *ravik)
     {
-        return testsupport::spinUntil(
-            [&] {
-                const Seen cell = seenWhere(isMovieRed);
-                if (cell.inBrowser == 0)
-                    return false;
-                click(cell.browserCentre);
-                const qsizetype before = markNow(ravik);
-                press({kAltKey, 's'});
-                if (!logSays(ravik, before, "share menu for 1", 5000)) {
-                    press({kEscapeKey});
-                    return false;
-                }
-                press({kDownKey});
-                press({kRightKey});
-                // The site's menu is open before the next key goes into it.
-                if (!logSays(ravik, before, "accounts of YouTube shown", 5000)) {
-                    for (int level = 0; level < 2; ++level)
-                        press({kEscapeKey});
-                    return false;
-                }
-                press({kRightKey});
-                // The account's menu is open before its entries are chosen.
-                if (!logSays(ravik, before, "destinations of account 3 shown", 5000)) {
-                    for (int level = 0; level < 3; ++level)
-                        press({kEscapeKey});
-                    return false;
-                }
-                return true;
-            },
-            120000);
+        Seen cell;
+        if (!waitForMainWindowReady() ||
+            !testsupport::spinUntil([&] { return (cell = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
+            return false;
+        click(cell.browserCentre);
+        if (!testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000))
+            return false;
+        const qsizetype before = markNow(ravik);
+        return pressKeysIntoMainWindow({kAltKey, 's'}) && logSays(ravik, before, "share menu for 1") &&
+               pressEachIntoMenus({kDownKey, kRightKey, kRightKey}) &&
+               logSays(ravik, before, "accounts of YouTube shown") &&
+               logSays(ravik, before, "destinations of account 3 shown");
     }
 
     testsupport::YouTubeStandIn mStandIn;

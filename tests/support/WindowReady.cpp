@@ -163,13 +163,15 @@ ShownWindow waitForReadyWindow(const QString &displayName, const QString &title,
         displayName, program, [&](const QString &shown) { return shown == title; }, 0, timeoutMs);
 }
 
-ShownWindow waitForReadyMenu(const QString &displayName, const QString &program, int timeoutMs)
+ShownWindow waitForReadyMenu(const QString &displayName, const QString &program, int timeoutMs,
+                             uint32_t otherThan)
 {
     ShownWindow found;
     spinUntil(
         [&] {
             found = readyWindow(displayName, [&](const ShownWindow &window) {
-                return window.unmanaged && (program.isEmpty() || window.program == program);
+                return window.unmanaged && window.id != otherThan &&
+                       (program.isEmpty() || window.program == program);
             });
             return found.id != 0;
         },

@@ -41,9 +41,11 @@ ShownWindow waitForReadyWindowOf(const QString &displayName, const QString &prog
                                  const std::function<bool(const QString &title)> &titled, uint32_t after = 0,
                                  int timeoutMs = 60000);
 
-// Waits until an open menu (a pop-up) of the program takes the keys; answers it (id 0 when none did).
+// Waits until an open menu (a pop-up, or an overlay holding the keys and the pointer) of the program
+// takes the keys, other than the one named (the menu the last keys came to: a submenu they opened, or the
+// menu back when a submenu closed); answers it (id 0 when none did).
 ShownWindow waitForReadyMenu(const QString &displayName, const QString &program = QStringLiteral("Ravik"),
-                             int timeoutMs = 60000);
+                             int timeoutMs = 60000, uint32_t otherThan = 0);
 
 // Waits until the window takes input and became ready more often than `after` says; its mark then (0 when
 // it never did in the time).
