@@ -179,7 +179,8 @@ public:
     // over; lets a test write while a load is under way.
     void setQueryColumnsLoadedHook(std::function<void()> hook);
     // A whole read of at least this many documents (the query columns, every record) reads the two halves
-    // of the rows on two threads; kRowsReadInHalvesFrom unless set.
+    // of the rows on two threads (the query columns: a part for every so many documents, two to four);
+    // kRowsReadInHalvesFrom unless set.
     static constexpr qint64 kRowsReadInHalvesFrom = 20000;
     void setRowsReadInHalvesFrom(qint64 rows);
     // Raises the key counters past every document and collection key stored, so a key is never handed out

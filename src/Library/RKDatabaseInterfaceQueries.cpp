@@ -255,6 +255,9 @@ qint64 RKDatabaseInterface::dataVersion()
 
 namespace {
 
+// The parts a large library's query columns are read in at most, each on a thread of its own.
+constexpr qint64 kLargestQueryColumnParts = 4;
+
 // A read-only connection of a loading thread, with the statements it prepared.
 class LoadConnection {
 public:
@@ -348,35 +351,48 @@ void RKDatabaseInterface::QueryColumnsLoad::run()
         if (code == SQLITE_OK && !count)
             code = SQLITE_ERROR;
         if (code == SQLITE_OK && first && last && *count >= rowsReadInHalvesFrom) {
-            const qint64 middle = *first + (*last - *first) / 2;
-            RKQueryColumns upperColumns;
-            upperColumns.reserve(*count / 2 + 1);
-            int upperCode = SQLITE_OK;
-            std::thread upperThread([&] {
-                LoadConnection upper(path, busyTimeoutMs);
-                upperCode = upper.begin();
-                if (upperCode == SQLITE_OK)
-                    upperCode = readQueryColumnRows(upper.connection(), upper.statements(), upperColumns,
-                                                    QString(), &cancelled,
-                                                    RowRange{middle + 1, std::numeric_limits<qint64>::max()});
-                if (upperCode != SQLITE_DONE)
-                    upper.warn(upperCode);
-            });
+            // The rows in parts of their rowids, the first on this thread and each other one on a
+            // connection and thread of its own: two parts, or up to four for a library four times as large.
+            const int parts =
+                int(std::clamp<qint64>(*count / rowsReadInHalvesFrom, 2, kLargestQueryColumnParts));
+            const auto boundary = [&](int part) { return *first + (*last - *first) * part / parts; };
+            std::vector<RKQueryColumns> later(size_t(parts - 1));
+            std::vector<int> laterCodes(size_t(parts - 1), SQLITE_OK);
+            std::vector<std::thread> threads;
+            for (int part = 1; part < parts; ++part) {
+                later[size_t(part - 1)].reserve(*count / parts + 1);
+                threads.emplace_back([&, part] {
+                    LoadConnection other(path, busyTimeoutMs);
+                    int &partCode = laterCodes[size_t(part - 1)];
+                    partCode = other.begin();
+                    const qint64 end =
+                        part + 1 == parts ? std::numeric_limits<qint64>::max() : boundary(part + 1);
+                    if (partCode == SQLITE_OK)
+                        partCode = readQueryColumnRows(other.connection(), other.statements(),
+                                                       later[size_t(part - 1)], QString(), &cancelled,
+                                                       RowRange{boundary(part) + 1, end});
+                    if (partCode != SQLITE_DONE)
+                        other.warn(partCode);
+                });
+            }
             columns.reserve(*count);
             code = readQueryColumnRows(lower.connection(), lower.statements(), columns, QString(), &cancelled,
-                                       RowRange{std::numeric_limits<qint64>::min(), middle});
-            // The upper half stops with a failure of the lower.
+                                       RowRange{std::numeric_limits<qint64>::min(), boundary(1)});
+            // The other parts stop with a failure of the first.
             if (code != SQLITE_DONE)
                 cancelled.store(true);
-            upperThread.join();
-            if (code == SQLITE_DONE && upperCode != SQLITE_DONE)
-                code = upperCode;
-            else if (code == SQLITE_DONE)
-                columns.appendAll(upperColumns);
-            upperColumns = RKQueryColumns();
+            for (std::thread &thread : threads)
+                thread.join();
+            for (size_t part = 0; part < later.size() && code == SQLITE_DONE; ++part) {
+                if (laterCodes[part] != SQLITE_DONE)
+                    code = laterCodes[part];
+                else
+                    columns.appendAll(later[part]);
+            }
+            later.clear();
 #if defined(__GLIBC__)
-            // The upper half was made in its thread's own heap, which keeps what was freed unless asked to
-            // give it back: the library would hold a third more memory for each document.
+            // The other parts were made in their threads' own heaps, which keep what was freed unless asked
+            // to give it back: the library would hold a third more memory for each document.
             malloc_trim(0);
 #endif
         } else if (code == SQLITE_OK) {

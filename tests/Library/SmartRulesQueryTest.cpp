@@ -125,10 +125,12 @@ protected:
 
 const QSet<QString> kOutsideTrash{"Alpha shot", "100% done", "a_b", "axb", "10 done"};
 
-// The columns loaded on one thread, and in two halves of the rows on two.
+// The columns loaded on one thread, and in parts of the rows on two to four (a part for every so many
+// rows, the parameter).
 class SmartRulesQueryLoad : public SmartRulesQuery, public ::testing::WithParamInterface<qint64> {};
 INSTANTIATE_TEST_SUITE_P(OnOneOrTwoThreads, SmartRulesQueryLoad,
-                         ::testing::Values(RKDatabaseInterface::kRowsReadInHalvesFrom, qint64(1)));
+                         ::testing::Values(RKDatabaseInterface::kRowsReadInHalvesFrom, qint64(1), qint64(4),
+                                           qint64(6)));
 
 } // namespace
 
