@@ -1,6 +1,7 @@
 #include "NetworkInteraction/RKEvernoteCustomPublishUIController.h"
 
 #include "NetworkInteraction/RKPluginAccount.h"
+#include "NetworkInteraction/RKPublishImageBrowser.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -195,4 +197,59 @@ QVariantMap RKTumblrCustomPublishUIController::getAlbumDetails()
     QVariantMap blog = index >= 0 && index < blogs.size() ? blogs.at(index).toMap() : QVariantMap();
     blog.insert(kAlbumFetchType, 1);
     return blog;
+}
+
+RKDropboxCustomPublishUIController::RKDropboxCustomPublishUIController()
+{
+    loadDestinationViews();
+    mBrowserView = new RKPublishImageBrowser(
+        {[this]() -> const QList<QVariantMap> & { return publishItems(); },
+         [this](const QList<int> &indexes) { imageBrowserRemoveItemsAtIndexes(indexes); },
+         [this](const QList<int> &indexes, int destination) { imageBrowserMoveItemsAtIndexes(indexes, destination); }},
+        view());
+    mBrowserView->setMinimumHeight(170);
+    destinationLayout()->addWidget(mBrowserView);
+}
+
+void RKDropboxCustomPublishUIController::loadAccountDetails()
+{
+    RKEvernoteCustomPublishUIController::loadAccountDetails();
+    mBrowserView->setCellSize(QSize(157, 157));
+    mBrowserView->reloadData();
+}
+
+void RKDropboxCustomPublishUIController::imageBrowserRemoveItemsAtIndexes(const QList<int> &indexes)
+{
+    // The fields' edits go into their items first.
+    QList<QVariantMap> items = getPublishImageList();
+    QList<int> rows = indexes;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows)
+        if (row >= 0 && row < items.size())
+            items.removeAt(row);
+    setPublishItems(items);
+    selectFirstItem();
+    // Nothing left to publish: Publish is off.
+    if (items.isEmpty() && delegate())
+        delegate()->preprocessingStarted();
+}
+
+bool RKDropboxCustomPublishUIController::imageBrowserMoveItemsAtIndexes(const QList<int> &indexes, int destination)
+{
+    QList<QVariantMap> items = getPublishImageList();
+    RKPublishImageBrowser::moveItems(items, indexes, destination);
+    setPublishItems(items);
+    selectFirstItem();
+    return true;
+}
+
+void RKDropboxCustomPublishUIController::selectFirstItem()
+{
+    if (publishItems().isEmpty())
+        return;
+    QItemSelectionModel *selection = photoListTableView()->selectionModel();
+    const QModelIndex first = photoListTableView()->model()->index(0, 0);
+    selection->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }

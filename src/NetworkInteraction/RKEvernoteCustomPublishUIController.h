@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class RKPublishImageBrowser;
 
 // The publish sheet of the services reached through sharing plug-ins: the account's name, the container
 // the items go to (one of the account's, fetched when the sheet opens, or a new one named here, except on
@@ -56,14 +57,29 @@ public:
     QVariantMap getAlbumDetails() override;
 };
 
+// The folder services' sheets also show the items in a browser, where they can be removed and reordered;
+// they are published in the browser's order.
 class RKDropboxCustomPublishUIController : public RKEvernoteCustomPublishUIController {
 public:
-    RKDropboxCustomPublishUIController() { loadDestinationViews(); }
+    RKDropboxCustomPublishUIController();
     QString albumKey() const override { return QStringLiteral("DropboxFileName"); }
+
+    RKPublishImageBrowser *browserView() const { return mBrowserView; }
+    // The browser's changes, made to the items of the publish.
+    void imageBrowserRemoveItemsAtIndexes(const QList<int> &indexes);
+    bool imageBrowserMoveItemsAtIndexes(const QList<int> &indexes, int destination);
+
+protected:
+    void loadAccountDetails() override;
+
+private:
+    // The items' table follows: its first row chosen (it is never left without one).
+    void selectFirstItem();
+
+    RKPublishImageBrowser *mBrowserView = nullptr;
 };
 
-class RKGoogleDriveCustomPublishUIController : public RKEvernoteCustomPublishUIController {
+class RKGoogleDriveCustomPublishUIController : public RKDropboxCustomPublishUIController {
 public:
-    RKGoogleDriveCustomPublishUIController() { loadDestinationViews(); }
     QString albumKey() const override { return QStringLiteral("kGoogleDriveObjectName"); }
 };
