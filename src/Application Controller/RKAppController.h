@@ -188,7 +188,6 @@ public:
     bool isFirstRun() const override;
     void helperLinkDidDie() override;
     void reportCaptureFailure() override;
-    [[nodiscard]] bool createDocumentsWithInfo(const QVariantList &results, int documentType) override;
     void performCommand(const QString &operation, const QVariantList &arguments) override;
     void updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType);
     void endRecordingSession() override;

@@ -133,12 +133,6 @@ void RKAppController::reportCaptureFailure()
         platform::localized(QStringLiteral("Failed_to_Capture")), platform::localized(QStringLiteral("OK")));
 }
 
-bool RKAppController::createDocumentsWithInfo(const QVariantList &results, int documentType)
-{
-    RKEngine::sharedEngine()->createDocumentWithInfo(results, documentType);
-    return true;
-}
-
 void RKAppController::updateSelectionWithDocumentKey(const QString &documentKey, qint64 mediaType)
 {
     const std::shared_ptr<RKDocument> document =

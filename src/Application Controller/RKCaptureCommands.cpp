@@ -22,11 +22,14 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 constexpr int kFullScreenRecording = 8;
 constexpr int kAreaRecording = 9;
-constexpr int kStopRecordingTag = 6;
+constexpr int kStopRecordingTag = kRecordingHotKeyMenuItems[0].tag;
 constexpr int kDiskFullError = -34;
 // How long the window manager's full-screen change is given before a capture is taken over it.
 constexpr int kAfterFullScreenExitMs = 100;
@@ -42,22 +45,6 @@ bool hasStatus(int32_t bit)
 {
     return status()->getAppStatus() & bit;
 }
-
-// The items of the capture and recording menus, by their tags, and the hot key each shows.
-struct HotKeyItem {
-    const char *command;
-    int tag;
-    const char *actionTitle;
-};
-const HotKeyItem kHotKeyItems[] = {
-    {"captureImage:", 6, "Fullscreen Capture"},
-    {"captureImage:", 1, "Selection Capture"},
-    {"captureImage:", 3, "Object Capture"},
-    {"captureImage:", 7, "Menu Capture"},
-    {"screenRecord:", 8, "Fullscreen Recording"},
-    {"screenRecord:", 9, "Selection Recording"},
-    {"stopRecording:", kStopRecordingTag, "Stop video Recording"},
-};
 
 } // namespace
 
@@ -403,7 +390,10 @@ void RKCaptureCommands::updateMenuKeys()
     if (!mMenu)
         return;
     const QVariantMap hotKeys = mDefaults.objectForKey(kHotKeys).toMap();
-    for (const HotKeyItem &entry : kHotKeyItems) {
+    std::vector<RKHotKeyMenuItem> items(std::begin(kCaptureHotKeyMenuItems),
+                                        std::end(kCaptureHotKeyMenuItems));
+    items.push_back(kRecordingHotKeyMenuItems[0]);
+    for (const RKHotKeyMenuItem &entry : items) {
         QAction *item = mMenu->item(QString::fromLatin1(entry.command), entry.tag);
         if (!item)
             continue;

@@ -1,8 +1,8 @@
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
 
 #include "Capture/CaptureLogging.h"
-#include "Capture/RKCaptureDocuments.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
+#include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
 #include "Library/RKOrganizerHandler.h"
@@ -391,10 +391,7 @@ void RKCaptureAndRecordProcessHandler::requestForRelaunch()
 
 QVariantList RKCaptureAndRecordProcessHandler::getHotKeysList(const QVariantMap &hotKeysValues)
 {
-    QVariantList list;
-    for (const QString &title : kHotKeyActionTitles)
-        list.append(hotKeysValues.value(title));
-    return list;
+    return hotKeysInActionOrder(hotKeysValues);
 }
 
 void RKCaptureAndRecordProcessHandler::registerHotkeysInHelper()
@@ -598,6 +595,14 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
                 takenBefore = true;
                 continue;
             }
+            // A helper that waited too long for this application has kept the capture itself.
+            if (!helperGivesCapture(id)) {
+                qCWarning(lcCapture)
+                    << "the helper kept the capture itself: this application was too slow to "
+                       "take it";
+                takenBefore = true;
+                continue;
+            }
             mCapturesTaken.insert(id);
         }
         const QByteArray file = info.value(kCapturedImage).toByteArray();
@@ -631,12 +636,21 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
         captureDidEndOnMainThread(decoded);
 }
 
+bool RKCaptureAndRecordProcessHandler::helperGivesCapture(const QString &id)
+{
+    if (!m_Proxy)
+        return true;
+    const platform::IpcReply reply = m_Proxy->call(P::takeCaptureInHand, {id});
+    // A helper that cannot answer has gone: its next start hands the capture over again, and that is
+    // taken once, as it is the same capture.
+    return !reply.ok || reply.value.toBool();
+}
+
 void RKCaptureAndRecordProcessHandler::captureDidEndOnMainThread(const QVariantList &results)
 {
     auto &center = platform::NotificationCenter::defaultCenter();
     center.post(kWindowDisplayedOnCapture, this);
-    if (!mDelegate || !mDelegate->createDocumentsWithInfo(results, 0))
-        RKCaptureDocuments::createDocumentWithInfo(results, 0);
+    RKEngine::sharedEngine()->createDocumentWithInfo(results, 0);
     center.post(WindowLayoutChanged, nullptr, {{WindowLayoutKey, 45}});
     clearStillCaptureStatus();
     mLastCaptureMode = -2;

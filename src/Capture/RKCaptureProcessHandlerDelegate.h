@@ -42,13 +42,6 @@ public:
     virtual void endRecordingSession() {}
     // The modal alert of a capture that brought no picture.
     virtual void reportCaptureFailure() {}
-    // One new image document per capture result; false leaves it to the link's own document creation.
-    [[nodiscard]] virtual bool createDocumentsWithInfo(const QVariantList &results, int documentType)
-    {
-        (void)results;
-        (void)documentType;
-        return false;
-    }
     // Shell commands the helper's menus forward (menu items travel as their values).
     virtual void performCommand(const QString &operation, const QVariantList &arguments)
     {

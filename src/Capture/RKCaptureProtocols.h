@@ -55,6 +55,37 @@ inline const QStringList kHotKeyActionTitles = {QStringLiteral("Show Ravik"),
                                                 QStringLiteral("Stop video Recording"),
                                                 QStringLiteral("Pause video Recording")};
 
+// The hot keys of a table keyed by action title, as the list the helper registers (missing ones invalid).
+inline QVariantList hotKeysInActionOrder(const QVariantMap &hotKeysValues)
+{
+    QVariantList list;
+    for (const QString &title : kHotKeyActionTitles)
+        list.append(hotKeysValues.value(title));
+    return list;
+}
+
+// The capture and recording menu items of both programs that show a hot key: the command, the tag the
+// item carries (for a capture, the capture id it asks for) and the hot-key action whose key it shows.
+struct RKHotKeyMenuItem {
+    const char *command;
+    int tag;
+    const char *actionTitle;
+};
+inline constexpr int kMenuCaptureTag = 7;
+inline constexpr RKHotKeyMenuItem kCaptureHotKeyMenuItems[] = {
+    {"captureImage:", 6, "Fullscreen Capture"},   {"captureImage:", 1, "Selection Capture"},
+    {"captureImage:", 3, "Object Capture"},       {"captureImage:", kMenuCaptureTag, "Menu Capture"},
+    {"screenRecord:", 8, "Fullscreen Recording"}, {"screenRecord:", 9, "Selection Recording"},
+};
+// The helper's status menu shows the program's own key beside those.
+inline constexpr RKHotKeyMenuItem kShowRavikHotKeyMenuItem = {"ShowRavik:", 5, "Show Ravik"};
+// The items of the menu that stands in for the status menu while a recording runs.
+inline constexpr RKHotKeyMenuItem kRecordingHotKeyMenuItems[] = {
+    {"stopRecording:", 6, "Stop video Recording"},
+    {"pauseOrResumeRecording:", 1, "Pause video Recording"},
+    {"pauseOrResumeRecording:", 2, "Pause video Recording"},
+};
+
 // A pending call of the helper: the selector's name and, for a call with arguments, their list.
 inline const QString kSelectorNameKey = QStringLiteral("SelectorName");
 inline const QString kArgumentListKey = QStringLiteral("ArgumentList");
@@ -107,6 +138,9 @@ inline const QString externalDeviceRecordingDidBegin = QStringLiteral("externalD
 inline const QString externalDeviceRecordingDidEnd = QStringLiteral("externalDeviceRecordingDidEnd");
 inline const QString recordingProperties = QStringLiteral("recordingProperties");
 inline const QString setRecordingProperties = QStringLiteral("setRecordingProperties:");
+// The main application asks for a capture the helper is handing over before it makes a document of it:
+// true gives it the capture; false says the helper stopped waiting and kept the capture itself.
+inline const QString takeCaptureInHand = QStringLiteral("takeCaptureInHand:");
 
 inline const QStringList operations = {startCaptureWithId,
                                        startRecordingWithId,
@@ -138,7 +172,8 @@ inline const QStringList operations = {startCaptureWithId,
                                        externalDeviceRecordingDidBegin,
                                        externalDeviceRecordingDidEnd,
                                        recordingProperties,
-                                       setRecordingProperties};
+                                       setRecordingProperties,
+                                       takeCaptureInHand};
 } // namespace RKCaptureAndRecordProtocol
 
 // The main application's remote interface, served to the helper.

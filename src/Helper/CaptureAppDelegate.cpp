@@ -872,40 +872,75 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &grabbed)
     ++mCapturesInHand;
     QVariantList results = grabbed;
     mCapturesAside.keep(results);
-    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
-    if (isLinked() && handOverCaptures(results)) {
-        --mCapturesInHand;
-        stopIfCapturesAreKept();
+    tellOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    if (!isLinked()) {
+        keepCapturesWithoutTheMainApplication(results);
         return;
     }
-    keepCapturesWithoutTheMainApplication(results);
+    handOverCaptures(results, [this](const QVariantList &) {
+        --mCapturesInHand;
+        stopIfCapturesAreKept();
+    });
 }
 
-bool CaptureAppDelegate::handOverCaptures(const QVariantList &results)
+void CaptureAppDelegate::handOverCaptures(const QVariantList &results,
+                                          std::function<void(const QVariantList &)> taken)
 {
     QVariantList encoded = results;
     RKCaptureController::encodeCapturedPictures(encoded);
-    // No time limit: a main application slow to answer may still take the capture, which must then not
-    // be kept a second time here; one that dies ends the call.
-    const std::shared_ptr<platform::IpcConnection> link = m_Proxy;
-    const int timeout = link->replyTimeout();
-    link->setReplyTimeout(std::numeric_limits<int>::max());
-    const platform::IpcReply reply = link->call(O::captureDidEndWithInfo, {QVariant(encoded)});
-    link->setReplyTimeout(timeout);
-    if (!reply.ok) {
-        qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
-        return false;
-    }
-    mCapturesAside.release(results);
-    return true;
+    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
+    mHandOver.handOver(m_Proxy, O::captureDidEndWithInfo, encoded,
+                       [this, alive, results, taken = std::move(taken)](RKCaptureHandOver::Outcome outcome) {
+                           if (!alive.lock())
+                               return;
+                           if (outcome == RKCaptureHandOver::Outcome::Taken) {
+                               mCapturesAside.release(results);
+                               taken(results);
+                           } else {
+                               keepCapturesWithoutTheMainApplication(
+                                   results, outcome == RKCaptureHandOver::Outcome::TimedOut);
+                           }
+                           tellOwnerOnceHandedOver();
+                       });
 }
 
-void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &results)
+bool CaptureAppDelegate::takeCaptureInHand(const QString &id)
+{
+    return mHandOver.take(id);
+}
+
+void CaptureAppDelegate::tellOwner(const QString &operation, const QVariantList &arguments)
+{
+    if (!m_Proxy)
+        return;
+    m_Proxy->callAsync(
+        operation, arguments, mOwnerReplyTimeoutMs, [operation](const platform::IpcReply &reply) {
+            if (!reply.ok)
+                qCWarning(lcHelper) << operation << "did not reach the main application:" << reply.error;
+        });
+}
+
+void CaptureAppDelegate::tellOwnerOnceHandedOver()
+{
+    if (mHandOver.isHandingOver() || !std::exchange(mShowAllWindowAfterHandOver, false))
+        return;
+    tellOwner(O::showAllWindow);
+}
+
+void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &results,
+                                                               bool mainApplicationStuck)
 {
     QVariantList waiting = results;
     const bool mainApplicationDied = mStopWhenCapturesAreKept;
-    if (savesCapturesInLibrary() || (mainApplicationDied && mDocumentSaveHandler)) {
+    // A main application that does not take its captures may never do so: the library has them at once,
+    // saved by the helper as when the main application has gone.
+    const bool savingForTheStuck = mainApplicationStuck && !mDocumentSaveHandler;
+    if (savingForTheStuck)
+        prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
+    if (savesCapturesInLibrary() || ((mainApplicationDied || mainApplicationStuck) && mDocumentSaveHandler)) {
         waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
+        if (savingForTheStuck && isLinked())
+            endStandAloneSaving();
         if (waiting.isEmpty()) {
             --mCapturesInHand;
             stopIfCapturesAreKept();
@@ -957,12 +992,10 @@ void CaptureAppDelegate::handOverCapturesLeftBehind()
         return;
     const QVariantList found = std::exchange(mCapturesLeftBehind, {});
     ++mCapturesInHand;
-    if (handOverCaptures(found)) {
+    handOverCaptures(found, [this](const QVariantList &taken) {
         --mCapturesInHand;
-        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(found));
-        return;
-    }
-    keepCapturesWithoutTheMainApplication(found);
+        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(taken));
+    });
 }
 
 void CaptureAppDelegate::tellOfCapturesLeftBehindInTheLibrary(const QStringList &ids)
@@ -1010,7 +1043,12 @@ void CaptureAppDelegate::captureDidCancelled()
 
 void CaptureAppDelegate::showAllWindow()
 {
-    callOwner(O::showAllWindow);
+    // After the capture on its way: the main application shows its window with the capture in it.
+    if (mHandOver.isHandingOver()) {
+        mShowAllWindowAfterHandOver = true;
+        return;
+    }
+    tellOwner(O::showAllWindow);
 }
 
 void CaptureAppDelegate::prepareStandAloneSaving(const QStringList &names)
@@ -1159,12 +1197,7 @@ void CaptureAppDelegate::saveHelperProperties()
 QVariantList CaptureAppDelegate::getHotKeysList(const QVariantMap &captureProperties)
 {
     const QVariantMap table = captureProperties.value(kHotKeysValues).toMap();
-    if (table.isEmpty())
-        return {};
-    QVariantList list;
-    for (const QString &title : kHotKeyActionTitles)
-        list.append(table.value(title));
-    return list;
+    return table.isEmpty() ? QVariantList() : hotKeysInActionOrder(table);
 }
 
 void CaptureAppDelegate::startHandlingHotKeyWithInfo(const QVariantList &hotKeys, bool authenticated, bool,
@@ -1225,33 +1258,25 @@ void CaptureAppDelegate::handleAction(int32_t action)
         menuCommand(command, item ? item : &fallback);
     };
     const bool recordingBusy = status & (RKAppStatus::kRecordingStatus | RKAppStatus::kRecordingSetUpStatus);
-    switch (action) {
-    case 0:
-        withItem(O::ShowRavik, 5);
-        break;
-    case 1:
-        withItem(O::captureImage, 6);
-        break;
-    case 2:
-        withItem(O::captureImage, 1);
-        break;
-    case 3:
-        withItem(O::captureImage, 3);
-        break;
-    case 4:
-        if (isLinked())
-            withItem(O::captureImage, 7);
-        else
+    const QString title = kHotKeyActionTitles.value(action);
+    if (title == QLatin1String(kShowRavikHotKeyMenuItem.actionTitle)) {
+        withItem(O::ShowRavik, kShowRavikHotKeyMenuItem.tag);
+        return;
+    }
+    for (const RKHotKeyMenuItem &item : kCaptureHotKeyMenuItems) {
+        if (title != QLatin1String(item.actionTitle))
+            continue;
+        const QString command = QString::fromLatin1(item.command);
+        if (command == O::screenRecord && recordingBusy)
+            return;
+        // The menu capture needs no main application to ask for it.
+        if (item.tag == kMenuCaptureTag && !isLinked())
             startCaptureWithId(-1, mCaptureProperties);
-        break;
-    case 5:
-        if (!recordingBusy)
-            withItem(O::screenRecord, 8);
-        break;
-    case 6:
-        if (!recordingBusy)
-            withItem(O::screenRecord, 9);
-        break;
+        else
+            withItem(command, item.tag);
+        return;
+    }
+    switch (action) {
     case 7:
         withItem(O::captureURLFromActiveBrowser, 20);
         break;
@@ -1456,6 +1481,9 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
                          nothing([this](const QVariantList &) { externalDeviceRecordingDidEnd(); }));
     object->addOperation(P::recordingProperties, 0, [this](const QVariantList &) {
         return mHasRecordingProperties ? QVariant(mRecordingProperties) : QVariant();
+    });
+    object->addOperation(P::takeCaptureInHand, 1, [this](const QVariantList &a) {
+        return QVariant(takeCaptureInHand(a.at(0).toString()));
     });
     object->addOperation(P::setRecordingProperties, 1, nothing([this](const QVariantList &a) {
                              setRecordingProperties(a.at(0).toMap(), a.at(0).isValid());

@@ -2,6 +2,7 @@
 
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKCaptureControllerDelegate.h"
+#include "Helper/RKCaptureHandOver.h"
 #include "Helper/RKCapturesInHand.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKScreenRecordController.h"
@@ -237,6 +238,8 @@ public:
 
     // For the link's tests: how long a call to the main application may wait.
     void setOwnerReplyTimeout(int milliseconds) { mOwnerReplyTimeoutMs = milliseconds; }
+    // For tests: how long the main application has to take a capture handed to it.
+    void setHandOverTimeLimit(int milliseconds) { mHandOver.setTimeLimit(milliseconds); }
 
 private:
     // A message to the main application; answers nothing while unlinked, as a message to no one does.
@@ -253,11 +256,20 @@ private:
     void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.
     void queueForMainApplication(const QString &selector, const QVariantList &arguments);
-    // Hands the captures to the linked main application; false when they did not reach it.
-    bool handOverCaptures(const QVariantList &results);
-    // Captures the main application did not take: into the library when the helper saves alone, else
-    // into the pictures folder when the library refuses them, else queued for the main application.
-    void keepCapturesWithoutTheMainApplication(const QVariantList &results);
+    // A message to the main application whose answer nothing waits for; a failure is logged.
+    void tellOwner(const QString &operation, const QVariantList &arguments = {});
+    // Hands the captures to the linked main application without waiting for it; taken runs once it has
+    // them, and those it did not take are kept as the main application's absence says.
+    void handOverCaptures(const QVariantList &results, std::function<void(const QVariantList &)> taken);
+    // The main application's request for a capture on its way to it.
+    bool takeCaptureInHand(const QString &id);
+    // What waited for the captures on their way: the main application's windows back.
+    void tellOwnerOnceHandedOver();
+    // Captures the main application did not take: into the library when the helper saves alone, the
+    // main application died or is stuck, else into the pictures folder when the library refuses them,
+    // else queued for the main application.
+    void keepCapturesWithoutTheMainApplication(const QVariantList &results,
+                                               bool mainApplicationStuck = false);
     // The captures a helper that ended left aside: to the main application once it links, or after a
     // moment without one, kept as a capture taken alone; the person is told where they went.
     void takeUpCapturesLeftBehind();
@@ -336,6 +348,8 @@ private:
     bool captureIsUnderWay() const;
     void stopIfCapturesAreKept();
     RKCapturesInHand mCapturesAside;
+    RKCaptureHandOver mHandOver;
+    bool mShowAllWindowAfterHandOver = false;
     QVariantList mCapturesLeftBehind;
     QStringList mLeftBehindIds;
     double mLeftBehindLinkWait = 5.0;

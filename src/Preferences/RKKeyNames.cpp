@@ -211,22 +211,20 @@ void applyByTitle(RKLinkMenu &menu, const QString &title, const QVariantMap &hot
 
 void applyKeyCodeToStatusMenuFromHotKeys(RKLinkMenu &statusMenu, const QVariantMap &hotKeys)
 {
-    applyByTag(statusMenu, 5, QStringLiteral("Show Ravik"), hotKeys);
-    applyByTag(statusMenu, 6, QStringLiteral("Fullscreen Capture"), hotKeys);
-    applyByTag(statusMenu, 1, QStringLiteral("Selection Capture"), hotKeys);
-    applyByTag(statusMenu, 3, QStringLiteral("Object Capture"), hotKeys);
-    applyByTag(statusMenu, 7, QStringLiteral("Menu Capture"), hotKeys);
+    const auto apply = [&](const RKHotKeyMenuItem &item) {
+        applyByTag(statusMenu, item.tag, QString::fromLatin1(item.actionTitle), hotKeys);
+    };
+    apply(kShowRavikHotKeyMenuItem);
+    for (const RKHotKeyMenuItem &item : kCaptureHotKeyMenuItems)
+        apply(item);
     applyByTitle(statusMenu, QStringLiteral("Open current URL in Ravik"), hotKeys);
     applyByTitle(statusMenu, QStringLiteral("Snap active browser URL"), hotKeys);
-    applyByTag(statusMenu, 8, QStringLiteral("Fullscreen Recording"), hotKeys);
-    applyByTag(statusMenu, 9, QStringLiteral("Selection Recording"), hotKeys);
 }
 
 void applyKeCodeToRecordStatusMenuFromHotKeys(RKLinkMenu &recordStatusMenu, const QVariantMap &hotKeys)
 {
-    applyByTag(recordStatusMenu, 6, QStringLiteral("Stop video Recording"), hotKeys);
-    applyByTag(recordStatusMenu, 1, QStringLiteral("Pause video Recording"), hotKeys);
-    applyByTag(recordStatusMenu, 2, QStringLiteral("Pause video Recording"), hotKeys);
+    for (const RKHotKeyMenuItem &item : kRecordingHotKeyMenuItems)
+        applyByTag(recordStatusMenu, item.tag, QString::fromLatin1(item.actionTitle), hotKeys);
 }
 
 QKeySequence keySequenceForMenuItem(const RKLinkMenuItem &item)

@@ -201,6 +201,13 @@ protected:
             << logSoFar().data();
         const QImage picture = capturedPicture(30000);
         ASSERT_EQ(picture.size(), area.size()) << logSoFar().data();
+        expectThePatternOf(area, picture);
+    }
+
+    // The picture holds the pattern's pixels of the area, every one.
+    static void expectThePatternOf(const QRect &area, const QImage &picture)
+    {
+        ASSERT_EQ(picture.size(), area.size());
         int differing = 0;
         QPoint first(-1, -1);
         for (int y = 0; y < picture.height(); ++y)
@@ -457,6 +464,50 @@ TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLib
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
     ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 60000));
     ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(imagePackages().size(), 1);
+    RKDatabaseBuilder builder(path("home"));
+    ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);
+    auto *organizer = RKOrganizerHandler::sharedOrganizerHandler();
+    EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
+}
+
+// The main application stopped while the helper's area overlay is up, as one that hangs: the helper waits
+// for it to take the capture no longer than its time limit and keeps the capture in the library itself;
+// the main application, going on again, does not take it a second time, and the next start lists it once.
+TEST_F(CapturesKept, AMainApplicationThatDoesNotTakeTheCaptureInTimeLeavesItInTheLibraryOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    const QString display = mServer->displayName();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return testsupport::keyIsGrabbed(display, {kShiftKey, kSuperKey, '4'});
+        },
+        60000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '4'}));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return overlayIsUp(); }, 60000)) << logSoFar().data();
+    const auto ravik = sessionProcesses(QStringLiteral("Ravik"));
+    ASSERT_EQ(ravik.size(), 1);
+    const auto ravikId = pid_t(ravik.first().processId);
+    ::kill(ravikId, SIGSTOP);
+    const QRect area(QPoint(100, 120), QSize(300, 210));
+    testsupport::dragPointer(*mServer, area.topLeft(), area.bottomRight() + QPoint(1, 1));
+    const bool shown = areaIsShown(area.center(), QPoint(600, 600));
+    if (shown) {
+        mServer->pressKey(kReturnKeyCode, true);
+        mServer->pressKey(kReturnKeyCode, false);
+        mServer->sync();
+    }
+    // In the library while the main application is still stopped.
+    const QImage picture = shown ? capturedPicture(60000) : QImage();
+    ::kill(ravikId, SIGCONT);
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(picture.isNull()) << logSoFar().data();
+    expectThePatternOf(area, picture);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return logSoFar().contains("the helper kept the capture itself"); }, 60000))
+        << logSoFar().data();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
     EXPECT_EQ(imagePackages().size(), 1);
     RKDatabaseBuilder builder(path("home"));
     ASSERT_EQ(builder.loadLibraryAtPath(mLibrary), RKDatabaseBuilder::LoadResult::Opened);

@@ -1,10 +1,10 @@
 // Capture results as the helper sends them, turned into library documents by the main application.
 #include "Capture/RKCaptureAndRecordProcessHandler.h"
-#include "Capture/RKCaptureDocuments.h"
 #include "Capture/RKCaptureProcessHandlerDelegate.h"
 #include "Document/RKDocument.h"
 #include "Document/RKImageDocument.h"
 #include "Engine/DrawableObjects/RKImageObject.h"
+#include "Engine/RKEngine.h"
 #include "Global Declarations/RKAppStatus.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Platform/Foundation/ErrorPresentation.h"
@@ -168,8 +168,7 @@ TEST_F(CaptureResults, TwoSavesAskedForTogetherWriteTheDocumentOnce)
     QImage shown(40, 30, QImage::Format_RGB32);
     shown.fill(Qt::red);
     const QByteArray file = png(40, 30);
-    const auto document =
-        std::dynamic_pointer_cast<RKImageDocument>(RKCaptureDocuments::createDocumentFromImage(shown, 0, {}));
+    const auto document = RKEngine::sharedEngine()->createDocumentFromCIImage(shown, 0, {});
     ASSERT_TRUE(document && document->getbaseImage());
     document->getbaseImage()->setEncodedImage(file);
     const int added = mOrganizer->addDocument(document);

@@ -6,6 +6,7 @@
 #include "Platform/IPC/IpcSocketOptions.h"
 #include "Platform/IPC/IpcValue.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -73,13 +74,33 @@ IpcConnection::IpcConnection(Token, int descriptor, ipc::PeerCredentials peer)
 
 IpcConnection::~IpcConnection()
 {
-    for (Pending *pending : std::as_const(mPending)) {
-        pending->done = true;
-        pending->reply = IpcReply{false, {}, QStringLiteral("the connection was released")};
-        if (pending->loop)
-            pending->loop->quit();
-    }
+    const QList<Pending *> pending = mPending.values();
+    mPending.clear();
+    for (Pending *call : pending)
+        complete(call, IpcReply{false, {}, QStringLiteral("the connection was released")});
     closeDescriptor();
+}
+
+void IpcConnection::complete(Pending *pending, IpcReply reply)
+{
+    pending->done = true;
+    pending->reply = std::move(reply);
+    if (pending->loop) {
+        pending->loop->quit();
+        return;
+    }
+    if (pending->timer)
+        pending->timer->deleteLater();
+    // Told on a later turn of the event loop, so that the caller never runs inside the link's own work
+    // (a reply read in the middle of another frame, the link dying under a call).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [finished = std::move(pending->finished), answer = std::move(pending->reply)] {
+            if (finished)
+                finished(answer);
+        },
+        Qt::QueuedConnection);
+    delete pending;
 }
 
 void IpcConnection::closeDescriptor()
@@ -165,6 +186,50 @@ IpcReply IpcConnection::call(const QString &operation, const QVariantList &argum
     return pending.reply;
 }
 
+void IpcConnection::callAsync(const QString &operation, const QVariantList &arguments, int timeoutMs,
+                              std::function<void(const IpcReply &reply)> finished)
+{
+    auto *pending = new Pending;
+    pending->finished = std::move(finished);
+    if (!mValid) {
+        complete(pending, IpcReply{false, {}, QStringLiteral("the connection is not valid")});
+        return;
+    }
+    if (!protocolContains(operation)) {
+        complete(
+            pending,
+            IpcReply{false, {}, QStringLiteral("operation \"%1\" is not in the protocol").arg(operation)});
+        return;
+    }
+    const qint64 id = ++mNextCallId;
+    QString error;
+    QList<QByteArray> frame = ipcframe::encodePieces(
+        QVariantMap{{kKind, kCall}, {kCallId, id}, {kOperation, operation}, {kArguments, arguments}},
+        mMaximumFrameSize, &error);
+    if (frame.isEmpty()) {
+        complete(pending, IpcReply{false, {}, error});
+        return;
+    }
+    mPending.insert(id, pending);
+    if (timeoutMs >= 0) {
+        pending->timer = new QTimer(this);
+        pending->timer->setSingleShot(true);
+        connect(pending->timer, &QTimer::timeout, this, [this, id, operation, timeoutMs] {
+            if (Pending *late = mPending.take(id)) {
+                qCWarning(lcIpc) << operation << "got no reply within" << timeoutMs << "ms";
+                complete(
+                    late,
+                    IpcReply{
+                        false,
+                        {},
+                        QStringLiteral("no reply to \"%1\" within %2 ms").arg(operation).arg(timeoutMs)});
+            }
+        });
+        pending->timer->start(timeoutMs);
+    }
+    queueFrame(std::move(frame));
+}
+
 void IpcConnection::readAvailable()
 {
     const auto self = shared_from_this();
@@ -223,10 +288,8 @@ void IpcConnection::handleFrame(QByteArray body)
     Pending *pending = mPending.take(id);
     if (!pending)
         return; // the answer to a call that already timed out
-    pending->done = true;
-    pending->reply = kind == kReturn ? IpcReply{true, message.value(kValue), {}}
-                                     : IpcReply{false, {}, message.value(kMessage).toString()};
-    pending->loop->quit();
+    complete(pending, kind == kReturn ? IpcReply{true, message.value(kValue), {}}
+                                      : IpcReply{false, {}, message.value(kMessage).toString()});
 }
 
 void IpcConnection::scheduleIncoming()
@@ -371,10 +434,11 @@ void IpcConnection::die(const QString &reason, bool closeSocket)
     const auto self = shared_from_this();
     mValid = false;
     mIncoming.clear();
-    for (Pending *pending : std::as_const(mPending)) {
-        pending->done = true;
-        pending->reply = IpcReply{false, {}, reason};
-        pending->loop->quit();
+    // Taken out first: a waiting synchronous call removes its own entry once it wakes.
+    for (Pending *pending : mPending.values()) {
+        if (!pending->loop)
+            mPending.remove(mPending.key(pending));
+        complete(pending, IpcReply{false, {}, reason});
     }
     // What is already queued goes if the socket takes it at once (an answer sent just before closing);
     // then the peer sees the end.

@@ -12,9 +12,11 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QEventLoop;
+class QTimer;
 class QSocketNotifier;
 
 namespace platform {
@@ -56,6 +58,11 @@ public:
     void invalidate();
 
     IpcReply call(const QString &operation, const QVariantList &arguments = {});
+    // The same call without waiting: finished runs later on this thread with the reply, or with a failure
+    // once timeoutMs have passed without one (a negative time-out waits as long as the link lives), the
+    // link died or the call could not be sent. It always runs, once, never from inside this function.
+    void callAsync(const QString &operation, const QVariantList &arguments, int timeoutMs,
+                   std::function<void(const IpcReply &reply)> finished);
 
     // The operations this end may send (the peer's protocol); empty allows any.
     void setProtocol(const QStringList &operations) { mProtocol = operations; }
@@ -88,8 +95,14 @@ private:
     struct Pending {
         bool done = false;
         IpcReply reply;
+        // A synchronous call waits in its loop; an asynchronous one owns its pending entry and is told.
         QEventLoop *loop = nullptr;
+        std::function<void(const IpcReply &)> finished;
+        QTimer *timer = nullptr;
     };
+
+    // Ends a pending call with its reply: wakes a waiting call, or tells and frees an asynchronous one.
+    static void complete(Pending *pending, IpcReply reply);
 
     void readAvailable();
     void handleFrame(QByteArray body);

@@ -378,3 +378,60 @@ TEST_F(IpcTest, ConnectionFromAnotherUserIsRefused)
                                     << other->readAllStandardError().data();
     EXPECT_EQ(calls, 1);
 }
+
+// A call that does not wait ends once, on a later turn of the event loop, with its answer, with the
+// time-out of a peer that is stopped, or with the death of a peer that is killed; a late answer does not
+// end it a second time, and the link serves the next call.
+TEST_F(IpcTest, ACallThatDoesNotWaitEndsOnceWithItsAnswerItsTimeOutOrThePeersDeath)
+{
+    struct Case {
+        const char *name;
+        const char *operation;
+        int timeoutMs;
+        int signal; // sent to the peer around the call; 0 for none
+        bool answered;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {"answered", "echo", 10000, 0, true, ""},
+        {"stopped", "echo", 300, SIGSTOP, false, "within"},
+        // It never answers "hang": only the death ends the call.
+        {"killed", "hang", -1, SIGKILL, false, "peer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = uniqueName(c.name);
+        QProcess *peer = startPeer({QStringLiteral("serve"), name});
+        auto connection = IpcConnection::connectToName(name);
+        ASSERT_TRUE(connection);
+        int told = 0;
+        bool returned = false;
+        IpcReply reply;
+        // Stopped before the call, so that it cannot answer first.
+        if (c.signal == SIGSTOP)
+            ::kill(pid_t(peer->processId()), SIGSTOP);
+        connection->callAsync(QString::fromLatin1(c.operation), {QStringLiteral("there")}, c.timeoutMs,
+                              [&](const IpcReply &answer) {
+                                  EXPECT_TRUE(returned) << "told from inside the call";
+                                  ++told;
+                                  reply = answer;
+                              });
+        returned = true;
+        if (c.signal == SIGKILL)
+            ::kill(pid_t(peer->processId()), SIGKILL);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return told > 0; }, 30000));
+        EXPECT_EQ(reply.ok, c.answered) << reply.error.toStdString();
+        EXPECT_TRUE(reply.error.contains(QString::fromLatin1(c.failure))) << reply.error.toStdString();
+        if (c.answered) {
+            EXPECT_EQ(reply.value.toString(), QStringLiteral("there"));
+        }
+        if (c.signal == SIGSTOP) {
+            ::kill(pid_t(peer->processId()), SIGCONT);
+            // The late answer to the abandoned call comes before this one's and is dropped.
+            const IpcReply next = connection->call(QStringLiteral("echo"), {QStringLiteral("next")});
+            ASSERT_TRUE(next.ok) << next.error.toStdString();
+            EXPECT_EQ(next.value.toString(), QStringLiteral("next"));
+        }
+        EXPECT_EQ(told, 1);
+    }
+}
