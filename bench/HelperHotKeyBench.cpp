@@ -1,8 +1,8 @@
-// The headline figures of capturing: from the full-screen hot key pressed on a 3840 x 2160 noise-like
-// screen to the complete capture package in the library, measured end to end on the real programs: the
-// usual case with the main application running (the helper hands the picture over the link and the
-// application saves it), and the helper on its own; beside them scrot saving the same screen to a PNG
-// file, as a yardstick.
+// The headline figures of capturing: from the full-screen hot key pressed on a 3840 x 2160 screen to the
+// whole capture package in the library, measured end to end on the real programs: the usual case with the
+// main application running with its default settings (flash and sound on; the helper hands the picture
+// over the link and the application saves it) on a noise-like and on a desktop-like screen, and the helper
+// on its own; beside them, in the same run, scrot saving the same screen to a PNG file, as a yardstick.
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKHelperKeys.h"
 #include "Library/RKDatabaseBuilder.h"
@@ -14,6 +14,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Preferences/RKUserPreferences.h"
 #include "support/KeyboardPresser.h"
+#include "support/ScreenPictures.h"
 #include "support/XvfbServer.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -81,21 +83,40 @@ bool waitUntilIdle(const QString &images, const QString &temporary, int timeoutM
     return true;
 }
 
-// The noise-like screen, shared by both cases of the run.
+// A screen of the whole size showing the picture, made once per run.
+std::unique_ptr<testsupport::XvfbServer> screenShowing(std::function<QRgb(int, int)> pixel)
+{
+    auto server = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
+    if (server) {
+        testsupport::XvfbServer::Window window;
+        window.rect = QRect(0, 0, kWidth, kHeight);
+        window.pixel = std::move(pixel);
+        window.overrideRedirect = true;
+        server->createWindow(window);
+    }
+    return server;
+}
+
+// The noise-like screen, shared by every case of the run that uses it.
 testsupport::XvfbServer *noiseScreen()
 {
+    static const std::unique_ptr<testsupport::XvfbServer> x = screenShowing(noise);
+    return x.get();
+}
+
+// The desktop-like screen: windows of text over a plain background.
+testsupport::XvfbServer *desktopScreen()
+{
     static const std::unique_ptr<testsupport::XvfbServer> x = [] {
-        auto server = testsupport::XvfbServer::start({QSize(kWidth, kHeight), true});
-        if (server) {
-            testsupport::XvfbServer::Window window;
-            window.rect = QRect(0, 0, kWidth, kHeight);
-            window.pixel = noise;
-            window.overrideRedirect = true;
-            server->createWindow(window);
-        }
-        return server;
+        const QImage picture = benchscreen::desktopPicture(QSize(kWidth, kHeight));
+        return screenShowing([picture](int x, int y) { return picture.pixel(x, y); });
     }();
     return x.get();
+}
+
+testsupport::XvfbServer *screenOfKind(int64_t kind)
+{
+    return kind == 0 ? noiseScreen() : desktopScreen();
 }
 
 // Argument 0: each press as soon as the last package is there (the helper may still be busy with the
@@ -203,7 +224,18 @@ void BM_HotKeyToLibraryPackageNoise(benchmark::State &state)
     helper.waitForFinished(5000);
 }
 
-// A package the main application has finished: its summary, its document and its picture are there.
+// Whether the PNG file is all there: it ends with its last chunk.
+bool pngIsWhole(const QString &path)
+{
+    static const QByteArray kEnd = QByteArray::fromHex("49454e44ae426082");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEnd.size() || !file.seek(file.size() - kEnd.size()))
+        return false;
+    return file.read(kEnd.size()) == kEnd;
+}
+
+// A package the main application has finished: its summary, its document, its picture and, written
+// last, its thumbnail are there, each whole.
 qsizetype completePackagesIn(const QString &images)
 {
     qsizetype complete = 0;
@@ -212,7 +244,8 @@ qsizetype completePackagesIn(const QString &images)
         const QString name = QFileInfo(package).completeBaseName();
         if (QFileInfo::exists(folder + QStringLiteral("/Summary.plist")) &&
             QFileInfo::exists(folder + QStringLiteral("/RavikDocument.xml")) &&
-            QFileInfo(QStringLiteral("%1/Original/%2.png").arg(folder, name)).size() > 0)
+            pngIsWhole(QStringLiteral("%1/Original/%2.png").arg(folder, name)) &&
+            pngIsWhole(folder + QStringLiteral("/Thumbnail/Thumbnail.png")))
             ++complete;
     }
     return complete;
@@ -231,10 +264,11 @@ bool waitForCompletePackage(const QString &images, qsizetype count, int timeoutM
 }
 
 // The usual case: the main application runs and links to its helper; the hot key goes to the helper,
-// which grabs the screen and hands the picture to the application, which saves the package.
-void BM_HotKeyToLibraryPackageWithApplicationNoise(benchmark::State &state)
+// which grabs the screen and hands the picture to the application, which saves the package. Argument 0:
+// the noise-like screen, 1: the desktop-like one.
+void BM_HotKeyToLibraryPackageWithApplication(benchmark::State &state)
 {
-    testsupport::XvfbServer *x = noiseScreen();
+    testsupport::XvfbServer *x = screenOfKind(state.range(0));
     if (!x) {
         state.SkipWithError("no Xvfb");
         return;
@@ -248,19 +282,15 @@ void BM_HotKeyToLibraryPackageWithApplicationNoise(benchmark::State &state)
     for (const QString &made : {home, settingsFolder, runtime})
         QDir().mkpath(made);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The application's own settings, which it sends to its helper: no flash, click, clipboard copy or
-    // window coming forward, so that the figure is the capture's own.
+    // The application's own settings, which it sends to its helper: its defaults (the flash, the click,
+    // the pointer, the window coming forward and the clipboard copy all as it ships), the library in the
+    // run's folder.
     const QString settingsFile =
         settingsFolder + QStringLiteral("/com.brightfold.Ravik/com.brightfold.Ravik.plist");
     QDir().mkpath(QFileInfo(settingsFile).path());
     const QVariantMap settings{
         {kPackageLocationKey, library},
         {kDownloadLocationKey, QFileInfo(library).path()},
-        {kShowFlashLight, 0},
-        {kPlayClickSound, 0},
-        {kCaptureMousePointer, 0},
-        {kShowRavikAfterCapture, 0},
-        {QStringLiteral("CopyCaptureToClipBoard"), 0},
         // This version's licence was agreed to, so no question holds the start.
         {QStringLiteral("LastActiveVersion"),
          platform::Bundle::mainBundle().objectForInfoDictionaryKey(platform::kBundleShortVersionKey)}};
@@ -320,15 +350,16 @@ void BM_HotKeyToLibraryPackageWithApplicationNoise(benchmark::State &state)
     stop();
 }
 
-// scrot saving the same screen to a PNG file: from its start to its end, the file written.
-void BM_ScrotFullScreenNoise(benchmark::State &state)
+// scrot saving the same screen to a PNG file: from its start to its end, the file written. Argument as
+// for the case with the main application.
+void BM_ScrotFullScreen(benchmark::State &state)
 {
     const QString scrot = QStandardPaths::findExecutable(QStringLiteral("scrot"));
     if (scrot.isEmpty()) {
         state.SkipWithError("scrot is not installed (scripts/install-deps installs it): no yardstick figure");
         return;
     }
-    testsupport::XvfbServer *x = noiseScreen();
+    testsupport::XvfbServer *x = screenOfKind(state.range(0));
     if (!x) {
         state.SkipWithError("no Xvfb");
         return;
@@ -359,14 +390,17 @@ void BM_ScrotFullScreenNoise(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_HotKeyToLibraryPackageWithApplicationNoise)
+// Each screen's case with the main application, and scrot on the same screens in the same run.
+BENCHMARK(BM_HotKeyToLibraryPackageWithApplication)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
+BENCHMARK(BM_ScrotFullScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_HotKeyToLibraryPackageNoise)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
-BENCHMARK(BM_ScrotFullScreenNoise)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
