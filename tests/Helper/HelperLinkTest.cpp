@@ -66,6 +66,14 @@ protected:
         ASSERT_TRUE(helper->isLinked());
     }
 
+    // No capture waits in the helper's hands: the main application took every one.
+    bool nothingInHand() const
+    {
+        return QDir(helper->capturesInHand().folder())
+            .entryList({QStringLiteral("*.plist")}, QDir::Files)
+            .isEmpty();
+    }
+
     int launches() const
     {
         QFile mark(launchMark);
@@ -146,6 +154,8 @@ TEST_F(HelperLink, LinkedCapturesGoStraightToTheMainApplication)
 {
     mainApplicationConnects();
     helper->captureDidEndWithInfo(captureResult("now"));
+    // Not waited for: the helper goes on while the capture crosses.
+    ASSERT_TRUE(testsupport::spinUntil([this] { return nothingInHand(); }));
     EXPECT_EQ(owner->callsOf(O::captureDidEndWithInfo).size(), 1);
     EXPECT_TRUE(helper->pendingActions().isEmpty());
     EXPECT_EQ(launches(), 0);
@@ -167,6 +177,7 @@ TEST_F(HelperLink, ACaptureAnsweredAfterTheTimeOutIsHandedOverOnce)
             testsupport::spinUntil([] { return false; }, 4 * kTimeOutMs);
     };
     helper->captureDidEndWithInfo(captureResult("slow"));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return nothingInHand(); }));
     EXPECT_EQ(owner->callsOf(O::captureDidEndWithInfo).size(), 1);
     EXPECT_TRUE(helper->pendingActions().isEmpty());
     EXPECT_EQ(launches(), 0);
