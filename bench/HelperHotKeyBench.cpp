@@ -336,16 +336,44 @@ void BM_HotKeyToLibraryPackageWithApplication(benchmark::State &state)
     }
     // Whatever a late second press of the first round made is there before the measurement starts.
     waitForCompletePackage(images, completePackagesIn(images), 2000);
+    // The application's window back on the screen after a capture, and a moment for the application to
+    // finish showing the capture in it, as a person's next press comes after a glance at it.
+    const auto settled = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const auto windowShown = [&] {
+            const auto windows = x->viewableTopLevelWindows();
+            return std::any_of(windows.begin(), windows.end(), [](const auto &window) {
+                return window.second != QRect(0, 0, kWidth, kHeight);
+            });
+        };
+        while (!windowShown()) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QThread::usleep(1000);
+        }
+        QThread::msleep(500);
+        return true;
+    };
+    if (!settled()) {
+        state.SkipWithError("the application's window did not come back after the first capture");
+        stop();
+        return;
+    }
     for (auto _ : state) {
-        const qsizetype before = completePackagesIn(images);
+        const qsizetype complete = completePackagesIn(images);
         const auto start = std::chrono::steady_clock::now();
         testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
-        if (!waitForCompletePackage(images, before, 30000)) {
+        if (!waitForCompletePackage(images, complete, 30000)) {
             state.SkipWithError("no package");
             break;
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!settled()) {
+            state.SkipWithError("the application's window did not come back after the capture");
+            break;
+        }
     }
     stop();
 }

@@ -15,6 +15,7 @@
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 #include "Platform/Imaging/ImagePixels.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
@@ -585,7 +586,7 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
     QVariantList decoded;
     bool takenBefore = false;
     for (const QVariant &entry : results) {
-        QVariantMap info = entry.toMap();
+        QVariantMap info = takeSharedPictures(entry.toMap());
         if (info.value(kCapturedImage).typeId() != QMetaType::QByteArray)
             continue;
         if (const QString id = info.value(kCaptureHandOverId).toString(); !id.isEmpty()) {
@@ -610,7 +611,10 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
         // package as it came, so nothing here decodes the picture or encodes it again. Only when the file
         // says it holds those very pixels; otherwise the file is what counts.
         if (info.contains(kCapturedImagePixels)) {
-            const QImage pixels = platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap());
+            const QVariant shown = info.value(kCapturedImagePixels);
+            const QImage pixels = shown.typeId() == QMetaType::QImage
+                                      ? shown.value<QImage>()
+                                      : platform::imageFromPixelsValue(shown.toMap());
             QBuffer buffer;
             buffer.setData(file);
             QImageReader header(&buffer, "png");
@@ -634,6 +638,24 @@ void RKCaptureAndRecordProcessHandler::captureDidEndWithInfo(const QVariantList 
         captureDidEndwithError();
     else
         captureDidEndOnMainThread(decoded);
+}
+
+QVariantMap RKCaptureAndRecordProcessHandler::takeSharedPictures(QVariantMap info)
+{
+    using Shared = std::shared_ptr<const platform::IpcSharedMemory>;
+    // The PNG becomes the document's own bytes; the pixels are shown where they are, in the shared memory,
+    // which stays mapped as long as the picture needs it.
+    if (const auto png = info.value(kCapturedImage).value<Shared>())
+        info.insert(kCapturedImage, QByteArray(png->data(), png->size()));
+    const QVariantMap pixels = info.value(kCapturedImagePixels).toMap();
+    if (const auto rows = pixels.value(platform::kPixelRowsKey).value<Shared>()) {
+        const QImage shown = platform::imageFromPixelsValue(pixels, rows->data(), rows->size(), [rows] {});
+        if (shown.isNull())
+            info.remove(kCapturedImagePixels);
+        else
+            info.insert(kCapturedImagePixels, shown);
+    }
+    return info;
 }
 
 bool RKCaptureAndRecordProcessHandler::helperGivesCapture(const QString &id)

@@ -128,6 +128,8 @@ private:
     RKCaptureAndRecordProcessHandler();
     platform::UserDefaults &defaults() const;
     QVariant callHelper(const QString &operation, const QVariantList &arguments = {});
+    // A capture result as it came over the link with its pictures in shared memory, made plain.
+    static QVariantMap takeSharedPictures(QVariantMap info);
     // Whether the helper lets this application have the capture of that hand-over id.
     bool helperGivesCapture(const QString &id);
     void clearStillCaptureStatus();

@@ -31,6 +31,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcDocument, "ravik.document")
 
@@ -509,10 +510,17 @@ bool RKDocument::writeDataIntoDocument(const QString &packagePath)
     if (mDocumentInfo.isInfoUpdated() || !QFileInfo::exists(packagePath + kSummaryPlist))
         result = writeInfo(packagePath);
 #endif
+    // The thumbnail is written on a thread of its own while the document and its pictures are: a
+    // capture's package is whole the sooner.
+    std::future<bool> thumbnailWritten;
+    if (result)
+        thumbnailWritten = std::async(std::launch::async, [this, packagePath] {
+            return writeThumbanilImageInsideDocument(packagePath);
+        });
     if (mDocumentLoaded && result)
         result = writeDataToXml(packagePath + kRavikXmlFile);
-    if (result)
-        result = writeThumbanilImageInsideDocument(packagePath);
+    if (thumbnailWritten.valid() && !thumbnailWritten.get())
+        result = false;
     mDocumentIsSaved = result;
     return result;
 }

@@ -10,6 +10,9 @@ namespace RKCaptureResult {
 
 QImage shownImage(const QVariantMap &info)
 {
+    // Pixels the link left where they came, already a picture.
+    if (const QVariant shown = info.value(kCapturedImagePixels); shown.typeId() == QMetaType::QImage)
+        return shown.value<QImage>();
     if (const QImage pixels = platform::imageFromPixelsValue(info.value(kCapturedImagePixels).toMap());
         !pixels.isNull())
         return pixels;

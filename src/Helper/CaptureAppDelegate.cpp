@@ -887,7 +887,7 @@ void CaptureAppDelegate::handOverCaptures(const QVariantList &results,
                                           std::function<void(const QVariantList &)> taken)
 {
     QVariantList encoded = results;
-    RKCaptureController::encodeCapturedPictures(encoded);
+    RKCaptureController::encodeCapturedPictures(encoded, true);
     const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
     mHandOver.handOver(m_Proxy, O::captureDidEndWithInfo, encoded,
                        [this, alive, results, taken = std::move(taken)](RKCaptureHandOver::Outcome outcome) {
@@ -927,9 +927,12 @@ void CaptureAppDelegate::tellOwnerOnceHandedOver()
     tellOwner(O::showAllWindow);
 }
 
-void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &results,
+void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &given,
                                                                bool mainApplicationStuck)
 {
+    // Kept here as plain bytes: the memory shared for the link was for the main application alone.
+    QVariantList results = given;
+    RKCaptureController::unshareCapturedPictures(results);
     QVariantList waiting = results;
     const bool mainApplicationDied = mStopWhenCapturesAreKept;
     // A main application that does not take its captures may never do so: the library has them at once,
@@ -1021,6 +1024,11 @@ bool CaptureAppDelegate::savesCapturesInLibrary() const
     // A helper that was never given its settings behaves as the registered default says: show Ravik.
     return !isLinked() && mDocumentSaveHandler &&
            mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0;
+}
+
+bool CaptureAppDelegate::sharesPicturesOverTheLink() const
+{
+    return isLinked();
 }
 
 bool CaptureAppDelegate::takesPicturesUnencoded() const

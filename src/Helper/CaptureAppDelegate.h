@@ -88,6 +88,7 @@ public:
     void captureWasTaken(QVariantList &results) override;
     void captureDidEndWithInfo(const QVariantList &results) override;
     bool takesPicturesUnencoded() const override;
+    bool sharesPicturesOverTheLink() const override;
     void captureDidCancelled() override;
     void showAllWindow() override;
     uint32_t recordWindowNumber() const override;
@@ -268,8 +269,7 @@ private:
     // Captures the main application did not take: into the library when the helper saves alone, the
     // main application died or is stuck, else into the pictures folder when the library refuses them,
     // else queued for the main application.
-    void keepCapturesWithoutTheMainApplication(const QVariantList &results,
-                                               bool mainApplicationStuck = false);
+    void keepCapturesWithoutTheMainApplication(const QVariantList &given, bool mainApplicationStuck = false);
     // The captures a helper that ended left aside: to the main application once it links, or after a
     // moment without one, kept as a capture taken alone; the person is told where they went.
     void takeUpCapturesLeftBehind();

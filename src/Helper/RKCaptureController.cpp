@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 #include "Platform/Imaging/ImageDestination.h"
 #include "Platform/Imaging/ImagePixels.h"
 #include "Platform/Imaging/ImageTypes.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <future>
 
 namespace {
 
@@ -140,16 +142,29 @@ void RKCaptureController::exitPendingCaptureProcess()
 
 void RKCaptureController::getCapturedImageList(QVariantList &results)
 {
-    if (mDelegate)
-        mDelegate->captureWasTaken(results);
+    // Kept aside on a thread of its own while it is encoded here; both are done before it goes on.
+    QVariantList kept = results;
+    auto keeping = std::async(std::launch::async, [this, &kept] {
+        if (mDelegate)
+            mDelegate->captureWasTaken(kept);
+    });
     // A picture the helper saves itself would only be decoded again: it is handed over as grabbed.
     if (!takesPicturesUnencoded())
-        encodeCapturedPictures(results);
+        encodeCapturedPictures(results, sharesPicturesOverTheLink());
+    keeping.wait();
+    for (qsizetype index = 0; index < results.size() && index < kept.size(); ++index) {
+        const QVariant id = kept.at(index).toMap().value(kCaptureHandOverId);
+        if (id.isValid()) {
+            QVariantMap info = results.at(index).toMap();
+            info.insert(kCaptureHandOverId, id);
+            results[index] = info;
+        }
+    }
     if (mDelegate)
         mDelegate->captureDidEndWithInfo(results);
 }
 
-void RKCaptureController::encodeCapturedPictures(QVariantList &results)
+void RKCaptureController::encodeCapturedPictures(QVariantList &results, bool shareForTheLink)
 {
     for (QVariant &entry : results) {
         QVariantMap info = entry.toMap();
@@ -165,6 +180,13 @@ void RKCaptureController::encodeCapturedPictures(QVariantList &results)
             // The PNG goes into the package as it is, and the application shows the pixels: neither side
             // decodes or encodes the picture again.
             const QImage image = picture.value<QImage>();
+            // The pixels go into their shared memory while the PNG is made.
+            std::future<std::shared_ptr<const platform::IpcSharedMemory>> sharing;
+            if (shareForTheLink)
+                sharing = std::async(std::launch::async, [image] {
+                    return platform::IpcSharedMemory::withBytes(
+                        reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+                });
             const std::shared_ptr<const platform::PngEncoder::Draft> earlier =
                 draft ? draft->encoding() : nullptr;
             const bool encoded = platform::PngEncoder().encode(
@@ -174,8 +196,12 @@ void RKCaptureController::encodeCapturedPictures(QVariantList &results)
                     return true;
                 },
                 earlier.get());
+            const auto rows = sharing.valid() ? sharing.get() : nullptr;
             if (!encoded)
                 data.clear();
+            else if (rows)
+                info.insert(kCapturedImagePixels,
+                            platform::pixelsValueOfImage(image, QVariant::fromValue(rows)));
             else
                 info.insert(kCapturedImagePixels, platform::pixelsValueOfImage(image));
         } else {
@@ -185,7 +211,29 @@ void RKCaptureController::encodeCapturedPictures(QVariantList &results)
             qCWarning(lcHelper) << "a captured picture could not be encoded; it goes as it is";
             continue;
         }
-        info.insert(kCapturedImage, data);
+        const auto shared =
+            shareForTheLink ? platform::IpcSharedMemory::withBytes(data.constData(), data.size()) : nullptr;
+        info.insert(kCapturedImage, shared ? QVariant::fromValue(shared) : QVariant(data));
+        entry = info;
+    }
+}
+
+void RKCaptureController::unshareCapturedPictures(QVariantList &results)
+{
+    using Shared = std::shared_ptr<const platform::IpcSharedMemory>;
+    const auto bytesOf = [](const QVariant &value) {
+        const auto memory = value.value<Shared>();
+        return memory ? QByteArray(memory->data(), memory->size()) : QByteArray();
+    };
+    for (QVariant &entry : results) {
+        QVariantMap info = entry.toMap();
+        if (info.value(kCapturedImage).userType() == qMetaTypeId<Shared>())
+            info.insert(kCapturedImage, bytesOf(info.value(kCapturedImage)));
+        QVariantMap pixels = info.value(kCapturedImagePixels).toMap();
+        if (pixels.value(platform::kPixelRowsKey).userType() == qMetaTypeId<Shared>()) {
+            pixels.insert(platform::kPixelRowsKey, bytesOf(pixels.value(platform::kPixelRowsKey)));
+            info.insert(kCapturedImagePixels, pixels);
+        }
         entry = info;
     }
 }
@@ -328,17 +376,18 @@ void RKCaptureController::flashScreenForCapture(std::function<void()> then)
         return;
     }
     const QRectF area = mMultipleScreenUtility.unionDisplayRect();
-    mFlashWindow = std::make_unique<RKWindow>(RKCaptureWindow::globalRectForScreenRect(area));
-    mFlashWindow->setBackgroundColor(Qt::white);
-    // On the screen before the pause, or the user would never see it.
-    mFlashWindow->orderFrontAndFlush();
+    const auto &server = mMultipleScreenUtility.windowServer();
+    const double ratio = server ? server->devicePixelRatio() : 1.0;
+    const QRect pixels =
+        QRectF(RKCaptureWindow::globalRectForScreenRect(area).topLeft() * ratio, area.size() * ratio)
+            .toAlignedRect();
+    // Painted by the X server itself: on the screen at once, and nothing here waits for it.
+    mFlashWindow = platform::ScreenFlash::show(server ? server->displayName() : QString(), pixels);
     if (mFlashObserver)
-        mFlashObserver(mFlashWindow->geometry());
+        mFlashObserver(pixels);
     if (!mTimerContext)
         mTimerContext = std::make_unique<QObject>();
     QTimer::singleShot(kFlashMilliseconds, mTimerContext.get(), [this, then = std::move(then)] {
-        if (mFlashWindow)
-            mFlashWindow->orderOut();
         mFlashWindow.reset();
         if (then)
             then();

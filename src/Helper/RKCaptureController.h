@@ -5,6 +5,7 @@
 #include "Helper/RKCaptureControllerDelegate.h"
 #include "Helper/RKCaptureControllerInterface.h"
 #include "Helper/RKCaptureProtocol.h"
+#include "Platform/WindowServer/ScreenFlash.h"
 
 #include <QFont>
 #include <QImage>
@@ -91,7 +92,10 @@ public:
     void getCapturedImageList(QVariantList &results);
     // Window pictures as PNG, other pictures as TIFF; entries already encoded, or whose picture cannot be
     // encoded, stay as they are.
-    static void encodeCapturedPictures(QVariantList &results);
+    // With shareForTheLink, the PNG and the pixels go into memory shared with the main application, which
+    // the link passes as it is; unshareCapturedPictures makes plain bytes of them again.
+    static void encodeCapturedPictures(QVariantList &results, bool shareForTheLink = false);
+    static void unshareCapturedPictures(QVariantList &results);
     void captureDidCancelled();
     void showAllWindow();
     // Drops the capture in progress after its tool failed: the overlay goes (and with it the grabs), the
@@ -119,6 +123,7 @@ public:
 
     // The delegate saves the pictures itself, as grabbed (see RKCaptureControllerDelegate).
     bool takesPicturesUnencoded() const { return mDelegate && mDelegate->takesPicturesUnencoded(); }
+    bool sharesPicturesOverTheLink() const { return mDelegate && mDelegate->sharesPicturesOverTheLink(); }
 
     // Feedback. The flash stays on the screen for a moment; then (right away without a flash) the capture
     // goes on. The wait runs on a timer: the main thread never sleeps.
@@ -190,7 +195,7 @@ private:
     QLabel *mMenuCaptureTextField = nullptr; // in the menu-capture panel
     std::shared_ptr<RKCapture_PanelHandler> panelHandler;
     std::function<void(const QRect &)> mFlashObserver;
-    std::unique_ptr<RKWindow> mFlashWindow;
+    std::unique_ptr<platform::ScreenFlash> mFlashWindow;
     // The context of the timers that continue a capture: they end with the controller.
     std::unique_ptr<QObject> mTimerContext;
 };

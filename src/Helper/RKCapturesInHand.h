@@ -9,7 +9,7 @@
 // helper's own as soon as it is grabbed, before its hand-over starts, and taken out again once the main
 // application, the library or the pictures folder holds it. Whatever a helper that ended (killed, crashed,
 // logged out) left there is found at its next start, so a capture never lives in this process's memory
-// alone. Main thread only.
+// alone. Main thread only, but for keep, which a worker may run while the main thread waits for it.
 class RKCapturesInHand {
 public:
     // Kept in the folder (made with mode 0700 when something is written); the helper's is beside its

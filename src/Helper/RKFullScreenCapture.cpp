@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint16_t kKeypadEnterKeyCode = 76;
 constexpr uint16_t kZKeyCode = 6;
-// The pause between the flash and the grab, so that the flash has left the screen.
+// The pause before the grab, so that what the hot key or the overlay left on the screen has gone.
 constexpr int kPauseBeforeGrabMilliseconds = 333;
 
 } // namespace
@@ -487,8 +487,9 @@ void RKFullScreenCapture::capture()
 {
     activateFrontMostApp();
     resetCaptureProcess();
-    mController->playClickSoundForCapture();
-    mController->flashScreenForCapture([this] { grabAfterPause(); });
+    // The click and the flash come with the picture taken, while it is encoded and handed on: they tell
+    // the person the capture was made without holding it back, and never show in it.
+    grabAfterPause();
 }
 
 void RKFullScreenCapture::grabAfterPause()
@@ -497,11 +498,9 @@ void RKFullScreenCapture::grabAfterPause()
     // The picture's PNG is drafted while the wait runs, whoever saves it (the helper itself or the main
     // application): after the grab only the rows that changed in the meantime are encoded.
     const QList<uint32_t> draftedDisplays = displaysToCapture();
-    const std::shared_ptr<RKPictureDraft> draft =
-        RKPictureDraft::start([server = mMultipleScreenUtility.windowServer(), draftedDisplays,
-                               rect = captureRect(draftedDisplays), withCursor] {
-            return grabDisplays(server, draftedDisplays, rect, withCursor);
-        });
+    const std::shared_ptr<RKPictureDraft> draft = RKPictureDraft::start(
+        [server = mMultipleScreenUtility.windowServer(), draftedDisplays, rect = captureRect(draftedDisplays),
+         withCursor] { return grabDisplays(server, draftedDisplays, rect, withCursor); });
     // The pause runs on a timer, so the helper goes on serving its link and its windows meanwhile.
     QTimer::singleShot(kPauseBeforeGrabMilliseconds, mPauseContext.get(), [this, draft] {
         if (draft)
@@ -517,6 +516,8 @@ void RKFullScreenCapture::grabAndDeliver(const std::shared_ptr<RKPictureDraft> &
     mUnionRect = captureRect(displays);
     const auto &server = mMultipleScreenUtility.windowServer();
     const QImage picture = grabDisplays(server, displays, mUnionRect, withCursor);
+    mController->playClickSoundForCapture();
+    mController->flashScreenForCapture();
     const float scale = float(server ? server->devicePixelRatio() : 1.0);
     // Without any display there is no picture: the delivery says so with no result at all.
     QVariantList results;

@@ -96,7 +96,8 @@ protected:
         {
             platform::UserDefaults defaults(kRavikId);
             for (const char *key : {"ShowFlashLight", "PlayClickSound"})
-                defaults.setObject(0, QString::fromLatin1(key));
+                if (!mWithFlashAndClick)
+                    defaults.setObject(0, QString::fromLatin1(key));
             defaults.setObject(withPointer ? 1 : 0, QStringLiteral("CaptureMousePointer"));
             ASSERT_TRUE(defaults.synchronize());
         }
@@ -144,6 +145,19 @@ protected:
     }
 
     QByteArray logSoFar() { return (mLog += mRavik->readAllStandardError()).right(4000); }
+
+    // Shift-Super and the key, pressed once the helper holds that hot key.
+    void pressTheHotKeyOnceItIsHeld(uint32_t key)
+    {
+        const QString display = mServer->displayName();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                return testsupport::keyIsGrabbed(display, {kShiftKey, kSuperKey, key});
+            },
+            60000))
+            << logSoFar().data();
+        ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, key}));
+    }
 
     // A window other than the desktop and the main window covering the whole screen: the capture overlay.
     bool overlayIsUp() const
@@ -364,6 +378,8 @@ protected:
     QProcess *mRavik = nullptr;
     QByteArray mLog;
     uint32_t mDesktop = 0;
+    // The flash and the click as the program ships them, instead of off.
+    bool mWithFlashAndClick = false;
 };
 
 } // namespace
@@ -471,20 +487,25 @@ TEST_F(CapturesKept, AMainApplicationKilledInTheHandOverLeavesTheCaptureInTheLib
     EXPECT_EQ(organizer->numberOfDocumentsFromCollectionForKey(organizer->defaultCollectionKey()), 1);
 }
 
+// With the flash and the click on, as the program ships, the full-screen hot key's picture is the screen's
+// own pixels, every one: the flash comes once the picture is taken, never into it.
+TEST_F(CapturesKept, WithTheFlashOnTheFullScreenPictureIsTheScreensOwnPixels)
+{
+    mWithFlashAndClick = true;
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    ASSERT_NO_FATAL_FAILURE(pressTheHotKeyOnceItIsHeld('3'));
+    const QImage picture = capturedPicture(60000);
+    ASSERT_FALSE(picture.isNull()) << logSoFar().data();
+    expectThePatternOf(QRect(0, 0, kScreenWidth, kScreenHeight), picture);
+}
+
 // The main application stopped while the helper's area overlay is up, as one that hangs: the helper waits
 // for it to take the capture no longer than its time limit and keeps the capture in the library itself;
 // the main application, going on again, does not take it a second time, and the next start lists it once.
 TEST_F(CapturesKept, AMainApplicationThatDoesNotTakeTheCaptureInTimeLeavesItInTheLibraryOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
-    const QString display = mServer->displayName();
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            return testsupport::keyIsGrabbed(display, {kShiftKey, kSuperKey, '4'});
-        },
-        60000))
-        << logSoFar().data();
-    ASSERT_TRUE(testsupport::pressKeys(display, {kShiftKey, kSuperKey, '4'}));
+    ASSERT_NO_FATAL_FAILURE(pressTheHotKeyOnceItIsHeld('4'));
     ASSERT_TRUE(testsupport::spinUntil([this] { return overlayIsUp(); }, 60000)) << logSoFar().data();
     const auto ravik = sessionProcesses(QStringLiteral("Ravik"));
     ASSERT_EQ(ravik.size(), 1);

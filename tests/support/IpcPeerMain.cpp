@@ -1,5 +1,5 @@
 // The far end of the link tests, run as a process of its own.
-//   serve <name>            vends echo, sum, callBack, hang and quit under the name
+//   serve <name>            vends echo, sum, measure, callBack, hang and quit under the name
 //   call <name> <op> [arg]  calls once and prints the answer; exit 0 on success, 2 on failure
 //   raw <name>              connects without the link's checks, sends one call and reports whether an
 //                           answer came back (exit 0) or the socket was closed on it (exit 3)
@@ -7,6 +7,7 @@
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcFrame.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -25,6 +26,16 @@ int serve(const QString &name)
     root->addOperation(QStringLiteral("echo"), 1, [](const QVariantList &a) { return a.at(0); });
     root->addOperation(QStringLiteral("sum"), 2, [](const QVariantList &a) {
         return QVariant(a.at(0).toLongLong() + a.at(1).toLongLong());
+    });
+    // The size and a checksum of shared memory that came over the link (-1 for anything else).
+    root->addOperation(QStringLiteral("measure"), 1, [](const QVariantList &a) {
+        const auto memory = a.at(0).value<std::shared_ptr<const IpcSharedMemory>>();
+        if (!memory)
+            return QVariant(QVariantList{-1, 0});
+        quint64 sum = 0;
+        for (qsizetype index = 0; index < memory->size(); ++index)
+            sum = sum * 31 + quint8(memory->data()[index]);
+        return QVariant(QVariantList{qint64(memory->size()), qint64(sum & 0x7fffffffffffffffull)});
     });
     // Calls back into the caller's own vended name in the middle of serving, as the helper does.
     root->addOperation(QStringLiteral("callBack"), 2, [](const QVariantList &a) {

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <malloc.h>
@@ -121,6 +122,7 @@ void IpcConnection::releaseOutgoing()
     // Swapped out, not cleared: the queue's own blocks go too.
     std::deque<QByteArray>().swap(mOutgoing);
     std::deque<QueuedFrame>().swap(mOutgoingFrames);
+    mFramesWithShared = 0;
     mOutgoingOffset = 0;
     mOutgoingBytes = 0;
     mReader = IpcFrameReader(mReader.maximumSize());
@@ -155,17 +157,16 @@ IpcReply IpcConnection::call(const QString &operation, const QVariantList &argum
     const auto self = shared_from_this();
     const qint64 id = ++mNextCallId;
     QString error;
-    QList<QByteArray> frame = ipcframe::encodePieces(
-        QVariantMap{{kKind, kCall}, {kCallId, id}, {kOperation, operation}, {kArguments, arguments}},
-        mMaximumFrameSize, &error);
-    if (frame.isEmpty())
+    QList<QByteArray> frame;
+    IpcSharedMemories shared;
+    if (!encodeCall(id, operation, arguments, frame, shared, &error))
         return IpcReply{false, {}, error};
 
     Pending pending;
     QEventLoop loop;
     pending.loop = &loop;
     mPending.insert(id, &pending);
-    queueFrame(std::move(frame));
+    queueFrame(std::move(frame), std::move(shared));
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -203,10 +204,9 @@ void IpcConnection::callAsync(const QString &operation, const QVariantList &argu
     }
     const qint64 id = ++mNextCallId;
     QString error;
-    QList<QByteArray> frame = ipcframe::encodePieces(
-        QVariantMap{{kKind, kCall}, {kCallId, id}, {kOperation, operation}, {kArguments, arguments}},
-        mMaximumFrameSize, &error);
-    if (frame.isEmpty()) {
+    QList<QByteArray> frame;
+    IpcSharedMemories shared;
+    if (!encodeCall(id, operation, arguments, frame, shared, &error)) {
         complete(pending, IpcReply{false, {}, error});
         return;
     }
@@ -227,7 +227,16 @@ void IpcConnection::callAsync(const QString &operation, const QVariantList &argu
         });
         pending->timer->start(timeoutMs);
     }
-    queueFrame(std::move(frame));
+    queueFrame(std::move(frame), std::move(shared));
+}
+
+bool IpcConnection::encodeCall(qint64 id, const QString &operation, const QVariantList &arguments,
+                               QList<QByteArray> &frame, IpcSharedMemories &shared, QString *error) const
+{
+    frame = ipcframe::encodePieces(
+        QVariantMap{{kKind, kCall}, {kCallId, id}, {kOperation, operation}, {kArguments, arguments}},
+        mMaximumFrameSize, error, &shared);
+    return !frame.isEmpty();
 }
 
 void IpcConnection::readAvailable()
@@ -247,16 +256,23 @@ void IpcConnection::readAvailable()
             die(QStringLiteral("the peer sent an oversized frame"), true);
             return;
         }
-        handleFrame(std::move(body));
+        handleFrame(std::move(body), mReader.takeDescriptors());
     }
 }
 
-void IpcConnection::handleFrame(QByteArray body)
+void IpcConnection::handleFrame(QByteArray body, std::vector<int> descriptors)
 {
+    IpcSharedMemories shared;
+    bool sharedTaken = true;
+    for (const int descriptor : descriptors) {
+        shared.append(IpcSharedMemory::adopt(descriptor));
+        sharedTaken = sharedTaken && shared.last();
+    }
     QVariant decoded;
     QString error;
     // Handed over, so that large data stays in the frame's buffer.
-    if (!ipcvalue::decode(std::move(body), decoded, &error) || decoded.typeId() != QMetaType::QVariantMap) {
+    if (!sharedTaken || !ipcvalue::decode(std::move(body), decoded, &error, shared) ||
+        decoded.typeId() != QMetaType::QVariantMap) {
         qCWarning(lcIpc) << "closing a link whose peer sent a malformed frame:" << error;
         die(QStringLiteral("the peer sent a malformed frame"), true);
         return;
@@ -343,11 +359,12 @@ void IpcConnection::send(const QVariantMap &message)
     queueFrame(std::move(frame));
 }
 
-void IpcConnection::queueFrame(QList<QByteArray> pieces)
+void IpcConnection::queueFrame(QList<QByteArray> pieces, IpcSharedMemories shared)
 {
     if (mDescriptor < 0 || mDropping)
         return;
     QueuedFrame frame;
+    frame.shared = std::move(shared);
     for (QByteArray &piece : pieces) {
         if (!piece.isEmpty()) {
             ++frame.pieces;
@@ -356,8 +373,10 @@ void IpcConnection::queueFrame(QList<QByteArray> pieces)
             mOutgoing.push_back(std::move(piece));
         }
     }
-    if (frame.pieces > 0)
-        mOutgoingFrames.push_back(frame);
+    if (frame.pieces > 0) {
+        mFramesWithShared += frame.shared.isEmpty() ? 0 : 1;
+        mOutgoingFrames.push_back(std::move(frame));
+    }
     // A peer that does not read what it is sent would otherwise have this end hold every unread reply;
     // with more than a few megabytes queued behind the frame being written, or a few thousand pieces, it
     // is dropped as a broken peer.
@@ -384,7 +403,12 @@ bool IpcConnection::writePending()
     while (!mOutgoing.empty() && mDescriptor >= 0) {
         iovec pieces[kMostPieces];
         size_t count = 0;
-        for (auto it = mOutgoing.cbegin(); it != mOutgoing.cend() && count < kMostPieces; ++it, ++count) {
+        // While frames with shared memory wait, each write holds one frame only, so that descriptors go
+        // with their own frame's first bytes.
+        const size_t most = mFramesWithShared > 0 && !mOutgoingFrames.empty()
+                                ? std::min(kMostPieces, size_t(mOutgoingFrames.front().pieces))
+                                : kMostPieces;
+        for (auto it = mOutgoing.cbegin(); it != mOutgoing.cend() && count < most; ++it, ++count) {
             const qsizetype skip = count == 0 ? mOutgoingOffset : 0;
             pieces[count].iov_base = const_cast<char *>(it->constData() + skip);
             pieces[count].iov_len = size_t(it->size() - skip);
@@ -392,6 +416,22 @@ bool IpcConnection::writePending()
         msghdr message{};
         message.msg_iov = pieces;
         message.msg_iovlen = count;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * ipcframe::kMostDescriptors)];
+        QueuedFrame *first = mOutgoingFrames.empty() ? nullptr : &mOutgoingFrames.front();
+        const bool withDescriptors = first && !first->started && !first->shared.isEmpty();
+        if (withDescriptors) {
+            const size_t length = sizeof(int) * size_t(first->shared.size());
+            message.msg_control = control;
+            message.msg_controllen = CMSG_SPACE(length);
+            cmsghdr *header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(length);
+            for (qsizetype index = 0; index < first->shared.size(); ++index) {
+                const int descriptor = first->shared.at(index)->descriptor();
+                std::memcpy(CMSG_DATA(header) + size_t(index) * sizeof(int), &descriptor, sizeof(int));
+            }
+        }
         // No SIGPIPE for a peer that went away: the error says so.
         const ssize_t written = ::sendmsg(mDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0) {
@@ -402,6 +442,12 @@ bool IpcConnection::writePending()
                 return true;
             }
             return false;
+        }
+        if (withDescriptors && written > 0) {
+            // The receiver holds its own descriptors now.
+            first->started = true;
+            first->shared.clear();
+            --mFramesWithShared;
         }
         qsizetype left = qsizetype(written);
         while (left > 0) {
@@ -415,8 +461,10 @@ bool IpcConnection::writePending()
             if (!mOutgoingFrames.empty()) {
                 QueuedFrame &front = mOutgoingFrames.front();
                 front.bytes -= mOutgoing.front().size();
-                if (--front.pieces <= 0)
+                if (--front.pieces <= 0) {
+                    mFramesWithShared -= front.shared.isEmpty() ? 0 : 1;
                     mOutgoingFrames.pop_front();
+                }
             }
             mOutgoing.pop_front();
             mOutgoingOffset = 0;

@@ -105,11 +105,14 @@ private:
     static void complete(Pending *pending, IpcReply reply);
 
     void readAvailable();
-    void handleFrame(QByteArray body);
+    void handleFrame(QByteArray body, std::vector<int> descriptors);
     void scheduleIncoming();
     void serveIncoming();
     void send(const QVariantMap &message);
-    void queueFrame(QList<QByteArray> pieces);
+    void queueFrame(QList<QByteArray> pieces, IpcSharedMemories shared = {});
+    // The frame of a call, with the shared memory it names.
+    bool encodeCall(qint64 id, const QString &operation, const QVariantList &arguments,
+                    QList<QByteArray> &frame, IpcSharedMemories &shared, QString *error) const;
     // Writes what the socket takes now; false when writing failed.
     bool writePending();
     void closeDescriptor();
@@ -128,7 +131,11 @@ private:
     struct QueuedFrame {
         qsizetype pieces = 0;
         qint64 bytes = 0;
+        // Its shared memory goes as descriptors with its first bytes, and is held until then.
+        IpcSharedMemories shared;
+        bool started = false;
     };
+    qsizetype mFramesWithShared = 0;
     std::deque<QueuedFrame> mOutgoingFrames;
     static constexpr qsizetype kMostQueuedPieces = 8192;
     ipc::PeerCredentials mPeer;

@@ -7,16 +7,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
-QList<QByteArray> ipcframe::encodePieces(const QVariant &message, qint64 maximumSize, QString *error)
+QList<QByteArray> ipcframe::encodePieces(const QVariant &message, qint64 maximumSize, QString *error,
+                                         IpcSharedMemories *shared)
 {
     QList<QByteArray> pieces{QByteArray(kHeaderSize, '\0')};
-    if (!ipcvalue::encodePieces(message, pieces, error))
+    const qsizetype sharedBefore = shared ? shared->size() : 0;
+    if (!ipcvalue::encodePieces(message, pieces, error, shared))
         return {};
+    if (shared && shared->size() - sharedBefore > kMostDescriptors) {
+        shared->resize(sharedBefore);
+        if (error)
+            *error = QStringLiteral("a message shares more memory than the link carries at once");
+        return {};
+    }
     qint64 length = -kHeaderSize;
     for (const QByteArray &piece : std::as_const(pieces))
         length += piece.size();
@@ -112,19 +122,64 @@ IpcFrameReader::Status IpcFrameReader::readFrom(QIODevice *device, QByteArray &b
 IpcFrameReader::Status IpcFrameReader::readFromDescriptor(int descriptor, QByteArray &body)
 {
     return readWith(
-        [descriptor](char *buffer, qint64 length) -> qint64 {
+        [this, descriptor](char *buffer, qint64 length) -> qint64 {
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * ipcframe::kMostDescriptors)];
             while (true) {
-                const ssize_t got = ::recv(descriptor, buffer, size_t(length), MSG_DONTWAIT);
+                iovec piece{buffer, size_t(length)};
+                msghdr message{};
+                message.msg_iov = &piece;
+                message.msg_iovlen = 1;
+                message.msg_control = control;
+                message.msg_controllen = sizeof(control);
+                const ssize_t got = ::recvmsg(descriptor, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                // Descriptors are the frame's from here on, even when the bytes say the peer has gone.
+                bool tooMany = (message.msg_flags & MSG_CTRUNC) != 0;
+                for (cmsghdr *header = got >= 0 ? CMSG_FIRSTHDR(&message) : nullptr; header;
+                     header = CMSG_NXTHDR(&message, header)) {
+                    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                        continue;
+                    const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                    for (size_t index = 0; index < count; ++index) {
+                        int received = -1;
+                        std::memcpy(&received, CMSG_DATA(header) + index * sizeof(int), sizeof(int));
+                        mDescriptors.push_back(received);
+                    }
+                }
+                if (tooMany || mDescriptors.size() > size_t(ipcframe::kMostDescriptors))
+                    return -1;
                 if (got > 0)
                     return got;
                 if (got == 0)
                     return -1;
-                if (errno == EINTR)
-                    continue;
                 return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
             }
         },
         body);
+}
+
+IpcFrameReader &IpcFrameReader::operator=(IpcFrameReader &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    for (const int descriptor : mDescriptors)
+        ::close(descriptor);
+    mMaximumSize = other.mMaximumSize;
+    std::memcpy(mHeader, other.mHeader, sizeof(mHeader));
+    mHeaderFill = other.mHeaderFill;
+    mBodyFill = other.mBodyFill;
+    mLength = other.mLength;
+    mHaveLength = other.mHaveLength;
+    mBody = std::move(other.mBody);
+    mDescriptors = std::exchange(other.mDescriptors, {});
+    return *this;
+}
+
+IpcFrameReader::~IpcFrameReader()
+{
+    for (const int descriptor : mDescriptors)
+        ::close(descriptor);
 }
 
 } // namespace platform

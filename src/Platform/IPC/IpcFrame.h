@@ -5,6 +5,11 @@
 #include <QString>
 #include <QVariant>
 
+#include "Platform/IPC/IpcSharedMemory.h"
+
+#include <utility>
+#include <vector>
+
 class QIODevice;
 
 namespace platform {
@@ -22,7 +27,9 @@ QByteArray encode(const QVariant &message, qint64 maximumSize = kDefaultMaximumS
 // The same frame as pieces to be written one after the other, large data left in the caller's own arrays;
 // empty as above.
 QList<QByteArray> encodePieces(const QVariant &message, qint64 maximumSize = kDefaultMaximumSize,
-                               QString *error = nullptr);
+                               QString *error = nullptr, IpcSharedMemories *shared = nullptr);
+// The most descriptors one frame may bring.
+inline constexpr int kMostDescriptors = 16;
 } // namespace ipcframe
 
 // Cuts frames out of a stream of bytes, reading each frame's body straight into its own buffer.
@@ -35,8 +42,17 @@ public:
 
     // Reads what the device has; Frame hands over one whole body (call again for the next one).
     Status readFrom(QIODevice *device, QByteArray &body);
-    // The same from a non-blocking socket descriptor, read straight into the frame's buffer.
+    // The same from a non-blocking socket descriptor, read straight into the frame's buffer; descriptors
+    // that come with the bytes are kept for the frame (more than a frame may bring close the link).
     Status readFromDescriptor(int descriptor, QByteArray &body);
+    // The descriptors that came with the frame just read, now the caller's to close.
+    std::vector<int> takeDescriptors() { return std::exchange(mDescriptors, {}); }
+
+    IpcFrameReader(IpcFrameReader &&other) noexcept { *this = std::move(other); }
+    IpcFrameReader &operator=(IpcFrameReader &&other) noexcept;
+    IpcFrameReader(const IpcFrameReader &) = delete;
+    IpcFrameReader &operator=(const IpcFrameReader &) = delete;
+    ~IpcFrameReader();
 
     qint64 maximumSize() const { return mMaximumSize; }
     // The bytes held for the frame being read: what has arrived, not what its header announces.
@@ -53,6 +69,7 @@ private:
     qint64 mLength = 0;
     bool mHaveLength = false;
     QByteArray mBody;
+    std::vector<int> mDescriptors;
 };
 
 } // namespace platform

@@ -13,6 +13,9 @@ namespace platform::ipcvalue {
 
 namespace {
 
+// Our own CBOR tag for shared memory: the tagged integer is its place among the frame's descriptors.
+constexpr quint64 kSharedMemoryTag = 0x52415649;
+
 // Deep enough for any settings dictionary; shallow enough that hostile nesting cannot exhaust the stack.
 constexpr int kMaximumDepth = 64;
 
@@ -20,7 +23,7 @@ constexpr int kMaximumDepth = 64;
 // piece of its own, which a stream writer (that owns the whole output) cannot leave out.
 class PieceWriter {
 public:
-    explicit PieceWriter(QList<QByteArray> &pieces) : mPieces(pieces) {}
+    PieceWriter(QList<QByteArray> &pieces, IpcSharedMemories *shared) : mPieces(pieces), mShared(shared) {}
 
     void head(quint8 major, quint64 argument)
     {
@@ -77,6 +80,17 @@ public:
         }
     }
 
+    // False when the frame carries no shared memory.
+    bool sharedMemory(const std::shared_ptr<const IpcSharedMemory> &memory)
+    {
+        if (!mShared || !memory)
+            return false;
+        head(6, kSharedMemoryTag);
+        head(0, quint64(mShared->size()));
+        mShared->append(memory);
+        return true;
+    }
+
 private:
     template <typename T> static void appendBigEndian(QByteArray &out, T value)
     {
@@ -86,6 +100,7 @@ private:
     }
 
     QList<QByteArray> &mPieces;
+    IpcSharedMemories *mShared = nullptr;
 };
 
 bool write(PieceWriter &writer, const QVariant &value, int depth, QString *error)
@@ -152,6 +167,9 @@ bool write(PieceWriter &writer, const QVariant &value, int depth, QString *error
         return true;
     }
     default:
+        if (value.userType() == qMetaTypeId<std::shared_ptr<const IpcSharedMemory>>() &&
+            writer.sharedMemory(value.value<std::shared_ptr<const IpcSharedMemory>>()))
+            return true;
         if (error)
             *error = QStringLiteral("the link carries no value of type %1")
                          .arg(QString::fromLatin1(value.typeName()));
@@ -196,6 +214,7 @@ bool readBytes(QCborStreamReader &reader, QByteArray &out)
 struct Sharing {
     QByteArray *frame = nullptr;
     std::vector<char *> ends;
+    const IpcSharedMemories *shared = nullptr;
 };
 
 // Data that shares the frame's buffer: one more reference to it, pointing into the middle.
@@ -309,6 +328,16 @@ bool read(QCborStreamReader &reader, QVariant &value, int depth, QString *error,
         value = QVariant(map);
         return true;
     }
+    case QCborStreamReader::Tag: {
+        if (quint64(reader.toTag()) != kSharedMemoryTag || !reader.next() || !reader.isUnsignedInteger())
+            return fail(error, QStringLiteral("a tag the link does not carry"));
+        const quint64 index = reader.toUnsignedInteger();
+        if (!sharing.shared || index >= quint64(sharing.shared->size()))
+            return fail(error, QStringLiteral("shared memory that did not come with the frame"));
+        value = QVariant::fromValue(sharing.shared->at(qsizetype(index)));
+        reader.next();
+        return true;
+    }
     default:
         return fail(error,
                     QStringLiteral("the link carries no such value (CBOR type %1)").arg(int(reader.type())));
@@ -348,16 +377,19 @@ qsizetype estimatedSize(const QVariant &value, int depth)
 
 } // namespace
 
-bool encodePieces(const QVariant &value, QList<QByteArray> &pieces, QString *error)
+bool encodePieces(const QVariant &value, QList<QByteArray> &pieces, QString *error, IpcSharedMemories *shared)
 {
     Q_ASSERT(!pieces.isEmpty());
     const qsizetype pieceCount = pieces.size();
     const qsizetype start = pieces.last().size();
+    const qsizetype sharedCount = shared ? shared->size() : 0;
     pieces.last().reserve(start + estimatedSize(value, 0));
-    PieceWriter writer(pieces);
+    PieceWriter writer(pieces, shared);
     if (!write(writer, value, 0, error)) {
         pieces.resize(pieceCount);
         pieces.last().truncate(start);
+        if (shared)
+            shared->resize(sharedCount);
         return false;
     }
     return true;
@@ -379,10 +411,11 @@ bool encode(const QVariant &value, QByteArray &out, QString *error)
     return encoded;
 }
 
-bool decode(QByteArray data, QVariant &value, QString *error)
+bool decode(QByteArray data, QVariant &value, QString *error, const IpcSharedMemories &shared)
 {
     // Data is shared only when nobody else holds the frame: the ends of the slices are written to below.
     Sharing sharing;
+    sharing.shared = &shared;
     if (data.data_ptr().isMutable() && !data.data_ptr().isShared())
         sharing.frame = &data;
     QCborStreamReader reader(data);

@@ -5,6 +5,7 @@
 #include "Platform/IPC/IpcFrame.h"
 #include "Platform/IPC/IpcRuntimeFolder.h"
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -410,7 +413,9 @@ TEST_F(IpcTest, ACallThatDoesNotWaitEndsOnceWithItsAnswerItsTimeOutOrThePeersDea
         // Stopped before the call, so that it cannot answer first.
         if (c.signal == SIGSTOP)
             ::kill(pid_t(peer->processId()), SIGSTOP);
-        connection->callAsync(QString::fromLatin1(c.operation), {QStringLiteral("there")}, c.timeoutMs,
+        const QVariantList arguments =
+            c.signal == SIGKILL ? QVariantList() : QVariantList{QStringLiteral("there")};
+        connection->callAsync(QString::fromLatin1(c.operation), arguments, c.timeoutMs,
                               [&](const IpcReply &answer) {
                                   EXPECT_TRUE(returned) << "told from inside the call";
                                   ++told;
@@ -434,4 +439,45 @@ TEST_F(IpcTest, ACallThatDoesNotWaitEndsOnceWithItsAnswerItsTimeOutOrThePeersDea
         }
         EXPECT_EQ(told, 1);
     }
+}
+
+// Memory shared with another process arrives whole, several pieces in one call and calls one after the
+// other, without its bytes going through the socket; memory the sender could still change or shrink is
+// refused.
+TEST_F(IpcTest, SharedMemoryReachesAnotherProcessWholeAndOnlySealedMemoryIsTaken)
+{
+    const QString name = uniqueName("shared");
+    startPeer({QStringLiteral("serve"), name});
+    auto connection = IpcConnection::connectToName(name);
+    ASSERT_TRUE(connection);
+    const auto sumOf = [](const QByteArray &bytes) {
+        quint64 sum = 0;
+        for (const char byte : bytes)
+            sum = sum * 31 + quint8(byte);
+        return qint64(sum & 0x7fffffffffffffffull);
+    };
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(3 * 1024 * 1024 + 7)}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype index = 0; index < size; ++index)
+            bytes[index] = char(index * 7 + index / 4096);
+        const auto memory = IpcSharedMemory::withBytes(bytes.constData(), bytes.size());
+        ASSERT_TRUE(memory);
+        // Twice in a row, so that the second call's descriptor is not taken for the first one's.
+        for (int round = 0; round < 2; ++round) {
+            const IpcReply reply = connection->call(QStringLiteral("measure"), {QVariant::fromValue(memory)});
+            ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+            EXPECT_EQ(reply.value.toList(), (QVariantList{qint64(size), sumOf(bytes)}));
+        }
+    }
+    EXPECT_TRUE(connection->isValid());
+
+    // A memory file without seals, and a file that is no memory file at all.
+    const int unsealed = ::memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    ASSERT_GE(unsealed, 0);
+    ASSERT_EQ(::ftruncate(unsealed, 4096), 0);
+    EXPECT_FALSE(IpcSharedMemory::adopt(unsealed));
+    const int plain = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(plain, 0);
+    EXPECT_FALSE(IpcSharedMemory::adopt(plain));
 }

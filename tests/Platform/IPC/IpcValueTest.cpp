@@ -1,6 +1,7 @@
 #include "Platform/IPC/IpcValue.h"
 #include "Platform/IPC/IpcFrame.h"
 #include "Platform/IPC/IpcPeerCredentials.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 
 #include <QBuffer>
 #include <QCborMap>
@@ -81,6 +82,11 @@ TEST(IpcValue, ValuesTheLinkDoesNotCarryAreRefused)
     EXPECT_FALSE(ipcvalue::encode(
         QVariantList{QByteArray(ipcvalue::kSharedDataMinimum * 2, 'x'), QVariant(QPointF(1, 2))}, bytes,
         &error));
+    // Shared memory goes only beside a frame, as its descriptor.
+    const auto memory = IpcSharedMemory::withBytes("abc", 3);
+    ASSERT_TRUE(memory);
+    EXPECT_FALSE(
+        ipcvalue::encode(QVariantMap{{QStringLiteral("m"), QVariant::fromValue(memory)}}, bytes, &error));
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_FALSE(error.isEmpty());
 }
@@ -138,6 +144,9 @@ TEST(IpcValue, MalformedInputIsRefused)
         deep,                                  // nesting far beyond any settings dictionary
         QByteArray(),                          // nothing
         QByteArray("\x5a\x7f\xff\xff\xff", 5), // data longer than what follows
+        // shared memory the frame did not bring, and a tag the link does not know
+        QCborValue(QCborTag(0x52415649), QCborValue(0)).toCbor(),
+        QCborValue(QCborTag(1), QCborValue(0)).toCbor(),
     };
     for (const QByteArray &bytes : cases) {
         QVariant value;
