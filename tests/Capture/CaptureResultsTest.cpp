@@ -46,7 +46,13 @@ class CaptureResults : public OrganizerFixture {
 protected:
     void SetUp() override
     {
+        // A capture kept outside the library goes to the pictures folder of a home of the test's own.
+        ASSERT_TRUE(home.isValid());
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
         OrganizerFixture::SetUp();
+        // As at start-up: the library is loaded, and new documents go into it.
+        ASSERT_NO_FATAL_FAILURE(loadLibraryCollection());
         handler = RKCaptureAndRecordProcessHandler::captureRecordProcessHandler();
         handler->reset();
         handler->setMDelegate(&shell);
@@ -62,7 +68,11 @@ protected:
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         handler->setMDelegate(nullptr);
         OrganizerFixture::TearDown();
+        qputenv("HOME", savedHome);
     }
+
+    QTemporaryDir home;
+    QByteArray savedHome;
 
     RKCaptureAndRecordProcessHandler *handler = nullptr;
     FailureShell shell;
@@ -215,10 +225,6 @@ TEST_F(CaptureResults, ACaptureTheLibraryCannotTakeIsKeptInThePicturesFolderAndT
          },
          [&] { QFile::remove(images); }},
     };
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
     QList<platform::ErrorReport> reports;
     platform::setErrorPresenter([&reports](const platform::ErrorReport &report) { reports.append(report); });
     const QString told = QStringLiteral("The capture was saved outside the library");
@@ -240,6 +246,5 @@ TEST_F(CaptureResults, ACaptureTheLibraryCannotTakeIsKeptInThePicturesFolderAndT
         ASSERT_NO_FATAL_FAILURE(c.undo());
     }
     platform::setErrorPresenter(nullptr);
-    qputenv("HOME", savedHome);
     EXPECT_EQ(shell.failures, 0);
 }
