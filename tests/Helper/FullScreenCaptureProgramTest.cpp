@@ -2,6 +2,7 @@
 // on a two-monitor X server of the test's own, chosen with real pointer and key input.
 #include "Helper/HelperProgramFixture.h"
 #include "Helper/RKHelperKeys.h"
+#include "Platform/IPC/IpcSharedMemory.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "support/KeyboardPresser.h"
 #include "support/XvfbServer.h"
@@ -21,9 +22,11 @@ constexpr uint32_t kControlKeysym = 0xffe3;
 const QRgb kMainColour = qRgb(220, 40, 40);
 const QRgb kSecondColour = qRgb(40, 60, 220);
 
+// The PNG as the main application takes it: in memory shared over the link, or as plain bytes.
 QImage decoded(const QVariant &data)
 {
-    QByteArray bytes = data.toByteArray();
+    const auto shared = data.value<std::shared_ptr<const platform::IpcSharedMemory>>();
+    QByteArray bytes = shared ? QByteArray(shared->data(), shared->size()) : data.toByteArray();
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     return reader.read();
