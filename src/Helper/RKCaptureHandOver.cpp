@@ -29,11 +29,16 @@ void RKCaptureHandOver::handOver(const std::shared_ptr<platform::IpcConnection> 
     }
     // The answer comes when the main application has made its documents; how long that takes is its
     // own affair once it has taken the captures, so the call itself waits as long as the link lives.
-    link->callAsync(operation, {QVariant(results)}, -1, [this, flight](const platform::IpcReply &reply) {
-        if (!reply.ok && !flight->settled)
-            qCWarning(lcHelper) << "the capture did not reach the main application:" << reply.error;
-        settle(flight, reply.ok ? Outcome::Taken : Outcome::NotTaken);
-    });
+    // The answer may come when this has gone (the helper quitting with a call on its way).
+    link->callAsync(operation, {QVariant(results)}, -1,
+                    [this, alive = std::weak_ptr<int>(mAlive), flight](const platform::IpcReply &reply) {
+                        if (!alive.lock())
+                            return;
+                        if (!reply.ok && !flight->settled)
+                            qCWarning(lcHelper)
+                                << "the capture did not reach the main application:" << reply.error;
+                        settle(flight, reply.ok ? Outcome::Taken : Outcome::NotTaken);
+                    });
     if (!everyOneHasAnId)
         return;
     QTimer::singleShot(mTimeLimitMs, &mContext, [this, flight] {

@@ -62,6 +62,7 @@ private:
     std::vector<std::shared_ptr<Flight>> mFlights;
     // Captures the helper took back: the main application is refused them from then on.
     QSet<QString> mTakenBack;
-    // Its timers go with it.
+    // Its timers go with it, and answers that come later find it gone.
     QObject mContext;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };

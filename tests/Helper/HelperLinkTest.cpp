@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <optional>
+
 namespace O = RKCaptureProcessOwner;
 namespace P = RKCaptureAndRecordProtocol;
 
@@ -182,6 +184,41 @@ TEST_F(HelperLink, ACaptureAnsweredAfterTheTimeOutIsHandedOverOnce)
     EXPECT_TRUE(helper->pendingActions().isEmpty());
     EXPECT_EQ(launches(), 0);
     EXPECT_TRUE(helper->isLinked());
+}
+
+// The main application takes each capture by its id before it makes a document of it: taken in time, the
+// capture is its own however late its answer comes; asked for after the helper's time limit, it is refused,
+// as the helper has kept the capture itself.
+TEST_F(HelperLink, ACaptureTakenInTimeIsTheMainApplicationsAndOneAskedForTooLateIsRefused)
+{
+    constexpr int kLimitMs = 200;
+    helper->setHandOverTimeLimit(kLimitMs);
+    mainApplicationConnects();
+    for (const bool inTime : {true, false}) {
+        SCOPED_TRACE(inTime ? "in time" : "too late");
+        std::optional<bool> given;
+        owner->onCall = [&](const QString &operation, const QVariantList &arguments) {
+            if (operation != O::captureDidEndWithInfo)
+                return;
+            const QString id =
+                arguments.value(0).toList().value(0).toMap().value(kCaptureHandOverId).toString();
+            if (!inTime)
+                testsupport::spinUntil([] { return false; }, 2 * kLimitMs);
+            const platform::IpcReply reply = mainSide->call(P::takeCaptureInHand, {id});
+            given = reply.ok && reply.value.toBool();
+            if (inTime)
+                testsupport::spinUntil([] { return false; }, 2 * kLimitMs);
+        };
+        helper->captureDidEndWithInfo(captureResult(inTime ? "in time" : "too late"));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return given.has_value(); }));
+        EXPECT_EQ(*given, inTime);
+        if (inTime) {
+            ASSERT_TRUE(testsupport::spinUntil([this] { return nothingInHand(); }));
+            EXPECT_TRUE(helper->pendingActions().isEmpty());
+            EXPECT_EQ(launches(), 0);
+        }
+        owner->onCall = nullptr;
+    }
 }
 
 TEST_F(HelperLink, AQueuedCallTheMainApplicationDoesNotServeIsSkipped)
