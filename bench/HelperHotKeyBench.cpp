@@ -30,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,32 @@ bool waitUntilIdle(const QString &images, const QString &temporary, int timeoutM
     }
     return true;
 }
+
+// The iterations' times, whose median goes beside the mean as a counter: on a busy machine one slow
+// iteration moves the mean far more than the median.
+class IterationTimes {
+public:
+    void add(std::chrono::steady_clock::time_point start, benchmark::State &state)
+    {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        mSeconds.push_back(seconds);
+    }
+    void report(benchmark::State &state)
+    {
+        if (mSeconds.empty())
+            return;
+        std::sort(mSeconds.begin(), mSeconds.end());
+        const size_t middle = mSeconds.size() / 2;
+        const double median =
+            mSeconds.size() % 2 == 1 ? mSeconds[middle] : (mSeconds[middle - 1] + mSeconds[middle]) / 2.0;
+        state.counters["median_ms"] = median * 1000.0;
+    }
+
+private:
+    std::vector<double> mSeconds;
+};
 
 // A screen of the whole size showing the picture, made once per run.
 std::unique_ptr<testsupport::XvfbServer> screenShowing(std::function<QRgb(int, int)> pixel)
@@ -360,6 +387,7 @@ void BM_HotKeyToLibraryPackageWithApplication(benchmark::State &state)
         stop();
         return;
     }
+    IterationTimes times;
     for (auto _ : state) {
         const qsizetype complete = completePackagesIn(images);
         const auto start = std::chrono::steady_clock::now();
@@ -368,13 +396,13 @@ void BM_HotKeyToLibraryPackageWithApplication(benchmark::State &state)
             state.SkipWithError("no package");
             break;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.add(start, state);
         if (!settled()) {
             state.SkipWithError("the application's window did not come back after the capture");
             break;
         }
     }
+    times.report(state);
     stop();
 }
 
@@ -396,6 +424,7 @@ void BM_ScrotFullScreen(benchmark::State &state)
     const QString path = folder.filePath(QStringLiteral("scrot.png"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), x->displayName());
+    IterationTimes times;
     for (auto _ : state) {
         QFile::remove(path);
         QProcess process;
@@ -410,9 +439,9 @@ void BM_ScrotFullScreen(benchmark::State &state)
             process.waitForFinished(5000);
             break;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.add(start, state);
     }
+    times.report(state);
     state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
