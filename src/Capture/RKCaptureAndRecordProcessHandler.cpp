@@ -30,6 +30,7 @@
 #include <QImageReader>
 #include <QMutex>
 
+#include <algorithm>
 #include <utility>
 
 namespace P = RKCaptureAndRecordProtocol;
@@ -662,10 +663,18 @@ bool RKCaptureAndRecordProcessHandler::helperGivesCapture(const QString &id)
 {
     if (!m_Proxy)
         return true;
-    const platform::IpcReply reply = m_Proxy->call(P::takeCaptureInHand, {id});
-    // A helper that cannot answer has gone: its next start hands the capture over again, and that is
-    // taken once, as it is the same capture.
-    return !reply.ok || reply.value.toBool();
+    // No longer than the helper itself waits to be asked: by then it keeps the capture.
+    constexpr int kMostWaitMs = 5000;
+    const std::shared_ptr<platform::IpcConnection> link = m_Proxy;
+    const int timeout = link->replyTimeout();
+    link->setReplyTimeout(std::min(timeout, kMostWaitMs));
+    const platform::IpcReply reply = link->call(P::takeCaptureInHand, {id});
+    link->setReplyTimeout(timeout);
+    if (reply.ok)
+        return reply.value.toBool();
+    // A helper that does not answer keeps the capture itself; one that has gone hands it over again at its
+    // next start, and that is taken once, as it is the same capture.
+    return !link->isValid();
 }
 
 void RKCaptureAndRecordProcessHandler::captureDidEndOnMainThread(const QVariantList &results)
