@@ -1,4 +1,5 @@
 #include "Effects/RKBlurEdge.h"
+#include "Effects/RKEffectRegistry.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -33,4 +34,10 @@ platform::CIImage RKBlurEdge::applyShadowToImage(const platform::CIImage &image,
         context.drawImage(platform::CIContext().createCGImage(image, extent), extent);
         drawShadowOfFrame(platform::BezierPath::bezierPathWithRect(extent), scale, context);
     });
+}
+
+void ravikRegisterRKBlurEdge()
+{
+    RKEffectRegistry::registerItem({QStringLiteral("RKBlurEdge"), RKEffectRegistry::factoryOf<RKBlurEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 1, QStringLiteral("Blur"), 5.0});
 }

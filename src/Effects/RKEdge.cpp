@@ -2,6 +2,7 @@
 
 #include "Document/StringConvertor.h"
 #include "Effects/RKEffectKeys.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/Layer/RKOffscreenLayer.h"
 #include "Engine/Tools/Geometry.h"
@@ -206,4 +207,11 @@ void RKEdge::setValueForKey(const QVariant &value, const QString &key)
 {
     if (!setEdgeValue(value, key))
         RKEffectsBase::setValueForKey(value, key);
+}
+
+void ravikRegisterRKEdge()
+{
+    // The edges panel's "none": the picture as it is.
+    RKEffectRegistry::registerItem({QStringLiteral("RKEdge"), RKEffectRegistry::factoryOf<RKEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 0, QStringLiteral("None")});
 }

@@ -1,28 +1,14 @@
 #include "Effects/RKEdgeGroup.h"
 
-#include "Effects/RKBlurEdge.h"
+#include "Effects/RKEdge.h"
 #include "Effects/RKEffectRegistry.h"
-#include "Effects/RKOutlineEdge.h"
-#include "Effects/RKSawToothEdge.h"
-#include "Effects/RKSineWaveEdge.h"
-#include "Effects/RKTornEdge.h"
 
 QString RKEdgeGroup::getClassNameForItemWithId(const QString &itemId) const
 {
-    switch (itemId.toInt()) {
-    case 1:
-        return QStringLiteral("RKBlurEdge");
-    case 2:
-        return QStringLiteral("RKTornEdge");
-    case 3:
-        return QStringLiteral("RKSineWaveEdge");
-    case 4:
-        return QStringLiteral("RKSawToothEdge");
-    case 5:
-        return QStringLiteral("RKOutlineEdge");
-    default:
-        return QStringLiteral("RKEdge");
-    }
+    // Each edge registers itself as an item of this group; "no edge" and ids no edge has are the plain
+    // edge.
+    const RKEffectItemKind *item = RKEffectRegistry::itemWithId(className(), itemId.toInt());
+    return item ? item->className : QStringLiteral("RKEdge");
 }
 
 QString RKEdgeGroup::getItemStateKey() const
@@ -32,18 +18,8 @@ QString RKEdgeGroup::getItemStateKey() const
 
 std::shared_ptr<RKEffect> RKEdgeGroup::createItem(const QString &className, const QVariantMap &info) const
 {
-    std::shared_ptr<RKEdge> item;
-    if (className == QLatin1String("RKBlurEdge"))
-        item = std::make_shared<RKBlurEdge>();
-    else if (className == QLatin1String("RKTornEdge"))
-        item = std::make_shared<RKTornEdge>();
-    else if (className == QLatin1String("RKSineWaveEdge"))
-        item = std::make_shared<RKSineWaveEdge>();
-    else if (className == QLatin1String("RKSawToothEdge"))
-        item = std::make_shared<RKSawToothEdge>();
-    else if (className == QLatin1String("RKOutlineEdge"))
-        item = std::make_shared<RKOutlineEdge>();
-    else
+    auto item = std::dynamic_pointer_cast<RKEdge>(RKEffectRegistry::createItem(this->className(), className));
+    if (!item)
         item = std::make_shared<RKEdge>();
     item->initWithInfo(info);
     return item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,7 +18,21 @@ struct RKEffectKind {
     QString panelClassName;
 };
 
-// The effects the program knows, by class name, filled from each effect's registration function.
+// One item of a whole-image effect that holds several (an edge of the edges effect), from the item's own
+// file: its class and how it is made, the group it belongs to, its id there (its panel cell and the state
+// stored for it), its cell's title and the intensity its cell's preview shows it at (none at 0).
+struct RKEffectItemKind {
+    QString className;
+    std::function<std::shared_ptr<RKEffect>()> factory;
+    QString groupClassName;
+    int itemId = 0;
+    QString title = {};
+    double previewIntensity = 0.0;
+};
+
+// The effects the program knows, by class name, filled from each effect's registration function, and the
+// items of the effects that hold several. Items are made only by their group: a class name read from a
+// file as a whole-image effect never makes one.
 class RKEffectRegistry {
 public:
     // False when the name is taken or the descriptor makes nothing.
@@ -27,6 +42,14 @@ public:
     static const RKEffectKind *kindForCreator(const QString &creatorClassName);
     static QStringList registeredClassNames();
     static std::shared_ptr<RKEffect> createEffect(const QString &className);
+
+    // False when the class is taken or the item makes nothing.
+    static bool registerItem(RKEffectItemKind item);
+    // A group's items in the order of their ids.
+    static QList<const RKEffectItemKind *> itemsOf(const QString &groupClassName);
+    // Null when the group has no item of that id or class.
+    static const RKEffectItemKind *itemWithId(const QString &groupClassName, int itemId);
+    static std::shared_ptr<RKEffect> createItem(const QString &groupClassName, const QString &className);
 
     template <class T> static std::function<std::shared_ptr<RKEffect>()> factoryOf()
     {

@@ -1,4 +1,5 @@
 #include "Effects/RKOutlineEdge.h"
+#include "Effects/RKEffectRegistry.h"
 
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/Tools/QuartzExtension.h"
@@ -172,4 +173,12 @@ void RKOutlineEdge::drawFramesForImage(const platform::CIImage &image, double sc
         context.restoreGraphicsState();
     }
     drawShadowOfFrame(platform::BezierPath::bezierPathWithRect(extent), scale, context);
+}
+
+void ravikRegisterRKOutlineEdge()
+{
+    // Its preview cell shows the outline at its defaults.
+    RKEffectRegistry::registerItem({QStringLiteral("RKOutlineEdge"),
+                                    RKEffectRegistry::factoryOf<RKOutlineEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 5, QStringLiteral("Outline")});
 }

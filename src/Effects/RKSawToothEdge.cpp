@@ -1,4 +1,5 @@
 #include "Effects/RKSawToothEdge.h"
+#include "Effects/RKEffectRegistry.h"
 
 void RKSawToothEdge::setIntensityForImageSize(double intensity, QSizeF, double scale) const
 {
@@ -41,4 +42,11 @@ void RKSawToothEdge::getPrefixPathForEdgeSide(int32_t side, const QRectF &b, pla
         path.curveToPoint({x, y + a}, {x + 3 * a / 4, y + 3 * a / 4}, {x + a / 4, y + a});
         break;
     }
+}
+
+void ravikRegisterRKSawToothEdge()
+{
+    RKEffectRegistry::registerItem({QStringLiteral("RKSawToothEdge"),
+                                    RKEffectRegistry::factoryOf<RKSawToothEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 4, QStringLiteral("Saw tooth"), 5.0});
 }

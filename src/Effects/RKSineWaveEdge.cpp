@@ -1,4 +1,5 @@
 #include "Effects/RKSineWaveEdge.h"
+#include "Effects/RKEffectRegistry.h"
 
 void RKSineWaveEdge::setIntensityForImageSize(double intensity, QSizeF, double scale) const
 {
@@ -19,4 +20,11 @@ platform::BezierPath RKSineWaveEdge::createStrokePathWithAmplitude(double a, dou
 QPointF RKSineWaveEdge::getStartLocationInBounds(const QRectF &b) const
 {
     return {b.x(), b.y() + b.height() - mAmplitude};
+}
+
+void ravikRegisterRKSineWaveEdge()
+{
+    RKEffectRegistry::registerItem({QStringLiteral("RKSineWaveEdge"),
+                                    RKEffectRegistry::factoryOf<RKSineWaveEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 3, QStringLiteral("Sine wave"), 2.0});
 }

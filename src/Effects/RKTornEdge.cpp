@@ -1,6 +1,7 @@
 #include "Effects/RKTornEdge.h"
 
 #include "Document/RKBezierPathConvertor.h"
+#include "Effects/RKEffectRegistry.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -157,4 +158,10 @@ QList<platform::BezierPath> RKTornEdge::getStrokePathForBounds(const QRectF &b) 
             join(outline, top);
     }
     return {frame, outline};
+}
+
+void ravikRegisterRKTornEdge()
+{
+    RKEffectRegistry::registerItem({QStringLiteral("RKTornEdge"), RKEffectRegistry::factoryOf<RKTornEdge>(),
+                                    QStringLiteral("RKEdgeGroup"), 2, QStringLiteral("Torn"), 17.0});
 }

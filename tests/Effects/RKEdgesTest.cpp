@@ -1,6 +1,7 @@
 #include "Effects/RKBlurEdge.h"
 #include "Effects/RKEdgeGroup.h"
 #include "Effects/RKEffectKeys.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Effects/RKOutlineEdge.h"
 #include "Effects/RKSawToothEdge.h"
 #include "Effects/RKSineWaveEdge.h"
@@ -64,6 +65,29 @@ TEST(Edges, TheGroupMakesItsFiveItemsByIdAndAnyOtherIdIsThePlainEdge)
     ASSERT_TRUE(outline);
     EXPECT_EQ(outline->edgeSide(), 0);
     EXPECT_FALSE(outline->shadowCheck());
+}
+
+// Each edge registers itself as an item of the group, as the filters do: the group makes every registered
+// edge by its id as that edge's own class, and a file cannot make an edge as a whole-image effect.
+TEST(Edges, EveryRegisteredEdgeIsMadeByTheGroupFromItsIdAndOnlyByIt)
+{
+    RKEdgeGroup group;
+    const QList<const RKEffectItemKind *> edges = RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup"));
+    ASSERT_EQ(edges.size(), 6);
+    QList<int> ids;
+    for (const RKEffectItemKind *edge : edges) {
+        ids.append(edge->itemId);
+        EXPECT_FALSE(edge->title.isEmpty()) << edge->className.toStdString();
+        EXPECT_EQ(group.getClassNameForItemWithId(QString::number(edge->itemId)), edge->className);
+        group.initWithInfo(itemInfo(edge->itemId, {{kEdgePositionKey, 3}}));
+        if (edge->itemId != 0) {
+            const auto made = group.itemWithId(QString::number(edge->itemId));
+            ASSERT_TRUE(made) << edge->className.toStdString();
+            EXPECT_EQ(made->className(), edge->className);
+        }
+        EXPECT_EQ(RKEffectRegistry::createEffect(edge->className), nullptr) << edge->className.toStdString();
+    }
+    EXPECT_EQ(ids, (QList<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(Edges, SidesCountInTheirLowFourBitsAndASideChangeIsUndone)

@@ -37,11 +37,12 @@ const Side kSides[] = {{Edges::kLeftButtonKey, 1},
                        {Edges::kTopButtonKey, 4},
                        {Edges::kBottomButtonKey, 8}};
 
-const QList<std::pair<int, QString>> &edgeKinds()
+// The edges, as each registers itself: its cell's id and title, in the order of the ids.
+QList<std::pair<int, QString>> edgeKinds()
 {
-    static const QList<std::pair<int, QString>> kinds{
-        {0, QStringLiteral("None")},      {1, QStringLiteral("Blur")},      {2, QStringLiteral("Torn")},
-        {3, QStringLiteral("Sine wave")}, {4, QStringLiteral("Saw tooth")}, {5, QStringLiteral("Outline")}};
+    QList<std::pair<int, QString>> kinds;
+    for (const RKEffectItemKind *edge : RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup")))
+        kinds.append({edge->itemId, edge->title});
     return kinds;
 }
 
@@ -332,10 +333,12 @@ void RKEdgesPropertiesHandler::setThumbnailImageForEffects()
         return;
     // Each kind at an intensity that shows it on a small picture.
     QVariantMap properties = propertiesDict();
-    for (const auto &[edgeId, intensity] : {std::pair{3, 2.0f}, {1, 5.0f}, {4, 5.0f}, {2, 17.0f}}) {
-        QVariantMap edge = properties.value(QString::number(edgeId)).toMap();
-        edge.insert(kEdgeIntensityKey, intensity);
-        properties.insert(QString::number(edgeId), edge);
+    for (const RKEffectItemKind *kind : RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup"))) {
+        if (kind->previewIntensity <= 0)
+            continue;
+        QVariantMap edge = properties.value(QString::number(kind->itemId)).toMap();
+        edge.insert(kEdgeIntensityKey, float(kind->previewIntensity));
+        properties.insert(QString::number(kind->itemId), edge);
     }
     group->initWithInfo(properties);
     const auto previews = group->imagesWithAllEffects(platform::CIImage::imageWithQImage(thumbnail));
