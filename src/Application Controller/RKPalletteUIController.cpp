@@ -39,27 +39,6 @@
 
 namespace {
 
-// The palette's own lists: which tools and effects it offers and in which order, whatever the tool table
-// holds.
-struct PaletteEntry {
-    int id;
-    const char *key; // the tooltip key; the name key is it with "_name"
-    const char *alternateImage;
-};
-constexpr PaletteEntry kPaletteEntries[] = {
-    {3001, "Select_tool", "tools_select_pressed"}, {1006, "Pencil_tool", "Brush_Pressed"},
-    {1007, "Paint_tool", "Fill_Pressed"},          {1009, "Text_tool", "Text_Pressed"},
-    {1001, "Shape_tool", "Shapes_Pressed"},        {1008, "Arrow_tool", "Arrows_Pressed"},
-    {2379, "Callout_tool", "Callout_Pressed"},     {1003, "Line_tool", "Line_Pressed"},
-    {1005, "Stamp_tool", "Stamp_Pressed"},         {1004, "Spray_tool", "Spray_Pressed"},
-    {1010, "Blur_tool", "Blur_Pressed"},           {1011, "Eraser_tool", "tools_eraser_sel"},
-    {1012, "Marquee_tool", "tools_marquee_sel"},
-};
-constexpr PaletteEntry kEffectEntries[] = {
-    {2001, "Filter_effect", "Filter_effect_Pressed"}, {2002, "Adjust_effect", "Adjust_effect_Pressed"},
-    {2003, "Skew_effect", "Skew_effect_Pressed"},     {2004, "Edges_effect", "Edges_effect_Pressed"},
-    {2005, "Crop_effect", "Crop_effect_Pressed"},     {2006, "Spotlight_effect", "Spotlight_effect_Pressed"},
-};
 constexpr int kCellsPerRow = 4;
 const QString kUpdateLockStatusNotification = QStringLiteral("UpdateLockStatusNotification");
 
@@ -169,10 +148,10 @@ RKPalletteUIController::~RKPalletteUIController()
 
 namespace {
 
-// One grid of checkable cells, four to a row: each with its picture from the tool table (Off) and the
-// named picture of a chosen cell (On), its name under it in 10 pt, its tooltip.
-QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entries, int count,
-                  const RKToolTable &table, const QString &namePrefix)
+// One grid of checkable cells, four to a row, of the tools the tool list offers a cell, in its order: each
+// with its picture from the tool table (Off) and the picture of a chosen cell (On), its name under it in
+// 10 pt, its tooltip.
+QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const RKToolTable &table, const QString &namePrefix)
 {
     auto *view = new QWidget(parent);
     view->setAutoFillBackground(true);
@@ -180,10 +159,16 @@ QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entr
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
     group->setExclusive(true);
-    for (int index = 0; index < count; ++index) {
-        const PaletteEntry &entry = entries[index];
-        const QString key = QString::fromLatin1(entry.key);
-        const QString id = QString::number(entry.id);
+    QList<std::shared_ptr<RKTool>> cells;
+    for (const std::shared_ptr<RKTool> &tool : table)
+        if (tool && tool->paletteIndex() >= 0)
+            cells.append(tool);
+    std::sort(cells.begin(), cells.end(),
+              [](const auto &a, const auto &b) { return a->paletteIndex() < b->paletteIndex(); });
+    for (qsizetype index = 0; index < cells.size(); ++index) {
+        const std::shared_ptr<RKTool> &tool = cells[index];
+        const QString key = tool->imageName();
+        const QString id = tool->actionID();
         auto *cell = new QToolButton(view);
         cell->setObjectName(namePrefix + id);
         cell->setCheckable(true);
@@ -194,18 +179,16 @@ QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entr
         cell->setFont(font);
         cell->setText(platform::localized(key + QStringLiteral("_name")));
         cell->setToolTip(platform::localized(key));
-        // An id the table lacks still gets its cell, without image or panel.
-        const auto tool = table.value(id);
         QIcon icon;
-        if (tool && !tool->toolImage().isNull())
+        if (!tool->toolImage().isNull())
             icon.addPixmap(QPixmap::fromImage(tool->toolImage()), QIcon::Normal, QIcon::Off);
-        if (const QPixmap pressed = bundleImage(QString::fromLatin1(entry.alternateImage)); !pressed.isNull())
+        if (const QPixmap pressed = bundleImage(tool->pressedImageName()); !pressed.isNull())
             icon.addPixmap(pressed, QIcon::Normal, QIcon::On);
         cell->setIcon(icon);
         cell->setIconSize(QSize(32, 32));
-        grid->addWidget(cell, index / kCellsPerRow, index % kCellsPerRow);
-        group->addButton(cell, entry.id);
-        if (tool && tool->getPropertiesController())
+        grid->addWidget(cell, int(index / kCellsPerRow), int(index % kCellsPerRow));
+        group->addButton(cell, id.toInt());
+        if (tool->getPropertiesController())
             tool->getPropertiesController()->setActionId(id);
     }
     return view;
@@ -216,8 +199,7 @@ QWidget *makeGrid(QWidget *parent, QButtonGroup *group, const PaletteEntry *entr
 QWidget *RKPalletteUIController::loadToolsUI()
 {
     mToolSet = new QButtonGroup(this);
-    QWidget *grid = makeGrid(this, mToolSet, kPaletteEntries, int(std::size(kPaletteEntries)),
-                             mEngine->getTools(), QStringLiteral("tool_"));
+    QWidget *grid = makeGrid(this, mToolSet, mEngine->getTools(), QStringLiteral("tool_"));
     connect(mToolSet, &QButtonGroup::idClicked, this, [this](int id) { changePalleteTools(id); });
     // The select button sits above the grid, on the grid's ground.
     auto *view = new QWidget(this);
@@ -261,8 +243,7 @@ void RKPalletteUIController::select()
 QWidget *RKPalletteUIController::loadEffectsUI()
 {
     mEffectSet = new QButtonGroup(this);
-    QWidget *view = makeGrid(this, mEffectSet, kEffectEntries, int(std::size(kEffectEntries)),
-                             mEngine->getEffects(), QStringLiteral("effect_"));
+    QWidget *view = makeGrid(this, mEffectSet, mEngine->getEffects(), QStringLiteral("effect_"));
     view->setObjectName(QStringLiteral("effectsPallete"));
     connect(mEffectSet, &QButtonGroup::idClicked, this, [this](int id) { changePalleteEffects(id); });
     return view;

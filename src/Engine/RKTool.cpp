@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcTools, "ravik.engine.tools")
 RKTool::RKTool(const QString &actionId, std::shared_ptr<RKEventHandler> creator,
                std::shared_ptr<RKPropertiesHandler> propertiesController, const QString &imageName)
     : mToolCreator(std::move(creator)), mToolPropertiesController(std::move(propertiesController)),
-      mActionID(actionId)
+      mActionID(actionId), mImageName(imageName)
 {
     if (!imageName.isEmpty()) {
         const QString path = platform::Bundle::mainBundle().pathForResource(imageName, QStringLiteral("png"));

@@ -22,6 +22,17 @@ public:
            std::shared_ptr<RKPropertiesHandler> propertiesController, const QString &imageName = {});
 
     QImage toolImage() const { return mToolImage; }
+    // Its cell in the palette, as the tool list gives it: the name of its picture (also the key of its
+    // tooltip, with "_name" the key of its title), the picture of the chosen cell, and its place among the
+    // palette's cells; a tool the list offers no cell has none (place -1).
+    QString imageName() const { return mImageName; }
+    QString pressedImageName() const { return mPressedImageName; }
+    int paletteIndex() const { return mPaletteIndex; }
+    void setPaletteCell(int index, const QString &pressedImageName)
+    {
+        mPaletteIndex = index;
+        mPressedImageName = pressedImageName;
+    }
     QString actionID() const { return mActionID; }
     std::shared_ptr<RKEventHandler> getCreator() const { return mToolCreator; }
     std::shared_ptr<RKPropertiesHandler> getPropertiesController() const { return mToolPropertiesController; }
@@ -31,4 +42,7 @@ private:
     std::shared_ptr<RKPropertiesHandler> mToolPropertiesController;
     QImage mToolImage;
     QString mActionID;
+    QString mImageName;
+    QString mPressedImageName;
+    int mPaletteIndex = -1;
 };

@@ -11,6 +11,8 @@ inline const QString kActionID = QStringLiteral("kActionID");
 inline const QString kToolCreator = QStringLiteral("kToolCreator");
 inline const QString kToolPropertiesHandler = QStringLiteral("kToolPropertiesHandler");
 inline const QString kToolImage = QStringLiteral("kToolImage");
+// The picture of the tool's chosen cell in the palette; a tool without one has no cell there.
+inline const QString kToolPressedImage = QStringLiteral("kToolPressedImage");
 inline const QString kActionObject = QStringLiteral("kActionObject");
 
 // Ids of tools, effects and actions (one id space, decimal strings).

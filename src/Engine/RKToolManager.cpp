@@ -38,6 +38,7 @@ void RKToolManager::buildTools(const QString &toolListPath, RKActionManager *act
         return;
     }
     auto fill = [&](const QString &key, RKToolTable &table) {
+        int cells = 0;
         for (const QVariant &value : list.value(key).toList()) {
             const QVariantMap entry = value.toMap();
             const QString actionId = entry.value(kActionID).toString();
@@ -48,6 +49,9 @@ void RKToolManager::buildTools(const QString &toolListPath, RKActionManager *act
                                                  entry.value(kToolImage).toString(), dataSource);
             if (!tool)
                 continue;
+            // The palette offers the tools the list gives a chosen cell's picture, in the list's order.
+            if (const QString pressed = entry.value(kToolPressedImage).toString(); !pressed.isEmpty())
+                tool->setPaletteCell(cells++, pressed);
             table.insert(actionId, tool);
             if (actionManager)
                 actionManager->addActionObject(tool->getCreator(), actionId);

@@ -91,6 +91,39 @@ TEST(RKToolList, EveryShippedEntryResolvesToItsClassOrIsSkipped)
               QStringLiteral("RKAlignmentAction"));
 }
 
+// The palette's cells come from the list: the tools and effects it gives a chosen cell's picture, in its
+// order, each with its own pictures and title key; an effect the list gives no such picture (the
+// watermark, which has no cell) is not offered.
+TEST(RKToolList, ThePaletteCellsAreTheListsRowsWithAChosenPictureInItsOrder)
+{
+    testEngine();
+    const QString path = platform::Bundle::mainBundle().resourcePath() + QStringLiteral("/ToolList");
+    RKEventManager stack;
+    RKActionManager actions(path, RKEngine::sharedEngine(), &stack);
+    RKToolManager tools(path, &actions, RKEngine::sharedEngine());
+    const QVariantMap list = shippedToolList();
+    for (const auto &[key, table] :
+         {std::pair{kTools, &tools.toolActions()}, std::pair{kEffects, &tools.effectActions()}}) {
+        int place = 0;
+        for (const QVariant &value : list.value(key).toList()) {
+            const QVariantMap row = value.toMap();
+            const auto tool = table->value(row.value(kActionID).toString());
+            if (!tool)
+                continue;
+            SCOPED_TRACE(tool->actionID().toStdString());
+            const QString pressed = row.value(kToolPressedImage).toString();
+            EXPECT_EQ(tool->paletteIndex(), pressed.isEmpty() ? -1 : place++);
+            EXPECT_EQ(tool->pressedImageName(), pressed);
+            EXPECT_EQ(tool->imageName(), row.value(kToolImage).toString());
+        }
+    }
+    if (const auto watermark = tools.effectActions().value(kWatermarkToolId)) {
+        EXPECT_EQ(watermark->paletteIndex(), -1);
+    }
+    EXPECT_EQ(tools.toolActions().value(QStringLiteral("3001"))->paletteIndex(), 0);
+    EXPECT_EQ(tools.toolActions().value(QStringLiteral("1012"))->paletteIndex(), 12);
+}
+
 TEST(RKToolList, UnknownClassesAreSkippedAndTheStartGoesOn)
 {
     RKEngine *engine = testEngine();
