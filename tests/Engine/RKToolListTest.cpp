@@ -18,6 +18,15 @@ QVariantMap shippedToolList()
         .toMap();
 }
 
+// The shipped list's actions and tools, made as the engine makes them.
+struct ShippedTools {
+    RKEngine *engine = testEngine();
+    QString path = platform::Bundle::mainBundle().resourcePath() + QStringLiteral("/ToolList");
+    RKEventManager stack;
+    RKActionManager actions{path, RKEngine::sharedEngine(), &stack};
+    RKToolManager tools{path, &actions, RKEngine::sharedEngine()};
+};
+
 QMap<QString, QString> classesById(const QVariantList &entries, const QString &classKey)
 {
     QMap<QString, QString> result;
@@ -59,11 +68,9 @@ TEST(RKToolList, TheShippedListNamesEveryIdOfTheIdSpace)
 
 TEST(RKToolList, EveryShippedEntryResolvesToItsClassOrIsSkipped)
 {
-    testEngine();
-    const QString path = platform::Bundle::mainBundle().resourcePath() + QStringLiteral("/ToolList");
-    RKEventManager stack;
-    RKActionManager actions(path, RKEngine::sharedEngine(), &stack);
-    RKToolManager tools(path, &actions, RKEngine::sharedEngine());
+    ShippedTools shipped;
+    RKActionManager &actions = shipped.actions;
+    const RKToolManager &tools = shipped.tools;
     const QVariantMap list = shippedToolList();
     for (const auto &[key, classKey, table] : {std::tuple{kTools, kToolCreator, &tools.toolActions()},
                                                std::tuple{kEffects, kToolCreator, &tools.effectActions()}}) {
@@ -96,11 +103,8 @@ TEST(RKToolList, EveryShippedEntryResolvesToItsClassOrIsSkipped)
 // watermark, which has no cell) is not offered.
 TEST(RKToolList, ThePaletteCellsAreTheListsRowsWithAChosenPictureInItsOrder)
 {
-    testEngine();
-    const QString path = platform::Bundle::mainBundle().resourcePath() + QStringLiteral("/ToolList");
-    RKEventManager stack;
-    RKActionManager actions(path, RKEngine::sharedEngine(), &stack);
-    RKToolManager tools(path, &actions, RKEngine::sharedEngine());
+    const ShippedTools shipped;
+    const RKToolManager &tools = shipped.tools;
     const QVariantMap list = shippedToolList();
     for (const auto &[key, table] :
          {std::pair{kTools, &tools.toolActions()}, std::pair{kEffects, &tools.effectActions()}}) {
