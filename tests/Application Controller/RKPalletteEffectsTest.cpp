@@ -37,11 +37,14 @@ class EffectsEngine : public IRKEngine {
 public:
     EffectsEngine()
     {
+        int cell = 0;
         for (int id : {2002, 2004}) {
             panels[id] = std::make_shared<RecordingEffectPanel>();
             creators[id] = std::make_shared<EffectCreator>();
-            effects.insert(QString::number(id),
-                           std::make_shared<RKTool>(QString::number(id), creators[id], panels[id]));
+            auto tool = std::make_shared<RKTool>(QString::number(id), creators[id], panels[id]);
+            // A cell in the palette, as the tool list gives the shipped effects.
+            tool->setPaletteCell(cell++, QStringLiteral("Effect_Pressed"));
+            effects.insert(QString::number(id), tool);
         }
         document = std::make_shared<RKImageDocument>();
     }
