@@ -40,10 +40,10 @@ TEST_F(ComponentList, AKnownBadComponentIsListedAtStartUntilOKAndThenTheProgramG
     const QString title = QStringLiteral("Components that keep Ravik from working");
 
     start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(title); }, 60000));
+    ASSERT_TRUE(testsupport::waitForReadyWindow(mServer->displayName(), title).id != 0);
     EXPECT_FALSE(windowNamedRavikIsShown());
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return windowNamedRavikIsShown(); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 30000));
     EXPECT_FALSE(windowNamedIsShown(title));
     ASSERT_TRUE(terminateRavik(60000));
 }

@@ -67,9 +67,8 @@ protected:
     bool agreeToTheLicence()
     {
         const QString licence = QStringLiteral("Ravik Licence Agreement");
-        return testsupport::spinUntil([&] { return windowNamedIsShown(licence); }, 60000) &&
-               testsupport::pressKeysUntil(
-                   mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsShown(licence); }, 30000);
+        return pressKeysInto(licence, {kReturnKey}) &&
+               testsupport::spinUntil([&] { return !windowNamedIsShown(licence); }, 30000);
     }
 };
 
@@ -110,10 +109,9 @@ TEST_F(RavikLibraryOpening, ALibraryGivenAtTheStartBecomesTheLibraryAndOneHanded
     ASSERT_TRUE(hasFinished(second, 30000));
     EXPECT_EQ(second->exitCode(), 0);
     const QString question = QStringLiteral("Restart Ravik");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsShown(question); }, 60000))
+    ASSERT_TRUE(pressKeysInto(question, {kReturnKey}))
         << (log + ravik->readAllStandardError()).right(3000).data();
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return hasFinished(ravik, 200); }, 60000));
+    ASSERT_TRUE(hasFinished(ravik, 60000));
     EXPECT_EQ(ravik->exitCode(), 0);
     // The new start runs on the library handed over.
     ASSERT_TRUE(testsupport::spinUntil(

@@ -23,10 +23,8 @@ TEST_F(RavikMovieExport, TheExportSheetWritesTheMovieUnchangedOrAsH264)
     const QString sheet = QStringLiteral("Export Movie");
     // Open, and ready for what is typed.
     const auto openSheet = [&] {
-        return testsupport::pressKeysUntil(
-                   mServer->displayName(), {kControlKey, kAltKey, 'e'},
-                   [&] { return windowNamedIsShown(sheet); }, 30000) &&
-               testsupport::spinUntil([&] { return windowNamedHasFocus(sheet); }, 30000);
+        return pressKeysIntoMainWindow({kControlKey, kAltKey, 'e'}) &&
+               testsupport::waitForReadyWindow(mServer->displayName(), sheet).id != 0;
     };
     const auto probed = [&](const QString &file) {
         QString read;

@@ -78,11 +78,12 @@ protected:
         FAIL() << "no package of the second movie";
     }
 
+    // The trim command's key in the main window once it takes the keys; true once the window of that
+    // title (the trimmer's, or its alert) takes them in its turn.
     bool pressTrimCommand(const QString &until)
     {
-        return testsupport::pressKeysUntil(
-            mServer->displayName(), {kControlKey, kAltKey, 't'}, [&] { return windowNamed(until) != 0; },
-            60000);
+        return pressKeysIntoMainWindow({kControlKey, kAltKey, 't'}) &&
+               testsupport::waitForReadyWindow(mServer->displayName(), until, QString()).id != 0;
     }
 };
 
@@ -101,16 +102,12 @@ TEST_F(RavikMovieTrim, TheTrimHelperWritesTheChosenPartIntoANewDocument)
     const QString trimmer = QStringLiteral("Trim Movie");
     // Cancelled: the helper's window goes and nothing is made.
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedHasFocus(trimmer); }, 30000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsViewable(trimmer); }, 30000));
     EXPECT_EQ(moviePackages().size(), 1);
 
     // Asked again over the same link.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kControlKey, kAltKey, 't'}, [&] { return windowNamedIsViewable(trimmer); },
-        60000))
-        << logOf(ravik).data();
+    ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
     // From 2 s to 7 s, typed into the helper's fields; Return trims. Typed again while the helper is not
     // ready for it yet (its fields wait for the movie).
     ASSERT_TRUE(testsupport::spinUntil(
@@ -216,9 +213,8 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
     click(shown.cellBand.center());
     ASSERT_TRUE(testsupport::spinUntil([&] { return redInPlayer() > 5000; }, 30000)) << logOf(ravik).data();
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedIsViewable(trimmer); }, 30000));
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsViewable(trimmer); }, 30000));
     EXPECT_EQ(moviePackages().size(), 2);
 }
 
@@ -245,19 +241,16 @@ TEST_F(RavikMovieTrim, TheTrimmerTellsOfAnUnreadableMovieAndOfAnEmptyRange)
     const QString trimmer = QStringLiteral("Trim Movie");
     ASSERT_TRUE(pressTrimCommand(refusal)) << logOf(ravik).data();
     // Its one button ends the request: the alert and the trimmer go, nothing is made.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey},
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil(
         [&] { return !windowNamedIsViewable(refusal) && !windowNamedIsViewable(trimmer); }, 30000));
     EXPECT_EQ(moviePackages().size(), 1);
 
     // The movie back: an end before the start is refused with a message and the trimmer stays.
     ASSERT_TRUE(QFile::remove(movies.first()));
     ASSERT_TRUE(QFile::rename(kept, movies.first()));
-    // The trimmer's window is there from the first request, hidden: the key is pressed until it shows.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kControlKey, kAltKey, 't'}, [&] { return windowNamedIsViewable(trimmer); },
-        60000))
-        << logOf(ravik).data();
+    // The trimmer's window is there from the first request, hidden: it takes the keys once it shows.
+    ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
     const QString emptyRange = QStringLiteral("Nothing to trim");
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
@@ -275,11 +268,13 @@ TEST_F(RavikMovieTrim, TheTrimmerTellsOfAnUnreadableMovieAndOfAnEmptyRange)
         },
         60000))
         << logOf(ravik).data();
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return !windowNamedIsViewable(emptyRange); }, 30000));
+    ASSERT_TRUE(testsupport::waitForReadyWindow(mServer->displayName(), emptyRange, QString()).id != 0);
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsViewable(emptyRange); }, 30000));
     EXPECT_TRUE(windowNamedIsViewable(trimmer));
     EXPECT_EQ(moviePackages().size(), 1);
-    // Escape ends it.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kEscapeKey}, [&] { return !windowNamedIsViewable(trimmer); }, 30000));
+    // Escape ends it, once the trimmer has the keys again.
+    ASSERT_TRUE(testsupport::waitForReadyWindow(mServer->displayName(), trimmer, QString()).id != 0);
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsViewable(trimmer); }, 30000));
 }

@@ -77,8 +77,8 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
     }
 
-    // Alt-Super-4 until the selection's overlay covers the screen (a window other than the desktop and
-    // the main window, watched without taking the pointer, which the overlay grabs).
+    // Alt-Super-4, once the helper holds it, and the selection's overlay covering the screen (a window other
+    // than the desktop and the main window, watched without taking the pointer, which the overlay grabs).
     void bringUpTheSelection()
     {
         const uint32_t mainWindow = ravikWindowId();
@@ -89,8 +89,11 @@ protected:
                     return true;
             return false;
         };
-        ASSERT_TRUE(testsupport::pressKeysUntil(mServer->displayName(), {kAltKey, kSuperKey, '4'},
-                                                overlayIsUp, 90000))
+        ASSERT_TRUE(pressHotKey({kAltKey, kSuperKey, '4'}));
+        ASSERT_TRUE(
+            testsupport::waitForReadyMenu(mServer->displayName(), QStringLiteral("RavikHelper"), 90000).id !=
+                0 &&
+            overlayIsUp())
             << logSoFar().data();
     }
 

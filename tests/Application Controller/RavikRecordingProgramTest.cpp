@@ -49,8 +49,8 @@ TEST_F(RavikRecording, AnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInT
     QString movie;
     ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
     std::unique_ptr<platform::MovieFile> file;
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey},
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil(
         [&] { return movieFinished(movie) && (file = platform::MovieFile::open(movie)); }, 60000))
         << "the stop hot key ends the recording\n"
         << logSoFar().data();
@@ -90,8 +90,24 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     owner->setReplyTimeout(60000);
     const auto ravikHasGone = [this] { return sessionProcesses(QStringLiteral("Ravik")).isEmpty(); };
     // The question is up while the call waits; Return takes its default button, Save and Quit.
+    // It is the window of the program's that was not on the screen before the call, once it has the keys.
+    QList<uint32_t> shownBefore;
+    for (const testsupport::ShownWindow &window : testsupport::shownWindows(mServer->displayName()))
+        shownBefore.append(window.id);
+    // It stays up 4 s, so that a recording going on meanwhile would show in the movie.
     QTimer::singleShot(4000, [&] {
-        testsupport::pressKeysUntil(mServer->displayName(), {kReturnKeysym}, ravikHasGone, 30000);
+        testsupport::ShownWindow question;
+        testsupport::spinUntil(
+            [&] {
+                question = testsupport::readyWindow(
+                    mServer->displayName(), [&](const testsupport::ShownWindow &window) {
+                        return window.program == QLatin1String("Ravik") && !shownBefore.contains(window.id);
+                    });
+                return question.id != 0;
+            },
+            60000);
+        if (question.id)
+            testsupport::pressKeys(mServer->displayName(), {kReturnKeysym});
     });
     owner->call(RKCaptureProcessOwner::quitRavik, {QVariant()});
     ASSERT_TRUE(testsupport::spinUntil(ravikHasGone, 60000)) << logSoFar().data();
@@ -308,9 +324,8 @@ TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesB
         mServer->sync();
     }
     testsupport::spinUntil([] { return false; }, 500);
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kShiftKey, kSuperKey, kEscapeKey}, [&] { return movieFinished(movie); },
-        60000))
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, kEscapeKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return movieFinished(movie); }, 60000))
         << "the stop hot key ends the recording\n"
         << logSoFar().data();
     ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();

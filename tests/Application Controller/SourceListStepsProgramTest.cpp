@@ -186,9 +186,8 @@ TEST_F(RavikLibrarySteps, CollectionsASearchAndTheTrashWithUndoKeepTheLibrarysDa
     };
     ASSERT_NO_FATAL_FAILURE(trashYellow());
     EXPECT_EQ(libraryFaults().join(u'\n').toStdString(), "");
-    EXPECT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kControlKey, 'z'}, [&] { return yellowInTrash() == 0; }, 30000))
-        << logSoFar().data();
+    EXPECT_TRUE(pressKeysIntoMainWindow({kControlKey, 'z'}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return yellowInTrash() == 0; }, 30000)) << logSoFar().data();
     EXPECT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 20000)) << logSoFar().data();
     EXPECT_EQ(libraryFaults().join(u'\n').toStdString(), "");
 

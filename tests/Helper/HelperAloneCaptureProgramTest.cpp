@@ -19,6 +19,7 @@
 #include "support/KeyboardPresser.h"
 #include "support/MountNamespace.h"
 #include "support/NotificationBus.h"
+#include "support/WindowReady.h"
 #include "support/XvfbServer.h"
 
 #include <QElapsedTimer>
@@ -92,12 +93,18 @@ protected:
     // its collections), open in this process.
     void startDisplayAndMadeLibrary(std::unique_ptr<testsupport::XvfbServer> &x);
 
-    // A full-screen capture by the hot key, pressed until the package count passes the one before (a press
-    // made while the helper is starting may give a capture of its own later).
+    // A full-screen capture by the hot key, pressed once the helper holds it; true once the package count
+    // passes the one before.
     bool captureByHotKey(testsupport::XvfbServer &x, qsizetype before)
     {
-        return testsupport::pressKeysUntil(
-            x.displayName(), {kShift, kSuper, '3'}, [&] { return packages().size() > before; }, 30000);
+        return pressTheFullScreenKey(x) &&
+               testsupport::spinUntil([&] { return packages().size() > before; }, 30000);
+    }
+    // The full-screen hot key, pressed once the helper holds it.
+    static bool pressTheFullScreenKey(const testsupport::XvfbServer &x)
+    {
+        return testsupport::spinUntil([&] { return holdsTheFullScreenKey(x); }, 60000) &&
+               testsupport::pressKeys(x.displayName(), {kShift, kSuper, '3'});
     }
 
     // Whether the helper holds its full-screen hot key on the display (it serves it from then on).
@@ -167,18 +174,13 @@ TEST_F(HelperAloneCapture, TheFullScreenHotKeyMakesAPackageAndARowTheLibraryOpen
     auto database = RKDatabaseInterface::sharedDatabaseInterface();
 
     startHelper(x->displayName());
-    // Pressed until the helper has its hot keys (it registers them once it has started); each press is given
-    // the time a capture takes before the next, so that one taken press gives one capture.
+    // Pressed once the helper holds its hot keys (it registers them once it has started).
     const QString images = library + QStringLiteral("/Images");
     const auto captured = [&] {
         return !QDir(images).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
     };
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            testsupport::pressKeys(x->displayName(), {kShift, kSuper, '3'});
-            return testsupport::spinUntil(captured, 5000);
-        },
-        60000));
+    ASSERT_TRUE(pressTheFullScreenKey(*x));
+    ASSERT_TRUE(testsupport::spinUntil(captured, 60000));
     // The row is written right after the package moves in; the helper notes it in its settings.
     const QString key = lastSaved(0, 10000).value(kDocumentKey).toString();
     ASSERT_FALSE(key.isEmpty());
@@ -241,10 +243,8 @@ TEST_F(HelperAloneCapture, ACaptureTheLibraryCannotTakeIsKeptInThePicturesFolder
     const QString pictures = mRuntime.path() + QStringLiteral("/home/Pictures");
     const auto kept = [&] { return QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files); };
     const QString told = QStringLiteral("The capture was saved outside the library");
-    // Pressed again only while nothing came of the press before.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        x->displayName(), {kShift, kSuper, '3'}, [&] { return !kept().isEmpty() && bus.wasToldOf(told); },
-        30000));
+    ASSERT_TRUE(pressTheFullScreenKey(*x));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !kept().isEmpty() && bus.wasToldOf(told); }, 30000));
     for (const QString &name : kept()) {
         EXPECT_TRUE(name.startsWith(QStringLiteral("Ravik_Capture 20"))) << name.toStdString();
         const QString file = pictures + u'/' + name;
@@ -282,15 +282,23 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
           QVariantMap{{kRecordAudio, 0}, {kRecordSystemAudio, 0}, {kCaptureMouseCursor, 0}}}});
     startHelper(x->displayName());
 
-    // The area recording's hot key, pressed until its overlay covers the screen (watched without taking
-    // the pointer, which the overlay grabs).
+    // The area recording's hot key, pressed once the helper holds it, and its overlay covering the screen
+    // with the keys and the pointer (watched without taking the pointer, which the overlay grabs).
     const auto overlayIsUp = [&] {
         for (const auto &[id, frame] : x->viewableTopLevelWindows())
             if (id != desktop && frame.contains(QRect(0, 0, 800, 600)))
                 return true;
         return false;
     };
-    ASSERT_TRUE(testsupport::pressKeysUntil(x->displayName(), {kAlt, kSuper, '4'}, overlayIsUp, 90000));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return testsupport::keyIsGrabbed(x->displayName(), {kAlt, kSuper, '4'});
+        },
+        90000));
+    ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kAlt, kSuper, '4'}));
+    ASSERT_TRUE(testsupport::waitForReadyMenu(x->displayName(), QStringLiteral("RavikHelper"), 90000).id !=
+                    0 &&
+                overlayIsUp());
     testsupport::spinUntil([] { return false; }, 500);
     dragArea(*x, QPoint(100, 100), QPoint(420, 340));
     testsupport::spinUntil([] { return false; }, 300);
@@ -317,7 +325,12 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
     QVariantMap last;
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
-            testsupport::pressKeys(x->displayName(), {kShift, kSuper, kEscape});
+            return testsupport::keyIsGrabbed(x->displayName(), {kShift, kSuper, kEscape});
+        },
+        60000));
+    ASSERT_TRUE(testsupport::pressKeys(x->displayName(), {kShift, kSuper, kEscape}));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
             last = lastSaved(1, 2000);
             return !last.isEmpty() && last.value(kDocumentMediaType).toInt() == 1;
         },

@@ -44,8 +44,9 @@ inline void clickPointer(XvfbServer &x, QPoint at)
     spinUntil([] { return false; }, 300);
 }
 
-// Presses the keys (X keysyms) again each second until done answers true, as a person would whose first
-// press came before the program listened; false when it never did in the time.
+// Presses the keys (X keysyms) again each second until done answers true; false when it never did in the
+// time. Left for the one test that still needs it (the update's Install and Restart); new tests wait for
+// the window's ready mark (support/WindowReady.h) and press once.
 inline bool pressKeysUntil(const QString &displayName, std::initializer_list<uint32_t> keysyms,
                            const std::function<bool()> &done, int timeoutMs)
 {
