@@ -809,10 +809,43 @@ void RKQueryColumns::rankSorts(const QList<QVariantMap> &sortCriteria) const
     }
 }
 
+bool RKQueryColumns::rankedNow(const SortColumn &column) const
+{
+    // Ranked again once many documents changed since; until then those few are compared by value, which
+    // agrees with the ranks of the others.
+    if (!column.ranked || column.unranked > std::max<size_t>(1024, mKeys.size() / 16))
+        rank(column);
+    return column.byRankGeneration == mGeneration;
+}
+
+QStringList RKQueryColumns::inRankOrder(const SortColumn &column, bool ascending, size_t count,
+                                        const quint8 *listed) const
+{
+    QStringList keys;
+    keys.reserve(qsizetype(count));
+    const auto take = [&](quint32 row) {
+        if (listed[row] == 1)
+            keys.append(mKeys[row]);
+    };
+    if (ascending)
+        std::for_each(column.byRank.begin(), column.byRank.end(), take);
+    else
+        std::for_each(column.byRank.rbegin(), column.byRank.rend(), take);
+    return keys;
+}
+
 QStringList RKQueryColumns::listed(const Condition &condition, const QVariantMap &sortCriteria) const
 {
     Truths truths;
     condition(truths);
+    // Many documents listed: read off in rank order straight from the answers, when the ranks allow.
+    const size_t count = size_t(std::count(truths.begin(), truths.end(), Truth::True));
+    bool ascending = false;
+    const size_t sortColumn = sortIndex(sortCriteria, &ascending);
+    static_assert(quint8(Truth::True) == 1);
+    if (sortColumn < mSortColumns.size() && count * 16 >= mKeys.size() && rankedNow(mSortColumns[sortColumn]))
+        return inRankOrder(mSortColumns[sortColumn], ascending, count,
+                           reinterpret_cast<const quint8 *>(truths.data()));
     Rows matching;
     for (size_t row = 0; row < truths.size(); ++row) {
         if (truths[row] == Truth::True)
@@ -827,27 +860,13 @@ QStringList RKQueryColumns::ordered(Rows matching, const QVariantMap &sortCriter
     const size_t sortColumn = sortIndex(sortCriteria, &ascending);
     if (sortColumn < mSortColumns.size()) {
         const SortColumn &column = mSortColumns[sortColumn];
-        // Ranked again once many documents changed since; until then those few are compared by value,
-        // which agrees with the ranks of the others.
-        if (!column.ranked || column.unranked > std::max<size_t>(1024, mKeys.size() / 16))
-            rank(column);
         // Many documents of a library that did not change since the ranks were made: read off in rank
         // order, which is the order the sort below gives.
-        if (column.byRankGeneration == mGeneration && matching.size() * 16 >= mKeys.size()) {
+        if (rankedNow(column) && matching.size() * 16 >= mKeys.size()) {
             std::vector<quint8> listed(mKeys.size(), 0);
             for (const quint32 row : matching)
                 listed[row] = 1;
-            QStringList keys;
-            keys.reserve(qsizetype(matching.size()));
-            const auto take = [&](quint32 row) {
-                if (listed[row])
-                    keys.append(mKeys[row]);
-            };
-            if (ascending)
-                std::for_each(column.byRank.begin(), column.byRank.end(), take);
-            else
-                std::for_each(column.byRank.rbegin(), column.byRank.rend(), take);
-            return keys;
+            return inRankOrder(column, ascending, matching.size(), listed.data());
         }
         std::sort(matching.begin(), matching.end(), [&](quint32 a, quint32 b) {
             const quint32 first = column.ranks[a], second = column.ranks[b];

@@ -180,6 +180,12 @@ private:
     // The sort column the criteria name (the rows' order when none: sortColumns().size()), and the order.
     static size_t sortIndex(const QVariantMap &sortCriteria, bool *ascending);
     int compareSortValues(const SortColumn &column, size_t a, size_t b) const;
+    // The column's ranks made again when many documents changed since; whether its documents can be read
+    // off in rank order now (no row changed since the ranks were made).
+    bool rankedNow(const SortColumn &column) const;
+    // The keys of the count documents whose listed byte is 1, in the column's rank order.
+    QStringList inRankOrder(const SortColumn &column, bool ascending, size_t count,
+                            const quint8 *listed) const;
     void rank(const SortColumn &column) const;
     void setRow(size_t position, const Row &row, bool appended);
     int tagId(const QString &lowered);
