@@ -207,7 +207,8 @@ RKDropboxCustomPublishUIController::RKDropboxCustomPublishUIController()
          [this](const QList<int> &indexes) { imageBrowserRemoveItemsAtIndexes(indexes); },
          [this](const QList<int> &indexes, int destination) { imageBrowserMoveItemsAtIndexes(indexes, destination); }},
         view());
-    mBrowserView->setMinimumHeight(170);
+    // One row of cells shown whole.
+    mBrowserView->setMinimumHeight(185);
     destinationLayout()->addWidget(mBrowserView);
 }
 

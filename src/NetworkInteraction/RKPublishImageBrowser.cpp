@@ -117,8 +117,10 @@ RKPublishImageBrowser::RKPublishImageBrowser(DataSource source, QWidget *parent)
 
 void RKPublishImageBrowser::setCellSize(QSize size)
 {
+    // The picture with a margin around it and the name under it, inside the cell.
     setGridSize(size);
-    setIconSize(size - QSize(20, 40));
+    setIconSize(size - QSize(24, 44));
+    setUniformItemSizes(true);
 }
 
 void RKPublishImageBrowser::reloadData()
