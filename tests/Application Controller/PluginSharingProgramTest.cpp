@@ -6,6 +6,7 @@
 #include "support/EvernoteStandIn.h"
 #include "support/GoogleDriveStandIn.h"
 #include "support/TumblrStandIn.h"
+#include "support/WindowReady.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,10 +188,18 @@ protected:
             },
             60000));
         // The click reaches the window before the key does: the key finds the cell selected.
+        // The main window takes input (a window closed before it has given it back).
+        const auto isMainWindow = [](const QString &title) {
+            return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
+        };
+        ASSERT_NE(testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow).id,
+                  0u);
         click(cell);
         const qsizetype mark = markNow(ravik);
         press({kAltKey, 's'});
         ASSERT_TRUE(logSays(ravik, mark, "share menu for 1")) << mLog.right(3000).data();
+        // The menu has the keys before the next one goes in.
+        ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u) << mLog.right(3000).data();
     }
 
     // Share › Evernote › the account › its first notebook, for the red document; the publish problem the
