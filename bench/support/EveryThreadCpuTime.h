@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #undef BENCHMARK
-#define BENCHMARK(...)                                                                                        \
-    BENCHMARK_PRIVATE_DECLARE(_benchmark_) =                                                                  \
-        (::benchmark::internal::RegisterBenchmarkInternal(                                                    \
-             new ::benchmark::internal::FunctionBenchmark(#__VA_ARGS__, &__VA_ARGS__)))                       \
+#define BENCHMARK(...)                                                                                       \
+    BENCHMARK_PRIVATE_DECLARE(_benchmark_) =                                                                 \
+        (::benchmark::internal::RegisterBenchmarkInternal(                                                   \
+             new ::benchmark::internal::FunctionBenchmark(#__VA_ARGS__, &__VA_ARGS__)))                      \
             ->MeasureProcessCPUTime()

@@ -8,8 +8,8 @@
 #include "Preferences/RKPreferenceControllerDelegate.h"
 #include "UI/PolishedWindow.h"
 
-#include <QMenuBar>
 #include <QDialog>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>

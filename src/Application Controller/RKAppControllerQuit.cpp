@@ -87,7 +87,7 @@ RKAppController::TerminateReply RKAppController::applicationShouldTerminate(Quit
 }
 
 bool RKAppController::askToQuit(const QString &title, const QString &message, const QString &quit,
-                               const QString &cancel)
+                                const QString &cancel)
 {
     RKQuestion question;
     question.icon = RKQuestion::Icon::Question;
@@ -133,7 +133,8 @@ bool RKAppController::endRecordingBeforeQuitting(bool interactive)
             recordings->pauseOrResumeRecordingTemp(2);
             QThread::msleep(100);
         }
-        if (!askToQuit(QStringLiteral("RecordingInProgressQuitTitle"), QStringLiteral("RecordingInProgressQuitMsg"),
+        if (!askToQuit(QStringLiteral("RecordingInProgressQuitTitle"),
+                       QStringLiteral("RecordingInProgressQuitMsg"),
                        QStringLiteral("RecordingInProgressQuitQuitTitle"),
                        QStringLiteral("RecordingInProgressQuitCancelTitle"))) {
             // On as it was, as if nothing had been asked.

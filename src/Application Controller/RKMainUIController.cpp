@@ -460,7 +460,8 @@ void RKMainUIController::setWindowTitle()
     const std::shared_ptr<RKDocument> active = engine->getActiveDocument();
     const bool inLibrary = (mActiveBrowserController && !mActiveBrowserController->isBrowserviewEmpty()) ||
                            engine->documentPinned();
-    if (mWindowLayout != kBrowserLayout && mWindowLayout != kCameraLayout && inLibrary && active && active->isLoaded()) {
+    if (mWindowLayout != kBrowserLayout && mWindowLayout != kCameraLayout && inLibrary && active &&
+        active->isLoaded()) {
         PolishedWindow::showDocumentTitle(mWindow, active->documentName(), active->documentPath());
         return;
     }

@@ -22,8 +22,9 @@ void RKMainUIController::installCameraItemsIn(RKMainMenu &menu)
     connect(cameras, &QMenu::aboutToShow, this, [this, cameras, &menu] {
         cameras->clear();
         RKExtDeviceList *list = RKExtDeviceList::externalDeviceList();
-        const QString stored =
-            platform::UserDefaults::standardUserDefaults().objectForKey(kSelectedWebCamDeviceIdKey).toString();
+        const QString stored = platform::UserDefaults::standardUserDefaults()
+                                   .objectForKey(kSelectedWebCamDeviceIdKey)
+                                   .toString();
         const int count = list->deviceCountForType(RKExtDeviceList::kCameraType);
         for (int i = 0; i < std::max(count, 1); ++i) {
             const QString id = list->deviceIdAtIndex(i, RKExtDeviceList::kCameraType);
@@ -35,7 +36,8 @@ void RKMainUIController::installCameraItemsIn(RKMainMenu &menu)
                 cameras, QStringLiteral("webCamCapture:"), title,
                 [this, id](QAction *) {
                     if (!id.isEmpty())
-                        platform::UserDefaults::standardUserDefaults().setObject(id, kSelectedWebCamDeviceIdKey);
+                        platform::UserDefaults::standardUserDefaults().setObject(id,
+                                                                                 kSelectedWebCamDeviceIdKey);
                     if (mWindow->isMinimized())
                         mWindow->showNormal();
                     webCamCapture(id);
@@ -45,7 +47,8 @@ void RKMainUIController::installCameraItemsIn(RKMainMenu &menu)
                 });
             item->setProperty("deviceId", id);
             item->setCheckable(true);
-            item->setChecked(mWindowLayout == kCameraLayout && (id == stored || (i == 0 && stored.isEmpty())));
+            item->setChecked(mWindowLayout == kCameraLayout &&
+                             (id == stored || (i == 0 && stored.isEmpty())));
             item->setEnabled(QApplication::activeModalWidget() == nullptr && mWindow->isVisible());
         }
     });
@@ -98,7 +101,8 @@ void RKMainUIController::captureFinished(const QVariantMap &info)
     mMainUIView->setMainAreaView(nullptr);
     setControlState(true);
     // The controller is released once its own report has returned.
-    QMetaObject::invokeMethod(this, [this] { mWebcamController.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mWebcamController.reset(); }, Qt::QueuedConnection);
 }
 
 void RKMainUIController::recordingFinished()

@@ -14,6 +14,7 @@
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Library/RKCollection.h"
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKBrowserViewController.h"
@@ -23,7 +24,6 @@
 #include "Preferences/RKGeneralPane.h"
 #include "UI/Editor/RKMainUIControllerProtocol.h"
 #include "UI/Properties/Panels/RKCommonPropertiesHandler.h"
-#include "Global Declarations/RKPropertiesHandler.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -11,10 +11,10 @@
 #include "Engine/RKEventHandler.h"
 #include "Engine/RKTool.h"
 #include "Engine/RKToolListKeys.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Global Declarations/RKPropertiesHandler.h"
 #include "UI/RKErrorPresenter.h"
 
 #include <QButtonGroup>

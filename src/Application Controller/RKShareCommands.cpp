@@ -301,10 +301,10 @@ QString RKShareCommands::mailClientDesktopFile(qint64 mailClient, QString *shown
     const QStringList &ids = RKPreferenceExportController::mailClientDesktopIds();
     QString id = mailClient > 0 && mailClient < ids.size() ? ids.at(mailClient) : QString();
     if (id.isEmpty()) {
-        id = platform::programOutput(QStringLiteral("xdg-mime"),
-                                     {QStringLiteral("query"), QStringLiteral("default"),
-                                      QStringLiteral("x-scheme-handler/mailto")},
-                                     10000);
+        id = platform::programOutput(
+            QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")},
+            10000);
     }
     const QString file = desktopFileOf(id);
     if (shownName) {

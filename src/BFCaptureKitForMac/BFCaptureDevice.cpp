@@ -12,7 +12,8 @@ std::shared_ptr<BFCaptureInput> BFCaptureDevice::input()
     mInput = std::make_shared<BFCaptureInput>();
     mInput->uniqueId = mDevice;
     const auto device = platform::CaptureDeviceMonitor::shared().deviceWithId(mDevice);
-    mInput->mediaType = device->mediaType == platform::CaptureMediaType::Video ? kBFMediaTypeVideo : kBFMediaTypeAudio;
+    mInput->mediaType =
+        device->mediaType == platform::CaptureMediaType::Video ? kBFMediaTypeVideo : kBFMediaTypeAudio;
     if (mMediaType == kBFMediaTypeVideo)
         bf_configureDevice();
     return mInput;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-inline const QString kBFCaptureSessionRuntimeErrorNotification = QStringLiteral("CaptureSessionRuntimeErrorNotification");
+inline const QString kBFCaptureSessionRuntimeErrorNotification =
+    QStringLiteral("CaptureSessionRuntimeErrorNotification");
 inline const QString kBFCaptureSessionWasInterruptedNotification =
     QStringLiteral("CaptureSessionWasInterruptedNotification");
 // The run-time error's text in the notification's user info.

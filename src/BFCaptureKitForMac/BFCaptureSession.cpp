@@ -93,7 +93,8 @@ void BFCaptureSession::bf_addInput(const std::shared_ptr<BFCaptureInput> &input)
     if (bf_canAddInput(input))
         mInputs.push_back(input);
     else if (input)
-        qCInfo(lcCaptureSession) << "The capture takes no second input of" << input->mediaType << input->uniqueId;
+        qCInfo(lcCaptureSession) << "The capture takes no second input of" << input->mediaType
+                                 << input->uniqueId;
 }
 
 void BFCaptureSession::bf_addOutput(const std::shared_ptr<BFCaptureOutputProtocol> &output)

@@ -36,8 +36,14 @@ public:
     bool canSetPreset(const QString &preset) const;
     void setPreset(const QString &preset);
 
-    void setVideoCaptureDevice(std::weak_ptr<BFCaptureDeviceProtocol> device) { mVideoCaptureDevice = device; }
-    void setAudioCaptureDevice(std::weak_ptr<BFCaptureDeviceProtocol> device) { mAudioCaptureDevice = device; }
+    void setVideoCaptureDevice(std::weak_ptr<BFCaptureDeviceProtocol> device)
+    {
+        mVideoCaptureDevice = device;
+    }
+    void setAudioCaptureDevice(std::weak_ptr<BFCaptureDeviceProtocol> device)
+    {
+        mAudioCaptureDevice = device;
+    }
     void setStillImageOutput(std::weak_ptr<BFStillImageOutput> output) { mStillImageOutput = output; }
     void setMovieFileOutput(std::weak_ptr<BFMovieFileOutput> output) { mMovieFileOutput = output; }
     void setCustomCaptureOutput(std::weak_ptr<BFCaptureOutput> output) { mCustomCaptureOutput = output; }

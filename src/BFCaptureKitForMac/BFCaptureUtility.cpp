@@ -28,7 +28,8 @@ platform::CaptureVideoFormat BFCaptureUtility::configureVideoCaptureDeviceForHig
 
 std::shared_ptr<BFCaptureInput> BFCaptureUtility::defaultAudioCaptureDeviceInput()
 {
-    const QString id = platform::CaptureDeviceMonitor::shared().defaultDeviceId(platform::CaptureMediaType::Audio);
+    const QString id =
+        platform::CaptureDeviceMonitor::shared().defaultDeviceId(platform::CaptureMediaType::Audio);
     if (id.isEmpty())
         return nullptr;
     return std::make_shared<BFCaptureInput>(BFCaptureInput{id, kBFMediaTypeAudio, {}});

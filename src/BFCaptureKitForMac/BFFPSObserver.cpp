@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-BFFPSObserver::BFFPSObserver() : BFFPSObserver(machineModel()) {}
+BFFPSObserver::BFFPSObserver() : BFFPSObserver(machineModel())
+{
+}
 
 BFFPSObserver::BFFPSObserver(const QString &model) : mTargetFps(targetFPS(model))
 {
@@ -29,7 +31,9 @@ qint64 BFFPSObserver::targetFPS(const QString &model)
         {{"MacBookAir5,2", "MacBookAir5,1", "MacBookAir4,2", "MacBookAir4,1"}, -1},
         {{"MacBookAir3,2", "MacBookAir3,1"}, 120},
         {{"MacBookAir2,1", "MacBookAir1,1"}, 100},
-        {{"MacBookPro8,1", "MacBookPro8,2", "MacBookPro8,3", "MacBookPro7,1", "MacBookPro6,2", "MacBookPro6,1"}, 120},
+        {{"MacBookPro8,1", "MacBookPro8,2", "MacBookPro8,3", "MacBookPro7,1", "MacBookPro6,2",
+          "MacBookPro6,1"},
+         120},
         {{"MacBookPro5,5", "MacBookPro5,3", "MacBookPro5,2", "MacBookPro5,1", "MacBookPro4,1"}, 160},
         {{"MacBookPro3,1", "MacBookPro2,2", "MacBookPro1,1", "MacBookPro2,1", "MacBookPro1,2"}, 100},
         {{"MacBook7,1"}, 80},

@@ -42,7 +42,7 @@ void BFMovieFileOutput::stopRecordingWithCompletionHandler(CompletionHandler han
     if (neverStarted) {
         // No picture came: nothing was written.
         finished(nullptr, platform::Error::withDescription(kAVFoundationErrorDomain, -11805,
-                                                          QStringLiteral("No picture was captured.")));
+                                                           QStringLiteral("No picture was captured.")));
         return;
     }
     if (recorder && recorder->status() == CTCustomMovieFileOutput::Recording)
@@ -162,7 +162,8 @@ void BFMovieFileOutput::movieRecorderDidFinishPreparing(CTCustomMovieFileOutput 
         recorder->finishRecording();
 }
 
-void BFMovieFileOutput::movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder, const platform::Error &error)
+void BFMovieFileOutput::movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder,
+                                                      const platform::Error &error)
 {
     finished(recorder, error);
 }

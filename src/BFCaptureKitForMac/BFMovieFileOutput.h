@@ -47,7 +47,8 @@ public:
 
 private:
     void movieRecorderDidFinishPreparing(CTCustomMovieFileOutput *recorder) override;
-    void movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder, const platform::Error &error) override;
+    void movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder,
+                                       const platform::Error &error) override;
     void movieRecorderDidTerminate(CTCustomMovieFileOutput *recorder) override;
     void movieRecorderDidFinishRecording(CTCustomMovieFileOutput *recorder) override;
     void finished(CTCustomMovieFileOutput *recorder, const platform::Error &error);

@@ -11,8 +11,9 @@ void BFStillImageOutput::captureWithCompletionHandler(CompletionHandler handler)
     if (!handler)
         return;
     if (!mRunning) {
-        handler({}, {}, platform::Error::withDescription(kBFCaptureKitErrorDomain, -11803,
-                                                        QStringLiteral("No picture is being captured.")));
+        handler({}, {},
+                platform::Error::withDescription(kBFCaptureKitErrorDomain, -11803,
+                                                 QStringLiteral("No picture is being captured.")));
         return;
     }
     std::lock_guard lock(mLock);
@@ -30,8 +31,8 @@ QImage BFStillImageOutput::stillImageFromPicture(const QImage &picture) const
     const double zoom = mZoomFactor;
     if (zoom > 1.0) {
         const QSize size(int(picture.width() / zoom), int(picture.height() / zoom));
-        image = picture.copy(QRect(QPoint((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2),
-                                   size));
+        image = picture.copy(QRect(
+            QPoint((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2), size));
     }
     static const int turns[] = {0, 90, 180, 0, 180};
     const qint64 orientation = mOrientation;
@@ -54,8 +55,9 @@ void BFStillImageOutput::captureSessionDidStopRunning()
         pending.swap(mPending);
     }
     for (const CompletionHandler &handler : pending)
-        handler({}, {}, platform::Error::withDescription(kBFCaptureKitErrorDomain, -11803,
-                                                        QStringLiteral("The capture stopped.")));
+        handler({}, {},
+                platform::Error::withDescription(kBFCaptureKitErrorDomain, -11803,
+                                                 QStringLiteral("The capture stopped.")));
 }
 
 void BFStillImageOutput::captureOutputDidOutputSampleBuffer(const BFSampleBuffer &sample)

@@ -76,7 +76,8 @@ std::shared_ptr<CTCustomMovieFileOutput> CTCustomMovieFileOutput::initWithURL(co
     return std::shared_ptr<CTCustomMovieFileOutput>(new CTCustomMovieFileOutput(path));
 }
 
-CTCustomMovieFileOutput::CTCustomMovieFileOutput(QString path) : mURL(std::move(path)), mImpl(std::make_shared<Impl>())
+CTCustomMovieFileOutput::CTCustomMovieFileOutput(QString path)
+    : mURL(std::move(path)), mImpl(std::make_shared<Impl>())
 {
 }
 
@@ -89,21 +90,24 @@ CTCustomMovieFileOutput::~CTCustomMovieFileOutput()
 
 platform::Error CTCustomMovieFileOutput::cannotSetupInputError()
 {
-    return platform::Error(kCTMovieRecorderErrorDomain, 0,
-                           {{platform::kLocalizedDescriptionKey, QStringLiteral("Recording cannot be started")},
-                            {QStringLiteral("NSLocalizedFailureReason"),
-                             QStringLiteral("Cannot setup asset writer input.")}});
+    return platform::Error(
+        kCTMovieRecorderErrorDomain, 0,
+        {{platform::kLocalizedDescriptionKey, QStringLiteral("Recording cannot be started")},
+         {QStringLiteral("NSLocalizedFailureReason"), QStringLiteral("Cannot setup asset writer input.")}});
 }
 
-void CTCustomMovieFileOutput::addVideoTrackWithSourceFormatDescription(QSize size, const QTransform &transform)
+void CTCustomMovieFileOutput::addVideoTrackWithSourceFormatDescription(QSize size,
+                                                                       const QTransform &transform)
 {
     std::lock_guard lock(mLock);
     if (size.isEmpty())
         throw BFCaptureKitException(kInvalidArgument, QStringLiteral("NULL format description"));
     if (mStatus != Idle)
-        throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Cannot add tracks while not idle"));
+        throw BFCaptureKitException(kInternalInconsistency,
+                                    QStringLiteral("Cannot add tracks while not idle"));
     if (mVideoSize)
-        throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Cannot add more than one video track"));
+        throw BFCaptureKitException(kInternalInconsistency,
+                                    QStringLiteral("Cannot add more than one video track"));
     mVideoSize = size;
     mVideoTrackTransform = transform;
 }
@@ -114,9 +118,11 @@ void CTCustomMovieFileOutput::addAudioTrackWithSourceFormatDescription(int sampl
     if (sampleRate <= 0 || channels <= 0)
         throw BFCaptureKitException(kInvalidArgument, QStringLiteral("NULL format description"));
     if (mStatus != Idle)
-        throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Cannot add tracks while not idle"));
+        throw BFCaptureKitException(kInternalInconsistency,
+                                    QStringLiteral("Cannot add tracks while not idle"));
     if (mAudioFormat)
-        throw BFCaptureKitException(kInternalInconsistency, QStringLiteral("Cannot add more than one audio track"));
+        throw BFCaptureKitException(kInternalInconsistency,
+                                    QStringLiteral("Cannot add more than one audio track"));
     mAudioFormat = std::make_pair(sampleRate, channels);
 }
 
@@ -147,7 +153,8 @@ MovieRecorderDelegate *CTCustomMovieFileOutput::delegate() const
 void CTCustomMovieFileOutput::setDelegate(MovieRecorderDelegate *delegate, BFCallbackQueue callbackQueue)
 {
     if (delegate && !callbackQueue)
-        throw BFCaptureKitException(kInvalidArgument, QStringLiteral("Caller must provide a delegateCallbackQueue"));
+        throw BFCaptureKitException(kInvalidArgument,
+                                    QStringLiteral("Caller must provide a delegateCallbackQueue"));
     std::lock_guard lock(mLock);
     mDelegate = delegate;
     mDelegateCallbackQueue = std::move(callbackQueue);
@@ -301,8 +308,8 @@ void CTCustomMovieFileOutput::appendVideoPixelBuffer(const QImage &pixelBuffer, 
     // Only pictures are written here, so the library's volume is watched here too.
     if (isDiskFull()) {
         if (!mIsDiskSpaceFull.exchange(true))
-            finishWritingWithError(platform::Error::withDescription(kAVFoundationErrorDomain, kAVErrorDiskFull,
-                                                                    QStringLiteral("The disk is full.")));
+            finishWritingWithError(platform::Error::withDescription(
+                kAVFoundationErrorDomain, kAVErrorDiskFull, QStringLiteral("The disk is full.")));
         return;
     }
     qint64 movieTime = 0;
@@ -322,16 +329,18 @@ void CTCustomMovieFileOutput::appendVideoPixelBuffer(const QImage &pixelBuffer, 
     std::shared_lock writerLock(mImpl->writerLock);
     if (!mImpl->writer)
         return;
-    const QImage image = pixelBuffer.format() == QImage::Format_RGB32 || pixelBuffer.format() == QImage::Format_ARGB32
-                             ? pixelBuffer
-                             : pixelBuffer.convertToFormat(QImage::Format_RGB32);
-    if (!mImpl->writer->appendVideo(image.constBits(), int(image.bytesPerLine()), image.width(), image.height(),
-                                    movieTime) &&
+    const QImage image =
+        pixelBuffer.format() == QImage::Format_RGB32 || pixelBuffer.format() == QImage::Format_ARGB32
+            ? pixelBuffer
+            : pixelBuffer.convertToFormat(QImage::Format_RGB32);
+    if (!mImpl->writer->appendVideo(image.constBits(), int(image.bytesPerLine()), image.width(),
+                                    image.height(), movieTime) &&
         mImpl->writer->hasFailedWriting()) {
         writerLock.unlock();
         std::lock_guard lock(mLock);
-        transitionToStatus(Failed, platform::Error::withDescription(kAVFoundationErrorDomain, kAVErrorDiskFull,
-                                                                    QStringLiteral("The movie could not be written.")));
+        transitionToStatus(
+            Failed, platform::Error::withDescription(kAVFoundationErrorDomain, kAVErrorDiskFull,
+                                                     QStringLiteral("The movie could not be written.")));
     }
 }
 
@@ -422,9 +431,10 @@ void CTCustomMovieFileOutput::finishRecording()
         if (written)
             self->transitionToStatus(Finished);
         else
-            self->transitionToStatus(Failed, platform::Error::withDescription(
-                                                 kAVFoundationErrorDomain, kAVErrorDiskFull,
-                                                 QStringLiteral("The movie could not be written to its end.")));
+            self->transitionToStatus(Failed,
+                                     platform::Error::withDescription(
+                                         kAVFoundationErrorDomain, kAVErrorDiskFull,
+                                         QStringLiteral("The movie could not be written to its end.")));
     });
 }
 

@@ -41,7 +41,8 @@ class MovieRecorderDelegate {
 public:
     virtual ~MovieRecorderDelegate() = default;
     virtual void movieRecorderDidFinishPreparing(CTCustomMovieFileOutput *recorder) = 0;
-    virtual void movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder, const platform::Error &error) = 0;
+    virtual void movieRecorderDidFailWithError(CTCustomMovieFileOutput *recorder,
+                                               const platform::Error &error) = 0;
     virtual void movieRecorderDidTerminate(CTCustomMovieFileOutput *recorder) = 0;
     virtual void movieRecorderDidFinishRecording(CTCustomMovieFileOutput *recorder) = 0;
 };

@@ -33,7 +33,8 @@ void BFCountDownTimerView::startCountDownWithCompletion(std::function<void()> co
     mCompletion = std::move(completion);
     mCurrent = mMaxValue;
     if (!mTimer)
-        mTimer = new RKTimer(1000, true, [this] { tick(); }, this);
+        mTimer = new RKTimer(
+            1000, true, [this] { tick(); }, this);
     mTimer->start();
     update();
 }
@@ -71,8 +72,8 @@ void BFCountDownTimerView::paintEvent(QPaintEvent *)
             continue;
         }
         // The camera symbol: a body with a lens.
-        const QRectF body(box.center().x() - height() * 0.35, box.center().y() - height() * 0.2, height() * 0.7,
-                          height() * 0.42);
+        const QRectF body(box.center().x() - height() * 0.35, box.center().y() - height() * 0.2,
+                          height() * 0.7, height() * 0.42);
         painter.setBrush(value == mCurrent ? mHighlightColor : mNormalColor);
         painter.drawRoundedRect(body, 3, 3);
         painter.setBrush(mBackgroundColor);

@@ -11,8 +11,8 @@ void RKCameraBehavior::flashInScreenRect(const QRect &screenRect, bool sound, in
                                          std::function<void()> done)
 {
     if (sound) {
-        const QString click =
-            platform::Bundle::mainBundle().pathForResource(QStringLiteral("capture_click"), QStringLiteral("wav"));
+        const QString click = platform::Bundle::mainBundle().pathForResource(QStringLiteral("capture_click"),
+                                                                             QStringLiteral("wav"));
         if (!click.isEmpty())
             platform::audio::SoundPlayer::playFile(click);
     }

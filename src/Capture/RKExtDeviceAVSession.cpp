@@ -17,7 +17,10 @@ constexpr int kStillTimeoutMs = 2000;
 
 QString formatText(const platform::CaptureVideoFormat &format)
 {
-    return QStringLiteral("%1 x %2 at up to %3 frames a second").arg(format.width).arg(format.height).arg(format.maxFrameRate);
+    return QStringLiteral("%1 x %2 at up to %3 frames a second")
+        .arg(format.width)
+        .arg(format.height)
+        .arg(format.maxFrameRate);
 }
 } // namespace
 
@@ -64,7 +67,8 @@ platform::CaptureVideoFormat RKExtDeviceAVSession::configureHighFrameRateFormatF
     const std::vector<platform::CaptureVideoFormat> &formats, const QString &profileLevel, int minFPS,
     const platform::CaptureVideoFormat &current)
 {
-    const QSize limit = profileLevel.isEmpty() ? QSize(1920, 1088) : maxResolutionForProfileLevel(profileLevel);
+    const QSize limit =
+        profileLevel.isEmpty() ? QSize(1920, 1088) : maxResolutionForProfileLevel(profileLevel);
     const platform::CaptureVideoFormat *chosen = nullptr;
     int chosenWidth = 0, chosenHeight = 0;
     for (const auto &format : formats) {
@@ -134,7 +138,8 @@ void RKExtDeviceAVSession::startRunningCaptureSession()
             if (!alive.expired() && mSessionDelegate)
                 mSessionDelegate->captureHandlerDidStartRecordingToPath(this, path);
         };
-        mMovieFileOutput->didFinishRecording = [this, alive](const QString &path, const platform::Error &error) {
+        mMovieFileOutput->didFinishRecording = [this, alive](const QString &path,
+                                                             const platform::Error &error) {
             if (!alive.expired())
                 movieOutputDidFinish(path, error);
         };
@@ -148,7 +153,8 @@ void RKExtDeviceAVSession::stopRunningCaptureSession()
     RKExtDeviceSession::stopRunningCaptureSession();
     if (!mCaptureSession)
         return;
-    platform::NotificationCenter::defaultCenter().removeObserver(this, kBFCaptureSessionRuntimeErrorNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this,
+                                                                 kBFCaptureSessionRuntimeErrorNotification);
     mCaptureSession->stopRunning();
     mCaptureSession->cleanup();
     if (mDataOutput)
@@ -221,7 +227,8 @@ void RKExtDeviceAVSession::captureImage(std::function<void(const QImage &)> hand
         [answer](const QByteArray &jpeg, const QVariantMap &, const platform::Error &error) {
             platform::onMainThread([answer, jpeg, error] {
                 if (error) {
-                    qCWarning(lcCapture).noquote() << QStringLiteral("Error = %1").arg(error.localizedDescription());
+                    qCWarning(lcCapture).noquote()
+                        << QStringLiteral("Error = %1").arg(error.localizedDescription());
                     answer(QImage());
                     return;
                 }
@@ -240,8 +247,9 @@ void RKExtDeviceAVSession::recordVideoToPath(const QString &path)
     if (!mMovieFileOutput || !mCaptureSession || !mCaptureSession->capturesVideo()) {
         // Without a picture nothing can be recorded: said at once, so the window does not wait for ever.
         mIsRecording = false;
-        const platform::Error error = platform::Error::withDescription(
-            kCaptureFrameworkErrorDomain, kRecordingDidNotStartError, QStringLiteral("The recording did not start."));
+        const platform::Error error =
+            platform::Error::withDescription(kCaptureFrameworkErrorDomain, kRecordingDidNotStartError,
+                                             QStringLiteral("The recording did not start."));
         std::weak_ptr<bool> alive = mAlive;
         platform::onMainThread([this, alive, path, error] {
             if (!alive.expired() && mSessionDelegate)
@@ -308,7 +316,8 @@ void RKExtDeviceAVSession::setVideoFrameSize()
 void RKExtDeviceAVSession::captureSessionRunTimeError(const QString &text)
 {
     qCWarning(lcCapture) << "The camera's capture failed:" << text;
-    terminationError = platform::Error::withDescription(kCaptureFrameworkErrorDomain, kDeviceDisconnectedError, text);
+    terminationError =
+        platform::Error::withDescription(kCaptureFrameworkErrorDomain, kDeviceDisconnectedError, text);
     // The capture is gone: a recording ends with what it has, and its report carries the failure.
     if (mMovieFileOutput && mMovieFileOutput->isRecording())
         mMovieFileOutput->stopRecordingWithCompletionHandler(nullptr);

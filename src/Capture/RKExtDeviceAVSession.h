@@ -38,9 +38,10 @@ public:
     static QSize maxResolutionForProfileLevel(const QString &profileLevel);
     // The recording format among the formats: heights 480, 720 or 1088 only, within the limit, at least
     // the frame rate; the current format when none qualifies.
-    static platform::CaptureVideoFormat configureHighFrameRateFormatForProfile(
-        const std::vector<platform::CaptureVideoFormat> &formats, const QString &profileLevel, int minFPS,
-        const platform::CaptureVideoFormat &current);
+    static platform::CaptureVideoFormat
+    configureHighFrameRateFormatForProfile(const std::vector<platform::CaptureVideoFormat> &formats,
+                                           const QString &profileLevel, int minFPS,
+                                           const platform::CaptureVideoFormat &current);
 
     // The running capture (for tests).
     BFCaptureSession *captureSession() const { return mCaptureSession.get(); }

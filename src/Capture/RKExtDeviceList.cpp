@@ -6,7 +6,8 @@ namespace {
 
 platform::CaptureMediaType mediaTypeFor(int type)
 {
-    return type == RKExtDeviceList::kAudioType ? platform::CaptureMediaType::Audio : platform::CaptureMediaType::Video;
+    return type == RKExtDeviceList::kAudioType ? platform::CaptureMediaType::Audio
+                                               : platform::CaptureMediaType::Video;
 }
 
 } // namespace
@@ -23,7 +24,8 @@ RKExtDeviceList::RKExtDeviceList()
     loadDevicesOfType(kCameraType);
     loadDevicesOfType(kiOSType);
     auto &monitor = platform::CaptureDeviceMonitor::shared();
-    connect(&monitor, &platform::CaptureDeviceMonitor::deviceConnected, this, &RKExtDeviceList::deviceDidConnected);
+    connect(&monitor, &platform::CaptureDeviceMonitor::deviceConnected, this,
+            &RKExtDeviceList::deviceDidConnected);
     connect(&monitor, &platform::CaptureDeviceMonitor::deviceDisconnected, this,
             &RKExtDeviceList::deviceDidDisconnected);
 }
@@ -53,7 +55,8 @@ void RKExtDeviceList::loadDevicesOfType(int type)
     if (!list)
         return;
     // No phone offers its screen as a capture device here.
-    *list = type == kiOSType ? QList<RKCaptureDevice>() : platform::CaptureDeviceMonitor::shared().devices(mediaTypeFor(type));
+    *list = type == kiOSType ? QList<RKCaptureDevice>()
+                             : platform::CaptureDeviceMonitor::shared().devices(mediaTypeFor(type));
 }
 
 int RKExtDeviceList::deviceCountForType(int type) const
@@ -125,7 +128,8 @@ void RKExtDeviceList::deviceDidConnected(const RKCaptureDevice &device)
     }
     if (!isDevice(device.uniqueId, kCameraType))
         cameraVideoDevices.append(device);
-    center.post(kWebCamConnectionNotification, this, {{kWebCamDeviceId, device.uniqueId}, {kWebCamDeviceType, kCameraType}});
+    center.post(kWebCamConnectionNotification, this,
+                {{kWebCamDeviceId, device.uniqueId}, {kWebCamDeviceType, kCameraType}});
 }
 
 void RKExtDeviceList::deviceDidDisconnected(const RKCaptureDevice &device)

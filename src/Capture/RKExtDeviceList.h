@@ -10,7 +10,8 @@
 inline const QString kWebCamConnectionNotification = QStringLiteral("WebCamConnectionNotification");
 inline const QString kWebCamDisconnectionNotification = QStringLiteral("WebCamDisconnectionNotification");
 inline const QString kMicrophoneConnectionNotification = QStringLiteral("MicrophoneConnectionNotification");
-inline const QString kMicrophoneDisconnectionNotification = QStringLiteral("MicrophoneDisconnectionNotification");
+inline const QString kMicrophoneDisconnectionNotification =
+    QStringLiteral("MicrophoneDisconnectionNotification");
 inline const QString kWebCamDeviceId = QStringLiteral("WebCamDeviceId");
 inline const QString kWebCamDeviceType = QStringLiteral("WebCamDeviceType");
 inline const QString kMicrophoneDeviceId = QStringLiteral("MicrophoneDeviceId");

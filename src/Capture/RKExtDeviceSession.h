@@ -22,7 +22,10 @@ public:
     void stopRecording() override {}
     void terminateRecording() override {}
     RKExternalDeviceSessionDelegate *sessionDelegate() const override { return mSessionDelegate; }
-    void setSessionDelegate(RKExternalDeviceSessionDelegate *delegate) override { mSessionDelegate = delegate; }
+    void setSessionDelegate(RKExternalDeviceSessionDelegate *delegate) override
+    {
+        mSessionDelegate = delegate;
+    }
     std::optional<RKCaptureDevice> videoDevice() const override { return mVideoDevice; }
     void setVideoDevice(const std::optional<RKCaptureDevice> &device) override { mVideoDevice = device; }
     std::optional<RKCaptureDevice> audioDevice() const override { return mAudioDevice; }

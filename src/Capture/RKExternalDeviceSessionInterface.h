@@ -33,7 +33,9 @@ public:
     virtual void sessionDidInterrupt() {}
     virtual void sessionDidPause() {}
     virtual void sessionDidResume() {}
-    virtual void captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &) {}
+    virtual void captureHandlerWillStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &)
+    {
+    }
     virtual void captureHandlerDidStartRecordingToPath(RKExternalDeviceSessionInterface *, const QString &) {}
     virtual void captureHandlerDidFinishRecordingToPath(RKExternalDeviceSessionInterface *, const QString &,
                                                         const platform::Error &)

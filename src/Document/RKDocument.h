@@ -85,15 +85,33 @@ public:
     virtual void setDurationString(const QString &text);
     // The preview generator keeps no metadata record: it reports no tags.
 #ifdef RAVIK_PREVIEW_BUILD
-    QStringList tagNames() const { return {}; }
+    QStringList tagNames() const
+    {
+        return {};
+    }
 #else
-    QStringList tagNames() const { return mDocumentInfo.documentTags(); }
+    QStringList tagNames() const
+    {
+        return mDocumentInfo.documentTags();
+    }
 #endif
 
-    bool isDocumentInTrash() const { return mDocumentIsInTrash; }
-    void setDocumentIsInTrash(bool inTrash) { mDocumentIsInTrash = inTrash; }
-    bool isDocumentAnnotated() const { return mDocumentIsAnnotated; }
-    void setDocumentIsAnnotated(bool annotated) { mDocumentIsAnnotated = annotated; }
+    bool isDocumentInTrash() const
+    {
+        return mDocumentIsInTrash;
+    }
+    void setDocumentIsInTrash(bool inTrash)
+    {
+        mDocumentIsInTrash = inTrash;
+    }
+    bool isDocumentAnnotated() const
+    {
+        return mDocumentIsAnnotated;
+    }
+    void setDocumentIsAnnotated(bool annotated)
+    {
+        mDocumentIsAnnotated = annotated;
+    }
     // Memory and the library row.
     void updateDocumentAnnotationState(bool annotated);
 
@@ -105,42 +123,102 @@ public:
     // The archive's file name inside the package for the page name (reduced to a safe file name).
     static QString webArchiveFileName(const QString &pageName);
 
-    int selectedAction() const { return mSelectedAction; }
-    void setSelectedAction(int action) { mSelectedAction = action; }
+    int selectedAction() const
+    {
+        return mSelectedAction;
+    }
+    void setSelectedAction(int action)
+    {
+        mSelectedAction = action;
+    }
 
     // Load state.
-    bool isLoaded() const { return mDocumentLoaded; }
-    void setIsDocLoaded(bool loaded) { mDocumentLoaded = loaded; }
-    int progress() const { return mProgress; }
+    bool isLoaded() const
+    {
+        return mDocumentLoaded;
+    }
+    void setIsDocLoaded(bool loaded)
+    {
+        mDocumentLoaded = loaded;
+    }
+    int progress() const
+    {
+        return mProgress;
+    }
     platform::Error documentLoadError() const;
     void setError(const platform::Error &error);
-    bool documentSaveState() const { return mDocumentIsSaved; }
-    void setDocumentSaveState(bool saved) { mDocumentIsSaved = saved; }
+    bool documentSaveState() const
+    {
+        return mDocumentIsSaved;
+    }
+    void setDocumentSaveState(bool saved)
+    {
+        mDocumentIsSaved = saved;
+    }
     QString versionNumber() const;
     virtual void setVersionNumber(const QString &version);
-    bool isDirty() const { return mIsDirty; }
+    bool isDirty() const
+    {
+        return mIsDirty;
+    }
     // A package of a newer format, or one whose last load failed: it is never written to.
-    bool isPackageRefused() const { return mPackageRefused; }
+    bool isPackageRefused() const
+    {
+        return mPackageRefused;
+    }
     // True when the package's document XML carries a format version newer than this build's.
     static bool isNewerFormat(const QString &packagePath);
     // A new document whose first save failed leaves the library again: nothing of it is written after.
-    bool isWithdrawn() const { return mWithdrawn; }
-    void setWithdrawn() { mWithdrawn = true; }
+    bool isWithdrawn() const
+    {
+        return mWithdrawn;
+    }
+    void setWithdrawn()
+    {
+        mWithdrawn = true;
+    }
     // Set before a new document's first save: if that save fails, the document is withdrawn while the
     // save still holds its lock, so a save that waited for it writes nothing.
-    void setWithdrawnIfFirstSaveFails() { mWithdrawOnFailedSave = true; }
+    void setWithdrawnIfFirstSaveFails()
+    {
+        mWithdrawOnFailedSave = true;
+    }
 
     // View state.
-    double zoomRatioInPercentage() const { return mZoomRatioInPercentage; }
+    double zoomRatioInPercentage() const
+    {
+        return mZoomRatioInPercentage;
+    }
     void setZoomRatioInPercentage(double zoom);
-    QPointF scrollPointRatio() const { return mScrollPointRatio; }
+    QPointF scrollPointRatio() const
+    {
+        return mScrollPointRatio;
+    }
     void setScrollPointRatio(QPointF ratio);
-    double documentScaleFactor() const { return mDocumentScaleFactor; }
-    void setDocumentScaleFactor(double factor) { mDocumentScaleFactor = factor; }
-    bool zoomLocked() const { return mZoomLocked; }
-    void setZoomLocked(bool locked) { mZoomLocked = locked; }
-    bool customZoomed() const { return mCustomZoomed; }
-    void setCustomZoomed(bool custom) { mCustomZoomed = custom; }
+    double documentScaleFactor() const
+    {
+        return mDocumentScaleFactor;
+    }
+    void setDocumentScaleFactor(double factor)
+    {
+        mDocumentScaleFactor = factor;
+    }
+    bool zoomLocked() const
+    {
+        return mZoomLocked;
+    }
+    void setZoomLocked(bool locked)
+    {
+        mZoomLocked = locked;
+    }
+    bool customZoomed() const
+    {
+        return mCustomZoomed;
+    }
+    void setCustomZoomed(bool custom)
+    {
+        mCustomZoomed = custom;
+    }
     void loadZoomValueIfSaved();
     [[nodiscard]] bool saveDocumentProperties(const QString &packagePath);
     bool hasOwnViewState(const QString &packagePath) const;
@@ -159,10 +237,14 @@ public:
     void abortParsing();
     void sendError(const platform::Error &error);
     void postNotification();
-    virtual void refreshUI() {}
+    virtual void refreshUI()
+    {
+    }
     // Where the document sends each rectangle (document coordinates) that its objects changed; the engine
     // sets it while the document is the active one and clears it after. Documents without layers ignore it.
-    virtual void setDisplayRelay(std::function<void(const QRectF &rect)>) {}
+    virtual void setDisplayRelay(std::function<void(const QRectF &rect)>)
+    {
+    }
     // Writes what changed: the view state, then the summary alone or the whole package, then the archive.
     void saveDocument();
     [[nodiscard]] virtual bool writeDataIntoDocument(const QString &packagePath);
@@ -173,7 +255,10 @@ public:
     virtual void fillInfo(QVariantMap &info) const;
     // The document XML's body; the base has none.
     virtual bool serializeWithObject(RKXmlWriter &writer, const QString &xmlPath);
-    virtual bool initializeDocument() { return true; }
+    virtual bool initializeDocument()
+    {
+        return true;
+    }
     [[nodiscard]] virtual bool renameWithName(const QString &name, const QString &packagePath);
 
     // Import and export.
@@ -188,7 +273,10 @@ public:
     void sendImportProgressNotification(bool status);
     virtual void setExportInfo(const QVariantMap &info);
     QVariantMap exportInfo() const;
-    int exportProgress() const { return mExportProgress; }
+    int exportProgress() const
+    {
+        return mExportProgress;
+    }
     // Runs on a worker thread; completion reaches the main thread.
     bool exportDocument();
     virtual bool doExport(const QUrl &destination);
@@ -202,10 +290,19 @@ public:
     virtual QImage getThumbnailFromThumbnailManager(bool flag);
     QImage thumbnail() const;
     void setThumbnail(const QImage &image);
-    quint64 thumbnailVersion() const { return mThumbnailVersion; }
+    quint64 thumbnailVersion() const
+    {
+        return mThumbnailVersion;
+    }
     QString thumbnailPath() const;
-    void setThumbnailOrientation(int orientation) { mThumbnailOrientation = orientation; }
-    int thumbnailOrientation() const { return mThumbnailOrientation; }
+    void setThumbnailOrientation(int orientation)
+    {
+        mThumbnailOrientation = orientation;
+    }
+    int thumbnailOrientation() const
+    {
+        return mThumbnailOrientation;
+    }
     QImage createThumbnailFromFileAtPath(const QString &path);
     QImage thumbnailImageForFile(const QString &path) const;
     QImage readThumbnailAtLocation(const QString &folder) const;
@@ -214,15 +311,29 @@ public:
                                                  const QString &folderName);
 
     // Content hooks with neutral answers in the base.
-    virtual QRectF getCanvasRect() const { return {}; }
-    virtual void drawDocumentInRect(QRectF) {}
+    virtual QRectF getCanvasRect() const
+    {
+        return {};
+    }
+    virtual void drawDocumentInRect(QRectF)
+    {
+    }
 
     // The item as the library's thumbnail grid shows it.
     enum class RepresentationType { Image, Path };
-    QString imageUID() const { return documentKey(); }
-    QString imageTitle() const { return documentName(); }
+    QString imageUID() const
+    {
+        return documentKey();
+    }
+    QString imageTitle() const
+    {
+        return documentName();
+    }
     QString imageSubtitle() const;
-    quint64 imageVersion() const { return mThumbnailVersion; }
+    quint64 imageVersion() const
+    {
+        return mThumbnailVersion;
+    }
     RepresentationType imageRepresentationType() const;
     // The thumbnail (QImage) or the thumbnail file's path (QString), as the type says.
     QVariant imageRepresentation();
@@ -238,11 +349,26 @@ protected:
     // Runs fn on the main thread later, unless the document is gone by then.
     void performOnMainThread(std::function<void(RKDocument &)> fn);
     // Marks a progress of 100 without the stop request.
-    void setProgress(int progress) { mProgress = progress; }
-    void setDirtyFlag(bool dirty) { mIsDirty = dirty; }
-    void setExportProgress(int progress) { mExportProgress = progress; }
-    void incrementThumbnailVersion() { ++mThumbnailVersion; }
-    bool stopRequested() const { return mStopParsing; }
+    void setProgress(int progress)
+    {
+        mProgress = progress;
+    }
+    void setDirtyFlag(bool dirty)
+    {
+        mIsDirty = dirty;
+    }
+    void setExportProgress(int progress)
+    {
+        mExportProgress = progress;
+    }
+    void incrementThumbnailVersion()
+    {
+        ++mThumbnailVersion;
+    }
+    bool stopRequested() const
+    {
+        return mStopParsing;
+    }
 
     RKDocumentInfo mDocumentInfo;
 

@@ -19,8 +19,7 @@ Q_LOGGING_CATEGORY(lcAccounts, "ravik.accounts")
 namespace {
 
 // The services of the sharing plug-ins have accounts only while their plug-in is there.
-template <class Account>
-RKAccountsManager::AccountFactory pluginAccount(const QString &site)
+template <class Account> RKAccountsManager::AccountFactory pluginAccount(const QString &site)
 {
     return [site](const QVariantMap &info) -> std::shared_ptr<RKAccount> {
         if (!RKPublishRequestProcessor::sharedRequestProcessor()->siteManager(site))
@@ -112,8 +111,8 @@ void RKAccountsManager::readPublishAccounts()
         const bool unavailable = !account && !site.isEmpty() && record.contains(kAccountIdKey);
         if (unavailable) {
             account = std::make_shared<RKPluginAccount>(record);
-            qCInfo(lcAccounts).noquote() << "account" << record.value(kAccountIdKey).toString() << "of" << site
-                                         << "kept: its service is not available";
+            qCInfo(lcAccounts).noquote() << "account" << record.value(kAccountIdKey).toString() << "of"
+                                         << site << "kept: its service is not available";
         }
         if (!account || !record.contains(kAccountIdKey))
             continue;

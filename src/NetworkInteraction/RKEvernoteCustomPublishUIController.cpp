@@ -28,16 +28,17 @@ QString text(const char *key)
 
 void ravikRegisterEvernoteCustomPublishUIController()
 {
-    RKCommonPublishUIController::registerSheetForSite(
-        kEverNoteSiteid, [] {
-            auto sheet = std::make_unique<RKEvernoteCustomPublishUIController>();
-            sheet->loadDestinationViews();
-            return std::unique_ptr<RKCommonPublishUIController>(std::move(sheet));
-        });
-    RKCommonPublishUIController::registerSheetForSite(
-        kTumblrSiteId, [] { return std::unique_ptr<RKCommonPublishUIController>(new RKTumblrCustomPublishUIController); });
-    RKCommonPublishUIController::registerSheetForSite(
-        kDropboxSiteID, [] { return std::unique_ptr<RKCommonPublishUIController>(new RKDropboxCustomPublishUIController); });
+    RKCommonPublishUIController::registerSheetForSite(kEverNoteSiteid, [] {
+        auto sheet = std::make_unique<RKEvernoteCustomPublishUIController>();
+        sheet->loadDestinationViews();
+        return std::unique_ptr<RKCommonPublishUIController>(std::move(sheet));
+    });
+    RKCommonPublishUIController::registerSheetForSite(kTumblrSiteId, [] {
+        return std::unique_ptr<RKCommonPublishUIController>(new RKTumblrCustomPublishUIController);
+    });
+    RKCommonPublishUIController::registerSheetForSite(kDropboxSiteID, [] {
+        return std::unique_ptr<RKCommonPublishUIController>(new RKDropboxCustomPublishUIController);
+    });
     RKCommonPublishUIController::registerSheetForSite(kGoogleDriveSiteId, [] {
         return std::unique_ptr<RKCommonPublishUIController>(new RKGoogleDriveCustomPublishUIController);
     });
@@ -88,7 +89,8 @@ void RKEvernoteCustomPublishUIController::loadDestinationViews()
     existing->setChecked(true);
     mCreateNewNoteWithName->setReadOnly(true);
     mCreateNewNoteWithName->setEnabled(false);
-    QObject::connect(mUploadToNote, &QButtonGroup::idClicked, this, [this](int tag) { selectNewOrExistingNotebook(tag); });
+    QObject::connect(mUploadToNote, &QButtonGroup::idClicked, this,
+                     [this](int tag) { selectNewOrExistingNotebook(tag); });
 }
 
 void RKEvernoteCustomPublishUIController::loadAccountDetails()
@@ -97,8 +99,8 @@ void RKEvernoteCustomPublishUIController::loadAccountDetails()
     if (!account)
         return;
     const QString name = account->accountName();
-    mEvernoteAccountLabel->setText(name.isEmpty() ? RKPublishUtility::defaultAccountNameForSite(account->siteId())
-                                                  : name);
+    mEvernoteAccountLabel->setText(
+        name.isEmpty() ? RKPublishUtility::defaultAccountNameForSite(account->siteId()) : name);
     showProgress(true);
     if (delegate())
         delegate()->preprocessingStarted();
@@ -185,7 +187,8 @@ QVariantMap RKEvernoteCustomPublishUIController::getAlbumDetails()
     if (mUploadToNote->checkedId() == 0)
         return {{albumKey(), mCreateNewNoteWithName->text()}, {kAlbumFetchType, 0}};
     const int index = mNotebookPopUp->currentIndex();
-    QVariantMap container = index >= 0 && index < containers.size() ? containers.at(index).toMap() : QVariantMap();
+    QVariantMap container =
+        index >= 0 && index < containers.size() ? containers.at(index).toMap() : QVariantMap();
     container.insert(kAlbumFetchType, 1);
     return container;
 }
@@ -205,7 +208,9 @@ RKDropboxCustomPublishUIController::RKDropboxCustomPublishUIController()
     mBrowserView = new RKPublishImageBrowser(
         {[this]() -> const QList<QVariantMap> & { return publishItems(); },
          [this](const QList<int> &indexes) { imageBrowserRemoveItemsAtIndexes(indexes); },
-         [this](const QList<int> &indexes, int destination) { imageBrowserMoveItemsAtIndexes(indexes, destination); }},
+         [this](const QList<int> &indexes, int destination) {
+             imageBrowserMoveItemsAtIndexes(indexes, destination);
+         }},
         view());
     // One row of cells shown whole.
     mBrowserView->setMinimumHeight(185);
@@ -236,7 +241,8 @@ void RKDropboxCustomPublishUIController::imageBrowserRemoveItemsAtIndexes(const 
         delegate()->preprocessingStarted();
 }
 
-bool RKDropboxCustomPublishUIController::imageBrowserMoveItemsAtIndexes(const QList<int> &indexes, int destination)
+bool RKDropboxCustomPublishUIController::imageBrowserMoveItemsAtIndexes(const QList<int> &indexes,
+                                                                        int destination)
 {
     QList<QVariantMap> items = getPublishImageList();
     RKPublishImageBrowser::moveItems(items, indexes, destination);

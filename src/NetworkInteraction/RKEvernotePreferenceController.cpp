@@ -25,7 +25,8 @@ QString text(const char *key)
 
 } // namespace
 
-RKEvernotePreferenceController::RKEvernotePreferenceController(const QString &siteId, RKShareDelegate *shareDelegate,
+RKEvernotePreferenceController::RKEvernotePreferenceController(const QString &siteId,
+                                                               RKShareDelegate *shareDelegate,
                                                                QObject *parent)
     : RKSitePrefCommonController(shareDelegate, parent), mSiteId(siteId)
 {
@@ -49,8 +50,9 @@ RKEvernotePreferenceController::RKEvernotePreferenceController(const QString &si
     mCopyToClipBoard = new QCheckBox(text("Copy URL to clipboard"), mAccountsView);
     mCopyToClipBoard->setObjectName(QStringLiteral("CopyURLToClipBoardBox"));
     mCopyToClipBoard->setGeometry(kCopyToClipBoardBox);
-    auto *openURL = new QCheckBox(text(siteId == kTumblrSiteId ? "AFTER_PUBLISHING_VIDEOS/PHOTOS" : "AFTER_PUBLISHING_PHOTOS"),
-                                  mAccountsView);
+    auto *openURL = new QCheckBox(
+        text(siteId == kTumblrSiteId ? "AFTER_PUBLISHING_VIDEOS/PHOTOS" : "AFTER_PUBLISHING_PHOTOS"),
+        mAccountsView);
     openURL->setGeometry(kOpenURLBox);
     setOpenURLCheckBox(openURL);
 
@@ -206,8 +208,8 @@ void RKEvernotePreferenceController::updateUIForAccountStatus()
 {
     const bool valid = mActiveAccount && mActiveAccount->isValidated();
     mAuthorizeButton->setEnabled(true);
-    mAuthorizeButton->setText(text(valid ? "YOUTUBE AUTHENTICATION SIGNOUT STRING"
-                                         : "YOUTUBE AUTHENTICATION SIGNIN STRING"));
+    mAuthorizeButton->setText(
+        text(valid ? "YOUTUBE AUTHENTICATION SIGNOUT STRING" : "YOUTUBE AUTHENTICATION SIGNIN STRING"));
 }
 
 void RKEvernotePreferenceController::showProgresss(bool busy)
@@ -269,9 +271,10 @@ void RKEvernotePreferenceController::didErrorOccured(const platform::Error &erro
     if (!discardResponse() && mActiveAccount) {
         mActiveAccount->setIsValidated(false);
         mActiveAccount->getAccountInfo().remove(QStringLiteral("password"));
-        const bool cancelled = error.code() == -1000 || error.code() == -999 ||
-                               (error.code() == -1001 &&
-                                error.userInfo().value(QStringLiteral("error")).toString() == QLatin1String("access_denied"));
+        const bool cancelled =
+            error.code() == -1000 || error.code() == -999 ||
+            (error.code() == -1001 &&
+             error.userInfo().value(QStringLiteral("error")).toString() == QLatin1String("access_denied"));
         if (!cancelled) {
             QString message, title;
             RKErrorUtility::setErrorMessage(message, title, error, mSiteId, kLoginRequest);

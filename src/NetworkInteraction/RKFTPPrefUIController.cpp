@@ -41,7 +41,9 @@ RKFTPPrefUIController::RKFTPPrefUIController(RKShareDelegate *shareDelegate, QOb
     mFTPView = new QWidget;
     mFTPView->setObjectName(QStringLiteral("FTPView"));
     mFTPView->setFixedSize(kViewWidth, kViewHeight);
-    const auto label = [this](const char *key, int y) { addFieldLabel(mFTPView, QString::fromLatin1(key), y, 132); };
+    const auto label = [this](const char *key, int y) {
+        addFieldLabel(mFTPView, QString::fromLatin1(key), y, 132);
+    };
     const auto field = [this](const char *name, QRect frame) { return addTextField(mFTPView, name, frame); };
     label("FTP_PREF_ACCOUNT_NAME", kAccountNameField.y());
     mAccountNameField = field("AccountName", kAccountNameField);
@@ -131,9 +133,8 @@ RKFTPPrefUIController::RKFTPPrefUIController(RKShareDelegate *shareDelegate, QOb
     connect(mPathTableView, &QTableWidget::itemSelectionChanged, this, [this] {
         updateWebURLExampleWithAppendPathsState(mAppendPathsStateButton->isChecked() ? 1 : 0);
     });
-    connect(mAccountNameField, &QLineEdit::textEdited, this, [this](const QString &name) {
-        renameActiveAccount(name);
-    });
+    connect(mAccountNameField, &QLineEdit::textEdited, this,
+            [this](const QString &name) { renameActiveAccount(name); });
     connect(mAccountNameField, &QLineEdit::editingFinished, this, [this] {
         if (!mActiveAccount)
             return;

@@ -93,9 +93,10 @@ void RKFlickrAccount::tellUnavailable(RKAppPublishDelegate *delegate)
 {
     qCInfo(lcFlickrAccount).noquote() << "no site serves Flickr: account" << getAccountId() << "is told so";
     if (delegate)
-        delegate->didErrorOccured(
-            platform::Error::withDescription(kNetworkConnectionError, kNetworkConnectionErrorCode, kNetworkConnectionError),
-            this);
+        delegate->didErrorOccured(platform::Error::withDescription(kNetworkConnectionError,
+                                                                   kNetworkConnectionErrorCode,
+                                                                   kNetworkConnectionError),
+                                  this);
 }
 
 void RKFlickrAccount::authenticateWithDelegate(RKAppPublishDelegate *delegate)
@@ -123,7 +124,8 @@ void RKFlickrAccount::updateAccount()
     (void)mAccountInfo.value(kAuthTokenKey);
 }
 
-void RKFlickrAccount::publishItems(const QList<QVariantMap> &, const QVariantMap &, RKAppPublishDelegate *delegate)
+void RKFlickrAccount::publishItems(const QList<QVariantMap> &, const QVariantMap &,
+                                   RKAppPublishDelegate *delegate)
 {
     // Nothing here uploads to Flickr: the publish ends with the service's network texts rather than never.
     tellUnavailable(delegate);

@@ -64,7 +64,8 @@ RKFlickrPrefUIController::RKFlickrPrefUIController(RKShareDelegate *shareDelegat
     mAuthorizeButton->setObjectName(QStringLiteral("Authorize"));
     mAuthorizeButton->setGeometry(kAuthorizeButton);
     mAutenticationProgressIndicator = spinner(mAccountCreationView);
-    mAutenticationProgressIndicator->setGeometry(kAuthorizeButton.right() + 10, kAuthorizeButton.y() + 6, 80, 16);
+    mAutenticationProgressIndicator->setGeometry(kAuthorizeButton.right() + 10, kAuthorizeButton.y() + 6, 80,
+                                                 16);
     mRightTickMark = new QLabel(QStringLiteral("✓"), mAccountCreationView);
     mRightTickMark->setGeometry(kAuthorizeButton.right() + 100, kAuthorizeButton.y(), 20, 28);
     mDoneButton = new QPushButton(localizedKey("FLICKR_PREF_DONE"), mAccountCreationView);
@@ -115,14 +116,16 @@ RKFlickrPrefUIController::RKFlickrPrefUIController(RKShareDelegate *shareDelegat
     connect(mAuthorizeButton, &QPushButton::clicked, this, [this] { authenticateAccount(); });
     connect(mValidateButton, &QPushButton::clicked, this, [this] { validateAccount(); });
     connect(mDoneButton, &QPushButton::clicked, this, [this] { finalizeAccountCreation(); });
-    connect(mAccountNameButton, &QButtonGroup::idClicked, this, [this](int tag) { defaultAccountNameSelection(tag); });
+    connect(mAccountNameButton, &QButtonGroup::idClicked, this,
+            [this](int tag) { defaultAccountNameSelection(tag); });
     connect(mAccountPrivacySettingsButton, &QButtonGroup::idClicked, this, [this](int tag) {
         if (mActiveAccount)
             mActiveAccount->updateProperty(kAccountPrivacy, tag);
         updateAccountPrivacySettingsWithValue(tag);
     });
-    const std::pair<QCheckBox *, QString> boxes[] = {
-        {mVisibleToFamily, kVisibleToFamily}, {mVisibleToFriends, kVisibleToFriends}, {mCopyToClipBoard, kCopyURLToClipBoard}};
+    const std::pair<QCheckBox *, QString> boxes[] = {{mVisibleToFamily, kVisibleToFamily},
+                                                     {mVisibleToFriends, kVisibleToFriends},
+                                                     {mCopyToClipBoard, kCopyURLToClipBoard}};
     for (const auto &[box, key] : boxes)
         connect(box, &QCheckBox::clicked, this, [this, key = key](bool on) {
             if (mActiveAccount)
@@ -132,7 +135,8 @@ RKFlickrPrefUIController::RKFlickrPrefUIController(RKShareDelegate *shareDelegat
         if (mActiveAccount)
             mActiveAccount->updateProperty(kDefaultImageFormat, mDefaultImageFormat->currentData());
     });
-    connect(mDefaultAccountNameField, &QLineEdit::textEdited, this, [this](const QString &name) { renameActiveAccount(name); });
+    connect(mDefaultAccountNameField, &QLineEdit::textEdited, this,
+            [this](const QString &name) { renameActiveAccount(name); });
     connect(mDefaultAccountNameField, &QLineEdit::editingFinished, this, [this] {
         if (mActiveAccount && mDefaultAccountNameField->text().isEmpty())
             renameActiveAccount(defaultName());
@@ -203,11 +207,13 @@ void RKFlickrPrefUIController::initializeAccountInfoView()
     QVariantMap &info = mActiveAccount->getAccountInfo();
     if (mActiveAccount->accountName().isEmpty())
         mActiveAccount->setAccountName(defaultName());
-    mUserPhoto->setPixmap(QPixmap(info.value(kUserPhotoDownloadPath).toString()).scaled(48, 48, Qt::KeepAspectRatio));
+    mUserPhoto->setPixmap(
+        QPixmap(info.value(kUserPhotoDownloadPath).toString()).scaled(48, 48, Qt::KeepAspectRatio));
     mUserNameField->setText(info.value(kFlickrUserName).toString());
     if (!info.contains(kDefaultImageFormat))
         mActiveAccount->updateProperty(kDefaultImageFormat, 0);
-    mDefaultImageFormat->setCurrentIndex(mDefaultImageFormat->findData(info.value(kDefaultImageFormat).toInt()));
+    mDefaultImageFormat->setCurrentIndex(
+        mDefaultImageFormat->findData(info.value(kDefaultImageFormat).toInt()));
     mVisibleToFamily->setChecked(info.value(kVisibleToFamily).toInt() == 1);
     mVisibleToFriends->setChecked(info.value(kVisibleToFriends).toInt() == 1);
     if (!info.contains(kAccountPrivacy))
@@ -290,9 +296,11 @@ void RKFlickrPrefUIController::recieveSuccessResponseWithInfo(const QVariantMap 
         return;
     }
     QVariantMap &info = mActiveAccount->getAccountInfo();
-    if (mAccountNameButton->checkedId() == 1 && !validateAccountRunning && !info.value(kFlickrUserName).toString().isEmpty())
+    if (mAccountNameButton->checkedId() == 1 && !validateAccountRunning &&
+        !info.value(kFlickrUserName).toString().isEmpty())
         mActiveAccount->setAccountName(info.value(kFlickrUserName).toString());
-    mUserPhoto->setPixmap(QPixmap(info.value(kUserPhotoDownloadPath).toString()).scaled(48, 48, Qt::KeepAspectRatio));
+    mUserPhoto->setPixmap(
+        QPixmap(info.value(kUserPhotoDownloadPath).toString()).scaled(48, 48, Qt::KeepAspectRatio));
     mUserNameField->setText(info.value(kFlickrUserName).toString());
     validateAccountRunning = false;
     if (mShareDelegate)

@@ -32,7 +32,8 @@ RKFlickrPublishUIController::RKFlickrPublishUIController()
     mFlickrAccountPopUp = new QComboBox(view());
     form->addRow(platform::localized(QStringLiteral("YOUTUBE_SHEET_ACCOUNT")), mFlickrAccountPopUp);
     mUploadToAlbum = new QButtonGroup(view());
-    auto *existing = new QRadioButton(platform::localized(QStringLiteral("FLICKR_SHEET_EXISTING_ALBUM")), view());
+    auto *existing =
+        new QRadioButton(platform::localized(QStringLiteral("FLICKR_SHEET_EXISTING_ALBUM")), view());
     auto *created = new QRadioButton(platform::localized(QStringLiteral("FLICKR_SHEET_NEW_ALBUM")), view());
     mUploadToAlbum->addButton(existing, 1);
     mUploadToAlbum->addButton(created, 0);
@@ -54,18 +55,22 @@ RKFlickrPublishUIController::RKFlickrPublishUIController()
 
     addPrivacyChoice(platform::localized(QStringLiteral("FLICKR_PRIVACY_PRIVATE")), 0);
     addPrivacyChoice(platform::localized(QStringLiteral("FLICKR_PRIVACY_PUBLIC")), 1);
-    mVisibleToFamily = new QCheckBox(platform::localized(QStringLiteral("FLICKR_PRIVACY_FAMILY")), privacyView());
-    mVisibleToFriends = new QCheckBox(platform::localized(QStringLiteral("FLICKR_PRIVACY_FRIENDS")), privacyView());
+    mVisibleToFamily =
+        new QCheckBox(platform::localized(QStringLiteral("FLICKR_PRIVACY_FAMILY")), privacyView());
+    mVisibleToFriends =
+        new QCheckBox(platform::localized(QStringLiteral("FLICKR_PRIVACY_FRIENDS")), privacyView());
     privacyView()->layout()->addWidget(mVisibleToFamily);
     privacyView()->layout()->addWidget(mVisibleToFriends);
     visibleTo()->button(1)->setChecked(true);
     updateAccountPrivacySettingsWithValue(1);
 
     existing->setChecked(true);
-    QObject::connect(mUploadToAlbum, &QButtonGroup::idClicked, this, [this](int tag) { selectNewOrExistingAlbum(tag); });
+    QObject::connect(mUploadToAlbum, &QButtonGroup::idClicked, this,
+                     [this](int tag) { selectNewOrExistingAlbum(tag); });
     QObject::connect(visibleTo(), &QButtonGroup::idClicked, this,
                      [this](int tag) { updateAccountPrivacySettingsWithValue(tag); });
-    QObject::connect(mFlickrAccountPopUp, &QComboBox::activated, this, [this](int index) { selectedFlickrAccount(index); });
+    QObject::connect(mFlickrAccountPopUp, &QComboBox::activated, this,
+                     [this](int index) { selectedFlickrAccount(index); });
 }
 
 RKFlickrPublishUIController::~RKFlickrPublishUIController()
@@ -122,7 +127,8 @@ void RKFlickrPublishUIController::fetchAlbum()
 void RKFlickrPublishUIController::validateAlbumFetchingState(bool finished)
 {
     mFlickrAccountPopUp->setEnabled(finished && !accounts().isEmpty());
-    mAlbumListPopUp->setEnabled(finished && mUploadToAlbum->checkedId() == 1 && mUploadToAlbum->button(1)->isEnabled());
+    mAlbumListPopUp->setEnabled(finished && mUploadToAlbum->checkedId() == 1 &&
+                                mUploadToAlbum->button(1)->isEnabled());
     mAlbumFetchingProgressIndicator->setVisible(!finished);
 }
 
@@ -152,7 +158,8 @@ QVariantMap RKFlickrPublishUIController::getAlbumDetails()
 {
     RKFlickrAccount *account = flickrAccount();
     const int index = mAlbumListPopUp->currentIndex();
-    if (mUploadToAlbum->checkedId() == 1 && account && index >= 0 && index < account->getCategories().size()) {
+    if (mUploadToAlbum->checkedId() == 1 && account && index >= 0 &&
+        index < account->getCategories().size()) {
         // Written into the account's own record, which is what goes on.
         QVariantList albums = account->getCategories();
         QVariantMap album = albums.at(index).toMap();

@@ -36,19 +36,22 @@ QVariantList RKPluginAccount::getCategories() const
 QString RKPluginAccount::getCategoryNameAtIndex(int index) const
 {
     const QVariantList list = getCategories();
-    return index >= 0 && index < list.size() ? list.at(index).toMap().value(categoryKey()).toString() : QString();
+    return index >= 0 && index < list.size() ? list.at(index).toMap().value(categoryKey()).toString()
+                                             : QString();
 }
 
 void RKPluginAccount::sortNoteBookArray(QVariantList &list)
 {
     std::stable_sort(list.begin(), list.end(), [](const QVariant &a, const QVariant &b) {
         const QVariantMap left = a.toMap(), right = b.toMap();
-        const int byName = left.value(kNotebookName).toString().compare(right.value(kNotebookName).toString(),
-                                                                        Qt::CaseInsensitive);
+        const int byName = left.value(kNotebookName)
+                               .toString()
+                               .compare(right.value(kNotebookName).toString(), Qt::CaseInsensitive);
         if (byName != 0)
             return byName < 0;
-        return left.value(kNotebookGUID).toString().compare(right.value(kNotebookGUID).toString(),
-                                                            Qt::CaseInsensitive) < 0;
+        return left.value(kNotebookGUID)
+                   .toString()
+                   .compare(right.value(kNotebookGUID).toString(), Qt::CaseInsensitive) < 0;
     });
 }
 
@@ -78,7 +81,8 @@ bool RKPluginAccount::send(int64_t type, const QVariantMap &info, RKAppPublishDe
     }
     record.uploadInfo = uploadInfo;
     record.uploadItems = items;
-    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "asks" << siteId() << "for request" << type;
+    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "asks" << siteId() << "for request"
+                                 << type;
     mRequests.push_back(std::move(record));
     processor->processrequest(request);
     return true;
@@ -86,8 +90,9 @@ bool RKPluginAccount::send(int64_t type, const QVariantMap &info, RKAppPublishDe
 
 bool RKPluginAccount::take(const RKRequest &request, PendingRequest &record)
 {
-    const auto found = std::find_if(mRequests.begin(), mRequests.end(),
-                                    [&](const PendingRequest &pending) { return pending.request.get() == &request; });
+    const auto found = std::find_if(mRequests.begin(), mRequests.end(), [&](const PendingRequest &pending) {
+        return pending.request.get() == &request;
+    });
     if (found == mRequests.end())
         return false;
     record = std::move(*found);
@@ -227,7 +232,8 @@ void RKPluginAccount::updateAlbumInfo(const QVariantMap &result, RKAppPublishDel
         sortNoteBookArray(list);
         mAccountInfo.insert(categoryListKey(), list);
     }
-    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "has" << getCategories().size() << "containers";
+    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "has" << getCategories().size()
+                                 << "containers";
     if (delegate)
         delegate->didEndWithInfo(mAccountInfo, this);
 }
@@ -254,7 +260,8 @@ void RKPluginAccount::didPerformWithInfo(const RKRequestCallback &callback, RKRe
             if (callback.successInfo.contains(key))
                 upload.insert(key, callback.successInfo.value(key));
         if (!send(kUploadRequest, upload, delegate, record.uploadItems) && delegate)
-            delegate->didErrorOccured(platform::Error::withDescription(siteId(), -1, kInvalidAuthError), this);
+            delegate->didErrorOccured(platform::Error::withDescription(siteId(), -1, kInvalidAuthError),
+                                      this);
         break;
     }
     case kLoginRequest:
@@ -275,9 +282,9 @@ void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequ
     if (!take(request, record))
         return;
     RKAppPublishDelegate *delegate = liveDelegate(record);
-    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "request" << record.type << "failed:"
-                                 << callback.error.domain() << callback.error.code() << callback.errorList.size()
-                                 << "items";
+    qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "request" << record.type
+                                 << "failed:" << callback.error.domain() << callback.error.code()
+                                 << callback.errorList.size() << "items";
     switch (record.type) {
     case kUploadRequest:
         if (!delegate)
@@ -285,7 +292,8 @@ void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequ
         if (callback.errorList.isEmpty()) {
             delegate->didErrorOccured(callback.error, this);
         } else {
-            const QVariantList rows = RKPublishUtility::rowsNamingFailedItems(callback.errorList, record.uploadItems);
+            const QVariantList rows =
+                RKPublishUtility::rowsNamingFailedItems(callback.errorList, record.uploadItems);
             delegate->didErrorOccuredWhileUpload(rows, uploadResult(callback.success_List), this);
         }
         break;
@@ -296,8 +304,8 @@ void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequ
         break;
     case kLoginRequest:
         if (delegate)
-            delegate->didErrorOccured(callback.error ? callback.error : platform::Error(kLoginCanceledByUser, -1000),
-                                      this);
+            delegate->didErrorOccured(
+                callback.error ? callback.error : platform::Error(kLoginCanceledByUser, -1000), this);
         setIsValidated(false);
         break;
     default:
@@ -310,5 +318,6 @@ void RKPluginAccount::didCancelRequest(RKRequest &request)
 {
     PendingRequest record;
     if (take(request, record))
-        qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "request" << record.type << "cancelled";
+        qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "request" << record.type
+                                     << "cancelled";
 }

@@ -41,10 +41,11 @@ public:
             return item.value(kPublishImageName);
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
             const std::shared_ptr<RKDocument> document =
-                RKOrganizerHandler::sharedOrganizerHandler()->documentForKey(item.value(kPublishDocument).toString());
-            const QString kind = platform::localized(document && document->documentMediaType() == 1
-                                                         ? QStringLiteral("Video")
-                                                         : QStringLiteral("Image"));
+                RKOrganizerHandler::sharedOrganizerHandler()->documentForKey(
+                    item.value(kPublishDocument).toString());
+            const QString kind =
+                platform::localized(document && document->documentMediaType() == 1 ? QStringLiteral("Video")
+                                                                                   : QStringLiteral("Image"));
             return item.value(kPublishImageName).toString() + QStringLiteral(" — ") + kind;
         }
         return {};
@@ -66,7 +67,8 @@ public:
         data->setData(kItemRowsType, rows);
         return data;
     }
-    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int, const QModelIndex &parent) override
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                      const QModelIndex &parent) override
     {
         if (action != Qt::MoveAction || !data->hasFormat(kItemRowsType))
             return false;

@@ -47,14 +47,17 @@ RKYouTubePrefUIController::RKYouTubePrefUIController(RKShareDelegate *shareDeleg
         {"YOUTUBE_PRIVACY_UNLISTED", kPrivacyUnlisted},
     };
     for (int tag = 0; tag < int(std::size(privacy)); ++tag) {
-        auto *choice = new QRadioButton(platform::localized(QString::fromLatin1(privacy[tag].first)), mAccountInfoView);
+        auto *choice =
+            new QRadioButton(platform::localized(QString::fromLatin1(privacy[tag].first)), mAccountInfoView);
         choice->setGeometry(privacy[tag].second);
         mAccountPrivacySettingsButton->addButton(choice, tag);
     }
-    mCopyToClipBoard = new QCheckBox(platform::localized(QStringLiteral("Copy URL to clipboard")), mAccountInfoView);
+    mCopyToClipBoard =
+        new QCheckBox(platform::localized(QStringLiteral("Copy URL to clipboard")), mAccountInfoView);
     mCopyToClipBoard->setObjectName(QStringLiteral("CopyURL"));
     mCopyToClipBoard->setGeometry(kCopyToClipBoard);
-    auto *openURL = new QCheckBox(platform::localized(QStringLiteral("AFTER_PUBLISHING_VIDEOS")), mAccountInfoView);
+    auto *openURL =
+        new QCheckBox(platform::localized(QStringLiteral("AFTER_PUBLISHING_VIDEOS")), mAccountInfoView);
     openURL->setObjectName(QStringLiteral("OpenURL"));
     openURL->setGeometry(kOpenURLAfterPublishing);
     setOpenURLCheckBox(openURL);
@@ -154,8 +157,11 @@ void RKYouTubePrefUIController::updateUIForAccountStatus()
 {
     const bool validated = mActiveAccount && mActiveAccount->isValidated();
     mAuthorizeButton->setEnabled(true);
-    mAuthorizeButton->setText(platform::localized(validated ? QStringLiteral("YOUTUBE AUTHENTICATION SIGNOUT STRING") : QStringLiteral("YOUTUBE AUTHENTICATION SIGNIN STRING")));
-    mStatusLabel->setText(platform::localized(validated ? QStringLiteral("YOUTUBE_PREF_SIGNED_IN") : QStringLiteral("YOUTUBE_PREF_SIGNED_OUT")));
+    mAuthorizeButton->setText(
+        platform::localized(validated ? QStringLiteral("YOUTUBE AUTHENTICATION SIGNOUT STRING")
+                                      : QStringLiteral("YOUTUBE AUTHENTICATION SIGNIN STRING")));
+    mStatusLabel->setText(platform::localized(validated ? QStringLiteral("YOUTUBE_PREF_SIGNED_IN")
+                                                        : QStringLiteral("YOUTUBE_PREF_SIGNED_OUT")));
 }
 
 void RKYouTubePrefUIController::enableAuthenticationControls(bool enable)
@@ -212,9 +218,10 @@ void RKYouTubePrefUIController::recieveFailureResponseWithInfo(const platform::E
         qCInfo(lcYouTubeSettings) << "account" << mActiveAccount->getAccountId()
                                   << "not signed in:" << error.domain() << error.code();
         // The person's own cancel or refusal is not told back to them.
-        const bool silent = error.code() == -1000 || error.code() == -999 ||
-                            (error.code() == -1001 &&
-                             error.userInfo().value(QStringLiteral("error")).toString() == QLatin1String("access_denied"));
+        const bool silent =
+            error.code() == -1000 || error.code() == -999 ||
+            (error.code() == -1001 &&
+             error.userInfo().value(QStringLiteral("error")).toString() == QLatin1String("access_denied"));
         if (!silent && mShareDelegate) {
             QString message, title;
             RKErrorUtility::setErrorMessage(message, title, error, kYouTubeSiteId, kLoginRequest);

@@ -148,7 +148,8 @@ QUrl RKYouTubeSite::uploadUrl()
 
 QString RKYouTubeSite::watchAddress(const QString &videoId)
 {
-    return QStringLiteral("https://www.youtube.com/watch?v=") + QString::fromLatin1(QUrl::toPercentEncoding(videoId));
+    return QStringLiteral("https://www.youtube.com/watch?v=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(videoId));
 }
 
 RKYouTubeRequest::RKYouTubeRequest() : mNetwork(new QNetworkAccessManager(this))
@@ -218,7 +219,8 @@ void RKYouTubeRequest::release()
 {
     // Dropped once the network's signal that ended the request has returned.
     std::shared_ptr<RKRequest> keep = std::move(mSelf);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
 }
 
 void RKYouTubeRequest::fail(const platform::Error &error)
@@ -253,7 +255,8 @@ platform::Error RKYouTubeRequest::errorOfReply(QNetworkReply *reply, const QByte
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A connection that failed or was cut, even after the answer's first line, is the network's failure.
-    const bool transport = reply->error() > QNetworkReply::NoError && reply->error() < QNetworkReply::ProxyConnectionRefusedError;
+    const bool transport = reply->error() > QNetworkReply::NoError &&
+                           reply->error() < QNetworkReply::ProxyConnectionRefusedError;
     if (status == 0 || transport) {
         switch (reply->error()) {
         case QNetworkReply::TimeoutError:
@@ -264,16 +267,21 @@ platform::Error RKYouTubeRequest::errorOfReply(QNetworkReply *reply, const QByte
             return described(-1004, kNetworkConnectionError);
         }
     }
-    const QJsonObject error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).toObject();
-    const QString reason =
-        error.value(QStringLiteral("errors")).toArray().first().toObject().value(QStringLiteral("reason")).toString();
+    const QJsonObject error =
+        QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).toObject();
+    const QString reason = error.value(QStringLiteral("errors"))
+                               .toArray()
+                               .first()
+                               .toObject()
+                               .value(QStringLiteral("reason"))
+                               .toString();
     if (status == 401)
         return described(status, kInvalidUserError);
     if (status == 403) {
-        static const QStringList limits = {QStringLiteral("quotaExceeded"), QStringLiteral("uploadLimitExceeded"),
-                                           QStringLiteral("rateLimitExceeded"),
-                                           QStringLiteral("dailyLimitExceeded"),
-                                           QStringLiteral("userRateLimitExceeded")};
+        static const QStringList limits = {
+            QStringLiteral("quotaExceeded"), QStringLiteral("uploadLimitExceeded"),
+            QStringLiteral("rateLimitExceeded"), QStringLiteral("dailyLimitExceeded"),
+            QStringLiteral("userRateLimitExceeded")};
         return described(status, limits.contains(reason) ? kUploadLimitError : kInvalidUserError);
     }
     if (status == 400)
@@ -332,7 +340,8 @@ void RKYouTubeRequest::signIn()
     connect(mFlow, &QAbstractOAuth::granted, this, [this] {
         const QString refresh = mFlow->refreshToken();
         platform::Error error;
-        if (refresh.isEmpty() || !KeyChainCreator::addToKeyChainUser(mCacheKey, refresh, kYouTubeSiteId, &error)) {
+        if (refresh.isEmpty() ||
+            !KeyChainCreator::addToKeyChainUser(mCacheKey, refresh, kYouTubeSiteId, &error)) {
             fail(error ? error : described(401, kInvalidUserError));
             return;
         }
@@ -378,7 +387,8 @@ void RKYouTubeRequest::refreshThen(const std::function<void()> &next)
     form.addQueryItem(QStringLiteral("refresh_token"), refresh);
     form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     QNetworkRequest request(RKYouTubeSite::tokenUrl());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(60000);
     QNetworkReply *reply = track(mNetwork->post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
     connect(reply, &QNetworkReply::finished, this, [this, reply, next] {
@@ -386,7 +396,8 @@ void RKYouTubeRequest::refreshThen(const std::function<void()> &next)
         if (mEnded)
             return;
         const QByteArray body = reply->readAll();
-        const QString token = QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token")).toString();
+        const QString token =
+            QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token")).toString();
         if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
             platform::Error error = errorOfReply(reply, body);
             // A refused refresh token: the account has to be signed in again.
@@ -410,7 +421,8 @@ void RKYouTubeRequest::signOut()
         return;
     }
     QNetworkRequest request(RKYouTubeSite::revokeUrl());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("token"), refresh);
@@ -449,7 +461,8 @@ void RKYouTubeRequest::fetchCategories()
             return;
         }
         QVariantList list;
-        for (const QJsonValue &entry : QJsonDocument::fromJson(body).object().value(QStringLiteral("items")).toArray()) {
+        for (const QJsonValue &entry :
+             QJsonDocument::fromJson(body).object().value(QStringLiteral("items")).toArray()) {
             const QJsonObject item = entry.toObject();
             const QJsonObject snippet = item.value(QStringLiteral("snippet")).toObject();
             if (!snippet.value(QStringLiteral("assignable")).toBool(true))
@@ -480,7 +493,8 @@ void RKYouTubeRequest::startUpload()
     QJsonObject snippet{{QStringLiteral("title"), mInfo.value(kPublishImageTitle).toString()},
                         {QStringLiteral("description"), mInfo.value(kPublishImageDescription).toString()}};
     QJsonArray tags;
-    for (const QString &tag : mInfo.value(kPublishImageTag).toString().split(QStringLiteral(", "), Qt::SkipEmptyParts))
+    for (const QString &tag :
+         mInfo.value(kPublishImageTag).toString().split(QStringLiteral(", "), Qt::SkipEmptyParts))
         tags.append(tag);
     if (!tags.isEmpty())
         snippet.insert(QStringLiteral("tags"), tags);
@@ -534,12 +548,11 @@ void RKYouTubeRequest::sendNextChunk(qint64 from)
     QNetworkRequest request(mSession);
     request.setRawHeader("Authorization", "Bearer " + accessTokens().value(mCacheKey).toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentTypeOf(mFile->fileName()));
-    request.setRawHeader("Content-Range", length > 0 ? QStringLiteral("bytes %1-%2/%3")
-                                                            .arg(from)
-                                                            .arg(from + length - 1)
-                                                            .arg(mFileSize)
-                                                            .toLatin1()
-                                                      : QStringLiteral("bytes */%1").arg(mFileSize).toLatin1());
+    request.setRawHeader(
+        "Content-Range",
+        length > 0
+            ? QStringLiteral("bytes %1-%2/%3").arg(from).arg(from + length - 1).arg(mFileSize).toLatin1()
+            : QStringLiteral("bytes */%1").arg(mFileSize).toLatin1());
     request.setTransferTimeout(60000);
     QNetworkReply *reply = track(mNetwork->put(request, piece));
     connect(reply, &QNetworkReply::uploadProgress, this, [this, from](qint64 sent, qint64) {

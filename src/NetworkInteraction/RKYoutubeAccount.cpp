@@ -89,7 +89,8 @@ void RKYoutubeAccount::forgetDelegate(const RKAppPublishDelegate *delegate)
 bool RKYoutubeAccount::refusedWhileBusy() const
 {
     if (mRequestObject)
-        qCInfo(lcYouTubeAccount).noquote() << QStringLiteral("is busy processing request: %1").arg(mRequestType);
+        qCInfo(lcYouTubeAccount).noquote()
+            << QStringLiteral("is busy processing request: %1").arg(mRequestType);
     return mRequestObject != nullptr;
 }
 
@@ -149,7 +150,8 @@ QVariantList RKYoutubeAccount::getCategories() const
 QString RKYoutubeAccount::getCategoryNameAtIndex(int index) const
 {
     const QVariantList &list = categoryList();
-    return index >= 0 && index < list.size() ? list.at(index).toMap().value(kCategoryLabel).toString() : QString();
+    return index >= 0 && index < list.size() ? list.at(index).toMap().value(kCategoryLabel).toString()
+                                             : QString();
 }
 
 void RKYoutubeAccount::setCategoriesForTesting(const QVariantList &categories)
@@ -167,7 +169,8 @@ void RKYoutubeAccount::applyDefaults(QVariantMap &item)
     if (item.value(kPublishImageTitle).toString().isEmpty())
         item.insert(kPublishImageTitle, platform::localized(QStringLiteral("Default video title")));
     if (item.value(kPublishImageDescription).toString().isEmpty())
-        item.insert(kPublishImageDescription, platform::localized(QStringLiteral("Default video description")));
+        item.insert(kPublishImageDescription,
+                    platform::localized(QStringLiteral("Default video description")));
 }
 
 platform::Error RKYoutubeAccount::checkItem(const QVariantMap &item)
@@ -181,9 +184,9 @@ platform::Error RKYoutubeAccount::checkItem(const QVariantMap &item)
         return refused(-5, kVideoSizeExceedsError);
     if (item.contains(kMovieDuration) && qint64(item.value(kMovieDuration).toDouble()) >= 901)
         return refused(-6, kMaximumPlayDurationError);
-    static const QStringList extensions = {QStringLiteral("mov"), QStringLiteral("MOV"), QStringLiteral("mp4"),
-                                           QStringLiteral("m4v"), QStringLiteral("m4V"), QStringLiteral("avi"),
-                                           QStringLiteral("3gp")};
+    static const QStringList extensions = {
+        QStringLiteral("mov"), QStringLiteral("MOV"), QStringLiteral("mp4"), QStringLiteral("m4v"),
+        QStringLiteral("m4V"), QStringLiteral("avi"), QStringLiteral("3gp")};
     if (!extensions.contains(file.suffix()))
         return refused(-7, kInvalidVideoFormatError);
     return {};
@@ -253,8 +256,8 @@ void RKYoutubeAccount::didPerformWithInfo(const RKRequestCallback &callback, RKR
         const QVariantList list = callback.successInfo.value(kCategoriesList).toList();
         if (!list.isEmpty())
             categoryList() = list;
-        qCInfo(lcYouTubeAccount).noquote() << "account" << getAccountId() << "has" << categoryList().size()
-                                           << "categories";
+        qCInfo(lcYouTubeAccount).noquote()
+            << "account" << getAccountId() << "has" << categoryList().size() << "categories";
         didProcessRequest();
         if (delegate)
             delegate->didEndWithInfo(callback.successInfo, this);
@@ -314,7 +317,8 @@ void RKYoutubeAccount::didErrorOccurred(const RKRequestCallback &callback, RKReq
                                         {kPublishDocument, item.value(kPublishDocument)}});
         // A sign-in the service no longer takes: the person signs in again in the Sharing pane.
         for (const QVariant &row : std::as_const(rows))
-            if (row.toMap().value(kErrorDetails).value<platform::Error>().localizedDescription() == kInvalidUserError)
+            if (row.toMap().value(kErrorDetails).value<platform::Error>().localizedDescription() ==
+                kInvalidUserError)
                 setIsValidated(false);
         rows.append(mRefusedRows);
         mRefusedRows.clear();

@@ -135,8 +135,9 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
             const SiteRow *row = rowForTag(tag);
             QString reason;
             if (row)
-                reason = !canMakeAccountForSite(*row->site) ? text("SHARING_SERVICE_NOT_AVAILABLE")
-                                                            : RKServiceKeys::unavailableReason(*row->site, QString::fromLatin1(row->title));
+                reason = !canMakeAccountForSite(*row->site)
+                             ? text("SHARING_SERVICE_NOT_AVAILABLE")
+                             : RKServiceKeys::unavailableReason(*row->site, QString::fromLatin1(row->title));
             item->setToolTip(reason);
         }
     });
@@ -243,8 +244,9 @@ void RKPreferenceShareController::reloadList()
         // An account kept for a service that is not available here.
         const bool available = canMakeAccountForSite(account->siteId());
         item->setToolTip(available ? QString() : text("SHARING_SERVICE_NOT_AVAILABLE"));
-        item->setForeground(available ? mAccountsTableView->palette().text()
-                                      : mAccountsTableView->palette().brush(QPalette::Disabled, QPalette::Text));
+        item->setForeground(available
+                                ? mAccountsTableView->palette().text()
+                                : mAccountsTableView->palette().brush(QPalette::Disabled, QPalette::Text));
     }
     if (current >= 0 && current < accounts.size())
         mAccountsTableView->setCurrentRow(current);

@@ -329,7 +329,7 @@ TEST_F(RavikLayouts, TheLibraryAloneShownAsACoverFlowMovesByTheArrowKeysAndOpens
 
     // A double-click on it opens its document beside the palette: no covers are left on the screen.
     EXPECT_TRUE(doubleClickSettled([&] { return shownColours()[next].centre; },
-                                 [&] { return middleCover(false) == next; }))
+                                   [&] { return middleCover(false) == next; }))
         << logSoFar().data();
 }
 

@@ -368,7 +368,8 @@ TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFir
     }
 }
 
-TEST_F(PluginSharingProgramTest, AnEvernoteAccountSignsInInTheBrowserAndEachRefusalOfTheServiceIsToldWithItsText)
+TEST_F(PluginSharingProgramTest,
+       AnEvernoteAccountSignsInInTheBrowserAndEachRefusalOfTheServiceIsToldWithItsText)
 {
     // The first opening: FTP, SFTP and Evernote, the one shown.
     writeKeys({QStringLiteral("Evernote")});
@@ -391,9 +392,9 @@ TEST_F(PluginSharingProgramTest, AnEvernoteAccountSignsInInTheBrowserAndEachRefu
     ASSERT_EQ(notes.front().resources.size(), 1u);
     const auto &resource = notes.front().resources.front();
     // The attachment is named after the note, with the exported file's extension.
-    EXPECT_EQ(resource.fileName, notes.front().title + (resource.mime == QLatin1String("image/png")
-                                                            ? QStringLiteral(".png")
-                                                            : QStringLiteral(".jpg")))
+    EXPECT_EQ(resource.fileName,
+              notes.front().title + (resource.mime == QLatin1String("image/png") ? QStringLiteral(".png")
+                                                                                 : QStringLiteral(".jpg")))
         << resource.fileName.toStdString();
     QImage picture;
     ASSERT_TRUE(picture.loadFromData(resource.body));
@@ -418,7 +419,8 @@ TEST_F(PluginSharingProgramTest, AnEvernoteAccountSignsInInTheBrowserAndEachRefu
         mEvernote.answerNextNoteWith(refusal.next);
         const QByteArray problem = publishTheRedCellToEvernote(ravik, true);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_TRUE(problem.contains(refusal.text.toUtf8())) << problem.data() << " / " << refusal.text.toStdString();
+        EXPECT_TRUE(problem.contains(refusal.text.toUtf8()))
+            << problem.data() << " / " << refusal.text.toStdString();
     }
     EXPECT_EQ(mEvernote.notes().size(), 1u);
 

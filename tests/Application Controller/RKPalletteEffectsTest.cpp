@@ -8,9 +8,9 @@
 #include "Engine/IRKEngine.h"
 #include "Engine/RKEventHandler.h"
 #include "Engine/RKTool.h"
+#include "Global Declarations/RKPropertiesHandler.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Global Declarations/RKPropertiesHandler.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -34,7 +34,8 @@ namespace {
 // Listed before the capture layer's first use, so that it watches this list.
 testsupport::CaptureTestDevices gDevices(true);
 
-const testsupport::CaptureTestDevices::Device kCamera{true, QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
+const testsupport::CaptureTestDevices::Device kCamera{true, QStringLiteral("test-camera"),
+                                                      QStringLiteral("Test Camera")};
 const testsupport::CaptureTestDevices::Device kSecondCamera{true, QStringLiteral("test-camera-2"),
                                                             QStringLiteral("Second Test Camera")};
 const testsupport::CaptureTestDevices::Device kMicrophone{false, QStringLiteral("test-microphone"),
@@ -81,7 +82,10 @@ struct CountingDelegate : BFCaptureOutputDelegate {
     std::atomic<int> descriptions{0};
     std::atomic<int> samples{0};
     void captureOutputDidGenerateDataDescription(BFCaptureOutput *) override { ++descriptions; }
-    void captureOutputDidGenerateSampleBuffer(BFCaptureOutput *, const BFSampleBuffer &) override { ++samples; }
+    void captureOutputDidGenerateSampleBuffer(BFCaptureOutput *, const BFSampleBuffer &) override
+    {
+        ++samples;
+    }
 };
 
 // A camera and a microphone wired to a data output with a preview, a still output and a file output.
@@ -95,7 +99,8 @@ struct Capture {
     CountingDelegate delegate;
     BFCaptureSession session;
 
-    explicit Capture(const QString &cameraId = kCamera.uniqueId, const QString &microphoneId = kMicrophone.uniqueId)
+    explicit Capture(const QString &cameraId = kCamera.uniqueId,
+                     const QString &microphoneId = kMicrophone.uniqueId)
     {
         camera->setDevice(cameraId);
         microphone->setDevice(microphoneId);
@@ -121,7 +126,8 @@ bool showsColourBars(const QImage &image)
         return false;
     for (int bar = 0; bar < kBars.size(); ++bar) {
         const QRgb pixel = image.pixel(image.width() * (2 * bar + 1) / 14, image.height() / 4);
-        if (std::abs(qRed(pixel) - qRed(kBars[bar])) > 24 || std::abs(qGreen(pixel) - qGreen(kBars[bar])) > 24 ||
+        if (std::abs(qRed(pixel) - qRed(kBars[bar])) > 24 ||
+            std::abs(qGreen(pixel) - qGreen(kBars[bar])) > 24 ||
             std::abs(qBlue(pixel) - qBlue(kBars[bar])) > 24)
             return false;
     }
@@ -199,7 +205,8 @@ TEST(CaptureSession, StartsReconfiguresStopsAndCleansUp)
 
     capture.session.startRunning();
     EXPECT_TRUE(capture.session.isRunning());
-    ASSERT_TRUE(spinUntil([&] { return capture.session.pipelineState() == platform::CapturePipeline::State::Running; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return capture.session.pipelineState() == platform::CapturePipeline::State::Running; }));
     EXPECT_TRUE(capture.session.capturesVideo());
     EXPECT_TRUE(capture.session.capturesAudio());
     ASSERT_TRUE(spinUntil([&] { return capture.delegate.samples > 3; }));
@@ -215,7 +222,8 @@ TEST(CaptureSession, StartsReconfiguresStopsAndCleansUp)
     capture.session.commitConfiguration();
     ASSERT_EQ(capture.session.inputs().size(), 2u);
     EXPECT_EQ(capture.session.inputs().front()->uniqueId, kSecondCamera.uniqueId);
-    ASSERT_TRUE(spinUntil([&] { return capture.session.pipelineState() == platform::CapturePipeline::State::Running; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return capture.session.pipelineState() == platform::CapturePipeline::State::Running; }));
     const int before = capture.delegate.samples;
     ASSERT_TRUE(spinUntil([&] { return capture.delegate.samples > before + 3; }));
 
@@ -247,15 +255,16 @@ TEST(CaptureSession, ARunTimeFailureIsPostedFromTheSessionThatFailed)
     Capture other;
     failing.session.startRunning();
     other.session.startRunning();
-    ASSERT_TRUE(spinUntil([&] { return failing.session.pipelineState() == platform::CapturePipeline::State::Running; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return failing.session.pipelineState() == platform::CapturePipeline::State::Running; }));
     QList<const void *> senders;
     QString text;
     auto &center = platform::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(kBFCaptureSessionRuntimeErrorNotification, nullptr,
-                                          [&](const platform::Notification &notification) {
-                                              senders.append(notification.object);
-                                              text = notification.userInfo.value(kBFCaptureSessionErrorKey).toString();
-                                          });
+    const auto token = center.addObserver(
+        kBFCaptureSessionRuntimeErrorNotification, nullptr, [&](const platform::Notification &notification) {
+            senders.append(notification.object);
+            text = notification.userInfo.value(kBFCaptureSessionErrorKey).toString();
+        });
     failing.session.postRuntimeError(QStringLiteral("Could not read from resource."));
     ASSERT_TRUE(spinUntil([&] { return !senders.isEmpty(); }));
     QCoreApplication::processEvents();
@@ -316,7 +325,9 @@ TEST(MovieFileOutput, ARecordingWithAPauseHasPictureAndSoundOfTheSameLength)
     QList<platform::Error> finished;
     int completions = 0;
     capture.movie->didStartRecording = [&](const QString &p) { started.append(p); };
-    capture.movie->didFinishRecording = [&](const QString &, const platform::Error &e) { finished.append(e); };
+    capture.movie->didFinishRecording = [&](const QString &, const platform::Error &e) {
+        finished.append(e);
+    };
     capture.session.startRunning();
     capture.movie->startRecordingAtURL(path);
     ASSERT_TRUE(spinUntil([&] { return capture.movie->recordedDuration() >= 1.0; }));
@@ -344,8 +355,8 @@ TEST(MovieFileOutput, ARecordingWithAPauseHasPictureAndSoundOfTheSameLength)
             audioSeconds = track.duration.seconds();
         }
     }
-    // Between one and a half and two and a half seconds recorded, the second of pause left out of both tracks (sound that went on at its
-    // own times would run a second longer than the picture).
+    // Between one and a half and two and a half seconds recorded, the second of pause left out of both tracks
+    // (sound that went on at its own times would run a second longer than the picture).
     EXPECT_GT(videoSeconds, 1.4);
     EXPECT_LT(videoSeconds, 2.9);
     EXPECT_NEAR(audioSeconds, videoSeconds, 0.4);
@@ -449,7 +460,8 @@ TEST(MovieRecorder, AFullDiskEndsTheRecordingOnceAndKeepsWhatWasWritten)
     for (; t < 50 * kFrame; t += kFrame)
         recorder->appendVideoPixelBuffer(picture(), t);
     // The volume now has less room than the guard asks for.
-    recorder->setMinFreeDiskSpace(platform::availableDiskSpace(folder.path()).value_or(0) + (qint64(1) << 40));
+    recorder->setMinFreeDiskSpace(platform::availableDiskSpace(folder.path()).value_or(0) +
+                                  (qint64(1) << 40));
     for (int i = 0; i < 30; ++i, t += kFrame)
         recorder->appendVideoPixelBuffer(picture(), t);
     ASSERT_TRUE(spinUntil([&] { return !events.failures.isEmpty(); }));
@@ -476,7 +488,8 @@ TEST(MovieRecorder, CallsOutOfOrderAreTheCallersFault)
     EXPECT_FALSE(CTCustomMovieFileOutput::initWithURL(QString()));
     EXPECT_THROW(recorder->appendVideoPixelBuffer(picture(), 0), BFCaptureKitException);
     EXPECT_THROW(recorder->finishRecording(), BFCaptureKitException);
-    EXPECT_THROW(recorder->setDelegate(reinterpret_cast<MovieRecorderDelegate *>(1), nullptr), BFCaptureKitException);
+    EXPECT_THROW(recorder->setDelegate(reinterpret_cast<MovieRecorderDelegate *>(1), nullptr),
+                 BFCaptureKitException);
     recorder->addVideoTrackWithSourceFormatDescription(QSize(320, 240), QTransform());
     EXPECT_THROW(recorder->addVideoTrackWithSourceFormatDescription(QSize(320, 240), QTransform()),
                  BFCaptureKitException);
@@ -497,9 +510,9 @@ TEST(FrameRateGate, TheModelTableAndTheGate)
         const char *model;
         qint64 fps;
     };
-    for (const Case &c : {Case{"MacBook6,1", 100}, Case{"MacBook5,1", 100}, Case{"MacBookPro7,1", 120},
-                          Case{"iMac8,1", 160}, Case{"MacBook7,1", 80}, Case{"Macmini5,1", -1},
-                          Case{"ThinkPad X1 Carbon", -1}})
+    for (const Case &c :
+         {Case{"MacBook6,1", 100}, Case{"MacBook5,1", 100}, Case{"MacBookPro7,1", 120}, Case{"iMac8,1", 160},
+          Case{"MacBook7,1", 80}, Case{"Macmini5,1", -1}, Case{"ThinkPad X1 Carbon", -1}})
         EXPECT_EQ(BFFPSObserver::targetFPS(QString::fromLatin1(c.model)), c.fps) << c.model;
 
     BFFPSObserver off(QStringLiteral("Some PC"));
@@ -518,14 +531,17 @@ TEST(CaptureUtility, TheFastestFormatWinsAndTheLargerAmongEquals)
 {
     using F = platform::CaptureVideoFormat;
     const F current{0, 0, 0};
-    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({{640, 480, 30}, {1280, 720, 30}, {320, 240, 60}},
-                                                                            current),
+    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate(
+                  {{640, 480, 30}, {1280, 720, 30}, {320, 240, 60}}, current),
               (F{320, 240, 60}));
-    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({{640, 480, 30}, {1280, 720, 30}}, current),
+    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({{640, 480, 30}, {1280, 720, 30}},
+                                                                            current),
               (F{1280, 720, 30}));
-    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({{640, 480, 240}, {1280, 720, 30}}, current),
+    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate(
+                  {{640, 480, 240}, {1280, 720, 30}}, current),
               (F{1280, 720, 30}));
-    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({}, F{800, 600, 25}), (F{800, 600, 25}));
+    EXPECT_EQ(BFCaptureUtility::configureVideoCaptureDeviceForHighFrameRate({}, F{800, 600, 25}),
+              (F{800, 600, 25}));
 }
 
 TEST(MovieRecorder, ThePicturesBitRateFollowsItsSizeAndTheSoundIsAacAtSixtyFourKilobitsAChannel)

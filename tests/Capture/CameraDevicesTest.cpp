@@ -20,7 +20,8 @@ namespace {
 // Listed before the capture layer's first use, so that it watches this list.
 testsupport::CaptureTestDevices gDevices(true);
 
-const testsupport::CaptureTestDevices::Device kCamera{true, QStringLiteral("desk-camera"), QStringLiteral("Desk Camera")};
+const testsupport::CaptureTestDevices::Device kCamera{true, QStringLiteral("desk-camera"),
+                                                      QStringLiteral("Desk Camera")};
 const testsupport::CaptureTestDevices::Device kMicrophone{false, QStringLiteral("desk-microphone"),
                                                           QStringLiteral("Desk Microphone")};
 
@@ -30,7 +31,8 @@ RKExtDeviceList *listWith(const QList<testsupport::CaptureTestDevices::Device> &
     gDevices.set(devices);
     spinUntil([&] {
         for (const auto &device : devices)
-            if (!list->isDevice(device.uniqueId, device.camera ? RKExtDeviceList::kCameraType : RKExtDeviceList::kAudioType))
+            if (!list->isDevice(device.uniqueId,
+                                device.camera ? RKExtDeviceList::kCameraType : RKExtDeviceList::kAudioType))
                 return false;
         return true;
     });
@@ -48,7 +50,9 @@ struct Posted {
                 name, RKExtDeviceList::externalDeviceList(),
                 [this](const platform::Notification &n) {
                     names.append(n.name + u' ' +
-                                 n.userInfo.value(n.userInfo.contains(kWebCamDeviceId) ? kWebCamDeviceId : kMicrophoneDeviceId)
+                                 n.userInfo
+                                     .value(n.userInfo.contains(kWebCamDeviceId) ? kWebCamDeviceId
+                                                                                 : kMicrophoneDeviceId)
                                      .toString());
                 },
                 this);
@@ -80,20 +84,23 @@ TEST(ExtDeviceList, AnswersNothingOutsideItsListsAndOnceForEachDevice)
     RKCaptureDevice stranger{QStringLiteral("never-listed"), QStringLiteral("Stranger"),
                              platform::CaptureMediaType::Audio, true};
     list->deviceDidDisconnected(stranger);
-    EXPECT_EQ(posted.names, (QStringList{kWebCamConnectionNotification + u' ' + kCamera.uniqueId,
-                                         kMicrophoneDisconnectionNotification + QStringLiteral(" never-listed")}));
+    EXPECT_EQ(posted.names,
+              (QStringList{kWebCamConnectionNotification + u' ' + kCamera.uniqueId,
+                           kMicrophoneDisconnectionNotification + QStringLiteral(" never-listed")}));
 }
 
 TEST(ExtDeviceList, FollowsDevicesThatComeAndGo)
 {
     RKExtDeviceList *list = listWith({kCamera, kMicrophone});
     Posted posted;
-    const testsupport::CaptureTestDevices::Device second{true, QStringLiteral("second-camera"), QStringLiteral("Second")};
+    const testsupport::CaptureTestDevices::Device second{true, QStringLiteral("second-camera"),
+                                                         QStringLiteral("Second")};
     gDevices.set({kCamera, kMicrophone, second});
     ASSERT_TRUE(spinUntil([&] { return list->isDevice(second.uniqueId, RKExtDeviceList::kCameraType); }));
     EXPECT_EQ(list->deviceIdAtIndex(list->deviceCountForType(1) - 1, 1), second.uniqueId);
     gDevices.set({kCamera});
-    ASSERT_TRUE(spinUntil([&] { return !list->isDevice(kMicrophone.uniqueId, RKExtDeviceList::kAudioType); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return !list->isDevice(kMicrophone.uniqueId, RKExtDeviceList::kAudioType); }));
     ASSERT_TRUE(spinUntil([&] { return !list->isDevice(second.uniqueId, RKExtDeviceList::kCameraType); }));
     EXPECT_TRUE(posted.names.contains(kWebCamConnectionNotification + QStringLiteral(" second-camera")));
     EXPECT_TRUE(posted.names.contains(kWebCamDisconnectionNotification + QStringLiteral(" second-camera")));
@@ -143,13 +150,15 @@ TEST(CameraSession, TheRecordingFormatIsTheLargestOfTheAllowedHeights)
     const std::vector<F> formats{{1280, 720, 30}, {1920, 1088, 30}, {1920, 1080, 60}, {640, 480, 15}};
     EXPECT_EQ(RKExtDeviceAVSession::configureHighFrameRateFormatForProfile(formats, QString(), 30, {}),
               (F{1920, 1088, 30}));
-    EXPECT_EQ(RKExtDeviceAVSession::configureHighFrameRateFormatForProfile(formats, QStringLiteral("H264_Main_3_1"), 30, {}),
+    EXPECT_EQ(RKExtDeviceAVSession::configureHighFrameRateFormatForProfile(
+                  formats, QStringLiteral("H264_Main_3_1"), 30, {}),
               (F{1280, 720, 30}));
     // A limit of nothing keeps the format the camera has.
-    EXPECT_EQ(RKExtDeviceAVSession::configureHighFrameRateFormatForProfile(formats, QStringLiteral("unknown"), 30,
-                                                                           F{800, 600, 20}),
+    EXPECT_EQ(RKExtDeviceAVSession::configureHighFrameRateFormatForProfile(formats, QStringLiteral("unknown"),
+                                                                           30, F{800, 600, 20}),
               (F{800, 600, 20}));
-    EXPECT_EQ(RKExtDeviceAVSession::maxResolutionForProfileLevel(QStringLiteral("H264_Baseline_3_0")), QSize(640, 480));
+    EXPECT_EQ(RKExtDeviceAVSession::maxResolutionForProfileLevel(QStringLiteral("H264_Baseline_3_0")),
+              QSize(640, 480));
 }
 
 namespace {

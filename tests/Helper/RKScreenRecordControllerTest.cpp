@@ -460,8 +460,8 @@ TEST_F(RecordControllerTest, ShortSpaceWhileRecordingPausesAsksOrStops)
         std::optional<Answer> answer; // nothing: no question is asked
         bool recording;               // afterwards
         bool paused;
-        bool kept;  // a movie was delivered
-        bool told;  // the person was told it stopped
+        bool kept; // a movie was delivered
+        bool told; // the person was told it stopped
     };
     // The helper has no window up while it records: the presenter tells the desktop.
     testsupport::NotificationBus bus;

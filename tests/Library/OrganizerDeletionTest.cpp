@@ -53,7 +53,10 @@ protected:
         return addCollectionRow(name, type, rules);
     }
 
-    QStringList documents(const QStringList &names, int mediaType = 0) { return addDocumentRows(names, mediaType); }
+    QStringList documents(const QStringList &names, int mediaType = 0)
+    {
+        return addDocumentRows(names, mediaType);
+    }
 
     QStringList listed(const QString &collectionKey)
     {

@@ -94,9 +94,13 @@ TEST_F(FlickrPublishSheetTest, WithoutAlbumsOnlyANewOneCanBeChosen)
 
 TEST_F(FlickrPublishSheetTest, APublicPhotoKeepsItsFamilyAndFriendsStatesAndEachPhotoShowsItsOwn)
 {
-    open(kAlbums, {{{kPublishImageTitle, QStringLiteral("one")}, {kAccountPrivacy, 0}, {kVisibleToFamily, 1},
+    open(kAlbums, {{{kPublishImageTitle, QStringLiteral("one")},
+                    {kAccountPrivacy, 0},
+                    {kVisibleToFamily, 1},
                     {kVisibleToFriends, 0}},
-                   {{kPublishImageTitle, QStringLiteral("two")}, {kAccountPrivacy, 1}, {kVisibleToFamily, 0},
+                   {{kPublishImageTitle, QStringLiteral("two")},
+                    {kAccountPrivacy, 1},
+                    {kVisibleToFamily, 0},
                     {kVisibleToFriends, 1}}});
     ASSERT_FALSE(HasFatalFailure());
     sheet().updateCustomPublishUI();

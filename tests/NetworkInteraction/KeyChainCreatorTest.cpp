@@ -19,7 +19,6 @@ namespace {
 // One keyring for the suite: the keyring library keeps its connection to the first bus it meets.
 class KeyChainCreatorTest : public testsupport::KeyringSuite {
 protected:
-
     struct Home {
         QString path() const { return sKeyring->home.path(); }
     } mHome;

@@ -1,5 +1,5 @@
-#include "NetworkInteraction/RKAppPublishDelegate.h"
 #include "NetworkInteraction/RKPluginAccount.h"
+#include "NetworkInteraction/RKAppPublishDelegate.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKSiteRequestBase.h"
 #include "support/TestSupport.h"
@@ -37,7 +37,8 @@ public:
 struct Recorder : RKAppPublishDelegate {
     void didEndWithInfo(const QVariantMap &info, RKAccount *) override { ended.append(info); }
     void didErrorOccured(const platform::Error &error, RKAccount *) override { errors.append(error); }
-    void didErrorOccuredWhileUpload(const QVariantList &rows, const QVariantMap &succeeded, RKAccount *) override
+    void didErrorOccuredWhileUpload(const QVariantList &rows, const QVariantMap &succeeded,
+                                    RKAccount *) override
     {
         failedRows = rows;
         uploaded = succeeded;
@@ -89,8 +90,8 @@ TEST_F(PluginAccountTest, AListRefreshEndingDuringAPublishNeitherEndsItNorTakesI
     // A publish starts while the refresh runs.
     Recorder publisher;
     QVariantMap item{{QStringLiteral("PublishDocument"), QStringLiteral("Document12")}};
-    mAccount->publishItems({item}, {{kAlbumFetchType, 1}, {QStringLiteral("NotebookGUID"), QStringLiteral("g1")}},
-                           &publisher);
+    mAccount->publishItems(
+        {item}, {{kAlbumFetchType, 1}, {QStringLiteral("NotebookGUID"), QStringLiteral("g1")}}, &publisher);
     std::shared_ptr<FakeRequest> upload = started(kUploadRequest);
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->requestInfo().value(QStringLiteral("NotebookGUID")).toString(), QStringLiteral("g1"));
@@ -106,7 +107,8 @@ TEST_F(PluginAccountTest, AListRefreshEndingDuringAPublishNeitherEndsItNorTakesI
     upload->requestCompletedWithInfo({{QStringLiteral("PublishDocument"), QStringLiteral("Document12")},
                                       {QStringLiteral("Document12"), QStringLiteral("https://share/12")}});
     ASSERT_TRUE(testsupport::spinUntil([&] { return !publisher.ended.isEmpty(); }));
-    EXPECT_EQ(publisher.ended, (QList<QVariantMap>{{{QStringLiteral("Document12"), QStringLiteral("https://share/12")}}}));
+    EXPECT_EQ(publisher.ended,
+              (QList<QVariantMap>{{{QStringLiteral("Document12"), QStringLiteral("https://share/12")}}}));
     EXPECT_TRUE(publisher.errors.isEmpty());
 }
 
@@ -114,7 +116,8 @@ TEST_F(PluginAccountTest, AnUploadIntoANewContainerMakesItFirstAndUploadsIntoIt)
 {
     Recorder publisher;
     mAccount->publishItems({{{QStringLiteral("PublishDocument"), QStringLiteral("Document15")}}},
-                           {{kAlbumFetchType, 0}, {QStringLiteral("NotebookName"), QStringLiteral("beta")}}, &publisher);
+                           {{kAlbumFetchType, 0}, {QStringLiteral("NotebookName"), QStringLiteral("beta")}},
+                           &publisher);
     std::shared_ptr<FakeRequest> create = started(kCreateContainerRequest);
     ASSERT_TRUE(create);
     EXPECT_EQ(create->requestInfo().value(QStringLiteral("NotebookName")).toString(), QStringLiteral("beta"));
@@ -122,7 +125,8 @@ TEST_F(PluginAccountTest, AnUploadIntoANewContainerMakesItFirstAndUploadsIntoIt)
                                       {QStringLiteral("NotebookGUID"), QStringLiteral("new-guid")}});
     std::shared_ptr<FakeRequest> upload = started(kUploadRequest);
     ASSERT_TRUE(upload);
-    EXPECT_EQ(upload->requestInfo().value(QStringLiteral("NotebookGUID")).toString(), QStringLiteral("new-guid"));
+    EXPECT_EQ(upload->requestInfo().value(QStringLiteral("NotebookGUID")).toString(),
+              QStringLiteral("new-guid"));
     EXPECT_EQ(mAccount->getCategoryNameAtIndex(0), QStringLiteral("beta"));
     // A refused upload reaches the publish as the item's row, with nothing recorded as uploaded.
     upload->requestFailedWithError(platform::Error(QStringLiteral("HTTP"), 500));
@@ -155,8 +159,11 @@ TEST(PluginAccountSortTest, NotebooksSortByNameThenIdentifierIgnoringCaseAndOthe
     };
     QVariantList notebooks{notebook("beta", "1"), notebook("Alpha", "g2"), notebook("alpha", "g1")};
     RKPluginAccount::sortNoteBookArray(notebooks);
-    EXPECT_EQ(notebooks, (QVariantList{notebook("alpha", "g1"), notebook("Alpha", "g2"), notebook("beta", "1")}));
-    const auto blog = [](const char *name) { return QVariant(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}}); };
+    EXPECT_EQ(notebooks,
+              (QVariantList{notebook("alpha", "g1"), notebook("Alpha", "g2"), notebook("beta", "1")}));
+    const auto blog = [](const char *name) {
+        return QVariant(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}});
+    };
     QVariantList blogs{blog("zeta"), blog("alpha"), blog("mid")};
     const QVariantList delivered = blogs;
     RKPluginAccount::sortNoteBookArray(blogs);

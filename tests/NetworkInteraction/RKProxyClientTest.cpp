@@ -29,8 +29,9 @@ public:
                     const QByteArray request = mBuffer.take(socket);
                     requests.append(request);
                     if (!request.contains("Proxy-Authorization: Basic ")) {
-                        socket->write("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                      "Proxy-Authenticate: Basic realm=\"test\"\r\nContent-Length: 0\r\n\r\n");
+                        socket->write(
+                            "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                            "Proxy-Authenticate: Basic realm=\"test\"\r\nContent-Length: 0\r\n\r\n");
                         return;
                     }
                     socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
@@ -75,8 +76,10 @@ struct ProxyEnvironment {
 
 TEST(RKProxyClientTest, TheServicesAreProbedOverHttpsOnly)
 {
-    for (const QString &site : {kFlickrSiteId, kYouTubeSiteId, kEverNoteSiteid, kTumblrSiteId, kDropboxSiteID})
-        EXPECT_TRUE(RKProxyClient::urlToBeTestedForSite(site).startsWith(QStringLiteral("https://"))) << site.toStdString();
+    for (const QString &site :
+         {kFlickrSiteId, kYouTubeSiteId, kEverNoteSiteid, kTumblrSiteId, kDropboxSiteID})
+        EXPECT_TRUE(RKProxyClient::urlToBeTestedForSite(site).startsWith(QStringLiteral("https://")))
+            << site.toStdString();
     EXPECT_TRUE(RKProxyClient::urlToBeTestedForSite(kGoogleDriveSiteId).isEmpty());
     ProbeDelegate delegate;
     RKProxyClient client(&delegate);
@@ -114,7 +117,7 @@ TEST(RKProxyClientTest, AProxySignInIsAskedForAppliedAndAnAbandonedOneStopsTheUp
             ASSERT_GE(proxy.requests.size(), 2);
             EXPECT_TRUE(proxy.requests.first().startsWith("CONNECT www.flickr.com:443"));
             EXPECT_TRUE(proxy.requests.last().contains("Proxy-Authorization: Basic " +
-                                                        QByteArray("ada:lovelace").toBase64()));
+                                                       QByteArray("ada:lovelace").toBase64()));
         }
     }
 }

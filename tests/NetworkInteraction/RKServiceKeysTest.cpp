@@ -24,7 +24,8 @@ protected:
     }
     void writeKeys(const QVariantMap &sites)
     {
-        ASSERT_TRUE(platform::PropertyList::writeFile(sites, mHome.path() + QStringLiteral("/ravik/ServiceKeys.plist")));
+        ASSERT_TRUE(platform::PropertyList::writeFile(sites, mHome.path() +
+                                                                 QStringLiteral("/ravik/ServiceKeys.plist")));
     }
 
     QTemporaryDir mHome;
@@ -33,9 +34,8 @@ protected:
 
 TEST_F(ServiceKeysTest, ThePersonsFileGivesTheSitesKeysAndASiteWithoutThemHasNone)
 {
-    writeKeys({{QStringLiteral("TestSite"),
-                QVariantMap{{QStringLiteral("ClientId"), QStringLiteral("id-1")},
-                            {QStringLiteral("ClientSecret"), QString()}}}});
+    writeKeys({{QStringLiteral("TestSite"), QVariantMap{{QStringLiteral("ClientId"), QStringLiteral("id-1")},
+                                                        {QStringLiteral("ClientSecret"), QString()}}}});
     EXPECT_EQ(RKServiceKeys::keyForSite(QStringLiteral("TestSite"), QStringLiteral("ClientId")),
               QStringLiteral("id-1"));
     EXPECT_TRUE(RKServiceKeys::hasKeysForSite(QStringLiteral("TestSite"), {QStringLiteral("ClientId")}));
@@ -79,10 +79,12 @@ TEST_F(ServiceKeysTest, ASiteIsUsableOnlyWithEveryKeyItDeclaredAndTheReasonSaysW
     const Case cases[] = {
         {"no keys", {}, false},
         {"one key blank",
-         {{QStringLiteral("ClientId"), QStringLiteral("id")}, {QStringLiteral("ClientSecret"), QStringLiteral("  ")}},
+         {{QStringLiteral("ClientId"), QStringLiteral("id")},
+          {QStringLiteral("ClientSecret"), QStringLiteral("  ")}},
          false},
         {"both keys",
-         {{QStringLiteral("ClientId"), QStringLiteral("id")}, {QStringLiteral("ClientSecret"), QStringLiteral("s3")}},
+         {{QStringLiteral("ClientId"), QStringLiteral("id")},
+          {QStringLiteral("ClientSecret"), QStringLiteral("s3")}},
          true},
     };
     for (const Case &c : cases) {
@@ -97,7 +99,8 @@ TEST_F(ServiceKeysTest, ASiteIsUsableOnlyWithEveryKeyItDeclaredAndTheReasonSaysW
     }
     // The person reads the service's own name, never its identifier.
     writeKeys({{QStringLiteral("DeclaringSite"), QVariantMap()}});
-    const QString named = RKServiceKeys::unavailableReason(QStringLiteral("DeclaringSite"), QStringLiteral("Declaring Site"));
+    const QString named =
+        RKServiceKeys::unavailableReason(QStringLiteral("DeclaringSite"), QStringLiteral("Declaring Site"));
     EXPECT_TRUE(named.startsWith(QStringLiteral("Declaring Site"))) << named.toStdString();
     EXPECT_FALSE(named.contains(QStringLiteral("DeclaringSite"))) << named.toStdString();
     // A site that declared nothing needs nothing.
@@ -107,10 +110,14 @@ TEST_F(ServiceKeysTest, ASiteIsUsableOnlyWithEveryKeyItDeclaredAndTheReasonSaysW
 TEST(ServiceKeysAddressTest, OnlyAnEncryptedOrALoopbackAddressMayCarryATokenOrAFile)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"https://upload.example/session?id=1", true}, {"http://127.0.0.1:8123/session", true},
-        {"http://[::1]:8123/session", true},            {"http://localhost:8123/session", true},
-        {"http://upload.example/session", false},      {"http://192.0.2.7/session", false},
-        {"ftp://127.0.0.1/session", false},            {"/session", false},
+        {"https://upload.example/session?id=1", true},
+        {"http://127.0.0.1:8123/session", true},
+        {"http://[::1]:8123/session", true},
+        {"http://localhost:8123/session", true},
+        {"http://upload.example/session", false},
+        {"http://192.0.2.7/session", false},
+        {"ftp://127.0.0.1/session", false},
+        {"/session", false},
     };
     for (const auto &[address, safe] : cases)
         EXPECT_EQ(RKServiceKeys::isSafeAddress(QUrl(QString::fromLatin1(address))), safe) << address;

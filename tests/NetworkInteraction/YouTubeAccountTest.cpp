@@ -21,11 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -56,7 +56,8 @@ public slots:
     {
         opened << url;
         QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply *reply = mNetwork.get(request);
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             lastPage = reply->readAll();
@@ -179,12 +180,14 @@ TEST_F(YouTubeAccountTest, SigningInInTheBrowserKeepsTheRefreshTokenInTheKeyring
     signIn();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(mBrowser.opened.size(), 1);
-    EXPECT_TRUE(mBrowser.opened.first().toString().startsWith(mStandIn.base() + QStringLiteral("/o/oauth2/v2/auth")));
+    EXPECT_TRUE(
+        mBrowser.opened.first().toString().startsWith(mStandIn.base() + QStringLiteral("/o/oauth2/v2/auth")));
     // The refresh token is in the keyring under the account's own key, and nowhere in the account.
     QString stored;
     EXPECT_TRUE(KeyChainCreator::getFromKeyChainUser(mAccount->tokenCacheKey(), stored, kYouTubeSiteId));
     EXPECT_EQ(stored.toStdString(), mStandIn.refreshToken());
-    EXPECT_EQ(mAccount->tokenCacheKey(), QStringLiteral("Ravik AuthToken YouTube") + mAccount->getAccountId());
+    EXPECT_EQ(mAccount->tokenCacheKey(),
+              QStringLiteral("Ravik AuthToken YouTube") + mAccount->getAccountId());
     const QVariantMap settings = mAccount->getUserDefaultsData().value();
     for (const QVariant &value : settings)
         EXPECT_NE(value.toString().toStdString(), mStandIn.refreshToken());
@@ -244,8 +247,9 @@ TEST_F(YouTubeAccountTest, AMovieArrivesWholeInPiecesWithItsMetadataAndARefusedO
     EXPECT_EQ(snippet.value(QStringLiteral("tags")).toArray(),
               (QJsonArray{QStringLiteral("tutorial"), QStringLiteral("screen")}));
     EXPECT_EQ(snippet.value(QStringLiteral("categoryId")).toString(), QStringLiteral("27"));
-    EXPECT_EQ(upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
-              QStringLiteral("unlisted"));
+    EXPECT_EQ(
+        upload.metadata.value(QStringLiteral("status")).toObject().value(QStringLiteral("privacyStatus")),
+        QStringLiteral("unlisted"));
 
     // The refused movie is not lost in silence: its row comes with the result of the one that arrived.
     ASSERT_TRUE(recorder.uploadFailed);
@@ -256,7 +260,8 @@ TEST_F(YouTubeAccountTest, AMovieArrivesWholeInPiecesWithItsMetadataAndARefusedO
     EXPECT_EQ(row.value(kFailedDocTitle).toString(), QStringLiteral("Document 12"));
     const auto error = row.value(kErrorDetails).value<platform::Error>();
     EXPECT_EQ(error.code(), -7);
-    EXPECT_EQ(uploadText(error), platform::localized(QStringLiteral("Unsupported video format")).arg(QStringLiteral("YouTube")));
+    EXPECT_EQ(uploadText(error),
+              platform::localized(QStringLiteral("Unsupported video format")).arg(QStringLiteral("YouTube")));
 }
 
 TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
@@ -271,11 +276,15 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
         bool arrives;
     };
     const Case cases[] = {
-        {"an expired token is renewed once, silently", testsupport::YouTubeStandIn::Next::ExpiredToken, false, nullptr, true},
+        {"an expired token is renewed once, silently", testsupport::YouTubeStandIn::Next::ExpiredToken, false,
+         nullptr, true},
         {"the quota", testsupport::YouTubeStandIn::Next::Quota, false, "Internal error for upload", false},
-        {"a server failure", testsupport::YouTubeStandIn::Next::ServerError, false, "Internal error for upload", false},
-        {"a cut connection", testsupport::YouTubeStandIn::Next::CutConnection, false, "Network connection error for upload", false},
-        {"a sign-in the service no longer takes", testsupport::YouTubeStandIn::Next::ExpiredToken, true, nullptr, false},
+        {"a server failure", testsupport::YouTubeStandIn::Next::ServerError, false,
+         "Internal error for upload", false},
+        {"a cut connection", testsupport::YouTubeStandIn::Next::CutConnection, false,
+         "Network connection error for upload", false},
+        {"a sign-in the service no longer takes", testsupport::YouTubeStandIn::Next::ExpiredToken, true,
+         nullptr, false},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -284,7 +293,8 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
             // Revoked elsewhere (the person removed the program's access): the refresh is refused.
             QString stored;
             KeyChainCreator::getFromKeyChainUser(mAccount->tokenCacheKey(), stored, kYouTubeSiteId);
-            KeyChainCreator::addToKeyChainUser(mAccount->tokenCacheKey(), QStringLiteral("revoked"), kYouTubeSiteId);
+            KeyChainCreator::addToKeyChainUser(mAccount->tokenCacheKey(), QStringLiteral("revoked"),
+                                               kYouTubeSiteId);
         }
         mStandIn.setNext(c.next);
         const QString key = QString::number(20 + ++n);
@@ -305,8 +315,9 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
         if (c.textKey)
             EXPECT_EQ(uploadText(error), platform::localized(QString::fromLatin1(c.textKey))) << c.name;
         else
-            EXPECT_EQ(uploadText(error),
-                      platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube")))
+            EXPECT_EQ(
+                uploadText(error),
+                platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube")))
                 << c.name;
         EXPECT_LE(mStandIn.uploads().size(), before + 1) << c.name;
         if (c.revokeFirst)
@@ -322,16 +333,19 @@ TEST_F(YouTubeAccountTest, TheSettingsViewSignsInAndOutAndALateAnswerAfterLeavin
     RKYouTubePrefUIController view(&pane);
     view.loadAccount(mAccount, nullptr);
     EXPECT_EQ(pane.shown, view.view());
-    EXPECT_EQ(view.authorizeButton()->text(), platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNIN STRING")));
+    EXPECT_EQ(view.authorizeButton()->text(),
+              platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNIN STRING")));
     // The account's defaults are stored: private uploads, the address copied.
     EXPECT_EQ(mAccount->getPropertyforkey(kAccountPrivacy).toInt(), 1);
     EXPECT_EQ(mAccount->getPropertyforkey(kCopyURLToClipBoard).toInt(), 1);
 
     view.authorizeButton()->click();
     EXPECT_FALSE(view.authorizeButton()->isEnabled());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return mAccount->isValidated(); }, 30000)) << mStandIn.lastProblem();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mAccount->isValidated(); }, 30000))
+        << mStandIn.lastProblem();
     EXPECT_TRUE(view.authorizeButton()->isEnabled());
-    EXPECT_EQ(view.authorizeButton()->text(), platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNOUT STRING")));
+    EXPECT_EQ(view.authorizeButton()->text(),
+              platform::localized(QStringLiteral("YOUTUBE AUTHENTICATION SIGNOUT STRING")));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !mAccount->isBusy(); }, 30000));
 
     // Signed out at once, whatever the service answers.
@@ -371,7 +385,9 @@ TEST(YouTubeAccountChecksTest, MoviesBeyondTheServicesLimitsAreRefusedBeforeAnyt
         {"a byte more", {{kPublishImageUrl, file(QStringLiteral("b.mov"), 2000000001LL)}}, -5},
         {"900.9 s", {{kPublishImageUrl, file(QStringLiteral("c.mov"), 10)}, {kMovieDuration, 900.9}}, 0},
         {"901 s", {{kPublishImageUrl, file(QStringLiteral("d.mov"), 10)}, {kMovieDuration, 901}}, -6},
-        {"size before duration", {{kPublishImageUrl, file(QStringLiteral("e.mov"), 2000000001LL)}, {kMovieDuration, 901}}, -5},
+        {"size before duration",
+         {{kPublishImageUrl, file(QStringLiteral("e.mov"), 2000000001LL)}, {kMovieDuration, 901}},
+         -5},
         {"MP4 in capitals", {{kPublishImageUrl, file(QStringLiteral("f.MP4"), 10)}}, -7},
         {"m4V", {{kPublishImageUrl, file(QStringLiteral("g.m4V"), 10)}}, 0},
         {"no duration", {{kPublishImageUrl, file(QStringLiteral("h.avi"), 10)}}, 0},
@@ -393,7 +409,8 @@ TEST(YouTubeAccountChecksTest, MoviesBeyondTheServicesLimitsAreRefusedBeforeAnyt
         QVariantMap item{{kPublishImageTag, t.given}};
         RKYoutubeAccount::applyDefaults(item);
         EXPECT_EQ(item.value(kPublishImageTag).toString(), t.sent) << t.given.join(u',').toStdString();
-        EXPECT_EQ(item.value(kPublishImageTitle).toString(), platform::localized(QStringLiteral("Default video title")));
+        EXPECT_EQ(item.value(kPublishImageTitle).toString(),
+                  platform::localized(QStringLiteral("Default video title")));
     }
 }
 

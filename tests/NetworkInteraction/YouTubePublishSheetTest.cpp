@@ -61,12 +61,17 @@ protected:
         mSheet->setDelegate(&mController);
         mSheet->getViewLoadedWithAccount(mAccount);
     }
-    RKYouTubePublishUIController &sheet() { return *static_cast<RKYouTubePublishUIController *>(mSheet.get()); }
+    RKYouTubePublishUIController &sheet()
+    {
+        return *static_cast<RKYouTubePublishUIController *>(mSheet.get());
+    }
 
     static QVariantList categories()
     {
-        return {QVariantMap{{kCategoryKey, QStringLiteral("22")}, {kCategoryLabel, QStringLiteral("People & Blogs")}},
-                QVariantMap{{kCategoryKey, QStringLiteral("27")}, {kCategoryLabel, QStringLiteral("Education")}}};
+        return {
+            QVariantMap{{kCategoryKey, QStringLiteral("22")},
+                        {kCategoryLabel, QStringLiteral("People & Blogs")}},
+            QVariantMap{{kCategoryKey, QStringLiteral("27")}, {kCategoryLabel, QStringLiteral("Education")}}};
     }
 
     QTemporaryDir mConfig;
@@ -99,7 +104,8 @@ TEST_F(YouTubePublishSheetTest, TheChosenCategoryIsTheDestinationAndWithoutCateg
     EXPECT_FALSE(sheet().getAlbumDetails().contains(kAlbumFetchType));
 }
 
-TEST_F(YouTubePublishSheetTest, AFailedCategoryFetchEnablesTheChoicesAgainAndTellsThePersonWithTheServicesText)
+TEST_F(YouTubePublishSheetTest,
+       AFailedCategoryFetchEnablesTheChoicesAgainAndTellsThePersonWithTheServicesText)
 {
     open({{{kPublishImageTitle, QStringLiteral("one")}}});
     ASSERT_FALSE(HasFatalFailure());
@@ -108,9 +114,10 @@ TEST_F(YouTubePublishSheetTest, AFailedCategoryFetchEnablesTheChoicesAgainAndTel
     sheet().fetchAlbum();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !mController.message.isEmpty(); }, 10000));
     QString message, title;
-    RKErrorUtility::setErrorMessage(message, title,
-                                    platform::Error::withDescription(kYouTubeSiteId, -1, QStringLiteral("InvalidAuthError")),
-                                    kYouTubeSiteId, 6);
+    RKErrorUtility::setErrorMessage(
+        message, title,
+        platform::Error::withDescription(kYouTubeSiteId, -1, QStringLiteral("InvalidAuthError")),
+        kYouTubeSiteId, 6);
     EXPECT_EQ(mController.message, message);
     EXPECT_EQ(mController.title, title);
     EXPECT_FALSE(sheet().progressIndicator()->isVisibleTo(sheet().view()));

@@ -2,8 +2,8 @@
 // (the key codes come from the X key pressed) and the widgets offscreen.
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKHotKeyProbe.h"
+#include "Preferences/RKKeyNames.h"
 #include "Preferences/RKShortCutKeyFieldEditor.h"
 #include "Preferences/RKShortCutKeyTableView.h"
 #include "Preferences/RKShortCutKeyTableViewController.h"

@@ -193,15 +193,16 @@ private:
     // Whether the call is signed by the consumer (and the token, whose secret is given).
     bool signedBy(const httplib::Request &request, const QString &token, const QString &tokenSecret)
     {
-        if (!oauth1Signed(queryOf(request), QUrl(address() + QString::fromStdString(request.path)), request.method,
-                          mKey, mSecret, token, tokenSecret)) {
+        if (!oauth1Signed(queryOf(request), QUrl(address() + QString::fromStdString(request.path)),
+                          request.method, mKey, mSecret, token, tokenSecret)) {
             ++mBadSignatures;
             return false;
         }
         return true;
     }
     // The call of the body, or false (and 400) when it is none of the protocol's.
-    static bool readCall(const httplib::Request &request, httplib::Response &response, std::string *name, Node *args)
+    static bool readCall(const httplib::Request &request, httplib::Response &response, std::string *name,
+                         Node *args)
     {
         Bytes bytes{request.body};
         const uint64_t version = bytes.big(4);
@@ -239,14 +240,16 @@ private:
             std::lock_guard lock(mKeptMutex);
             mCreatedNotebooks.append(created ? created->string(2) : QString());
             const std::string guid = "nb-new-" + std::to_string(mCreatedNotebooks.size());
-            response.set_content(reply(name, field(12, 0) + notebook(guid, mCreatedNotebooks.last().toStdString())),
-                                 "application/x-thrift");
+            response.set_content(
+                reply(name, field(12, 0) + notebook(guid, mCreatedNotebooks.last().toStdString())),
+                "application/x-thrift");
         } else if (name == "createNote") {
             createNote(args, response);
         } else if (name == "shareNote") {
             std::lock_guard lock(mKeptMutex);
             mShared.append(args.string(2));
-            response.set_content(reply(name, str(0, "key-" + args.string(2).toStdString())), "application/x-thrift");
+            response.set_content(reply(name, str(0, "key-" + args.string(2).toStdString())),
+                                 "application/x-thrift");
         } else {
             response.status = 400;
         }
@@ -286,7 +289,8 @@ private:
                 Resource item;
                 item.mime = resource.string(4);
                 if (const Node *data = resource.at(3)) {
-                    item.bodyHash = QByteArray::fromStdString(data->at(1) ? data->at(1)->text : std::string());
+                    item.bodyHash =
+                        QByteArray::fromStdString(data->at(1) ? data->at(1)->text : std::string());
                     item.size = data->at(2) ? int(data->at(2)->number) : -1;
                     item.body = QByteArray::fromStdString(data->at(3) ? data->at(3)->text : std::string());
                 }
@@ -339,7 +343,8 @@ private:
             add(QStringLiteral("edam_expires"), QStringLiteral("1893456000000"));
             add(QStringLiteral("edam_noteStoreUrl"), address() + QStringLiteral("/shard/s1/notestore"));
             add(QStringLiteral("edam_webApiUrlPrefix"), address() + QStringLiteral("/shard/s1/"));
-            response.set_content(answer.toString(QUrl::FullyEncoded).toStdString(), "application/x-www-form-urlencoded");
+            response.set_content(answer.toString(QUrl::FullyEncoded).toStdString(),
+                                 "application/x-www-form-urlencoded");
         });
         mServer.Get("/OAuth.action", [this](const httplib::Request &request, httplib::Response &response) {
             QUrl back;
@@ -351,7 +356,8 @@ private:
                 response.status = 400;
                 return;
             }
-            back.setQuery(QStringLiteral("oauth_token=temporary-1&oauth_verifier=verifier-7&sandbox_lnb=false"));
+            back.setQuery(
+                QStringLiteral("oauth_token=temporary-1&oauth_verifier=verifier-7&sandbox_lnb=false"));
             response.status = 302;
             response.set_header("Location", back.toString(QUrl::FullyEncoded).toStdString());
         });
@@ -365,12 +371,14 @@ private:
                 return;
             }
             // User { 1: id, 2: username, 14: shardId } (no e-mail address given).
-            response.set_content(reply(name, field(12, 0) + i32(1, 42) + str(2, "ravik-tester") + str(14, "s1") +
-                                                 std::string(1, '\0')),
+            response.set_content(reply(name, field(12, 0) + i32(1, 42) + str(2, "ravik-tester") +
+                                                 str(14, "s1") + std::string(1, '\0')),
                                  "application/x-thrift");
         });
         mServer.Post("/shard/s1/notestore",
-                     [this](const httplib::Request &request, httplib::Response &response) { noteStore(request, response); });
+                     [this](const httplib::Request &request, httplib::Response &response) {
+                         noteStore(request, response);
+                     });
     }
 
     QString mKey;

@@ -40,7 +40,6 @@ public:
     }
     ~GoogleDriveStandIn() override { stop(); }
 
-
     // The next upload is answered with this status and the service's error body (0: uploads succeed).
     void refuseUploadsWith(int status) { mUploadStatus = status; }
     // The access token in use stops working: the next call is refused with 401.
@@ -68,15 +67,17 @@ private:
     static void json(httplib::Response &response, int status, const QJsonObject &object)
     {
         response.status = status;
-        response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+        response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
+                             "application/json");
     }
     static void error(httplib::Response &response, int status, const char *message, const char *reason)
     {
         json(response, status,
-             {{"error", QJsonObject{{"code", status},
-                                    {"message", QString::fromLatin1(message)},
-                                    {"errors", QJsonArray{QJsonObject{{"reason", QString::fromLatin1(reason)},
-                                                                      {"message", QString::fromLatin1(message)}}}}}}});
+             {{"error",
+               QJsonObject{{"code", status},
+                           {"message", QString::fromLatin1(message)},
+                           {"errors", QJsonArray{QJsonObject{{"reason", QString::fromLatin1(reason)},
+                                                             {"message", QString::fromLatin1(message)}}}}}}});
     }
     static QUrlQuery form(const httplib::Request &request)
     {
@@ -106,30 +107,31 @@ private:
 
     void routes()
     {
-        mServer.Get("/o/oauth2/v2/auth", [this](const httplib::Request &request, httplib::Response &response) {
-            const auto param = [&request](const char *key) {
-                return QString::fromStdString(request.get_param_value(key));
-            };
-            const QUrl redirect(param("redirect_uri"));
-            if (param("client_id") != mClientId || redirect.host() != QLatin1String("127.0.0.1") ||
-                param("response_type") != QLatin1String("code") ||
-                param("code_challenge_method") != QLatin1String("S256") ||
-                !param("scope").contains(QLatin1String("drive.file"))) {
-                response.status = 400;
-                return;
-            }
-            {
-                std::lock_guard lock(mMutex);
-                mChallenge = param("code_challenge");
-            }
-            QUrl back = redirect;
-            QUrlQuery answer;
-            answer.addQueryItem(QStringLiteral("code"), QStringLiteral("code-4711"));
-            answer.addQueryItem(QStringLiteral("state"), param("state"));
-            back.setQuery(answer);
-            response.status = 302;
-            response.set_header("Location", back.toString(QUrl::FullyEncoded).toStdString());
-        });
+        mServer.Get(
+            "/o/oauth2/v2/auth", [this](const httplib::Request &request, httplib::Response &response) {
+                const auto param = [&request](const char *key) {
+                    return QString::fromStdString(request.get_param_value(key));
+                };
+                const QUrl redirect(param("redirect_uri"));
+                if (param("client_id") != mClientId || redirect.host() != QLatin1String("127.0.0.1") ||
+                    param("response_type") != QLatin1String("code") ||
+                    param("code_challenge_method") != QLatin1String("S256") ||
+                    !param("scope").contains(QLatin1String("drive.file"))) {
+                    response.status = 400;
+                    return;
+                }
+                {
+                    std::lock_guard lock(mMutex);
+                    mChallenge = param("code_challenge");
+                }
+                QUrl back = redirect;
+                QUrlQuery answer;
+                answer.addQueryItem(QStringLiteral("code"), QStringLiteral("code-4711"));
+                answer.addQueryItem(QStringLiteral("state"), param("state"));
+                back.setQuery(answer);
+                response.status = 302;
+                response.set_header("Location", back.toString(QUrl::FullyEncoded).toStdString());
+            });
         mServer.Post("/token", [this](const httplib::Request &request, httplib::Response &response) {
             const QUrlQuery query = form(request);
             if (value(query, "client_id") != mClientId || value(query, "client_secret") != mClientSecret) {
@@ -151,47 +153,58 @@ private:
                     return;
                 }
                 ++mCodeGrants;
-                json(response, 200, {{"access_token", issueToken()}, {"expires_in", 3599},
-                                     {"refresh_token", "refresh-1"}, {"token_type", "Bearer"}});
+                json(response, 200,
+                     {{"access_token", issueToken()},
+                      {"expires_in", 3599},
+                      {"refresh_token", "refresh-1"},
+                      {"token_type", "Bearer"}});
                 return;
             }
             if (value(query, "grant_type") == QLatin1String("refresh_token") &&
                 value(query, "refresh_token") == QLatin1String("refresh-1")) {
                 ++mRefreshGrants;
-                json(response, 200, {{"access_token", issueToken()}, {"expires_in", 3599}, {"token_type", "Bearer"}});
+                json(response, 200,
+                     {{"access_token", issueToken()}, {"expires_in", 3599}, {"token_type", "Bearer"}});
                 return;
             }
             json(response, 400, {{"error", "invalid_grant"}});
         });
-        mServer.Post("/revoke", [](const httplib::Request &, httplib::Response &response) { response.status = 200; });
+        mServer.Post("/revoke",
+                     [](const httplib::Request &, httplib::Response &response) { response.status = 200; });
         mServer.Get("/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
             if (!authorized(request, response))
                 return;
-            if (request.get_param_value("q") != "mimeType='application/vnd.google-apps.folder' and trashed=false") {
+            if (request.get_param_value("q") !=
+                "mimeType='application/vnd.google-apps.folder' and trashed=false") {
                 error(response, 400, "Invalid query", "invalid");
                 return;
             }
             if (request.get_param_value("pageToken") == "page-2") {
-                json(response, 200, {{"files", QJsonArray{QJsonObject{{"id", "folder-2"}, {"name", "Archive"}}}}});
+                json(response, 200,
+                     {{"files", QJsonArray{QJsonObject{{"id", "folder-2"}, {"name", "Archive"}}}}});
                 return;
             }
-            json(response, 200, {{"nextPageToken", "page-2"},
-                                 {"files", QJsonArray{QJsonObject{{"id", "folder-1"}, {"name", "Screenshots"}}}}});
+            json(response, 200,
+                 {{"nextPageToken", "page-2"},
+                  {"files", QJsonArray{QJsonObject{{"id", "folder-1"}, {"name", "Screenshots"}}}}});
         });
         mServer.Post("/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
             if (!authorized(request, response))
                 return;
-            const QJsonObject folder = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            const QJsonObject folder =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
             if (folder.value("mimeType").toString() != QLatin1String("application/vnd.google-apps.folder")) {
                 error(response, 400, "Not a folder", "invalid");
                 return;
             }
             std::lock_guard lock(mMutex);
             mCreatedFolders.append(folder.value("name").toString());
-            json(response, 200, {{"id", QStringLiteral("new-folder-%1").arg(mCreatedFolders.size())},
-                                 {"name", folder.value("name").toString()}});
+            json(response, 200,
+                 {{"id", QStringLiteral("new-folder-%1").arg(mCreatedFolders.size())},
+                  {"name", folder.value("name").toString()}});
         });
-        mServer.Post("/upload/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
+        mServer.Post("/upload/drive/v3/files", [this](const httplib::Request &request,
+                                                      httplib::Response &response) {
             if (!authorized(request, response))
                 return;
             if (request.get_param_value("uploadType") != "resumable") {
@@ -199,19 +212,22 @@ private:
                 return;
             }
             if (const int status = mUploadStatus; status == 403) {
-                error(response, 403, "The user's Drive storage quota has been exceeded.", "storageQuotaExceeded");
+                error(response, 403, "The user's Drive storage quota has been exceeded.",
+                      "storageQuotaExceeded");
                 return;
             } else if (status != 0) {
                 error(response, status, "Internal Error", "internalError");
                 return;
             }
-            const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            const QJsonObject metadata =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
             Upload upload;
             upload.name = metadata.value("name").toString();
             upload.mimeType = metadata.value("mimeType").toString();
             for (const QJsonValue &parent : metadata.value("parents").toArray())
                 upload.parents.append(parent.toString());
-            if (QString::fromStdString(request.get_header_value("X-Upload-Content-Type")) != upload.mimeType) {
+            if (QString::fromStdString(request.get_header_value("X-Upload-Content-Type")) !=
+                upload.mimeType) {
                 error(response, 400, "Content type differs", "invalid");
                 return;
             }
@@ -221,25 +237,29 @@ private:
                                           : qint64(-1)));
             mPending.push_back(upload);
             response.status = 200;
-            response.set_header("Location", QStringLiteral("%1/upload/drive/v3/files?uploadType=resumable&upload_id=%2")
-                                                .arg(address())
-                                                .arg(mPending.size() - 1)
-                                                .toStdString());
+            response.set_header("Location",
+                                QStringLiteral("%1/upload/drive/v3/files?uploadType=resumable&upload_id=%2")
+                                    .arg(address())
+                                    .arg(mPending.size() - 1)
+                                    .toStdString());
         });
-        mServer.Put("/upload/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
-            std::lock_guard lock(mMutex);
-            const size_t session = std::stoul(request.get_param_value("upload_id"));
-            if (session >= mPending.size() || qint64(request.body.size()) != mPendingLength.at(session)) {
-                response.status = 400;
-                return;
-            }
-            Upload upload = mPending.at(session);
-            upload.bytes = QByteArray::fromStdString(request.body);
-            mUploads.push_back(upload);
-            const QString id = QStringLiteral("file-%1").arg(mUploads.size());
-            json(response, 200, {{"id", id}, {"name", upload.name},
-                                 {"webViewLink", QStringLiteral("https://drive.google.com/file/d/%1/view").arg(id)}});
-        });
+        mServer.Put(
+            "/upload/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
+                std::lock_guard lock(mMutex);
+                const size_t session = std::stoul(request.get_param_value("upload_id"));
+                if (session >= mPending.size() || qint64(request.body.size()) != mPendingLength.at(session)) {
+                    response.status = 400;
+                    return;
+                }
+                Upload upload = mPending.at(session);
+                upload.bytes = QByteArray::fromStdString(request.body);
+                mUploads.push_back(upload);
+                const QString id = QStringLiteral("file-%1").arg(mUploads.size());
+                json(response, 200,
+                     {{"id", id},
+                      {"name", upload.name},
+                      {"webViewLink", QStringLiteral("https://drive.google.com/file/d/%1/view").arg(id)}});
+            });
     }
 
     QString mClientId;

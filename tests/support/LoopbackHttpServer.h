@@ -39,8 +39,7 @@ public:
 
 protected:
     // A copy of what the serving thread keeps, taken under the stand-in's lock.
-    template <class T>
-    T copyOf(const T &kept) const
+    template <class T> T copyOf(const T &kept) const
     {
         std::lock_guard lock(mKeptMutex);
         return kept;

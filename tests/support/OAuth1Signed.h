@@ -15,7 +15,8 @@ namespace testsupport {
 // Whether the call's parameters (the OAuth ones with its signature, and the signed fields) sign it as the
 // consumer and the token given (none: the consumer alone).
 inline bool oauth1Signed(QMultiMap<QString, QVariant> parameters, const QUrl &url, const std::string &method,
-                         const QString &key, const QString &secret, const QString &token, const QString &tokenSecret)
+                         const QString &key, const QString &secret, const QString &token,
+                         const QString &tokenSecret)
 {
     const QString signature = parameters.value(QStringLiteral("oauth_signature")).toString();
     parameters.remove(QStringLiteral("oauth_signature"));

@@ -75,8 +75,8 @@ private:
         QMultiMap<QString, QVariant> parameters = oauthParameters(request);
         for (auto field = fields.cbegin(); field != fields.cend(); ++field)
             parameters.insert(field.key(), field.value());
-        if (!oauth1Signed(parameters, QUrl(address() + QString::fromStdString(request.path)), request.method, mKey,
-                          mSecret, token, tokenSecret)) {
+        if (!oauth1Signed(parameters, QUrl(address() + QString::fromStdString(request.path)), request.method,
+                          mKey, mSecret, token, tokenSecret)) {
             ++mBadSignatures;
             return false;
         }
@@ -94,13 +94,15 @@ private:
 
     void routes()
     {
-        mServer.Post("/oauth/request_token", [this](const httplib::Request &request, httplib::Response &response) {
+        mServer.Post("/oauth/request_token", [this](const httplib::Request &request,
+                                                    httplib::Response &response) {
             if (!signedBy(request, {}, {})) {
                 response.status = 401;
                 return;
             }
-            response.set_content("oauth_token=request-token&oauth_token_secret=request-secret&oauth_callback_confirmed=true",
-                                 "application/x-www-form-urlencoded");
+            response.set_content(
+                "oauth_token=request-token&oauth_token_secret=request-secret&oauth_callback_confirmed=true",
+                "application/x-www-form-urlencoded");
         });
         mServer.Get("/oauth/authorize", [this](const httplib::Request &request, httplib::Response &response) {
             if (request.get_param_value("oauth_token") != "request-token") {
@@ -108,32 +110,42 @@ private:
                 return;
             }
             response.status = 302;
-            response.set_header("Location",
-                                (mCallback + QStringLiteral("?oauth_token=request-token&oauth_verifier=verifier-42")).toStdString());
+            response.set_header(
+                "Location",
+                (mCallback + QStringLiteral("?oauth_token=request-token&oauth_verifier=verifier-42"))
+                    .toStdString());
         });
-        mServer.Post("/oauth/access_token", [this](const httplib::Request &request, httplib::Response &response) {
-            if (!signedBy(request, QStringLiteral("request-token"), QStringLiteral("request-secret")) ||
-                oauthParameters(request).value(QStringLiteral("oauth_verifier")).toString() != QLatin1String("verifier-42")) {
-                response.status = 401;
-                return;
-            }
-            response.set_content("oauth_token=access-token&oauth_token_secret=access-secret",
-                                 "application/x-www-form-urlencoded");
-        });
+        mServer.Post(
+            "/oauth/access_token", [this](const httplib::Request &request, httplib::Response &response) {
+                if (!signedBy(request, QStringLiteral("request-token"), QStringLiteral("request-secret")) ||
+                    oauthParameters(request).value(QStringLiteral("oauth_verifier")).toString() !=
+                        QLatin1String("verifier-42")) {
+                    response.status = 401;
+                    return;
+                }
+                response.set_content("oauth_token=access-token&oauth_token_secret=access-secret",
+                                     "application/x-www-form-urlencoded");
+            });
         mServer.Get("/v2/user/info", [this](const httplib::Request &request, httplib::Response &response) {
             if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"))) {
                 json(response, 401, {});
                 return;
             }
             json(response, 200,
-                 {{"user", QJsonObject{{"name", "tester"},
-                                       {"blogs", QJsonArray{QJsonObject{{"name", "shots"}, {"url", "https://shots.tumblr.com/"}},
-                                                            QJsonObject{{"name", "notes"}, {"url", "https://notes.tumblr.com/"}}}}}}});
+                 {{"user",
+                   QJsonObject{
+                       {"name", "tester"},
+                       {"blogs",
+                        QJsonArray{QJsonObject{{"name", "shots"}, {"url", "https://shots.tumblr.com/"}},
+                                   QJsonObject{{"name", "notes"}, {"url", "https://notes.tumblr.com/"}}}}}}});
         });
-        mServer.Post(R"(/v2/blog/([^/]+)/post)", [this](const httplib::Request &request, httplib::Response &response) {
+        mServer.Post(R"(/v2/blog/([^/]+)/post)", [this](const httplib::Request &request,
+                                                        httplib::Response &response) {
             QMultiMap<QString, QVariant> fields;
-            fields.insert(QStringLiteral("type"), QString::fromStdString(request.get_file_value("type").content));
-            fields.insert(QStringLiteral("caption"), QString::fromStdString(request.get_file_value("caption").content));
+            fields.insert(QStringLiteral("type"),
+                          QString::fromStdString(request.get_file_value("type").content));
+            fields.insert(QStringLiteral("caption"),
+                          QString::fromStdString(request.get_file_value("caption").content));
             if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"), fields)) {
                 json(response, 401, {});
                 return;
@@ -144,9 +156,10 @@ private:
             }
             const auto data = request.get_file_value("data");
             std::lock_guard lock(mMutex);
-            mPosts.push_back({QString::fromStdString(request.matches[1]), fields.value(QStringLiteral("type")).toString(),
-                              fields.value(QStringLiteral("caption")).toString(), QString::fromStdString(data.filename),
-                              QByteArray::fromStdString(data.content)});
+            mPosts.push_back(
+                {QString::fromStdString(request.matches[1]), fields.value(QStringLiteral("type")).toString(),
+                 fields.value(QStringLiteral("caption")).toString(), QString::fromStdString(data.filename),
+                 QByteArray::fromStdString(data.content)});
             json(response, 201, {{"id", 4242}});
         });
     }

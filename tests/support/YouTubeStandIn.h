@@ -43,9 +43,13 @@ public:
 
     YouTubeStandIn()
     {
-        mServer.Get("/", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
-        mServer.Get("/o/oauth2/v2/auth", [this](const httplib::Request &req, httplib::Response &res) { authorize(req, res); });
-        mServer.Post("/token", [this](const httplib::Request &req, httplib::Response &res) { token(req, res); });
+        mServer.Get("/", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("ok", "text/plain");
+        });
+        mServer.Get("/o/oauth2/v2/auth",
+                    [this](const httplib::Request &req, httplib::Response &res) { authorize(req, res); });
+        mServer.Post("/token",
+                     [this](const httplib::Request &req, httplib::Response &res) { token(req, res); });
         mServer.Post("/revoke", [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(mMutex);
             mRevoked.push_back(formValue(req, "token"));
@@ -53,7 +57,8 @@ public:
                 mRefreshToken.clear();
             res.status = 200;
         });
-        mServer.Get("/youtube/v3/videoCategories", [this](const httplib::Request &req, httplib::Response &res) {
+        mServer.Get("/youtube/v3/videoCategories", [this](const httplib::Request &req,
+                                                          httplib::Response &res) {
             std::lock_guard lock(mMutex);
             if (!authorized(req, res))
                 return;
@@ -65,8 +70,10 @@ public:
                             R"({"id":"28","snippet":{"title":"Science & Technology","assignable":true}}]})",
                             "application/json");
         });
-        mServer.Post("/upload/youtube/v3/videos", [this](const httplib::Request &req, httplib::Response &res) { startUpload(req, res); });
-        mServer.Put("/upload/youtube/v3/videos", [this](const httplib::Request &req, httplib::Response &res) { piece(req, res); });
+        mServer.Post("/upload/youtube/v3/videos",
+                     [this](const httplib::Request &req, httplib::Response &res) { startUpload(req, res); });
+        mServer.Put("/upload/youtube/v3/videos",
+                    [this](const httplib::Request &req, httplib::Response &res) { piece(req, res); });
         // One request per connection: nothing is left waiting on an idle connection when the test ends.
         mServer.set_keep_alive_max_count(1);
         mPort = mServer.bind_to_any_port("127.0.0.1");
@@ -162,11 +169,13 @@ private:
     static void error(httplib::Response &res, int status, const char *reason, const char *message)
     {
         res.status = status;
-        res.set_content(QStringLiteral(R"({"error":{"code":%1,"message":"%2","errors":[{"domain":"youtube","reason":"%3","message":"%2"}]}})")
-                            .arg(status)
-                            .arg(QString::fromLatin1(message), QString::fromLatin1(reason))
-                            .toStdString(),
-                        "application/json");
+        res.set_content(
+            QStringLiteral(
+                R"({"error":{"code":%1,"message":"%2","errors":[{"domain":"youtube","reason":"%3","message":"%2"}]}})")
+                .arg(status)
+                .arg(QString::fromLatin1(message), QString::fromLatin1(reason))
+                .toStdString(),
+            "application/json");
     }
     bool authorized(const httplib::Request &req, httplib::Response &res)
     {
@@ -189,7 +198,8 @@ private:
             error(res, 401, "authError", "Invalid Credentials");
             return true;
         case Next::Quota:
-            error(res, 403, "quotaExceeded", "The request cannot be completed because you have exceeded your quota.");
+            error(res, 403, "quotaExceeded",
+                  "The request cannot be completed because you have exceeded your quota.");
             return true;
         case Next::ServerError:
             error(res, 500, "backendError", "Backend Error");
@@ -210,8 +220,9 @@ private:
         const std::string redirect = req.get_param_value("redirect_uri");
         const QUrl back(QString::fromStdString(redirect));
         if (req.get_param_value("client_id") != kClientId || req.get_param_value("response_type") != "code" ||
-            req.get_param_value("code_challenge_method") != "S256" || req.get_param_value("code_challenge").empty() ||
-            back.scheme() != QLatin1String("http") || back.host() != QLatin1String("127.0.0.1")) {
+            req.get_param_value("code_challenge_method") != "S256" ||
+            req.get_param_value("code_challenge").empty() || back.scheme() != QLatin1String("http") ||
+            back.host() != QLatin1String("127.0.0.1")) {
             mProblem = "authorization request: " + req.target;
             res.status = 400;
             return;
@@ -244,8 +255,9 @@ private:
         const std::string grant = formValue(req, "grant_type");
         if (grant == "authorization_code") {
             const QByteArray verifier = QByteArray::fromStdString(formValue(req, "code_verifier"));
-            const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                                             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+            const QByteArray challenge =
+                QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
             if (mCode.empty() || formValue(req, "code") != mCode || challenge.toStdString() != mChallenge ||
                 formValue(req, "redirect_uri") != mRedirect) {
                 mProblem = "token exchange: " + req.body;
@@ -258,8 +270,9 @@ private:
         } else if (grant == "refresh_token") {
             if (mRefreshToken.empty() || formValue(req, "refresh_token") != mRefreshToken) {
                 res.status = 400;
-                res.set_content(R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})",
-                                "application/json");
+                res.set_content(
+                    R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})",
+                    "application/json");
                 return;
             }
             ++mRefreshes;
@@ -274,7 +287,8 @@ private:
                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}};
         if (grant == "authorization_code")
             answer.insert(QStringLiteral("refresh_token"), QString::fromStdString(mRefreshToken));
-        res.set_content(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+        res.set_content(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString(),
+                        "application/json");
     }
 
     void startUpload(const httplib::Request &req, httplib::Response &res)
@@ -282,13 +296,15 @@ private:
         std::lock_guard lock(mMutex);
         if (answeredAsTold(res) || !authorized(req, res))
             return;
-        if (req.get_param_value("uploadType") != "resumable" || req.get_param_value("part") != "snippet,status") {
+        if (req.get_param_value("uploadType") != "resumable" ||
+            req.get_param_value("part") != "snippet,status") {
             error(res, 400, "invalidParameter", "uploadType or part");
             return;
         }
         Upload upload;
         upload.metadata = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
-        upload.declaredLength = QByteArray::fromStdString(req.get_header_value("X-Upload-Content-Length")).toLongLong();
+        upload.declaredLength =
+            QByteArray::fromStdString(req.get_header_value("X-Upload-Content-Length")).toLongLong();
         const std::string id = "upload-" + std::to_string(mUploads.size() + 1);
         mUploads[id] = upload;
         res.status = 200;
@@ -308,8 +324,10 @@ private:
         }
         Upload &upload = found->second;
         long long from = 0, to = 0, total = 0;
-        if (std::sscanf(req.get_header_value("Content-Range").c_str(), "bytes %lld-%lld/%lld", &from, &to, &total) != 3 ||
-            from != upload.bytes.size() || to - from + 1 != qint64(req.body.size()) || total != upload.declaredLength) {
+        if (std::sscanf(req.get_header_value("Content-Range").c_str(), "bytes %lld-%lld/%lld", &from, &to,
+                        &total) != 3 ||
+            from != upload.bytes.size() || to - from + 1 != qint64(req.body.size()) ||
+            total != upload.declaredLength) {
             mProblem = "piece: " + req.get_header_value("Content-Range");
             error(res, 400, "badContent", "Content-Range");
             return;

@@ -38,7 +38,8 @@ QImage asPageImage(const QImage &image, const QPainter &painter)
     const QPaintEngine *engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Pdf || !image.hasAlphaChannel() || !isOpaque(image))
         return image;
-    QImage colours(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    QImage colours(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                   QImage::Format_RGB32);
     colours.setDevicePixelRatio(image.devicePixelRatio());
     return colours;
 }

@@ -11,8 +11,9 @@ namespace platform {
 // The program's PNG writer. Rows are filtered and deflated in blocks on all cores and joined into one
 // zlib stream (each block deflated on its own, ended on a byte boundary, one IDAT chunk each), so a
 // screen-sized picture is written in a fraction of the time one core needs; a private chunk after the
-// data lists the blocks, so that the program reads its own pictures back on all cores too (PngBlocks). Opaque pictures are written as RGB,
-// others as straight (not premultiplied) RGBA; resolution and text keys are kept.
+// data lists the blocks, so that the program reads its own pictures back on all cores too (PngBlocks). Opaque
+// pictures are written as RGB, others as straight (not premultiplied) RGBA; resolution and text keys are
+// kept.
 class PngEncoder {
 public:
     // The deflate level, chosen by measurement: on screen pictures level 1 gives files within a few

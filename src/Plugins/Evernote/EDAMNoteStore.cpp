@@ -69,7 +69,11 @@ QByteArray createNoteCall(const QString &token, const NewNote &note)
     call.text(11, note.notebookGuid);
     call.beginList(13, TType::Struct, 1);
     {
-        call.beginStruct(3).string(1, note.bodyHash).i32(2, qint32(note.body.size())).string(3, note.body).end();
+        call.beginStruct(3)
+            .string(1, note.bodyHash)
+            .i32(2, qint32(note.body.size()))
+            .string(3, note.body)
+            .end();
         call.text(4, note.mime);
         call.beginStruct(11).text(10, note.fileName).boolean(11, true).end();
         call.end();
@@ -81,10 +85,16 @@ QByteArray createNoteCall(const QString &token, const NewNote &note)
 
 QByteArray shareNoteCall(const QString &token, const QString &noteGuid)
 {
-    return ThriftWriter().message("shareNote", MessageType::Call).text(1, token).text(2, noteGuid).end().bytes();
+    return ThriftWriter()
+        .message("shareNote", MessageType::Call)
+        .text(1, token)
+        .text(2, noteGuid)
+        .end()
+        .bytes();
 }
 
-std::optional<ThriftValue> resultOfAnswer(const QByteArray &answer, const QByteArray &call, platform::Error *error)
+std::optional<ThriftValue> resultOfAnswer(const QByteArray &answer, const QByteArray &call,
+                                          platform::Error *error)
 {
     const std::optional<ThriftMessage> message = readMessage(answer);
     if (!message || message->name != call) {
@@ -93,8 +103,9 @@ std::optional<ThriftValue> resultOfAnswer(const QByteArray &answer, const QByteA
     }
     if (message->type == MessageType::Exception) {
         // The protocol's own failure: its message and type.
-        *error = platform::Error::withDescription(QStringLiteral("Thrift"), message->body.number(2).value_or(0),
-                                                  platform::localized(QStringLiteral("Internal error for upload")));
+        *error = platform::Error::withDescription(
+            QStringLiteral("Thrift"), message->body.number(2).value_or(0),
+            platform::localized(QStringLiteral("Internal error for upload")));
         return std::nullopt;
     }
     if (message->type != MessageType::Reply) {
@@ -130,7 +141,8 @@ QVariantMap userRecord(const ThriftValue &user)
 
 QVariantMap notebookRecord(const ThriftValue &notebook)
 {
-    return {{QStringLiteral("NotebookName"), notebook.text(2)}, {QStringLiteral("NotebookGUID"), notebook.text(1)}};
+    return {{QStringLiteral("NotebookName"), notebook.text(2)},
+            {QStringLiteral("NotebookGUID"), notebook.text(1)}};
 }
 
 QString noteContent(const QString &description, const QString &mime, const QByteArray &md5)
@@ -150,8 +162,9 @@ QString noteContent(const QString &description, const QString &mime, const QByte
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                           "<!DOCTYPE en-note SYSTEM \"http://xml.evernote.com/pub/enml2.dtd\">"
                           "<en-note><span>") +
-           text + QStringLiteral("</span><br /><br /><en-media type =\"") + mime + QStringLiteral("\" hash=\"") +
-           QString::fromLatin1(md5.toHex()) + QStringLiteral("\"/><br /><br /><br /></en-note>");
+           text + QStringLiteral("</span><br /><br /><en-media type =\"") + mime +
+           QStringLiteral("\" hash=\"") + QString::fromLatin1(md5.toHex()) +
+           QStringLiteral("\"/><br /><br /><br /></en-note>");
 }
 
 } // namespace edam

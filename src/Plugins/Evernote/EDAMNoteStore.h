@@ -42,7 +42,8 @@ enum ErrorCode : qint32 {
 
 // The result of the answer to the call of that name; otherwise the error it carries (the service's
 // exceptions keep the service's code), or an error saying the answer was none of the protocol's.
-std::optional<ThriftValue> resultOfAnswer(const QByteArray &answer, const QByteArray &call, platform::Error *error);
+std::optional<ThriftValue> resultOfAnswer(const QByteArray &answer, const QByteArray &call,
+                                          platform::Error *error);
 
 // The records the program keeps: "EvernoteUserName", "EvernoteUserId", "EvernoteSharedUserId" and, when
 // the service gives one, "EvernoteUserEmail"; "NotebookName" and "NotebookGUID".

@@ -15,24 +15,25 @@ void RKEvernoteAuthenticator::performRequest()
     RKRequest::performRequest();
     RKEvernoteSession *session = RKEvernoteSession::sharedSession();
     session->clearCancelledFlag();
-    if (endRestoreOrSignOut(*this, requestType(), [session] { return session->isAuthenticated(); },
-                            [session] { session->logout(); }) ||
+    if (endRestoreOrSignOut(
+            *this, requestType(), [session] { return session->isAuthenticated(); },
+            [session] { session->logout(); }) ||
         requestType() != kLoginRequest)
         return;
     const auto self = shared_from_this();
-    session->authenticateWithWindow(loginWindowOfRequest(*this), [self, session](bool signedIn,
-                                                                                 const platform::Error &error) {
-        if (!signedIn) {
-            self->requestFailedWithError(error);
-            return;
-        }
-        platform::Error refused;
-        const std::optional<QVariantMap> user = session->getUser(&refused);
-        if (user)
-            self->requestCompletedWithInfo(*user);
-        else
-            self->requestFailedWithError(refused);
-    });
+    session->authenticateWithWindow(loginWindowOfRequest(*this),
+                                    [self, session](bool signedIn, const platform::Error &error) {
+                                        if (!signedIn) {
+                                            self->requestFailedWithError(error);
+                                            return;
+                                        }
+                                        platform::Error refused;
+                                        const std::optional<QVariantMap> user = session->getUser(&refused);
+                                        if (user)
+                                            self->requestCompletedWithInfo(*user);
+                                        else
+                                            self->requestFailedWithError(refused);
+                                    });
 }
 
 void RKEvernoteAuthenticator::cancelRequest()
@@ -53,7 +54,8 @@ void RKNoteFetcher::performRequest()
         return;
     }
     for (const QVariant &notebook : *notebooks)
-        qCDebug(lcEvernote).noquote() << "Notebook:" << notebook.toMap().value(QStringLiteral("NotebookName")).toString();
+        qCDebug(lcEvernote).noquote()
+            << "Notebook:" << notebook.toMap().value(QStringLiteral("NotebookName")).toString();
     requestCompletedWithInfo({{QStringLiteral("NotebookList"), *notebooks}});
 }
 

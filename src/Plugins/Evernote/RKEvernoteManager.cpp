@@ -24,7 +24,8 @@ RKEvernoteManager *RKEvernoteManager::sharedEvernoteManager()
 
 QVariantMap RKEvernoteManager::getSiteInfo()
 {
-    return pluginSiteInfo(kEverNoteSiteid, kEvernote, {QStringLiteral("ConsumerKey"), QStringLiteral("ConsumerSecret")});
+    return pluginSiteInfo(kEverNoteSiteid, kEvernote,
+                          {QStringLiteral("ConsumerKey"), QStringLiteral("ConsumerSecret")});
 }
 
 RKRequestFactory RKEvernoteManager::classForRequest(int64_t requestType)

@@ -23,13 +23,16 @@ const QString kServiceRoot = QStringLiteral("https://www.evernote.com");
 
 // A call of the OAuth endpoint, its parameters (signature included) in the query, as the service
 // documents it.
-QNetworkRequest oauthRequest(const RKOAuth1::Credentials &credentials, const QMultiMap<QString, QVariant> &extras)
+QNetworkRequest oauthRequest(const RKOAuth1::Credentials &credentials,
+                             const QMultiMap<QString, QVariant> &extras)
 {
     const QUrl endpoint = RKEvernoteSession::serviceUrl(QStringLiteral("/oauth"));
-    const QMultiMap<QString, QVariant> fields = RKOAuth1::signedParameters("GET", endpoint, credentials, {}, extras);
+    const QMultiMap<QString, QVariant> fields =
+        RKOAuth1::signedParameters("GET", endpoint, credentials, {}, extras);
     QUrlQuery query;
     for (auto entry = fields.cbegin(); entry != fields.cend(); ++entry)
-        query.addQueryItem(entry.key(), QString::fromLatin1(QUrl::toPercentEncoding(entry.value().toString())));
+        query.addQueryItem(entry.key(),
+                           QString::fromLatin1(QUrl::toPercentEncoding(entry.value().toString())));
     QUrl url = endpoint;
     url.setQuery(query);
     return RKPluginHttp::request(url);
@@ -46,8 +49,9 @@ platform::Error failureOfReply(const RKHttpReply &reply)
 {
     if (reply.transportFailed() || reply.cancelled()) {
         platform::Error error = transportErrorOfReply(reply);
-        return platform::Error::withDescription(error.domain(), error.code(),
-                                                platform::localized(QStringLiteral("Network connection error for upload")));
+        return platform::Error::withDescription(
+            error.domain(), error.code(),
+            platform::localized(QStringLiteral("Network connection error for upload")));
     }
     return platform::Error::withDescription(QStringLiteral("HTTP"), reply.status,
                                             platform::localized(QStringLiteral("Internal error for upload")));
@@ -56,8 +60,9 @@ platform::Error failureOfReply(const RKHttpReply &reply)
 // The error of a call made while nobody is signed in: the person signs in again.
 platform::Error signedOut()
 {
-    return platform::Error::withDescription(edam::kEvernoteErrorDomain, edam::kAuthExpired,
-                                            platform::localized(QStringLiteral("Authentication Expired error message")));
+    return platform::Error::withDescription(
+        edam::kEvernoteErrorDomain, edam::kAuthExpired,
+        platform::localized(QStringLiteral("Authentication Expired error message")));
 }
 
 } // namespace
@@ -101,8 +106,10 @@ std::optional<RKEvernoteSession::Login> RKEvernoteSession::login()
     if (!stored)
         return std::nullopt;
     const QJsonObject fields = QJsonDocument::fromJson(stored->toUtf8()).object();
-    Login found{fields.value(QStringLiteral("token")).toString(), fields.value(QStringLiteral("noteStoreUrl")).toString(),
-                fields.value(QStringLiteral("shard")).toString(), fields.value(QStringLiteral("userId")).toString()};
+    Login found{fields.value(QStringLiteral("token")).toString(),
+                fields.value(QStringLiteral("noteStoreUrl")).toString(),
+                fields.value(QStringLiteral("shard")).toString(),
+                fields.value(QStringLiteral("userId")).toString()};
     if (found.token.isEmpty() || !sameService(QUrl(found.noteStoreUrl)))
         return std::nullopt;
     QMutexLocker locked(&mMutex);
@@ -117,10 +124,11 @@ bool RKEvernoteSession::storeLogin(const Login &login)
                              {QStringLiteral("shard"), login.shard},
                              {QStringLiteral("userId"), login.userId}};
     platform::Error error;
-    if (!RKPluginKeychain::storePassword(kEverNoteSiteid, kEvernoteLoginKey,
-                                         QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)),
-                                         &error)) {
-        qCWarning(lcEvernote).noquote() << "the keyring did not keep the sign-in:" << error.localizedDescription();
+    if (!RKPluginKeychain::storePassword(
+            kEverNoteSiteid, kEvernoteLoginKey,
+            QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)), &error)) {
+        qCWarning(lcEvernote).noquote()
+            << "the keyring did not keep the sign-in:" << error.localizedDescription();
         return false;
     }
     QMutexLocker locked(&mMutex);
@@ -190,8 +198,9 @@ void RKEvernoteSession::authenticateWithWindow(QWidget *window, LoginCompletion 
         },
         true);
     if (redirect.isEmpty()) {
-        loginDidEnd(false, platform::Error::withDescription(QStringLiteral("NSURLErrorDomain"), -1004,
-                                                            QStringLiteral("No loopback address to sign in on")));
+        loginDidEnd(false,
+                    platform::Error::withDescription(QStringLiteral("NSURLErrorDomain"), -1004,
+                                                     QStringLiteral("No loopback address to sign in on")));
         return;
     }
     // The temporary credentials, on the thread that asked.
@@ -254,8 +263,9 @@ void RKEvernoteSession::signInAnswered(const QUrlQuery &answer, const platform::
     extras.insert(QStringLiteral("oauth_verifier"), verifier);
     const RKHttpReply reply = http.send("GET", oauthRequest(credentials, extras));
     const auto fields = RKOAuth1::formFields(reply.body);
-    const Login fresh{fields.value(QStringLiteral("oauth_token")), fields.value(QStringLiteral("edam_noteStoreUrl")),
-                      fields.value(QStringLiteral("edam_shard")), fields.value(QStringLiteral("edam_userId"))};
+    const Login fresh{
+        fields.value(QStringLiteral("oauth_token")), fields.value(QStringLiteral("edam_noteStoreUrl")),
+        fields.value(QStringLiteral("edam_shard")), fields.value(QStringLiteral("edam_userId"))};
     if (reply.status != 200 || fresh.token.isEmpty()) {
         loginDidEnd(false, reply.status == 401 ? platform::Error() : failureOfReply(reply));
         return;
@@ -268,8 +278,8 @@ void RKEvernoteSession::signInAnswered(const QUrlQuery &answer, const platform::
     }
     qCInfo(lcEvernote) << "the service gave the sign-in of shard" << fresh.shard;
     if (!storeLogin(fresh)) {
-        loginDidEnd(false, platform::Error::withDescription(kEverNoteSiteid, -1,
-                                                            QStringLiteral("The keyring did not keep the sign-in")));
+        loginDidEnd(false, platform::Error::withDescription(
+                               kEverNoteSiteid, -1, QStringLiteral("The keyring did not keep the sign-in")));
         return;
     }
     loginDidEnd(true, {});
@@ -368,8 +378,9 @@ std::optional<QVariantMap> RKEvernoteSession::createNotebook(const QString &name
         *error = signedOut();
         return std::nullopt;
     }
-    const std::optional<edam::ThriftValue> notebook = call(QUrl(signedIn->noteStoreUrl), "createNotebook",
-                                                           edam::createNotebookCall(signedIn->token, name), error);
+    const std::optional<edam::ThriftValue> notebook =
+        call(QUrl(signedIn->noteStoreUrl), "createNotebook", edam::createNotebookCall(signedIn->token, name),
+             error);
     if (!notebook)
         return std::nullopt;
     return edam::notebookRecord(*notebook);
@@ -396,8 +407,8 @@ std::optional<QString> RKEvernoteSession::shareNote(const QString &noteGuid, pla
         *error = signedOut();
         return std::nullopt;
     }
-    const std::optional<edam::ThriftValue> key =
-        call(QUrl(signedIn->noteStoreUrl), "shareNote", edam::shareNoteCall(signedIn->token, noteGuid), error);
+    const std::optional<edam::ThriftValue> key = call(QUrl(signedIn->noteStoreUrl), "shareNote",
+                                                      edam::shareNoteCall(signedIn->token, noteGuid), error);
     if (!key || key->type != edam::TType::String || key->bytes.isEmpty())
         return std::nullopt;
     return QString::fromUtf8(key->bytes);

@@ -44,8 +44,8 @@ void RKEvernoteSharing::performRequest()
     note.title = title;
     note.notebookGuid = info.value(QStringLiteral("NotebookGUID")).toString();
     note.fileName = QStringLiteral("%1.%2").arg(title, QFileInfo(path).suffix());
-    note.content =
-        edam::noteContent(info.value(QStringLiteral("PublishImageDescription")).toString(), note.mime, note.bodyHash);
+    note.content = edam::noteContent(info.value(QStringLiteral("PublishImageDescription")).toString(),
+                                     note.mime, note.bodyHash);
     RKEvernoteSession *session = RKEvernoteSession::sharedSession();
     platform::Error error;
     const std::optional<QString> created = session->createNote(std::move(note), &error);
@@ -63,7 +63,8 @@ void RKEvernoteSharing::performRequest()
         requestCompletedWithInfo({});
         return;
     }
-    const QString address = shareUrl(RKEvernoteSession::serviceHost(),
-                                     info.value(QStringLiteral("EvernoteSharedUserId")).toString(), *created, *key);
+    const QString address =
+        shareUrl(RKEvernoteSession::serviceHost(),
+                 info.value(QStringLiteral("EvernoteSharedUserId")).toString(), *created, *key);
     requestCompletedWithInfo({{document, address}, {QStringLiteral("PublishDocument"), document}});
 }

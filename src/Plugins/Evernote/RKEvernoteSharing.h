@@ -14,7 +14,8 @@ public:
     // The type the file is declared with: read from the file itself (a picture is never sent as a movie).
     static QString mime(const QString &path);
     // The note's public address.
-    static QString shareUrl(const QString &host, const QString &shard, const QString &noteGuid, const QString &key);
+    static QString shareUrl(const QString &host, const QString &shard, const QString &noteGuid,
+                            const QString &key);
 };
 
 // The uploader of every item, pictures and movies alike.

@@ -64,8 +64,8 @@ void RKGoogleDriveAuthenticator::authorize()
         if (self->status() != Running)
             return;
         auto *signIn = new RKOAuth2SignIn(
-            RKGoogleDriveCredentials::url(kAuthorizationAddress), RKGoogleDriveCredentials::clientId(), kScopes,
-            QStringLiteral("Sign in to Google Drive in your browser, then come back here."), window,
+            RKGoogleDriveCredentials::url(kAuthorizationAddress), RKGoogleDriveCredentials::clientId(),
+            kScopes, QStringLiteral("Sign in to Google Drive in your browser, then come back here."), window,
             [self, account](const RKOAuth2SignIn::Grant &grant, const platform::Error &error) {
                 if (self->mOAuth2WindowController)
                     self->mOAuth2WindowController->deleteLater();
@@ -92,8 +92,9 @@ void RKGoogleDriveAuthenticator::authorize()
             });
         self->mOAuth2WindowController = signIn;
         if (!signIn->start())
-            self->requestFailedWithError(platform::Error::withDescription(
-                QStringLiteral("NSURLErrorDomain"), -1004, QStringLiteral("No loopback address to sign in on")));
+            self->requestFailedWithError(
+                platform::Error::withDescription(QStringLiteral("NSURLErrorDomain"), -1004,
+                                                 QStringLiteral("No loopback address to sign in on")));
     });
 }
 

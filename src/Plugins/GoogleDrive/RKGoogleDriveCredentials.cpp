@@ -25,13 +25,16 @@ QByteArray form(const QList<std::pair<QString, QString>> &fields)
 QNetworkRequest formRequest(const QUrl &url)
 {
     QNetworkRequest request = RKPluginHttp::request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     return request;
 }
 
 } // namespace
 
-RKGoogleDriveCredentials::RKGoogleDriveCredentials(const QString &accountId) : mAccountId(accountId) {}
+RKGoogleDriveCredentials::RKGoogleDriveCredentials(const QString &accountId) : mAccountId(accountId)
+{
+}
 
 QString RKGoogleDriveCredentials::keyChainItemIdForAccount(const QString &accountId)
 {
@@ -74,8 +77,9 @@ bool RKGoogleDriveCredentials::save() const
 {
     const QJsonObject object{{QStringLiteral("access_token"), mAccessToken},
                              {QStringLiteral("refresh_token"), mRefreshToken}};
-    return RKPluginKeychain::storePassword(keyChainItemIdForAccount(mAccountId), kGoogleDriveSiteId,
-                                             QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    return RKPluginKeychain::storePassword(
+        keyChainItemIdForAccount(mAccountId), kGoogleDriveSiteId,
+        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 void RKGoogleDriveCredentials::clear(RKPluginHttp &http)
@@ -105,8 +109,9 @@ bool RKGoogleDriveCredentials::takeTokenReply(const RKHttpReply &reply, platform
     return true;
 }
 
-bool RKGoogleDriveCredentials::exchangeCode(RKPluginHttp &http, const QString &code, const QString &redirectUri,
-                                            const QString &codeVerifier, platform::Error *error)
+bool RKGoogleDriveCredentials::exchangeCode(RKPluginHttp &http, const QString &code,
+                                            const QString &redirectUri, const QString &codeVerifier,
+                                            platform::Error *error)
 {
     const RKHttpReply reply =
         http.send("POST", formRequest(url(kTokenAddress)),
@@ -123,12 +128,11 @@ bool RKGoogleDriveCredentials::refresh(RKPluginHttp &http)
 {
     if (mRefreshToken.isEmpty())
         return false;
-    const RKHttpReply reply =
-        http.send("POST", formRequest(url(kTokenAddress)),
-                  form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                        {QStringLiteral("refresh_token"), mRefreshToken},
-                        {QStringLiteral("client_id"), clientId()},
-                        {QStringLiteral("client_secret"), clientSecret()}}));
+    const RKHttpReply reply = http.send("POST", formRequest(url(kTokenAddress)),
+                                        form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                              {QStringLiteral("refresh_token"), mRefreshToken},
+                                              {QStringLiteral("client_id"), clientId()},
+                                              {QStringLiteral("client_secret"), clientSecret()}}));
     if (!takeTokenReply(reply, nullptr))
         return false;
     save();
@@ -148,7 +152,8 @@ platform::Error googleDriveErrorOfReply(const RKHttpReply &reply)
 {
     if (reply.transportFailed())
         return transportErrorOfReply(reply);
-    const QJsonObject error = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toObject();
     QString message = error.value(QStringLiteral("message")).toString();
     if (message.isEmpty())
         message = QStringLiteral("HTTP %1").arg(reply.status);

@@ -12,14 +12,16 @@ void RKGoogleDriveFolderCreator::performRequest()
     const QVariantMap info = requestInfo();
     RKGoogleDriveCredentials credentials(info.value(kAccountIdKey).toString());
     credentials.load();
-    const QUrl url =
-        RKGoogleDriveCredentials::url(QStringLiteral("https://www.googleapis.com/drive/v3/files?fields=id,name"));
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), info.value(kGoogleDriveObjectName).toString()},
-                                                      {QStringLiteral("mimeType"), kGoogleDriveFolderMimeType}})
-                                .toJson(QJsonDocument::Compact);
+    const QUrl url = RKGoogleDriveCredentials::url(
+        QStringLiteral("https://www.googleapis.com/drive/v3/files?fields=id,name"));
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("name"), info.value(kGoogleDriveObjectName).toString()},
+                                  {QStringLiteral("mimeType"), kGoogleDriveFolderMimeType}})
+            .toJson(QJsonDocument::Compact);
     const RKHttpReply reply = credentials.call(mHttp, [&](const QString &token) {
         QNetworkRequest request = RKPluginHttp::request(url, token);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=UTF-8"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/json; charset=UTF-8"));
         return mHttp.send("POST", request, body);
     });
     if (reply.status != 200) {

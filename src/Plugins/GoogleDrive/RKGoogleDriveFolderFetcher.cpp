@@ -25,8 +25,9 @@ void RKGoogleDriveFolderFetcher::performRequest()
         if (!pageToken.isEmpty())
             query.addQueryItem(QStringLiteral("pageToken"), pageToken);
         url.setQuery(query);
-        const RKHttpReply reply = credentials.call(
-            mHttp, [&](const QString &token) { return mHttp.send("GET", RKPluginHttp::request(url, token)); });
+        const RKHttpReply reply = credentials.call(mHttp, [&](const QString &token) {
+            return mHttp.send("GET", RKPluginHttp::request(url, token));
+        });
         if (reply.status != 200) {
             requestFailedWithError(googleDriveErrorOfReply(reply));
             return;

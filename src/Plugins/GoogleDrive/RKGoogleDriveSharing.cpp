@@ -16,13 +16,14 @@
 
 namespace {
 
-const QString kUploadAddress =
-    QStringLiteral("https://www.googleapis.com/upload/drive/v3/files?uploadType=resumable&fields=id,name,webViewLink");
+const QString kUploadAddress = QStringLiteral(
+    "https://www.googleapis.com/upload/drive/v3/files?uploadType=resumable&fields=id,name,webViewLink");
 
 bool networkIsActive()
 {
     bool active = true;
-    platform::onMainThread([&active] { active = WDNetworkMonitor::networkMonitor()->isNetworkActive(); }, true);
+    platform::onMainThread([&active] { active = WDNetworkMonitor::networkMonitor()->isNetworkActive(); },
+                           true);
     return active;
 }
 
@@ -36,7 +37,8 @@ void RKGoogleDriveSharing::performRequest()
     const QString document = info.value(kPublishDocumentKey).toString();
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        requestFailedWithError(platform::Error::withDescription(kGoogleDriveSiteId, -1, kVideoFileDoesNotExistError));
+        requestFailedWithError(
+            platform::Error::withDescription(kGoogleDriveSiteId, -1, kVideoFileDoesNotExistError));
         return;
     }
     if (!networkIsActive()) {
@@ -46,7 +48,8 @@ void RKGoogleDriveSharing::performRequest()
     RKGoogleDriveCredentials credentials(info.value(kAccountIdKey).toString());
     credentials.load();
     const QString mime = MimeType::mimeTypeForFile(path);
-    QJsonObject metadata{{QStringLiteral("name"), QFileInfo(path).fileName()}, {QStringLiteral("mimeType"), mime}};
+    QJsonObject metadata{{QStringLiteral("name"), QFileInfo(path).fileName()},
+                         {QStringLiteral("mimeType"), mime}};
     const QString parent = info.value(kGoogleDriveObjectId).toString();
     if (!parent.isEmpty())
         metadata.insert(QStringLiteral("parents"), QJsonArray{parent});
@@ -54,7 +57,8 @@ void RKGoogleDriveSharing::performRequest()
     const QUrl start = RKGoogleDriveCredentials::url(kUploadAddress);
     const RKHttpReply session = credentials.call(mHttp, [&](const QString &token) {
         QNetworkRequest request = RKPluginHttp::request(start, token);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=UTF-8"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/json; charset=UTF-8"));
         request.setRawHeader("X-Upload-Content-Type", mime.toUtf8());
         request.setRawHeader("X-Upload-Content-Length", QByteArray::number(file.size()));
         return mHttp.send("POST", request, body);
@@ -66,8 +70,8 @@ void RKGoogleDriveSharing::performRequest()
     // The file goes only to the upload address of the same service.
     const QUrl target(QString::fromUtf8(session.header("Location")));
     if (target.scheme() != start.scheme() || target.host() != start.host() || target.port() != start.port()) {
-        requestFailedWithError(platform::Error::withDescription(kGoogleDrivePermissionError, 502,
-                                                                QStringLiteral("The service named no upload address")));
+        requestFailedWithError(platform::Error::withDescription(
+            kGoogleDrivePermissionError, 502, QStringLiteral("The service named no upload address")));
         return;
     }
     QNetworkRequest put = RKPluginHttp::request(target);

@@ -8,7 +8,8 @@
 
 namespace RKOAuth1 {
 
-QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url, const Credentials &credentials,
+QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url,
+                                              const Credentials &credentials,
                                               const QMultiMap<QString, QVariant> &parameters,
                                               const QMultiMap<QString, QVariant> &oauthExtras)
 {
@@ -35,14 +36,16 @@ QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const 
                                const QMultiMap<QString, QVariant> &parameters,
                                const QMultiMap<QString, QVariant> &oauthExtras)
 {
-    const QMultiMap<QString, QVariant> oauth = signedParameters(method, url, credentials, parameters, oauthExtras);
+    const QMultiMap<QString, QVariant> oauth =
+        signedParameters(method, url, credentials, parameters, oauthExtras);
     QByteArray header = "OAuth ";
     bool first = true;
     for (auto entry = oauth.cbegin(); entry != oauth.cend(); ++entry) {
         if (!first)
             header += ", ";
         first = false;
-        header += QUrl::toPercentEncoding(entry.key()) + "=\"" + QUrl::toPercentEncoding(entry.value().toString()) + '"';
+        header += QUrl::toPercentEncoding(entry.key()) + "=\"" +
+                  QUrl::toPercentEncoding(entry.value().toString()) + '"';
     }
     return header;
 }

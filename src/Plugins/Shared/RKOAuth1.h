@@ -23,7 +23,8 @@ QByteArray authorizationHeader(const QByteArray &method, const QUrl &url, const 
 
 // The OAuth parameters of a request, its signature among them, for a service that takes them in the query
 // of the address rather than in a header.
-QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url, const Credentials &credentials,
+QMultiMap<QString, QVariant> signedParameters(const QByteArray &method, const QUrl &url,
+                                              const Credentials &credentials,
                                               const QMultiMap<QString, QVariant> &parameters = {},
                                               const QMultiMap<QString, QVariant> &oauthExtras = {});
 

@@ -47,7 +47,8 @@ bool RKOAuth2SignIn::start()
     query.addQueryItem(QStringLiteral("access_type"), QStringLiteral("offline"));
     url.setQuery(query);
     mBrowser->open(
-        url, [this](const QUrlQuery &answer) { return answer.queryItemValue(QStringLiteral("state")) == mState; },
+        url,
+        [this](const QUrlQuery &answer) { return answer.queryItemValue(QStringLiteral("state")) == mState; },
         [this, redirectUri](const QUrlQuery &answer, const platform::Error &error) {
             const QString code = answer.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
             if (!code.isEmpty()) {

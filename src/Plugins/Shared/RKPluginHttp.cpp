@@ -90,10 +90,13 @@ void RKPluginHttp::abort()
 {
     mAborted = true;
     if (QPointer<QNetworkReply> reply = mReply)
-        QMetaObject::invokeMethod(reply.data(), [reply] {
-            if (reply)
-                reply->abort();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            reply.data(),
+            [reply] {
+                if (reply)
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
 }
 
 platform::Error transportErrorOfReply(const RKHttpReply &reply)

@@ -5,10 +5,12 @@
 
 namespace RKPluginKeychain {
 
-bool storePassword(const QString &service, const QString &account, const QString &password, platform::Error *error)
+bool storePassword(const QString &service, const QString &account, const QString &password,
+                   platform::Error *error)
 {
     bool stored = false;
-    platform::onMainThread([&] { stored = platform::keychain::storePassword(service, account, password, error); }, true);
+    platform::onMainThread(
+        [&] { stored = platform::keychain::storePassword(service, account, password, error); }, true);
     return stored;
 }
 

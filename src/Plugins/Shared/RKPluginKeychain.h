@@ -13,7 +13,8 @@ namespace RKPluginKeychain {
 
 bool storePassword(const QString &service, const QString &account, const QString &password,
                    platform::Error *error = nullptr);
-std::optional<QString> findPassword(const QString &service, const QString &account, platform::Error *error = nullptr);
+std::optional<QString> findPassword(const QString &service, const QString &account,
+                                    platform::Error *error = nullptr);
 bool deletePassword(const QString &service, const QString &account);
 
 } // namespace RKPluginKeychain

@@ -4,12 +4,16 @@
 
 QVariantMap pluginSiteInfo(const QString &siteId, const QString &siteName, const QStringList &requiredKeys)
 {
-    return {{kPublishSiteId, siteId}, {kSiteName, siteName}, {kSiteURL, siteId}, {kRequiredServiceKeys, requiredKeys}};
+    return {{kPublishSiteId, siteId},
+            {kSiteName, siteName},
+            {kSiteURL, siteId},
+            {kRequiredServiceKeys, requiredKeys}};
 }
 
 QWidget *loginWindowOfRequest(const RKRequest &request)
 {
-    return qobject_cast<QWidget *>(request.requestInfo().value(QStringLiteral("LoginWindow")).value<QObject *>());
+    return qobject_cast<QWidget *>(
+        request.requestInfo().value(QStringLiteral("LoginWindow")).value<QObject *>());
 }
 
 bool endRestoreOrSignOut(RKRequest &request, int64_t type, const std::function<bool()> &restore,

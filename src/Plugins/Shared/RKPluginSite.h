@@ -20,8 +20,7 @@ QWidget *loginWindowOfRequest(const RKRequest &request);
 bool endRestoreOrSignOut(RKRequest &request, int64_t type, const std::function<bool()> &restore,
                          const std::function<void()> &signOut);
 
-template <class Request>
-RKRequestFactory requestFactory()
+template <class Request> RKRequestFactory requestFactory()
 {
     return [] { return std::static_pointer_cast<RKRequest>(std::make_shared<Request>()); };
 }

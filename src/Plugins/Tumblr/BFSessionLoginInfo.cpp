@@ -21,7 +21,8 @@ std::shared_ptr<BFSessionLoginInfo> BFSessionLoginInfo::restoreAuthenticationInf
     const std::optional<QString> secret = RKPluginKeychain::findPassword(host, key, &error);
     if (!secret) {
         if (error)
-            qCWarning(lcTumblrStore).noquote() << "Error getting password from keychain:" << error.localizedDescription();
+            qCWarning(lcTumblrStore).noquote()
+                << "Error getting password from keychain:" << error.localizedDescription();
         return nullptr;
     }
     if (key.isEmpty() || secret->isEmpty())
@@ -31,12 +32,15 @@ std::shared_ptr<BFSessionLoginInfo> BFSessionLoginInfo::restoreAuthenticationInf
 
 bool BFSessionLoginInfo::saveCredentials() const
 {
-    const QJsonObject fields{{QStringLiteral("tumblrhost"), mHost}, {QStringLiteral("tumblUserId"), tokenKey}};
+    const QJsonObject fields{{QStringLiteral("tumblrhost"), mHost},
+                             {QStringLiteral("tumblUserId"), tokenKey}};
     platform::Error error;
-    if (!RKPluginKeychain::storePassword(kTumblrSiteId, kTumblrStoreKey,
-                                           QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)), &error) ||
+    if (!RKPluginKeychain::storePassword(
+            kTumblrSiteId, kTumblrStoreKey,
+            QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)), &error) ||
         !RKPluginKeychain::storePassword(mHost, tokenKey, mToken, &error)) {
-        qCWarning(lcTumblrStore).noquote() << "Error saving to keychain:" << error.localizedDescription() << error.code();
+        qCWarning(lcTumblrStore).noquote()
+            << "Error saving to keychain:" << error.localizedDescription() << error.code();
         return false;
     }
     return true;

@@ -17,11 +17,13 @@ namespace {
 const QString kWebHost = QStringLiteral("https://www.tumblr.com");
 const QString kApiHost = QStringLiteral("https://api.tumblr.com");
 
-QNetworkRequest signedRequest(const QByteArray &method, const QUrl &url, const RKOAuth1::Credentials &credentials,
+QNetworkRequest signedRequest(const QByteArray &method, const QUrl &url,
+                              const RKOAuth1::Credentials &credentials,
                               const QMultiMap<QString, QVariant> &extras = {})
 {
     QNetworkRequest request = RKPluginHttp::request(url);
-    request.setRawHeader("Authorization", RKOAuth1::authorizationHeader(method, url, credentials, {}, extras));
+    request.setRawHeader("Authorization",
+                         RKOAuth1::authorizationHeader(method, url, credentials, {}, extras));
     return request;
 }
 
@@ -83,8 +85,9 @@ void BFTumblrSession::authenticateWithWindow(QWidget *window, LoginCompletion co
     // The request token, on the thread that asked, signed with the consumer alone.
     if (mRequestTokenKey.isEmpty()) {
         RKPluginHttp http;
-        const RKHttpReply reply = http.send(
-            "POST", signedRequest("POST", webUrl(QStringLiteral("/oauth/request_token")), {consumerKey, consumerSecret, {}, {}}));
+        const RKHttpReply reply =
+            http.send("POST", signedRequest("POST", webUrl(QStringLiteral("/oauth/request_token")),
+                                            {consumerKey, consumerSecret, {}, {}}));
         const auto fields = RKOAuth1::formFields(reply.body);
         if (reply.status != 200 || fields.value(QStringLiteral("oauth_token")).isEmpty()) {
             loginDidEnd(false, reply.transportFailed() ? transportErrorOfReply(reply) : platform::Error());
@@ -137,9 +140,9 @@ void BFTumblrSession::handleOpenURL(const QUrl &url)
     RKPluginHttp http;
     QMultiMap<QString, QVariant> extras;
     extras.insert(QStringLiteral("oauth_verifier"), verifier);
-    const RKHttpReply reply =
-        http.send("POST", signedRequest("POST", webUrl(QStringLiteral("/oauth/access_token")),
-                                        {consumerKey, consumerSecret, mRequestTokenKey, mRequestTokenSecret}, extras));
+    const RKHttpReply reply = http.send(
+        "POST", signedRequest("POST", webUrl(QStringLiteral("/oauth/access_token")),
+                              {consumerKey, consumerSecret, mRequestTokenKey, mRequestTokenSecret}, extras));
     {
         QMutexLocker locked(&mMutex);
         loginRequestSent = false;
@@ -149,7 +152,8 @@ void BFTumblrSession::handleOpenURL(const QUrl &url)
         loginDidEnd(false, reply.transportFailed() ? transportErrorOfReply(reply) : platform::Error());
         return;
     }
-    saveAcessToken(fields.value(QStringLiteral("oauth_token")), fields.value(QStringLiteral("oauth_token_secret")));
+    saveAcessToken(fields.value(QStringLiteral("oauth_token")),
+                   fields.value(QStringLiteral("oauth_token_secret")));
     loginDidEnd(true, {});
 }
 

@@ -6,11 +6,13 @@ void RKBlogFetcher::performRequest()
 {
     RKRequest::performRequest();
     platform::Error error;
-    const std::optional<QVariantMap> user = BFTumblrSession::sharedTumblrSession()->requestForUserInfo(&error);
+    const std::optional<QVariantMap> user =
+        BFTumblrSession::sharedTumblrSession()->requestForUserInfo(&error);
     if (!user) {
         requestFailedWithError(error);
         return;
     }
     const QVariantList blogs = user->value(QStringLiteral("blogs")).toList();
-    requestCompletedWithInfo(blogs.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("BlogList"), blogs}});
+    requestCompletedWithInfo(blogs.isEmpty() ? QVariantMap()
+                                             : QVariantMap{{QStringLiteral("BlogList"), blogs}});
 }

@@ -6,13 +6,13 @@
 #include "Plugins/Shared/RKPluginSite.h"
 #include "Plugins/Tumblr/BFTumblrSession.h"
 
-
 void RKTumblrAuthenticator::performRequest()
 {
     RKRequest::performRequest();
     BFTumblrSession *session = BFTumblrSession::sharedTumblrSession();
-    if (endRestoreOrSignOut(*this, requestType(), [session] { return session->resumeSession(); },
-                            [session] { session->logout(); }))
+    if (endRestoreOrSignOut(
+            *this, requestType(), [session] { return session->resumeSession(); },
+            [session] { session->logout(); }))
         return;
     if (requestType() != kLoginRequest)
         return;
@@ -21,12 +21,13 @@ void RKTumblrAuthenticator::performRequest()
         return;
     }
     const auto self = shared_from_this();
-    session->authenticateWithWindow(loginWindowOfRequest(*this), [self](bool signedIn, const platform::Error &error) {
-        if (signedIn)
-            self->requestCompletedWithInfo({});
-        else
-            self->requestFailedWithError(error);
-    });
+    session->authenticateWithWindow(loginWindowOfRequest(*this),
+                                    [self](bool signedIn, const platform::Error &error) {
+                                        if (signedIn)
+                                            self->requestCompletedWithInfo({});
+                                        else
+                                            self->requestFailedWithError(error);
+                                    });
 }
 
 void RKTumblrAuthenticator::cancelRequest()

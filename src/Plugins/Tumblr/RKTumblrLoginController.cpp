@@ -13,7 +13,8 @@ namespace {
 // Catches every navigation to the callback address.
 class LoginPage : public QWebEnginePage {
 public:
-    LoginPage(QWebEngineProfile *profile, QString callback, std::function<void(const QUrl &)> caught, QObject *parent)
+    LoginPage(QWebEngineProfile *profile, QString callback, std::function<void(const QUrl &)> caught,
+              QObject *parent)
         : QWebEnginePage(profile, parent), mCallback(std::move(callback)), mCaught(std::move(caught))
     {
     }
@@ -35,8 +36,8 @@ private:
 
 } // namespace
 
-RKTumblrLoginController::RKTumblrLoginController(QWidget *window, QString callbackURL, CallbackHandler onCallback,
-                                                 CancelHandler onCancel)
+RKTumblrLoginController::RKTumblrLoginController(QWidget *window, QString callbackURL,
+                                                 CallbackHandler onCallback, CancelHandler onCancel)
     : QDialog(window), mCallbackURL(std::move(callbackURL)), mOnCallback(std::move(onCallback)),
       mOnCancel(std::move(onCancel))
 {

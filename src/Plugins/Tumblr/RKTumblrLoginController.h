@@ -20,7 +20,8 @@ public:
     using CallbackHandler = std::function<void(const QUrl &url)>;
     using CancelHandler = std::function<void()>;
 
-    RKTumblrLoginController(QWidget *window, QString callbackURL, CallbackHandler onCallback, CancelHandler onCancel);
+    RKTumblrLoginController(QWidget *window, QString callbackURL, CallbackHandler onCallback,
+                            CancelHandler onCancel);
     ~RKTumblrLoginController() override;
 
     void authenticateWithRequest(const QUrl &loginRequest);

@@ -14,7 +14,8 @@
 
 QString RKTumblrPhotoUploader::itemType(const QString &path)
 {
-    return QFileInfo(path).suffix() == QLatin1String("mov") ? QStringLiteral("video") : QStringLiteral("photo");
+    return QFileInfo(path).suffix() == QLatin1String("mov") ? QStringLiteral("video")
+                                                            : QStringLiteral("photo");
 }
 
 QUrl RKTumblrPhotoUploader::uploadBlogURL(const QString &blogUrl)
@@ -47,20 +48,23 @@ void RKTumblrPhotoUploader::performRequest()
     signedFields.insert(QStringLiteral("caption"), caption);
     QNetworkRequest request = RKPluginHttp::request(endpoint);
     request.setRawHeader("Authorization",
-                         RKOAuth1::authorizationHeader("POST", endpoint, BFTumblrSession::sharedTumblrSession()->credentials(),
+                         RKOAuth1::authorizationHeader("POST", endpoint,
+                                                       BFTumblrSession::sharedTumblrSession()->credentials(),
                                                        signedFields));
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     const auto field = [form](const QString &name, const QString &value) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
         part.setBody(value.toUtf8());
         form->append(part);
     };
     field(QStringLiteral("type"), type);
     field(QStringLiteral("caption"), caption);
     QHttpPart data;
-    data.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"data\"; filename=\"%1\"").arg(QFileInfo(path).fileName()));
+    data.setHeader(
+        QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"data\"; filename=\"%1\"").arg(QFileInfo(path).fileName()));
     data.setHeader(QNetworkRequest::ContentTypeHeader, QMimeDatabase().mimeTypeForFile(path).name());
     data.setBodyDevice(file);
     file->setParent(form);
@@ -70,15 +74,20 @@ void RKTumblrPhotoUploader::performRequest()
     if (reply.cancelled() && uploadRequest.isAborted())
         return;
     if (reply.status != 201) {
-        requestFailedWithError(reply.transportFailed() ? transportErrorOfReply(reply)
-                                                       : platform::Error(QStringLiteral("HTTP"), reply.status));
+        requestFailedWithError(reply.transportFailed()
+                                   ? transportErrorOfReply(reply)
+                                   : platform::Error(QStringLiteral("HTTP"), reply.status));
         return;
     }
-    const QJsonObject response = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("response")).toObject();
+    const QJsonObject response =
+        QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("response")).toObject();
     const QJsonValue id = response.value(QStringLiteral("id"));
     const QString postId = id.isString() ? id.toString() : QString::number(qint64(id.toDouble()));
-    const QString shareUrl = type == QLatin1String("video") ? blog : QStringLiteral("%1post/%2").arg(blog, postId);
-    requestCompletedWithInfo({{kShareURLAfterUpload, shareUrl}, {QStringLiteral("PublishDocument"), document}, {document, shareUrl}});
+    const QString shareUrl =
+        type == QLatin1String("video") ? blog : QStringLiteral("%1post/%2").arg(blog, postId);
+    requestCompletedWithInfo({{kShareURLAfterUpload, shareUrl},
+                              {QStringLiteral("PublishDocument"), document},
+                              {document, shareUrl}});
 }
 
 void RKTumblrPhotoUploader::cancelRequest()

@@ -25,8 +25,9 @@ RKTumbrManager *RKTumbrManager::sharedTumbrManager()
 
 QVariantMap RKTumbrManager::getSiteInfo()
 {
-    return pluginSiteInfo(kTumblrSiteId, kTumblr,
-                          {QStringLiteral("ConsumerKey"), QStringLiteral("ConsumerSecret"), QStringLiteral("CallbackURL")});
+    return pluginSiteInfo(
+        kTumblrSiteId, kTumblr,
+        {QStringLiteral("ConsumerKey"), QStringLiteral("ConsumerSecret"), QStringLiteral("CallbackURL")});
 }
 
 RKRequestFactory RKTumbrManager::classForRequest(int64_t requestType)

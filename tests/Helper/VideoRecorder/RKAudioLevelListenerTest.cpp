@@ -33,9 +33,11 @@ TEST_F(LevelListenerTest, MeasuresTheMicrophonesLevelUntilPausedOrStopped)
     EXPECT_EQ(listener.levels(), nullptr);
     EXPECT_EQ(listener.peakPower(), 0.0f);
     listener.listenForDevice(QStringLiteral("Microphone"));
-    // The first buffers may hold the tone's start or, on a loaded machine, a gap: wait for a buffer of steady tone.
+    // The first buffers may hold the tone's start or, on a loaded machine, a gap: wait for a buffer of steady
+    // tone.
     ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return std::abs(listener.peakPower() - 0.5f) < 0.05f && listener.averagePower() > 0.3f; }, 6000))
+        [&] { return std::abs(listener.peakPower() - 0.5f) < 0.05f && listener.averagePower() > 0.3f; },
+        6000))
         << "peak " << listener.peakPower() << ", average " << listener.averagePower();
     EXPECT_LE(listener.averagePower(), listener.peakPower() + 0.01f);
     EXPECT_EQ(listener.numberOfChannels(), 1u);

@@ -30,12 +30,12 @@ int keysTypedWhileACallWaits()
     field.setGeometry(100, 100, 300, 40);
     field.show();
     field.activateWindow();
-    if (!testsupport::spinUntil([&] {
-            return field.windowHandle() && field.windowHandle()->isExposed() && field.hasFocus();
-        }))
+    if (!testsupport::spinUntil(
+            [&] { return field.windowHandle() && field.windowHandle()->isExposed() && field.hasFocus(); }))
         return testsupport::childFailure("the field never had the keys");
 
-    const QString name = QStringLiteral("org.ravik.tests.held-keys-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("org.ravik.tests.held-keys-%1").arg(QCoreApplication::applicationPid());
     QSemaphore registered, givenUp;
     std::atomic<QEventLoop *> peerLoop{nullptr};
     QThread *peer = QThread::create([&] {

@@ -1,7 +1,7 @@
+#include "Plugins/Evernote/EDAMThrift.h"
 #include "NetworkInteraction/RKErrorDescriptions.h"
 #include "Platform/Foundation/Localization.h"
 #include "Plugins/Evernote/EDAMNoteStore.h"
-#include "Plugins/Evernote/EDAMThrift.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ TEST(EDAMThriftTest, ACallIsWrittenAsTheBinaryProtocolLaysItOut)
                                 raw({11, 0, 1, 0, 0, 0, 3}) + "tok" + raw({0});
     EXPECT_EQ(getUserCall(QStringLiteral("tok")), expected);
     // createNotebook: the notebook as field 2, its name (2) and its default flag (6) false.
-    const QByteArray notebook = raw({0x80, 0x01, 0x00, 0x01, 0, 0, 0, 14}) + "createNotebook" + raw({0, 0, 0, 0}) +
-                                raw({11, 0, 1, 0, 0, 0, 1}) + "t" + raw({12, 0, 2, 11, 0, 2, 0, 0, 0, 5}) + "Ravik" +
-                                raw({2, 0, 6, 0, 0, 0});
+    const QByteArray notebook = raw({0x80, 0x01, 0x00, 0x01, 0, 0, 0, 14}) + "createNotebook" +
+                                raw({0, 0, 0, 0}) + raw({11, 0, 1, 0, 0, 0, 1}) + "t" +
+                                raw({12, 0, 2, 11, 0, 2, 0, 0, 0, 5}) + "Ravik" + raw({2, 0, 6, 0, 0, 0});
     EXPECT_EQ(createNotebookCall(QStringLiteral("t"), QStringLiteral("Ravik")), notebook);
 }
 
@@ -97,7 +97,8 @@ TEST(EDAMThriftTest, AnswersThatAreNotOneMessageOfTheProtocolAreRefused)
         {"name longer than the answer", raw({0x80, 0x01, 0x00, 0x02, 0x7f, 0xff, 0xff, 0xff})},
         {"string longer than the answer", replyOf("getUser", raw({11, 0, 0, 0x40, 0, 0, 0, 'a', 0}))},
         {"negative string length", replyOf("getUser", raw({11, 0, 0, 0xff, 0xff, 0xff, 0xff, 0}))},
-        {"list longer than the answer", replyOf("listNotebooks", raw({15, 0, 0, 12, 0x7f, 0xff, 0xff, 0xff, 0}))},
+        {"list longer than the answer",
+         replyOf("listNotebooks", raw({15, 0, 0, 12, 0x7f, 0xff, 0xff, 0xff, 0}))},
         {"list of an unknown type", replyOf("listNotebooks", raw({15, 0, 0, 1, 0, 0, 0, 1, 0, 0}))},
         {"field of an unknown type", replyOf("getUser", raw({7, 0, 0, 0}))},
         {"nesting without end", deep},
@@ -135,13 +136,15 @@ TEST(EDAMThriftTest, TheServicesExceptionsBecomeErrorsThePersonCanRead)
          platform::localized(QStringLiteral("Duplicate note error message"))},
         {"system exception", replyOf("createNote", raw({12, 0, 2, 8, 0, 1, 0, 0, 0, 19, 0, 0})),
          kEvernoteErrorDomain, 19, internal},
-        {"not found", replyOf("createNote", raw({12, 0, 3, 11, 0, 1, 0, 0, 0, 1, 'x', 0, 0})), kEvernoteErrorDomain,
-         0, kAlbumNotFoundError},
-        {"protocol failure", replyOf("createNote", raw({11, 0, 1, 0, 0, 0, 1, 'x', 8, 0, 2, 0, 0, 0, 6, 0}), 3),
+        {"not found", replyOf("createNote", raw({12, 0, 3, 11, 0, 1, 0, 0, 0, 1, 'x', 0, 0})),
+         kEvernoteErrorDomain, 0, kAlbumNotFoundError},
+        {"protocol failure",
+         replyOf("createNote", raw({11, 0, 1, 0, 0, 0, 1, 'x', 8, 0, 2, 0, 0, 0, 6, 0}), 3),
          QStringLiteral("Thrift"), 6, internal},
-        {"answer of another call", replyOf("shareNote", raw({11, 0, 0, 0, 0, 0, 1, 'k', 0})), QStringLiteral("Thrift"),
-         -1, internal},
-        {"neither result nor exception", replyOf("createNote", raw({0})), QStringLiteral("Thrift"), -1, internal},
+        {"answer of another call", replyOf("shareNote", raw({11, 0, 0, 0, 0, 0, 1, 'k', 0})),
+         QStringLiteral("Thrift"), -1, internal},
+        {"neither result nor exception", replyOf("createNote", raw({0})), QStringLiteral("Thrift"), -1,
+         internal},
     };
     for (const Case &c : cases) {
         platform::Error error;
@@ -151,8 +154,8 @@ TEST(EDAMThriftTest, TheServicesExceptionsBecomeErrorsThePersonCanRead)
         EXPECT_EQ(error.localizedDescription(), c.description) << c.name;
     }
     platform::Error none;
-    const std::optional<ThriftValue> key =
-        resultOfAnswer(replyOf("shareNote", raw({11, 0, 0, 0, 0, 0, 3, 'k', 'e', 'y', 0})), "shareNote", &none);
+    const std::optional<ThriftValue> key = resultOfAnswer(
+        replyOf("shareNote", raw({11, 0, 0, 0, 0, 0, 3, 'k', 'e', 'y', 0})), "shareNote", &none);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->bytes, "key");
     EXPECT_FALSE(none);
@@ -162,8 +165,8 @@ TEST(EDAMThriftTest, TheRecordsKeepWhatTheServiceSaid)
 {
     // A user without an e-mail address: three entries.
     const QByteArray withoutMail =
-        replyOf("getUser", raw({12, 0, 0, 8, 0, 1, 0, 0, 0, 42, 11, 0, 2, 0, 0, 0, 2, 'm', 'e', 11, 0, 14, 0, 0, 0, 2,
-                                's', '1', 0, 0}));
+        replyOf("getUser", raw({12, 0, 0,   8,   0,  1, 0,  0, 0, 42, 11, 0,   2,   0, 0,
+                                0,  2, 'm', 'e', 11, 0, 14, 0, 0, 0,  2,  's', '1', 0, 0}));
     platform::Error error;
     const std::optional<ThriftValue> user = resultOfAnswer(withoutMail, "getUser", &error);
     ASSERT_TRUE(user);

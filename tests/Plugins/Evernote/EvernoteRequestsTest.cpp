@@ -59,8 +59,9 @@ protected:
         qputenv("RAVIK_SERVICE_ENDPOINT_Evernote", sStandIn->address().toUtf8());
         QDir().mkpath(sFolder->path() + QStringLiteral("/config/ravik"));
         ASSERT_TRUE(platform::PropertyList::writeFile(
-            QVariantMap{{QStringLiteral("Evernote"), QVariantMap{{QStringLiteral("ConsumerKey"), kKey},
-                                                                {QStringLiteral("ConsumerSecret"), kSecret}}}},
+            QVariantMap{
+                {QStringLiteral("Evernote"), QVariantMap{{QStringLiteral("ConsumerKey"), kKey},
+                                                         {QStringLiteral("ConsumerSecret"), kSecret}}}},
             sFolder->path() + QStringLiteral("/config/ravik/ServiceKeys.plist")));
     }
     static void TearDownTestSuite()
@@ -87,8 +88,7 @@ protected:
     }
 
     // Runs the request to its end.
-    template <class Request>
-    Outcome run(int64_t type, const QVariantMap &info)
+    template <class Request> Outcome run(int64_t type, const QVariantMap &info)
     {
         auto outcome = std::make_shared<Outcome>();
         auto request = std::make_shared<Request>();
@@ -134,7 +134,8 @@ TEST_F(EvernoteRequestsTest, EachItemBecomesANoteWithTheFileAttachedInItsOwnType
     };
     const Case cases[] = {
         {"a picture, shared", QStringLiteral("shot.png"), png(), QStringLiteral("image/png"), 1},
-        {"a movie, not shared", QStringLiteral("clip.mov"), QByteArray(64, 'm'), QStringLiteral("video/quicktime"), 0},
+        {"a movie, not shared", QStringLiteral("clip.mov"), QByteArray(64, 'm'),
+         QStringLiteral("video/quicktime"), 0},
     };
     size_t before = sStandIn->notes().size();
     for (const Case &c : cases) {
@@ -161,7 +162,8 @@ TEST_F(EvernoteRequestsTest, EachItemBecomesANoteWithTheFileAttachedInItsOwnType
         EXPECT_EQ(resource.size, c.bytes.size()) << c.name;
         EXPECT_EQ(resource.bodyHash, md5) << c.name;
         EXPECT_TRUE(resource.attachment) << c.name;
-        EXPECT_EQ(resource.fileName, QStringLiteral("Title & more.") + QFileInfo(c.fileName).suffix()) << c.name;
+        EXPECT_EQ(resource.fileName, QStringLiteral("Title & more.") + QFileInfo(c.fileName).suffix())
+            << c.name;
         EXPECT_TRUE(note.content.contains(QStringLiteral("<en-media type =\"%1\" hash=\"%2\"/>")
                                               .arg(c.mime, QString::fromLatin1(md5.toHex()))))
             << note.content.toStdString();
@@ -169,8 +171,9 @@ TEST_F(EvernoteRequestsTest, EachItemBecomesANoteWithTheFileAttachedInItsOwnType
         if (c.share) {
             const QString address =
                 QStringLiteral("http://www.evernote.com/shard/s1/sh/%1/key-%1").arg(note.guid);
-            EXPECT_EQ(outcome.info, (QVariantMap{{QStringLiteral("doc-7"), address},
-                                                 {QStringLiteral("PublishDocument"), QStringLiteral("doc-7")}}));
+            EXPECT_EQ(outcome.info,
+                      (QVariantMap{{QStringLiteral("doc-7"), address},
+                                   {QStringLiteral("PublishDocument"), QStringLiteral("doc-7")}}));
         } else {
             EXPECT_TRUE(outcome.info.isEmpty()) << c.name;
         }
@@ -189,8 +192,8 @@ TEST_F(EvernoteRequestsTest, AnUploadEndsWithTheReasonWhenTheFileIsMissingOrTheS
         bool stillSignedIn;
     };
     const Case cases[] = {
-        {"missing file", Next::Normal, false, -1, platform::localized(QStringLiteral("File missing error for upload")),
-         true},
+        {"missing file", Next::Normal, false, -1,
+         platform::localized(QStringLiteral("File missing error for upload")), true},
         {"full account", Next::QuotaReached, true, 7, kUploadLimitError, true},
         {"expired sign-in", Next::ExpiredAuthentication, true, 9,
          platform::localized(QStringLiteral("Authentication Expired error message")), false},
@@ -226,14 +229,17 @@ TEST_F(EvernoteRequestsTest, NotebooksAreListedInTheServicesOrderAndMadeByName)
     ASSERT_FALSE(listed.failed) << listed.error.localizedDescription().toStdString();
     const QVariantList notebooks = listed.info.value(QStringLiteral("NotebookList")).toList();
     ASSERT_EQ(notebooks.size(), 2);
-    EXPECT_EQ(notebooks.at(0).toMap().value(QStringLiteral("NotebookName")).toString(), QStringLiteral("Screenshots"));
-    EXPECT_EQ(notebooks.at(1).toMap().value(QStringLiteral("NotebookGUID")).toString(), QStringLiteral("nb-2"));
+    EXPECT_EQ(notebooks.at(0).toMap().value(QStringLiteral("NotebookName")).toString(),
+              QStringLiteral("Screenshots"));
+    EXPECT_EQ(notebooks.at(1).toMap().value(QStringLiteral("NotebookGUID")).toString(),
+              QStringLiteral("nb-2"));
 
-    const Outcome created = run<RKEvernoteNoteCreator>(kCreateContainerRequest,
-                                                       {{QStringLiteral("NotebookName"), QStringLiteral("Trips")}});
+    const Outcome created = run<RKEvernoteNoteCreator>(
+        kCreateContainerRequest, {{QStringLiteral("NotebookName"), QStringLiteral("Trips")}});
     ASSERT_FALSE(created.failed);
     EXPECT_EQ(created.info.value(QStringLiteral("NotebookName")).toString(), QStringLiteral("Trips"));
-    EXPECT_TRUE(created.info.value(QStringLiteral("NotebookGUID")).toString().startsWith(QStringLiteral("nb-new-")));
+    EXPECT_TRUE(
+        created.info.value(QStringLiteral("NotebookGUID")).toString().startsWith(QStringLiteral("nb-new-")));
     EXPECT_EQ(sStandIn->createdNotebooks().last(), QStringLiteral("Trips"));
 }
 

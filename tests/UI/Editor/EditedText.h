@@ -3,8 +3,8 @@
 // An annotation whose text is edited in place, for the editing tests: a style in DejaVu Sans and the
 // renderer that draws it; it writes down the frames a growing box reports.
 #include "Engine/DrawableObjects/RKTextAttributes.h"
-#include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Engine/DrawableObjects/RKTextEditing.h"
+#include "Engine/DrawableObjects/RKTextRenderer.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QList>

@@ -105,7 +105,8 @@ bool describe(GstDevice *device, CaptureDeviceMonitor::Private::Entry *entry)
     if (id.isEmpty())
         return false;
     gchar *name = gst_device_get_display_name(device);
-    entry->info = {id, QString::fromUtf8(name), video ? CaptureMediaType::Video : CaptureMediaType::Audio, false};
+    entry->info = {id, QString::fromUtf8(name), video ? CaptureMediaType::Video : CaptureMediaType::Audio,
+                   false};
     g_free(name);
     entry->isDefault = isDefault;
     entry->formats = video ? formatsOf(device) : std::vector<CaptureVideoFormat>{};
@@ -200,16 +201,19 @@ CaptureDeviceMonitor::CaptureDeviceMonitor() : mD(std::make_unique<Private>())
             else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED)
                 gst_message_parse_device_removed(message, &device);
             if (device) {
-                QMetaObject::invokeMethod(self, [self, device, added] {
-                    Private::Entry entry;
-                    if (describe(device, &entry)) {
-                        if (added)
-                            self->addDevice(entry.info, device);
-                        else
-                            self->removeDevice(entry.info.uniqueId);
-                    }
-                    gst_object_unref(device);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, device, added] {
+                        Private::Entry entry;
+                        if (describe(device, &entry)) {
+                            if (added)
+                                self->addDevice(entry.info, device);
+                            else
+                                self->removeDevice(entry.info.uniqueId);
+                        }
+                        gst_object_unref(device);
+                    },
+                    Qt::QueuedConnection);
             }
             return GST_BUS_DROP;
         },

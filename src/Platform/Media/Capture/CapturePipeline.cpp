@@ -166,7 +166,9 @@ GstBusSyncReply CapturePipeline::Impl::onBus(GstBus *, GstMessage *message, gpoi
     return GST_BUS_DROP;
 }
 
-CapturePipeline::CapturePipeline() : mImpl(std::make_shared<Impl>()) {}
+CapturePipeline::CapturePipeline() : mImpl(std::make_shared<Impl>())
+{
+}
 
 CapturePipeline::~CapturePipeline()
 {
@@ -235,7 +237,8 @@ bool CapturePipeline::start(QStringList *failures)
     impl.hasVideo = impl.hasAudio = false;
     // One branch: the device's source, converters, a filter of the caps asked for and the sink.
     auto addBranch = [&](const QString &id, std::initializer_list<const char *> converters, GstCaps *caps,
-                         GstAppSinkCallbacks callbacks, const QString &cannotOpen, const QString &cannotRead) {
+                         GstAppSinkCallbacks callbacks, const QString &cannotOpen,
+                         const QString &cannotRead) {
         std::vector<GstElement *> chain{devices->createSource(id)};
         if (!chain.front())
             fail(cannotOpen.arg(id));
@@ -245,7 +248,8 @@ bool CapturePipeline::start(QStringList *failures)
         GstElement *sink = make("appsink");
         chain.push_back(filter);
         chain.push_back(sink);
-        const bool complete = std::all_of(chain.begin(), chain.end(), [](GstElement *e) { return e != nullptr; });
+        const bool complete =
+            std::all_of(chain.begin(), chain.end(), [](GstElement *e) { return e != nullptr; });
         if (!complete) {
             for (GstElement *e : chain)
                 if (e)
@@ -285,15 +289,15 @@ bool CapturePipeline::start(QStringList *failures)
         impl.hasVideo = impl.videoSource != nullptr;
     }
     if (!impl.audioId.isEmpty()) {
-        GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
-                                            "interleaved", "rate", G_TYPE_INT, 48000, "channels", G_TYPE_INT, 2,
-                                            nullptr);
+        GstCaps *caps =
+            gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
+                                "interleaved", "rate", G_TYPE_INT, 48000, "channels", G_TYPE_INT, 2, nullptr);
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &Impl::onAudio;
-        impl.hasAudio = addBranch(impl.audioId, {"audioconvert", "audioresample"}, caps, callbacks,
-                                  QStringLiteral("The microphone %1 cannot be opened"),
-                                  QStringLiteral("The microphone %1 gives no sound this program reads")) !=
-                         nullptr;
+        impl.hasAudio =
+            addBranch(impl.audioId, {"audioconvert", "audioresample"}, caps, callbacks,
+                      QStringLiteral("The microphone %1 cannot be opened"),
+                      QStringLiteral("The microphone %1 gives no sound this program reads")) != nullptr;
     }
     if (!impl.hasVideo && !impl.hasAudio) {
         gst_object_unref(impl.pipeline);
@@ -364,7 +368,8 @@ void CapturePipeline::postError(const QString &text)
     GstElement *source = mImpl->videoSource;
     if (!source || !mImpl->pipeline)
         return;
-    GError *error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, text.toUtf8().constData());
+    GError *error =
+        g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, text.toUtf8().constData());
     gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));
     g_error_free(error);
 }
