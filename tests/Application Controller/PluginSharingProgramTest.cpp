@@ -192,8 +192,10 @@ protected:
         const auto isMainWindow = [](const QString &title) {
             return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
         };
-        ASSERT_NE(testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow).id,
-                  0u);
+        ASSERT_NE(
+            testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow)
+                .id,
+            0u);
         click(cell);
         const qsizetype mark = markNow(ravik);
         press({kAltKey, 's'});
