@@ -196,10 +196,7 @@ int drawCallouts()
         return testsupport::childFailure("the select cell did not choose the selection tool");
     const QPoint squareMiddle = onScreen(square->maxBounds().center());
     moveTo(squareMiddle);
-    testsupport::pressPointerButton(display, 1, true);
-    testsupport::pressPointerButton(display, 1, false);
-    testsupport::pressPointerButton(display, 1, true);
-    testsupport::pressPointerButton(display, 1, false);
+    testsupport::doubleClickPointer(display);
     if (!testsupport::spinUntil(
             [&] { return typing->isEditing() && typing->string() == QStringLiteral("ok"); }))
         return testsupport::childFailure("a double click in the square callout did not edit its text");

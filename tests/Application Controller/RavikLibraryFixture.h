@@ -152,10 +152,7 @@ protected:
     {
         mServer->movePointer(point);
         mServer->sync();
-        for (int click = 0; click < 2; ++click) {
-            mServer->pressButton(1, true);
-            mServer->pressButton(1, false);
-        }
+        testsupport::doubleClickPointer(mServer->displayName());
         mServer->sync();
     }
 

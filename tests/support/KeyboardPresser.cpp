@@ -4,6 +4,9 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdlib>
 #include <vector>
 
@@ -164,6 +167,45 @@ bool movePointerTo(const QString &displayName, QPoint rootPoint)
 bool pressPointerButton(const QString &displayName, int button, bool press)
 {
     return fakeInput(displayName, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button), QPoint());
+}
+
+bool waitUntilPointerIsFree(const QString &displayName)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The server grants a grab only while nobody else holds the pointer; ours is let go at once. On the
+    // root window it makes no crossing event that a program acts on (a grab's own leave and enter).
+    bool released = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!released && timer.elapsed() < 10000) {
+        xcb_grab_pointer_reply_t *reply = xcb_grab_pointer_reply(
+            connection,
+            xcb_grab_pointer(connection, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        released = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (released) {
+            xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        } else
+            QThread::msleep(2);
+    }
+    xcb_disconnect(connection);
+    return released;
+}
+
+bool doubleClickPointer(const QString &displayName)
+{
+    return pressPointerButton(displayName, 1, true) && pressPointerButton(displayName, 1, false) &&
+           waitUntilPointerIsFree(displayName) && pressPointerButton(displayName, 1, true) &&
+           pressPointerButton(displayName, 1, false);
 }
 
 } // namespace testsupport

@@ -31,4 +31,13 @@ bool keyIsGrabbed(const QString &displayName, std::initializer_list<uint32_t> ke
 bool movePointerTo(const QString &displayName, QPoint rootPoint);
 bool pressPointerButton(const QString &displayName, int button, bool press);
 
+// Waits until no client holds the pointer: the window manager has passed the last press on (it holds a
+// press on a client's window until it has raised and focused it) and the release has ended the press's
+// grab. The second click of a double click goes after this, as a hand's would: a press that comes while
+// the manager still holds the first one is taken by the manager, and the program never sees it.
+bool waitUntilPointerIsFree(const QString &displayName);
+
+// A double click where the pointer is, each press given once the one before has been passed on.
+bool doubleClickPointer(const QString &displayName);
+
 } // namespace testsupport
