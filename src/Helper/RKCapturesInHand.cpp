@@ -16,6 +16,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -43,8 +45,8 @@ QImage grabbedPixels(const QVariant &picture)
     return {};
 }
 
-// Written beside its place and renamed into it: a reader finds the whole file or none. Not flushed to the
-// disk: the file has to outlive this process, which the system's cache does, not the machine.
+// Written beside its place and renamed over it: a reader finds a whole file, the old one or the new. Not
+// flushed to the disk: the file has to outlive this process, which the system's cache does, not the machine.
 bool writeWhole(const QString &path, const char *data, qsizetype size)
 {
     const QString part = path + QStringLiteral(".part");
@@ -56,8 +58,11 @@ bool writeWhole(const QString &path, const char *data, qsizetype size)
         return false;
     }
     file.close();
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
+    // rename(2) puts the new file in the old one's place in one step: a helper that ends while the
+    // details are written again (noted in the library) leaves the old ones or the new ones, never none, and
+    // a capture without its details would be dropped at the next start as one never kept.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcHelper) << "cannot put" << part << "in its place:" << qt_error_string(errno);
         QFile::remove(part);
         return false;
     }
