@@ -87,9 +87,10 @@ protected:
 
     // The program with an account of the server, which takes each export in seconds (an upload is still
     // running when the test acts on it).
-    QProcess *startOverASlowServer(testsupport::VsftpdServer &ftp)
+    // At 100 bytes a second an upload of the three takes some seconds; at 1 it does not end in a test's time.
+    QProcess *startOverASlowServer(testsupport::VsftpdServer &ftp, int bytesPerSecond = 100)
     {
-        ftp.setMaximumRate(100);
+        ftp.setMaximumRate(bytesPerSecond);
         if (!ftp.start())
             return nullptr;
         makeLibraryOfFiveCaptures();
@@ -376,7 +377,8 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
 TEST_F(FileTransferProgramTest, TheSessionEndingDuringAnUploadStopsItWithoutAskingAndLeavesNoExports)
 {
     testsupport::VsftpdServer ftp(path("ftp-server"));
-    QProcess *ravik = startOverASlowServer(ftp);
+    // The session ends while the upload surely runs.
+    QProcess *ravik = startOverASlowServer(ftp, 1);
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);

@@ -7,6 +7,7 @@
 #include "Preferences/RKPreferenceLayout.h"
 #include "support/KeyringDaemon.h"
 #include "support/SessionBus.h"
+#include "support/WindowReady.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -173,11 +174,7 @@ protected:
     // own time): what is typed goes to it.
     bool hasFocus(const QString &title) const
     {
-        const QString text = windowInfo(title);
-        if (text.isEmpty())
-            return false;
-        const qsizetype at = text.indexOf(QStringLiteral("Window id: "));
-        const uint32_t window = at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
+        const uint32_t window = windowId(title);
         xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
             mServer->connection(), xcb_get_input_focus(mServer->connection()), nullptr);
         const bool focused = window && focus && focus->focus == window;
@@ -185,11 +182,26 @@ protected:
         return focused;
     }
 
-    // Clicks into a field, empties it and types, once the window has the keyboard.
+    // The X window of the window with the title; 0 when none is shown.
+    uint32_t windowId(const QString &title) const
+    {
+        const QString text = windowInfo(title);
+        const qsizetype at = text.isEmpty() ? -1 : text.indexOf(QStringLiteral("Window id: "));
+        return at < 0 ? 0 : text.mid(at + 11).section(u' ', 0, 0).toUInt(nullptr, 16);
+    }
+
+    // Clicks into a field, empties it and types, once the window says the field has the keyboard: keys
+    // typed before would go to the field that had it (the window manager may still hold the click).
     void fill(QPoint window, QRect field, const QString &text)
     {
-        click(inView(window, field.center()));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        const QPoint at = inView(window, field.center());
+        click(at);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                const uint32_t sharing = windowId(QStringLiteral("Sharing"));
+                return sharing && testsupport::focusIsAt(mServer->displayName(), sharing, at);
+            },
+            30000));
         press({sharingkeys::kControlKey, 'a'});
         press({0xffff}); // Delete
         type(text);
