@@ -6,13 +6,18 @@
 #include "Helper/RKWindow.h"
 #include "Helper/VideoRecorder/RKGlobalEventHandler.h"
 #include "Platform/WindowServer/InputGrab.h"
+#include "Platform/WindowServer/ToolkitRequests.h"
 #include "Platform/WindowServer/WindowServer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
+#include <QEvent>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcOverlay, "ravik.helper.overlay")
 
 namespace {
 
@@ -24,7 +29,48 @@ constexpr uint64_t kOverlayEventMask =
     RKGlobalEventHandler::kFlagsChangedMask;
 static_assert(kOverlayEventMask == 7270);
 
+// How long a window the server is slow to map may take to show before its grab is given up.
+constexpr int kExposureWaitMilliseconds = 2000;
+
 } // namespace
+
+// Tells once the window it watches shows on the screen, or that it did not within the time given.
+class RKCaptureWindowController::ExposureWatch : public QObject {
+public:
+    ExposureWatch(QWindow *window, int milliseconds) : mWindow(window)
+    {
+        window->installEventFilter(this);
+        mTimer.setSingleShot(true);
+        QObject::connect(&mTimer, &QTimer::timeout, this, [this] {
+            if (onTimeOut)
+                onTimeOut();
+        });
+        mTimer.start(milliseconds);
+    }
+    ~ExposureWatch() override
+    {
+        if (mWindow)
+            mWindow->removeEventFilter(this);
+    }
+
+    std::function<void()> onExposed;
+    std::function<void()> onTimeOut;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == mWindow && event->type() == QEvent::Expose && mWindow->isExposed() && onExposed) {
+            mTimer.stop();
+            // Once: whatever it does, this watch has done its part.
+            std::exchange(onExposed, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> mWindow;
+    QTimer mTimer;
+};
 
 RKCaptureWindowController::RKCaptureWindowController(RKCaptureWindowDelegate *delegate)
     : windowDelegate(delegate), mGlobalEventHandler(std::make_unique<RKGlobalEventHandler>()),
@@ -116,7 +162,7 @@ void RKCaptureWindowController::orderOut()
     mShown = false;
     // Off the screen before the caller goes on: a capture grabs the screen right after.
     if (wasShown)
-        QGuiApplication::sync();
+        platform::waitForToolkitRequests();
 }
 
 void RKCaptureWindowController::grabInput()
@@ -124,36 +170,37 @@ void RKCaptureWindowController::grabInput()
     releaseInput();
     if (!mActiveWindow)
         return;
-    RKCaptureWindow *active = mActiveWindow;
-    const QPointer<RKWindow> window = active->captureWindow();
-    // Both waits below handle events, the pointer's and the keys' among them: meanwhile another screen
-    // may have become the active one, or the overlay may have gone (Return captured, Escape ended it).
-    // Then this grab is no longer wanted, and its window may no longer exist.
-    const auto stillWanted = [this, active, &window] {
-        return window && mActiveWindow == active && active->captureWindow() == window;
-    };
+    RKWindow *window = mActiveWindow->captureWindow();
     // X grants a grab only for a window that is mapped; no window manager stands between an
     // override-redirect window and its mapping, so once the server has handled the map it is.
-    QGuiApplication::sync();
-    if (!stillWanted())
-        return;
+    platform::waitForToolkitRequests();
     mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
     if (mInputGrab->isHeld())
         return;
-    // A server slow to map it: wait for the window to show, then try once more.
-    const QDeadlineTimer deadline(2000);
-    while (stillWanted() && !(window->windowHandle() && window->windowHandle()->isExposed()) &&
-           !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (!stillWanted()) {
-        releaseInput();
+    // A server slow to map it: the grab is tried once more when the window shows. Nothing is waited for
+    // here: this runs while an input event is handled, and the overlay may move on before the window
+    // shows (another screen's window made the active one, the capture ended).
+    QWindow *handle = window->windowHandle();
+    if (!handle)
         return;
-    }
-    mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
+    auto *watch = new ExposureWatch(handle, kExposureWaitMilliseconds);
+    mExposureWatch.reset(watch);
+    watch->onExposed = [this, window = QPointer<RKWindow>(window)] {
+        // Taken out first: the watch goes once its own call has returned.
+        std::exchange(mExposureWatch, nullptr).release()->deleteLater();
+        if (window && mShown && mActiveWindow && mActiveWindow->captureWindow() == window)
+            mInputGrab = std::make_unique<platform::InputGrab>(window->windowHandle());
+    };
+    watch->onTimeOut = [this] {
+        qCWarning(lcOverlay) << "the overlay's window never showed: it holds neither the keyboard nor the "
+                                "pointer";
+        std::exchange(mExposureWatch, nullptr).release()->deleteLater();
+    };
 }
 
 void RKCaptureWindowController::releaseInput()
 {
+    mExposureWatch.reset();
     if (mInputGrab)
         mInputGrab->release();
     mInputGrab.reset();
@@ -206,7 +253,7 @@ void RKCaptureWindowController::letInputThrough(bool through)
     }
     if (through) {
         releaseInput();
-        QGuiApplication::sync();
+        platform::waitForToolkitRequests();
     } else if (mShown) {
         grabInput();
     }

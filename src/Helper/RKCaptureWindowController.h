@@ -71,7 +71,10 @@ public:
     void mouseMoved(const RKEvent &event) override;
 
 private:
+    class ExposureWatch;
     void makeActive(RKCaptureWindow *window);
+    // Takes the keyboard and the pointer for the active window; when the server has not shown it yet,
+    // once it has. Handles no event meanwhile.
     void grabInput();
     void releaseInput();
 
@@ -83,6 +86,8 @@ private:
     std::unique_ptr<RKCaptureViewLayer> mViewLayer;
     RKCaptureWindow *mActiveWindow = nullptr;
     std::unique_ptr<platform::InputGrab> mInputGrab;
+    // While the active window's grab waits for the window to show.
+    std::unique_ptr<ExposureWatch> mExposureWatch;
     // While shown the overlay, its owner and their panels see the displays it was laid out for.
     std::shared_ptr<void> mDisplaysHold;
     // And the windows as listed when it came up, kept current from the window server's notices.

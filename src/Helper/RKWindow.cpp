@@ -3,12 +3,8 @@
 #include "Platform/WindowServer/DesktopSnapshot.h"
 #include "Platform/WindowServer/WindowLevels.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 #include <algorithm>
 
 RKWindow::RKWindow(const QRect &contentRect, int styleMask, int backing, bool defer)
@@ -58,17 +54,6 @@ void RKWindow::makeKeyAndOrderFront()
 void RKWindow::orderOut()
 {
     hide();
-}
-
-void RKWindow::orderFrontAndFlush()
-{
-    orderFront();
-    // Mapped first: a paint before the window is exposed never reaches the screen.
-    const QDeadlineTimer deadline(1000);
-    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    repaint();
-    QGuiApplication::sync();
 }
 
 void RKWindow::showEvent(QShowEvent *event)

@@ -32,8 +32,6 @@ public:
     void orderFront();
     void makeKeyAndOrderFront();
     void orderOut();
-    // Shows the window and returns once the X server has it mapped and painted.
-    void orderFrontAndFlush();
 
     // What the desktop showed under the window when it appeared, without the tint; null while a
     // compositing manager blends the window itself.

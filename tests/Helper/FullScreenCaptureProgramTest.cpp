@@ -17,6 +17,7 @@ namespace {
 // X key codes of the server's default keymap.
 constexpr int kXReturn = 36;
 constexpr int kXEscape = 9;
+constexpr int kXKeypadEnter = 104;
 constexpr uint32_t kControlKeysym = 0xffe3;
 
 const QRgb kMainColour = qRgb(220, 40, 40);
@@ -119,6 +120,12 @@ protected:
         mX->pressKey(keycode, false);
     }
 
+    // The command panel stands over the middle of a display that was just chosen.
+    bool commandPanelOn(QPoint middle, QRgb colour)
+    {
+        return testsupport::spinUntil([&] { return screenPixel(middle) != colour; }, 10000);
+    }
+
     // The picture of the one result the capture ends with; null when it ends otherwise.
     QImage capturedPicture()
     {
@@ -149,8 +156,11 @@ TEST_F(FullScreenCaptureProgram, TwoChosenDisplaysAreCapturedAsArranged)
     ASSERT_TRUE(pointAt(QPoint(1900, 300), kSecondColour));
     ASSERT_TRUE(pointAt(QPoint(640, 400), kMainColour));
     click();
+    // Taken where it was made: the helper reads a click's place as it handles it.
+    ASSERT_TRUE(commandPanelOn(QPoint(640, 400), kMainColour));
     ASSERT_TRUE(pointAt(QPoint(1900, 300), kSecondColour));
     click();
+    ASSERT_TRUE(commandPanelOn(QPoint(1920, 300), kSecondColour));
     // Both are lit once chosen, wherever the pointer is.
     ASSERT_TRUE(testsupport::spinUntil([&] { return screenPixel(QPoint(700, 450)) == kMainColour; }, 10000));
     press(kXReturn);
@@ -173,6 +183,42 @@ TEST_F(FullScreenCaptureProgram, TwoChosenDisplaysAreCapturedAsArranged)
     for (const auto &probe : probes)
         EXPECT_EQ(picture.pixel(probe.point), probe.colour) << probe.point.x() << "," << probe.point.y();
     EXPECT_TRUE(testsupport::spinUntil([&] { return othersCanGrab(); }));
+    EXPECT_TRUE(owner.callsOf(O::captureDidCancelled).isEmpty());
+}
+
+// The choice ended by a key just as the pointer reaches the other display: the overlay, which moves the
+// keyboard to the display under the pointer, is still taking it there when the key comes, and the key
+// captures what was chosen. Each way, on the same helper: a capture lost on the way ends it.
+TEST_F(FullScreenCaptureProgram, AKeyPressedAsThePointerReachesAnotherDisplayCapturesTheChoice)
+{
+    startTwoMonitors();
+    linkHelper();
+    const struct {
+        const char *name;
+        int keycode;
+    } endings[] = {{"Return", kXReturn}, {"keypad Enter", kXKeypadEnter}};
+    qsizetype captures = 0;
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        requestFullScreenCapture();
+        ASSERT_TRUE(overlayIsUp(QPoint(1900, 300), kSecondColour));
+        ASSERT_TRUE(pointAt(QPoint(640, 400), kMainColour));
+        click();
+        ASSERT_TRUE(commandPanelOn(QPoint(640, 400), kMainColour));
+        mX->movePointer(QPoint(1900, 300));
+        press(ending.keycode);
+        ++captures;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return owner.callsOf(O::captureDidEndWithInfo).size() == captures; }, 20000));
+        const QVariantList results =
+            owner.callsOf(O::captureDidEndWithInfo).last().arguments.value(0).toList();
+        ASSERT_EQ(results.size(), 1);
+        const QImage picture = decoded(results.first().toMap().value(kCapturedImage));
+        ASSERT_EQ(picture.size(), QSize(1280, 800));
+        EXPECT_EQ(picture.pixel(640, 700), kMainColour);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return othersCanGrab(); }));
+        mX->movePointer(QPoint(640, 400));
+    }
     EXPECT_TRUE(owner.callsOf(O::captureDidCancelled).isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/WindowServer/WindowServerLogging.h"
 #include "Platform/WindowServer/XcbConnection.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -118,8 +119,9 @@ void InputMonitor::setFollowsPointerPosition(bool follows)
         xcb_connection_t *c = mConnection->raw();
         XcbReply<xcb_query_pointer_reply_t> pointer(
             xcb_query_pointer_reply(c, xcb_query_pointer(c, mConnection->root()), nullptr));
+        const QPointer<InputMonitor> alive(this);
         dispatchPending();
-        if (pointer && mPointerTimer)
+        if (alive && pointer && mPointerTimer)
             followPointer(mServer->geometry().rootToDisplay(QPointF(pointer->root_x, pointer->root_y)),
                           mLastTime);
     });
@@ -145,11 +147,16 @@ void InputMonitor::followPointer(QPointF location, uint32_t time)
 
 void InputMonitor::dispatchPending()
 {
+    // A handler may end the monitoring, and whatever handles events before it returns may delete the
+    // monitor: the events still waiting then go with it.
+    const QPointer<InputMonitor> alive(this);
     xcb_connection_t *c = mConnection->raw();
-    while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-        XcbReply<xcb_generic_event_t> owned(event);
+    while (alive) {
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c));
+        if (!event)
+            break;
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC)
-            handle(event);
+            handle(event.get());
     }
 }
 
