@@ -1,6 +1,7 @@
 #include "NetworkInteraction/RKEvernoteCustomPublishUIController.h"
 
 #include "NetworkInteraction/RKPluginAccount.h"
+#include "NetworkInteraction/RKPublishController.h"
 #include "NetworkInteraction/RKPublishImageBrowser.h"
 #include "NetworkInteraction/RKPublishUtility.h"
 #include "NetworkInteraction/RKSiteIds.h"
@@ -12,16 +13,27 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPublish)
 
 namespace {
 
 QString text(const char *key)
 {
     return platform::localized(QString::fromLatin1(key));
+}
+
+void logOrderOf(const QList<QVariantMap> &items)
+{
+    QStringList names;
+    for (const QVariantMap &item : items)
+        names.append(item.value(kPublishImageName).toString());
+    qCInfo(lcPublish).noquote() << "publish items in order:" << names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -236,6 +248,7 @@ void RKDropboxCustomPublishUIController::imageBrowserRemoveItemsAtIndexes(const 
             items.removeAt(row);
     setPublishItems(items);
     selectFirstItem();
+    logOrderOf(items);
     // Nothing left to publish: Publish is off.
     if (items.isEmpty() && delegate())
         delegate()->preprocessingStarted();
@@ -248,6 +261,7 @@ bool RKDropboxCustomPublishUIController::imageBrowserMoveItemsAtIndexes(const QL
     RKPublishImageBrowser::moveItems(items, indexes, destination);
     setPublishItems(items);
     selectFirstItem();
+    logOrderOf(items);
     return true;
 }
 

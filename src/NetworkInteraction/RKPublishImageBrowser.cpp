@@ -7,12 +7,24 @@
 #include "Platform/Foundation/Localization.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QDataStream>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QIODevice>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPublish)
 
 namespace {
 
@@ -35,8 +47,16 @@ public:
         if (!index.isValid() || index.row() >= items.size())
             return {};
         const QVariantMap &item = items.at(index.row());
-        if (role == Qt::DecorationRole)
-            return item.value(kPublishThumbnailImage);
+        if (role == Qt::DecorationRole) {
+            // Fitted into the cell's picture, and shown in its own colours when chosen too (the cell's
+            // highlight says it is chosen).
+            const QPixmap picture = QPixmap::fromImage(item.value(kPublishThumbnailImage).value<QImage>());
+            if (picture.isNull())
+                return {};
+            QIcon icon(picture);
+            icon.addPixmap(picture, QIcon::Selected);
+            return icon;
+        }
         if (role == Qt::DisplayRole)
             return item.value(kPublishImageName);
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
@@ -173,17 +193,170 @@ void RKPublishImageBrowser::keyPressEvent(QKeyEvent *event)
     if (!rows.isEmpty() && byOne) {
         const bool left = event->key() == Qt::Key_Left;
         // In front of the item before the first, or behind the item after the last.
-        const int destination = left ? std::max(0, rows.first() - 1) : rows.last() + 2;
-        mSource.moveItemsAtIndexes(rows, destination);
-        reloadData();
-        const int first = left ? std::max(0, rows.first() - 1)
-                               : std::min(int(mSource.items().size()) - int(rows.size()), rows.first() + 1);
-        QItemSelection moved;
-        for (int at = first; at < first + int(rows.size()); ++at)
-            moved.select(mModel->index(at, 0), mModel->index(at, 0));
-        selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect);
-        selectionModel()->setCurrentIndex(mModel->index(first, 0), QItemSelectionModel::NoUpdate);
+        moveItemsAndChooseThem(rows, left ? std::max(0, rows.first() - 1) : rows.last() + 2);
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void RKPublishImageBrowser::moveItemsAndChooseThem(const QList<int> &rows, int destination)
+{
+    QList<int> moved = rows;
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    const int count = int(mSource.items().size());
+    destination = std::clamp(destination, 0, count);
+    // Where the first of them lands: the destination less the moved items that stood in front of it.
+    const int first = destination - int(std::count_if(moved.begin(), moved.end(),
+                                                      [&](int row) { return row < destination; }));
+    mSource.moveItemsAtIndexes(moved, destination);
+    reloadData();
+    QItemSelection chosen;
+    for (int at = first; at < first + int(moved.size()) && at < count; ++at)
+        chosen.select(mModel->index(at, 0), mModel->index(at, 0));
+    selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(mModel->index(first, 0), QItemSelectionModel::NoUpdate);
+}
+
+void RKPublishImageBrowser::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    mPressedOnItem.reset();
+    if (event->button() == Qt::LeftButton && indexAt(at).isValid())
+        mPressedOnItem = at;
+}
+
+void RKPublishImageBrowser::mouseMoveEvent(QMouseEvent *event)
+{
+    // The drag starts with the first move that takes the pointer the start distance away from the
+    // press, however few moves a quick hand gives on the way.
+    if (mPressedOnItem && event->buttons().testFlag(Qt::LeftButton) &&
+        (event->position().toPoint() - *mPressedOnItem).manhattanLength() >=
+            QApplication::startDragDistance() &&
+        selectionModel()->isSelected(indexAt(*mPressedOnItem))) {
+        mPressedOnItem.reset();
+        startDrag(Qt::MoveAction);
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void RKPublishImageBrowser::mouseReleaseEvent(QMouseEvent *event)
+{
+    mPressedOnItem.reset();
+    QListView::mouseReleaseEvent(event);
+}
+
+// The list's own drags in a grid of pictures move the pictures about on its ground and leave the items
+// in their order: here a drag moves the items in the list.
+void RKPublishImageBrowser::startDrag(Qt::DropActions)
+{
+    QModelIndexList chosen = selectionModel()->selectedIndexes();
+    if (chosen.isEmpty())
+        return;
+    std::sort(chosen.begin(), chosen.end());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mModel->mimeData(chosen));
+    const QIcon icon = chosen.first().data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(iconSize() / 2));
+    qCInfo(lcPublish) << "dragging" << chosen.size() << "publish items";
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    setDropPlace(-1);
+}
+
+void RKPublishImageBrowser::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void RKPublishImageBrowser::dragMoveEvent(QDragMoveEvent *event)
+{
+    // Only the browser's own items are taken.
+    if (event->source() != this || !event->mimeData()->hasFormat(kItemRowsType)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    setDropPlace(dropPlace(event->position().toPoint()));
+}
+
+void RKPublishImageBrowser::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropPlace(-1);
+    event->accept();
+}
+
+void RKPublishImageBrowser::dropEvent(QDropEvent *event)
+{
+    const int place = dropPlace(event->position().toPoint());
+    setDropPlace(-1);
+    QList<int> rows;
+    if (event->source() == this && event->mimeData()->hasFormat(kItemRowsType)) {
+        QDataStream in(event->mimeData()->data(kItemRowsType));
+        while (!in.atEnd()) {
+            qint32 row = -1;
+            in >> row;
+            if (in.status() != QDataStream::Ok || row < 0 || row >= mModel->rowCount()) {
+                rows.clear();
+                break;
+            }
+            rows.append(row);
+        }
+    }
+    if (rows.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    moveItemsAndChooseThem(rows, place);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+int RKPublishImageBrowser::dropPlace(QPoint at) const
+{
+    const int count = mModel->rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (cellAt(row).contains(at))
+            return at.x() < cellAt(row).center().x() ? row : row + 1;
+    }
+    // Past the last cell of a row, or under the cells: the end.
+    return count;
+}
+
+void RKPublishImageBrowser::setDropPlace(int place)
+{
+    if (place == mDropPlace)
+        return;
+    mDropPlace = place;
+    if (place >= 0)
+        qCInfo(lcPublish) << "dragged publish items would go to place" << place;
+    viewport()->update();
+}
+
+void RKPublishImageBrowser::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    const int count = mModel->rowCount();
+    if (mDropPlace < 0 || count == 0)
+        return;
+    // A line at the left edge of the cell the items go in front of, or at the right edge of the last.
+    const bool atEnd = mDropPlace >= count;
+    const QRect cell = cellAt(atEnd ? count - 1 : mDropPlace);
+    const int x = atEnd ? cell.right() - 1 : cell.left() + 1;
+    QPainter painter(viewport());
+    painter.fillRect(QRect(x - 1, cell.top(), 3, cell.height()), palette().highlight());
+}
+
+QRect RKPublishImageBrowser::cellAt(int row) const
+{
+    // The grid's cell around the item's picture and name.
+    const QRect item = visualRect(mModel->index(row, 0));
+    if (!gridSize().isValid())
+        return item;
+    QRect cell(QPoint(), gridSize());
+    cell.moveCenter(item.center());
+    return cell;
 }

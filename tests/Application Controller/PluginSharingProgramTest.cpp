@@ -17,6 +17,7 @@ namespace {
 using namespace ravikprogram;
 using namespace sharingkeys;
 using View = RKEvernotePreferenceController;
+constexpr uint32_t kDeleteKey = 0xffff, kLeftKey = 0xff51;
 
 const QString kClientId = QStringLiteral("1234-test.apps.example");
 const QString kClientSecret = QStringLiteral("test-client-secret");
@@ -136,6 +137,9 @@ protected:
         click(red);
         ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(red); }, 30000))
             << mLog.right(3000).data();
+        // A cell chosen before shows so at once: the menu's key waits until the window manager has
+        // passed the click on (a menu opened before would take the click for one outside it, and close).
+        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
         const qsizetype before = markNow(ravik);
         ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 's'}));
         ASSERT_TRUE(logSays(ravik, before, "share menu for 1")) << mLog.right(3000).data();
@@ -176,6 +180,26 @@ protected:
         return shared;
     }
 
+    // Where the publish sheet's browser shows the picture of that colour: the middle of its topmost
+    // showing in the sheet (the item table under the browser shows the pictures too); null when none.
+    QPoint browserCellOf(QRgb colour, QRect sheet) const
+    {
+        const QImage screen = screenImage();
+        int top = -1;
+        QRect cell;
+        for (int y = sheet.top(); y <= sheet.bottom() && y < screen.height(); ++y)
+            for (int x = sheet.left(); x <= sheet.right() && x < screen.width(); ++x) {
+                if ((screen.pixel(x, y) & 0xffffff) != colour)
+                    continue;
+                if (top < 0)
+                    top = y;
+                // A cell's picture is less high than the browser.
+                if (y - top < 100)
+                    cell |= QRect(x, y, 1, 1);
+            }
+        return cell.isEmpty() ? QPoint() : cell.center();
+    }
+
     testsupport::GoogleDriveStandIn mDrive{kClientId, kClientSecret};
     // The red document selected and the Share menu opened from the keyboard, once the cell shows.
     void openShareMenuOnceForTheRedCell(QProcess *ravik)
@@ -187,7 +211,6 @@ protected:
                 return seen(0xff0000).inBrowser > 0;
             },
             60000));
-        // The click reaches the window before the key does: the key finds the cell selected.
         // The main window takes input (a window closed before it has given it back).
         const auto isMainWindow = [](const QString &title) {
             return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
@@ -197,6 +220,10 @@ protected:
                 .id,
             0u);
         click(cell);
+        // The window manager holds the click until it has raised and focused the window: a menu the key
+        // opened before it passed the click on would take the click for one outside it, and close. The
+        // key goes once the click has reached the window.
+        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
         const qsizetype mark = markNow(ravik);
         press({kAltKey, 's'});
         ASSERT_TRUE(logSays(ravik, mark, "share menu for 1")) << mLog.right(3000).data();
@@ -438,4 +465,119 @@ TEST_F(PluginSharingProgramTest,
     }
     EXPECT_FALSE(mLog.contains(token));
     EXPECT_FALSE(mLog.contains(QUrl::toPercentEncoding(QString::fromUtf8(token))));
+}
+
+TEST_F(PluginSharingProgramTest,
+       TheDriveSheetSendsItsItemsInTheOrderItsBrowserLeavesAfterARemovalADragAndKeys)
+{
+    writeKeys({QStringLiteral("GoogleDrive")});
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
+                            &mLog, {}, mEnvironment);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    // The account lists the service's two folders once it has signed in again.
+    ASSERT_TRUE(logSays(ravik, 0, "account 7 has 2 containers")) << mLog.right(3000).data();
+
+    // Four documents, Share › Google Drive › Team Drive › Customize… (after the two folders).
+    ASSERT_TRUE(waitForMainWindowReady());
+    ASSERT_TRUE(selectCells({0xff0000, 0x00c800, 0x0000ff, 0xffff00}));
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+    qsizetype mark = markNow(ravik);
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 's'}));
+    ASSERT_TRUE(logSays(ravik, mark, "share menu for 4")) << mLog.right(3000).data();
+    openTheFirstAccountsMenu(ravik);
+    ASSERT_FALSE(HasFatalFailure());
+    mark = markNow(ravik);
+    press({kDownKey});
+    press({kDownKey});
+    press({kReturnKey});
+    const testsupport::ShownWindow sheet =
+        testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Google Drive"));
+    ASSERT_NE(sheet.id, 0u) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 7 has 2 containers")) << mLog.right(3000).data();
+    const QRect area = windowFrame(sheet.id);
+    ASSERT_FALSE(area.isEmpty());
+
+    // A cell of the browser chosen with a click, once the browser has the keys.
+    const auto chooseCell = [&](QRgb colour) {
+        const QPoint cell = browserCellOf(colour, area);
+        ASSERT_FALSE(cell.isNull()) << std::hex << colour;
+        click(cell);
+        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return testsupport::focusIsAt(mServer->displayName(), sheet.id, cell); }, 30000));
+    };
+    // The sheet has the items in that order, and the browser shows them so (one row of cells).
+    const auto orderSays = [&](qsizetype since, const char *order) {
+        if (!logSays(ravik, since, QByteArray("publish items in order: ") + order))
+            return false;
+        QList<QRgb> colours;
+        for (const QByteArray &name : QByteArray(order).split(','))
+            colours.append(name.trimmed().toUInt(nullptr, 16));
+        return testsupport::spinUntil(
+            [&] {
+                int left = -1;
+                for (const QRgb colour : colours) {
+                    const QPoint cell = browserCellOf(colour, area);
+                    if (cell.isNull() || cell.x() <= left)
+                        return false;
+                    left = cell.x();
+                }
+                return true;
+            },
+            30000);
+    };
+
+    // Delete takes the green one out.
+    chooseCell(0x00c800);
+    ASSERT_FALSE(HasFatalFailure());
+    mark = markNow(ravik);
+    press({kDeleteKey});
+    ASSERT_TRUE(orderSays(mark, "ff0000, 0000ff, ffff00")) << mLog.right(3000).data();
+
+    // The yellow one dragged onto the left half of the red one goes in front of it.
+    const QPoint yellow = browserCellOf(0xffff00, area);
+    const QPoint red = browserCellOf(0xff0000, area);
+    ASSERT_FALSE(yellow.isNull() || red.isNull());
+    mark = markNow(ravik);
+    mServer->movePointer(yellow);
+    mServer->sync();
+    mServer->pressButton(1, true);
+    for (const int step : {4, 8, 16, 24})
+        mServer->movePointer(yellow - QPoint(step, 0));
+    mServer->sync();
+    ASSERT_TRUE(logSays(ravik, mark, "dragging 1 publish items")) << mLog.right(3000).data();
+    mServer->movePointer(red - QPoint(30, 0));
+    mServer->sync();
+    ASSERT_TRUE(logSays(ravik, mark, "dragged publish items would go to place 0")) << mLog.right(3000).data();
+    mServer->pressButton(1, false);
+    mServer->sync();
+    ASSERT_TRUE(orderSays(mark, "ffff00, ff0000, 0000ff")) << mLog.right(3000).data();
+
+    // Ctrl+Left moves the blue one in front of the one before it.
+    chooseCell(0x0000ff);
+    ASSERT_FALSE(HasFatalFailure());
+    mark = markNow(ravik);
+    press({kControlKey, kLeftKey});
+    ASSERT_TRUE(orderSays(mark, "ffff00, 0000ff, ff0000")) << mLog.right(3000).data();
+
+    // Return, with the browser holding the keys, publishes: the service gets the three in that order,
+    // into the first folder.
+    mark = markNow(ravik);
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    const auto uploads = mDrive.uploads();
+    QStringList names;
+    for (const auto &upload : uploads) {
+        names.append(QFileInfo(upload.name).completeBaseName());
+        EXPECT_EQ(upload.parents, QStringList{QStringLiteral("folder-1")}) << upload.name.toStdString();
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("ffff00"), QStringLiteral("0000ff"), QStringLiteral("ff0000")}))
+        << mLog.right(3000).data();
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(13),
+              (QStringList{QStringLiteral("0000ff"), QStringLiteral("ff0000"), QStringLiteral("ffff00")}));
 }
