@@ -4,50 +4,30 @@
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentCreator.h"
 #include "Document/RKDocumentKeys.h"
-#include "Document/RKDocumentLoadRequest.h"
 #include "Document/RKImageDocument.h"
-#include "Document/RKPackageFiles.h"
 #include "Engine/RKEngineKeys.h"
 #include "Engine/RKUndoManager.h"
 #include "Global Declarations/RKUtilities.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
+#include "Library/RKLibraryWorkers.h"
 #include "Library/RKPackageController.h"
 #include "Library/RKSmartCollection.h"
-#include "NetworkInteraction/RKRequestOperation.h"
-#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "UI/RKImageStore.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <cmath>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcOrganizer, "ravik.library.organizer")
 
 namespace {
 
-constexpr int kImageMediaType = 0;
-const QString kCopyWord = QStringLiteral("copy");
-
 platform::NotificationCenter &center()
 {
     return platform::NotificationCenter::defaultCenter();
-}
-
-platform::UserDefaults &defaults()
-{
-    return platform::UserDefaults::standardUserDefaults();
-}
-
-QString folderForMediaType(int mediaType)
-{
-    return mediaType == kImageMediaType ? kLibraryImagesFolder : kLibraryVideosFolder;
 }
 
 } // namespace
@@ -59,23 +39,16 @@ RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
     return instance;
 }
 
-RKOrganizerHandler::RKOrganizerHandler() : mOrganizerUndoManager(std::make_shared<RKUndoManager>())
+RKOrganizerHandler::RKOrganizerHandler()
+    : RKDocumentNaming(*this), RKDocumentLoads(*this), RKLibrarySortCriteria(*this), RKLibraryRecovery(*this),
+      RKDocumentRenamer(*this), RKLibraryTrash(*this), RKDocumentSaver(*this), RKDocumentDuplicator(*this),
+      RKLibraryImporter(*this), mOrganizerUndoManager(std::make_shared<RKUndoManager>()),
+      mWorkers(std::make_unique<RKLibraryWorkers>())
 {
-    mDocumentLoadQueue.setMaxThreadCount(1);
-    mOperationQueue.setMaxThreadCount(2);
-    mSortCriteriaInfo = {{kSortOrderKey, 26}, {kSortFieldKey, 0}};
     // The engine announces each new active document (null for none) before it takes it.
     center().addObserver(
         kActiveDocumentChangedNotification, nullptr,
         [this](const platform::Notification &notification) { mActiveDocument = notification.object; }, this);
-    for (const QString &name : {kDocumentIsLoadedNotification, kDocumentLoadError}) {
-        center().addObserver(
-            name, nullptr,
-            [this](const platform::Notification &notification) {
-                documentIsLoadeIntoMemory(notification.object);
-            },
-            this);
-    }
 }
 
 QImage RKOrganizerHandler::notAvailableImage() const
@@ -135,18 +108,10 @@ void RKOrganizerHandler::resetLibraryState()
     mCollectionsManager.reset();
     std::lock_guard guard(mLock);
     mDocumentList.clear();
-    mDocumentNamesDictionary.clear();
-    for (const auto &request : std::as_const(mDocumentsPendingForLoad))
-        request->cancelRequest();
-    mDocumentsPendingForLoad.clear();
+    forgetNames();
+    cancelPendingLoads();
     // An import of the previous library ends with it.
-    queue.cancelAllOperations();
-    mCountOfImports = 0;
-    importError = false;
-    importCancelled = false;
-    mCancelledImportDocList.clear();
-    mLastImportedDocument.reset();
-    mCallback.reset();
+    endImports();
 }
 
 // Documents
@@ -307,8 +272,26 @@ size_t RKOrganizerHandler::documentCount() const
 
 QSet<QString> RKOrganizerHandler::documentNameDictionary() const
 {
+    return names();
+}
+
+std::shared_ptr<RKDocument> RKOrganizerHandler::cachedDocument(const QString &key) const
+{
     std::lock_guard guard(mLock);
-    return mDocumentNamesDictionary;
+    const auto found = mDocumentList.find(key);
+    return found == mDocumentList.end() ? nullptr : found->second;
+}
+
+void RKOrganizerHandler::forgetDocuments(const QStringList &keys)
+{
+    std::lock_guard guard(mLock);
+    for (const QString &key : keys)
+        mDocumentList.erase(key);
+}
+
+void RKOrganizerHandler::runWorker(std::function<void()> work)
+{
+    mWorkers->run(std::move(work));
 }
 
 void RKOrganizerHandler::buildInformationFromDocument(const RKDocument &document, QVariantMap &record) const
@@ -420,59 +403,6 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
     mDocumentList[key] = document;
 }
 
-// Loading contents
-
-void RKOrganizerHandler::loadDocument(const std::shared_ptr<RKDocument> &document)
-{
-    if (!document)
-        return;
-    if (document->isLoaded()) {
-        center().post(kSetActiveDocumentSettingNotification, document.get());
-        return;
-    }
-    std::shared_ptr<RKDocumentLoadRequest> request;
-    {
-        std::lock_guard guard(mLock);
-        if (checkIfDocExists(document))
-            return;
-        if (mDocumentsPendingForLoad.size() >= kMaximumPendingLoads) {
-            const auto oldest = mDocumentsPendingForLoad.takeFirst();
-            oldest->cancelRequest();
-        }
-        request = std::make_shared<RKDocumentLoadRequest>();
-        request->setDocument(document);
-        mDocumentsPendingForLoad.append(request);
-    }
-    auto *operation = new RKRequestOperation(request);
-    operation->setAutoDelete(true);
-    mDocumentLoadQueue.start(operation);
-}
-
-std::shared_ptr<RKDocumentLoadRequest>
-RKOrganizerHandler::checkIfDocExists(const std::shared_ptr<RKDocument> &document) const
-{
-    std::lock_guard guard(mLock);
-    for (const auto &request : mDocumentsPendingForLoad) {
-        if (request->document() == document)
-            return request;
-    }
-    return nullptr;
-}
-
-qsizetype RKOrganizerHandler::numberOfPendingLoads() const
-{
-    std::lock_guard guard(mLock);
-    return mDocumentsPendingForLoad.size();
-}
-
-void RKOrganizerHandler::documentIsLoadeIntoMemory(const void *document)
-{
-    std::lock_guard guard(mLock);
-    mDocumentsPendingForLoad.removeIf([document](const std::shared_ptr<RKDocumentLoadRequest> &request) {
-        return request->document().get() == document;
-    });
-}
-
 // Collections
 
 std::shared_ptr<RKCollection> RKOrganizerHandler::collectionForKey(const QString &key) const
@@ -569,194 +499,6 @@ int RKOrganizerHandler::smartCollectionIsEditedWithInfo(const QVariantMap &info)
     return database()->updateSmartCollectionWithInfo(info, key);
 }
 
-// Sort criteria
-
-QVariantMap RKOrganizerHandler::sortCriteriaInfo() const
-{
-    std::lock_guard guard(mSortLock);
-    return mSortCriteriaInfo;
-}
-
-void RKOrganizerHandler::loadSortCriteriaInfo()
-{
-    const QVariant order = defaults().objectForKey(kSortOrderKey);
-    const QVariant field = defaults().objectForKey(kSortFieldKey);
-    std::lock_guard guard(mSortLock);
-    if (order.isValid())
-        mSortCriteriaInfo.insert(kSortOrderKey, order.toInt());
-    if (field.isValid())
-        mSortCriteriaInfo.insert(kSortFieldKey, field.toInt());
-}
-
-void RKOrganizerHandler::saveSortCriteriaInfo()
-{
-    const QVariantMap criteria = sortCriteriaInfo();
-    defaults().setObject(criteria.value(kSortOrderKey), kSortOrderKey);
-    defaults().setObject(criteria.value(kSortFieldKey), kSortFieldKey);
-}
-
-void RKOrganizerHandler::updateOrderInfoForTag(int tag)
-{
-    {
-        std::lock_guard guard(mSortLock);
-        mSortCriteriaInfo.insert(kSortOrderKey, tag);
-    }
-    mCollectionsManager.updateSmartCollectionsPersistentId();
-}
-
-void RKOrganizerHandler::updateFieldInfoForTag(int tag)
-{
-    {
-        std::lock_guard guard(mSortLock);
-        mSortCriteriaInfo.insert(kSortFieldKey, tag);
-    }
-    mCollectionsManager.updateSmartCollectionsPersistentId();
-}
-
-// Names and paths
-
-QString RKOrganizerHandler::libraryFolder() const
-{
-    return defaults().stringForKey(kPackageLocationKey);
-}
-
-QString RKOrganizerHandler::documentNameTimeStampFormat() const
-{
-    // A 12-hour clock with the period symbol; the current locale names the period.
-    return QStringLiteral("yyyy-MM-dd_hh-mm-ss_AP");
-}
-
-QString RKOrganizerHandler::documentName(const RKDocument *document)
-{
-    const QVariant prefixSetting = defaults().objectForKey(kPrefixFormatKey);
-    const QVariant typeSetting = defaults().objectForKey(kDocumentNameTypeKey);
-    QString name = prefixSetting.isValid() ? prefixSetting.toString() : kDefaultPrefixFormat;
-    const int nameType = typeSetting.isValid() ? typeSetting.toInt() : kDefaultDocumentNameType;
-    if (nameType == 1) {
-        const QDateTime date = document && document->creationDate().isValid() ? document->creationDate()
-                                                                              : QDateTime::currentDateTime();
-        name += QLocale().toString(date.toLocalTime(), documentNameTimeStampFormat());
-    }
-    return generateUniqueNameForDocumentGivenName(name);
-}
-
-bool RKOrganizerHandler::isNameTaken(const QString &candidate) const
-{
-    if (mDocumentNamesDictionary.contains(candidate))
-        return true;
-    const QString folder = libraryFolder();
-    const QString package = candidate + QLatin1Char('.') + kDocumentExtension;
-    return QFileInfo::exists(folder + QLatin1Char('/') + kLibraryImagesFolder + QLatin1Char('/') + package) ||
-           QFileInfo::exists(folder + QLatin1Char('/') + kLibraryVideosFolder + QLatin1Char('/') + package);
-}
-
-QString RKOrganizerHandler::uniqueName(const QString &base)
-{
-    std::lock_guard guard(mLock);
-    QString candidate = base;
-    for (qint64 counter = 1; isNameTaken(candidate);) {
-        ++counter;
-        candidate =
-            base + (creatingDuplicateDoc ? QStringLiteral(" ") : QString()) + QString::number(counter);
-    }
-    return candidate;
-}
-
-QString RKOrganizerHandler::generateUniqueNameForDocumentGivenName(const QString &name)
-{
-    // Only the last extension goes: "a.b.png" is tried as "a.b".
-    QString base = RKPackageFiles::safeFileName(name, QString());
-    if (const qsizetype dot = base.lastIndexOf(QLatin1Char('.')); dot > 0)
-        base.truncate(dot);
-    if (base.isEmpty())
-        base = RKPackageFiles::safeFileName(kDefaultPrefixFormat);
-    return uniqueName(base);
-}
-
-QString RKOrganizerHandler::getNameForDocumentCopy(const QString &startText, qint64 startNumber)
-{
-    std::lock_guard guard(mLock);
-    const qsizetype digits = QString::number(startNumber).size();
-    QString candidate = startText;
-    for (qint64 number = startNumber + 1; isNameTaken(candidate); ++number)
-        candidate = startText.left(startText.size() - digits) + QString::number(number);
-    return candidate;
-}
-
-QString RKOrganizerHandler::generateUniqueNameForDuplicateDocument(const QString &name)
-{
-    std::lock_guard guard(mLock);
-    creatingDuplicateDoc = true;
-    const QString safe = RKPackageFiles::safeFileName(name);
-    const QStringList words = safe.split(QLatin1Char(' '));
-    const qsizetype count = words.size();
-    QString result;
-    if (count >= 1 && words.last() == kCopyWord) {
-        result = getNameForDocumentCopy(safe + QStringLiteral(" 2"), 2);
-    } else if (count >= 2 && words.at(count - 2) == kCopyWord && isCharacterValid(words.last()) &&
-               !words.last().isEmpty()) {
-        bool ok = false;
-        const qint64 number = words.last().toLongLong(&ok);
-        result = ok ? getNameForDocumentCopy(safe, number) : uniqueName(safe + QStringLiteral(" copy"));
-    } else {
-        result = uniqueName(safe + QStringLiteral(" copy"));
-    }
-    creatingDuplicateDoc = false;
-    return result;
-}
-
-void RKOrganizerHandler::setDocumentPath(const std::shared_ptr<RKDocument> &document)
-{
-    if (!document)
-        return;
-    std::lock_guard guard(mLock);
-    QString name = document->documentName();
-    // A stored name (a database row, a package on disk) names its package exactly as it stands. Only a
-    // name that could not be one package inside the folder at all (a damaged row: a separator, a control
-    // character, "..", too long) is made safe, so the path never leaves the library.
-    const qsizetype extensionBytes = kDocumentExtension.size() + 1;
-    if (name.isEmpty()) {
-        name = documentName(document.get());
-    } else if (platform::safeFileName(name, extensionBytes) != name) {
-        qCWarning(lcOrganizer) << "the document name" << name << "cannot name a package; it is made safe";
-        name = generateUniqueNameForDocumentGivenName(RKPackageFiles::safeFileName(name) + u'.' +
-                                                      kDocumentExtension);
-    }
-    document->setDocumentName(name);
-    mDocumentNamesDictionary.insert(name);
-    document->setDocumentPath(QStringLiteral("%1/%2/%3.%4")
-                                  .arg(libraryFolder(), folderForMediaType(document->documentMediaType()),
-                                       name, kDocumentExtension));
-}
-
-QString RKOrganizerHandler::newDocumentPath(bool create)
-{
-    const QString path =
-        QStringLiteral("%1/%2/%3.%4")
-            .arg(libraryFolder(), kLibraryVideosFolder, documentName(nullptr), kDocumentExtension);
-    // The first write into the package fails and says so when its folder cannot be made.
-    if (create && !QFileInfo::exists(path) && !RKPackageFiles::createPackageFolder(path))
-        qCWarning(lcOrganizer) << "the package" << path << "cannot be made";
-    return path;
-}
-
-QString RKOrganizerHandler::movieDocumentPath(const QString &packagePath)
-{
-    const QString name = QFileInfo(packagePath).completeBaseName();
-    return QStringLiteral("%1/%2/%3.mov").arg(packagePath, kOriginalMovieFolder, name);
-}
-
-bool RKOrganizerHandler::isCharacterValid(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-void RKOrganizerHandler::removeDocumentName(const QString &name)
-{
-    std::lock_guard guard(mLock);
-    mDocumentNamesDictionary.remove(name);
-}
-
 // Metadata
 
 void RKOrganizerHandler::updateDocumentAnnotationState(bool annotated, const QString &documentKey)
@@ -834,4 +576,49 @@ int RKOrganizerHandler::updateDocumentDurationString(const QString &durationStri
 int RKOrganizerHandler::updateDocumentName(const QString &name, const QString &documentKey)
 {
     return database()->updateDocumentName(name, documentKey);
+}
+
+// What the roles answer for the library's services
+
+int RKOrganizerHandler::renameDocument(const std::shared_ptr<RKDocument> &document, const QString &name)
+{
+    return RKDocumentRenamer::renameDocument(document, name);
+}
+
+void RKOrganizerHandler::exportDocument(const std::shared_ptr<RKDocument> &document, const QString &destPath,
+                                        const QString &fileType)
+{
+    RKDocumentSaver::exportDocument(document, destPath, fileType);
+}
+
+void RKOrganizerHandler::saveDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document)
+{
+    RKDocumentSaver::saveDocumentInSecondaryThread(document);
+}
+
+void RKOrganizerHandler::saveNewDocumentInSecondaryThread(const std::shared_ptr<RKDocument> &document,
+                                                          std::function<void()> withdrawn)
+{
+    RKDocumentSaver::saveNewDocumentInSecondaryThread(document, std::move(withdrawn));
+}
+
+void RKOrganizerHandler::loadDocument(const std::shared_ptr<RKDocument> &document)
+{
+    RKDocumentLoads::loadDocument(document);
+}
+
+QString RKOrganizerHandler::documentName(const RKDocument *document)
+{
+    return RKDocumentNaming::documentName(document);
+}
+
+void RKOrganizerHandler::setDocumentPath(const std::shared_ptr<RKDocument> &document)
+{
+    RKDocumentNaming::setDocumentPath(document);
+}
+
+void RKOrganizerHandler::addImages(const QStringList &paths,
+                                   const std::shared_ptr<RKImageDocument> &activeDocument, QPointF point)
+{
+    RKLibraryImporter::addImages(paths, activeDocument, point);
 }

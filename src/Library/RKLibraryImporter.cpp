@@ -1,7 +1,7 @@
-// The organizer's import of outside files: batches dropped on or pasted into the library, files dropped
+// The library's import of outside files: batches dropped on or pasted into the library, files dropped
 // on the application's icon, pictures placed into the open document and packages of an older library.
 
-#include "Library/RKOrganizerHandler.h"
+#include "Library/RKLibraryImporter.h"
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentCreator.h"
@@ -19,8 +19,11 @@
 #include "Library/RKDatabaseBuilderDelegate.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
+#include "Library/RKDocumentNaming.h"
 #include "Library/RKGetPathsOperation.h"
 #include "Library/RKImportOperation.h"
+#include "Library/RKLibraryWorkers.h"
+#include "Library/RKOrganizerHandler.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
@@ -47,6 +50,7 @@ const QString kOKButton = QStringLiteral("OK");
 const QString kActivateSelectNotification = QStringLiteral("ActivateSelectNotification");
 constexpr int kPlaceImageProgressType = 4;
 constexpr int kLibraryCopyProgressType = 9;
+constexpr int kResultDone = RKOrganizerHandler::kResultDone;
 
 platform::NotificationCenter &center()
 {
@@ -94,48 +98,48 @@ bool namesAMissingPicture(const QString &package)
 
 } // namespace
 
-void RKOrganizerHandler::setFreeSpaceSource(FreeSpaceSource source)
+void RKLibraryImporter::setFreeSpaceSource(FreeSpaceSource source)
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     mFreeSpaceSource = std::move(source);
 }
 
-bool RKOrganizerHandler::checkForDiskSpace() const
+bool RKLibraryImporter::checkForDiskSpace() const
 {
     FreeSpaceSource source;
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         source = mFreeSpaceSource;
     }
-    const QString folder = libraryFolder();
+    const QString folder = mOrganizer.libraryFolder();
     const std::optional<qint64> free = source ? source(folder) : diskFreeSpace(folder);
     // A volume that cannot be asked does not stop an import.
     return !free || *free >= qint64(kMinimumSpaceForRecording);
 }
 
-void RKOrganizerHandler::setCallback(std::shared_ptr<RKImportCallback> receiver)
+void RKLibraryImporter::setCallback(std::shared_ptr<RKImportCallback> receiver)
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     mCallback = std::move(receiver);
 }
 
-std::shared_ptr<RKImportCallback> RKOrganizerHandler::callback() const
+std::shared_ptr<RKImportCallback> RKLibraryImporter::callback() const
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     return mCallback;
 }
 
-void RKOrganizerHandler::setAlertPresenter(AlertPresenter presenter)
+void RKLibraryImporter::setAlertPresenter(AlertPresenter presenter)
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     mAlertPresenter = std::move(presenter);
 }
 
-void RKOrganizerHandler::showImportErrorAlert()
+void RKLibraryImporter::showImportErrorAlert()
 {
     AlertPresenter presenter;
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         presenter = mAlertPresenter;
     }
     const QString title = platform::localized(kImportErrorTitle);
@@ -147,21 +151,19 @@ void RKOrganizerHandler::showImportErrorAlert()
         qCWarning(lcOrganizer) << title << ":" << message;
 }
 
-void RKOrganizerHandler::stopCallback()
+void RKLibraryImporter::stopCallback()
 {
     std::shared_ptr<RKImportCallback> receiver;
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         receiver = std::move(mCallback);
         mCallback.reset();
     }
     if (receiver)
-        receiver->stopImporting(this);
+        receiver->stopImporting(&mOrganizer);
 }
 
-// Batches
-
-void RKOrganizerHandler::importDocumentsAtPath(const QVariantList &entries, int type)
+void RKLibraryImporter::importDocumentsAtPath(const QVariantList &entries, int type)
 {
     mCountOfImports = int(entries.size());
     // A failed or stopped batch must not keep this one out of the database.
@@ -170,7 +172,7 @@ void RKOrganizerHandler::importDocumentsAtPath(const QVariantList &entries, int 
     // Names that a stopped batch reserved for documents that were never made are free again.
     updateDocNameListWhenImportCancelled();
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         mCancelledImportDocList.clear();
         mFailedImportPaths.clear();
         mFailedImportReasons.clear();
@@ -179,14 +181,14 @@ void RKOrganizerHandler::importDocumentsAtPath(const QVariantList &entries, int 
     }
     QVariantList arguments{type};
     arguments += entries;
-    ++mRunningImports;
-    runWorker([this, arguments] {
+    mRunningImports.begin();
+    mOrganizer.runWorker([this, arguments] {
         importDocument(arguments);
-        --mRunningImports;
+        mRunningImports.end();
     });
 }
 
-void RKOrganizerHandler::importDocument(const QVariantList &arguments)
+void RKLibraryImporter::importDocument(const QVariantList &arguments)
 {
     mImportError = 0;
     const int kind = arguments.value(0).toInt();
@@ -195,13 +197,13 @@ void RKOrganizerHandler::importDocument(const QVariantList &arguments)
             platform::onMainThread([this] {
                 showImportErrorAlert();
                 stopCallback();
-                center().post(kRefreshBrowser, this);
+                center().post(kRefreshBrowser, &mOrganizer);
             });
             return;
         }
         std::shared_ptr<RKDocument> document = createDocument(entryPath(arguments.at(index)), kind);
         {
-            std::lock_guard guard(mLock);
+            std::lock_guard guard(mOrganizer.lock());
             mLastImportedDocument = document;
         }
         if (index == arguments.size() - 1)
@@ -209,7 +211,7 @@ void RKOrganizerHandler::importDocument(const QVariantList &arguments)
     }
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &path, int type)
+std::shared_ptr<RKDocument> RKLibraryImporter::createDocument(const QString &path, int type)
 {
     const QFileInfo info(path);
     std::shared_ptr<RKDocument> document;
@@ -222,7 +224,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
             appendTagsToDocument(document, path);
             if (type != kPasteBatch) {
                 document->setDocumentType(kImportedDocumentType);
-                updateDocumentType(kImportedDocumentType, document->documentKey());
+                mOrganizer.updateDocumentType(kImportedDocumentType, document->documentKey());
             }
         } else {
             mImportError = kImportFailed;
@@ -240,7 +242,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
             // Before the import is queued: the row it gets when it completes carries the tags.
             appendTagsToDocument(document, path);
             {
-                std::lock_guard guard(mLock);
+                std::lock_guard guard(mOrganizer.lock());
                 mImportSources.insert(document.get(), path);
             }
             createDocumentUsingThreadPool(document);
@@ -252,17 +254,17 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocument(const QString &pa
     return nullptr;
 }
 
-void RKOrganizerHandler::noteFailedImport(const QString &path, const QString &reason)
+void RKLibraryImporter::noteFailedImport(const QString &path, const QString &reason)
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     mFailedImportPaths.append(path);
     if (!reason.isEmpty())
         mFailedImportReasons.insert(path, reason);
 }
 
-QStringList RKOrganizerHandler::failedImportNames() const
+QStringList RKLibraryImporter::failedImportNames() const
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     QStringList names;
     for (const QString &path : mFailedImportPaths) {
         const QString name = QFileInfo(path).fileName();
@@ -274,32 +276,32 @@ QStringList RKOrganizerHandler::failedImportNames() const
     return names;
 }
 
-void RKOrganizerHandler::notePicturelessPackage(const std::shared_ptr<RKDocument> &document)
+void RKLibraryImporter::notePicturelessPackage(const std::shared_ptr<RKDocument> &document)
 {
     if (!document || document->documentMediaType() != kDocumentMediaTypeImage ||
         !namesAMissingPicture(document->documentPath()))
         return;
     qCWarning(lcOrganizer) << "the package" << document->documentName()
                            << "came in without its picture: its document names a picture it does not hold";
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     mPicturelessImports.append(document->documentName());
 }
 
-QStringList RKOrganizerHandler::picturelessImportNames() const
+QStringList RKLibraryImporter::picturelessImportNames() const
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     return mPicturelessImports;
 }
 
-QStringList RKOrganizerHandler::failedImportPaths() const
+QStringList RKLibraryImporter::failedImportPaths() const
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     return mFailedImportPaths;
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::copyPackageIntoLibrary(const QString &path)
+std::shared_ptr<RKDocument> RKLibraryImporter::copyPackageIntoLibrary(const QString &path)
 {
-    const QString library = libraryFolder();
+    const QString library = mOrganizer.libraryFolder();
     if (!platform::isFolder(library) && !QDir().mkdir(library)) {
         qCWarning(lcOrganizer) << "cannot make the library folder" << library;
         return nullptr;
@@ -313,43 +315,44 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::copyPackageIntoLibrary(const QSt
     }
     QString destination;
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         const QString name = QFileInfo(path).completeBaseName();
         // The name index counts as well as the folder: a row whose package is elsewhere keeps its name.
-        const QString unique = isNameTaken(name)
-                                   ? generateUniqueNameForDocumentGivenName(name + u'.' + kDocumentExtension)
-                                   : name;
+        const QString unique =
+            mOrganizer.isNameTaken(name)
+                ? mOrganizer.generateUniqueNameForDocumentGivenName(name + u'.' + kDocumentExtension)
+                : name;
         destination = QStringLiteral("%1/%2.%3").arg(folder, unique, kDocumentExtension);
-        mDocumentNamesDictionary.insert(unique);
+        mOrganizer.reserveName(unique);
     }
     const QString reserved = QFileInfo(destination).completeBaseName();
     if (!RKPackageFiles::replaceItemWithCopy(path, destination)) {
         qCWarning(lcOrganizer) << "the package" << path << "could not be copied into the library";
-        removeDocumentName(reserved);
+        mOrganizer.removeDocumentName(reserved);
         return nullptr;
     }
     std::shared_ptr<RKDocument> document = createAndReadDocumentSummary(destination, mediaType);
     if (!document) {
         QDir(destination).removeRecursively();
-        removeDocumentName(reserved);
+        mOrganizer.removeDocumentName(reserved);
     }
     return document;
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::createAndReadDocumentSummary(const QString &path,
-                                                                             int mediaType)
+std::shared_ptr<RKDocument> RKLibraryImporter::createAndReadDocumentSummary(const QString &path,
+                                                                            int mediaType)
 {
-    std::shared_ptr<RKDocument> document = makeDocument(mediaType);
+    std::shared_ptr<RKDocument> document = mOrganizer.makeDocument(mediaType);
     if (!document)
         return nullptr;
     document->readSummary(path);
     document->setCreationDate(QDateTime::currentDateTime());
-    platform::onMainThread([this, document] { addDocumentWithoutUIUpdate(document); }, true);
+    platform::onMainThread([this, document] { mOrganizer.addDocumentWithoutUIUpdate(document); }, true);
     if (document->documentKey().isEmpty())
         return nullptr;
     const QString key = document->documentKey();
     platform::onMainThread([document, key] { document->documentInfo().updateInfoForDocumentKey(key); }, true);
-    setDocumentPath(document);
+    mOrganizer.setDocumentPath(document);
     if (auto movie = std::dynamic_pointer_cast<RKMovieDocument>(document))
         // A movie that cannot take the package's name keeps its own, which the package names; the
         // move logs why.
@@ -357,7 +360,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createAndReadDocumentSummary(con
     return document;
 }
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::documentFromPath(const QString &path)
+std::shared_ptr<RKDocument> RKLibraryImporter::documentFromPath(const QString &path)
 {
     const int mediaType = RKDocument::documentTypeFromFilepath(path);
     std::shared_ptr<RKDocument> document =
@@ -366,13 +369,13 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::documentFromPath(const QString &
         return nullptr;
     document->setDocumentMediaType(mediaType);
     // Naming and reserving the name is one step, so two imports never take the same name.
-    std::lock_guard guard(mLock);
-    document->setDocumentName(generateUniqueNameForDocumentGivenName(QFileInfo(path).fileName()));
-    setDocumentPath(document);
+    std::lock_guard guard(mOrganizer.lock());
+    document->setDocumentName(mOrganizer.generateUniqueNameForDocumentGivenName(QFileInfo(path).fileName()));
+    mOrganizer.setDocumentPath(document);
     return document;
 }
 
-void RKOrganizerHandler::createDocumentUsingThreadPool(const std::shared_ptr<RKDocument> &document)
+void RKLibraryImporter::createDocumentUsingThreadPool(const std::shared_ptr<RKDocument> &document)
 {
     document->setDocumentType(kImportedDocumentType);
     if (auto image = std::dynamic_pointer_cast<RKImageDocument>(document)) {
@@ -386,7 +389,7 @@ void RKOrganizerHandler::createDocumentUsingThreadPool(const std::shared_ptr<RKD
     startImportAction(document);
 }
 
-void RKOrganizerHandler::startImportAction(const std::shared_ptr<RKDocument> &document)
+void RKLibraryImporter::startImportAction(const std::shared_ptr<RKDocument> &document)
 {
     auto operation = RKGetPathsOperation::initWithDocument(
         document,
@@ -397,8 +400,7 @@ void RKOrganizerHandler::startImportAction(const std::shared_ptr<RKDocument> &do
     queue.addOperation(operation);
 }
 
-void RKOrganizerHandler::appendTagsToDocument(const std::shared_ptr<RKDocument> &document,
-                                              const QString &path)
+void RKLibraryImporter::appendTagsToDocument(const std::shared_ptr<RKDocument> &document, const QString &path)
 {
     const QStringList sourceTags = platform::fileTags(path);
     if (sourceTags.isEmpty())
@@ -413,19 +415,20 @@ void RKOrganizerHandler::appendTagsToDocument(const std::shared_ptr<RKDocument> 
     document->setDocumentTags(tags);
     // A package is in the database already; a file's row is written with its tags when it completes.
     if (const QString key = document->documentKey(); !key.isEmpty())
-        updateDocumentTags(tags, key);
+        mOrganizer.updateDocumentTags(tags, key);
 }
 
-void RKOrganizerHandler::sendProgrss(const std::shared_ptr<RKDocument> &document, int type)
+void RKLibraryImporter::sendProgrss(const std::shared_ptr<RKDocument> &document, int type)
 {
     --mCountOfImports;
     if (type == kPasteBatch) {
         QVariantMap info{{KProgressType, type}, {kStatus, document != nullptr}};
         if (document)
             info.insert(kDocumentKey, QVariant::fromValue(document));
-        center().post(kProgressNotification, this, info);
+        center().post(kProgressNotification, &mOrganizer, info);
     } else {
-        center().post(kProgressNotification, this, {{KProgressType, type}, {kStatus, document != nullptr}});
+        center().post(kProgressNotification, &mOrganizer,
+                      {{KProgressType, type}, {kStatus, document != nullptr}});
     }
     // A paste that fails is reported at the end as well as an import that fails.
     if (!document)
@@ -435,34 +438,34 @@ void RKOrganizerHandler::sendProgrss(const std::shared_ptr<RKDocument> &document
         std::shared_ptr<RKDocument> reported = document;
         int state = 1;
         if (type == kImportBatch) {
-            center().post(KNewDocumentIscreatedNotification, this,
+            center().post(KNewDocumentIscreatedNotification, &mOrganizer,
                           {{kDocumentMediaType, document ? document->documentMediaType() : 0}});
-            std::lock_guard guard(mLock);
+            std::lock_guard guard(mOrganizer.lock());
             reported = mLastImportedDocument;
             state = 0;
         }
         QVariantMap info{{kDocumentUpdateState, state}, {kDocumentImportErrorState, mImportError.load()}};
         if (reported && !reported->documentKey().isEmpty())
             info.insert(kDocumentKey, reported->documentKey());
-        center().post(kHistoryUpdatedNotificationKey, this, info);
-        center().post(kRefreshBrowser, this);
+        center().post(kHistoryUpdatedNotificationKey, &mOrganizer, info);
+        center().post(kRefreshBrowser, &mOrganizer);
     }
     if (importCancelled)
-        center().post(kDocumentImportIsCancelled, this);
+        center().post(kDocumentImportIsCancelled, &mOrganizer);
 }
 
-void RKOrganizerHandler::discardFailedImport(const std::shared_ptr<RKDocument> &document)
+void RKLibraryImporter::discardFailedImport(const std::shared_ptr<RKDocument> &document)
 {
     if (!document || !document->documentKey().isEmpty())
         return;
     const QString package = document->documentPath();
     if (!package.isEmpty() && platform::isFolder(package) &&
-        QFileInfo(package).absolutePath().startsWith(libraryFolder()))
+        QFileInfo(package).absolutePath().startsWith(mOrganizer.libraryFolder()))
         QDir(package).removeRecursively();
-    removeDocumentName(document->documentName());
+    mOrganizer.removeDocumentName(document->documentName());
 }
 
-void RKOrganizerHandler::documentIsImported(const platform::Notification &notification)
+void RKLibraryImporter::documentIsImported(const platform::Notification &notification)
 {
     auto *sender = static_cast<RKDocument *>(const_cast<void *>(notification.object));
     mImportReports.append({sender ? sender->shared_from_this() : nullptr,
@@ -472,7 +475,7 @@ void RKOrganizerHandler::documentIsImported(const platform::Notification &notifi
         platform::onMainThread([this] { takeImportReports(); });
 }
 
-void RKOrganizerHandler::takeImportReports()
+void RKLibraryImporter::takeImportReports()
 {
     QList<ImportReport> reports = std::exchange(mImportReports, {});
     // The good files up to the first failure get their rows in one commit; from a failure on, each report
@@ -482,12 +485,12 @@ void RKOrganizerHandler::takeImportReports()
            reports.at(batched).status)
         ++batched;
     if (batched > 1) {
-        const int committed = database()->runInTransaction([&] {
+        const int committed = mOrganizer.database()->runInTransaction([&] {
             for (qsizetype index = 0; index < batched; ++index) {
                 ImportReport &report = reports[index];
                 report.document->setDocumentIsAnnotated(false);
-                addDocumentWithoutUIUpdate(report.document);
-                report.addingState = mDocumentAddingErrorState.load();
+                mOrganizer.addDocumentWithoutUIUpdate(report.document);
+                report.addingState = mOrganizer.lastAddingState();
             }
             return int(kResultDone);
         });
@@ -497,10 +500,7 @@ void RKOrganizerHandler::takeImportReports()
                                    << "imported documents were not stored:" << committed;
             for (qsizetype index = 0; index < batched; ++index) {
                 ImportReport &report = reports[index];
-                {
-                    std::lock_guard guard(mLock);
-                    mDocumentList.erase(report.document->documentKey());
-                }
+                mOrganizer.forgetDocuments({report.document->documentKey()});
                 report.document->setDocumentKey(QString());
                 report.addingState = committed;
             }
@@ -510,7 +510,7 @@ void RKOrganizerHandler::takeImportReports()
         handleImportReport(report);
 }
 
-void RKOrganizerHandler::handleImportReport(const ImportReport &report)
+void RKLibraryImporter::handleImportReport(const ImportReport &report)
 {
     // After a failed batch later completions are ignored until the next batch starts.
     if (importError)
@@ -518,7 +518,7 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     const std::shared_ptr<RKDocument> &document = report.document;
     QString source;
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         source = mImportSources.take(document.get());
     }
     if (--mCountOfImports <= 0) {
@@ -527,18 +527,18 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     }
     if (document && report.status) {
         if (report.addingState) {
-            mDocumentAddingErrorState = *report.addingState;
+            mOrganizer.mDocumentAddingErrorState = *report.addingState;
         } else {
             document->setDocumentIsAnnotated(false);
-            addDocumentWithoutUIUpdate(document);
+            mOrganizer.addDocumentWithoutUIUpdate(document);
         }
-        const int state = mDocumentAddingErrorState.load();
+        const int state = mOrganizer.lastAddingState();
         QVariantMap progress{{KProgressType, 0}, {kStatus, true}, {kDatabaseErrorState, state}};
         if (!document->documentKey().isEmpty())
             progress.insert(kDocumentKey, document->documentKey());
         else
             discardFailedImport(document); // no row: the package would be a stray in the library
-        center().post(kProgressNotification, this, progress);
+        center().post(kProgressNotification, &mOrganizer, progress);
         updateUIAfterImport(document->documentMediaType(), state);
         return;
     }
@@ -553,51 +553,49 @@ void RKOrganizerHandler::handleImportReport(const ImportReport &report)
     if (checkForDiskSpace()) {
         if (mCountOfImports > 0) {
             // The batch goes on: its progress counts this file as done, or the sheet would wait for it.
-            center().post(kProgressNotification, this, {{KProgressType, 0}, {kStatus, false}});
+            center().post(kProgressNotification, &mOrganizer, {{KProgressType, 0}, {kStatus, false}});
             return;
         }
         importError = true;
         stopCallback();
-        updateUIAfterImport(mediaType, mDocumentAddingErrorState.load());
+        updateUIAfterImport(mediaType, mOrganizer.lastAddingState());
         return;
     }
-    updateUIAfterImport(mediaType, mDocumentAddingErrorState.load());
+    updateUIAfterImport(mediaType, mOrganizer.lastAddingState());
     importError = true;
     stopCallback();
     showImportErrorAlert();
 }
 
-void RKOrganizerHandler::updateUIAfterImport(int mediaType, int errorState)
+void RKLibraryImporter::updateUIAfterImport(int mediaType, int errorState)
 {
     if (mCountOfImports == 0) {
-        center().post(KNewDocumentIscreatedNotification, this, {{kDocumentMediaType, mediaType}});
-        center().post(kRefreshBrowser, this);
+        center().post(KNewDocumentIscreatedNotification, &mOrganizer, {{kDocumentMediaType, mediaType}});
+        center().post(kRefreshBrowser, &mOrganizer);
         QVariantMap info{{kDocumentUpdateState, 0},
                          {kDatabaseErrorState, errorState},
                          {kDocumentImportErrorState, mImportError.load()}};
         std::shared_ptr<RKDocument> last;
         {
-            std::lock_guard guard(mLock);
+            std::lock_guard guard(mOrganizer.lock());
             last = mLastImportedDocument;
         }
         if (last && !last->documentKey().isEmpty())
             info.insert(kDocumentKey, last->documentKey());
-        center().post(kHistoryUpdatedNotificationKey, this, info);
-        center().post(kSelectionNeedsToBeChanged, this, info);
+        center().post(kHistoryUpdatedNotificationKey, &mOrganizer, info);
+        center().post(kSelectionNeedsToBeChanged, &mOrganizer, info);
     }
     if (importCancelled) {
-        center().post(kDocumentImportIsCancelled, this);
+        center().post(kDocumentImportIsCancelled, &mOrganizer);
         updateDocNameListWhenImportCancelled();
     }
 }
 
-// Stopping
-
-void RKOrganizerHandler::stopImportAction()
+void RKLibraryImporter::stopImportAction()
 {
     const QList<std::shared_ptr<platform::Operation>> operations = queue.operations();
     {
-        std::lock_guard guard(mLock);
+        std::lock_guard guard(mOrganizer.lock());
         for (const auto &operation : operations) {
             if (auto paths = std::dynamic_pointer_cast<RKGetPathsOperation>(operation))
                 mCancelledImportDocList.append(paths->document());
@@ -609,59 +607,49 @@ void RKOrganizerHandler::stopImportAction()
     importCancelled = true;
 }
 
-QList<std::shared_ptr<RKDocument>> RKOrganizerHandler::cancelledImportDocuments() const
+QList<std::shared_ptr<RKDocument>> RKLibraryImporter::cancelledImportDocuments() const
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     return mCancelledImportDocList;
 }
 
-void RKOrganizerHandler::updateDocNameListWhenImportCancelled()
+void RKLibraryImporter::updateDocNameListWhenImportCancelled()
 {
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     QList<std::shared_ptr<RKDocument>> kept;
     for (const auto &document : std::as_const(mCancelledImportDocList)) {
         if (!document)
             continue;
-        const auto cached = mDocumentList.find(document->documentKey());
-        if (cached != mDocumentList.end() && cached->second == document)
+        const auto cached = mOrganizer.mDocumentList.find(document->documentKey());
+        if (cached != mOrganizer.mDocumentList.end() && cached->second == document)
             continue;
-        mDocumentNamesDictionary.remove(document->documentName());
+        mOrganizer.removeDocumentName(document->documentName());
         kept.append(document);
     }
     mCancelledImportDocList = kept;
 }
 
-void RKOrganizerHandler::waitForImports()
+void RKLibraryImporter::waitForImports()
 {
-    const bool onMain = platform::isMainThread();
-    while (mRunningImports.load() > 0) {
-        if (onMain)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            QThread::msleep(5);
-    }
-    if (!onMain) {
+    mRunningImports.waitUntilNone();
+    // The queue's last operations hand their files to the durability queue, whose completions (each file's
+    // report) are handed to the main thread before its wait returns.
+    RKLibraryWorkers::serveMainThreadDuring([this] {
         queue.waitUntilAllOperationsAreFinished();
         mImportDurability.waitUntilHandedOver();
-        return;
-    }
-    while (!queue.operations().isEmpty() || !mImportDurability.isIdle())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // The last completions are posted to the main thread; let them arrive and get their rows.
-    QCoreApplication::processEvents();
-    while (!mImportReports.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    // The reports that reached the main thread get their rows now, rather than at its next turn.
+    if (platform::isMainThread() && !mImportReports.isEmpty())
+        takeImportReports();
 }
 
-// Single files
-
-std::shared_ptr<RKDocument> RKOrganizerHandler::createDocumentWhenDroppedOnDockIcon(const QString &path)
+std::shared_ptr<RKDocument> RKLibraryImporter::createDocumentWhenDroppedOnDockIcon(const QString &path)
 {
     if (isPackagePath(path)) {
         std::shared_ptr<RKDocument> document = copyPackageIntoLibrary(path);
         if (document) {
             document->setDocumentType(kImportedDocumentType);
-            updateDocumentType(kImportedDocumentType, document->documentKey());
+            mOrganizer.updateDocumentType(kImportedDocumentType, document->documentKey());
         }
         return document;
     }
@@ -675,7 +663,7 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocumentWhenDroppedOnDockI
         return nullptr;
     }
     document->setDocumentType(kImportedDocumentType);
-    platform::onMainThread([this, document] { addDocumentWithoutUIUpdate(document); }, true);
+    platform::onMainThread([this, document] { mOrganizer.addDocumentWithoutUIUpdate(document); }, true);
     if (document->documentKey().isEmpty()) {
         discardFailedImport(document);
         return nullptr;
@@ -683,12 +671,12 @@ std::shared_ptr<RKDocument> RKOrganizerHandler::createDocumentWhenDroppedOnDockI
     return document;
 }
 
-void RKOrganizerHandler::addImages(const QStringList &paths,
-                                   const std::shared_ptr<RKImageDocument> &activeDocument, QPointF point)
+void RKLibraryImporter::addImages(const QStringList &paths,
+                                  const std::shared_ptr<RKImageDocument> &activeDocument, QPointF point)
 {
     if (!activeDocument)
         return;
-    runWorker([this, paths, activeDocument, point] {
+    mOrganizer.runWorker([this, paths, activeDocument, point] {
         QPointF location = point;
         std::shared_ptr<RKDrawableObject> last;
         for (qsizetype index = paths.size() - 1; index >= 0; --index) {
@@ -696,8 +684,8 @@ void RKOrganizerHandler::addImages(const QStringList &paths,
             QString rendered;
             if (isPackagePath(file)) {
                 // A package is placed as its picture, rendered into a private temporary file.
-                auto package =
-                    std::dynamic_pointer_cast<RKImageDocument>(makeDocument(kDocumentMediaTypeImage));
+                auto package = std::dynamic_pointer_cast<RKImageDocument>(
+                    mOrganizer.makeDocument(kDocumentMediaTypeImage));
                 if (package) {
                     package->readSummary(file);
                     rendered = platform::createPrivateTemporaryFile(
@@ -716,7 +704,7 @@ void RKOrganizerHandler::addImages(const QStringList &paths,
                 [&] {
                     if (!file.isEmpty())
                         object = activeDocument->createImageObjectWithFilePath(file, location);
-                    center().post(kProgressNotification, this,
+                    center().post(kProgressNotification, &mOrganizer,
                                   {{kStatus, object != nullptr}, {KProgressType, kPlaceImageProgressType}});
                 },
                 true);
@@ -729,15 +717,13 @@ void RKOrganizerHandler::addImages(const QStringList &paths,
         platform::onMainThread([this, last] {
             if (last)
                 RKEngine::sharedEngine()->setSelection(last);
-            center().post(kActivateSelectNotification, this);
+            center().post(kActivateSelectNotification, &mOrganizer);
         });
     });
 }
 
-// An older library
-
-void RKOrganizerHandler::copyImagesFromPath(const QString &oldFolder, const QString &libraryFolder,
-                                            RKDatabaseBuilderDelegate *delegate)
+void RKLibraryImporter::copyImagesFromPath(const QString &oldFolder, const QString &libraryFolder,
+                                           RKDatabaseBuilderDelegate *delegate)
 {
     const auto folderIn = [&libraryFolder](const QString &name) {
         const QString target = QStringLiteral("%1/%2").arg(libraryFolder, name);
@@ -776,7 +762,7 @@ void RKOrganizerHandler::copyImagesFromPath(const QString &oldFolder, const QStr
         delegate->databaseBuildProgressType(2, count, kLibraryCopyProgressType);
 }
 
-void RKOrganizerHandler::updateThumbnailAtPath(const QString &packagePath)
+void RKLibraryImporter::updateThumbnailAtPath(const QString &packagePath)
 {
     auto document = std::make_shared<RKImageQuicklookDocument>();
     document->readSummary(packagePath);
@@ -787,4 +773,16 @@ void RKOrganizerHandler::updateThumbnailAtPath(const QString &packagePath)
     document->setThumbnail(document->thumbnailCgImage());
     if (!document->writeThumbanilImageInsideDocument(packagePath))
         qCWarning(lcOrganizer) << "the thumbnail of" << packagePath << "was not written";
+}
+
+void RKLibraryImporter::endImports()
+{
+    std::lock_guard guard(mOrganizer.lock());
+    queue.cancelAllOperations();
+    mCountOfImports = 0;
+    importError = false;
+    importCancelled = false;
+    mCancelledImportDocList.clear();
+    mLastImportedDocument.reset();
+    mCallback.reset();
 }

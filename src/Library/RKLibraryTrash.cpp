@@ -1,6 +1,4 @@
-// The organizer's deletions: from a collection, into and out of the trash, for good, and their undo.
-
-#include "Library/RKOrganizerHandler.h"
+#include "Library/RKLibraryTrash.h"
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
@@ -9,6 +7,9 @@
 #include "Engine/RKUndoManager.h"
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
+#include "Library/RKDocumentLoads.h"
+#include "Library/RKOrganizerHandler.h"
+#include "Library/RKPackageController.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -41,98 +42,80 @@ bool removePackage(const QString &path)
     return QDir(doomed).removeRecursively();
 }
 
+constexpr int kResultDone = RKOrganizerHandler::kResultDone;
+
 } // namespace
 
-std::shared_ptr<RKDocument> RKOrganizerHandler::cachedDocument(const QString &key) const
+bool RKLibraryTrash::isTrashOrSearchInTrash(const QString &collectionKey) const
 {
-    std::lock_guard guard(mLock);
-    const auto found = mDocumentList.find(key);
-    return found == mDocumentList.end() ? nullptr : found->second;
-}
-
-void RKOrganizerHandler::cancelPendingLoad(const std::shared_ptr<RKDocument> &document)
-{
-    if (!document)
-        return;
-    std::lock_guard guard(mLock);
-    mDocumentsPendingForLoad.removeIf([&](const std::shared_ptr<RKDocumentLoadRequest> &request) {
-        if (request->document() != document)
-            return false;
-        request->cancelRequest();
-        return true;
-    });
-}
-
-bool RKOrganizerHandler::isTrashOrSearchInTrash(const QString &collectionKey) const
-{
-    const int32_t type = collectionTypeForKey(collectionKey);
+    const int32_t type = mOrganizer.collectionTypeForKey(collectionKey);
     if (type == RKCollection::kTrash)
         return true;
     return type == RKCollection::kSearch &&
-           collectionTypeForKey(parentCollectionKeyForCollectionKey(collectionKey)) == RKCollection::kTrash;
+           mOrganizer.collectionTypeForKey(mOrganizer.parentCollectionKeyForCollectionKey(collectionKey)) ==
+               RKCollection::kTrash;
 }
 
-void RKOrganizerHandler::postDeletion(bool alsoSelection, int errorState)
+void RKLibraryTrash::postDeletion(bool alsoSelection, int errorState)
 {
     const QVariantMap info{{kDocumentUpdateState, 2},
-                           {kRedoDocumentDelete, mOrganizerUndoManager->isRedoing()},
+                           {kRedoDocumentDelete, mOrganizer.undoManager()->isRedoing()},
                            {kDatabaseErrorState, errorState}};
-    center().post(kHistoryUpdatedNotificationKey, this, info);
+    center().post(kHistoryUpdatedNotificationKey, &mOrganizer, info);
     if (alsoSelection)
-        center().post(kSelectionNeedsToBeChanged, this, info);
+        center().post(kSelectionNeedsToBeChanged, &mOrganizer, info);
 }
 
-// Delete in a collection
-
-int RKOrganizerHandler::deleteDocumentAtIndices(const QList<qsizetype> &indices, const QString &collectionKey)
+int RKLibraryTrash::deleteDocumentAtIndices(const QList<qsizetype> &indices, const QString &collectionKey)
 {
     QList<qsizetype> sorted = indices;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     // From the highest index down, so each deletion leaves the lower indexes in place.
     int firstFailure = kResultDone;
     QStringList deleted;
     for (const qsizetype index : std::as_const(sorted)) {
         const QString key = collection ? collection->documentKeyAtIndex(index) : QString();
         const int code = deleteDocumentAtIndex(index, collectionKey);
-        if (isSuccess(code) && !key.isEmpty())
+        if (RKDatabaseInterface::isSuccess(code) && !key.isEmpty())
             deleted.append(key);
-        else if (isSuccess(firstFailure))
+        else if (RKDatabaseInterface::isSuccess(firstFailure))
             firstFailure = code;
     }
     // A deletion in the trash, or in a search over it, is permanent: there is nothing to undo.
     if (!isTrashOrSearchInTrash(collectionKey) && !deleted.isEmpty()) {
-        mOrganizerUndoManager->registerUndo(
-            this, [this, deleted, collectionKey] { undoDeleteDocumentForKeys(deleted, collectionKey); });
+        mOrganizer.undoManager()->registerUndo(&mOrganizer, [this, deleted, collectionKey] {
+            undoDeleteDocumentForKeys(deleted, collectionKey);
+        });
     }
     postDeletion(true, firstFailure);
     return firstFailure;
 }
 
-int RKOrganizerHandler::deleteDocumentAtIndex(qsizetype index, const QString &collectionKey)
+int RKLibraryTrash::deleteDocumentAtIndex(qsizetype index, const QString &collectionKey)
 {
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     const QString key = collection ? collection->documentKeyAtIndex(index) : QString();
     return key.isEmpty() ? int(RKDatabaseInterface::kResultMisuse) : deleteDocumentForKey(key, collectionKey);
 }
 
-int RKOrganizerHandler::deleteDocumentForKey(const QString &key, const QString &collectionKey)
+int RKLibraryTrash::deleteDocumentForKey(const QString &key, const QString &collectionKey)
 {
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     if (!collection)
         return RKDatabaseInterface::kResultMisuse;
-    const auto document = documentForKey(key);
+    const auto document = mOrganizer.documentForKey(key);
     switch (collection->collectionType()) {
     case RKCollection::kSearch: {
         collection->deleteDocumentForKeys({key});
         const int code = deleteDocumentForKey(key, collection->parentCollectionKey());
-        if (!isSuccess(code))
+        if (!RKDatabaseInterface::isSuccess(code))
             return code;
         break;
     }
     case RKCollection::kLibrary: {
-        const int code = database()->writeDocumentState(true, key);
+        const int code = mOrganizer.database()->writeDocumentState(true, key);
         if (code != kResultDone)
             return code;
         if (document)
@@ -142,7 +125,7 @@ int RKOrganizerHandler::deleteDocumentForKey(const QString &key, const QString &
     case RKCollection::kTrash: {
         // The row goes first: a package without its row comes back with a rebuild, a row without its
         // package would stand in the library for nothing.
-        const int code = database()->deleteDocumentForKey(key);
+        const int code = mOrganizer.database()->deleteDocumentForKey(key);
         if (code != kResultDone)
             return code;
         destroyPackages({document}, {key});
@@ -155,46 +138,48 @@ int RKOrganizerHandler::deleteDocumentForKey(const QString &key, const QString &
     default:
         break;
     }
-    cancelPendingLoad(document);
+    mOrganizer.cancelPendingLoad(document);
     return kResultDone;
 }
 
-void RKOrganizerHandler::deleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
+void RKLibraryTrash::deleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
 {
     QStringList deleted;
     for (const QString &key : keys) {
-        if (isSuccess(deleteDocumentForKey(key, collectionKey)))
+        if (RKDatabaseInterface::isSuccess(deleteDocumentForKey(key, collectionKey)))
             deleted.append(key);
     }
-    if (const auto collection = collectionForKey(collectionKey))
+    if (const auto collection = mOrganizer.collectionForKey(collectionKey))
         collection->deleteDocumentForKeys(deleted);
     if (!isTrashOrSearchInTrash(collectionKey) && !deleted.isEmpty()) {
-        mOrganizerUndoManager->registerUndo(
-            this, [this, deleted, collectionKey] { undoDeleteDocumentForKeys(deleted, collectionKey); });
+        mOrganizer.undoManager()->registerUndo(&mOrganizer, [this, deleted, collectionKey] {
+            undoDeleteDocumentForKeys(deleted, collectionKey);
+        });
     }
     postDeletion(false, kResultDone);
 }
 
-void RKOrganizerHandler::undoDeleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
+void RKLibraryTrash::undoDeleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
 {
     for (const QString &key : keys)
         undoDeleteDocumentForKey(key, collectionKey);
-    if (const QString parent = parentCollectionKeyForCollectionKey(collectionKey); !parent.isEmpty())
-        numberOfDocumentsFromCollectionForKey(parent);
-    mOrganizerUndoManager->registerUndo(
-        this, [this, keys, collectionKey] { deleteDocumentForKeys(keys, collectionKey); });
-    center().post(kHistoryUpdatedNotificationKey, this, {{kDocumentUpdateState, 1}});
+    if (const QString parent = mOrganizer.parentCollectionKeyForCollectionKey(collectionKey);
+        !parent.isEmpty())
+        mOrganizer.numberOfDocumentsFromCollectionForKey(parent);
+    mOrganizer.undoManager()->registerUndo(
+        &mOrganizer, [this, keys, collectionKey] { deleteDocumentForKeys(keys, collectionKey); });
+    center().post(kHistoryUpdatedNotificationKey, &mOrganizer, {{kDocumentUpdateState, 1}});
 }
 
-void RKOrganizerHandler::undoDeleteDocumentForKey(const QString &key, const QString &collectionKey)
+void RKLibraryTrash::undoDeleteDocumentForKey(const QString &key, const QString &collectionKey)
 {
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     if (!collection)
         return;
     switch (collection->collectionType()) {
     case RKCollection::kLibrary:
-        database()->writeDocumentState(false, key);
-        if (const auto document = cachedDocument(key))
+        mOrganizer.database()->writeDocumentState(false, key);
+        if (const auto document = mOrganizer.cachedDocument(key))
             document->setDocumentIsInTrash(false);
         break;
     case RKCollection::kSearch:
@@ -212,90 +197,87 @@ void RKOrganizerHandler::undoDeleteDocumentForKey(const QString &key, const QStr
     }
 }
 
-// Move to the trash
-
-int RKOrganizerHandler::optionDeleteDocumentAtIndices(const QList<qsizetype> &indices,
-                                                      const QString &collectionKey)
+int RKLibraryTrash::optionDeleteDocumentAtIndices(const QList<qsizetype> &indices,
+                                                  const QString &collectionKey)
 {
     QList<qsizetype> sorted = indices;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     int firstFailure = kResultDone;
     QStringList moved;
     for (const qsizetype index : std::as_const(sorted)) {
         const QString key = collection ? collection->documentKeyAtIndex(index) : QString();
         const int code = optionDeleteDocumentAtIndex(index, collectionKey);
-        if (isSuccess(code) && !key.isEmpty())
+        if (RKDatabaseInterface::isSuccess(code) && !key.isEmpty())
             moved.append(key);
-        else if (isSuccess(firstFailure))
+        else if (RKDatabaseInterface::isSuccess(firstFailure))
             firstFailure = code;
     }
-    if (!moved.isEmpty() || isSuccess(firstFailure)) {
-        mOrganizerUndoManager->registerUndo(
-            this, [this, moved, collectionKey] { undoOptionDeleteDocumentForKeys(moved, collectionKey); });
+    if (!moved.isEmpty() || RKDatabaseInterface::isSuccess(firstFailure)) {
+        mOrganizer.undoManager()->registerUndo(&mOrganizer, [this, moved, collectionKey] {
+            undoOptionDeleteDocumentForKeys(moved, collectionKey);
+        });
     }
     postDeletion(false, firstFailure);
     return firstFailure;
 }
 
-int RKOrganizerHandler::optionDeleteDocumentAtIndex(qsizetype index, const QString &collectionKey)
+int RKLibraryTrash::optionDeleteDocumentAtIndex(qsizetype index, const QString &collectionKey)
 {
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     const QString key = collection ? collection->documentKeyAtIndex(index) : QString();
     return key.isEmpty() ? int(RKDatabaseInterface::kResultMisuse)
                          : optionDeleteDocumentForKey(key, collectionKey);
 }
 
-int RKOrganizerHandler::optionDeleteDocumentForKey(const QString &key, const QString &)
+int RKLibraryTrash::optionDeleteDocumentForKey(const QString &key, const QString &)
 {
-    const int code = database()->writeDocumentState(true, key);
+    const int code = mOrganizer.database()->writeDocumentState(true, key);
     if (code == kResultDone) {
-        const auto document = cachedDocument(key);
-        cancelPendingLoad(document);
+        const auto document = mOrganizer.cachedDocument(key);
+        mOrganizer.cancelPendingLoad(document);
         if (document)
             document->setDocumentIsInTrash(true);
     }
     return code;
 }
 
-void RKOrganizerHandler::optionDeleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
+void RKLibraryTrash::optionDeleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
 {
     QStringList moved;
     for (const QString &key : keys) {
-        if (isSuccess(optionDeleteDocumentForKey(key, collectionKey)))
+        if (RKDatabaseInterface::isSuccess(optionDeleteDocumentForKey(key, collectionKey)))
             moved.append(key);
     }
-    if (const auto collection = collectionForKey(collectionKey))
+    if (const auto collection = mOrganizer.collectionForKey(collectionKey))
         collection->deleteDocumentForKeys(moved);
-    mOrganizerUndoManager->registerUndo(
-        this, [this, moved, collectionKey] { undoOptionDeleteDocumentForKeys(moved, collectionKey); });
+    mOrganizer.undoManager()->registerUndo(
+        &mOrganizer, [this, moved, collectionKey] { undoOptionDeleteDocumentForKeys(moved, collectionKey); });
     postDeletion(false, kResultDone);
 }
 
-void RKOrganizerHandler::undoOptionDeleteDocumentForKeys(const QStringList &keys,
-                                                         const QString &collectionKey)
+void RKLibraryTrash::undoOptionDeleteDocumentForKeys(const QStringList &keys, const QString &collectionKey)
 {
     for (const QString &key : keys)
         undoOptionDeleteDocumentForKey(key, collectionKey);
-    if (const QString parent = parentCollectionKeyForCollectionKey(collectionKey); !parent.isEmpty())
-        numberOfDocumentsFromCollectionForKey(parent);
-    mOrganizerUndoManager->registerUndo(
-        this, [this, keys, collectionKey] { optionDeleteDocumentForKeys(keys, collectionKey); });
-    center().post(kHistoryUpdatedNotificationKey, this, {{kDocumentUpdateState, 1}});
+    if (const QString parent = mOrganizer.parentCollectionKeyForCollectionKey(collectionKey);
+        !parent.isEmpty())
+        mOrganizer.numberOfDocumentsFromCollectionForKey(parent);
+    mOrganizer.undoManager()->registerUndo(
+        &mOrganizer, [this, keys, collectionKey] { optionDeleteDocumentForKeys(keys, collectionKey); });
+    center().post(kHistoryUpdatedNotificationKey, &mOrganizer, {{kDocumentUpdateState, 1}});
 }
 
-void RKOrganizerHandler::undoOptionDeleteDocumentForKey(const QString &key, const QString &)
+void RKLibraryTrash::undoOptionDeleteDocumentForKey(const QString &key, const QString &)
 {
-    database()->writeDocumentState(false, key);
-    if (const auto document = cachedDocument(key))
+    mOrganizer.database()->writeDocumentState(false, key);
+    if (const auto document = mOrganizer.cachedDocument(key))
         document->setDocumentIsInTrash(false);
 }
 
-// The trash
-
-void RKOrganizerHandler::destroyPackages(const QList<std::shared_ptr<RKDocument>> &documents,
-                                         const QStringList &keys)
+void RKLibraryTrash::destroyPackages(const QList<std::shared_ptr<RKDocument>> &documents,
+                                     const QStringList &keys)
 {
     for (const auto &document : documents) {
         if (!document)
@@ -303,43 +285,41 @@ void RKOrganizerHandler::destroyPackages(const QList<std::shared_ptr<RKDocument>
         // Gone for good: a save asked for before (the library's, as its selection changed) writes nothing.
         document->setWithdrawn();
         document->setDocumentSaveState(true);
-        cancelPendingLoad(document);
+        mOrganizer.cancelPendingLoad(document);
         document->unloadDocument();
         const QString package = document->documentPath();
         if (!removePackage(package))
             qCWarning(lcOrganizer, "%s",
                       qPrintable(QStringLiteral("cannot remove the package %1").arg(package)));
-        removeDocumentName(document->documentName());
+        mOrganizer.removeDocumentName(document->documentName());
     }
-    std::lock_guard guard(mLock);
-    for (const QString &key : keys)
-        mDocumentList.erase(key);
+    mOrganizer.forgetDocuments(keys);
 }
 
-int RKOrganizerHandler::emptyTrash()
+int RKLibraryTrash::emptyTrash()
 {
-    const QString trashKey = trashCollectionKey();
-    const qsizetype count = numberOfDocumentsFromCollectionForKey(trashKey);
-    const auto trash = collectionForKey(trashKey);
+    const QString trashKey = mOrganizer.trashCollectionKey();
+    const qsizetype count = mOrganizer.numberOfDocumentsFromCollectionForKey(trashKey);
+    const auto trash = mOrganizer.collectionForKey(trashKey);
     if (!trash)
         return kResultDone;
     const QStringList keys = trash->documentKeys().mid(0, count);
     QList<std::shared_ptr<RKDocument>> documents;
     for (qsizetype index = 0; index < keys.size(); ++index) {
-        auto document = cachedDocument(keys.at(index));
-        documents.append(document ? document : documentAtIndex(index, trashKey));
+        auto document = mOrganizer.cachedDocument(keys.at(index));
+        documents.append(document ? document : mOrganizer.documentAtIndex(index, trashKey));
     }
     // All rows in one transaction first; the packages go only once their rows are gone for good.
-    const int code = database()->deleteDocuments(keys);
+    const int code = mOrganizer.database()->deleteDocuments(keys);
     if (code != kResultDone)
         return code;
     destroyPackages(documents, keys);
-    mCollectionsManager.emptyTrashCollection();
-    mOrganizerUndoManager->removeAllActions();
+    mOrganizer.collectionsManager().emptyTrashCollection();
+    mOrganizer.undoManager()->removeAllActions();
     return code;
 }
 
-int RKOrganizerHandler::deleteSelectedDocuments(const QList<std::shared_ptr<RKDocument>> &documents)
+int RKLibraryTrash::deleteSelectedDocuments(const QList<std::shared_ptr<RKDocument>> &documents)
 {
     QStringList keys;
     QList<std::shared_ptr<RKDocument>> doomed;
@@ -348,50 +328,48 @@ int RKOrganizerHandler::deleteSelectedDocuments(const QList<std::shared_ptr<RKDo
             continue;
         // Only documents in the trash are deleted for good; a live one is never destroyed here.
         RKDocumentRecord row;
-        if (!database()->readDocumentInfo(row, document->documentKey()) || row.state != 1)
+        if (!mOrganizer.database()->readDocumentInfo(row, document->documentKey()) || row.state != 1)
             continue;
         keys.append(document->documentKey());
-        const auto cached = cachedDocument(document->documentKey());
+        const auto cached = mOrganizer.cachedDocument(document->documentKey());
         doomed.append(cached ? cached : document);
     }
-    const int code = database()->deleteDocuments(keys);
+    const int code = mOrganizer.database()->deleteDocuments(keys);
     if (code != kResultDone)
         return code;
     destroyPackages(doomed, keys);
-    mCollectionsManager.emptySelectedTrashCollectionForKeys(keys);
-    mOrganizerUndoManager->removeAllActions();
+    mOrganizer.collectionsManager().emptySelectedTrashCollectionForKeys(keys);
+    mOrganizer.undoManager()->removeAllActions();
     return code;
 }
 
-int RKOrganizerHandler::restoreToOriginal()
+int RKLibraryTrash::restoreToOriginal()
 {
-    return mCollectionsManager.restoreToOriginal();
+    return mOrganizer.collectionsManager().restoreToOriginal();
 }
 
-int RKOrganizerHandler::restoreSToOriginalelectedDocumentsWithKeys(const QStringList &keys)
+int RKLibraryTrash::restoreSToOriginalelectedDocumentsWithKeys(const QStringList &keys)
 {
-    return mCollectionsManager.restoreSToOriginalelectedDocumentsWithKeys(keys);
+    return mOrganizer.collectionsManager().restoreSToOriginalelectedDocumentsWithKeys(keys);
 }
 
-// Membership
-
-int RKOrganizerHandler::addDocumentForKeys(const QStringList &keys, const QString &sourceCollectionKey,
-                                           const QString &targetCollectionKey)
+int RKLibraryTrash::addDocumentForKeys(const QStringList &keys, const QString &sourceCollectionKey,
+                                       const QString &targetCollectionKey)
 {
-    const auto source = collectionForKey(sourceCollectionKey);
-    const auto target = collectionForKey(targetCollectionKey);
+    const auto source = mOrganizer.collectionForKey(sourceCollectionKey);
+    const auto target = mOrganizer.collectionForKey(targetCollectionKey);
     const bool fromTrash = isTrashOrSearchInTrash(sourceCollectionKey);
-    const bool toTrash = collectionTypeForKey(targetCollectionKey) == RKCollection::kTrash;
+    const bool toTrash = mOrganizer.collectionTypeForKey(targetCollectionKey) == RKCollection::kTrash;
     int result = kResultDone;
     QList<qsizetype> toMove;
     for (const QString &key : keys) {
         if (fromTrash) {
             if (source)
                 source->deleteDocumentForKeys({key});
-            if (const auto document = cachedDocument(key))
+            if (const auto document = mOrganizer.cachedDocument(key))
                 document->setDocumentIsInTrash(false);
-            const int code = database()->writeDocumentState(false, key);
-            if (!isSuccess(code) && isSuccess(result))
+            const int code = mOrganizer.database()->writeDocumentState(false, key);
+            if (!RKDatabaseInterface::isSuccess(code) && RKDatabaseInterface::isSuccess(result))
                 result = code;
         } else if (toTrash && source) {
             if (const qsizetype index = source->indexOfDocumentForKey(key); index >= 0)
@@ -402,23 +380,23 @@ int RKOrganizerHandler::addDocumentForKeys(const QStringList &keys, const QStrin
     }
     if (!toMove.isEmpty()) {
         const int code = optionDeleteDocumentAtIndices(toMove, sourceCollectionKey);
-        if (!isSuccess(code) && isSuccess(result))
+        if (!RKDatabaseInterface::isSuccess(code) && RKDatabaseInterface::isSuccess(result))
             result = code;
     }
     return result;
 }
 
-void RKOrganizerHandler::addDocumentFromDefaultCollection(const QString &documentKey,
-                                                          const QString &collectionKey)
+void RKLibraryTrash::addDocumentFromDefaultCollection(const QString &documentKey,
+                                                      const QString &collectionKey)
 {
-    const auto collection = collectionForKey(collectionKey);
+    const auto collection = mOrganizer.collectionForKey(collectionKey);
     if (!collection)
         return;
     switch (collection->collectionType()) {
     case RKCollection::kLibrary:
         break;
     case RKCollection::kSearch:
-        database()->addDocumentKeys({documentKey}, collection->parentCollectionKey());
+        mOrganizer.database()->addDocumentKeys({documentKey}, collection->parentCollectionKey());
         break;
     default:
         collection->addDocumentForKey(documentKey);

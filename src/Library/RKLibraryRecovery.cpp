@@ -1,3 +1,5 @@
+#include "Library/RKLibraryRecovery.h"
+
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKDatabaseBuilder.h"
 #include "Library/RKDatabaseInterface.h"
@@ -85,9 +87,9 @@ std::optional<AsideCopy> asideCopy(const QString &entry)
 
 } // namespace
 
-bool RKOrganizerHandler::adoptUnlistedPackages()
+bool RKLibraryRecovery::adoptUnlistedPackages()
 {
-    const QString library = libraryFolder();
+    const QString library = mOrganizer.libraryFolder();
     if (library.isEmpty() || !QFileInfo(library).isDir())
         return false;
     // Half-made packages of an import that was cut short: nothing of them was ever listed.
@@ -96,7 +98,7 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
         qCWarning(lcOrganizer) << "cannot clear the import staging folder" << staging;
 
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
-    const std::optional<qint64> rows = database()->documentRowCount();
+    const std::optional<qint64> rows = mOrganizer.database()->documentRowCount();
     if (!rows)
         return false;
     const LibraryState before = libraryState(library, *rows);
@@ -148,7 +150,7 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
             names.insert(packages.back().name);
         }
     }
-    const std::optional<QSet<QString>> unlisted = database()->unlistedDocumentNames(names);
+    const std::optional<QSet<QString>> unlisted = mOrganizer.database()->unlistedDocumentNames(names);
     if (!unlisted)
         return false;
     const bool removed = removeRowsOfGonePackages(library, names);
@@ -163,14 +165,14 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
         }
     }
     if (!records.isEmpty()) {
-        const int code = database()->writePackageRows(records);
+        const int code = mOrganizer.database()->writePackageRows(records);
         if (!RKDatabaseInterface::isSuccess(code)) {
             qCWarning(lcOrganizer) << "the rows of packages found without one were not written:" << code;
             return false;
         }
     }
     // Recorded only when the folders had settled before the look and did not change during it.
-    const std::optional<qint64> rowsAfter = database()->documentRowCount();
+    const std::optional<qint64> rowsAfter = mOrganizer.database()->documentRowCount();
     if (rowsAfter) {
         const LibraryState after = libraryState(library, *rowsAfter);
         const bool sameFolders =
@@ -184,11 +186,11 @@ bool RKOrganizerHandler::adoptUnlistedPackages()
     return removed || !records.isEmpty();
 }
 
-void RKOrganizerHandler::noteRowAwaitingPackage(const QString &key, bool awaiting)
+void RKLibraryRecovery::noteRowAwaitingPackage(const QString &key, bool awaiting)
 {
     if (key.isEmpty())
         return;
-    std::lock_guard guard(mLock);
+    std::lock_guard guard(mOrganizer.lock());
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
     QStringList keys = defaults.objectForKey(kRowsAwaitingPackagesKey).toStringList();
     if (awaiting == keys.contains(key))
@@ -206,7 +208,7 @@ void RKOrganizerHandler::noteRowAwaitingPackage(const QString &key, bool awaitin
         defaults.synchronize();
 }
 
-bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const QSet<QString> &packageNames)
+bool RKLibraryRecovery::removeRowsOfGonePackages(const QString &library, const QSet<QString> &packageNames)
 {
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
     const QStringList awaiting = defaults.objectForKey(kRowsAwaitingPackagesKey).toStringList();
@@ -235,7 +237,7 @@ bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const 
     QStringList keys;
     for (const QString &key : awaiting) {
         QVariantMap row;
-        if (!database()->readDocumentInfo(row, key))
+        if (!mOrganizer.database()->readDocumentInfo(row, key))
             continue;
         const QString name = row.value(kDocumentName).toString();
         if (!packageNames.contains(name) && gone(name)) {
@@ -244,7 +246,7 @@ bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const 
         }
     }
     if (!keys.isEmpty()) {
-        const int code = database()->deleteDocuments(keys);
+        const int code = mOrganizer.database()->deleteDocuments(keys);
         if (!RKDatabaseInterface::isSuccess(code)) {
             qCWarning(lcOrganizer) << "the rows of packages that never came were not removed:" << code;
             return false;
@@ -255,11 +257,11 @@ bool RKOrganizerHandler::removeRowsOfGonePackages(const QString &library, const 
     return !keys.isEmpty();
 }
 
-QStringList RKOrganizerHandler::documentNamesWithoutPackage()
+QStringList RKLibraryRecovery::documentNamesWithoutPackage()
 {
-    const QString library = libraryFolder();
+    const QString library = mOrganizer.libraryFolder();
     QList<RKDocumentRecord> records;
-    if (library.isEmpty() || !database()->readDocumentInfos(records))
+    if (library.isEmpty() || !mOrganizer.database()->readDocumentInfos(records))
         return {};
     QStringList missing;
     for (const RKDocumentRecord &record : std::as_const(records)) {
