@@ -2,11 +2,11 @@
 
 #include "Document/RKXmlWriter.h"
 #include "Document/StringConvertor.h"
+#include "Engine/DrawableObjects/RKStoredProperties.h"
 #include "Platform/Graphics/BitmapContext.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
 #include <QLoggingCategory>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -19,39 +19,10 @@ QString fixedString(double value)
     return QString::asprintf("%f", value);
 }
 
-// What QString::toFloat reads. The shadow values are stored as plain decimals ("%f"), which are read
-// here without the locale machinery; anything else goes through toFloat.
-float storedFloat(const QString &text)
-{
-    constexpr qsizetype kLongest = 24;
-    const qsizetype length = text.size();
-    if (length > 0 && length <= kLongest) {
-        char ascii[kLongest];
-        bool plain = true, point = false, digit = false;
-        for (qsizetype i = 0; i < length && plain; ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c >= u'0' && c <= u'9')
-                digit = true;
-            else if (c == u'.' && !point)
-                point = true;
-            else if (!(c == u'-' && i == 0))
-                plain = false;
-            ascii[i] = char(c);
-        }
-        double value = 0.0;
-        if (plain && digit) {
-            const auto [end, error] = std::from_chars(ascii, ascii + length, value);
-            if (error == std::errc() && end == ascii + length)
-                return float(value);
-        }
-    }
-    return text.toFloat();
-}
-
 double numberValue(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString)
-        return double(storedFloat(value.toString().trimmed()));
+        return double(RKStoredForms::storedFloat(value.toString().trimmed()));
     return double(value.toFloat());
 }
 
@@ -277,56 +248,76 @@ const RKPropertyTable<RKCommonStyles> &RKCommonStyles::styleProperties()
     using Table = RKPropertyTable<RKCommonStyles>;
     using Colour = std::optional<platform::Color>;
     using Self = RKCommonStyles;
+    using Stored = RKStoredProperties::Stored;
+    const QString &shadow = kCommonStyle_ShadowElement;
     static const Table table{
-        Table::property<Colour>(
-            QStringLiteral("shadowColor"), [](const Self &o) { return o.shadowColor(); },
-            [](Self &o, Colour v) { o.setShadowColor(v); }, true),
-        Table::property<double>(
-            QStringLiteral("horizontalOffset"), [](const Self &o) { return o.horizontalOffset(); },
-            [](Self &o, double v) { o.setHorizontalOffset(v); }, true),
-        Table::property<double>(
-            QStringLiteral("verticalOffset"), [](const Self &o) { return o.verticalOffset(); },
-            [](Self &o, double v) { o.setVerticalOffset(v); }, true),
-        Table::property<double>(
-            QStringLiteral("shadowOpacity"), [](const Self &o) { return o.shadowOpacity(); },
-            [](Self &o, double v) { o.setShadowOpacity(v); }, true),
-        Table::property<double>(
-            QStringLiteral("shadowBlurRadius"), [](const Self &o) { return o.shadowBlurRadius(); },
-            [](Self &o, double v) { o.setShadowBlurRadius(v); }, true),
-        Table::property<int64_t>(
-            QStringLiteral("style"), [](const Self &o) { return o.mStyle; },
-            [](Self &o, int64_t v) { o.setStyle(v); }),
-        Table::property<int64_t>(
-            QStringLiteral("fillStyle"), [](const Self &o) { return o.mFillStyle; },
-            [](Self &o, int64_t v) { o.setFillStyle(v); }),
-        Table::property<Colour>(
-            QStringLiteral("fillColor"), [](const Self &o) { return o.mFillColor; },
-            [](Self &o, Colour v) { o.setFillColor(v); }),
-        Table::property<Colour>(
-            QStringLiteral("startColor"), [](const Self &o) { return o.mStartColor; },
-            [](Self &o, Colour v) { o.setStartColor(v); }),
-        Table::property<Colour>(
-            QStringLiteral("endColor"), [](const Self &o) { return o.mEndColor; },
-            [](Self &o, Colour v) { o.setEndColor(v); }),
-        Table::property<double>(
-            QStringLiteral("colorStopValue"), [](const Self &o) { return o.mColorStop; },
-            [](Self &o, double v) { o.setColorStopValue(v); }),
-        Table::property<bool>(
-            QStringLiteral("strokeCheck"), [](const Self &o) { return o.mStroke; },
-            [](Self &o, bool v) { o.setStrokeCheck(v); }),
-        Table::property<double>(
-            QStringLiteral("strokeWidth"), [](const Self &o) { return o.mWidth; },
-            [](Self &o, double v) { o.setStrokeWidth(v); }),
-        Table::property<Colour>(
-            QStringLiteral("strokeColor"), [](const Self &o) { return o.mStrokeColor; },
-            [](Self &o, Colour v) { o.setStrokeColor(v); }),
-        Table::property<int64_t>(
-            QStringLiteral("strokeStyle"), [](const Self &o) { return o.mStrokeStyle; },
-            [](Self &o, int64_t v) { o.setStrokeStyle(v); }),
-        Table::property<bool>(
-            QStringLiteral("shadowCheck"), [](const Self &o) { return o.shadowCheck(); },
-            [](Self &o, bool v) { o.setShadowCheck(v); }),
-    };
+        {
+            Table::property<Colour>(
+                QStringLiteral("shadowColor"), [](const Self &o) { return o.shadowColor(); },
+                [](Self &o, Colour v) { o.setShadowColor(v); }, true, kShadowColorKey),
+            Table::property<double>(
+                QStringLiteral("horizontalOffset"), [](const Self &o) { return o.horizontalOffset(); },
+                [](Self &o, double v) { o.setHorizontalOffset(v); }, true, kShadowHorizontalOffsetKey),
+            Table::property<double>(
+                QStringLiteral("verticalOffset"), [](const Self &o) { return o.verticalOffset(); },
+                [](Self &o, double v) { o.setVerticalOffset(v); }, true, kShadowVerticalOffsetKey),
+            Table::property<double>(
+                QStringLiteral("shadowOpacity"), [](const Self &o) { return o.shadowOpacity(); },
+                [](Self &o, double v) { o.setShadowOpacity(v); }, true, kShadowOpacityKey),
+            Table::property<double>(
+                QStringLiteral("shadowBlurRadius"), [](const Self &o) { return o.shadowBlurRadius(); },
+                [](Self &o, double v) { o.setShadowBlurRadius(v); }, true, kShadowBlurkey),
+            Table::property<int64_t>(
+                QStringLiteral("style"), [](const Self &o) { return o.mStyle; },
+                [](Self &o, int64_t v) { o.setStyle(v); }, false, kStyleKey),
+            Table::property<int64_t>(
+                QStringLiteral("fillStyle"), [](const Self &o) { return o.mFillStyle; },
+                [](Self &o, int64_t v) { o.setFillStyle(v); }, false, kFillStyleKey),
+            Table::property<Colour>(
+                QStringLiteral("fillColor"), [](const Self &o) { return o.mFillColor; },
+                [](Self &o, Colour v) { o.setFillColor(v); }, false, kSolidColorKey),
+            Table::property<Colour>(
+                QStringLiteral("startColor"), [](const Self &o) { return o.mStartColor; },
+                [](Self &o, Colour v) { o.setStartColor(v); }, false, kFirstColorKey),
+            Table::property<Colour>(
+                QStringLiteral("endColor"), [](const Self &o) { return o.mEndColor; },
+                [](Self &o, Colour v) { o.setEndColor(v); }, false, kSecondColorKey),
+            Table::property<double>(
+                QStringLiteral("colorStopValue"), [](const Self &o) { return o.mColorStop; },
+                [](Self &o, double v) { o.setColorStopValue(v); }, false, kColorMixtureRatioKey),
+            Table::property<double>(
+                QStringLiteral("objectAngle"), [](const Self &o) { return o.mAngle; },
+                [](Self &o, double v) { o.setObjectAngle(v); }, false, kCommonStyle_Angle),
+            Table::property<bool>(
+                QStringLiteral("strokeCheck"), [](const Self &o) { return o.mStroke; },
+                [](Self &o, bool v) { o.setStrokeCheck(v); }, false, kStrokeKey),
+            Table::property<double>(
+                QStringLiteral("strokeWidth"), [](const Self &o) { return o.mWidth; },
+                [](Self &o, double v) { o.setStrokeWidth(v); }, false, kStrokeWidthKey),
+            Table::property<Colour>(
+                QStringLiteral("strokeColor"), [](const Self &o) { return o.mStrokeColor; },
+                [](Self &o, Colour v) { o.setStrokeColor(v); }, false, kStrokeColorKey),
+            Table::property<int64_t>(
+                QStringLiteral("strokeStyle"), [](const Self &o) { return o.mStrokeStyle; },
+                [](Self &o, int64_t v) { o.setStrokeStyle(v); }, false, kStrokeStyleKey),
+            Table::property<bool>(
+                QStringLiteral("shadowCheck"), [](const Self &o) { return o.shadowCheck(); },
+                [](Self &o, bool v) { o.setShadowCheck(v); }, false, kShadowKey),
+        },
+        {},
+        // The shadow block every kind with a shadow writes, in the same form for all.
+        {
+            Stored{QStringLiteral("shadowColor"), kCommonStyle_Shadow_Color, kShadowColorKey,
+                   RKStoredForms::colour, shadow},
+            Stored{QStringLiteral("shadowBlurRadius"), kCommonStyle_Shadow_BlurRadius, kShadowBlurkey,
+                   RKStoredForms::fixed, shadow},
+            Stored{QStringLiteral("horizontalOffset"), kCommonStyle_Shadow_HorizontalOffset,
+                   kShadowHorizontalOffsetKey, RKStoredForms::fixed, shadow},
+            Stored{QStringLiteral("verticalOffset"), kCommonStyle_Shadow_VerticalOffset,
+                   kShadowVerticalOffsetKey, RKStoredForms::fixed, shadow},
+            Stored{QStringLiteral("shadowOpacity"), kCommonStyle_Shadow_Opacity, kShadowOpacityKey,
+                   RKStoredForms::fixed, shadow},
+        }};
     return table;
 }
 
@@ -499,18 +490,23 @@ void RKCommonStyles::writeShadowElement(RKXmlWriter &writer, const std::optional
                                         double blurRadius, double horizontalOffset, double verticalOffset,
                                         double opacity)
 {
-    writer.startElement(kCommonStyle_ShadowElement);
-    writer.setStringAttribute(kCommonStyle_Shadow_Color, colorString(color));
-    writer.setStringAttribute(kCommonStyle_Shadow_BlurRadius, fixedString(blurRadius));
-    writer.setStringAttribute(kCommonStyle_Shadow_HorizontalOffset, fixedString(horizontalOffset));
-    writer.setStringAttribute(kCommonStyle_Shadow_VerticalOffset, fixedString(verticalOffset));
-    writer.setStringAttribute(kCommonStyle_Shadow_Opacity, fixedString(opacity));
-    writer.endElement();
+    const QVariantMap values{{QStringLiteral("shadowColor"), variantFromColor(color)},
+                             {QStringLiteral("shadowBlurRadius"), blurRadius},
+                             {QStringLiteral("horizontalOffset"), horizontalOffset},
+                             {QStringLiteral("verticalOffset"), verticalOffset},
+                             {QStringLiteral("shadowOpacity"), opacity}};
+    styleProperties().stored().writeBlock(
+        writer, [&values](const QString &key) { return values.value(key); }, kCommonStyle_ShadowElement);
 }
 
 void RKCommonStyles::writeShadowProperty(RKXmlWriter &writer) const
 {
-    writeShadowElement(writer, mShadowColor, mBlurRadius, mHorizontalOffset, mVerticalOffset, mShadowOpacity);
+    styleProperties().stored().writeBlock(writer, styleValueOf(), kCommonStyle_ShadowElement);
+}
+
+RKStoredProperties::ValueOf RKCommonStyles::styleValueOf() const
+{
+    return [this](const QString &key) { return styleValue(key).value_or(QVariant()); };
 }
 
 void RKCommonStyles::didStartElement(platform::XmlParser &parser, const QString &name,
@@ -529,16 +525,7 @@ void RKCommonStyles::setShadowAttributes(const platform::XmlAttributes &attribut
 
 QVariantMap RKCommonStyles::shadowPropertiesFromAttributes(const platform::XmlAttributes &attributes)
 {
-    QVariantMap properties;
-    properties.insert(kShadowColorKey,
-                      QVariant::fromValue(colorFromAttribute(attributes, kCommonStyle_Shadow_Color)));
-    properties.insert(kShadowBlurkey, storedFloat(attributes.value(kCommonStyle_Shadow_BlurRadius)));
-    properties.insert(kShadowHorizontalOffsetKey,
-                      storedFloat(attributes.value(kCommonStyle_Shadow_HorizontalOffset)));
-    properties.insert(kShadowVerticalOffsetKey,
-                      storedFloat(attributes.value(kCommonStyle_Shadow_VerticalOffset)));
-    properties.insert(kShadowOpacityKey, storedFloat(attributes.value(kCommonStyle_Shadow_Opacity)));
-    return properties;
+    return styleProperties().stored().readAttributes(attributes, kCommonStyle_ShadowElement);
 }
 
 double RKCommonStyles::numberFromVariant(const QVariant &value)

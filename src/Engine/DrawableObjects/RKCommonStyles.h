@@ -166,6 +166,8 @@ public:
 protected:
     // A class with style properties of its own answers them from its table and asks its base for the rest.
     virtual std::optional<QVariant> styleValue(const QString &key) const;
+    // The style values by table key, as the stored properties write them.
+    RKStoredProperties::ValueOf styleValueOf() const;
     virtual bool setStyleValue(const QVariant &value, const QString &key);
     virtual void addStyleValues(QVariantMap &style) const;
     // The class's own properties first, then the base's: a base value that a subclass setter derives

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DrawableObjects/RKStoredProperties.h"
 #include "Platform/Graphics/Color.h"
 
 #include <QString>
@@ -54,10 +55,12 @@ template <> struct RKPropertyForm<std::optional<platform::Color>> {
 };
 
 // The style properties of one annotation class, each described once: its key, how it is read and how it
-// is set (through the class's own setter, so a set does all a setter does), and whether the property
-// panels bind to it. Key-value reads and writes, the bindable key list and the whole-style snapshot that
-// undo restores are all driven from it. A class's table names only its own properties; the class asks its
-// base for the rest.
+// is set (through the class's own setter, so a set does all a setter does), whether the property panels
+// bind to it, the key of the style dictionaries it goes by (the stored defaults, the panels' dictionaries)
+// and how the class stores it in documents. Key-value reads and writes, the bindable key list, the
+// whole-style snapshot that undo restores and the XML of the class's style are all driven from it. A
+// class's table names only its own properties; the class asks its base for the rest, and its stored
+// properties may name the base's properties, which the class stores in a form of its own.
 template <class Object> class RKPropertyTable {
 public:
     struct Property {
@@ -67,25 +70,34 @@ public:
         bool bindable = false;
         // For a dictionary property whose entries panels bind to one by one: the entries' keys.
         QStringList boundEntryKeys = {};
+        // The key of the style dictionaries; none when the property has no entry there.
+        QString defaultsKey = {};
     };
 
     // boundBaseKeys: keys of the base's properties that panels bind to on this class only.
-    RKPropertyTable(std::initializer_list<Property> properties, QStringList boundBaseKeys = {})
-        : mProperties(properties), mBoundBaseKeys(std::move(boundBaseKeys))
+    // stored: the properties, the class's own and its base's, as the class's documents hold them.
+    RKPropertyTable(std::initializer_list<Property> properties, QStringList boundBaseKeys = {},
+                    RKStoredProperties stored = {})
+        : mProperties(properties), mBoundBaseKeys(std::move(boundBaseKeys)), mStored(std::move(stored))
     {
     }
 
     // A property read through getter and written through setter, in the value form of its type.
     template <typename Value, typename Getter, typename Setter>
-    static Property property(const QString &key, Getter getter, Setter setter, bool bindable = false)
+    static Property property(const QString &key, Getter getter, Setter setter, bool bindable = false,
+                             const QString &defaultsKey = {})
     {
         return {key,
                 [getter](const Object &object) { return RKPropertyForm<Value>::toVariant(getter(object)); },
                 [setter](Object &object, const QVariant &value) {
                     setter(object, RKPropertyForm<Value>::fromVariant(value));
                 },
-                bindable};
+                bindable,
+                {},
+                defaultsKey};
     }
+
+    const RKStoredProperties &stored() const { return mStored; }
 
     const Property *find(const QString &key) const
     {
@@ -150,7 +162,10 @@ public:
         }
     }
 
+    const std::vector<Property> &properties() const { return mProperties; }
+
 private:
     std::vector<Property> mProperties;
     QStringList mBoundBaseKeys;
+    RKStoredProperties mStored;
 };

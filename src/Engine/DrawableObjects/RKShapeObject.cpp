@@ -149,14 +149,33 @@ void RKShapeObject::addBasicProperties(const QVariantMap &properties)
 const RKPropertyTable<RKShapeObject> &RKShapeObject::styleProperties()
 {
     using Table = RKPropertyTable<RKShapeObject>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
     static const Table table{
         {Table::property<int32_t>(
             QStringLiteral("shapeType"), [](const RKShapeObject &o) { return o.shapeType(); },
-            [](RKShapeObject &o, int32_t v) { o.setShapeType(v); }, true)},
+            [](RKShapeObject &o, int32_t v) { o.setShapeType(v); }, true, kShapeTypeKey)},
         {QStringLiteral("style"), QStringLiteral("fillStyle"), QStringLiteral("fillColor"),
          QStringLiteral("startColor"), QStringLiteral("endColor"), QStringLiteral("colorStopValue"),
          QStringLiteral("strokeCheck"), QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
-         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")},
+        {
+            Stored{QStringLiteral("shapeType"), kShape_Type, kShapeTypeKey, Form::integer},
+            Stored{QStringLiteral("style"), kCommonStyle_Style, kStyleKey, Form::integer},
+            Stored{QStringLiteral("fillStyle"), kCommonStyle_FillStyle, kFillStyleKey, Form::integer},
+            Stored{QStringLiteral("startColor"), kCommonStyle_StartlColor, kFirstColorKey, Form::colour},
+            Stored{QStringLiteral("endColor"), kCommonStyle_EndColor, kSecondColorKey, Form::colour},
+            Stored{QStringLiteral("fillColor"), kCommonStyle_FillColor, kSolidColorKey, Form::colour},
+            Stored{QStringLiteral("strokeColor"), kStrokeColorKey, kStrokeColorKey, Form::colour},
+            // The colour stop has always been read back as a whole number.
+            Stored{QStringLiteral("colorStopValue"), kCommonStyle_ColorStop, kColorMixtureRatioKey,
+                   Form::numberReadWhole},
+            Stored{QStringLiteral("objectAngle"), kCommonStyle_Angle, kCommonStyle_Angle, Form::number},
+            Stored{QStringLiteral("strokeCheck"), kCommonStyle_Stroke, kStrokeKey, Form::flagReadWhole},
+            Stored{QStringLiteral("strokeWidth"), kCommonStyle_Width, kStrokeWidthKey, Form::number},
+            Stored{QStringLiteral("strokeStyle"), kStrokeStyleKey, kStrokeStyleKey, Form::integer},
+            Stored{QStringLiteral("shadowCheck"), kCommonStyle_IsShadowSet, kShadowKey, Form::flag},
+        }};
     return table;
 }
 
@@ -302,20 +321,7 @@ QRectF RKShapeObject::bounds() const
 
 void RKShapeObject::writeStyleAttributes(RKXmlWriter &writer) const
 {
-    writer.setStringAttribute(kShape_Type, QString::number(mShapeType));
-    writer.setStringAttribute(kCommonStyle_Style, QString::number(style()));
-    writer.setStringAttribute(kCommonStyle_FillStyle, QString::number(fillStyle()));
-    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()));
-    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()));
-    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()));
-    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
-    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())));
-    writer.setStringAttribute(kCommonStyle_Angle, floatString(float(objectAngle())));
-    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"));
-    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())));
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
-    writer.setStringAttribute(kCommonStyle_IsShadowSet,
-                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
 }
 
 void RKShapeObject::serializeWithObject(RKXmlWriter &writer) const
@@ -330,27 +336,9 @@ void RKShapeObject::serializeWithObject(RKXmlWriter &writer) const
 
 void RKShapeObject::setAttributes(const platform::XmlAttributes &attributes)
 {
-    const platform::Color startColor = colorFromAttribute(attributes, kCommonStyle_StartlColor);
-    const platform::Color endColor = colorFromAttribute(attributes, kCommonStyle_EndColor);
-    const platform::Color fillColor = colorFromAttribute(attributes, kCommonStyle_FillColor);
-    const platform::Color strokeColor = colorFromAttribute(attributes, kStrokeColorKey);
-    setObjectAngle(floatValue(attributes.value(kCommonStyle_Angle)));
+    QVariantMap properties = styleProperties().stored().readAttributes(attributes);
+    setObjectAngle(properties.take(kCommonStyle_Angle).toDouble());
     RKCommonStyles::setAttributes(attributes);
-
-    QVariantMap properties;
-    properties.insert(kShapeTypeKey, integerValue(attributes.value(kShape_Type)));
-    properties.insert(kStyleKey, integerValue(attributes.value(kCommonStyle_Style)));
-    properties.insert(kFillStyleKey, integerValue(attributes.value(kCommonStyle_FillStyle)));
-    properties.insert(kFirstColorKey, QVariant::fromValue(startColor));
-    properties.insert(kSecondColorKey, QVariant::fromValue(endColor));
-    properties.insert(kSolidColorKey, QVariant::fromValue(fillColor));
-    properties.insert(kStrokeColorKey, QVariant::fromValue(strokeColor));
-    // The colour stop has always been read back as a whole number.
-    properties.insert(kColorMixtureRatioKey, double(integerValue(attributes.value(kCommonStyle_ColorStop))));
-    properties.insert(kStrokeKey, integerValue(attributes.value(kCommonStyle_Stroke)));
-    properties.insert(kStrokeWidthKey, floatValue(attributes.value(kCommonStyle_Width)));
-    properties.insert(kStrokeStyleKey, integerValue(attributes.value(kStrokeStyleKey)));
-    properties.insert(kShadowKey, floatValue(attributes.value(kCommonStyle_IsShadowSet)) != 0.0);
     loadProperties(properties);
 }
 
