@@ -111,11 +111,24 @@ int64_t RKLineObject::objectStyleTags() const
 const RKPropertyTable<RKLineObject> &RKLineObject::styleProperties()
 {
     using Table = RKPropertyTable<RKLineObject>;
-    static const Table table{{Table::property<int64_t>(
-                                 kLineTypeKeyPath, [](const RKLineObject &o) { return o.lineType(); },
-                                 [](RKLineObject &o, int64_t v) { o.setLineType(v); }, true)},
-                             {QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
-                              QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
+    static const Table table{
+        {Table::property<int64_t>(
+            kLineTypeKeyPath, [](const RKLineObject &o) { return o.lineType(); },
+            [](RKLineObject &o, int64_t v) { o.setLineType(v); }, true, kLineTypeKey)},
+        {QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"), QStringLiteral("strokeStyle"),
+         QStringLiteral("shadowCheck")},
+        {
+            Stored{kLineTypeKeyPath, kLineTypeKey, kLineTypeKey, Form::integer},
+            // A line without a stored colour keeps the one it has.
+            Stored{QStringLiteral("strokeColor"), kLineColorKey, kStrokeColorKey, Form::colour, {}, true},
+            // Stored widths have always been read back as whole numbers.
+            Stored{QStringLiteral("strokeWidth"), kLineThicknessKey, kStrokeWidthKey,
+                   Form::numberReadWholeAsFloat},
+            Stored{QStringLiteral("strokeStyle"), kStrokeStyleKey, kStrokeStyleKey, Form::integer},
+            Stored{QStringLiteral("shadowCheck"), kShadowKey, kShadowKey, Form::flagReadWholeAsBool},
+        }};
     return table;
 }
 
@@ -171,11 +184,7 @@ void RKLineObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
-    writer.setStringAttribute(kLineTypeKey, QString::number(mLineType));
-    writer.setStringAttribute(kLineColorKey, colorString(strokeColor()));
-    writer.setStringAttribute(kLineThicknessKey, floatString(float(strokeWidth())));
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
-    writer.setStringAttribute(kShadowKey, shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
     writeBezierpathElement(bezierPath(), writer);
     writeShadowProperty(writer);
     writer.endElement();
@@ -191,8 +200,9 @@ void RKLineObject::startParsing(platform::XmlParser &parser, platform::XmlParser
 QVariantMap RKLineObject::propertiesFromAttributes(const platform::XmlAttributes &attributes,
                                                    const QString &formatVersion)
 {
-    qint64 type = integerValue(attributes.value(kLineTypeKey));
-    qint64 style = integerValue(attributes.value(kStrokeStyleKey));
+    QVariantMap properties = styleProperties().stored().readAttributes(attributes);
+    qint64 type = properties.value(kLineTypeKey).toLongLong();
+    qint64 style = properties.value(kStrokeStyleKey).toLongLong();
     if (formatVersion == QLatin1String("1.0")) {
         if (type == 7) {
             type = kStraightLineType;
@@ -204,15 +214,8 @@ QVariantMap RKLineObject::propertiesFromAttributes(const platform::XmlAttributes
             style = 0;
         }
     }
-    QVariantMap properties;
     properties.insert(kLineTypeKey, type);
     properties.insert(kStrokeStyleKey, float(style));
-    // Stored widths have always been read back as whole numbers.
-    properties.insert(kStrokeWidthKey, float(integerValue(attributes.value(kLineThicknessKey))));
-    if (attributes.contains(kLineColorKey))
-        properties.insert(kStrokeColorKey,
-                          QVariant::fromValue(colorFromAttribute(attributes, kLineColorKey)));
-    properties.insert(kShadowKey, integerValue(attributes.value(kShadowKey)) != 0);
     return properties;
 }
 

@@ -162,15 +162,28 @@ void RKStraightArrow::setStrokeStyle(int64_t strokeStyle)
 const RKPropertyTable<RKStraightArrow> &RKStraightArrow::styleProperties()
 {
     using Table = RKPropertyTable<RKStraightArrow>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
     static const Table table{
         {Table::property<int32_t>(
              kArrowTypeKeyPath, [](const RKStraightArrow &o) { return o.arrowType(); },
-             [](RKStraightArrow &o, int32_t v) { o.setArrowType(v); }, true),
+             [](RKStraightArrow &o, int32_t v) { o.setArrowType(v); }, true, kArrowKey),
          Table::property<bool>(
              kDoubleEndKeyPath, [](const RKStraightArrow &o) { return o.doubleEndArrowCheck(); },
-             [](RKStraightArrow &o, bool v) { o.setDoubleEndArrowCheck(v); }, true)},
+             [](RKStraightArrow &o, bool v) { o.setDoubleEndArrowCheck(v); }, true, kDoubleEndedKey)},
         {QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"), QStringLiteral("strokeStyle"),
-         QStringLiteral("shadowCheck")}};
+         QStringLiteral("shadowCheck")},
+        {
+            Stored{kArrowTypeKeyPath, kArrowKey, kArrowKey, Form::integer},
+            // An arrow without a stored colour keeps the one it has.
+            Stored{QStringLiteral("strokeColor"), kStrokeColorKey, kStrokeColorKey, Form::colour, {}, true},
+            // Stored widths have always been read back as whole numbers.
+            Stored{QStringLiteral("strokeWidth"), kStrokeWidthKey, kStrokeWidthKey,
+                   Form::numberReadWholeAsFloat},
+            Stored{QStringLiteral("strokeStyle"), kStrokeStyleKey, kStrokeStyleKey, Form::integer},
+            Stored{QStringLiteral("shadowCheck"), kShadowKey, kShadowKey, Form::flagReadLeniently},
+            Stored{kDoubleEndKeyPath, kDoubleEndedKey, kDoubleEndedKey, Form::flagReadLeniently},
+        }};
     return table;
 }
 
@@ -631,13 +644,8 @@ void RKStraightArrow::serializeWithObject(RKXmlWriter &writer) const
     writer.setStringAttribute(kShape_Location, GeometryStrings::stringFromPoint(location()));
     writer.setStringAttribute(kShape_Size, GeometryStrings::stringFromSize(size()));
     writer.setStringAttribute(kShape_RotationAngle, floatString(float(angle())));
-    writer.setStringAttribute(kArrowKey, QString::number(mArrowType));
-    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
-    writer.setStringAttribute(kStrokeWidthKey, floatString(float(strokeWidth())));
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
-    writer.setStringAttribute(kShadowKey, flag(shadowCheck()));
-    writer.setStringAttribute(kDoubleEndedKey, flag(mIsDoubleEnded));
     writer.setStringAttribute(kLockState, flag(isLocked()));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
     writeBezierpathElement(bezierPath(), writer);
     if (mArrowBody)
         mArrowBody->writeShadowProperty(writer);
@@ -647,8 +655,9 @@ void RKStraightArrow::serializeWithObject(RKXmlWriter &writer) const
 QVariantMap RKStraightArrow::propertiesFromAttributes(const platform::XmlAttributes &attributes,
                                                       const QString &formatVersion)
 {
-    qint64 type = integerValue(attributes.value(kArrowKey));
-    qint64 style = integerValue(attributes.value(kStrokeStyleKey));
+    QVariantMap properties = styleProperties().stored().readAttributes(attributes);
+    qint64 type = properties.value(kArrowKey).toLongLong();
+    qint64 style = properties.value(kStrokeStyleKey).toLongLong();
     if (formatVersion == QLatin1String("1.0")) {
         if (type >= 0 && type <= 2)
             style = type;
@@ -656,16 +665,8 @@ QVariantMap RKStraightArrow::propertiesFromAttributes(const platform::XmlAttribu
         if (oldType >= 0 && oldType <= 2)
             type = oldType;
     }
-    QVariantMap properties;
     properties.insert(kArrowKey, type);
-    // Stored widths have always been read back as whole numbers.
-    properties.insert(kStrokeWidthKey, float(integerValue(attributes.value(kStrokeWidthKey))));
     properties.insert(kStrokeStyleKey, style);
-    if (attributes.contains(kStrokeColorKey))
-        properties.insert(kStrokeColorKey,
-                          QVariant::fromValue(colorFromAttribute(attributes, kStrokeColorKey)));
-    properties.insert(kShadowKey, boolValue(attributes.value(kShadowKey)));
-    properties.insert(kDoubleEndedKey, boolValue(attributes.value(kDoubleEndedKey)));
     return properties;
 }
 
