@@ -302,14 +302,34 @@ bool RKCallout::toggleFontTrait(uint64_t trait)
 const RKPropertyTable<RKCallout> &RKCallout::styleProperties()
 {
     using Table = RKPropertyTable<RKCallout>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
     static const Table table{
         {Table::property<int32_t>(
             QStringLiteral("calloutType"), [](const RKCallout &o) { return o.calloutType(); },
-            [](RKCallout &o, int32_t v) { o.setCalloutType(v); }, true)},
+            [](RKCallout &o, int32_t v) { o.setCalloutType(v); }, true, kCalloutKey)},
         {QStringLiteral("fillStyle"), QStringLiteral("style"), QStringLiteral("fillColor"),
          QStringLiteral("startColor"), QStringLiteral("endColor"), QStringLiteral("colorStopValue"),
          QStringLiteral("strokeCheck"), QStringLiteral("strokeWidth"), QStringLiteral("strokeColor"),
-         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")}};
+         QStringLiteral("strokeStyle"), QStringLiteral("shadowCheck")},
+        {
+            Stored{QStringLiteral("calloutType"), kCalloutKey, kCalloutKey, Form::smallInteger},
+            // Callouts have always stored the fill style and the fill switch under names of their own.
+            Stored{QStringLiteral("fillStyle"), kCalloutStyleKey, kFillStyleKey, Form::integer},
+            Stored{QStringLiteral("style"), kToggleForegroundKey, kStyleKey, Form::integer},
+            Stored{QStringLiteral("fillColor"), kCommonStyle_FillColor, kSolidColorKey, Form::colour},
+            Stored{QStringLiteral("startColor"), kCommonStyle_StartlColor, kFirstColorKey, Form::colour},
+            Stored{QStringLiteral("endColor"), kCommonStyle_EndColor, kSecondColorKey, Form::colour},
+            Stored{QStringLiteral("colorStopValue"), kCommonStyle_ColorStop, kColorMixtureRatioKey,
+                   Form::floatNumber},
+            Stored{QStringLiteral("strokeCheck"), kCommonStyle_Stroke, kStrokeKey,
+                   Form::flagReadLenientlyAsNumber},
+            Stored{QStringLiteral("strokeColor"), kStrokeColorKey, kStrokeColorKey, Form::colour},
+            Stored{QStringLiteral("strokeWidth"), kCommonStyle_Width, kStrokeWidthKey, Form::floatNumber},
+            Stored{QStringLiteral("strokeStyle"), kStrokeStyleKey, kStrokeStyleKey,
+                   Form::integerReadAsNumber},
+            Stored{QStringLiteral("shadowCheck"), kCommonStyle_IsShadowSet, kShadowKey, Form::flag},
+        }};
     return table;
 }
 
@@ -707,21 +727,9 @@ void RKCallout::serializeWithObject(RKXmlWriter &writer) const
     const QString rtf = mTextToDraw.isEmpty() ? QString() : textAsRTF();
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
-    writer.setStringAttribute(kCalloutKey, QString::number(mCalloutType));
-    writer.setStringAttribute(kCalloutStyleKey, QString::number(fillStyle()));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
     mTextAttributes->serializeWithObject(writer);
     writer.setStringAttribute(kCalloutTailLocationKey, GeometryStrings::stringFromPoint(mCurrentTailTip));
-    writer.setStringAttribute(kToggleForegroundKey, QString::number(style()));
-    writer.setStringAttribute(kCommonStyle_FillColor, colorString(fillColor()));
-    writer.setStringAttribute(kCommonStyle_StartlColor, colorString(startColor()));
-    writer.setStringAttribute(kCommonStyle_EndColor, colorString(endColor()));
-    writer.setStringAttribute(kCommonStyle_ColorStop, floatString(float(colorStopValue())));
-    writer.setStringAttribute(kCommonStyle_Stroke, strokeCheck() ? QStringLiteral("1") : QStringLiteral("0"));
-    writer.setStringAttribute(kStrokeColorKey, colorString(strokeColor()));
-    writer.setStringAttribute(kCommonStyle_Width, floatString(float(strokeWidth())));
-    writer.setStringAttribute(kStrokeStyleKey, QString::number(strokeStyle()));
-    writer.setStringAttribute(kCommonStyle_IsShadowSet,
-                              shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
     if (!mTextToDraw.isEmpty())
         writeTextData(rtf, writer);
     writeShadowProperty(writer);
@@ -731,9 +739,10 @@ void RKCallout::serializeWithObject(RKXmlWriter &writer) const
 void RKCallout::setAttributes(const platform::XmlAttributes &attributes)
 {
     RKDrawableObject::setAttributes(attributes);
-    int64_t fill = integerValue(attributes.value(kCalloutStyleKey));
-    int64_t stroke = int64_t(floatValue(attributes.value(kStrokeStyleKey)));
-    int64_t filled = integerValue(attributes.value(kToggleForegroundKey));
+    QVariantMap properties = styleProperties().stored().readAttributes(attributes);
+    int64_t fill = properties.value(kFillStyleKey).toLongLong();
+    int64_t stroke = properties.value(kStrokeStyleKey).toLongLong();
+    int64_t filled = properties.value(kStyleKey).toLongLong();
     if (xmlVersionNumber() == QLatin1String("1.0")) {
         // The first documents numbered the fill styles differently and always filled.
         stroke = 0;
@@ -743,22 +752,9 @@ void RKCallout::setAttributes(const platform::XmlAttributes &attributes)
         filled = 1;
     }
     mTextAttributes->loadAttributes(attributes);
-    QVariantMap properties;
-    properties.insert(kCalloutKey, int(integerValue(attributes.value(kCalloutKey))));
     properties.insert(kFillStyleKey, qint64(fill));
     properties.insert(kStyleKey, double(filled));
-    properties.insert(kSolidColorKey,
-                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_FillColor)));
-    properties.insert(kFirstColorKey,
-                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_StartlColor)));
-    properties.insert(kSecondColorKey,
-                      variantFromColor(colorFromAttribute(attributes, kCommonStyle_EndColor)));
-    properties.insert(kColorMixtureRatioKey, float(floatValue(attributes.value(kCommonStyle_ColorStop))));
-    properties.insert(kStrokeKey, int(boolValue(attributes.value(kCommonStyle_Stroke))));
-    properties.insert(kStrokeColorKey, variantFromColor(colorFromAttribute(attributes, kStrokeColorKey)));
-    properties.insert(kStrokeWidthKey, float(floatValue(attributes.value(kCommonStyle_Width))));
     properties.insert(kStrokeStyleKey, qint64(stroke));
-    properties.insert(kShadowKey, floatValue(attributes.value(kCommonStyle_IsShadowSet)) != 0.0);
     takePartsForType(properties.value(kCalloutKey).toInt());
     mCurrentTailTip = GeometryStrings::pointFromString(attributes.value(kCalloutTailLocationKey));
     mNeedReunification = true;

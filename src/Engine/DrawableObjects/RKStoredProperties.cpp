@@ -38,6 +38,18 @@ QString fixedText(const QVariant &value)
     return QString::asprintf("%f", value.toDouble());
 }
 
+QString exactText(const QVariant &value)
+{
+    return QVariant(value.toDouble()).toString();
+}
+
+QString numberOrTextText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return value.toString();
+    return RKDrawableObject::floatString(value.toFloat());
+}
+
 const QString &textOf(const platform::XmlAttributes &attributes, const QString &attribute)
 {
     static const QString none;
@@ -114,6 +126,12 @@ const RKStoredForm numberReadWholeAsFloat{numberText, [](const platform::XmlAttr
 const RKStoredForm fixed{fixedText, [](const platform::XmlAttributes &a, const QString &n) {
                              return QVariant(storedFloat(textOf(a, n)));
                          }};
+const RKStoredForm exactNumber{exactText, [](const platform::XmlAttributes &a, const QString &n) {
+                                   return QVariant(textOf(a, n).trimmed().toDouble());
+                               }};
+const RKStoredForm numberOrText{numberOrTextText, [](const platform::XmlAttributes &a, const QString &n) {
+                                    return QVariant(textOf(a, n));
+                                }};
 const RKStoredForm flag{flagText, [](const platform::XmlAttributes &a, const QString &n) {
                             return QVariant(numberOf(a, n) != 0.0);
                         }};
@@ -126,9 +144,12 @@ const RKStoredForm flagReadLeniently{
 const RKStoredForm flagReadLenientlyAsNumber{
     flagText,
     [](const platform::XmlAttributes &a, const QString &n) { return QVariant(int(lenient(a, n))); }};
-const RKStoredForm colour{colourText, [](const platform::XmlAttributes &a, const QString &n) {
-                              return QVariant::fromValue(RKCommonStyles::colorFromAttribute(a, n));
-                          }};
+const RKStoredForm colour{
+    colourText,
+    [](const platform::XmlAttributes &a, const QString &n) {
+        return QVariant::fromValue(RKCommonStyles::colorFromAttribute(a, n));
+    },
+    [](const QVariant &value) { return RKCommonStyles::colorFromVariant(value).has_value(); }};
 const RKStoredForm text{
     plainText, [](const platform::XmlAttributes &a, const QString &n) { return QVariant(textOf(a, n)); }};
 
@@ -138,8 +159,12 @@ void RKStoredProperties::writeAttributes(RKXmlWriter &writer, const ValueOf &val
                                          const QString &block) const
 {
     for (const Stored &stored : mStored) {
-        if (stored.block == block)
-            writer.setStringAttribute(stored.attribute, stored.form.write(valueOf(stored.key)));
+        if (stored.block != block)
+            continue;
+        const QVariant value = valueOf(stored.key);
+        const bool set = stored.form.isSet ? stored.form.isSet(value) : value.isValid();
+        if (!stored.writeWhenSet || set)
+            writer.setStringAttribute(stored.attribute, stored.form.write(value));
     }
 }
 

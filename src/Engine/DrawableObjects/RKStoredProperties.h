@@ -19,6 +19,8 @@ class RKXmlWriter;
 struct RKStoredForm {
     QString (*write)(const QVariant &value);
     QVariant (*read)(const platform::XmlAttributes &attributes, const QString &attribute);
+    // Whether a value is set, for the properties written only then; none: any valid value is.
+    bool (*isSet)(const QVariant &value) = nullptr;
 };
 
 namespace RKStoredForms {
@@ -42,6 +44,10 @@ extern const RKStoredForm numberReadWhole;
 extern const RKStoredForm numberReadWholeAsFloat;
 // Six decimals ("%f"), read back as a float.
 extern const RKStoredForm fixed;
+// Every digit the number has, read back exactly as a double.
+extern const RKStoredForm exactNumber;
+// A number text kept as it is, or the shortest text a float keeps a number in; read back as the text.
+extern const RKStoredForm numberOrText;
 // "1" or "0", read back as true when the text is a number other than 0.
 extern const RKStoredForm flag;
 // "1" or "0", read back as the whole number that begins the text.
@@ -75,6 +81,9 @@ public:
         QString block = {};
         // Reading leaves the value out when the attribute is missing, so the kind keeps its own.
         bool readWhenPresent = false;
+        // Writing leaves the attribute out while the value is unset (a colour that is none, an entry a
+        // dictionary lacks).
+        bool writeWhenSet = false;
     };
 
     // The value of a property by its table key.

@@ -23,25 +23,10 @@ std::optional<platform::Color> colorValue(const QVariant &value)
     return RKPropertyForm<std::optional<platform::Color>>::fromVariant(value);
 }
 
-std::optional<platform::Color> colorAttribute(const platform::XmlAttributes &attributes, const QString &name)
+// The key of one entry of the shadow dictionary.
+QString shadowEntry(const QString &key)
 {
-    if (!attributes.contains(name))
-        return std::nullopt;
-    return StringConvertor::colorWithString(attributes.value(name));
-}
-
-void writeColor(RKXmlWriter &writer, const QString &name, const std::optional<platform::Color> &color)
-{
-    if (color)
-        writer.setStringAttribute(name, StringConvertor::stringValue(*color));
-}
-
-// Shadow numbers are numbers or decimal texts; both are written as decimal text.
-QString numberText(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QString>())
-        return value.toString();
-    return RKDrawableObject::floatString(value.toFloat());
+    return QStringLiteral("mShadowProperties.") + key;
 }
 
 const QStringList &shadowKeys()
@@ -303,38 +288,37 @@ void RKTextAttributes::settDefaultsValuesifNil()
 
 void RKTextAttributes::loadAttributes(const platform::XmlAttributes &attributes)
 {
-    if (attributes.contains(kText_Color))
-        setTextColor(StringConvertor::colorWithString(attributes.value(kText_Color)));
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
+    // The first documents stored the text colour under its style key.
+    if (stored.contains(kTextColorKey))
+        setTextColor(colorValue(stored.value(kTextColorKey)));
     else if (attributes.contains(kTextColorKey))
         setTextColor(StringConvertor::colorWithString(attributes.value(kTextColorKey)));
 
     mTextAttributesVersionValue = attributes.contains(kTextVersionKey)
                                       ? std::optional<QString>(attributes.value(kTextVersionKey))
                                       : std::nullopt;
-    setTextType(int32_t(RKDrawableObject::integerValue(attributes.value(kTextDisplayTypeKey))));
-    setTextXRadius(RKDrawableObject::floatValue(attributes.value(kFontXRadiusKey)));
-    setTextYRadius(RKDrawableObject::floatValue(attributes.value(kFontYRadiusKey)));
+    setTextType(int32_t(stored.value(kTextDisplayTypeKey).toLongLong()));
+    setTextXRadius(stored.value(kFontXRadiusKey).toDouble());
+    setTextYRadius(stored.value(kFontYRadiusKey).toDouble());
+    // Documents from before the text's style was stored hold only the above.
     if (!mTextAttributesVersionValue)
         return;
 
-    mStrikeColorValue = colorAttribute(attributes, kTextStrikeColorKey);
-    mStrokeColorValue = colorAttribute(attributes, kTextStrokeColorKey);
-    mUnderLineColorValue = colorAttribute(attributes, kTextUnderLineColorKey);
-    if (const std::optional<platform::Color> shadowColor = colorAttribute(attributes, kTextShadowColorKey))
-        mShadowProperties.insert(kTextShadowColorKey, QVariant::fromValue(*shadowColor));
-    for (const QString &key : {kTextShadowOpacityKey, kTextShadowVerticalOffsetKey,
-                               kTextShadowHorizontalOffsetKey, kTextShadowBlurkey}) {
-        if (attributes.contains(key))
-            mShadowProperties.insert(key, attributes.value(key));
+    mStrikeColorValue = colorValue(stored.value(kTextStrikeColorKey));
+    mStrokeColorValue = colorValue(stored.value(kTextStrokeColorKey));
+    mUnderLineColorValue = colorValue(stored.value(kTextUnderLineColorKey));
+    for (const QString &key : shadowKeys()) {
+        if (stored.contains(key))
+            mShadowProperties.insert(key, stored.value(key));
     }
-    setAlignment(uint64_t(RKDrawableObject::integerValue(attributes.value(kFontAlignmentKey))));
-    setTextStyle(RKDrawableObject::integerValue(attributes.value(kTextStyleKey)));
-    setFontWeight(uint64_t(RKDrawableObject::integerValue(attributes.value(kFontWeight))));
-    if (attributes.contains(kFontNameKey))
-        setFontName(attributes.value(kFontNameKey));
-    // Sizes are written with every digit the size has, so fractional sizes come back exactly.
-    if (attributes.contains(kFontSizeKey))
-        setFontSize(attributes.value(kFontSizeKey).trimmed().toDouble());
+    setAlignment(uint64_t(stored.value(kFontAlignmentKey).toLongLong()));
+    setTextStyle(stored.value(kTextStyleKey).toLongLong());
+    setFontWeight(uint64_t(stored.value(kFontWeight).toLongLong()));
+    if (stored.contains(kFontNameKey))
+        setFontName(stored.value(kFontNameKey).toString());
+    if (stored.contains(kFontSizeKey))
+        setFontSize(stored.value(kFontSizeKey).toDouble());
     settDefaultsValuesifNil();
 }
 
@@ -394,24 +378,17 @@ void RKTextAttributes::loadAttributesFromString(const platform::AttributedString
 
 void RKTextAttributes::serializeWithObject(RKXmlWriter &writer)
 {
-    writeColor(writer, kTextStrokeColorKey, mStrokeColorValue);
-    writeColor(writer, kTextStrikeColorKey, mStrikeColorValue);
-    writeColor(writer, kTextUnderLineColorKey, mUnderLineColorValue);
-    writeColor(writer, kTextShadowColorKey, colorValue(mShadowProperties.value(kTextShadowColorKey)));
-    for (const QString &key : {kTextShadowBlurkey, kTextShadowHorizontalOffsetKey,
-                               kTextShadowVerticalOffsetKey, kTextShadowOpacityKey}) {
-        if (mShadowProperties.contains(key))
-            writer.setStringAttribute(key, numberText(mShadowProperties.value(key)));
-    }
-    writeColor(writer, kText_Color, mTextColor);
-    writer.setStringAttribute(kTextDisplayTypeKey, QString::number(mTextType));
-    writer.setStringAttribute(kFontXRadiusKey, RKDrawableObject::floatString(float(mTextXRadius)));
-    writer.setStringAttribute(kFontYRadiusKey, RKDrawableObject::floatString(float(mTextYRadius)));
-    writer.setStringAttribute(kTextStyleKey, QString::number(mTextStyle));
-    writer.setStringAttribute(kFontWeight, QString::number(mFontTrait));
-    writer.setStringAttribute(kFontAlignmentKey, QString::number(qint64(mTextAlignment)));
-    writer.setStringAttribute(kFontSizeKey, QVariant(mFontSize).toString());
-    writer.setStringAttribute(kFontNameKey, mFontName);
+    styleProperties().stored().writeAttributes(writer, [this](const QString &key) {
+        // An entry of a dictionary property is its owner's key, "." and the entry's key.
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return styleProperties().value(*this, key).value_or(QVariant());
+        return styleProperties()
+            .value(*this, key.left(dot))
+            .value_or(QVariant())
+            .toMap()
+            .value(key.mid(dot + 1));
+    });
     mTextAttributesVersionValue = kTextVersionValue;
     writer.setStringAttribute(kTextVersionKey, kTextVersionValue);
 }
@@ -434,69 +411,142 @@ const RKPropertyTable<RKTextAttributes> &RKTextAttributes::styleProperties()
     using Table = RKPropertyTable<RKTextAttributes>;
     using Self = RKTextAttributes;
     using Colour = std::optional<platform::Color>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
     // Decoration colours and the shadow have no undoable setter of their own: a set stores and announces.
     static const Table table{
-        Table::property<QString>(
-            QStringLiteral("fontName"), [](const Self &o) { return o.mFontName; },
-            [](Self &o, const QString &v) { o.setFontName(v); }, true),
-        Table::property<int64_t>(
-            QStringLiteral("textStyle"), [](const Self &o) { return o.mTextStyle; },
-            [](Self &o, int64_t v) { o.setTextStyle(v); }, true),
-        Table::property<Colour>(
-            QStringLiteral("textColor"), [](const Self &o) { return o.mTextColor; },
-            [](Self &o, Colour v) { o.setTextColor(v); }, true),
-        Table::property<double>(
-            QStringLiteral("fontSize"), [](const Self &o) { return o.mFontSize; },
-            [](Self &o, double v) { o.setFontSize(v); }, true),
-        Table::property<uint64_t>(
-            QStringLiteral("fontWeight"), [](const Self &o) { return o.mFontTrait; },
-            [](Self &o, uint64_t v) { o.setFontWeight(v); }, true),
-        Table::property<uint64_t>(
-            QStringLiteral("alignment"), [](const Self &o) { return o.mTextAlignment; },
-            [](Self &o, uint64_t v) { o.setAlignment(v); }, true),
-        [] {
-            Table::Property shadow = Table::property<QVariantMap>(
-                QStringLiteral("mShadowProperties"), [](const Self &o) { return o.mShadowProperties; },
-                [](Self &o, const QVariantMap &v) {
-                    o.mShadowProperties = v;
-                    o.didChange(QStringLiteral("mShadowProperties"));
-                },
-                true);
-            shadow.boundEntryKeys = {kTextShadowColorKey, kTextShadowHorizontalOffsetKey,
-                                     kTextShadowVerticalOffsetKey, kTextShadowOpacityKey, kTextShadowBlurkey};
-            return shadow;
-        }(),
-        Table::property<Colour>(
-            QStringLiteral("mStrikeColor"), [](const Self &o) { return o.mStrikeColorValue; },
-            [](Self &o, Colour v) {
-                o.mStrikeColorValue = v;
-                o.didChange(QStringLiteral("mStrikeColor"));
-            },
-            true),
-        Table::property<Colour>(
-            QStringLiteral("mStrokeColor"), [](const Self &o) { return o.mStrokeColorValue; },
-            [](Self &o, Colour v) {
-                o.mStrokeColorValue = v;
-                o.didChange(QStringLiteral("mStrokeColor"));
-            },
-            true),
-        Table::property<Colour>(
-            QStringLiteral("mUnderLineColor"), [](const Self &o) { return o.mUnderLineColorValue; },
-            [](Self &o, Colour v) {
-                o.mUnderLineColorValue = v;
-                o.didChange(QStringLiteral("mUnderLineColor"));
-            },
-            true),
-        Table::property<int32_t>(
-            QStringLiteral("textType"), [](const Self &o) { return o.mTextType; },
-            [](Self &o, int32_t v) { o.setTextType(v); }),
-        Table::property<double>(
-            QStringLiteral("textXRadius"), [](const Self &o) { return o.mTextXRadius; },
-            [](Self &o, double v) { o.setTextXRadius(v); }),
-        Table::property<double>(
-            QStringLiteral("textYRadius"), [](const Self &o) { return o.mTextYRadius; },
-            [](Self &o, double v) { o.setTextYRadius(v); }),
-    };
+        {Table::property<QString>(
+             QStringLiteral("fontName"), [](const Self &o) { return o.mFontName; },
+             [](Self &o, const QString &v) { o.setFontName(v); }, true, kFontNameKey),
+         Table::property<int64_t>(
+             QStringLiteral("textStyle"), [](const Self &o) { return o.mTextStyle; },
+             [](Self &o, int64_t v) { o.setTextStyle(v); }, true, kTextStyleKey),
+         Table::property<Colour>(
+             QStringLiteral("textColor"), [](const Self &o) { return o.mTextColor; },
+             [](Self &o, Colour v) { o.setTextColor(v); }, true, kTextColorKey),
+         Table::property<double>(
+             QStringLiteral("fontSize"), [](const Self &o) { return o.mFontSize; },
+             [](Self &o, double v) { o.setFontSize(v); }, true, kFontSizeKey),
+         Table::property<uint64_t>(
+             QStringLiteral("fontWeight"), [](const Self &o) { return o.mFontTrait; },
+             [](Self &o, uint64_t v) { o.setFontWeight(v); }, true, kFontWeight),
+         Table::property<uint64_t>(
+             QStringLiteral("alignment"), [](const Self &o) { return o.mTextAlignment; },
+             [](Self &o, uint64_t v) { o.setAlignment(v); }, true, kFontAlignmentKey),
+         [] {
+             Table::Property shadow = Table::property<QVariantMap>(
+                 QStringLiteral("mShadowProperties"), [](const Self &o) { return o.mShadowProperties; },
+                 [](Self &o, const QVariantMap &v) {
+                     o.mShadowProperties = v;
+                     o.didChange(QStringLiteral("mShadowProperties"));
+                 },
+                 true);
+             shadow.boundEntryKeys = {kTextShadowColorKey, kTextShadowHorizontalOffsetKey,
+                                      kTextShadowVerticalOffsetKey, kTextShadowOpacityKey,
+                                      kTextShadowBlurkey};
+             return shadow;
+         }(),
+         Table::property<Colour>(
+             QStringLiteral("mStrikeColor"), [](const Self &o) { return o.mStrikeColorValue; },
+             [](Self &o, Colour v) {
+                 o.mStrikeColorValue = v;
+                 o.didChange(QStringLiteral("mStrikeColor"));
+             },
+             true, kTextStrikeColorKey),
+         Table::property<Colour>(
+             QStringLiteral("mStrokeColor"), [](const Self &o) { return o.mStrokeColorValue; },
+             [](Self &o, Colour v) {
+                 o.mStrokeColorValue = v;
+                 o.didChange(QStringLiteral("mStrokeColor"));
+             },
+             true, kTextStrokeColorKey),
+         Table::property<Colour>(
+             QStringLiteral("mUnderLineColor"), [](const Self &o) { return o.mUnderLineColorValue; },
+             [](Self &o, Colour v) {
+                 o.mUnderLineColorValue = v;
+                 o.didChange(QStringLiteral("mUnderLineColor"));
+             },
+             true, kTextUnderLineColorKey),
+         Table::property<int32_t>(
+             QStringLiteral("textType"), [](const Self &o) { return o.mTextType; },
+             [](Self &o, int32_t v) { o.setTextType(v); }, false, kTextDisplayTypeKey),
+         Table::property<double>(
+             QStringLiteral("textXRadius"), [](const Self &o) { return o.mTextXRadius; },
+             [](Self &o, double v) { o.setTextXRadius(v); }, false, kFontXRadiusKey),
+         Table::property<double>(
+             QStringLiteral("textYRadius"), [](const Self &o) { return o.mTextYRadius; },
+             [](Self &o, double v) { o.setTextYRadius(v); }, false, kFontYRadiusKey)},
+        {},
+        {
+            // Decoration colours and the shadow are written only once they are there; the shadow's
+            // numbers are kept as the text they were read as.
+            Stored{QStringLiteral("mStrokeColor"),
+                   kTextStrokeColorKey,
+                   kTextStrokeColorKey,
+                   Form::colour,
+                   {},
+                   true,
+                   true},
+            Stored{QStringLiteral("mStrikeColor"),
+                   kTextStrikeColorKey,
+                   kTextStrikeColorKey,
+                   Form::colour,
+                   {},
+                   true,
+                   true},
+            Stored{QStringLiteral("mUnderLineColor"),
+                   kTextUnderLineColorKey,
+                   kTextUnderLineColorKey,
+                   Form::colour,
+                   {},
+                   true,
+                   true},
+            Stored{shadowEntry(kTextShadowColorKey),
+                   kTextShadowColorKey,
+                   kTextShadowColorKey,
+                   Form::colour,
+                   {},
+                   true,
+                   true},
+            Stored{shadowEntry(kTextShadowBlurkey),
+                   kTextShadowBlurkey,
+                   kTextShadowBlurkey,
+                   Form::numberOrText,
+                   {},
+                   true,
+                   true},
+            Stored{shadowEntry(kTextShadowHorizontalOffsetKey),
+                   kTextShadowHorizontalOffsetKey,
+                   kTextShadowHorizontalOffsetKey,
+                   Form::numberOrText,
+                   {},
+                   true,
+                   true},
+            Stored{shadowEntry(kTextShadowVerticalOffsetKey),
+                   kTextShadowVerticalOffsetKey,
+                   kTextShadowVerticalOffsetKey,
+                   Form::numberOrText,
+                   {},
+                   true,
+                   true},
+            Stored{shadowEntry(kTextShadowOpacityKey),
+                   kTextShadowOpacityKey,
+                   kTextShadowOpacityKey,
+                   Form::numberOrText,
+                   {},
+                   true,
+                   true},
+            Stored{QStringLiteral("textColor"), kText_Color, kTextColorKey, Form::colour, {}, true, true},
+            Stored{QStringLiteral("textType"), kTextDisplayTypeKey, kTextDisplayTypeKey, Form::integer},
+            Stored{QStringLiteral("textXRadius"), kFontXRadiusKey, kFontXRadiusKey, Form::number},
+            Stored{QStringLiteral("textYRadius"), kFontYRadiusKey, kFontYRadiusKey, Form::number},
+            Stored{QStringLiteral("textStyle"), kTextStyleKey, kTextStyleKey, Form::integer},
+            Stored{QStringLiteral("fontWeight"), kFontWeight, kFontWeight, Form::integer},
+            Stored{QStringLiteral("alignment"), kFontAlignmentKey, kFontAlignmentKey, Form::integer},
+            // Sizes are written with every digit the size has, so fractional sizes come back exactly.
+            Stored{QStringLiteral("fontSize"), kFontSizeKey, kFontSizeKey, Form::exactNumber, {}, true},
+            Stored{QStringLiteral("fontName"), kFontNameKey, kFontNameKey, Form::text, {}, true},
+        }};
     return table;
 }
 
