@@ -15,6 +15,8 @@
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
+#include "Helper/RKHelperOwnerLink.h"
+#include "Helper/RKHelperSettings.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/ErrorPresentation.h"
 #include "Platform/Foundation/FolderLock.h"
@@ -52,29 +54,6 @@ namespace {
 constexpr qint64 kCommandModifier = 0x100000;
 // Where the recording that runs writes: the package, its movie and whether the package is the temporary one.
 const QString kRecordingInProgress = QStringLiteral("RecordingInProgress");
-// How often a relaunch looks whether the main application has gone.
-constexpr int kRelaunchPollMs = 200;
-
-bool hasKey(const QVariantMap &map, const QString &key)
-{
-    return map.contains(key) && map.value(key).isValid();
-}
-
-// A settings dictionary rebuilt from a stored one: a stored value wins, otherwise the default.
-struct SettingsRebuild {
-    const QVariantMap stored;
-    QVariantMap result;
-
-    void take(const QString &key, const QVariant &fallback)
-    {
-        result.insert(key, hasKey(stored, key) ? stored.value(key) : fallback);
-    }
-    void takeIfStored(const QString &key)
-    {
-        if (hasKey(stored, key))
-            result.insert(key, stored.value(key));
-    }
-};
 
 RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 {
@@ -87,7 +66,7 @@ RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 } // namespace
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
-    : mDefaults(defaults), mMainApplicationPath(std::move(mainApplicationPath)),
+    : mDefaults(defaults), mLink(std::move(mainApplicationPath)), mSettings(defaults),
       mCapturesAside(RKCapturesInHand::folderBesideSettings(defaults.filePath()))
 {
     // The commands the code knows by tag; the last item is the quit item.
@@ -136,15 +115,13 @@ CaptureAppDelegate::~CaptureAppDelegate()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (RKCPropertiesHandler::sharedPropertyHandler()->mDelegate() == this)
         RKCPropertiesHandler::sharedPropertyHandler()->setMDelegate(nullptr);
-    if (mConnection)
-        QObject::disconnect(mConnection.get(), nullptr, nullptr, nullptr);
 }
 
 // ---- Start-up and the ways of ending
 
 void CaptureAppDelegate::applicationDidFinishLaunching()
 {
-    mHelperProperties.clear();
+    mSettings.clearHelperProperties();
     mHasQuitKeyEquivalent = false;
     quitKeyEquivalent.clear();
     mShouldSend = true;
@@ -221,9 +198,9 @@ void CaptureAppDelegate::doInitialization()
     const QVariant storedRecording = mDefaults.objectForKey(kHelperRecordingProperties);
     setCaptureProperties(capturePropertiesFromUserDefaultsDictionary(storedCapture));
     // Trust for input monitoring is always granted on this desktop.
-    startHandlingHotKeyWithInfo(getHotKeysList(mCaptureProperties), true, true, false);
+    startHandlingHotKeyWithInfo(getHotKeysList(mSettings.captureProperties()), true, true, false);
     setRecordingProperties(recordingPropertiesFromUserDefaultsDictionary(storedRecording));
-    const QVariantMap hotKeys = mCaptureProperties.value(kHotKeysValues).toMap();
+    const QVariantMap hotKeys = mSettings.captureProperties().value(kHotKeysValues).toMap();
     RKKeyNames::applyKeyCodeToStatusMenuFromHotKeys(mStatusMenu, hotKeys);
     RKKeyNames::applyKeCodeToRecordStatusMenuFromHotKeys(mRecordStatusMenu, hotKeys);
     menusChanged();
@@ -237,22 +214,7 @@ void CaptureAppDelegate::doInitialization()
 
 void CaptureAppDelegate::savePreferences()
 {
-    // Settings that were never pushed (or were dropped when the link ended) are not saved as empty ones:
-    // a helper started on its own later would lose its hot keys and library.
-    if (mHasCaptureProperties)
-        mDefaults.setObject(withoutNilValues(mCaptureProperties), kHelperCaptureProperties);
-    if (mHasRecordingProperties) {
-        mDefaults.setObject(withoutNilValues(mRecordingProperties), kHelperRecordingProperties);
-        for (const QString &key : {kPackageLoaction, kPrefixFormat, kDocumentNameType}) {
-            if (hasKey(mRecordingProperties, key))
-                mDefaults.setObject(mRecordingProperties.value(key), key);
-            else
-                mDefaults.removeObjectForKey(key);
-        }
-    }
-    platform::Error error;
-    if (!mDefaults.synchronize(&error))
-        qCWarning(lcHelper) << "cannot save the helper's settings:" << error.localizedDescription();
+    mSettings.save();
 }
 
 void CaptureAppDelegate::applicationWillTerminate()
@@ -263,13 +225,10 @@ void CaptureAppDelegate::applicationWillTerminate()
     savePreferences();
     // The key counters of rows written while the main application was away are kept.
     endStandAloneSaving();
-    if (m_Proxy)
-        callOwner(O::processWillTerminate);
+    if (mLink.isHeld())
+        mLink.call(O::processWillTerminate);
     // Released without being invalidated: the main application notices when it next calls.
-    if (mConnection)
-        QObject::disconnect(mConnection.get(), nullptr, nullptr, nullptr);
-    m_Proxy.reset();
-    mConnection.reset();
+    mLink.release();
 }
 
 void CaptureAppDelegate::terminate()
@@ -288,14 +247,14 @@ void CaptureAppDelegate::terminate()
 void CaptureAppDelegate::applicationDidHide()
 {
     if (mShouldSend)
-        callOwner(O::processIsHidden);
+        mLink.call(O::processIsHidden);
     applicationIsHidden();
 }
 
 void CaptureAppDelegate::applicationDidUnhide()
 {
     if (mShouldSend)
-        callOwner(O::processIsUnhidden);
+        mLink.call(O::processIsUnhidden);
     applicationIsUnhidden();
 }
 
@@ -323,43 +282,12 @@ void CaptureAppDelegate::applicationIsUnhidden()
 
 bool CaptureAppDelegate::isLinked() const
 {
-    return m_Proxy && mConnection && mConnection->isValid();
-}
-
-QVariant CaptureAppDelegate::callOwner(const QString &operation, const QVariantList &arguments)
-{
-    if (!m_Proxy)
-        return {};
-    const platform::IpcReply reply = m_Proxy->call(operation, arguments);
-    if (!reply.ok) {
-        qCWarning(lcHelper) << operation << "did not reach the main application:" << reply.error;
-        return {};
-    }
-    return reply.value;
-}
-
-bool CaptureAppDelegate::ownerResponds(const QString &operation) const
-{
-    return m_Proxy && O::operations.contains(operation) && m_Proxy->protocolContains(operation);
+    return mLink.isLinked();
 }
 
 void CaptureAppDelegate::registerConnection()
 {
-    if (mConnection && mConnection->isValid())
-        return;
-    m_Proxy.reset();
-    platform::Error error;
-    mConnection = platform::IpcConnection::connectToName(kRavikOwnerConnectionName, &error);
-    if (!mConnection) {
-        qCInfo(lcHelper) << "the main application cannot be reached:" << error.localizedDescription();
-        return;
-    }
-    mConnection->setProtocol(O::operations);
-    mConnection->setReplyTimeout(mOwnerReplyTimeoutMs);
-    m_Proxy = mConnection;
-    mParentProcessId = mConnection->peer().processId;
-    QObject::connect(mConnection.get(), &platform::IpcConnection::connectionDidDie, mConnection.get(),
-                     [this] { connectionDidDie(); });
+    mLink.connect([this] { connectionDidDie(); });
 }
 
 void CaptureAppDelegate::connectionDidDie()
@@ -403,7 +331,7 @@ void CaptureAppDelegate::stopIfCapturesAreKept()
 void CaptureAppDelegate::clearConnection()
 {
     savePreferences();
-    const bool valid = mConnection && mConnection->isValid();
+    const bool valid = mLink.connectionIsValid();
     if (valid)
         applyMenuFromOwner(O::applyKeCodeToStatusMenu, mStatusMenu);
     // No quit shortcut of the helper's own while the main application is away.
@@ -419,19 +347,12 @@ void CaptureAppDelegate::clearConnection()
         applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mRecordStatusMenu);
     hideUnUsedOptions(true);
     menusChanged();
-    if (mConnection)
-        QObject::disconnect(mConnection.get(), &platform::IpcConnection::connectionDidDie, nullptr, nullptr);
-    m_Proxy.reset();
-    if (mConnection) {
-        const auto connection = std::move(mConnection);
-        mConnection.reset();
-        connection->invalidate();
-    }
+    mLink.invalidate();
 }
 
 void CaptureAppDelegate::applyMenuFromOwner(const QString &operation, RKLinkMenu &menu)
 {
-    const QVariant changed = callOwner(operation, {menu.toVariant()});
+    const QVariant changed = mLink.call(operation, {menu.toVariant()});
     if (changed.typeId() == QMetaType::QVariantMap)
         menu = RKLinkMenu::fromVariant(changed);
 }
@@ -445,7 +366,7 @@ void CaptureAppDelegate::stopConnection()
         mClientConnection.reset();
     }
     mActionList.clear();
-    mHelperProperties.clear();
+    mSettings.clearHelperProperties();
     setCaptureProperties({}, false);
     setRecordingProperties({}, false);
     terminate();
@@ -460,7 +381,7 @@ void CaptureAppDelegate::parentAppDidLaunch()
     setRecordingProperties({}, false);
     registerConnection();
     hideUnUsedOptions(false);
-    if (callOwner(O::statusMenuIRequired).toBool())
+    if (mLink.call(O::statusMenuIRequired).toBool())
         activateStatusMenu();
     else if (!RKAppStatus::appStatus()->isRecording())
         removeStatusMenu();
@@ -492,7 +413,7 @@ void CaptureAppDelegate::parentAppDidLaunch()
 
 void CaptureAppDelegate::parentAppWillTerminate()
 {
-    const QVariant names = callOwner(O::documentNameList);
+    const QVariant names = mLink.call(O::documentNameList);
     QStringList list;
     if (names.typeId() == QMetaType::QVariantMap) {
         list = names.toMap().keys();
@@ -509,17 +430,17 @@ void CaptureAppDelegate::invokePendingActions()
     for (qsizetype i = 0; i < mActionList.size(); ++i) {
         const QVariantMap entry = mActionList.at(i).toMap();
         const QString selector = entry.value(kSelectorNameKey).toString();
-        if (!ownerResponds(selector))
+        if (!mLink.responds(selector))
             continue;
         const QVariantList arguments = entry.value(kArgumentListKey).toList();
         if (selector != O::captureDidEndWithInfo || arguments.isEmpty()) {
-            callOwner(selector, arguments);
+            mLink.call(selector, arguments);
             continue;
         }
         // Captures stay aside until the main application has them: a helper that ends in the replay
         // leaves them for its next start.
         const QVariantList captures = arguments.first().toList();
-        const platform::IpcReply reply = m_Proxy->call(selector, arguments);
+        const platform::IpcReply reply = mLink.callForReply(selector, arguments);
         if (!reply.ok) {
             qCWarning(lcHelper) << "queued captures did not reach the main application:" << reply.error;
             continue;
@@ -548,41 +469,25 @@ void CaptureAppDelegate::updateDocumentSelectionIfRequired()
     const QVariantMap map = details.toMap();
     mDefaults.removeObjectForKey(kLastSavedDocumentDetails);
     mDefaults.synchronize();
-    callOwner(O::updateSelectionWithDocumentKey,
+    mLink.call(O::updateSelectionWithDocumentKey,
               {map.value(kDocumentKey).toString(), qint64(map.value(kDocumentMediaType).toLongLong())});
 }
 
 void CaptureAppDelegate::launchParentProcess()
 {
-    if (!platform::launchApplication(mMainApplicationPath))
-        qCWarning(lcHelper) << "cannot launch the main application at" << mMainApplicationPath;
+    mLink.launchMainApplication();
 }
 
 void CaptureAppDelegate::relaunchRavik()
 {
-    // Watched from the main thread; the main application is launched only once the old one has ended,
-    // so that the new one does not meet the old one's instance check.
-    if (mRelaunchWatch)
-        return;
-    mRelaunchWatch = new QTimer(QCoreApplication::instance());
-    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    QObject::connect(mRelaunchWatch, &QTimer::timeout, mRelaunchWatch, [this, alive] {
-        if (!alive.lock())
-            return;
-        if (m_Proxy || platform::processIsRunning(mParentProcessId))
-            return;
-        mRelaunchWatch->deleteLater();
-        mRelaunchWatch = nullptr;
-        launchParentProcess();
-    });
-    mRelaunchWatch->start(kRelaunchPollMs);
+    mLink.relaunchMainApplication();
 }
 
 void CaptureAppDelegate::appStatusDidChange(const platform::Notification &notification)
 {
     const qint64 bits = notification.userInfo.value(kResetAppStatus).toLongLong();
     if (isLinked())
-        callOwner(O::resetAppStatus, {bits});
+        mLink.call(O::resetAppStatus, {bits});
 }
 
 // ---- Requests and results
@@ -599,9 +504,9 @@ void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap
     }
     RKCPropertiesHandler::sharedPropertyHandler()->setProperties(captureInfo);
     if (mDocumentSaveHandler) {
-        mDocumentSaveHandler->setCopyToClipBoard(mCaptureProperties.value(kCopyCaptureToClipBoard).toBool());
+        mDocumentSaveHandler->setCopyToClipBoard(mSettings.captureProperties().value(kCopyCaptureToClipBoard).toBool());
         mDocumentSaveHandler->setShouldDownscaleImageWhileExporting(
-            mCaptureProperties.value(kScaleDownImage).toBool());
+            mSettings.captureProperties().value(kScaleDownImage).toBool());
     }
     if (!mCaptureController) {
         qCWarning(lcHelper) << "capture" << captureId << "asked for, but this build has no capture modes";
@@ -652,7 +557,7 @@ void CaptureAppDelegate::releaseRecordController()
 
 void CaptureAppDelegate::stopAndSaveRecording()
 {
-    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     if (!mRecordController)
         return;
     mRecordController->stopRecording();
@@ -787,7 +692,7 @@ int CaptureAppDelegate::recordingState() const
 
 void CaptureAppDelegate::recordingDidEnterBlockingMode()
 {
-    callOwner(O::recordingDidEnterBlockingMode);
+    mLink.call(O::recordingDidEnterBlockingMode);
 }
 
 void CaptureAppDelegate::recordingDidBegin()
@@ -798,7 +703,7 @@ void CaptureAppDelegate::recordingDidBegin()
     if (RKLinkMenuItem *pause = recordMenuItem(1))
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
-    callOwner(O::recordingDidBegin);
+    mLink.call(O::recordingDidBegin);
     noteRecordingInProgress(true);
     mRecordingStartDate = durationNow();
     mRecordingPauseDate = mRecordingStartDate;
@@ -813,7 +718,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
     if (isLinked()) {
-        const platform::IpcReply reply = m_Proxy->call(O::recordingDidEndWithInfo, {info});
+        const platform::IpcReply reply = mLink.callForReply(O::recordingDidEndWithInfo, {info});
         if (reply.ok)
             return;
         qCWarning(lcHelper) << "the recording did not reach the main application:" << reply.error;
@@ -835,7 +740,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
     if (isLinked()) {
-        callOwner(O::recordingDidEndwithError, {error});
+        mLink.call(O::recordingDidEndwithError, {error});
         return;
     }
     const int code = error.value(kMovieError).toInt();
@@ -854,11 +759,11 @@ void CaptureAppDelegate::recordDidCancelled()
 {
     mSleepWatcher.reset();
     noteRecordingInProgress(false);
-    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
-    callOwner(O::recordDidCancelled);
+    mLink.call(O::recordDidCancelled);
 }
 
 void CaptureAppDelegate::captureWasTaken(QVariantList &results)
@@ -872,7 +777,7 @@ void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &grabbed)
     ++mCapturesInHand;
     QVariantList results = grabbed;
     mCapturesAside.keep(results);
-    tellOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    mLink.tell(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     if (!isLinked()) {
         keepCapturesWithoutTheMainApplication(results);
         return;
@@ -889,7 +794,7 @@ void CaptureAppDelegate::handOverCaptures(const QVariantList &results,
     QVariantList encoded = results;
     RKCaptureController::encodeCapturedPictures(encoded, true);
     const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    mHandOver.handOver(m_Proxy, O::captureDidEndWithInfo, encoded,
+    mHandOver.handOver(mLink.proxy(), O::captureDidEndWithInfo, encoded,
                        [this, alive, results, taken = std::move(taken)](RKCaptureHandOver::Outcome outcome) {
                            if (!alive.lock())
                                return;
@@ -909,22 +814,11 @@ bool CaptureAppDelegate::takeCaptureInHand(const QString &id)
     return mHandOver.take(id);
 }
 
-void CaptureAppDelegate::tellOwner(const QString &operation, const QVariantList &arguments)
-{
-    if (!m_Proxy)
-        return;
-    m_Proxy->callAsync(
-        operation, arguments, mOwnerReplyTimeoutMs, [operation](const platform::IpcReply &reply) {
-            if (!reply.ok)
-                qCWarning(lcHelper) << operation << "did not reach the main application:" << reply.error;
-        });
-}
-
 void CaptureAppDelegate::tellOwnerOnceHandedOver()
 {
     if (mHandOver.isHandingOver() || !std::exchange(mShowAllWindowAfterHandOver, false))
         return;
-    tellOwner(O::showAllWindow);
+    mLink.tell(O::showAllWindow);
 }
 
 void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &given,
@@ -953,7 +847,7 @@ void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantLis
                                       << " captures could be kept neither in the library nor in the pictures "
                                          "folder; they wait for the main application, which is started to "
                                          "take them";
-    } else if (mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
+    } else if (mSettings.captureProperties().value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
         qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
                                "main application, which is started to take it";
     }
@@ -1023,7 +917,7 @@ bool CaptureAppDelegate::savesCapturesInLibrary() const
 {
     // A helper that was never given its settings behaves as the registered default says: show Ravik.
     return !isLinked() && mDocumentSaveHandler &&
-           mCaptureProperties.value(kShowRavikAfterCapture, 1).toLongLong() == 0;
+           mSettings.captureProperties().value(kShowRavikAfterCapture, 1).toLongLong() == 0;
 }
 
 bool CaptureAppDelegate::sharesPicturesOverTheLink() const
@@ -1044,8 +938,8 @@ void CaptureAppDelegate::queueForMainApplication(const QString &selector, const 
 
 void CaptureAppDelegate::captureDidCancelled()
 {
-    callOwner(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
-    callOwner(O::captureDidCancelled);
+    mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
+    mLink.call(O::captureDidCancelled);
     stopIfCapturesAreKept();
 }
 
@@ -1056,7 +950,7 @@ void CaptureAppDelegate::showAllWindow()
         mShowAllWindowAfterHandOver = true;
         return;
     }
-    tellOwner(O::showAllWindow);
+    mLink.tell(O::showAllWindow);
 }
 
 void CaptureAppDelegate::prepareStandAloneSaving(const QStringList &names)
@@ -1092,112 +986,32 @@ void CaptureAppDelegate::endStandAloneSaving()
 
 QVariantMap CaptureAppDelegate::capturePropertiesFromUserDefaultsDictionary(const QVariant &stored)
 {
-    if (stored.typeId() != QMetaType::QVariantMap)
-        return {};
-    SettingsRebuild settings{stored.toMap(), {}};
-    settings.take(kShowKeyBoardTips, 1);
-    settings.take(kShowRavikAfterCapture, 1);
-    settings.take(kCountDowntimer, 5);
-    settings.take(kShowFlashLight, 1);
-    settings.take(kCaptureShadow, 1);
-    settings.take(kRememberLastSelection, 0);
-    settings.take(kPlayClickSound, 1);
-    settings.takeIfStored(kHotKeysValues);
-    settings.take(kCaptureMousePointer, 1);
-    settings.take(kDisplayZoomedArea, 0);
-    settings.take(kZoomBttnDefaultValue, 2);
-    settings.take(kCopyCaptureToClipBoard, true);
-    settings.take(kScaleDownImage, true);
-    settings.result.insert(kIsApplicationRunningInFullScreen, QStringLiteral("0"));
-    return settings.result;
+    return RKHelperSettings::capturePropertiesFromUserDefaultsDictionary(stored);
 }
 
 QVariantMap CaptureAppDelegate::recordingPropertiesFromUserDefaultsDictionary(const QVariant &stored)
 {
-    if (stored.typeId() != QMetaType::QVariantMap)
-        return {};
-    SettingsRebuild settings{stored.toMap(), {}};
-    settings.take(kShowKeyBoardTips, 1);
-    settings.takeIfStored(kHotKeysValues);
-    settings.take(kStatusMenuRequiredAfterRecording, 1);
-    settings.take(kRememberLastSelection, 0);
-    if (hasKey(settings.stored, kRavikRecordingAssistantValues)) {
-        QVariantMap assistant = settings.stored.value(kRavikRecordingAssistantValues).toMap();
-        if (!hasKey(assistant, kHeighlightMouseCursor))
-            assistant.insert(kHeighlightMouseCursor, 0);
-        if (!hasKey(assistant, kRemoveDuplicateFrame))
-            assistant.insert(kRemoveDuplicateFrame, 0);
-        settings.result.insert(kRavikRecordingAssistantValues, assistant);
-    } else {
-        settings.result.insert(kRavikRecordingAssistantValues, QVariantMap{{kRecordAudio, 1},
-                                                                           {kRecordSystemAudio, 0},
-                                                                           {kCaptureMouseCursor, 1},
-                                                                           {kHeighlightMouseCursor, 0},
-                                                                           {kRemoveDuplicateFrame, 0}});
-    }
-    settings.take(kPackageLoaction, QStringLiteral("%1/%2/%3")
-                                        .arg(QDir::homePath(), QStringLiteral("Pictures/Ravik"),
-                                             QStringLiteral("RavikLibrary.libRavik")));
-    const bool lionOrLater = RKSystem::isOSGreaterThanOrEqual(kOSVersion10_7);
-    settings.take(kRecordFPS, lionOrLater ? 20 : 15);
-    settings.take(kRecordDocumentPath, recordDocumentPath());
-    settings.take(kRecordFilePath, recordFilePath());
-    settings.result.insert(kIsApplicationRunningInFullScreen, QStringLiteral("0"));
-    if (lionOrLater) {
-        // What the main application pushed is already a codec name; only a stored number is turned into one
-        // (reading a codec name as a number would turn every choice into H.264).
-        const QVariant codec = settings.stored.value(kRecordingCodecForLion);
-        const QString text = codec.toString();
-        settings.result.insert(kRecordingCodecForLion, text == kVideoCodecH264 || text == kVideoCodecJPEG
-                                                           ? text
-                                                           : RKPreferenceUtility::codecForCompressionType(
-                                                                 codec.isValid() ? codec.toLongLong() : 1));
-    }
-    settings.take(kDocumentNameType, 1);
-    settings.take(kPrefixFormat, QStringLiteral("Ravik_Capture "));
-    return settings.result;
-}
-
-void CaptureAppDelegate::setCaptureProperties(const QVariantMap &properties, bool present)
-{
-    mCaptureProperties = properties;
-    mHasCaptureProperties = present;
-}
-
-void CaptureAppDelegate::setRecordingProperties(const QVariantMap &properties, bool present)
-{
-    mRecordingProperties = properties;
-    mHasRecordingProperties = present;
-}
-
-void CaptureAppDelegate::changePackageLocation(const QString &path)
-{
-    if (path == mRecordingProperties.value(kPackageLoaction).toString())
-        return;
-    mDefaults.setObject(path, kPackageLoaction);
-    mDefaults.synchronize();
-    if (mHasRecordingProperties)
-        mRecordingProperties.insert(kPackageLoaction, path);
+    return RKHelperSettings::recordingPropertiesFromUserDefaultsDictionary(stored);
 }
 
 void CaptureAppDelegate::saveInfo(const QVariant &info, const QString &key)
 {
     if (isLinked()) {
-        callOwner(O::setObjectForKey, {info, key});
+        mLink.call(O::setObjectForKey, {info, key});
         return;
     }
     if (!info.isValid()) {
         qCWarning(lcHelper) << "no value to keep for" << key;
         return;
     }
-    mHelperProperties.insert(key, info);
+    mSettings.keepForTheMainApplication(key, info);
 }
 
 void CaptureAppDelegate::saveHelperProperties()
 {
-    for (auto it = mHelperProperties.cbegin(); it != mHelperProperties.cend(); ++it)
-        callOwner(O::setObjectForKey, {it.value(), it.key()});
-    mHelperProperties.clear();
+    const QVariantMap kept = mSettings.takeHelperProperties();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        mLink.call(O::setObjectForKey, {it.value(), it.key()});
 }
 
 // ---- Hot keys
@@ -1229,7 +1043,7 @@ void CaptureAppDelegate::startHandlingHotKeyWithInfoIsAuthenticated(const QVaria
     mHotKeyHandler->setIsAuthorized(authenticated);
     mHotKeyHandler->registerHotKeys(true);
     if (isLinked()) {
-        callOwner(O::setOverrideSystemDefaultHotkeyState, {qint64(authenticated ? 1 : 0)});
+        mLink.call(O::setOverrideSystemDefaultHotkeyState, {qint64(authenticated ? 1 : 0)});
         if (wasEditing)
             mHotKeyHandler->setInHotkeyEditingMode(true);
     }
@@ -1258,7 +1072,7 @@ void CaptureAppDelegate::handleAction(int32_t action)
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget())
         return;
     const qint64 status = RKAppStatus::appStatus()->getAppStatus();
-    if (isLinked() && (callOwner(O::getAppStatus).toLongLong() & RKAppStatus::kCameraRecordingStatus))
+    if (isLinked() && (mLink.call(O::getAppStatus).toLongLong() & RKAppStatus::kCameraRecordingStatus))
         return;
     const auto withItem = [this](const QString &command, qint64 tag) {
         RKLinkMenuItem *item = statusMenuItem(tag);
@@ -1279,7 +1093,7 @@ void CaptureAppDelegate::handleAction(int32_t action)
             return;
         // The menu capture needs no main application to ask for it.
         if (item.tag == kMenuCaptureTag && !isLinked())
-            startCaptureWithId(-1, mCaptureProperties);
+            startCaptureWithId(-1, mSettings.captureProperties());
         else
             withItem(command, item.tag);
         return;
@@ -1306,7 +1120,7 @@ void CaptureAppDelegate::handleAction(int32_t action)
 void CaptureAppDelegate::handleEventInParent(int keyCode, qint64 modifiers)
 {
     if (isLinked())
-        callOwner(O::handleHelperHotkeyEvent, {QVariantMap{{QStringLiteral("keyCode"), qint64(keyCode)},
+        mLink.call(O::handleHelperHotkeyEvent, {QVariantMap{{QStringLiteral("keyCode"), qint64(keyCode)},
                                                            {QStringLiteral("modifierFlags"), modifiers}}});
 }
 
@@ -1354,7 +1168,7 @@ bool CaptureAppDelegate::importItems(const QStringList &paths)
             bookmarks.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
     }
     if (isLinked()) {
-        callOwner(O::importItems, {QVariant(bookmarks)});
+        mLink.call(O::importItems, {QVariant(bookmarks)});
     } else {
         const QVariantList arguments{QVariant(bookmarks)};
         addAction(O::importItems, &arguments);
@@ -1388,7 +1202,7 @@ void CaptureAppDelegate::chooseFilesToImport()
 void CaptureAppDelegate::quitRavikFromHotKey()
 {
     if (isLinked())
-        callOwner(O::quitRavikFromHotKey);
+        mLink.call(O::quitRavikFromHotKey);
     else if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus))
         terminate();
 }
@@ -1488,7 +1302,7 @@ std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedO
     object->addOperation(P::externalDeviceRecordingDidEnd, 0,
                          nothing([this](const QVariantList &) { externalDeviceRecordingDidEnd(); }));
     object->addOperation(P::recordingProperties, 0, [this](const QVariantList &) {
-        return mHasRecordingProperties ? QVariant(mRecordingProperties) : QVariant();
+        return mSettings.hasRecordingProperties() ? QVariant(mSettings.recordingProperties()) : QVariant();
     });
     object->addOperation(P::takeCaptureInHand, 1, [this](const QVariantList &a) {
         return QVariant(takeCaptureInHand(a.at(0).toString()));

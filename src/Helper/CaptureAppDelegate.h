@@ -4,6 +4,8 @@
 #include "Helper/RKCaptureControllerDelegate.h"
 #include "Helper/RKCaptureHandOver.h"
 #include "Helper/RKCapturesInHand.h"
+#include "Helper/RKHelperOwnerLink.h"
+#include "Helper/RKHelperSettings.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
@@ -134,14 +136,20 @@ public:
     // Settings.
     static QVariantMap capturePropertiesFromUserDefaultsDictionary(const QVariant &stored);
     static QVariantMap recordingPropertiesFromUserDefaultsDictionary(const QVariant &stored);
-    const QVariantMap &captureProperties() const { return mCaptureProperties; }
-    void setCaptureProperties(const QVariantMap &properties, bool present = true);
-    const QVariantMap &recordingProperties() const { return mRecordingProperties; }
-    void setRecordingProperties(const QVariantMap &properties, bool present = true);
-    void changePackageLocation(const QString &path);
+    const QVariantMap &captureProperties() const { return mSettings.captureProperties(); }
+    void setCaptureProperties(const QVariantMap &properties, bool present = true)
+    {
+        mSettings.setCaptureProperties(properties, present);
+    }
+    const QVariantMap &recordingProperties() const { return mSettings.recordingProperties(); }
+    void setRecordingProperties(const QVariantMap &properties, bool present = true)
+    {
+        mSettings.setRecordingProperties(properties, present);
+    }
+    void changePackageLocation(const QString &path) { mSettings.changePackageLocation(path); }
     void saveInfo(const QVariant &info, const QString &key) override;
     void saveHelperProperties();
-    const QVariantMap &helperProperties() const { return mHelperProperties; }
+    const QVariantMap &helperProperties() const { return mSettings.helperProperties(); }
 
     void setLaunchType(qint64 launchType) { mLaunchType = launchType; }
     qint64 launchType() const { return mLaunchType; }
@@ -238,14 +246,11 @@ public:
     std::shared_ptr<const platform::IpcExportedObject> exportedObject();
 
     // For the link's tests: how long a call to the main application may wait.
-    void setOwnerReplyTimeout(int milliseconds) { mOwnerReplyTimeoutMs = milliseconds; }
+    void setOwnerReplyTimeout(int milliseconds) { mLink.setReplyTimeout(milliseconds); }
     // For tests: how long the main application has to take a capture handed to it.
     void setHandOverTimeLimit(int milliseconds) { mHandOver.setTimeLimit(milliseconds); }
 
 private:
-    // A message to the main application; answers nothing while unlinked, as a message to no one does.
-    QVariant callOwner(const QString &operation, const QVariantList &arguments = {});
-    bool ownerResponds(const QString &operation) const;
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
     // Unlinked, with a save handler, and told not to show Ravik after a capture.
     bool savesCapturesInLibrary() const;
@@ -257,8 +262,6 @@ private:
     void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.
     void queueForMainApplication(const QString &selector, const QVariantList &arguments);
-    // A message to the main application whose answer nothing waits for; a failure is logged.
-    void tellOwner(const QString &operation, const QVariantList &arguments = {});
     // Hands the captures to the linked main application without waiting for it; taken runs once it has
     // them, and those it did not take are kept as the main application's absence says.
     void handOverCaptures(const QVariantList &results, std::function<void(const QVariantList &)> taken);
@@ -278,20 +281,14 @@ private:
     void tellOfCapturesLeftBehindInTheLibrary(qsizetype count);
 
     platform::UserDefaults &mDefaults;
-    QString mMainApplicationPath;
+    RKHelperOwnerLink mLink;
+    RKHelperSettings mSettings;
 
     QString mActiveAppIdentifier;
-    std::shared_ptr<platform::IpcConnection> m_Proxy;
-    std::shared_ptr<platform::IpcConnection> mConnection;
     std::shared_ptr<platform::IpcServer> mClientConnection;
     bool mShouldSend = true;
     QVariantList mActionList;
-    QVariantMap mCaptureProperties;
-    bool mHasCaptureProperties = false;
     QVariantMap appParams;
-    QVariantMap mRecordingProperties;
-    bool mHasRecordingProperties = false;
-    QVariantMap mHelperProperties;
     QString quitKeyEquivalent;
     bool mHasQuitKeyEquivalent = false;
     qint64 quitKeyModifier = 0;
@@ -338,9 +335,6 @@ private:
     qint64 mRecordingPauseDate = 0;
     std::function<qint64()> mDurationClock;
     std::shared_ptr<platform::IpcExportedObject> mExported;
-    QTimer *mRelaunchWatch = nullptr;
-    qint64 mParentProcessId = 0;
-    int mOwnerReplyTimeoutMs = 30000;
     // Captures taken but not yet in the main application's or the library's hands; while there are any,
     // or a capture session is up, the main application's death does not end the helper at once.
     int mCapturesInHand = 0;

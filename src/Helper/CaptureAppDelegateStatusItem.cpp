@@ -77,33 +77,33 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
     if (command == O::captureImage || command == O::screenRecord) {
         if (linked) {
             // A hot key or a key equivalent is no Option-click.
-            callOwner(O::setOptionkeyIsPressed, {optionClicked});
-            callOwner(command, {sender});
+            mLink.call(O::setOptionkeyIsPressed, {optionClicked});
+            mLink.call(command, {sender});
         } else if (command == O::captureImage) {
-            mCaptureProperties.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
-            startCaptureWithId(int32_t(tag), mCaptureProperties);
+            mSettings.setCaptureProperty(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
+            startCaptureWithId(int32_t(tag), mSettings.captureProperties());
         } else {
             if (mDocumentSaveHandler) {
                 // The recording writes its movie straight into a new package of the library; without a
                 // new name it goes to the library's temporary place, never into an earlier recording's.
                 const QString document = mDocumentSaveHandler->generateMovieDocumentPath();
-                mRecordingProperties.insert(kRecordDocumentPath,
-                                            document.isEmpty() ? recordDocumentPath() : document);
-                mRecordingProperties.insert(
+                mSettings.setRecordingProperty(kRecordDocumentPath,
+                                               document.isEmpty() ? recordDocumentPath() : document);
+                mSettings.setRecordingProperty(
                     kRecordFilePath,
                     document.isEmpty() ? recordFilePath()
                                        : RKDocumentSaveHandler::generateMoviepathFromDocumentPath(document));
             }
-            startRecordingWithId(int32_t(tag), mRecordingProperties);
+            startRecordingWithId(int32_t(tag), mSettings.recordingProperties());
         }
     } else if (command == O::ShowRavik) {
         if (linked)
-            callOwner(O::ShowRavik, {sender});
+            mLink.call(O::ShowRavik, {sender});
         else
             launchParentProcess();
     } else if (command == O::Preferences || command == O::aboutRavik || command == O::manualUpdate) {
         if (linked) {
-            callOwner(command, {sender});
+            mLink.call(command, {sender});
         } else {
             const QVariantList arguments{sender};
             addAction(command, &arguments);
@@ -111,14 +111,14 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
         }
     } else if (command == O::captureURLFromActiveBrowser || command == O::openActiveBrowserURLInRavik) {
         if (linked) {
-            callOwner(command, {command == O::captureURLFromActiveBrowser ? sender : QVariant()});
+            mLink.call(command, {command == O::captureURLFromActiveBrowser ? sender : QVariant()});
         } else {
             addAction(command, nullptr);
             launchParentProcess();
         }
     } else if (command == O::quitRavik) {
         if (linked)
-            callOwner(O::quitRavik, {sender});
+            mLink.call(O::quitRavik, {sender});
         else if (!(status & RKAppStatus::kRecordingStatus))
             terminate();
     } else if (command == O::stopRecording || command == O::cancelRecording ||
@@ -126,7 +126,7 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
         if (command == O::pauseOrResumeRecording && !(status & RKAppStatus::kRecordingStatus))
             return;
         if (linked)
-            callOwner(command, {sender});
+            mLink.call(command, {sender});
         else if (command == O::stopRecording)
             stopAndSaveRecording();
         else if (command == O::cancelRecording)
@@ -138,7 +138,7 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
     } else if (command == O::saveExternalDeviceRecording || command == O::canceExternalDeviceRecording) {
         // The device recording is the main application's; without it there is nothing to end.
         if (linked)
-            callOwner(command);
+            mLink.call(command);
     } else {
         qCWarning(lcHelper) << "unknown menu command" << command;
     }
@@ -308,7 +308,7 @@ bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QStr
     // The item goes with its command, as a menu item carries its action.
     QVariantMap sent = item.toVariant();
     sent.insert(kMenuItemActionKey, command);
-    return callOwner(O::validateMenuItem, {sent}).toBool();
+    return mLink.call(O::validateMenuItem, {sent}).toBool();
 }
 
 // ---- The main application's device recording
@@ -349,7 +349,7 @@ bool CaptureAppDelegate::isExternalDeviceDurationTimerRunning() const
 
 void CaptureAppDelegate::updateExternalDeviceRecordingDuration()
 {
-    const double seconds = callOwner(O::externalDeviceRecordDuration).toDouble();
+    const double seconds = mLink.call(O::externalDeviceRecordDuration).toDouble();
     const QString title = StringServices::timeFormatFromInterval(qRound64(qMax(0.0, seconds)));
     for (RKLinkMenuItem &item : mExtDeviceRecordMenu.items) {
         if (item.tag == kDeviceDurationTag && item.title != title) {
@@ -367,8 +367,8 @@ void CaptureAppDelegate::restoreStatusItemAfterRecording()
     mShownMenu = StatusMenuKind::Status;
     updateStatusBarImage(0);
     const bool wanted = isLinked()
-                            ? callOwner(O::statusMenuIRequired).toBool()
-                            : mRecordingProperties.value(kStatusMenuRequiredAfterRecording, 1).toBool();
+                            ? mLink.call(O::statusMenuIRequired).toBool()
+                            : mSettings.recordingProperties().value(kStatusMenuRequiredAfterRecording, 1).toBool();
     if (!wanted)
         removeStatusMenu();
 }
