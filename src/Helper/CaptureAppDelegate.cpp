@@ -13,7 +13,6 @@
 #include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureControllerInterface.h"
 #include "Helper/RKDocumentSaveHandler.h"
-#include "Helper/RKHelperHotkeyHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperSettings.h"
@@ -37,13 +36,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
-#include <algorithm>
-#include <chrono>
-#include <limits>
 #include <utility>
 
 namespace P = RKCaptureAndRecordProtocol;
@@ -588,7 +583,7 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
     const bool paused = recordingState() == 1;
     state = paused ? 2 : 1;
     if (state == 1) {
-        mRecordingPauseDate = durationNow();
+        mDuration.pause();
         stopDurationTimer();
         updateRecordingDuration();
         stopAnimating();
@@ -596,7 +591,7 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
         if (RKLinkMenuItem *resume = recordMenuItem(2))
             resume->title = platform::localized(QStringLiteral("RESUME RECORDING TITLE"));
     } else {
-        mRecordingStartDate += durationNow() - mRecordingPauseDate;
+        mDuration.resume();
         updateStatusBarImage(1);
         startAnimating();
         if (RKLinkMenuItem *pause = recordMenuItem(1))
@@ -623,54 +618,30 @@ void CaptureAppDelegate::initializeRecordingDurationSupport()
     mRecordingDurationCaption = platform::localized(QStringLiteral("Recorded_Duration"));
 }
 
-qint64 CaptureAppDelegate::durationNow() const
-{
-    if (mDurationClock)
-        return mDurationClock();
-    // A steady clock: setting the wall clock mid-recording does not change the time recorded.
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void CaptureAppDelegate::startDurationTimer()
 {
     updateRecordingDuration();
-    if (!mRecordingDurationTimer) {
-        mRecordingDurationTimer = new QTimer(QCoreApplication::instance());
-        mRecordingDurationTimer->setInterval(1000);
-        QObject::connect(mRecordingDurationTimer, &QTimer::timeout, mRecordingDurationTimer,
-                         [this] { updateRecordingDuration(); });
-    }
-    mRecordingDurationTimer->start();
+    mDuration.startTicking([this] { updateRecordingDuration(); });
 }
 
 void CaptureAppDelegate::stopDurationTimer()
 {
-    if (mRecordingDurationTimer) {
-        mRecordingDurationTimer->stop();
-        mRecordingDurationTimer->deleteLater();
-        mRecordingDurationTimer = nullptr;
-    }
+    mDuration.stopTicking();
 }
 
 bool CaptureAppDelegate::isDurationTimerRunning() const
 {
-    return mRecordingDurationTimer && mRecordingDurationTimer->isActive();
+    return mDuration.isTicking();
 }
 
 qint64 CaptureAppDelegate::recordedSeconds() const
 {
-    const qint64 now = recordingState() == 1 ? mRecordingPauseDate : durationNow();
-    return std::max<qint64>(0, (now - mRecordingStartDate) / 1000);
+    return mDuration.recordedSeconds(recordingState() == 1);
 }
 
 QString CaptureAppDelegate::recordingDurationTitle(const QString &caption, qint64 seconds)
 {
-    if (seconds >= 3600)
-        return QString::asprintf("%s%lld:%02lld:%02lld", qUtf8Printable(caption), seconds / 3600,
-                                 seconds / 60 % 60, seconds % 60);
-    return QString::asprintf("%s%02lld:%02lld", qUtf8Printable(caption), seconds / 60, seconds % 60);
+    return RKRecordingDuration::title(caption, seconds);
 }
 
 void CaptureAppDelegate::updateRecordingDuration()
@@ -705,8 +676,7 @@ void CaptureAppDelegate::recordingDidBegin()
     showRecordMenuItem(1);
     mLink.call(O::recordingDidBegin);
     noteRecordingInProgress(true);
-    mRecordingStartDate = durationNow();
-    mRecordingPauseDate = mRecordingStartDate;
+    mDuration.begin();
     startAnimating();
 }
 
@@ -1032,39 +1002,27 @@ void CaptureAppDelegate::startHandlingHotKeyWithInfo(const QVariantList &hotKeys
 void CaptureAppDelegate::startHandlingHotKeyWithInfoIsAuthenticated(const QVariantList &hotKeys,
                                                                     bool authenticated)
 {
-    bool wasEditing = false;
-    if (mHotKeyHandler) {
-        wasEditing = mHotKeyHandler->inHotkeyEditingMode();
-        mHotKeyHandler->registerHotKeys(false);
-    }
-    mHotKeyHandler = std::make_unique<RKHelperHotkeyHandler>(hotKeys, authenticated, mHotKeyDisplay);
-    mHotKeyHandler->setHotKeyDelegate(this);
-    // Trusted always: an authenticated list takes the keyboard-watching way.
-    mHotKeyHandler->setIsAuthorized(authenticated);
-    mHotKeyHandler->registerHotKeys(true);
+    const bool wasEditing = mHotKeys.registerList(hotKeys, authenticated, this);
     if (isLinked()) {
         mLink.call(O::setOverrideSystemDefaultHotkeyState, {qint64(authenticated ? 1 : 0)});
         if (wasEditing)
-            mHotKeyHandler->setInHotkeyEditingMode(true);
+            mHotKeys.setEditingMode(true);
     }
 }
 
 void CaptureAppDelegate::releaseHotKeys()
 {
-    if (mHotKeyHandler)
-        mHotKeyHandler->registerHotKeys(false);
-    mHotKeyHandler.reset();
+    mHotKeys.release();
 }
 
 QVariantList CaptureAppDelegate::hotKeyList() const
 {
-    return mHotKeyHandler ? mHotKeyHandler->hotKeysInfo() : QVariantList();
+    return mHotKeys.list();
 }
 
 void CaptureAppDelegate::setHotkeyEditingMode(bool editing)
 {
-    if (mHotKeyHandler)
-        mHotKeyHandler->setInHotkeyEditingMode(editing);
+    mHotKeys.setEditingMode(editing);
 }
 
 void CaptureAppDelegate::handleAction(int32_t action)

@@ -4,8 +4,10 @@
 #include "Helper/RKCaptureControllerDelegate.h"
 #include "Helper/RKCaptureHandOver.h"
 #include "Helper/RKCapturesInHand.h"
+#include "Helper/RKHelperHotKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperSettings.h"
+#include "Helper/RKRecordingDuration.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
@@ -120,10 +122,10 @@ public:
     static QString recordingDurationTitle(const QString &caption, qint64 seconds);
     // The start moves forward by every completed pause; the pause date is the start of the current pause.
     // Milliseconds on the duration clock.
-    void setRecordingStartDate(qint64 milliseconds) { mRecordingStartDate = milliseconds; }
-    void setRecordingPauseDate(qint64 milliseconds) { mRecordingPauseDate = milliseconds; }
+    void setRecordingStartDate(qint64 milliseconds) { mDuration.setStartDate(milliseconds); }
+    void setRecordingPauseDate(qint64 milliseconds) { mDuration.setPauseDate(milliseconds); }
     // A steady clock unless set (tests set their own); milliseconds.
-    void setDurationClock(std::function<qint64()> clock) { mDurationClock = std::move(clock); }
+    void setDurationClock(std::function<qint64()> clock) { mDuration.setClock(std::move(clock)); }
 
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
     // Where captures wait until another holds them, and what a helper that ended left there.
@@ -236,11 +238,11 @@ public:
     void setHotkeyEditingMode(bool editing);
     static QVariantList getHotKeysList(const QVariantMap &captureProperties);
     QVariantList hotKeyList() const;
-    RKHelperHotkeyHandler *hotKeyHandler() const { return mHotKeyHandler.get(); }
+    RKHelperHotkeyHandler *hotKeyHandler() const { return mHotKeys.handler(); }
     void handleAction(int32_t action) override;
     void handleEventInParent(int keyCode, qint64 modifiers) override;
     // The X display of the hot keys (empty: the program's own); for tests on a server of their own.
-    void setHotKeyDisplay(const QString &displayName) { mHotKeyDisplay = displayName; }
+    void setHotKeyDisplay(const QString &displayName) { mHotKeys.setDisplay(displayName); }
 
     // The table the link serves: the helper's remote interface.
     std::shared_ptr<const platform::IpcExportedObject> exportedObject();
@@ -313,8 +315,7 @@ private:
     void showRecordingBlink();
     bool mStatusItemShown = false;
     bool mUnusedOptionsHidden = false;
-    std::unique_ptr<RKHelperHotkeyHandler> mHotKeyHandler;
-    QString mHotKeyDisplay;
+    RKHelperHotKeys mHotKeys;
     std::function<void()> mMenusChanged;
     std::function<void()> mSpotlight;
     void menusChanged();
@@ -327,13 +328,9 @@ private:
     std::unique_ptr<platform::SleepWatcher> mSleepWatcher;
     void releaseRecordController();
     void showRecordMenuItem(int32_t tag);
-    qint64 durationNow() const;
     RKLinkMenuItem *recordMenuItem(qint64 tag);
     QString mRecordingDurationCaption;
-    QTimer *mRecordingDurationTimer = nullptr;
-    qint64 mRecordingStartDate = 0;
-    qint64 mRecordingPauseDate = 0;
-    std::function<qint64()> mDurationClock;
+    RKRecordingDuration mDuration;
     std::shared_ptr<platform::IpcExportedObject> mExported;
     // Captures taken but not yet in the main application's or the library's hands; while there are any,
     // or a capture session is up, the main application's death does not end the helper at once.
