@@ -15,6 +15,7 @@
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
+#include "Helper/RKHelperRemoteInterface.h"
 #include "Helper/RKHelperSettings.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/ErrorPresentation.h"
@@ -465,7 +466,7 @@ void CaptureAppDelegate::updateDocumentSelectionIfRequired()
     mDefaults.removeObjectForKey(kLastSavedDocumentDetails);
     mDefaults.synchronize();
     mLink.call(O::updateSelectionWithDocumentKey,
-              {map.value(kDocumentKey).toString(), qint64(map.value(kDocumentMediaType).toLongLong())});
+               {map.value(kDocumentKey).toString(), qint64(map.value(kDocumentMediaType).toLongLong())});
 }
 
 void CaptureAppDelegate::launchParentProcess()
@@ -499,7 +500,8 @@ void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap
     }
     RKCPropertiesHandler::sharedPropertyHandler()->setProperties(captureInfo);
     if (mDocumentSaveHandler) {
-        mDocumentSaveHandler->setCopyToClipBoard(mSettings.captureProperties().value(kCopyCaptureToClipBoard).toBool());
+        mDocumentSaveHandler->setCopyToClipBoard(
+            mSettings.captureProperties().value(kCopyCaptureToClipBoard).toBool());
         mDocumentSaveHandler->setShouldDownscaleImageWhileExporting(
             mSettings.captureProperties().value(kScaleDownImage).toBool());
     }
@@ -1079,7 +1081,7 @@ void CaptureAppDelegate::handleEventInParent(int keyCode, qint64 modifiers)
 {
     if (isLinked())
         mLink.call(O::handleHelperHotkeyEvent, {QVariantMap{{QStringLiteral("keyCode"), qint64(keyCode)},
-                                                           {QStringLiteral("modifierFlags"), modifiers}}});
+                                                            {QStringLiteral("modifierFlags"), modifiers}}});
 }
 
 RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
@@ -1165,109 +1167,9 @@ void CaptureAppDelegate::quitRavikFromHotKey()
         terminate();
 }
 
-// ---- The remote interface
-
 std::shared_ptr<const platform::IpcExportedObject> CaptureAppDelegate::exportedObject()
 {
-    if (mExported)
-        return mExported;
-    auto object = std::make_shared<platform::IpcExportedObject>();
-    const auto nothing = [](auto &&fn) {
-        return [fn](const QVariantList &a) {
-            fn(a);
-            return QVariant();
-        };
-    };
-    object->addOperation(P::startCaptureWithId, 2, nothing([this](const QVariantList &a) {
-                             startCaptureWithId(int32_t(a.at(0).toLongLong()), a.at(1).toMap());
-                         }));
-    object->addOperation(P::startRecordingWithId, 2, [this](const QVariantList &a) {
-        const QString failure = startRecordingWithId(int32_t(a.at(0).toLongLong()), a.at(1).toMap());
-        return failure.isEmpty() ? QVariant() : platform::IpcExportedObject::failure(failure);
-    });
-    object->addOperation(P::stopAndSaveRecording, 0,
-                         nothing([this](const QVariantList &) { stopAndSaveRecording(); }));
-    object->addOperation(P::cancelRecording, 0, nothing([this](const QVariantList &) { cancelRecording(); }));
-    object->addOperation(P::pauseOrResumeRecordingTemp, 1, nothing([this](const QVariantList &a) {
-                             pauseOrResumeRecordingTemp(int32_t(a.at(0).toLongLong()));
-                         }));
-    // The link to the main application is cleared while it waits (it serves the menu hand-back); the
-    // vended side ends after the reply has gone.
-    object->addOperation(P::stopConnection, 0, nothing([this](const QVariantList &) {
-                             clearConnection();
-                             const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-                             platform::performAfterDelay(0, [this, alive] {
-                                 if (alive.lock())
-                                     stopConnection();
-                             });
-                         }));
-    object->addOperation(P::getAppStatus, 0, [](const QVariantList &) {
-        return QVariant(qint64(RKAppStatus::appStatus()->getAppStatus()));
-    });
-    object->addOperation(P::isUIElementEnabled, 0, [](const QVariantList &) { return QVariant(true); });
-    object->addOperation(P::startHandlingHotKeyWithInfoIsAuthenticated, 2,
-                         nothing([this](const QVariantList &a) {
-                             startHandlingHotKeyWithInfo(a.at(0).toList(), a.at(1).toBool(), true, false);
-                         }));
-    object->addOperation(P::startHandlingHotKeyWithInfo, 4, nothing([this](const QVariantList &a) {
-                             startHandlingHotKeyWithInfo(a.at(0).toList(), a.at(1).toBool(), a.at(2).toBool(),
-                                                         a.at(3).toBool());
-                         }));
-    object->addOperation(P::applicationIsHidden, 0,
-                         nothing([this](const QVariantList &) { applicationIsHidden(); }));
-    object->addOperation(P::applicationIsUnhidden, 0,
-                         nothing([this](const QVariantList &) { applicationIsUnhidden(); }));
-    object->addOperation(P::ravikIsDeactive, 0, nothing([this](const QVariantList &) {
-                             if (mCaptureController)
-                                 mCaptureController->ravikIsDeactive();
-                         }));
-    object->addOperation(P::isInTimedCaptureMode, 0, [this](const QVariantList &) {
-        return QVariant(mCaptureController && mCaptureController->isInTimedCaptureMode());
-    });
-    object->addOperation(P::handleEvent, 1, nothing([this](const QVariantList &a) {
-                             if (mCaptureController)
-                                 mCaptureController->handleEvent(a.at(0).toLongLong());
-                         }));
-    object->addOperation(P::removeStatusMenu, 0,
-                         nothing([this](const QVariantList &) { removeStatusMenu(); }));
-    object->addOperation(P::activateStatusMenu, 0,
-                         nothing([this](const QVariantList &) { activateStatusMenu(); }));
-    object->addOperation(P::parentAppDidLaunch, 0,
-                         nothing([this](const QVariantList &) { parentAppDidLaunch(); }));
-    object->addOperation(P::setCaptureProperties, 1, nothing([this](const QVariantList &a) {
-                             setCaptureProperties(a.at(0).toMap(), a.at(0).isValid());
-                         }));
-    object->addOperation(P::setAppParams, 1,
-                         nothing([this](const QVariantList &a) { setAppParams(a.at(0).toMap()); }));
-    object->addOperation(P::relaunchRavik, 0, nothing([this](const QVariantList &) { relaunchRavik(); }));
-    object->addOperation(P::setLaunchRavikOnLogin, 1, nothing([this](const QVariantList &a) {
-                             mDefaults.setObject(a.at(0).toBool(), kLaunchRavikHelperAtLogin);
-                             mDefaults.synchronize();
-                         }));
-    object->addOperation(P::parentAppWillTerminate, 0,
-                         nothing([this](const QVariantList &) { parentAppWillTerminate(); }));
-    object->addOperation(P::setHotkeyEditingMode, 1,
-                         nothing([this](const QVariantList &a) { setHotkeyEditingMode(a.at(0).toBool()); }));
-    object->addOperation(P::recordingState, 0,
-                         [this](const QVariantList &) { return QVariant(qint64(recordingState())); });
-    object->addOperation(P::changePackageLocation, 1, nothing([this](const QVariantList &a) {
-                             changePackageLocation(a.at(0).toString());
-                         }));
-    object->addOperation(P::setLaunchType, 1,
-                         nothing([this](const QVariantList &a) { setLaunchType(a.at(0).toLongLong()); }));
-    object->addOperation(P::externalDeviceRecordingDidBegin, 0,
-                         nothing([this](const QVariantList &) { externalDeviceRecordingDidBegin(); }));
-    object->addOperation(P::externalDeviceRecordingDidEnd, 0,
-                         nothing([this](const QVariantList &) { externalDeviceRecordingDidEnd(); }));
-    object->addOperation(P::recordingProperties, 0, [this](const QVariantList &) {
-        return mSettings.hasRecordingProperties() ? QVariant(mSettings.recordingProperties()) : QVariant();
-    });
-    object->addOperation(P::takeCaptureInHand, 1, [this](const QVariantList &a) {
-        return QVariant(takeCaptureInHand(a.at(0).toString()));
-    });
-    object->addOperation(P::setRecordingProperties, 1, nothing([this](const QVariantList &a) {
-                             setRecordingProperties(a.at(0).toMap(), a.at(0).isValid());
-                         }));
-    mExported = object;
+    if (!mExported)
+        mExported = RKHelperRemoteInterface::exportedObjectFor(*this);
     return mExported;
 }

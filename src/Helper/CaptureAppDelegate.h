@@ -7,8 +7,8 @@
 #include "Helper/RKHelperHotKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperSettings.h"
-#include "Helper/RKRecordingDuration.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
+#include "Helper/RKRecordingDuration.h"
 #include "Helper/RKScreenRecordController.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -253,6 +253,7 @@ public:
     void setHandOverTimeLimit(int milliseconds) { mHandOver.setTimeLimit(milliseconds); }
 
 private:
+    friend class RKHelperRemoteInterface;
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
     // Unlinked, with a save handler, and told not to show Ravik after a capture.
     bool savesCapturesInLibrary() const;

@@ -80,7 +80,8 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
             mLink.call(O::setOptionkeyIsPressed, {optionClicked});
             mLink.call(command, {sender});
         } else if (command == O::captureImage) {
-            mSettings.setCaptureProperty(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
+            mSettings.setCaptureProperty(kRKNSApplicationBundleIdentifier,
+                                         QCoreApplication::applicationName());
             startCaptureWithId(int32_t(tag), mSettings.captureProperties());
         } else {
             if (mDocumentSaveHandler) {
@@ -366,9 +367,9 @@ void CaptureAppDelegate::restoreStatusItemAfterRecording()
     stopAnimating();
     mShownMenu = StatusMenuKind::Status;
     updateStatusBarImage(0);
-    const bool wanted = isLinked()
-                            ? mLink.call(O::statusMenuIRequired).toBool()
-                            : mSettings.recordingProperties().value(kStatusMenuRequiredAfterRecording, 1).toBool();
+    const bool wanted =
+        isLinked() ? mLink.call(O::statusMenuIRequired).toBool()
+                   : mSettings.recordingProperties().value(kStatusMenuRequiredAfterRecording, 1).toBool();
     if (!wanted)
         removeStatusMenu();
 }

@@ -25,7 +25,10 @@ public:
     const QVariantMap &captureProperties() const { return mCaptureProperties; }
     bool hasCaptureProperties() const { return mHasCaptureProperties; }
     void setCaptureProperties(const QVariantMap &properties, bool present = true);
-    void setCaptureProperty(const QString &key, const QVariant &value) { mCaptureProperties.insert(key, value); }
+    void setCaptureProperty(const QString &key, const QVariant &value)
+    {
+        mCaptureProperties.insert(key, value);
+    }
     const QVariantMap &recordingProperties() const { return mRecordingProperties; }
     bool hasRecordingProperties() const { return mHasRecordingProperties; }
     void setRecordingProperties(const QVariantMap &properties, bool present = true);
@@ -38,7 +41,10 @@ public:
     void save();
 
     const QVariantMap &helperProperties() const { return mHelperProperties; }
-    void keepForTheMainApplication(const QString &key, const QVariant &value) { mHelperProperties.insert(key, value); }
+    void keepForTheMainApplication(const QString &key, const QVariant &value)
+    {
+        mHelperProperties.insert(key, value);
+    }
     QVariantMap takeHelperProperties() { return std::exchange(mHelperProperties, {}); }
     void clearHelperProperties() { mHelperProperties.clear(); }
 
