@@ -38,6 +38,17 @@ platform::CIImage RKBlurEdge::applyShadowToImage(const platform::CIImage &image,
 
 void ravikRegisterRKBlurEdge()
 {
+    // Its intensity on a slider of its own, 1 to 9; it has no outline (offered, never usable) and its
+    // background is the panel's only.
+    const QList<RKEffectItemValue> intensity{
+        {kEdgeIntensityKey, 1.0f, QStringLiteral("mBlurIntensitySlider"), true, true, {}, 1, 9}};
+    const QList<RKEffectItemValue> unused{
+        {kDrawOutlineKey, true, {}, true, false, {}, 0, 0, false},
+        {kOutlineColorKey, RKEdge::black(), {}, true, false, {}, 0, 0, false},
+        {kOutlineWidthnKey, 2, {}, true, false, {}, 1, 20, false},
+        {kToggleBackgroundKey, false, {}, true, true, {}, 0, 0, false},
+        {kBackgroundColorKey, RKEdge::black(), {}, true, true, kToggleBackgroundKey, 0, 0, false}};
     RKEffectRegistry::registerItem({QStringLiteral("RKBlurEdge"), RKEffectRegistry::factoryOf<RKBlurEdge>(),
-                                    QStringLiteral("RKEdgeGroup"), 1, QStringLiteral("Blur"), 5.0});
+                                    QStringLiteral("RKEdgeGroup"), 1, QStringLiteral("Blur"), 5.0,
+                                    RKEdge::panelValues(intensity, unused)});
 }

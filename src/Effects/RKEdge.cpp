@@ -209,6 +209,25 @@ void RKEdge::setValueForKey(const QVariant &value, const QString &key)
         RKEffectsBase::setValueForKey(value, key);
 }
 
+QVariant RKEdge::black()
+{
+    return QVariant::fromValue(platform::Color::colorWithCalibratedRed(0, 0, 0, 1));
+}
+
+QList<RKEffectItemValue> RKEdge::panelValues(const QList<RKEffectItemValue> &first,
+                                             const QList<RKEffectItemValue> &then)
+{
+    // Every side, and a shadow 2 across and 2 down.
+    QList<RKEffectItemValue> values = first;
+    values << RKEffectItemValue{kEdgePositionKey, kEdgeSideMask} << RKEffectItemValue{kShadowKey, true}
+           << RKEffectItemValue{kShadowHorizontalOffsetKey, 2.0f, {}, false}
+           << RKEffectItemValue{kShadowVerticalOffsetKey, -2.0f, {}, false}
+           << RKEffectItemValue{kShadowOpacityKey, 0.6f, {}, false}
+           << RKEffectItemValue{kShadowColorKey, black(), {}, false}
+           << RKEffectItemValue{kShadowBlurkey, 3.0f, {}, false};
+    return values + then;
+}
+
 void ravikRegisterRKEdge()
 {
     // The edges panel's "none": the picture as it is.

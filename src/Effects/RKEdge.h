@@ -19,6 +19,11 @@ inline const QString kOutlineWidthnKey = QStringLiteral("kOutlineWidthnKey");
 inline const QString kOutlineColorKey = QStringLiteral("kOutlineColorKey");
 inline const QString kDrawOutlineKey = QStringLiteral("kDrawOutlineKey");
 inline const QString kEdgePropertyModification = QStringLiteral("EdgePropertyModification");
+// The panel's values of an edge's background, which the stroke edges offer.
+inline const QString kToggleBackgroundKey = QStringLiteral("kToggleBackgroundKey");
+inline const QString kBackgroundColorKey = QStringLiteral("kBackgroundColorKey");
+
+struct RKEffectItemValue;
 
 // The sides an edge decorates, as bits; top is the side at the largest y.
 enum RKEdgeSide : int32_t {
@@ -66,6 +71,13 @@ public:
     QStringList bindableKeyPaths() const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
+
+    // What an edge keeps for the edges panel: its own values first, then its sides and its drop shadow,
+    // then its own values after them; in the order the effect binds them.
+    static QList<RKEffectItemValue> panelValues(const QList<RKEffectItemValue> &first,
+                                                const QList<RKEffectItemValue> &then);
+    // Black, as the panel's colours start.
+    static QVariant black();
 
     // The values a panel or a stored dictionary gives: numbers, booleans, colours, colour strings.
     static std::optional<platform::Color> colorFromValue(const QVariant &value);

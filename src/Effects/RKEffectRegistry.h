@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -18,9 +19,29 @@ struct RKEffectKind {
     QString panelClassName;
 };
 
+// One value an item keeps in its dictionary, as its group's panel offers it: its key and default; the
+// panel's control that sets it (none: the control of the key's own name); whether that control is shown
+// for the item (a value not shown stays at its default), whether it can be used, or only while another
+// of the item's values is true; the range of a value set on a slider; and whether the effect follows the
+// value (it is bound).
+struct RKEffectItemValue {
+    QString key;
+    QVariant defaultValue;
+    QString control = {};
+    bool shown = true;
+    bool enabled = true;
+    QString enabledWhile = {};
+    int minimum = 0;
+    int maximum = 0;
+    bool bound = true;
+
+    QString controlKey() const { return control.isEmpty() ? key : control; }
+};
+
 // One item of a whole-image effect that holds several (an edge of the edges effect), from the item's own
 // file: its class and how it is made, the group it belongs to, its id there (its panel cell and the state
-// stored for it), its cell's title and the intensity its cell's preview shows it at (none at 0).
+// stored for it), its cell's title, the intensity its cell's preview shows it at (none at 0) and the
+// values it keeps, in the order the effect binds them.
 struct RKEffectItemKind {
     QString className;
     std::function<std::shared_ptr<RKEffect>()> factory;
@@ -28,6 +49,7 @@ struct RKEffectItemKind {
     int itemId = 0;
     QString title = {};
     double previewIntensity = 0.0;
+    QList<RKEffectItemValue> values = {};
 };
 
 // The effects the program knows, by class name, filled from each effect's registration function, and the

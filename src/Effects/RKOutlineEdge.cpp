@@ -177,8 +177,13 @@ void RKOutlineEdge::drawFramesForImage(const platform::CIImage &image, double sc
 
 void ravikRegisterRKOutlineEdge()
 {
-    // Its preview cell shows the outline at its defaults.
-    RKEffectRegistry::registerItem({QStringLiteral("RKOutlineEdge"),
-                                    RKEffectRegistry::factoryOf<RKOutlineEdge>(),
-                                    QStringLiteral("RKEdgeGroup"), 5, QStringLiteral("Outline")});
+    // Its preview cell shows the outline at its defaults. It is nothing but its outline, always drawn, solid,
+    // dashed or dotted.
+    RKEffectRegistry::registerItem(
+        {QStringLiteral("RKOutlineEdge"), RKEffectRegistry::factoryOf<RKOutlineEdge>(),
+         QStringLiteral("RKEdgeGroup"), 5, QStringLiteral("Outline"), 0.0,
+         RKEdge::panelValues({}, {{kOutlineWidthnKey, 2, {}, true, true, {}, 1, 20},
+                                  {kOutlineColorKey, RKEdge::black()},
+                                  {kStrokeStyleKey, 0.0f},
+                                  {kDrawOutlineKey, true, {}, false, true, {}, 0, 0, false}})});
 }

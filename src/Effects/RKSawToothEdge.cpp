@@ -48,5 +48,6 @@ void ravikRegisterRKSawToothEdge()
 {
     RKEffectRegistry::registerItem({QStringLiteral("RKSawToothEdge"),
                                     RKEffectRegistry::factoryOf<RKSawToothEdge>(),
-                                    QStringLiteral("RKEdgeGroup"), 4, QStringLiteral("Saw tooth"), 5.0});
+                                    QStringLiteral("RKEdgeGroup"), 4, QStringLiteral("Saw tooth"), 5.0,
+                                    RKStrokeWaveEdge::wavePanelValues()});
 }

@@ -26,5 +26,6 @@ void ravikRegisterRKSineWaveEdge()
 {
     RKEffectRegistry::registerItem({QStringLiteral("RKSineWaveEdge"),
                                     RKEffectRegistry::factoryOf<RKSineWaveEdge>(),
-                                    QStringLiteral("RKEdgeGroup"), 3, QStringLiteral("Sine wave"), 2.0});
+                                    QStringLiteral("RKEdgeGroup"), 3, QStringLiteral("Sine wave"), 2.0,
+                                    RKStrokeWaveEdge::wavePanelValues()});
 }

@@ -1,6 +1,7 @@
 #include "Effects/RKStrokeWaveEdge.h"
 
 #include "Document/RKBezierPathConvertor.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Engine/Tools/Geometry.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Imaging/CIContext.h"
@@ -234,4 +235,14 @@ void RKStrokeWaveEdge::drawFramesForImage(const platform::CIImage &image, double
     }
     context.restoreGraphicsState();
     drawShadowOfFrame(frame, scale, context);
+}
+
+QList<RKEffectItemValue> RKStrokeWaveEdge::wavePanelValues()
+{
+    return panelValues({{kEdgeIntensityKey, 1.0f, {}, true, true, {}, 1, 20}},
+                       {{kOutlineWidthnKey, 2, {}, true, true, kDrawOutlineKey, 1, 20},
+                        {kOutlineColorKey, black(), {}, true, true, kDrawOutlineKey},
+                        {kDrawOutlineKey, true},
+                        {kToggleBackgroundKey, false, {}, true, true, {}, 0, 0, false},
+                        {kBackgroundColorKey, black(), {}, true, true, kToggleBackgroundKey, 0, 0, false}});
 }

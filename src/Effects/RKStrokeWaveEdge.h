@@ -21,6 +21,9 @@ public:
     double wavelength() const { return mWavelength; }
 
     QStringList bindableKeyPaths() const override;
+    // What each wavy edge keeps for the edges panel: its intensity from 1 to 20, an outline it may draw
+    // and a background.
+    static QList<RKEffectItemValue> wavePanelValues();
     void drawFramesForImage(const platform::CIImage &image, double scale,
                             platform::GraphicsContext &context) const override;
 

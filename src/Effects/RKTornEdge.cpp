@@ -163,5 +163,6 @@ QList<platform::BezierPath> RKTornEdge::getStrokePathForBounds(const QRectF &b) 
 void ravikRegisterRKTornEdge()
 {
     RKEffectRegistry::registerItem({QStringLiteral("RKTornEdge"), RKEffectRegistry::factoryOf<RKTornEdge>(),
-                                    QStringLiteral("RKEdgeGroup"), 2, QStringLiteral("Torn"), 17.0});
+                                    QStringLiteral("RKEdgeGroup"), 2, QStringLiteral("Torn"), 17.0,
+                                    RKStrokeWaveEdge::wavePanelValues()});
 }

@@ -22,11 +22,13 @@ using Control = RKPanelField::Control;
 using Edges = RKEdgesPropertiesHandler;
 
 const QString kEdgesActionId = QStringLiteral("2004");
-// Derived view values: which outline controls the chosen edge lets a person use.
-const QString kOutlineCheckEnabled = QStringLiteral("outlineCheckEnabled");
-const QString kOutlineControlsEnabled = QStringLiteral("outlineControlsEnabled");
+const QString kEdgeGroup = QStringLiteral("RKEdgeGroup");
 // Three cells to a row fit the palette's column beside their title.
 const QSize kPreviewSize(46, 34);
+// The values the shadow window edits, which its reset puts back to the edge's own defaults.
+const QString *const kShadowValues[] = {
+    &kShadowKey,     &kShadowHorizontalOffsetKey, &kShadowVerticalOffsetKey,
+    &kShadowBlurkey, &kShadowOpacityKey,          &kShadowColorKey};
 
 struct Side {
     const QString &key;
@@ -37,92 +39,92 @@ const Side kSides[] = {{Edges::kLeftButtonKey, 1},
                        {Edges::kTopButtonKey, 4},
                        {Edges::kBottomButtonKey, 8}};
 
-// The edges, as each registers itself: its cell's id and title, in the order of the ids.
-QList<std::pair<int, QString>> edgeKinds()
+// The edges, as each registers itself, in the order of their ids.
+QList<const RKEffectItemKind *> edges()
 {
-    QList<std::pair<int, QString>> kinds;
-    for (const RKEffectItemKind *edge : RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup")))
-        kinds.append({edge->itemId, edge->title});
-    return kinds;
+    return RKEffectRegistry::itemsOf(kEdgeGroup);
 }
 
-QVariant black()
+const RKEffectItemKind *edgeWithId(int edgeId)
 {
-    return QVariant::fromValue(platform::Color::colorWithCalibratedRed(0, 0, 0, 1));
+    return RKEffectRegistry::itemWithId(kEdgeGroup, edgeId);
 }
 
-QVariantMap shadowDefaults()
+// The value of the edge that the panel's control sets, if the edge keeps one.
+const RKEffectItemValue *valueOf(const RKEffectItemKind *edge, const QString &control)
 {
-    return {{kShadowKey, true},     {kShadowHorizontalOffsetKey, 2.0f}, {kShadowVerticalOffsetKey, -2.0f},
-            {kShadowBlurkey, 3.0f}, {kShadowOpacityKey, 0.6f},          {kShadowColorKey, black()}};
+    if (edge)
+        for (const RKEffectItemValue &value : edge->values)
+            if (value.controlKey() == control)
+                return &value;
+    return nullptr;
 }
 
-QVariantMap edgeDefaults(int edgeId)
+// The derived view value that says whether a control can be used for the chosen edge.
+QString enabledKey(const QString &control)
 {
-    QVariantMap edge{{Edges::kEdgePositionKey, 15},
-                     {Edges::kDrawOutlineKey, true},
-                     {Edges::kOutlineColorKey, black()},
-                     {Edges::kOutlineWidthnKey, 2}};
-    if (edgeId == Edges::kOutlineEdge) {
-        edge.insert(kStrokeStyleKey, 0.0f);
-    } else {
-        edge.insert(Edges::kEdgeIntensityKey, 1.0f);
-        edge.insert(Edges::kToggleBackgroundKey, false);
-        edge.insert(Edges::kBackgroundColorKey, black());
-    }
-    edge.insert(shadowDefaults());
-    return edge;
+    return QStringLiteral("enabled.") + control;
 }
 
+QVariantMap edgeDefaults(const RKEffectItemKind &edge)
+{
+    QVariantMap defaults;
+    for (const RKEffectItemValue &value : edge.values)
+        defaults.insert(value.key, value.defaultValue);
+    return defaults;
+}
+
+// Each control of the panel, in its order, shows for the edges that keep the value it sets (offered: the
+// control name the edges give that value; the side boxes all set the sides), within the range they give.
 QList<RKPanelField> edgeFields()
 {
-    const auto field = [](const QString &key, Control control, const char *title, QList<int> edges) {
+    const QList<const RKEffectItemKind *> kinds = edges();
+    const auto field = [&kinds](const QString &key, Control control, const char *title,
+                                const QString &offered = {}) {
+        const QString by = offered.isEmpty() ? key : offered;
         RKPanelField row = RKPanelField::make(key, control, QString::fromLatin1(title));
         row.bindable = false;
         row.shownByKey = Edges::kEdgeStateKey;
-        row.shownForValues = std::move(edges);
+        row.enabledByKey = enabledKey(by);
+        for (const RKEffectItemKind *edge : kinds) {
+            const RKEffectItemValue *value = valueOf(edge, by);
+            if (!value || !value->shown)
+                continue;
+            row.shownForValues.append(edge->itemId);
+            if (value->maximum > value->minimum && row.maximum <= row.minimum) {
+                row.minimum = value->minimum;
+                row.maximum = value->maximum;
+            }
+        }
         return row;
     };
-    const QList<int> all{1, 2, 3, 4, 5}, strokes{1, 2, 3, 4}, waves{2, 3, 4};
-    RKPanelField kinds =
+    RKPanelField cells =
         RKPanelField::make(Edges::kEdgeStateKey, Control::KindMatrix, QStringLiteral("Edge:"));
-    kinds.bindable = false;
-    kinds.columns = 3;
-    kinds.thumbnailCells = true;
-    for (const auto &[id, title] : edgeKinds())
-        kinds.choices.append({id, QStringLiteral("Edge_%1").arg(id)});
-    QList<RKPanelField> fields{kinds};
-    fields << field(Edges::kLeftButtonKey, Control::CheckBox, "Left", all)
-           << field(Edges::kRightButtonKey, Control::CheckBox, "Right", all)
-           << field(Edges::kTopButtonKey, Control::CheckBox, "Top", all)
-           << field(Edges::kBottomButtonKey, Control::CheckBox, "Bottom", all);
-    RKPanelField blur = field(Edges::kBlurIntensityKey, Control::Slider, "Intensity:", {Edges::kBlurEdge});
-    blur.minimum = 1;
-    blur.maximum = 9;
-    RKPanelField intensity = field(Edges::kEdgeIntensityKey, Control::Slider, "Intensity:", waves);
-    intensity.minimum = 1;
-    intensity.maximum = 20;
-    RKPanelField outline = field(Edges::kDrawOutlineKey, Control::CheckBox, "Outline", strokes);
-    outline.enabledByKey = kOutlineCheckEnabled;
-    RKPanelField outlineColor = field(Edges::kOutlineColorKey, Control::ColorWell, "Outline colour:", all);
-    outlineColor.enabledByKey = kOutlineControlsEnabled;
-    RKPanelField width = field(Edges::kOutlineWidthnKey, Control::Slider, "Outline width:", all);
-    width.minimum = 1;
-    width.maximum = 20;
-    width.enabledByKey = kOutlineControlsEnabled;
+    cells.bindable = false;
+    cells.columns = 3;
+    cells.thumbnailCells = true;
+    for (const RKEffectItemKind *edge : kinds)
+        cells.choices.append({edge->itemId, QStringLiteral("Edge_%1").arg(edge->itemId)});
+    QList<RKPanelField> fields{cells};
+    fields << field(Edges::kLeftButtonKey, Control::CheckBox, "Left", Edges::kEdgePositionKey)
+           << field(Edges::kRightButtonKey, Control::CheckBox, "Right", Edges::kEdgePositionKey)
+           << field(Edges::kTopButtonKey, Control::CheckBox, "Top", Edges::kEdgePositionKey)
+           << field(Edges::kBottomButtonKey, Control::CheckBox, "Bottom", Edges::kEdgePositionKey)
+           << field(Edges::kBlurIntensityKey, Control::Slider, "Intensity:")
+           << field(Edges::kEdgeIntensityKey, Control::Slider, "Intensity:")
+           << field(Edges::kDrawOutlineKey, Control::CheckBox, "Outline")
+           << field(Edges::kOutlineColorKey, Control::ColorWell, "Outline colour:");
+    RKPanelField width = field(Edges::kOutlineWidthnKey, Control::Slider, "Outline width:");
     width.valueText = [](double value) { return QString::asprintf("%d Px", int(value)); };
-    RKPanelField style = field(kStrokeStyleKey, Control::PopUp, "Style:", {Edges::kOutlineEdge});
+    RKPanelField style = field(kStrokeStyleKey, Control::PopUp, "Style:");
     style.choices = {
         {0, QStringLiteral("Solid")}, {1, QStringLiteral("Dashed")}, {2, QStringLiteral("Dotted")}};
-    RKPanelField background = field(Edges::kToggleBackgroundKey, Control::CheckBox, "Background", strokes);
-    RKPanelField backgroundColor =
-        field(Edges::kBackgroundColorKey, Control::ColorWell, "Background colour:", strokes);
-    backgroundColor.enabledByKey = Edges::kToggleBackgroundKey;
-    RKPanelField shadow = field(kShadowKey, Control::CheckBox, "Shadow", all);
-    RKPanelField customise = field(Edges::kCustomiseShadowKey, Control::Button, "Customise Shadow…", all);
+    RKPanelField customise =
+        field(Edges::kCustomiseShadowKey, Control::Button, "Customise Shadow…", kShadowKey);
     customise.enabledByKey = kShadowKey;
-    fields << blur << intensity << outline << outlineColor << width << style << background << backgroundColor
-           << shadow << customise << RKEffectPanel::flattenButton();
+    fields << width << style << field(Edges::kToggleBackgroundKey, Control::CheckBox, "Background")
+           << field(Edges::kBackgroundColorKey, Control::ColorWell, "Background colour:")
+           << field(kShadowKey, Control::CheckBox, "Shadow") << customise << RKEffectPanel::flattenButton();
     return fields;
 }
 
@@ -140,9 +142,10 @@ QWidget *RKEdgesPropertiesHandler::propertiesView()
     QWidget *view = RKPanel::propertiesView();
     // Each kind's cell is titled; its picture is the kind's preview on the document, once made.
     if (QButtonGroup *cells = panelView()->kindGroup(kEdgeStateKey))
-        for (const auto &[id, title] : edgeKinds())
-            if (auto *cell = dynamic_cast<RKButtonCellButton *>(cells->button(id));
+        for (const RKEffectItemKind *edge : edges())
+            if (auto *cell = dynamic_cast<RKButtonCellButton *>(cells->button(edge->itemId));
                 cell && cell->text().isEmpty()) {
+                const QString &title = edge->title;
                 cell->setText(title);
                 cell->setToolTip(title);
                 cell->setIconSize(kPreviewSize);
@@ -160,8 +163,9 @@ QVariantMap RKEdgesPropertiesHandler::storedStyle() const
     // No edge, every kind at its defaults: nothing is kept between runs.
     QVariantMap style{{kEdgeStateKey, QString::number(kNoEdge)},
                       {QStringLiteral("kEffectActionId"), kEdgesActionId}};
-    for (int id = 1; id <= kOutlineEdge; ++id)
-        style.insert(QString::number(id), edgeDefaults(id));
+    for (const RKEffectItemKind *edge : edges())
+        if (!edge->values.isEmpty())
+            style.insert(QString::number(edge->itemId), edgeDefaults(*edge));
     return style;
 }
 
@@ -185,11 +189,20 @@ QVariantMap RKEdgesPropertiesHandler::viewValues() const
     const int sides = edge.value(kEdgePositionKey).toInt();
     for (const Side &side : kSides)
         values.insert(side.key, (sides & side.bit) != 0);
-    values.insert(kBlurIntensityKey, edge.value(kEdgeIntensityKey));
-    // The blurred edge has no outline; the outline edge is nothing but one.
-    values.insert(kOutlineCheckEnabled, edgeId != kBlurEdge);
-    values.insert(kOutlineControlsEnabled,
-                  edgeId == kOutlineEdge || (edgeId != kBlurEdge && edge.value(kDrawOutlineKey).toBool()));
+    // What the chosen edge lets a person use: the values it offers, some only while another is on. A
+    // value set through a control of another name shows there.
+    const RKEffectItemKind *kind = edgeWithId(edgeId);
+    for (const RKEffectItemKind *other : edges())
+        for (const RKEffectItemValue &value : other->values)
+            values.insert(enabledKey(value.controlKey()), false);
+    if (kind)
+        for (const RKEffectItemValue &value : kind->values) {
+            values.insert(enabledKey(value.controlKey()),
+                          value.enabled &&
+                              (value.enabledWhile.isEmpty() || edge.value(value.enabledWhile).toBool()));
+            if (!value.control.isEmpty())
+                values.insert(value.control, edge.value(value.key));
+        }
     return values;
 }
 
@@ -199,23 +212,13 @@ QStringList RKEdgesPropertiesHandler::bindableKeyPaths() const
     QStringList paths = RKBindable::bindableKeyPaths();
     paths << prefix + kEdgeStateKey;
     const QVariantMap style = propertiesDict();
-    for (int id = 1; id <= kOutlineEdge; ++id) {
-        const QString itemId = QString::number(id);
+    for (const RKEffectItemKind *edge : edges()) {
+        const QString itemId = QString::number(edge->itemId);
         if (style.value(itemId).toMap().isEmpty())
             continue;
-        QStringList keys;
-        if (id != kOutlineEdge)
-            keys << kEdgeIntensityKey;
-        keys << kEdgePositionKey << kShadowKey << kShadowHorizontalOffsetKey << kShadowVerticalOffsetKey
-             << kShadowOpacityKey << kShadowColorKey << kShadowBlurkey;
-        if (id != kBlurEdge)
-            keys << kOutlineWidthnKey << kOutlineColorKey;
-        if (id != kBlurEdge && id != kOutlineEdge)
-            keys << kDrawOutlineKey;
-        if (id == kOutlineEdge)
-            keys << kStrokeStyleKey;
-        for (const QString &key : keys)
-            paths << prefix + itemId + QLatin1Char('.') + key;
+        for (const RKEffectItemValue &value : edge->values)
+            if (value.bound)
+                paths << prefix + itemId + QLatin1Char('.') + value.key;
     }
     return paths;
 }
@@ -256,19 +259,30 @@ void RKEdgesPropertiesHandler::controlChanged(const QString &key, const QVariant
             writeEdge(kEdgePositionKey, activeEdge().value(kEdgePositionKey).toInt() ^ side.bit);
             return;
         }
-    if (key == kBlurIntensityKey || key == kEdgeIntensityKey) {
-        writeEdge(kEdgeIntensityKey, float(value.toDouble()));
-    } else if (key == kOutlineWidthnKey || key == kStrokeStyleKey) {
-        writeEdge(key, value.toInt());
-    } else if (key == kDrawOutlineKey || key == kToggleBackgroundKey || key == kShadowKey) {
-        writeEdge(key, value.toBool());
-        if (key == kShadowKey)
-            postModification();
-    } else if (key == kOutlineColorKey || key == kBackgroundColorKey) {
-        writeEdge(key, value);
-    } else {
+    // The value of the chosen edge that the control sets, in the value's own type.
+    const RKEffectItemValue *edgeValue = valueOf(edgeWithId(activeEdgeId()), key);
+    for (const RKEffectItemKind *edge : edges())
+        if (!edgeValue)
+            edgeValue = valueOf(edge, key);
+    if (!edgeValue) {
         RKPanel::controlChanged(key, value);
+        return;
     }
+    // A pop-up's choice is its index; a slider's position takes the value's own type.
+    const auto field = std::find_if(fields().begin(), fields().end(),
+                                    [&key](const RKPanelField &row) { return row.key == key; });
+    const Control control = field == fields().end() ? Control::ColorWell : field->control;
+    const QMetaType type = edgeValue->defaultValue.metaType();
+    if (control == Control::CheckBox)
+        writeEdge(edgeValue->key, value.toBool());
+    else if (control == Control::PopUp || (control == Control::Slider && type == QMetaType::fromType<int>()))
+        writeEdge(edgeValue->key, value.toInt());
+    else if (control == Control::Slider)
+        writeEdge(edgeValue->key, float(value.toDouble()));
+    else
+        writeEdge(edgeValue->key, value);
+    if (key == kShadowKey)
+        postModification();
 }
 
 void RKEdgesPropertiesHandler::setEdgeTypeToNone()
@@ -315,7 +329,12 @@ void RKEdgesPropertiesHandler::setShadowProperties()
         return;
     // One change of the edge's dictionary: the effect hears of the whole shadow at once.
     QVariantMap edge = activeEdge();
-    edge.insert(shadowDefaults());
+    if (const RKEffectItemKind *kind = edgeWithId(edgeId)) {
+        const QVariantMap defaults = edgeDefaults(*kind);
+        for (const QString *key : kShadowValues)
+            if (defaults.contains(*key))
+                edge.insert(*key, defaults.value(*key));
+    }
     write(QString::number(edgeId), edge);
     postModification();
 }
@@ -327,13 +346,12 @@ void RKEdgesPropertiesHandler::setThumbnailImageForEffects()
     if (!cells || !document)
         return;
     const QImage thumbnail = document->getThumbnail();
-    const auto group = std::dynamic_pointer_cast<RKEffectsBase>(
-        RKEffectRegistry::createEffect(QStringLiteral("RKEdgeGroup")));
+    const auto group = std::dynamic_pointer_cast<RKEffectsBase>(RKEffectRegistry::createEffect(kEdgeGroup));
     if (thumbnail.isNull() || !group)
         return;
     // Each kind at an intensity that shows it on a small picture.
     QVariantMap properties = propertiesDict();
-    for (const RKEffectItemKind *kind : RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup"))) {
+    for (const RKEffectItemKind *kind : edges()) {
         if (kind->previewIntensity <= 0)
             continue;
         QVariantMap edge = properties.value(QString::number(kind->itemId)).toMap();

@@ -6,8 +6,9 @@
 
 // The edge effect's panel: the edge kind chosen among previews of each on the picture (the first is no
 // edge), then the sides, the intensity, the outline, the background and the shadow of that kind. Every
-// kind keeps its own values; the effect follows them through bindings, and the edge tool grows the canvas
-// for the shadow when told of a change.
+// kind keeps its own values, as its registration describes them (which of the panel's controls it shows,
+// their ranges, their defaults, the ones the effect follows through bindings); the edge tool grows the
+// canvas for the shadow when told of a change.
 class RKEdgesPropertiesHandler : public RKEffectPanel, public RKShadowStyleEditing {
 public:
     static inline const QString kEdgeStateKey = QStringLiteral("kEdgeStateKey");

@@ -1,10 +1,12 @@
 #include "UI/Properties/Panels/RKEdgesPropertiesHandler.h"
+#include "Effects/RKEffectRegistry.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Properties/Panels/PanelControls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +181,62 @@ TEST(EdgesPanel, WithNoEdgeChosenWritesChangeNothingAndNothingIsFlattened)
     EXPECT_FALSE(panel.isEffectDirty());
     panel.setProperties();
     EXPECT_EQ(panel.propertiesDict(), before);
+}
+
+// What the panel offers of an edge is what the edge's own registration says: a new edge brings its
+// controls, ranges, defaults and bindings with it.
+TEST(EdgesPanel, EveryRegisteredEdgeGetsTheControlsRangesDefaultsAndBindingsOfItsOwnDescriptor)
+{
+    const QList<const RKEffectItemKind *> kinds = RKEffectRegistry::itemsOf(QStringLiteral("RKEdgeGroup"));
+    ASSERT_GT(kinds.size(), 1);
+    Edges panel;
+    QWidget *view = panel.propertiesView();
+    view->show();
+    const QStringList paths = panel.bindableKeyPaths();
+    for (const RKEffectItemKind *kind : kinds) {
+        SCOPED_TRACE(kind->className.toStdString());
+        ASSERT_TRUE(buttonOf(view, QStringLiteral("Edge_%1").arg(kind->itemId)));
+        const QString prefix = QStringLiteral("mEdgesPropertiesDict.%1.").arg(kind->itemId);
+        QStringList bound;
+        for (const RKEffectItemValue &value : kind->values)
+            if (value.bound)
+                bound << prefix + value.key;
+        QStringList ownPaths;
+        for (const QString &path : paths)
+            if (path.startsWith(prefix))
+                ownPaths << path;
+        EXPECT_EQ(ownPaths, bound);
+        if (kind->values.isEmpty())
+            continue;
+        chooseEdge(view, kind->itemId);
+        for (const RKEffectItemValue &value : kind->values) {
+            SCOPED_TRACE(value.key.toStdString());
+            EXPECT_EQ(edgeValue(panel, kind->itemId, value.key), value.defaultValue);
+            const QString control = value.controlKey();
+            if (value.key == Edges::kEdgePositionKey) {
+                EXPECT_EQ(shown(view, Edges::kTopButtonKey), value.shown);
+                continue;
+            }
+            if (!view->findChild<QWidget *>(control))
+                continue;
+            EXPECT_EQ(shown(view, control), value.shown);
+            if (value.shown && !value.enabled) {
+                EXPECT_FALSE(enabled(view, control));
+            }
+            if (value.maximum <= value.minimum || !value.shown || !value.enabled ||
+                !value.enabledWhile.isEmpty())
+                continue;
+            QSlider *slider = sliderOf(view, control);
+            ASSERT_TRUE(slider);
+            EXPECT_EQ(slider->minimum(), value.minimum);
+            EXPECT_EQ(slider->maximum(), value.maximum);
+            // The slider sets the edge's own value, in the value's type.
+            slider->setValue(value.minimum == slider->value() ? value.maximum : value.minimum);
+            const QVariant set = edgeValue(panel, kind->itemId, value.key);
+            EXPECT_EQ(set.metaType(), value.defaultValue.metaType());
+            EXPECT_EQ(set.toInt(), slider->value());
+        }
+    }
 }
 
 } // namespace
