@@ -63,8 +63,12 @@ RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
     : mDefaults(defaults), mLink(std::move(mainApplicationPath)), mSettings(defaults),
-      mCapturesAside(RKCapturesInHand::folderBesideSettings(defaults.filePath()))
+      mDelivery(defaults, mLink, mSettings)
 {
+    mDelivery.setQueueHandler([this](const QString &selector, const QVariantList &arguments) {
+        queueForMainApplication(selector, arguments);
+    });
+    mDelivery.setStopHandler([this] { stopConnection(); });
     // The commands the code knows by tag; the last item is the quit item.
     mStatusMenu.title = QStringLiteral("Ravik");
     const struct {
@@ -107,7 +111,7 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
 CaptureAppDelegate::~CaptureAppDelegate()
 {
     stopDurationTimer();
-    endStandAloneSaving();
+    mDelivery.endStandAloneSaving();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (RKCPropertiesHandler::sharedPropertyHandler()->mDelegate() == this)
         RKCPropertiesHandler::sharedPropertyHandler()->setMDelegate(nullptr);
@@ -134,7 +138,7 @@ void CaptureAppDelegate::applicationDidFinishLaunching()
     RKAVAudioRecorder::restoreDefaultOutputAfterCrash();
     doInitialization();
     adoptInterruptedRecording();
-    takeUpCapturesLeftBehind();
+    mDelivery.takeUpCapturesLeftBehind();
 }
 
 void CaptureAppDelegate::noteRecordingInProgress(bool running)
@@ -179,7 +183,7 @@ void CaptureAppDelegate::adoptInterruptedRecording()
     qCInfo(lcHelper) << "taking up the recording that ended with its program:" << package;
     const QVariantMap info{{kRecordDocumentPath, package},
                            {kSavedInTempLocation, note.value(kSavedInTempLocation).toBool()}};
-    if (savesCapturesInLibrary() && mDocumentSaveHandler->saveMovieDoumentWithInfo(info))
+    if (mDelivery.savesCapturesInLibrary() && mDelivery.documentSaveHandler()->saveMovieDoumentWithInfo(info))
         return;
     // For the main application, when it links.
     const QVariantList arguments{info};
@@ -205,7 +209,7 @@ void CaptureAppDelegate::doInitialization()
         kAppStatusChangeNotification, nullptr,
         [this](const platform::Notification &n) { appStatusDidChange(n); }, this);
     initializeRecordingDurationSupport();
-    prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
+    mDelivery.prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
 }
 
 void CaptureAppDelegate::savePreferences()
@@ -220,7 +224,7 @@ void CaptureAppDelegate::applicationWillTerminate()
     mTerminating = true;
     savePreferences();
     // The key counters of rows written while the main application was away are kept.
-    endStandAloneSaving();
+    mDelivery.endStandAloneSaving();
     if (mLink.isHeld())
         mLink.call(O::processWillTerminate);
     // Released without being invalidated: the main application notices when it next calls.
@@ -288,7 +292,7 @@ void CaptureAppDelegate::registerConnection()
 
 void CaptureAppDelegate::connectionDidDie()
 {
-    if (!captureIsUnderWay()) {
+    if (!mDelivery.captureIsUnderWay()) {
         qCInfo(lcHelper) << "the main application's connection died; the helper quits";
         stopConnection();
         return;
@@ -298,30 +302,9 @@ void CaptureAppDelegate::connectionDidDie()
     qCWarning(lcHelper) << "the main application's connection died during a capture; the helper keeps the "
                            "capture itself before it quits";
     clearConnection();
-    mStopWhenCapturesAreKept = true;
-    if (!mDocumentSaveHandler)
-        prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
-}
-
-bool CaptureAppDelegate::captureIsUnderWay() const
-{
-    return mCapturesInHand > 0 ||
-           (RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kStillCaptureStatus);
-}
-
-void CaptureAppDelegate::stopIfCapturesAreKept()
-{
-    if (!mStopWhenCapturesAreKept)
-        return;
-    // Looked at once the capture session that delivered has ended.
-    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    platform::performAfterDelay(0, [this, alive] {
-        if (!alive.lock() || !mStopWhenCapturesAreKept || isLinked() || captureIsUnderWay())
-            return;
-        mStopWhenCapturesAreKept = false;
-        qCInfo(lcHelper) << "the capture is kept; the helper quits as the main application has gone";
-        stopConnection();
-    });
+    mDelivery.setStopWhenCapturesAreKept(true);
+    if (!mDelivery.documentSaveHandler())
+        mDelivery.prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
 }
 
 void CaptureAppDelegate::clearConnection()
@@ -370,7 +353,7 @@ void CaptureAppDelegate::stopConnection()
 
 void CaptureAppDelegate::parentAppDidLaunch()
 {
-    mStopWhenCapturesAreKept = false;
+    mDelivery.setStopWhenCapturesAreKept(false);
     // The main application registers its own hot keys and pushes its settings when it quits.
     releaseHotKeys();
     setCaptureProperties({}, false);
@@ -389,7 +372,7 @@ void CaptureAppDelegate::parentAppDidLaunch()
         menusChanged();
     }
     saveHelperProperties();
-    endStandAloneSaving();
+    mDelivery.endStandAloneSaving();
 
     // After the main application's call has returned, so that it is ready for what was queued.
     const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
@@ -417,7 +400,7 @@ void CaptureAppDelegate::parentAppWillTerminate()
         mDefaults.synchronize();
     }
     clearConnection();
-    prepareStandAloneSaving(list);
+    mDelivery.prepareStandAloneSaving(list);
 }
 
 void CaptureAppDelegate::invokePendingActions()
@@ -441,11 +424,10 @@ void CaptureAppDelegate::invokePendingActions()
             qCWarning(lcHelper) << "queued captures did not reach the main application:" << reply.error;
             continue;
         }
-        mCapturesAside.release(captures);
-        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(captures));
+        mDelivery.queuedCapturesTaken(captures);
     }
     mActionList.clear();
-    handOverCapturesLeftBehind();
+    mDelivery.handOverCapturesLeftBehind();
     updateDocumentSelectionIfRequired();
 }
 
@@ -499,10 +481,9 @@ void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap
         captureId = int32_t(mDefaults.integerForKey(kPreviousSelectedShape));
     }
     RKCPropertiesHandler::sharedPropertyHandler()->setProperties(captureInfo);
-    if (mDocumentSaveHandler) {
-        mDocumentSaveHandler->setCopyToClipBoard(
-            mSettings.captureProperties().value(kCopyCaptureToClipBoard).toBool());
-        mDocumentSaveHandler->setShouldDownscaleImageWhileExporting(
+    if (RKDocumentSaveHandler *saving = mDelivery.documentSaveHandler()) {
+        saving->setCopyToClipBoard(mSettings.captureProperties().value(kCopyCaptureToClipBoard).toBool());
+        saving->setShouldDownscaleImageWhileExporting(
             mSettings.captureProperties().value(kScaleDownImage).toBool());
     }
     if (!mCaptureController) {
@@ -695,8 +676,8 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
             return;
         qCWarning(lcHelper) << "the recording did not reach the main application:" << reply.error;
     }
-    if (savesCapturesInLibrary()) {
-        if (mDocumentSaveHandler->saveMovieDoumentWithInfo(info))
+    if (mDelivery.savesCapturesInLibrary()) {
+        if (mDelivery.documentSaveHandler()->saveMovieDoumentWithInfo(info))
             return;
         qCWarning(lcHelper) << "the recording could not be saved into the library; it is kept for the main "
                                "application, which is started to take it";
@@ -740,166 +721,22 @@ void CaptureAppDelegate::recordDidCancelled()
 
 void CaptureAppDelegate::captureWasTaken(QVariantList &results)
 {
-    // Before anything else is done with them: a helper that ends from here on leaves them for its next start.
-    mCapturesAside.keep(results);
+    mDelivery.captureWasTaken(results);
 }
 
-void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &grabbed)
+void CaptureAppDelegate::captureDidEndWithInfo(const QVariantList &results)
 {
-    ++mCapturesInHand;
-    QVariantList results = grabbed;
-    mCapturesAside.keep(results);
-    mLink.tell(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
-    if (!isLinked()) {
-        keepCapturesWithoutTheMainApplication(results);
-        return;
-    }
-    handOverCaptures(results, [this](const QVariantList &) {
-        --mCapturesInHand;
-        stopIfCapturesAreKept();
-    });
-}
-
-void CaptureAppDelegate::handOverCaptures(const QVariantList &results,
-                                          std::function<void(const QVariantList &)> taken)
-{
-    QVariantList encoded = results;
-    RKCaptureController::encodeCapturedPictures(encoded, true);
-    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    mHandOver.handOver(mLink.proxy(), O::captureDidEndWithInfo, encoded,
-                       [this, alive, results, taken = std::move(taken)](RKCaptureHandOver::Outcome outcome) {
-                           if (!alive.lock())
-                               return;
-                           if (outcome == RKCaptureHandOver::Outcome::Taken) {
-                               mCapturesAside.release(results);
-                               taken(results);
-                           } else {
-                               keepCapturesWithoutTheMainApplication(
-                                   results, outcome == RKCaptureHandOver::Outcome::TimedOut);
-                           }
-                           tellOwnerOnceHandedOver();
-                       });
-}
-
-bool CaptureAppDelegate::takeCaptureInHand(const QString &id)
-{
-    return mHandOver.take(id);
-}
-
-void CaptureAppDelegate::tellOwnerOnceHandedOver()
-{
-    if (mHandOver.isHandingOver() || !std::exchange(mShowAllWindowAfterHandOver, false))
-        return;
-    mLink.tell(O::showAllWindow);
-}
-
-void CaptureAppDelegate::keepCapturesWithoutTheMainApplication(const QVariantList &given,
-                                                               bool mainApplicationStuck)
-{
-    // Kept here as plain bytes: the memory shared for the link was for the main application alone.
-    QVariantList results = given;
-    RKCaptureController::unshareCapturedPictures(results);
-    QVariantList waiting = results;
-    const bool mainApplicationDied = mStopWhenCapturesAreKept;
-    // A main application that does not take its captures may never do so: the library has them at once,
-    // saved by the helper as when the main application has gone.
-    const bool savingForTheStuck = mainApplicationStuck && !mDocumentSaveHandler;
-    if (savingForTheStuck)
-        prepareStandAloneSaving(mDefaults.objectForKey(kSavedDocumentsNameList).toStringList());
-    if (savesCapturesInLibrary() || ((mainApplicationDied || mainApplicationStuck) && mDocumentSaveHandler)) {
-        waiting = mDocumentSaveHandler->saveCapturedImageInfo(results);
-        if (savingForTheStuck && isLinked())
-            endStandAloneSaving();
-        if (waiting.isEmpty()) {
-            --mCapturesInHand;
-            stopIfCapturesAreKept();
-            return;
-        }
-        qCWarning(lcHelper).nospace() << waiting.size() << " of " << results.size()
-                                      << " captures could be kept neither in the library nor in the pictures "
-                                         "folder; they wait for the main application, which is started to "
-                                         "take them";
-    } else if (mSettings.captureProperties().value(kShowRavikAfterCapture, 1).toLongLong() == 0) {
-        qCWarning(lcHelper) << "the helper cannot save into the library now; the capture is kept for the "
-                               "main application, which is started to take it";
-    }
-    // What the library did not take waits for the main application, which is started to take it: the
-    // helper stays until it has.
-    mStopWhenCapturesAreKept = false;
-    --mCapturesInHand;
-    // Whatever waits for the main application crosses the link later, encoded.
-    RKCaptureController::encodeCapturedPictures(waiting);
-    queueForMainApplication(O::captureDidEndWithInfo, {QVariant(waiting)});
-}
-
-void CaptureAppDelegate::takeUpCapturesLeftBehind()
-{
-    qsizetype inLibrary = 0;
-    mCapturesLeftBehind = mCapturesAside.leftBehind(&inLibrary);
-    tellOfCapturesLeftBehindInTheLibrary(inLibrary);
-    if (mCapturesLeftBehind.isEmpty())
-        return;
-    mLeftBehindIds = RKCapturesInHand::idsOf(mCapturesLeftBehind);
-    qCInfo(lcHelper) << mCapturesLeftBehind.size()
-                     << "captures were in the helper's hands when it last ended; they are handed on now";
-    // A main application that runs starts a helper it lost again and links to it at once; without one
-    // they are kept as a capture taken alone is.
-    const bool mainApplicationRuns =
-        platform::IpcConnection::connectToName(kRavikOwnerConnectionName) != nullptr;
-    const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    platform::performAfterDelay(mainApplicationRuns ? mLeftBehindLinkWait : 0, [this, alive] {
-        if (!alive.lock() || isLinked() || mCapturesLeftBehind.isEmpty())
-            return;
-        ++mCapturesInHand;
-        keepCapturesWithoutTheMainApplication(std::exchange(mCapturesLeftBehind, {}));
-    });
-}
-
-void CaptureAppDelegate::handOverCapturesLeftBehind()
-{
-    if (mCapturesLeftBehind.isEmpty() || !isLinked())
-        return;
-    const QVariantList found = std::exchange(mCapturesLeftBehind, {});
-    ++mCapturesInHand;
-    handOverCaptures(found, [this](const QVariantList &taken) {
-        --mCapturesInHand;
-        tellOfCapturesLeftBehindInTheLibrary(RKCapturesInHand::idsOf(taken));
-    });
-}
-
-void CaptureAppDelegate::tellOfCapturesLeftBehindInTheLibrary(const QStringList &ids)
-{
-    qsizetype count = 0;
-    for (const QString &id : ids)
-        count += mLeftBehindIds.removeAll(id);
-    tellOfCapturesLeftBehindInTheLibrary(count);
-}
-
-void CaptureAppDelegate::tellOfCapturesLeftBehindInTheLibrary(qsizetype count)
-{
-    if (count == 0)
-        return;
-    platform::presentError(
-        platform::localized(QStringLiteral("Captures_Kept_After_Helper_Ended_Title")),
-        count == 1 ? platform::localized(QStringLiteral("Capture_Kept_After_Helper_Ended_Msg"))
-                   : platform::localized(QStringLiteral("Captures_Kept_After_Helper_Ended_Msg")).arg(count));
-}
-
-bool CaptureAppDelegate::savesCapturesInLibrary() const
-{
-    // A helper that was never given its settings behaves as the registered default says: show Ravik.
-    return !isLinked() && mDocumentSaveHandler &&
-           mSettings.captureProperties().value(kShowRavikAfterCapture, 1).toLongLong() == 0;
+    mDelivery.captureDidEndWithInfo(results);
 }
 
 bool CaptureAppDelegate::sharesPicturesOverTheLink() const
 {
-    return isLinked();
+    return mDelivery.sharesPicturesOverTheLink();
 }
 
 bool CaptureAppDelegate::takesPicturesUnencoded() const
 {
-    return savesCapturesInLibrary();
+    return mDelivery.takesPicturesUnencoded();
 }
 
 void CaptureAppDelegate::queueForMainApplication(const QString &selector, const QVariantList &arguments)
@@ -912,46 +749,12 @@ void CaptureAppDelegate::captureDidCancelled()
 {
     mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     mLink.call(O::captureDidCancelled);
-    stopIfCapturesAreKept();
+    mDelivery.stopIfCapturesAreKept();
 }
 
 void CaptureAppDelegate::showAllWindow()
 {
-    // After the capture on its way: the main application shows its window with the capture in it.
-    if (mHandOver.isHandingOver()) {
-        mShowAllWindowAfterHandOver = true;
-        return;
-    }
-    mLink.tell(O::showAllWindow);
-}
-
-void CaptureAppDelegate::prepareStandAloneSaving(const QStringList &names)
-{
-    if (mDocumentSaveHandler)
-        mDocumentSaveHandler->endSaving();
-    mDocumentSaveHandler = std::make_unique<RKDocumentSaveHandler>(mDefaults);
-    using Step = RKDocumentSaveHandler::CaptureStep;
-    mDocumentSaveHandler->setCaptureStepHandler(
-        [this](const QVariantMap &info, Step step, const QString &path) {
-            const QString id = info.value(kCaptureHandOverId).toString();
-            if (step == Step::PackageInLibrary) {
-                mCapturesAside.noteInLibrary(id, path);
-                return;
-            }
-            mCapturesAside.release(id);
-            // The pictures folder tells of its own.
-            if (step == Step::InLibrary)
-                tellOfCapturesLeftBehindInTheLibrary({id});
-        });
-    mDocumentSaveHandler->prepareForSaving();
-    mDocumentSaveHandler->setDocumentsNameList(names);
-}
-
-void CaptureAppDelegate::endStandAloneSaving()
-{
-    if (mDocumentSaveHandler)
-        mDocumentSaveHandler->endSaving();
-    mDocumentSaveHandler.reset();
+    mDelivery.showAllWindow();
 }
 
 // ---- Settings

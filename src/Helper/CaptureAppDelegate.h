@@ -2,8 +2,8 @@
 
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/RKCaptureControllerDelegate.h"
-#include "Helper/RKCaptureHandOver.h"
 #include "Helper/RKCapturesInHand.h"
+#include "Helper/RKHelperCaptureDelivery.h"
 #include "Helper/RKHelperHotKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperSettings.h"
@@ -129,11 +129,11 @@ public:
 
     void setCaptureController(RKCaptureControllerInterface *controller) { mCaptureController = controller; }
     // Where captures wait until another holds them, and what a helper that ended left there.
-    const RKCapturesInHand &capturesInHand() const { return mCapturesAside; }
+    const RKCapturesInHand &capturesInHand() const { return mDelivery.capturesInHand(); }
     // How long a helper that found captures left behind waits for the main application to link before
     // it keeps them as it keeps a capture taken alone; seconds.
-    void setLeftBehindLinkWait(double seconds) { mLeftBehindLinkWait = seconds; }
-    RKDocumentSaveHandler *documentSaveHandler() const { return mDocumentSaveHandler.get(); }
+    void setLeftBehindLinkWait(double seconds) { mDelivery.setLeftBehindLinkWait(seconds); }
+    RKDocumentSaveHandler *documentSaveHandler() const { return mDelivery.documentSaveHandler(); }
 
     // Settings.
     static QVariantMap capturePropertiesFromUserDefaultsDictionary(const QVariant &stored);
@@ -250,42 +250,22 @@ public:
     // For the link's tests: how long a call to the main application may wait.
     void setOwnerReplyTimeout(int milliseconds) { mLink.setReplyTimeout(milliseconds); }
     // For tests: how long the main application has to take a capture handed to it.
-    void setHandOverTimeLimit(int milliseconds) { mHandOver.setTimeLimit(milliseconds); }
+    void setHandOverTimeLimit(int milliseconds) { mDelivery.setHandOverTimeLimit(milliseconds); }
 
 private:
     friend class RKHelperRemoteInterface;
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
-    // Unlinked, with a save handler, and told not to show Ravik after a capture.
-    bool savesCapturesInLibrary() const;
     // While a recording runs, where it writes is kept in the settings; a recording whose program died is
     // taken up from there at the next start: its movie made whole and handed on as a finished recording.
     void noteRecordingInProgress(bool running);
     void adoptInterruptedRecording();
-    void prepareStandAloneSaving(const QStringList &names);
-    void endStandAloneSaving();
     // Keeps results for the main application, which is started to take them.
     void queueForMainApplication(const QString &selector, const QVariantList &arguments);
-    // Hands the captures to the linked main application without waiting for it; taken runs once it has
-    // them, and those it did not take are kept as the main application's absence says.
-    void handOverCaptures(const QVariantList &results, std::function<void(const QVariantList &)> taken);
-    // The main application's request for a capture on its way to it.
-    bool takeCaptureInHand(const QString &id);
-    // What waited for the captures on their way: the main application's windows back.
-    void tellOwnerOnceHandedOver();
-    // Captures the main application did not take: into the library when the helper saves alone, the
-    // main application died or is stuck, else into the pictures folder when the library refuses them,
-    // else queued for the main application.
-    void keepCapturesWithoutTheMainApplication(const QVariantList &given, bool mainApplicationStuck = false);
-    // The captures a helper that ended left aside: to the main application once it links, or after a
-    // moment without one, kept as a capture taken alone; the person is told where they went.
-    void takeUpCapturesLeftBehind();
-    void handOverCapturesLeftBehind();
-    void tellOfCapturesLeftBehindInTheLibrary(const QStringList &ids);
-    void tellOfCapturesLeftBehindInTheLibrary(qsizetype count);
 
     platform::UserDefaults &mDefaults;
     RKHelperOwnerLink mLink;
     RKHelperSettings mSettings;
+    RKHelperCaptureDelivery mDelivery;
 
     QString mActiveAppIdentifier;
     std::shared_ptr<platform::IpcServer> mClientConnection;
@@ -296,8 +276,6 @@ private:
     bool mHasQuitKeyEquivalent = false;
     qint64 quitKeyModifier = 0;
     qint64 mLaunchType = 0;
-    // Present while captures may have to be saved by the helper itself (the main application is away).
-    std::unique_ptr<RKDocumentSaveHandler> mDocumentSaveHandler;
 
     RKLinkMenu mStatusMenu;
     RKLinkMenu mRecordStatusMenu;
@@ -333,18 +311,6 @@ private:
     QString mRecordingDurationCaption;
     RKRecordingDuration mDuration;
     std::shared_ptr<platform::IpcExportedObject> mExported;
-    // Captures taken but not yet in the main application's or the library's hands; while there are any,
-    // or a capture session is up, the main application's death does not end the helper at once.
-    int mCapturesInHand = 0;
-    bool mStopWhenCapturesAreKept = false;
-    bool captureIsUnderWay() const;
-    void stopIfCapturesAreKept();
-    RKCapturesInHand mCapturesAside;
-    RKCaptureHandOver mHandOver;
-    bool mShowAllWindowAfterHandOver = false;
-    QVariantList mCapturesLeftBehind;
-    QStringList mLeftBehindIds;
-    double mLeftBehindLinkWait = 5.0;
     bool mTerminating = false;
     std::function<void()> mTerminationHandler;
 };

@@ -84,10 +84,10 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
                                          QCoreApplication::applicationName());
             startCaptureWithId(int32_t(tag), mSettings.captureProperties());
         } else {
-            if (mDocumentSaveHandler) {
+            if (RKDocumentSaveHandler *saving = mDelivery.documentSaveHandler()) {
                 // The recording writes its movie straight into a new package of the library; without a
                 // new name it goes to the library's temporary place, never into an earlier recording's.
-                const QString document = mDocumentSaveHandler->generateMovieDocumentPath();
+                const QString document = saving->generateMovieDocumentPath();
                 mSettings.setRecordingProperty(kRecordDocumentPath,
                                                document.isEmpty() ? recordDocumentPath() : document);
                 mSettings.setRecordingProperty(

@@ -113,7 +113,7 @@ RKHelperRemoteInterface::exportedObjectFor(CaptureAppDelegate &helper)
                                                          : QVariant();
     });
     object->addOperation(P::takeCaptureInHand, 1, [&helper](const QVariantList &a) {
-        return QVariant(helper.takeCaptureInHand(a.at(0).toString()));
+        return QVariant(helper.mDelivery.takeCaptureInHand(a.at(0).toString()));
     });
     object->addOperation(P::setRecordingProperties, 1, nothing([&helper](const QVariantList &a) {
                              helper.setRecordingProperties(a.at(0).toMap(), a.at(0).isValid());
