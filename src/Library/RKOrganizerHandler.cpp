@@ -12,7 +12,6 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKLibraryWorkers.h"
 #include "Library/RKPackageController.h"
-#include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/RKImageStore.h"
@@ -40,10 +39,10 @@ RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
 }
 
 RKOrganizerHandler::RKOrganizerHandler()
-    : RKDocumentNaming(*this), RKDocumentLoads(*this), RKLibrarySortCriteria(*this), RKLibraryRecovery(*this),
-      RKDocumentRenamer(*this), RKLibraryTrash(*this), RKDocumentSaver(*this), RKDocumentDuplicator(*this),
-      RKLibraryImporter(*this), mOrganizerUndoManager(std::make_shared<RKUndoManager>()),
-      mWorkers(std::make_unique<RKLibraryWorkers>())
+    : RKLibraryCollections(*this), RKDocumentNaming(*this), RKDocumentLoads(*this),
+      RKLibrarySortCriteria(*this), RKLibraryRecovery(*this), RKDocumentRenamer(*this), RKLibraryTrash(*this),
+      RKDocumentSaver(*this), RKDocumentDuplicator(*this), RKLibraryImporter(*this),
+      mOrganizerUndoManager(std::make_shared<RKUndoManager>()), mWorkers(std::make_unique<RKLibraryWorkers>())
 {
     // The engine announces each new active document (null for none) before it takes it.
     center().addObserver(
@@ -401,102 +400,6 @@ void RKOrganizerHandler::addDocumentWithoutUIUpdate(const std::shared_ptr<RKDocu
     document->setDocumentKey(key);
     std::lock_guard guard(mLock);
     mDocumentList[key] = document;
-}
-
-// Collections
-
-std::shared_ptr<RKCollection> RKOrganizerHandler::collectionForKey(const QString &key) const
-{
-    return mCollectionsManager.collectionForKey(key);
-}
-
-int32_t RKOrganizerHandler::collectionTypeForKey(const QString &key) const
-{
-    const auto collection = collectionForKey(key);
-    return collection ? collection->collectionType() : 0;
-}
-
-QString RKOrganizerHandler::parentCollectionKeyForCollectionKey(const QString &key) const
-{
-    const auto collection = collectionForKey(key);
-    return collection ? collection->parentCollectionKey() : QString();
-}
-
-qsizetype RKOrganizerHandler::numberOfDocumentsFromCollectionForKey(const QString &key)
-{
-    return mCollectionsManager.numberOfDocumentsFromCollectionForKey(key);
-}
-
-void RKOrganizerHandler::collectionListForDisplay(QVariantList &records)
-{
-    mCollectionsManager.collectionListForDisplay(records);
-}
-
-void RKOrganizerHandler::collectionInfo(QVariantMap &record, const QString &collectionKey)
-{
-    mCollectionsManager.buildInformationFromCollection(collectionForKey(collectionKey), record);
-}
-
-int RKOrganizerHandler::createCollectionWithInfo(QVariantMap &record)
-{
-    return mCollectionsManager.createCollectionWithInfo(record);
-}
-
-int RKOrganizerHandler::renameCollectionWithInfo(const QVariantMap &record)
-{
-    return mCollectionsManager.renameCollectionWithInfo(record);
-}
-
-int RKOrganizerHandler::duplicateCollectionWithInfo(QVariantMap &record)
-{
-    return mCollectionsManager.duplicateCollectionWithInfo(record);
-}
-
-int RKOrganizerHandler::deleteCollectionForKey(const QString &key)
-{
-    return mCollectionsManager.deleteCollectionForKey(key);
-}
-
-void RKOrganizerHandler::removeSearchCollectionForKey(const QString &key)
-{
-    mCollectionsManager.removeSearchCollectionForKey(key);
-}
-
-QString RKOrganizerHandler::trashCollectionKey() const
-{
-    return mCollectionsManager.trashKey();
-}
-
-QString RKOrganizerHandler::defaultCollectionKey() const
-{
-    return mCollectionsManager.defaultCollectionKey();
-}
-
-QString RKOrganizerHandler::collectionKeyForCollectionWithName(const QString &name) const
-{
-    return mCollectionsManager.collectionKeyForCollectionWithName(name);
-}
-
-bool RKOrganizerHandler::areDocumentsInTrash()
-{
-    return mCollectionsManager.areDocumentsInTrash();
-}
-
-void RKOrganizerHandler::setEnableLazyListing(bool enable)
-{
-    mCollectionsManager.setEnableLazyListing(enable);
-}
-
-int RKOrganizerHandler::smartCollectionIsEditedWithInfo(const QVariantMap &info)
-{
-    const QString key = info.value(kCollectionKey).toString();
-    const auto smart = std::dynamic_pointer_cast<RKSmartCollection>(collectionForKey(key));
-    if (smart)
-        smart->setSmartRules(info.value(kSmartRules).toMap());
-    // A search has no row: its rules written would stay behind, rules of no collection.
-    if (smart && smart->collectionType() == RKCollection::kSearch)
-        return RKDatabaseInterface::kResultDone;
-    return database()->updateSmartCollectionWithInfo(info, key);
 }
 
 // Metadata

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Document/RKDocumentLibraryServices.h"
-#include "Library/RKCollectionsManager.h"
 #include "Library/RKDocumentDuplicator.h"
 #include "Library/RKDocumentLoads.h"
 #include "Library/RKDocumentNaming.h"
 #include "Library/RKDocumentRecord.h"
 #include "Library/RKDocumentRenamer.h"
 #include "Library/RKDocumentSaver.h"
+#include "Library/RKLibraryCollections.h"
 #include "Library/RKLibraryImporter.h"
 #include "Library/RKLibraryRecovery.h"
 #include "Library/RKLibrarySortCriteria.h"
@@ -67,16 +67,17 @@ inline constexpr int kDefaultDocumentNameType = 1;
 // the library, writes their metadata into the library database and loads their contents in the background.
 //
 // The work is done by its roles, each a class of its own that the organizer is made of and wires to itself:
-// naming and package paths (RKDocumentNaming), loading contents (RKDocumentLoads), the sort criteria
-// (RKLibrarySortCriteria), repair after a crash (RKLibraryRecovery), rename (RKDocumentRenamer), deletion
-// and the trash (RKLibraryTrash), saving and export (RKDocumentSaver), duplicates (RKDocumentDuplicator)
-// and the import of outside files (RKLibraryImporter). It keeps the document cache itself, and its callers
-// reach every role through it.
+// the collections and smart collections (RKLibraryCollections), naming and package paths (RKDocumentNaming),
+// loading contents (RKDocumentLoads), the sort criteria (RKLibrarySortCriteria), repair after a crash
+// (RKLibraryRecovery), rename (RKDocumentRenamer), deletion and the trash (RKLibraryTrash), saving and export
+// (RKDocumentSaver), duplicates (RKDocumentDuplicator) and the import of outside files (RKLibraryImporter).
+// It keeps the document cache itself, and its callers reach every role through it.
 //
 // Used from the main thread and from the library's workers: one lock guards the document cache, the name
 // index and the duplicate flag. Database inserts of new documents and the notifications for the views
 // happen on the main thread.
 class RKOrganizerHandler : public RKDocumentLibraryServices,
+                           public RKLibraryCollections,
                            public RKDocumentNaming,
                            public RKDocumentLoads,
                            public RKLibrarySortCriteria,
@@ -160,27 +161,6 @@ public:
     void addImages(const QStringList &paths, const std::shared_ptr<RKImageDocument> &activeDocument,
                    QPointF point) override;
 
-    // Collections.
-    RKCollectionsManager &collectionsManager() { return mCollectionsManager; }
-    std::shared_ptr<RKCollection> collectionForKey(const QString &key) const;
-    int32_t collectionTypeForKey(const QString &key) const;
-    QString parentCollectionKeyForCollectionKey(const QString &key) const;
-    qsizetype numberOfDocumentsFromCollectionForKey(const QString &key);
-    void collectionListForDisplay(QVariantList &records);
-    void collectionInfo(QVariantMap &record, const QString &collectionKey);
-    int createCollectionWithInfo(QVariantMap &record);
-    int renameCollectionWithInfo(const QVariantMap &record);
-    int duplicateCollectionWithInfo(QVariantMap &record);
-    int deleteCollectionForKey(const QString &key);
-    // An ended search: it would otherwise keep its key list until quit.
-    void removeSearchCollectionForKey(const QString &key);
-    QString trashCollectionKey() const;
-    QString defaultCollectionKey() const;
-    QString collectionKeyForCollectionWithName(const QString &name) const;
-    bool areDocumentsInTrash();
-    void setEnableLazyListing(bool enable);
-    int smartCollectionIsEditedWithInfo(const QVariantMap &info);
-
     // Metadata written into the document's row; the int answers are database result codes.
     void updateDocumentAnnotationState(bool annotated, const QString &documentKey) override;
     void updateDocumentPublishType(const QVariantList &shareCodes, const QString &documentKey) override;
@@ -205,6 +185,7 @@ private:
     friend class RKDocumentNaming;
     friend class RKDocumentRenamer;
     friend class RKDocumentSaver;
+    friend class RKLibraryCollections;
     friend class RKLibraryImporter;
     friend class RKLibraryRecovery;
     friend class RKLibraryTrash;
@@ -226,7 +207,6 @@ private:
     // collection's guard their own fields only and are held across no call that locks anything else. The
     // roles guard their fields with the organizer's lock.
     mutable std::recursive_mutex mLock;
-    RKCollectionsManager mCollectionsManager;
     std::unordered_map<QString, std::shared_ptr<RKDocument>> mDocumentList;
     std::shared_ptr<RKUndoManager> mOrganizerUndoManager;
     std::atomic<int> mDocumentAddingErrorState{kResultDone};
