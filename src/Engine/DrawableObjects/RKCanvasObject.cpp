@@ -233,9 +233,14 @@ void RKCanvasObject::drawCheckerBoardInRect(const QRectF &rect, platform::Graphi
 const RKPropertyTable<RKCanvasObject> &RKCanvasObject::styleProperties()
 {
     using Table = RKPropertyTable<RKCanvasObject>;
-    static const Table table{Table::property<std::optional<platform::Color>>(
-        QStringLiteral("canvasColor"), [](const RKCanvasObject &o) { return o.canvasColor(); },
-        [](RKCanvasObject &o, std::optional<platform::Color> v) { o.setCanvasColor(v); }, true)};
+    using Stored = RKStoredProperties::Stored;
+    static const Table table{
+        {Table::property<std::optional<platform::Color>>(
+            QStringLiteral("canvasColor"), [](const RKCanvasObject &o) { return o.canvasColor(); },
+            [](RKCanvasObject &o, std::optional<platform::Color> v) { o.setCanvasColor(v); }, true,
+            kBgColorKey)},
+        {},
+        {Stored{QStringLiteral("canvasColor"), kBgColorKey, kBgColorKey, RKStoredForms::colour}}};
     return table;
 }
 
@@ -271,7 +276,7 @@ void RKCanvasObject::restoreStyleValues(const QVariantMap &style)
 void RKCanvasObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
-    writer.setStringAttribute(kBgColorKey, colorString(mCanvasColor));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
     RKDrawableObject::serializeWithObject(writer);
     writeBezierpathElement(mShapePath, writer);
     writer.endElement();
@@ -280,7 +285,8 @@ void RKCanvasObject::serializeWithObject(RKXmlWriter &writer) const
 void RKCanvasObject::setAttributes(const platform::XmlAttributes &attributes)
 {
     RKCommonStyles::setAttributes(attributes);
-    changeColor(colorFromAttribute(attributes, kBgColorKey));
+    changeColor(
+        styleProperties().stored().readAttributes(attributes).value(kBgColorKey).value<platform::Color>());
     setRotatebleWithKnobs(kNotRotatable);
 }
 
