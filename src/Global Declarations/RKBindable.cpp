@@ -14,6 +14,25 @@ std::optional<QStringList> RKBindable::bindableKeyPathsForObject(const RKBindabl
     return std::nullopt;
 }
 
+QString RKBindable::bindingKeyForKeyPath(const QString &) const
+{
+    return {};
+}
+
+std::optional<QHash<QString, QString>> RKBindable::pathsByKey(const QStringList &paths) const
+{
+    if (paths.isEmpty())
+        return std::nullopt;
+    QHash<QString, QString> byKey;
+    for (const QString &path : paths) {
+        const QString key = bindingKeyForKeyPath(path);
+        if (key.isEmpty() || byKey.contains(key))
+            return std::nullopt;
+        byKey.insert(key, path);
+    }
+    return byKey;
+}
+
 QStringList RKBindable::listFor(const RKBindable *counterpart) const
 {
     if (std::optional<QStringList> list = bindableKeyPathsForObject(counterpart))
@@ -25,6 +44,15 @@ void RKBindable::bindLists(RKBindable *other, const QStringList &mine, const QSt
 {
     if (!other)
         return;
+    const std::optional<QHash<QString, QString>> mineByKey = pathsByKey(mine);
+    if (mineByKey && other->pathsByKey(theirs)) {
+        for (const QString &theirPath : theirs) {
+            const QString minePath = mineByKey->value(other->bindingKeyForKeyPath(theirPath));
+            if (!minePath.isEmpty())
+                other->bind(theirPath, this, minePath);
+        }
+        return;
+    }
     for (qsizetype i = 0; i < theirs.size(); ++i) {
         if (i >= mine.size()) {
             qCWarning(lcBindable) << "key path lists do not pair:" << mine.size() << "against"
@@ -73,7 +101,11 @@ QString RKBindable::pairedKeyPath(const RKBindable *counterpart, const QString &
 {
     if (!counterpart)
         return {};
-    const qsizetype index = listFor(counterpart).indexOf(keyPath);
+    const QStringList mine = listFor(counterpart);
     const QStringList theirs = counterpart->listFor(this);
+    const std::optional<QHash<QString, QString>> theirsByKey = counterpart->pathsByKey(theirs);
+    if (theirsByKey && pathsByKey(mine))
+        return mine.contains(keyPath) ? theirsByKey->value(bindingKeyForKeyPath(keyPath)) : QString();
+    const qsizetype index = mine.indexOf(keyPath);
     return index >= 0 && index < theirs.size() ? theirs.at(index) : QString();
 }

@@ -1,5 +1,6 @@
 #include "Global Declarations/RKBindable.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +146,80 @@ TEST(RKBindableTest, BindObjectUsesPerCounterpartLists)
     b.unBindObject(&a);
     EXPECT_TRUE(a.bindings().isEmpty());
     EXPECT_TRUE(b.bindings().isEmpty());
+}
+
+// The same two sides naming each path's style key: the panel by its entry's key, the object by the
+// dictionary key of its property. The object's list can come in any order.
+class KeyedPanel : public ShadowPanel {
+public:
+    bool keyed = true;
+    QString bindingKeyForKeyPath(const QString &keyPath) const override
+    {
+        return keyed ? keyPath.section(QLatin1Char('.'), -1) : QString();
+    }
+};
+
+class KeyedObject : public ShadowedObject {
+public:
+    QString bindingKeyForKeyPath(const QString &keyPath) const override
+    {
+        static const QHash<QString, QString> keys{
+            {QStringLiteral("shadowColor"), QStringLiteral("kShadowColorKey")},
+            {QStringLiteral("horizontalOffset"), QStringLiteral("kShadowHorizontalOffsetKey")},
+            {QStringLiteral("shadowBlurRadius"), QStringLiteral("kShadowBlurkey")}};
+        return keys.value(keyPath);
+    }
+};
+
+// Where both sides key their paths, each field meets its own property whatever the order of the lists,
+// and a path the other side lacks stays unbound; where one side keys none, the lists pair by position.
+TEST(RKBindableTest, KeyedPathsPairByKeyAndOthersByPosition)
+{
+    const QString colour = QStringLiteral("shadowColor"), offset = QStringLiteral("horizontalOffset"),
+                  blur = QStringLiteral("shadowBlurRadius");
+    const struct {
+        const char *name;
+        QStringList objectPaths;
+        bool panelKeyed;
+        // The object's path each panel entry pairs with, in the panel's order (colour, offset, blur).
+        QStringList paired;
+    } cases[] = {
+        {"same order", {colour, offset, blur}, true, {colour, offset, blur}},
+        {"another order", {blur, colour, offset}, true, {colour, offset, blur}},
+        {"the object lacks one", {blur, colour}, true, {colour, QString(), blur}},
+        {"the panel keys none: by position", {blur, colour, offset}, false, {blur, colour, offset}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedPanel panel;
+        panel.keyed = c.panelKeyed;
+        KeyedObject object;
+        object.perObjectList = c.objectPaths;
+        const QStringList entries = panel.bindableKeyPaths();
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(panel.pairedKeyPath(&object, entries.at(i)), c.paired.at(i))
+                << entries.at(i).toStdString();
+
+        object.bindObject(&panel);
+        panel.bindObject(&object);
+        // The panel shows the object's values where they pair, and its changes reach the paired property.
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QString entry = entries.at(i).section(QLatin1Char('.'), -1);
+            const QVariant shown = panel.mShadowPropDict.value(entry);
+            if (c.paired.at(i).isEmpty()) {
+                EXPECT_EQ(shown, ShadowPanel().mShadowPropDict.value(entry)) << "left as it was";
+                continue;
+            }
+            EXPECT_EQ(shown, object.values.value(c.paired.at(i))) << entry.toStdString();
+            panel.setEntry(entry, 40.0 + double(i));
+            EXPECT_EQ(object.values.value(c.paired.at(i)).toDouble(), 40.0 + double(i))
+                << entry.toStdString();
+        }
+        object.unBindObject(&panel);
+        panel.unBindObject(&object);
+        EXPECT_TRUE(object.bindings().isEmpty());
+        EXPECT_TRUE(panel.bindings().isEmpty());
+    }
 }
 
 } // namespace

@@ -346,6 +346,13 @@ std::optional<QVariant> RKCallout::styleValue(const QString &key) const
     return RKCommonStyles::styleValue(key);
 }
 
+QString RKCallout::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
+}
+
 bool RKCallout::setStyleValue(const QVariant &value, const QString &key)
 {
     return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);

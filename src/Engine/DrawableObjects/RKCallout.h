@@ -134,6 +134,7 @@ public:
 
 protected:
     std::optional<QVariant> styleValue(const QString &key) const override;
+    QString styleDefaultsKey(const QString &key) const override;
     bool setStyleValue(const QVariant &value, const QString &key) override;
     void addStyleValues(QVariantMap &style) const override;
     void restoreStyleValues(const QVariantMap &style) override;

@@ -256,6 +256,13 @@ std::optional<QVariant> RKCanvasObject::styleValue(const QString &key) const
     return RKCommonStyles::styleValue(key);
 }
 
+QString RKCanvasObject::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
+}
+
 bool RKCanvasObject::setStyleValue(const QVariant &value, const QString &key)
 {
     return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);

@@ -362,6 +362,16 @@ QStringList RKCommonStyles::bindableKeyPaths() const
     return RKDrawableObject::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
+QString RKCommonStyles::bindingKeyForKeyPath(const QString &keyPath) const
+{
+    return styleDefaultsKey(keyPath);
+}
+
+QString RKCommonStyles::styleDefaultsKey(const QString &key) const
+{
+    return styleProperties().defaultsKeyOf(key).value_or(QString());
+}
+
 QVariant RKCommonStyles::valueForKey(const QString &key) const
 {
     if (const std::optional<QVariant> value = styleValue(key))

@@ -127,6 +127,8 @@ public:
     // Key-value access to the style, from the property tables of the class and its bases. A set by key
     // (what a property panel does) is one undo step that puts the whole style back as it was.
     QStringList bindableKeyPaths() const override;
+    // A path binds under its property's key in the style dictionaries.
+    QString bindingKeyForKeyPath(const QString &keyPath) const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
     // The whole style: every value of the property tables, by key.
@@ -168,6 +170,8 @@ protected:
     virtual std::optional<QVariant> styleValue(const QString &key) const;
     // The style values by table key, as the stored properties write them.
     RKStoredProperties::ValueOf styleValueOf() const;
+    // The style dictionaries' key of a property, from the class's table or its base's; empty when none.
+    virtual QString styleDefaultsKey(const QString &key) const;
     virtual bool setStyleValue(const QVariant &value, const QString &key);
     virtual void addStyleValues(QVariantMap &style) const;
     // The class's own properties first, then the base's: a base value that a subclass setter derives

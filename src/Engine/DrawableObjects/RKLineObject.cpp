@@ -144,6 +144,13 @@ std::optional<QVariant> RKLineObject::styleValue(const QString &key) const
     return RKCommonStyles::styleValue(key);
 }
 
+QString RKLineObject::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
+}
+
 bool RKLineObject::setStyleValue(const QVariant &value, const QString &key)
 {
     return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);

@@ -108,6 +108,23 @@ public:
         return nullptr;
     }
 
+    // The key of the style dictionaries a key of the table's goes by, also for a bound entry of a
+    // dictionary property (the property's key, "." and the entry's key, which is its own style key); none
+    // when the key is not the table's.
+    std::optional<QString> defaultsKeyOf(const QString &key) const
+    {
+        if (const Property *property = find(key))
+            return property->defaultsKey;
+        const qsizetype dot = key.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return std::nullopt;
+        const Property *owner = find(key.left(dot));
+        const QString entry = key.mid(dot + 1);
+        if (owner && owner->boundEntryKeys.contains(entry))
+            return entry;
+        return std::nullopt;
+    }
+
     // The value, when the key is one of the table's.
     std::optional<QVariant> value(const Object &object, const QString &key) const
     {

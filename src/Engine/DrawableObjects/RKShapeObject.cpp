@@ -191,6 +191,13 @@ std::optional<QVariant> RKShapeObject::styleValue(const QString &key) const
     return RKCommonStyles::styleValue(key);
 }
 
+QString RKShapeObject::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
+}
+
 bool RKShapeObject::setStyleValue(const QVariant &value, const QString &key)
 {
     return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);

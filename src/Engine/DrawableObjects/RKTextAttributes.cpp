@@ -555,6 +555,14 @@ QStringList RKTextAttributes::bindableKeyPaths()
     return styleProperties().bindableKeys(QStringLiteral("mTextAttributes."));
 }
 
+QString RKTextAttributes::bindingKeyForKeyPath(const QString &keyPath)
+{
+    const QString prefix = QStringLiteral("mTextAttributes.");
+    if (!keyPath.startsWith(prefix))
+        return {};
+    return styleProperties().defaultsKeyOf(keyPath.mid(prefix.size())).value_or(QString());
+}
+
 QVariantMap RKTextAttributes::styleValues() const
 {
     QVariantMap style;

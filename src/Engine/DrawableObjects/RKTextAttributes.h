@@ -134,6 +134,8 @@ public:
 
     // Relative to the owning annotation, whose field holding the style is named mTextAttributes.
     static QStringList bindableKeyPaths();
+    // The style key one of those paths binds under; empty for any other path.
+    static QString bindingKeyForKeyPath(const QString &keyPath);
 
     // Key-value access from the property table. A set by key (what a property panel does) is one undo
     // step that puts the whole style back as it was.

@@ -69,6 +69,11 @@ public:
     {
         return Annotation::bindableKeyPaths() + RKTextAttributes::bindableKeyPaths();
     }
+    QString bindingKeyForKeyPath(const QString &keyPath) const override
+    {
+        const QString key = RKTextAttributes::bindingKeyForKeyPath(keyPath);
+        return key.isEmpty() ? Annotation::bindingKeyForKeyPath(keyPath) : key;
+    }
     platform::KeyValueObject *objectForKey(const QString &key) const override
     {
         if (key == QLatin1String("mTextAttributes"))

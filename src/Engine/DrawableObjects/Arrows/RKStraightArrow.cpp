@@ -199,6 +199,13 @@ std::optional<QVariant> RKStraightArrow::styleValue(const QString &key) const
     return RKCommonStyles::styleValue(key);
 }
 
+QString RKStraightArrow::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
+}
+
 bool RKStraightArrow::setStyleValue(const QVariant &value, const QString &key)
 {
     return styleProperties().setValue(*this, value, key) || RKCommonStyles::setStyleValue(value, key);

@@ -120,6 +120,12 @@ QStringList RKPanel::bindableKeyPaths() const
     return paths;
 }
 
+QString RKPanel::bindingKeyForKeyPath(const QString &keyPath) const
+{
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : keyPath.mid(dot + 1);
+}
+
 QVariantMap RKPanel::storedStyle() const
 {
     return RKPropertiesManager::sharedPropertiesManager().propertiesForKeyPath(mClassName + QLatin1Char('.') +

@@ -52,6 +52,8 @@ public:
 
     // The table's bindable rows, in order, as "<dictionary>.<key>".
     QStringList bindableKeyPaths() const override;
+    // A field's path binds under the field's key, the last part of the path.
+    QString bindingKeyForKeyPath(const QString &keyPath) const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
 
