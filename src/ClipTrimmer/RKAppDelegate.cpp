@@ -152,6 +152,12 @@ void RKAppDelegate::initializeTrimmingUI()
     mWindow->show();
     mWindow->raise();
     mWindow->activateWindow();
+    // Shown again after a hide with no other window taking the keys meanwhile, the window still counts
+    // as the one with the keyboard, so the window manager's focus coming back is no change to the
+    // toolkit and its widgets get no active window: Tab and the focus set below would move the keys
+    // without the window knowing or showing it.
+    if (QGuiApplication::focusWindow() == mWindow->windowHandle() && QApplication::activeWindow() != mWindow)
+        QApplication::setActiveWindow(mWindow);
     setTrimControlsEnabled(false);
     mAVPlayerView->setPlayer(nullptr);
     {

@@ -5,6 +5,7 @@
 #include "Application Controller/ChildProcessLibrary.h"
 #include "Application Controller/RKMainMenu.h"
 #include "Application Controller/RKMainUIController.h"
+#include "Application Controller/RKMainUIView.h"
 #include "Capture/RKExtDeviceList.h"
 #include "Capture/RKWebCamRecordingPanel.h"
 #include "Capture/RKWebCamView.h"
@@ -98,22 +99,24 @@ struct CameraScreen {
         testsupport::pressPointerUntilArrived(display, false);
         return true;
     }
-    // The pointer taken to a control; one on the record panel shows once the pointer is over the preview.
+    // Whether the window stands still: its views done sliding into the camera's layout, the camera's
+    // picture on it and the top bar slid into its place. Until then its controls move away from a pointer
+    // aimed at them.
+    bool settled() const
+    {
+        const auto *bar = window.findChild<QWidget *>(QStringLiteral("ScopeBar"));
+        return controller.mainUIView()->isSettled() && streaming() && bar && bar->y() == 0;
+    }
+    // The pointer taken to a control once the window stands still; one on the record panel shows once the
+    // pointer is over the preview. False when the control is not where the pointer went.
     bool reach(QWidget *control, QPoint at)
     {
-        if (!control)
+        if (!control || !testsupport::spinUntil([&] { return settled(); }))
             return false;
-        // The panel follows the picture while the window settles: aimed again where the control went.
-        for (int aim = 0; aim < 3; ++aim) {
-            const QPoint target = control->mapToGlobal(at);
-            testsupport::movePointerUntilArrived(display, target);
-            if (!testsupport::spinUntil([&] { return control->isVisible(); }))
-                return false;
-            QCoreApplication::processEvents();
-            if (control->mapToGlobal(at) == target)
-                return true;
-        }
-        return false;
+        const QPoint target = control->mapToGlobal(at);
+        testsupport::movePointerUntilArrived(display, target);
+        return testsupport::spinUntil([&] { return control->isVisible(); }) &&
+               control->mapToGlobal(at) == target;
     }
     bool clickButton(const char *name)
     {

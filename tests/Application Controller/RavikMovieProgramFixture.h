@@ -69,6 +69,7 @@ protected:
         if (shot.isNull() || window.isEmpty())
             return reading;
         const int trayTop = window.bottom() - kBrowserStripHeight + 1;
+        int redInPlayer = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
                 const QRgb pixel = shot.pixel(x, y);
@@ -77,8 +78,11 @@ protected:
                     continue;
                 QRect &band = inLibrary ? reading.cellBand : reading.playerBand;
                 band = band.united(QRect(x, y, 1, 1));
+                redInPlayer += !inLibrary;
             }
-        if (reading.playerBand.width() < 40)
+        // A frame's band is red nearly all over; the red cross of the damaged-file picture is not.
+        const QRect found = reading.playerBand;
+        if (found.width() < 40 || redInPlayer < found.width() * found.height() * 3 / 4)
             return reading;
         // The band is the frame's top quarter.
         const QRect band = reading.playerBand;
@@ -222,9 +226,12 @@ protected:
         EXPECT_TRUE(linked) << logOf(ravik).data();
         if (!linked)
             return nullptr;
-        // A click on the movie's cell opens it in the player, unless the library came back with it open.
-        if (reading.frame != 0)
+        // A click on the movie's cell opens it in the player, unless the library came back with it open;
+        // it goes once the window takes input.
+        if (reading.frame != 0) {
+            EXPECT_NE(readyMainWindow().id, 0u);
             click(reading.cellBand.center());
+        }
         EXPECT_TRUE(testsupport::spinUntil(
             [&] {
                 reading = read();

@@ -3,6 +3,7 @@
 // library document and the movie itself stays as it was.
 #include "Application Controller/RavikMovieProgramFixture.h"
 #include "Platform/Media/MovieFile.h"
+#include "support/WindowReady.h"
 
 #include <QCryptographicHash>
 
@@ -85,6 +86,38 @@ protected:
         return pressKeysIntoMainWindow({kControlKey, kAltKey, 't'}) &&
                testsupport::waitForReadyWindow(mServer->displayName(), until, QString()).id != 0;
     }
+
+    // The part typed into the trimmer's fields, as a person does once the fields take the keys: the start
+    // over what the start field holds, Tab, the end over what the end field holds, and Return. Each goes
+    // once the field it is for has the keys; false when one never did.
+    bool typeRange(const QString &start, const QString &end) const
+    {
+        const QString display = mServer->displayName();
+        const testsupport::ShownWindow trimmer =
+            testsupport::waitForReadyWindow(display, QStringLiteral("Trim Movie"), QString());
+        if (!trimmer.id)
+            return false;
+        // The fields take the keys once the trimmer has read the movie (its buttons have them until
+        // then): the form's fields span the window, its buttons do not.
+        const int width = windowFrame(trimmer.id).width();
+        const auto fieldWithTheKeys = [&](QRect *field) {
+            *field = testsupport::focusRectangle(display, trimmer.id);
+            return field->width() > width / 2;
+        };
+        QRect startField, endField;
+        if (!testsupport::spinUntil([&] { return fieldWithTheKeys(&startField); }, 60000))
+            return false;
+        testsupport::pressKeys(display, {kControlKey, 'a'});
+        type(start);
+        testsupport::pressKeys(display, {kTabKey});
+        // The end field lies under the start field.
+        if (!testsupport::spinUntil(
+                [&] { return fieldWithTheKeys(&endField) && endField.top() > startField.bottom(); }, 30000))
+            return false;
+        testsupport::pressKeys(display, {kControlKey, 'a'});
+        type(end);
+        return testsupport::pressKeys(display, {kReturnKey});
+    }
 };
 
 } // namespace
@@ -108,23 +141,9 @@ TEST_F(RavikMovieTrim, TheTrimHelperWritesTheChosenPartIntoANewDocument)
 
     // Asked again over the same link.
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
-    // From 2 s to 7 s, typed into the helper's fields; Return trims. Typed again while the helper is not
-    // ready for it yet (its fields wait for the movie).
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (moviePackages().size() == 2)
-                return true;
-            if (!windowNamedHasFocus(trimmer))
-                return false;
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-            type(QStringLiteral("2"));
-            testsupport::pressKeys(mServer->displayName(), {kTabKey});
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-            type(QStringLiteral("7"));
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            return testsupport::spinUntil([&] { return moviePackages().size() == 2; }, 3000);
-        },
-        60000))
+    // From 2 s to 7 s, typed into the helper's fields; Return trims.
+    ASSERT_TRUE(typeRange(QStringLiteral("2"), QStringLiteral("7"))) << logOf(ravik).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return moviePackages().size() == 2; }, 60000))
         << logOf(ravik).data();
 
     // The new document's movie lasts 5 s, to a frame.
@@ -190,23 +209,16 @@ TEST_F(RavikMovieTrim, TrimActsOnlyOnTheMovieOnScreen)
                 red += movieprogram::isMovieRed(shot.pixel(x, y));
         return red;
     };
-    // The movie that plays is on screen first (the damaged one may be the one the library reopened).
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (redInPlayer() > 5000)
-                return true;
-            click(shown.cellBand.center());
-            return testsupport::spinUntil([&] { return redInPlayer() > 5000; }, 3000);
-        },
-        60000))
-        << logOf(ravik).data();
+    // The movie that plays is on screen first (opened from its cell if the library reopened the other).
+    ASSERT_TRUE(testsupport::spinUntil([&] { return redInPlayer() > 5000; }, 30000)) << logOf(ravik).data();
     const int before = redInPlayer();
+    ASSERT_NE(readyMainWindow().id, 0u);
     click(*damaged);
     EXPECT_TRUE(testsupport::spinUntil([&] { return redInPlayer() < before / 4; }, 30000))
         << logOf(ravik).data() << " " << before << " red points before, " << redInPlayer() << " after";
     // Trim has no movie to send: its key brings no trimmer.
     const QString trimmer = QStringLiteral("Trim Movie");
-    testsupport::pressKeys(mServer->displayName(), {kControlKey, kAltKey, 't'});
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, kAltKey, 't'}));
     EXPECT_FALSE(testsupport::spinUntil([&] { return windowNamedIsViewable(trimmer); }, 5000));
 
     // The movie that plays, opened again, is trimmed as before; Escape leaves the trimmer.
@@ -252,22 +264,7 @@ TEST_F(RavikMovieTrim, TheTrimmerTellsOfAnUnreadableMovieAndOfAnEmptyRange)
     // The trimmer's window is there from the first request, hidden: it takes the keys once it shows.
     ASSERT_TRUE(pressTrimCommand(trimmer)) << logOf(ravik).data();
     const QString emptyRange = QStringLiteral("Nothing to trim");
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            if (windowNamedIsViewable(emptyRange))
-                return true;
-            if (!windowNamedHasFocus(trimmer))
-                return false;
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-            type(QStringLiteral("5"));
-            testsupport::pressKeys(mServer->displayName(), {kTabKey});
-            testsupport::pressKeys(mServer->displayName(), {kControlKey, 'a'});
-            type(QStringLiteral("2"));
-            testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-            return testsupport::spinUntil([&] { return windowNamedIsViewable(emptyRange); }, 3000);
-        },
-        60000))
-        << logOf(ravik).data();
+    ASSERT_TRUE(typeRange(QStringLiteral("5"), QStringLiteral("2"))) << logOf(ravik).data();
     ASSERT_TRUE(testsupport::waitForReadyWindow(mServer->displayName(), emptyRange, QString()).id != 0);
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamedIsViewable(emptyRange); }, 30000));

@@ -8,7 +8,7 @@
 #include "support/ProgramSession.h"
 #include "support/TestSupport.h"
 #include "support/Update/UpdateFixtures.h"
-#include "support/UserInput.h"
+#include "support/WindowReady.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -27,8 +27,9 @@ using namespace updatefixtures;
 
 namespace {
 
-constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54, kEscapeKey = 0xff1b;
+constexpr uint32_t kReturnKey = 0xff0d, kAltKey = 0xffe9, kDownKey = 0xff54;
 const QString kFeedPath = QStringLiteral("/ravik/RKApplicationUpdate.plist");
+const QString kArchivePath = QStringLiteral("/ravik/Ravik.zip");
 
 QByteArray readAll(const QString &path)
 {
@@ -89,7 +90,8 @@ protected:
         ASSERT_FALSE(mRunning.isEmpty());
     }
 
-    void publish(const QString &version)
+    // The release of that version on the feed; a held archive is sent only once the test releases it.
+    void publish(const QString &version, bool holdArchive = false)
     {
         const QString zip = path("Ravik.zip");
         ASSERT_TRUE(writeZip(zip, releaseOf(mPrefix, version)));
@@ -109,7 +111,8 @@ protected:
         answer.body = mKey.sign(description);
         mFeedServer.serve(kFeedPath + QStringLiteral(".sig"), answer);
         answer.body = archive;
-        mFeedServer.serve(QStringLiteral("/ravik/Ravik.zip"), answer);
+        answer.held = holdArchive;
+        mFeedServer.serve(kArchivePath, answer);
     }
 
     // The version unpacked beside the install, once it is there whole.
@@ -133,22 +136,13 @@ protected:
         return environment;
     }
 
-    // The Ravik menu's last item before Hide: About, Preferences, What's New, Rate and Review, then it.
+    // The Ravik menu's last item before Hide: About, Preferences, What's New, Rate and Review, then it. The
+    // menu's key once the main window takes the keys, and each key of the menu once the menu has them.
     bool chooseCheckForUpdates(const QString &window)
     {
-        return testsupport::spinUntil(
-            [&] {
-                testsupport::pressKeys(mServer->displayName(), {kAltKey, 'r'});
-                for (int i = 0; i < 4; ++i)
-                    testsupport::pressKeys(mServer->displayName(), {kDownKey});
-                testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-                if (testsupport::spinUntil([&] { return windowNamedIsShown(window); }, 5000))
-                    return true;
-                testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-                testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-                return false;
-            },
-            90000);
+        return pressKeysIntoMainWindow({kAltKey, 'r'}) &&
+               pressEachIntoMenus({kDownKey, kDownKey, kDownKey, kDownKey, kReturnKey}) &&
+               testsupport::spinUntil([&] { return windowNamedIsShown(window); }, 60000);
     }
 
     LoopbackHttpServer mFeedServer;
@@ -162,23 +156,44 @@ protected:
 TEST_F(SoftwareUpdateProgram,
        CheckForUpdatesFromTheMenuOffersTheSignedVersionInstallsItAndTheNewVersionStarts)
 {
-    publish(QStringLiteral("99.0"));
+    publish(QStringLiteral("99.0"), true);
+    const QString display = mServer->displayName();
+    const QString title = QStringLiteral("Software Update");
     QProcess *ravik = start(mPrefix + QStringLiteral("/bin/Ravik"), {}, installedEnvironment());
-    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
-    ASSERT_TRUE(chooseCheckForUpdates(QStringLiteral("Software Update")));
+    ASSERT_TRUE(chooseCheckForUpdates(title));
     EXPECT_EQ(versionOf(mPrefix), mRunning);
-    // Install Update is the offer's default button: pressed (again while the window does not have the keys
-    // yet) until the archive is asked for.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey},
-        [&] { return mFeedServer.requested.contains(QStringLiteral("/ravik/Ravik.zip")); }, 60000));
+    // Install Update is the offer's default button: Return, once the offer has the keys.
+    const testsupport::ShownWindow offer = testsupport::waitForReadyWindow(display, title);
+    ASSERT_NE(offer.id, 0u);
+    ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return mFeedServer.requested.contains(kArchivePath); }, 60000));
+    // The progress window, while the archive is held back: what has its keys then is the download's
+    // (Return never cancels it).
+    testsupport::ShownWindow progress;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            progress = testsupport::readyWindow(display, [&](const testsupport::ShownWindow &window) {
+                return window.title == title && window.program == QLatin1String("Ravik") &&
+                       window.id != offer.id;
+            });
+            return progress.id != 0;
+        },
+        60000));
+    const QRect downloading = testsupport::focusRectangle(display, progress.id);
+    mFeedServer.release();
     // Downloaded, checked and unpacked beside the install: the progress window then offers Install and
-    // Restart, its default button.
+    // Restart, its default button, which takes the keys from the download's.
     ASSERT_TRUE(testsupport::spinUntil([&] { return stagedVersion() == QLatin1String("99.0"); }, 180000));
     EXPECT_EQ(versionOf(mPrefix), mRunning);
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey}, [&] { return versionOf(mPrefix) == QLatin1String("99.0"); },
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const QRect focus = testsupport::focusRectangle(display, progress.id);
+            return !focus.isEmpty() && focus != downloading;
+        },
         60000));
+    ASSERT_NE(testsupport::readyMark(display, progress.id), 0u);
+    ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return versionOf(mPrefix) == QLatin1String("99.0"); }, 60000));
     // The old program ends and the new one starts in its place: an upgrade, so it asks for the licence.
     EXPECT_TRUE(hasFinished(ravik, 60000));
     EXPECT_EQ(ravik->exitCode(), 0);
@@ -193,12 +208,13 @@ TEST_F(SoftwareUpdateProgram,
                    QStringList{QStringLiteral("Ravik")};
         },
         60000));
-    EXPECT_TRUE(mFeedServer.requested.contains(QStringLiteral("/ravik/Ravik.zip")));
+    EXPECT_TRUE(mFeedServer.requested.contains(kArchivePath));
 
-    // The licence agreed, the new version maps its window; ended as the session ends programs and
-    // started again, it maps it again.
-    ASSERT_TRUE(testsupport::pressKeysUntil(
-        mServer->displayName(), {kReturnKey},
+    // The licence agreed with Return, its default button, once it has the keys: the new version maps its
+    // window; ended as the session ends programs and started again, it maps it again.
+    ASSERT_NE(testsupport::waitForReadyWindow(display, QStringLiteral("Ravik Licence Agreement")).id, 0u);
+    ASSERT_TRUE(testsupport::pressKeys(display, {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil(
         [this] { return !windowNamedIsShown(QStringLiteral("Ravik Licence Agreement")); }, 60000));
     EXPECT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
     ASSERT_TRUE(terminateRavik(60000));
@@ -283,7 +299,6 @@ TEST_F(SoftwareUpdateProgram, OfflineCheckForUpdatesSaysThereIsNoNetworkAndAsksN
     QProcessEnvironment environment = installedEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address);
     start(mPrefix + QStringLiteral("/bin/Ravik"), {}, environment);
-    ASSERT_TRUE(testsupport::spinUntil([this] { return windowNamedRavikIsShown(); }, 90000));
     ASSERT_TRUE(chooseCheckForUpdates(platform::localized(QStringLiteral("Network_Disconnection"))));
     EXPECT_TRUE(mFeedServer.requested.isEmpty());
     EXPECT_EQ(versionOf(mPrefix), mRunning);

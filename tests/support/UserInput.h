@@ -6,9 +6,6 @@
 
 #include <QPoint>
 
-#include <functional>
-#include <initializer_list>
-
 namespace testsupport {
 
 // A drag with the left button as a person makes it, in ten steps, with the pauses a program on the
@@ -42,22 +39,6 @@ inline void clickPointer(XvfbServer &x, QPoint at)
     x.pressButton(1, false);
     x.sync();
     spinUntil([] { return false; }, 300);
-}
-
-// Presses the keys (X keysyms) again each second until done answers true; false when it never did in the
-// time. Left for the one test that still needs it (the update's Install and Restart); new tests wait for
-// the window's ready mark (support/WindowReady.h) and press once.
-inline bool pressKeysUntil(const QString &displayName, std::initializer_list<uint32_t> keysyms,
-                           const std::function<bool()> &done, int timeoutMs)
-{
-    return spinUntil(
-        [&] {
-            if (done())
-                return true;
-            pressKeys(displayName, keysyms);
-            return spinUntil(done, 1000);
-        },
-        timeoutMs);
 }
 
 } // namespace testsupport

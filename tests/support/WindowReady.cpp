@@ -191,22 +191,26 @@ uint32_t waitForReadyMark(const QString &displayName, uint32_t window, uint32_t 
     return mark > after ? mark : 0;
 }
 
-bool focusIsAt(const QString &displayName, uint32_t window, QPoint rootPoint)
+QRect focusRectangle(const QString &displayName, uint32_t window)
 {
     const Connection x(displayName);
     if (!x.isOpen())
-        return false;
+        return {};
     const QByteArray value = x.property(window, x.atom("_RAVIK_FOCUS"));
     if (value.size() != 16)
-        return false;
+        return {};
     int32_t rect[4];
     std::memcpy(rect, value.constData(), 16);
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
         x.raw(), xcb_translate_coordinates(x.raw(), window, x.root(), 0, 0), nullptr));
     if (!origin)
-        return false;
-    const QRect focus(origin->dst_x + rect[0], origin->dst_y + rect[1], rect[2], rect[3]);
-    return focus.contains(rootPoint);
+        return {};
+    return QRect(origin->dst_x + rect[0], origin->dst_y + rect[1], rect[2], rect[3]);
+}
+
+bool focusIsAt(const QString &displayName, uint32_t window, QPoint rootPoint)
+{
+    return focusRectangle(displayName, window).contains(rootPoint);
 }
 
 uint32_t selectionOwner(const QString &displayName, const char *selection)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +52,10 @@ ShownWindow waitForReadyMenu(const QString &displayName, const QString &program 
 // it never did in the time).
 uint32_t waitForReadyMark(const QString &displayName, uint32_t window, uint32_t after = 0,
                           int timeoutMs = 60000);
+
+// Where the control that has the keys in that window (while it takes input) lies, in root points; empty
+// while the window itself or nothing of it has them.
+QRect focusRectangle(const QString &displayName, uint32_t window);
 
 // Whether the control that has the keys in that window (while it takes input) lies under the point of
 // the root window: the field a click went to has them.

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace updatefixtures {
 
 bool writeZip(const QString &path, const QList<ZipEntry> &entries)
@@ -78,11 +80,27 @@ LoopbackHttpServer::LoopbackHttpServer()
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\n";
                 head += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
                 socket->write(head);
-                socket->write(answer.sendOnly >= 0 ? answer.body.left(answer.sendOnly) : answer.body);
-                socket->disconnectFromHost();
+                if (answer.held && !mReleased)
+                    mHeld.append({socket, answer});
+                else
+                    sendBody(socket, answer);
             });
         }
     });
+}
+
+void LoopbackHttpServer::sendBody(QTcpSocket *socket, const Answer &answer)
+{
+    socket->write(answer.sendOnly >= 0 ? answer.body.left(answer.sendOnly) : answer.body);
+    socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::release()
+{
+    mReleased = true;
+    for (const auto &[socket, answer] : std::exchange(mHeld, {}))
+        if (socket)
+            sendBody(socket, answer);
 }
 
 QString LoopbackHttpServer::url(const QString &path) const

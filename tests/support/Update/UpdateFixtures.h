@@ -5,8 +5,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <sys/stat.h>
 
@@ -41,17 +43,26 @@ public:
         qint64 announcedLength = -1;
         // Bytes sent before the connection is closed; -1 sends the whole body.
         qint64 sendOnly = -1;
+        // The head goes at once and the body waits until release() lets it go: the client stays in the
+        // middle of its download meanwhile.
+        bool held = false;
     };
 
     LoopbackHttpServer();
     quint16 port() const { return mServer.serverPort(); }
     QString url(const QString &path) const;
     void serve(const QString &path, Answer answer) { mAnswers.insert(path, std::move(answer)); }
+    // Sends the bodies of the held answers asked for so far, and of those asked for from now on.
+    void release();
     QStringList requested;
 
 private:
+    void sendBody(QTcpSocket *socket, const Answer &answer);
+
     QTcpServer mServer;
     QHash<QString, Answer> mAnswers;
+    bool mReleased = false;
+    QList<std::pair<QPointer<QTcpSocket>, Answer>> mHeld;
 };
 
 } // namespace updatefixtures
