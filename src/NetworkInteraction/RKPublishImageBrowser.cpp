@@ -179,6 +179,11 @@ void RKPublishImageBrowser::moveItems(QList<QVariantMap> &items, QList<int> inde
 
 void RKPublishImageBrowser::keyPressEvent(QKeyEvent *event)
 {
+    // The browser does nothing with Return and Enter: they are the sheet's, for its default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
     const QList<int> rows = selectedIndexes_();
     if (!rows.isEmpty() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
         mSource.removeItemsAtIndexes(rows);

@@ -5,8 +5,11 @@
 #include "NetworkInteraction/RKPublishController.h"
 #include "NetworkInteraction/RKPublishImageBrowser.h"
 
+#include <QDialog>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +99,51 @@ TEST_F(PublishImageBrowserSheet, RemovedItemsAreNotPublishedAndMovedOnesGoInThei
     select({0, 1, 2});
     QTest::keyClick(mBrowser, Qt::Key_Backspace);
     EXPECT_TRUE(mSheet.getPublishImageList().isEmpty());
+}
+
+TEST(PublishImageBrowserKeys, ReturnAndEnterGoToTheSheetsDefaultButtonAndTheBrowsersOwnKeysDoNot)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool publishes;
+    };
+    const Case cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, false},
+        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, false},
+        {"Right", Qt::Key_Right, Qt::NoModifier, false},
+        {"a letter", Qt::Key_A, Qt::NoModifier, false},
+    };
+    for (const Case &c : cases) {
+        QDialog sheet;
+        QList<QVariantMap> items = fiveItems();
+        auto *browser =
+            new RKPublishImageBrowser({[&items]() -> const QList<QVariantMap> & { return items; },
+                                       [&items](const QList<int> &rows) {
+                                           for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+                                               items.removeAt(*row);
+                                       },
+                                       [&items](const QList<int> &rows, int destination) {
+                                           RKPublishImageBrowser::moveItems(items, rows, destination);
+                                       }},
+                                      &sheet);
+        auto *publish = new QPushButton(QStringLiteral("Publish"), &sheet);
+        publish->setDefault(true);
+        auto *layout = new QVBoxLayout(&sheet);
+        layout->addWidget(browser);
+        layout->addWidget(publish);
+        int published = 0;
+        QObject::connect(publish, &QPushButton::clicked, [&published] { ++published; });
+        sheet.show();
+        browser->reloadData();
+        browser->setCurrentIndex(browser->model()->index(1, 0));
+        browser->setFocus();
+        QTest::keyClick(browser, c.key, c.modifiers);
+        EXPECT_EQ(published, c.publishes ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(PublishImageBrowserSheet, ADragOfTwoItemsToTheFrontPutsThemThereInTheirOrder)
