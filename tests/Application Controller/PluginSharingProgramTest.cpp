@@ -537,24 +537,35 @@ TEST_F(PluginSharingProgramTest,
     press({kDeleteKey});
     ASSERT_TRUE(orderSays(mark, "ff0000, 0000ff, ffff00")) << mLog.right(3000).data();
 
+    // A drag from the cell of one colour to a point beside the middle of another's, each step once the
+    // program has taken the one before: the chosen cells go, the line shows the place, the drop puts them
+    // there.
+    const auto drag = [&](QRgb from, QRgb onto, int beside, const QByteArray &dragging,
+                          const QByteArray &place, const char *order) {
+        const QPoint start = browserCellOf(from, area);
+        const QPoint end = browserCellOf(onto, area) + QPoint(beside, 0);
+        ASSERT_FALSE(start.isNull() || end.isNull());
+        const qsizetype since = markNow(ravik);
+        mServer->movePointer(start);
+        mServer->sync();
+        mServer->pressButton(1, true);
+        for (const int step : {4, 8, 16, 24})
+            mServer->movePointer(start - QPoint(step, 0));
+        mServer->sync();
+        ASSERT_TRUE(logSays(ravik, since, "dragging " + dragging + " publish items"))
+            << mLog.right(3000).data();
+        mServer->movePointer(end);
+        mServer->sync();
+        ASSERT_TRUE(logSays(ravik, since, "dragged publish items would go to place " + place))
+            << mLog.right(3000).data();
+        mServer->pressButton(1, false);
+        mServer->sync();
+        ASSERT_TRUE(orderSays(since, order)) << mLog.right(3000).data();
+    };
+
     // The yellow one dragged onto the left half of the red one goes in front of it.
-    const QPoint yellow = browserCellOf(0xffff00, area);
-    const QPoint red = browserCellOf(0xff0000, area);
-    ASSERT_FALSE(yellow.isNull() || red.isNull());
-    mark = markNow(ravik);
-    mServer->movePointer(yellow);
-    mServer->sync();
-    mServer->pressButton(1, true);
-    for (const int step : {4, 8, 16, 24})
-        mServer->movePointer(yellow - QPoint(step, 0));
-    mServer->sync();
-    ASSERT_TRUE(logSays(ravik, mark, "dragging 1 publish items")) << mLog.right(3000).data();
-    mServer->movePointer(red - QPoint(30, 0));
-    mServer->sync();
-    ASSERT_TRUE(logSays(ravik, mark, "dragged publish items would go to place 0")) << mLog.right(3000).data();
-    mServer->pressButton(1, false);
-    mServer->sync();
-    ASSERT_TRUE(orderSays(mark, "ffff00, ff0000, 0000ff")) << mLog.right(3000).data();
+    drag(0xffff00, 0xff0000, -30, "1", "0", "ffff00, ff0000, 0000ff");
+    ASSERT_FALSE(HasFatalFailure());
 
     // Ctrl+Left moves the blue one in front of the one before it.
     chooseCell(0x0000ff);
@@ -563,8 +574,22 @@ TEST_F(PluginSharingProgramTest,
     press({kControlKey, kLeftKey});
     ASSERT_TRUE(orderSays(mark, "ffff00, 0000ff, ff0000")) << mLog.right(3000).data();
 
-    // Return, with the browser holding the keys, publishes: the service gets the three in that order,
-    // into the first folder.
+    // The last and the first chosen (the first with Ctrl held), dragged from the last onto the right half
+    // of the middle one, go behind it in their order. (The drag starts away from the Ctrl click: a press
+    // there at once would be its double click.)
+    chooseCell(0xff0000);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int kControlKeycode = 37;
+    mServer->pressKey(kControlKeycode, true);
+    click(browserCellOf(0xffff00, area));
+    mServer->pressKey(kControlKeycode, false);
+    mServer->sync();
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+    drag(0xff0000, 0x0000ff, 30, "2", "2", "0000ff, ffff00, ff0000");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Return, with the browser holding the keys, publishes: the service gets the three in the order the
+    // browser shows, into the first folder.
     mark = markNow(ravik);
     press({kReturnKey});
     ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
@@ -575,7 +600,7 @@ TEST_F(PluginSharingProgramTest,
         EXPECT_EQ(upload.parents, QStringList{QStringLiteral("folder-1")}) << upload.name.toStdString();
     }
     EXPECT_EQ(names,
-              (QStringList{QStringLiteral("ffff00"), QStringLiteral("0000ff"), QStringLiteral("ff0000")}))
+              (QStringList{QStringLiteral("0000ff"), QStringLiteral("ffff00"), QStringLiteral("ff0000")}))
         << mLog.right(3000).data();
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_EQ(sharedNames(13),
