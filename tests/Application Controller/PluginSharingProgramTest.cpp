@@ -574,18 +574,18 @@ TEST_F(PluginSharingProgramTest,
     press({kControlKey, kLeftKey});
     ASSERT_TRUE(orderSays(mark, "ffff00, 0000ff, ff0000")) << mLog.right(3000).data();
 
-    // The last and the first chosen (the first with Ctrl held), dragged from the last onto the right half
-    // of the middle one, go behind it in their order. (The drag starts away from the Ctrl click: a press
-    // there at once would be its double click.)
-    chooseCell(0xff0000);
+    // The first and the last chosen (the last with Ctrl held) and dragged from the first onto the right
+    // half of the middle one go behind it, in their order. (The drag starts away from the Ctrl click: a
+    // press there at once would make its double click.)
+    chooseCell(0xffff00);
     ASSERT_FALSE(HasFatalFailure());
     constexpr int kControlKeycode = 37;
     mServer->pressKey(kControlKeycode, true);
-    click(browserCellOf(0xffff00, area));
+    click(browserCellOf(0xff0000, area));
     mServer->pressKey(kControlKeycode, false);
     mServer->sync();
     ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
-    drag(0xff0000, 0x0000ff, 30, "2", "2", "0000ff, ffff00, ff0000");
+    drag(0xffff00, 0x0000ff, 30, "2", "2", "0000ff, ffff00, ff0000");
     ASSERT_FALSE(HasFatalFailure());
 
     // Return, with the browser holding the keys, publishes: the service gets the three in the order the
