@@ -104,7 +104,11 @@ protected:
             !testsupport::spinUntil([&] { return (cell = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
             return false;
         click(cell.browserCentre);
-        if (!testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000))
+        // A cell chosen before shows so at once: the menu's key also waits until the window manager has
+        // passed the click on, or the menu it opened before would take the click for one outside it and
+        // close.
+        if (!testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000) ||
+            !testsupport::waitUntilPointerIsFree(mServer->displayName()))
             return false;
         const qsizetype before = markNow(ravik);
         return pressKeysIntoMainWindow({kAltKey, 's'}) && logSays(ravik, before, "share menu for 1") &&
