@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 // What accounts and plug-ins put into an error's description to name a service's reason; the error texts
 // are chosen by these values.
@@ -27,6 +28,17 @@ inline const QString kFTPNetworkErrorDesc = QStringLiteral("No route to host");
 inline const QString kFTPServerErrorDesc = QStringLiteral("resolve host");
 // The code of a lost connection that the program reports itself (the domain is kNetworkConnectionError).
 constexpr qint64 kNetworkConnectionErrorCode = -2;
+
+// An entry (true) of an error's details by which a plug-in says its service no longer takes the
+// account's sign-in (it expired, or was taken back): the account is then signed out, so that the person
+// signs in again from the settings view. A service without a documented refresh ends this way.
+inline const QString kSignInRefusedKey = QStringLiteral("SignInRefused");
+
+// Whether the error says so.
+inline bool isSignInRefused(const QVariantMap &userInfo)
+{
+    return userInfo.value(kSignInRefusedKey).toBool();
+}
 
 // The rows of a failed upload: the item's error and its document's title.
 inline const QString kErrorDetails = QStringLiteral("ErrorDetails");

@@ -145,6 +145,14 @@ void RKEvernotePreferenceController::refreshUI()
     mCopyToClipBoard->setChecked(mActiveAccount->getPropertyforkey(kCopyURLToClipBoard).toInt() == 1);
 }
 
+void RKEvernotePreferenceController::reloadAccountData()
+{
+    if (!mActiveAccount || mActiveAccount->isAuthInProgress())
+        return;
+    updateUIForAccountStatus();
+    refreshUI();
+}
+
 void RKEvernotePreferenceController::resetAuthenticationAndProgressButton()
 {
     if (mActiveAccount)

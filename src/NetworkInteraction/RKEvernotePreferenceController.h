@@ -36,6 +36,8 @@ public:
     void loadAccount(const std::shared_ptr<RKAccount> &account, QWidget *container) override;
     void unloadAccount() override;
     void refreshUI() override;
+    // The account as it is now (its service may have signed it out meanwhile), unless it is signing in.
+    void reloadAccountData() override;
     void sheetDismissed() override { resetAuthenticationAndProgressButton(); }
     void initializeAccountInfoView(const QVariantMap &info);
     void resetAuthenticationAndProgressButton();

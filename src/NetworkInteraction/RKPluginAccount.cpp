@@ -1,5 +1,6 @@
 #include "NetworkInteraction/RKPluginAccount.h"
 
+#include "NetworkInteraction/RKAccountsManager.h"
 #include "NetworkInteraction/RKAppPublishDelegate.h"
 #include "NetworkInteraction/RKBatchRequest.h"
 #include "NetworkInteraction/RKErrorDescriptions.h"
@@ -276,6 +277,22 @@ void RKPluginAccount::didPerformWithInfo(const RKRequestCallback &callback, RKRe
     }
 }
 
+void RKPluginAccount::signOutWhenRefused(const RKRequestCallback &callback)
+{
+    bool refused = isSignInRefused(callback.error.userInfo());
+    for (const QVariant &row : callback.errorList)
+        refused =
+            refused || isSignInRefused(row.toMap().value(kErrorDetails).value<platform::Error>().userInfo());
+    if (!refused || !isValidated())
+        return;
+    // The plug-in has forgotten the sign-in: the account is offered for signing in again, and no longer
+    // as a destination.
+    setIsValidated(false);
+    qCInfo(lcAccounts).noquote() << "account" << getAccountId()
+                                 << "is signed out: the service no longer takes its sign-in";
+    RKAccountsManager::sharedAccountsManager()->saveAccounts();
+}
+
 void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequest &request)
 {
     PendingRequest record;
@@ -285,6 +302,8 @@ void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequ
     qCInfo(lcAccounts).noquote() << "account" << getAccountId() << "request" << record.type
                                  << "failed:" << callback.error.domain() << callback.error.code()
                                  << callback.errorList.size() << "items";
+    if (record.type != kLoginRequest)
+        signOutWhenRefused(callback);
     switch (record.type) {
     case kUploadRequest:
         if (!delegate)

@@ -68,6 +68,8 @@ private:
     void authenticated(const QVariantMap &loginInfo, RKAppPublishDelegate *delegate);
     void updateAlbumInfo(const QVariantMap &result, RKAppPublishDelegate *delegate);
     void cancelRequestsOfTypes(std::initializer_list<int64_t> types);
+    // Signed out when the failure says the service no longer takes the sign-in.
+    void signOutWhenRefused(const RKRequestCallback &callback);
 
     std::vector<PendingRequest> mRequests;
 };

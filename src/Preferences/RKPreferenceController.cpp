@@ -401,6 +401,9 @@ void RKPreferenceController::setLastSelectedTabStateInPreference()
         mShortcut->enableorDisableAssistiveDevice(false);
     } else if (shown == kCapturingPane) {
         mCapturing->setFocus(Qt::OtherFocusReason);
+    } else if (shown == kSharingPane) {
+        // The account may have changed while the window was away (signed out by its service).
+        mSharing->updateSharingUI();
     }
 }
 

@@ -502,8 +502,11 @@ void RKPreferenceShareController::savePendingChanges()
 
 void RKPreferenceShareController::updateSharingUI()
 {
-    if (mActiveUIController && mActiveUIController->getActiveAccount())
+    if (mActiveUIController && mActiveUIController->getActiveAccount()) {
         mActiveUIController->reloadAccountData();
+        qCInfo(lcSharingPane) << "showing account" << mActiveUIController->getActiveAccount()->getAccountId()
+                              << "as it is now";
+    }
     mAccountsTableView->setFocus();
 }
 

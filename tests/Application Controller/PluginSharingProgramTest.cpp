@@ -8,7 +8,9 @@
 #include "support/TumblrStandIn.h"
 #include "support/WindowReady.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -99,7 +101,7 @@ protected:
         return window;
     }
 
-    // Sign In on the account shown (the third), which then lists its two containers; the window closed.
+    // Sign In on the account shown (the third), which then lists its two containers; the window stays.
     void signInTheShownAccount(QProcess *ravik, QPoint window, const QByteArray &site)
     {
         const qsizetype mark = markNow(ravik);
@@ -108,7 +110,6 @@ protected:
             << mLog.right(3000).data() << "\nthe browser was given:\n"
             << openedAddresses().join(u'\n').toStdString() << "\ncode grants " << mDrive.codeGrants();
         ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
-        ASSERT_TRUE(closeSharing(window));
     }
 
     // Share › the first service › its account › its first container, for the red document.
@@ -133,9 +134,14 @@ protected:
     void openShareMenuForTheRedCell(QProcess *ravik)
     {
         ASSERT_TRUE(waitForMainWindowReady());
-        const QPoint red = seen(0xff0000).browserCentre;
-        click(red);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(red); }, 30000))
+        openShareMenuForTheCell(ravik, seen(0xff0000).browserCentre);
+    }
+    // The document of the cell there selected and the Share menu opened from the keyboard.
+    void openShareMenuForTheCell(QProcess *ravik, QPoint cell)
+    {
+        ASSERT_TRUE(waitForMainWindowReady());
+        click(cell);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
             << mLog.right(3000).data();
         // A cell chosen before shows so at once: the menu's key waits until the window manager has
         // passed the click on (a menu opened before would take the click for one outside it, and close).
@@ -200,17 +206,61 @@ protected:
         return cell.isEmpty() ? QPoint() : cell.center();
     }
 
+    // The addresses of the uploads the share history keeps for the site.
+    QStringList uploadAddresses(const char *site)
+    {
+        QStringList addresses;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT UploadURL FROM UploadURL WHERE SiteId = '%1'")
+                        .arg(QLatin1String(site))
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+        }));
+        return addresses;
+    }
+
+    // Every file the run left in the test's folders (the home with the library, the keyring and the
+    // caches, the settings, the session's run folder) that holds the text.
+    QStringList filesHolding(const QByteArray &text) const
+    {
+        QStringList found;
+        for (const char *folder : {"home", "settings", "run"}) {
+            QDirIterator it(path(folder), QDir::Files | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                    found.append(file.fileName());
+            }
+        }
+        return found;
+    }
+    // The Evernote token is nowhere but in the keyring's store: no settings file, no other file of the
+    // test's folders and not the program's log hold it, as it is or escaped for an address.
+    void expectTheEvernoteTokenKeptSecret()
+    {
+        const QString token = testsupport::EvernoteStandIn::token();
+        for (const QByteArray &form : {token.toUtf8(), QUrl::toPercentEncoding(token)}) {
+            EXPECT_EQ(filesHolding(form), QStringList()) << form.data();
+            EXPECT_FALSE(mLog.contains(form)) << form.data();
+        }
+    }
+
     testsupport::GoogleDriveStandIn mDrive{kClientId, kClientSecret};
-    // The red document selected and the Share menu opened from the keyboard, once the cell shows.
-    void openShareMenuOnceForTheRedCell(QProcess *ravik)
+    // The document of that colour selected and the Share menu opened from the keyboard, once the cell
+    // shows.
+    void openShareMenuOnceForTheCellOf(QProcess *ravik, QRgb colour)
     {
         QPoint cell;
         ASSERT_TRUE(testsupport::spinUntil(
             [&] {
-                cell = seen(0xff0000).browserCentre;
-                return seen(0xff0000).inBrowser > 0;
+                cell = seen(colour).browserCentre;
+                return seen(colour).inBrowser > 0;
             },
-            60000));
+            60000))
+            << logOf(ravik).data();
         // The main window takes input (a window closed before it has given it back).
         const auto isMainWindow = [](const QString &title) {
             return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
@@ -219,11 +269,14 @@ protected:
             testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow)
                 .id,
             0u);
-        click(cell);
-        // The window manager holds the click until it has raised and focused the window: a menu the key
-        // opened before it passed the click on would take the click for one outside it, and close. The
-        // key goes once the click has reached the window.
-        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        // A person publishing the same document again leaves its cell selected as the publish before
+        // left it; it is clicked only when it is not.
+        if (!selectedCellIs(cell)) {
+            click(cell);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
+                << mLog.right(3000).data();
+            ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        }
         const qsizetype mark = markNow(ravik);
         press({kAltKey, 's'});
         ASSERT_TRUE(logSays(ravik, mark, "share menu for 1")) << mLog.right(3000).data();
@@ -231,11 +284,11 @@ protected:
         ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u) << mLog.right(3000).data();
     }
 
-    // Share › Evernote › the account › its first notebook, for the red document; the publish problem the
-    // program names when one is expected (the error sheet is then closed), else empty.
-    QByteArray publishTheRedCellToEvernote(QProcess *ravik, bool problemExpected)
+    // Share › Evernote › the account › its first notebook, for the document of that colour; the publish
+    // problem the program names when one is expected (the error sheet is then closed), else empty.
+    QByteArray publishToEvernote(QProcess *ravik, QRgb colour, bool problemExpected)
     {
-        openShareMenuOnceForTheRedCell(ravik);
+        openShareMenuOnceForTheCellOf(ravik, colour);
         openTheFirstAccountsMenu(ravik);
         if (HasFatalFailure())
             return "not published";
@@ -247,7 +300,10 @@ protected:
             return {};
         const qsizetype problem = mLog.indexOf("publish problem:", mark);
         const QString sheet = platform::localized(QStringLiteral("Publish error window title"));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(sheet); }, 60000));
+        // The key goes in once the sheet takes input: a key that comes while the window manager has
+        // focused the sheet and the program has not yet goes to the main window.
+        EXPECT_NE(testsupport::waitForReadyWindow(mServer->displayName(), sheet).id, 0u)
+            << mLog.right(3000).data();
         press({kReturnKey});
         EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(sheet).has_value(); }, 30000));
         return problem < 0 ? QByteArray() : mLog.mid(problem, mLog.indexOf('\n', problem) - problem);
@@ -271,6 +327,7 @@ TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsShe
     // Sign In: the browser gets the service's page, which sends it back to the program with a code.
     signInTheShownAccount(ravik, window, "GoogleDrive");
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(closeSharing(window));
     EXPECT_EQ(mDrive.codeGrants(), 1);
 
     // Share › Google Drive › My Google Drive Account › Customize… (after the two folders).
@@ -307,11 +364,7 @@ TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsShe
 
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_EQ(sharedNames(13), QStringList{QStringLiteral("ff0000")});
-    QStringList addresses;
-    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
-        eachRow(database, "SELECT UploadURL FROM UploadURL WHERE SiteId = 'GoogleDrive'",
-                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
-    }));
+    const QStringList addresses = uploadAddresses("GoogleDrive");
     EXPECT_EQ(addresses, QStringList{QStringLiteral("https://drive.google.com/file/d/file-1/view")});
     // No token in the settings: they are in the keyring only.
     for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
@@ -363,6 +416,7 @@ TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFir
     // Sign In: the service's page in the sheet sends it on to the callback, which the sheet catches.
     signInTheShownAccount(ravik, window, "Tumblr");
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(closeSharing(window));
 
     // Share › Tumblr › My Tumblr Account › shots.
     qsizetype mark = markNow(ravik);
@@ -384,11 +438,7 @@ TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFir
     ASSERT_TRUE(logSays(ravik, mark, "publish problem:", 120000)) << mLog.right(3000).data();
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_EQ(sharedNames(6), QStringList{QStringLiteral("ff0000")});
-    QStringList addresses;
-    ASSERT_TRUE(readLibrary([&](sqlite3 *database) {
-        eachRow(database, "SELECT UploadURL FROM UploadURL WHERE SiteId = 'Tumblr'",
-                [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
-    }));
+    const QStringList addresses = uploadAddresses("Tumblr");
     EXPECT_EQ(addresses, QStringList{QStringLiteral("https://shots.tumblr.com/post/4242")});
     for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
         QFile stored(file.absoluteFilePath());
@@ -403,17 +453,18 @@ TEST_F(PluginSharingProgramTest,
     // The first opening: FTP, SFTP and Evernote, the one shown.
     writeKeys({QStringLiteral("Evernote")});
     QProcess *ravik = nullptr;
-    const QPoint window = startAndShowThePluginAccount(&ravik, "EvernoteSharing.so", "Evernote");
+    QPoint window = startAndShowThePluginAccount(&ravik, "EvernoteSharing.so", "Evernote");
     ASSERT_FALSE(HasFailure());
 
     // Sign In: the browser gets the service's authorisation page, which sends it back with a verifier.
     signInTheShownAccount(ravik, window, "Evernote");
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(closeSharing(window));
     EXPECT_EQ(mEvernote.accessGrants(), 1);
     EXPECT_EQ(mEvernote.badSignatures(), 0);
 
     // Share › Evernote › My Evernote Account › Archive (the notebooks sorted by name).
-    EXPECT_EQ(publishTheRedCellToEvernote(ravik, false), QByteArray());
+    EXPECT_EQ(publishToEvernote(ravik, 0xff0000, false), QByteArray());
     ASSERT_FALSE(HasFatalFailure());
     auto notes = mEvernote.notes();
     ASSERT_EQ(notes.size(), 1u) << mLog.right(3000).data();
@@ -433,38 +484,141 @@ TEST_F(PluginSharingProgramTest,
         << resource.mime.toStdString();
     EXPECT_TRUE(notes.front().content.contains(QStringLiteral("type =\"") + resource.mime));
 
-    // The service's refusals, each told with its text; none leaves a note behind. (A cut connection and an
-    // expired sign-in are told the same way: the plug-in's own tests drive them.)
+    // The service's refusals and a connection cut in the answer, each told with its text in the list of
+    // the publish's problems; none leaves a note behind. An expired sign-in has no refresh: the account is
+    // signed out, the person signs in again in Preferences › Sharing as the text says, and the next
+    // publish arrives.
     using Next = testsupport::EvernoteStandIn::Next;
     struct Refusal {
+        const char *name;
         Next next;
         QString text;
+        bool signInAgain;
     };
     const Refusal refusals[] = {
-        {Next::QuotaReached, QStringLiteral("User exceeded upload limit")},
-        {Next::ServerError, platform::localized(QStringLiteral("Internal error for upload"))},
+        {"a full account", Next::QuotaReached, QStringLiteral("User exceeded upload limit"), false},
+        {"a server failure", Next::ServerError,
+         platform::localized(QStringLiteral("Internal error for upload")), false},
+        {"a cut connection", Next::CutConnection,
+         platform::localized(QStringLiteral("Network connection error for upload")), false},
+        {"an expired sign-in", Next::ExpiredAuthentication,
+         platform::localized(QStringLiteral("Authentication Expired error message")), true},
     };
+    size_t arrived = 1;
     for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
         mEvernote.answerNextNoteWith(refusal.next);
-        const QByteArray problem = publishTheRedCellToEvernote(ravik, true);
+        const QByteArray problem = publishToEvernote(ravik, 0x00c800, true);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(problem.contains(refusal.text.toUtf8()))
             << problem.data() << " / " << refusal.text.toStdString();
+        EXPECT_EQ(mEvernote.notes().size(), arrived);
+        if (!refusal.signInAgain)
+            continue;
+        ASSERT_TRUE(logSays(ravik, 0, "account 3 is signed out")) << mLog.right(3000).data();
+        // Preferences › Sharing comes back on the account it showed, as the account is now: signed out,
+        // its button says Sign In (a click on Sign Out would sign out, and no sign-in would follow).
+        const qsizetype mark = markNow(ravik);
+        window = openSharing();
+        ASSERT_TRUE(logSays(ravik, mark, "showing account \"3\" as it is now")) << mLog.right(3000).data();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        signInTheShownAccount(ravik, window, "Evernote");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(closeSharing(window));
+        EXPECT_EQ(publishToEvernote(ravik, 0x0000ff, false), QByteArray());
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(mEvernote.notes().size(), ++arrived);
     }
-    EXPECT_EQ(mEvernote.notes().size(), 1u);
+    EXPECT_EQ(mEvernote.accessGrants(), 2);
 
     ASSERT_TRUE(terminateRavik(60000));
-    // Shared once: the one note that arrived.
-    EXPECT_EQ(sharedNames(5), QStringList{QStringLiteral("ff0000")});
-    // The token is in the keyring only: never in the settings or the log.
-    const QByteArray token = testsupport::EvernoteStandIn::token().toUtf8();
-    for (const QFileInfo &file : QDir(path("settings")).entryInfoList(QDir::Files)) {
-        QFile stored(file.absoluteFilePath());
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(stored.readAll().contains(token)) << file.fileName().toStdString();
-    }
-    EXPECT_FALSE(mLog.contains(token));
-    EXPECT_FALSE(mLog.contains(QUrl::toPercentEncoding(QString::fromUtf8(token))));
+    // Shared: the two documents whose notes arrived, and not the green one, refused each time.
+    EXPECT_EQ(sharedNames(5), (QStringList{QStringLiteral("0000ff"), QStringLiteral("ff0000")}));
+    expectTheEvernoteTokenKeptSecret();
+}
+
+TEST_F(PluginSharingProgramTest, AMovieBecomesANoteInItsOwnTypeWithTheSheetsTitleAndTextAndItsAddressIsKept)
+{
+    writeKeys({QStringLiteral("Evernote")});
+    makeLibraryOfAMovie();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    Seen movie;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (movie = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
+        << logOf(ravik).data();
+
+    // The first opening: FTP, SFTP and Evernote, the one shown; signed in in the browser.
+    const QPoint window = openSharing();
+    ASSERT_TRUE(logSays(ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    signInTheShownAccount(ravik, window, "Evernote");
+    ASSERT_FALSE(HasFatalFailure());
+    // The address of each note is wanted: the box asks first whether notes may be made public.
+    click(inView(window,
+                 View::kCopyToClipBoardBox.topLeft() + QPoint(10, View::kCopyToClipBoardBox.height() / 2)));
+    const testsupport::ShownWindow question = testsupport::waitForReadyWindowOf(
+        mServer->displayName(), QStringLiteral("Ravik"),
+        [](const QString &title) { return title != QLatin1String("Sharing"); });
+    ASSERT_NE(question.id, 0u) << mLog.right(3000).data();
+    press({kReturnKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    ASSERT_TRUE(closeSharing(window));
+
+    // Share › Evernote › My Evernote Account › Customize…, after the two notebooks.
+    openShareMenuForTheCell(ravik, movie.browserCentre);
+    ASSERT_FALSE(HasFatalFailure());
+    qsizetype mark = markNow(ravik);
+    openTheFirstAccountsMenu(ravik);
+    ASSERT_FALSE(HasFatalFailure());
+    press({kUpKey});
+    press({kReturnKey});
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Evernote")).id, 0u)
+        << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+    // The sheet has the keys in its list of items; the title and then the description follow it (the
+    // keys typed make small letters only).
+    press({kTabKey});
+    press({kTabKey});
+    type(QStringLiteral("steps "));
+    press({kShiftKey, '&'});
+    type(QStringLiteral(" notes"));
+    press({kShiftKey, kTabKey});
+    press({kControlKey, 'a'});
+    type(QStringLiteral("tour of the screen"));
+    mark = markNow(ravik);
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+
+    // What arrived: the movie of the library, byte for byte, as a movie, with the sheet's title and text.
+    const auto notes = mEvernote.notes();
+    ASSERT_EQ(notes.size(), 1u) << mLog.right(3000).data();
+    const auto &note = notes.front();
+    EXPECT_EQ(note.title, QStringLiteral("tour of the screen"));
+    EXPECT_EQ(note.notebookGuid, QStringLiteral("nb-2"));
+    EXPECT_TRUE(note.content.contains(QStringLiteral("<span>steps &amp; notes</span>")))
+        << note.content.toStdString();
+    ASSERT_EQ(note.resources.size(), 1u);
+    const auto &resource = note.resources.front();
+    EXPECT_EQ(resource.mime, QStringLiteral("video/quicktime"));
+    EXPECT_TRUE(note.content.contains(QStringLiteral("type =\"video/quicktime\"")))
+        << note.content.toStdString();
+    EXPECT_EQ(resource.fileName, QStringLiteral("tour of the screen.mov"));
+    const QStringList movies = moviesInLibrary();
+    ASSERT_EQ(movies.size(), 1);
+    QFile stored(movies.first());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(resource.body == stored.readAll());
+    EXPECT_EQ(resource.bodyHash, QCryptographicHash::hash(resource.body, QCryptographicHash::Md5));
+    // The note was shared, for its address.
+    EXPECT_EQ(mEvernote.sharedNotes(), QStringList{note.guid});
+
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(5), QStringList{QStringLiteral("Screen tour")});
+    const QStringList addresses = uploadAddresses("Evernote");
+    EXPECT_EQ(addresses,
+              QStringList{QStringLiteral("http://www.evernote.com/shard/s1/sh/%1/key-%1").arg(note.guid)});
+    expectTheEvernoteTokenKeptSecret();
 }
 
 TEST_F(PluginSharingProgramTest,

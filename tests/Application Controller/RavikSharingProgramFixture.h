@@ -6,9 +6,11 @@
 #include "Platform/Security/Keychain.h"
 #include "Preferences/RKPreferenceLayout.h"
 #include "support/KeyringDaemon.h"
+#include "support/Media/TestMovies.h"
 #include "support/SessionBus.h"
 #include "support/WindowReady.h"
 
+#include <QDirIterator>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -20,7 +22,7 @@ namespace ravikprogram {
 namespace sharingkeys {
 constexpr uint32_t kAltKey = 0xffe9, kControlKey = 0xffe3, kDownKey = 0xff54, kUpKey = 0xff52,
                    kRightKey = 0xff53, kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kF4Key = 0xffc1,
-                   kTabKey = 0xff09, kSpaceKey = 0x20;
+                   kTabKey = 0xff09, kSpaceKey = 0x20, kShiftKey = 0xffe1;
 } // namespace sharingkeys
 
 class RavikSharingProgram : public RavikSourceList {
@@ -45,6 +47,35 @@ protected:
         if (!mSavedBus.isNull())
             qputenv("DBUS_SESSION_BUS_ADDRESS", mSavedBus);
         RavikSourceList::TearDown();
+    }
+
+    // The red of the test movie's frames, as the library's cell shows them.
+    static bool isMovieRed(QRgb pixel)
+    {
+        return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+    }
+
+    // The program itself makes the library: one movie handed to it at its start, then a quit.
+    void makeLibraryOfAMovie()
+    {
+        testmovies::MovieRecipe recipe;
+        recipe.container = QStringLiteral("mov");
+        recipe.size = QSize(320, 240);
+        recipe.seconds = 2.0;
+        const QString movie = path("home") + QStringLiteral("/Screen tour.mov");
+        ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie}, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !moviesInLibrary().isEmpty(); }, 60000));
+        ASSERT_TRUE(terminateRavik(60000));
+    }
+    QStringList moviesInLibrary() const
+    {
+        QStringList movies;
+        QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            movies.append(it.next());
+        return movies;
     }
 
     // What xwininfo says of the window of that title; empty when there is none.

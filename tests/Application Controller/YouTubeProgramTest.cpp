@@ -3,11 +3,9 @@
 #include "NetworkInteraction/RKYouTubePrefUIController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "support/Media/TestMovies.h"
 #include "support/YouTubeStandIn.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,11 +16,6 @@ using namespace ravikprogram;
 using namespace sharingkeys;
 namespace L = RKPreferenceLayout;
 using View = RKYouTubePrefUIController;
-
-bool isMovieRed(QRgb pixel)
-{
-    return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
-}
 
 // A YouTube account set up and used through the windows, against the stand-in of the service on loopback;
 // the test plays the person's browser.
@@ -45,29 +38,6 @@ protected:
         platform::UserDefaults defaults(kRavikId);
         defaults.setObject(1, QStringLiteral("DoNotShowTOSSheet"));
         ASSERT_TRUE(defaults.synchronize());
-    }
-
-    // The program itself makes the library: one movie handed to it at its start, then a quit.
-    void makeLibraryOfAMovie()
-    {
-        testmovies::MovieRecipe recipe;
-        recipe.container = QStringLiteral("mov");
-        recipe.size = QSize(320, 240);
-        recipe.seconds = 2.0;
-        const QString movie = path("home") + QStringLiteral("/Screen tour.mov");
-        ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie}, mEnvironment);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !moviesInLibrary().isEmpty(); }, 60000));
-        ASSERT_TRUE(terminateRavik(60000));
-    }
-    QStringList moviesInLibrary() const
-    {
-        QStringList movies;
-        QDirIterator it(mLibrary + QStringLiteral("/Videos"), {QStringLiteral("*.mov")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            movies.append(it.next());
-        return movies;
     }
 
     // Plays the browser: the address the program opened is fetched and its redirect followed back to the

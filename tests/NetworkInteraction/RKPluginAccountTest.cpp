@@ -1,5 +1,6 @@
 #include "NetworkInteraction/RKPluginAccount.h"
 #include "NetworkInteraction/RKAppPublishDelegate.h"
+#include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKSiteRequestBase.h"
 #include "support/TestSupport.h"
@@ -149,6 +150,44 @@ TEST_F(PluginAccountTest, ASignInEndedWithoutAnErrorIsTheCancelledSignIn)
     EXPECT_EQ(view.errors.first().code(), -1000);
     EXPECT_FALSE(mAccount->isValidated());
     EXPECT_FALSE(mAccount->isAuthInProgress());
+}
+
+TEST_F(PluginAccountTest, AFailureSayingTheServiceNoLongerTakesTheSignInSignsTheAccountOut)
+{
+    const platform::Error refused(
+        QStringLiteral("EDAMErrorCode"), 9,
+        {{platform::kLocalizedDescriptionKey, QStringLiteral("expired")}, {kSignInRefusedKey, true}});
+    const platform::Error failed = platform::Error::withDescription(QStringLiteral("HTTP"), 500, "failed");
+    struct Case {
+        const char *name;
+        int64_t type;
+        platform::Error error;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {"an upload refused", kUploadRequest, refused, true},
+        {"a container list refused", kListContainersRequest, refused, true},
+        {"an upload failing otherwise", kUploadRequest, failed, false},
+        {"a container list failing otherwise", kListContainersRequest, failed, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mAccount->setIsValidated(true);
+        Recorder publisher;
+        if (c.type == kUploadRequest)
+            mAccount->publishItems({{{QStringLiteral("PublishDocument"), QStringLiteral("Document3")}}},
+                                   {{kAlbumFetchType, 1}}, &publisher);
+        else
+            mAccount->fetchNoteListWithDelegate(&publisher);
+        std::shared_ptr<FakeRequest> request = started(c.type);
+        ASSERT_TRUE(request);
+        request->requestFailedWithError(c.error);
+        // The publish (the item's row) or the sheet is told either way; only a refused sign-in signs the
+        // account out.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return !publisher.errors.isEmpty() || !publisher.failedRows.isEmpty(); }));
+        EXPECT_EQ(mAccount->isValidated(), !c.signedOut);
+    }
 }
 
 TEST(PluginAccountSortTest, NotebooksSortByNameThenIdentifierIgnoringCaseAndOthersKeepTheirOrder)

@@ -57,12 +57,20 @@ platform::Error failureOfReply(const RKHttpReply &reply)
                                             platform::localized(QStringLiteral("Internal error for upload")));
 }
 
+// The error, saying that the service no longer takes the sign-in: the account signs out.
+platform::Error refusingSignIn(const platform::Error &error)
+{
+    QVariantMap details = error.userInfo();
+    details.insert(kSignInRefusedKey, true);
+    return platform::Error(error.domain(), error.code(), details);
+}
+
 // The error of a call made while nobody is signed in: the person signs in again.
 platform::Error signedOut()
 {
-    return platform::Error::withDescription(
+    return refusingSignIn(platform::Error::withDescription(
         edam::kEvernoteErrorDomain, edam::kAuthExpired,
-        platform::localized(QStringLiteral("Authentication Expired error message")));
+        platform::localized(QStringLiteral("Authentication Expired error message"))));
 }
 
 } // namespace
@@ -332,6 +340,7 @@ std::optional<edam::ThriftValue> RKEvernoteSession::call(const QUrl &store, cons
         // The service has no refresh: the person signs in again.
         qCInfo(lcEvernote) << "the service no longer takes the sign-in; it is forgotten";
         logout();
+        *error = refusingSignIn(*error);
     }
     return result;
 }

@@ -217,8 +217,10 @@ TEST_F(EvernoteRequestsTest, AnUploadEndsWithTheReasonWhenTheFileIsMissingOrTheS
         EXPECT_EQ(outcome.error.code(), c.code) << c.name;
         EXPECT_EQ(outcome.error.localizedDescription(), c.description) << c.name;
         EXPECT_EQ(sStandIn->notes().size(), before) << c.name;
-        // An expired sign-in is forgotten: the person signs in again.
+        // An expired sign-in is forgotten, and the failure says so to the account: the person signs in
+        // again.
         EXPECT_EQ(RKEvernoteSession::sharedSession()->isAuthenticated(), c.stillSignedIn) << c.name;
+        EXPECT_EQ(isSignInRefused(outcome.error.userInfo()), !c.stillSignedIn) << c.name;
         sStandIn->answerNextNoteWith(Next::Normal);
     }
 }
