@@ -104,8 +104,14 @@ TEST(WindowReadyMarkTest, TheWindowThatTakesTheInputCarriesTheMark)
         {"another program's window takes the focus", [&] { focusAnotherProgram(&other); },
          [&] { return other != 0; },
          [&] {
-             testsupport::qtXvfb()->destroyWindow(other);
-             window->activateWindow();
+             testsupport::XvfbServer *x = testsupport::qtXvfb();
+             x->destroyWindow(other);
+             // Back to this window, as a click into it gives the focus. Its own request could be
+             // refused: the server takes no focus change stamped earlier than the last one, and this
+             // program stamps its request with the last time it heard from the server.
+             xcb_set_input_focus(x->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, uint32_t(window->winId()),
+                                 XCB_CURRENT_TIME);
+             x->sync();
          },
          3},
         {"a window holding the keyboard and the pointer takes them",
