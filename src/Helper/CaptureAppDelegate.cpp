@@ -63,7 +63,7 @@ RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
     : mDefaults(defaults), mLink(std::move(mainApplicationPath)), mSettings(defaults),
-      mDelivery(defaults, mLink, mSettings)
+      mDelivery(defaults, mLink, mSettings), mStatusPicture([this] { menusChanged(); })
 {
     mDelivery.setQueueHandler([this](const QString &selector, const QVariantList &arguments) {
         queueForMainApplication(selector, arguments);
@@ -104,8 +104,6 @@ CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString
         RKLinkMenuItem{0, StringServices::timeFormatFromInterval(0), QString(), 0, false},
         RKLinkMenuItem{1, QStringLiteral("Save Recording"), QString(), 0, false},
         RKLinkMenuItem{2, QStringLiteral("Cancel Recording"), QString(), 0, false}};
-    mStatusImage =
-        statusImageForType(0, false, isDarkMenuBar(), RKSystem::isOSGreaterThanOrEqual(kOSVersion10_10));
 }
 
 CaptureAppDelegate::~CaptureAppDelegate()
@@ -569,14 +567,14 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
         mDuration.pause();
         stopDurationTimer();
         updateRecordingDuration();
-        stopAnimating();
-        updateStatusBarImage(3);
+        mStatusPicture.stopBlinking();
+        mStatusPicture.show(3);
         if (RKLinkMenuItem *resume = recordMenuItem(2))
             resume->title = platform::localized(QStringLiteral("RESUME RECORDING TITLE"));
     } else {
         mDuration.resume();
-        updateStatusBarImage(1);
-        startAnimating();
+        mStatusPicture.show(1);
+        mStatusPicture.startBlinking();
         if (RKLinkMenuItem *pause = recordMenuItem(1))
             pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     }
@@ -652,15 +650,15 @@ void CaptureAppDelegate::recordingDidEnterBlockingMode()
 void CaptureAppDelegate::recordingDidBegin()
 {
     mShownMenu = StatusMenuKind::Record;
-    updateStatusBarImage(1);
-    imageIndex = 0;
+    mStatusPicture.show(1);
+    mStatusPicture.resetBlink();
     if (RKLinkMenuItem *pause = recordMenuItem(1))
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
     mLink.call(O::recordingDidBegin);
     noteRecordingInProgress(true);
     mDuration.begin();
-    startAnimating();
+    mStatusPicture.startBlinking();
 }
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)

@@ -10,6 +10,7 @@
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKRecordingDuration.h"
 #include "Helper/RKScreenRecordController.h"
+#include "Helper/RKStatusItemPicture.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/System/SleepWatcher.h"
@@ -173,33 +174,20 @@ public:
     StatusMenuKind shownMenu() const { return mShownMenu; }
     const RKLinkMenu &menuModel(StatusMenuKind kind) const;
 
-    // The item's picture, by name; a template picture is drawn in the bar's own text colour.
-    struct StatusImage {
-        QString image;
-        QString alternateImage;
-        bool isTemplate = false;
-    };
-    // The picture of an image type (0 idle, 1 recording, 2 recording glow, 3 paused) with the item's button
-    // on or off, on a dark or light bar, with the button of newer systems or the older custom view.
-    static StatusImage statusImageForType(int type, bool buttonOn, bool darkMenuBar, bool buttonStyle);
-    // The bar is dark when the desktop's palette draws light text on a dark window.
-    static bool isDarkMenuBar();
+    // The item's picture (0 idle, 1 recording, 2 recording glow, 3 paused), by name.
     void updateStatusBarImage(int type);
-    int statusImageType() const { return mStatusImageType; }
+    int statusImageType() const { return mStatusPicture.type(); }
     // What the item shows now: the alternate picture while its button is on (its menu open).
-    QString shownStatusImage() const;
-    bool shownStatusImageIsTemplate() const { return mStatusImage.isTemplate; }
-    bool isStatusButtonOn() const { return mStatusButtonOn; }
+    QString shownStatusImage() const { return mStatusPicture.shownImage(); }
+    bool shownStatusImageIsTemplate() const { return mStatusPicture.shownImageIsTemplate(); }
+    bool isStatusButtonOn() const { return mStatusPicture.isButtonOn(); }
     // The item's place on the screen (y up), empty without one; the status item tells where the tray put it.
     QRectF statusMenuRect() const override;
     void setStatusItemGeometryHandler(std::function<QRect()> handler)
     {
         mStatusItemGeometry = std::move(handler);
     }
-    void startAnimating();
-    void stopAnimating();
-    bool isAnimating() const;
-    void updateImage();
+    bool isAnimating() const { return mStatusPicture.isBlinking(); }
 
     // The menus' delegate: before a menu shows, as it opens and after it closes.
     void menuNeedsUpdate(StatusMenuKind menu);
@@ -281,17 +269,11 @@ private:
     RKLinkMenu mRecordStatusMenu;
     RKLinkMenu mExtDeviceRecordMenu;
     StatusMenuKind mShownMenu = StatusMenuKind::Status;
-    int mStatusImageType = 0;
-    StatusImage mStatusImage;
-    bool mStatusButtonOn = false;
-    int imageIndex = 0;
-    std::unique_ptr<QTimer> mAnimationTimer;
+    RKStatusItemPicture mStatusPicture;
     std::unique_ptr<QTimer> mExtDeviceDurationTimer;
     std::function<QRect()> mStatusItemGeometry;
     // The status menu and the idle picture back after a recording; the item stays only when wanted.
     void restoreStatusItemAfterRecording();
-    // Restarts the blinking with the picture of the current blink phase.
-    void showRecordingBlink();
     bool mStatusItemShown = false;
     bool mUnusedOptionsHidden = false;
     RKHelperHotKeys mHotKeys;

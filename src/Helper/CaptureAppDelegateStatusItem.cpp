@@ -23,7 +23,6 @@
 namespace O = RKCaptureProcessOwner;
 
 namespace {
-constexpr int kBlinkIntervalMs = 500;
 constexpr int kDeviceDurationIntervalMs = 1000;
 constexpr qint64 kDeviceDurationTag = 0;
 
@@ -169,91 +168,9 @@ const RKLinkMenu &CaptureAppDelegate::menuModel(StatusMenuKind kind) const
 
 // ---- The picture
 
-CaptureAppDelegate::StatusImage CaptureAppDelegate::statusImageForType(int type, bool buttonOn,
-                                                                       bool darkMenuBar, bool buttonStyle)
-{
-    if (!buttonStyle) {
-        // The older custom view swaps in the alternate picture while highlighted; no templates there.
-        switch (type) {
-        case 1:
-            return {QStringLiteral("statusBar_recording"), QStringLiteral("statusBar_recording_blue_BG"),
-                    false};
-        case 2:
-            return {QStringLiteral("statusBar_recording_glow"),
-                    QStringLiteral("statusBar_recording_glow_blue_BG"), false};
-        case 3:
-            return {QStringLiteral("statusBar_pause"), QStringLiteral("statusBar_pause_blue_BG"), false};
-        default:
-            return {QStringLiteral("Status_item_icon"), QStringLiteral("Status_item_icon_blue_BG"), false};
-        }
-    }
-    switch (type) {
-    case 1:
-        return {buttonOn ? QStringLiteral("statusBar_recording_blue_BG")
-                         : QStringLiteral("statusBar_recording"),
-                QString(), darkMenuBar};
-    case 2:
-        if (darkMenuBar)
-            return {QStringLiteral("statusBar_recording_glow_darkmode"), QString(), true};
-        return {buttonOn ? QStringLiteral("statusBar_recording_glow_blue_BG")
-                         : QStringLiteral("statusBar_recording_glow"),
-                QString(), false};
-    case 3:
-        return {QStringLiteral("statusBar_pause"), QStringLiteral("statusBar_pause_blue_BG"), true};
-    default:
-        return {QStringLiteral("Status_item_icon"), QStringLiteral("Status_item_icon_blue_BG"), true};
-    }
-}
-
-bool CaptureAppDelegate::isDarkMenuBar()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
-}
-
 void CaptureAppDelegate::updateStatusBarImage(int type)
 {
-    mStatusImageType = type;
-    mStatusImage = statusImageForType(type, mStatusButtonOn, isDarkMenuBar(),
-                                      RKSystem::isOSGreaterThanOrEqual(kOSVersion10_10));
-    menusChanged();
-}
-
-QString CaptureAppDelegate::shownStatusImage() const
-{
-    return mStatusButtonOn && !mStatusImage.alternateImage.isEmpty() ? mStatusImage.alternateImage
-                                                                     : mStatusImage.image;
-}
-
-void CaptureAppDelegate::startAnimating()
-{
-    startRepeating(mAnimationTimer, kBlinkIntervalMs, [this] { updateImage(); });
-}
-
-void CaptureAppDelegate::stopAnimating()
-{
-    if (mAnimationTimer)
-        mAnimationTimer->stop();
-}
-
-bool CaptureAppDelegate::isAnimating() const
-{
-    return mAnimationTimer && mAnimationTimer->isActive();
-}
-
-void CaptureAppDelegate::updateImage()
-{
-    imageIndex = imageIndex == 1 ? 0 : 1;
-    updateStatusBarImage(imageIndex == 0 ? 1 : 2);
-}
-
-void CaptureAppDelegate::showRecordingBlink()
-{
-    stopAnimating();
-    updateStatusBarImage(imageIndex == 0 ? 1 : 2);
-    startAnimating();
+    mStatusPicture.show(type);
 }
 
 // ---- The menus' delegate
@@ -278,12 +195,12 @@ void CaptureAppDelegate::menuWillOpen(StatusMenuKind menu)
         startExternalDeviceDurationTimer();
     if (mCaptureController)
         mCaptureController->setMIsRavikStatusMenuOpen(true);
-    mStatusButtonOn = true;
+    mStatusPicture.setButtonOn(true);
     const bool recording = RKAppStatus::appStatus()->isRecording() && recordingState() != 1;
     if (recording)
-        showRecordingBlink();
+        mStatusPicture.restartBlinking();
     else
-        updateStatusBarImage(mStatusImageType);
+        mStatusPicture.show(mStatusPicture.type());
 }
 
 void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
@@ -294,12 +211,12 @@ void CaptureAppDelegate::menuDidClose(StatusMenuKind menu)
         stopExternalDeviceRecordTimer();
     if (mCaptureController)
         mCaptureController->setMIsRavikStatusMenuOpen(false);
-    mStatusButtonOn = false;
+    mStatusPicture.setButtonOn(false);
     const bool recording = RKAppStatus::appStatus()->isRecording() && recordingState() != 1;
     if (recording)
-        showRecordingBlink();
+        mStatusPicture.restartBlinking();
     else
-        updateStatusBarImage(mStatusImageType);
+        mStatusPicture.show(mStatusPicture.type());
 }
 
 bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QString &command)
@@ -317,17 +234,17 @@ bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QStr
 void CaptureAppDelegate::externalDeviceRecordingDidBegin()
 {
     mShownMenu = StatusMenuKind::DeviceRecord;
-    updateStatusBarImage(1);
-    imageIndex = 0;
-    startAnimating();
+    mStatusPicture.show(1);
+    mStatusPicture.resetBlink();
+    mStatusPicture.startBlinking();
 }
 
 void CaptureAppDelegate::externalDeviceRecordingDidEnd()
 {
     stopExternalDeviceRecordTimer();
-    stopAnimating();
+    mStatusPicture.stopBlinking();
     mShownMenu = StatusMenuKind::Status;
-    updateStatusBarImage(0);
+    mStatusPicture.show(0);
 }
 
 void CaptureAppDelegate::startExternalDeviceDurationTimer()
@@ -364,9 +281,9 @@ void CaptureAppDelegate::updateExternalDeviceRecordingDuration()
 
 void CaptureAppDelegate::restoreStatusItemAfterRecording()
 {
-    stopAnimating();
+    mStatusPicture.stopBlinking();
     mShownMenu = StatusMenuKind::Status;
-    updateStatusBarImage(0);
+    mStatusPicture.show(0);
     const bool wanted =
         isLinked() ? mLink.call(O::statusMenuIRequired).toBool()
                    : mSettings.recordingProperties().value(kStatusMenuRequiredAfterRecording, 1).toBool();
