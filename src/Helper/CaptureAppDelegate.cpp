@@ -15,24 +15,22 @@
 #include "Helper/RKDocumentSaveHandler.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
+#include "Helper/RKHelperRecording.h"
 #include "Helper/RKHelperRemoteInterface.h"
 #include "Helper/RKHelperSettings.h"
 #include "Platform/Foundation/DelayedPerform.h"
 #include "Platform/Foundation/ErrorPresentation.h"
-#include "Platform/Foundation/FolderLock.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/RunningProcesses.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/IPC/IpcConnection.h"
 #include "Platform/IPC/IpcExportedObject.h"
 #include "Platform/IPC/IpcServer.h"
-#include "Platform/Media/MovieWriter.h"
 #include "Preferences/RKKeyNames.h"
 #include "Preferences/RKPreferenceUtility.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -48,8 +46,6 @@ namespace O = RKCaptureProcessOwner;
 namespace {
 
 constexpr qint64 kCommandModifier = 0x100000;
-// Where the recording that runs writes: the package, its movie and whether the package is the temporary one.
-const QString kRecordingInProgress = QStringLiteral("RecordingInProgress");
 
 RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 {
@@ -63,7 +59,7 @@ RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
     : mDefaults(defaults), mLink(std::move(mainApplicationPath)), mSettings(defaults),
-      mDelivery(defaults, mLink, mSettings), mStatusPicture([this] { menusChanged(); })
+      mDelivery(defaults, mLink, mSettings), mStatusPicture([this] { menusChanged(); }), mRecording(defaults)
 {
     mDelivery.setQueueHandler([this](const QString &selector, const QVariantList &arguments) {
         queueForMainApplication(selector, arguments);
@@ -139,48 +135,11 @@ void CaptureAppDelegate::applicationDidFinishLaunching()
     mDelivery.takeUpCapturesLeftBehind();
 }
 
-void CaptureAppDelegate::noteRecordingInProgress(bool running)
-{
-    if (running && mRecordController) {
-        const QString package = mRecordController->packagePath();
-        mDefaults.setObject(
-            QVariantMap{{kRecordDocumentPath, package},
-                        {kRecordFilePath, mRecordController->moviePath()},
-                        {kSavedInTempLocation,
-                         QDir(QFileInfo(package).absolutePath()).absolutePath() ==
-                             QDir(RKScreenRecordController::defaultTempFolder()).absolutePath()}},
-            kRecordingInProgress);
-    } else if (mDefaults.objectForKey(kRecordingInProgress).isValid()) {
-        mDefaults.removeObjectForKey(kRecordingInProgress);
-    } else {
-        return;
-    }
-    mDefaults.synchronize();
-}
-
 void CaptureAppDelegate::adoptInterruptedRecording()
 {
-    const QVariantMap note = mDefaults.objectForKey(kRecordingInProgress).toMap();
-    if (note.isEmpty())
+    const QVariantMap info = mRecording.takeUpInterrupted();
+    if (info.isEmpty())
         return;
-    mDefaults.removeObjectForKey(kRecordingInProgress);
-    mDefaults.synchronize();
-    const QString package = note.value(kRecordDocumentPath).toString();
-    const QString movie = note.value(kRecordFilePath).toString();
-    {
-        // A package another recording holds is not this one's to take.
-        platform::FolderLock lock;
-        if (package.isEmpty() || !lock.tryLock(package) || !QFileInfo(movie).isFile())
-            return;
-        QString error;
-        if (!platform::MovieWriter::finishInterrupted(movie, &error)) {
-            qCWarning(lcHelper) << "the recording that ended with its program cannot be taken up:" << error;
-            return;
-        }
-    }
-    qCInfo(lcHelper) << "taking up the recording that ended with its program:" << package;
-    const QVariantMap info{{kRecordDocumentPath, package},
-                           {kSavedInTempLocation, note.value(kSavedInTempLocation).toBool()}};
     if (mDelivery.savesCapturesInLibrary() && mDelivery.documentSaveHandler()->saveMovieDoumentWithInfo(info))
         return;
     // For the main application, when it links.
@@ -499,53 +458,18 @@ QString CaptureAppDelegate::startRecordingWithId(int32_t recordType, const QVari
         mDefaults.setObject(recordingInfo.value(kMagnifierEnabledState).toBool(), kMagnifierEnabledState);
     RKCPropertiesHandler *store = RKCPropertiesHandler::sharedPropertyHandler();
     store->setProperties(recordingInfo);
-    releaseRecordController();
-    // The controller reports its blocking mode as it comes up, which goes on to the main application.
-    mRecordController =
-        RKVideoRecorderCreator::sharedRecorderCreator()->recorderForType(recordType, this, store->property());
-    if (!mRecordController) {
-        qCWarning(lcHelper) << "no recording of type" << recordType;
-        return QStringLiteral("No recording of type %1.").arg(recordType);
-    }
-    if (!mSleepWatcher)
-        mSleepWatcher = platform::SleepWatcher::watch(QStringLiteral("Saving the screen recording"), [this] {
-            qCInfo(lcHelper) << "the machine is about to sleep: the recording is stopped and saved";
-            platform::performAfterDelay(0, [this] { stopAndSaveRecording(); });
-        });
-    return {};
-}
-
-uint32_t CaptureAppDelegate::recordWindowNumber() const
-{
-    const RKCaptureWindowController *overlay =
-        mRecordController ? mRecordController->captureWindowController() : nullptr;
-    return overlay ? uint32_t(overlay->windowNumber()) : 0;
-}
-
-void CaptureAppDelegate::releaseRecordController()
-{
-    // Released after the call that ends it has returned: its reports arrive from inside that call.
-    if (mRecordController) {
-        auto *controller = mRecordController.release();
-        platform::performAfterDelay(0, [controller] { delete controller; });
-    }
+    return mRecording.start(recordType, store->property(), this, [this] { stopAndSaveRecording(); });
 }
 
 void CaptureAppDelegate::stopAndSaveRecording()
 {
     mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
-    if (!mRecordController)
-        return;
-    mRecordController->stopRecording();
-    releaseRecordController();
+    mRecording.stopAndSave();
 }
 
 void CaptureAppDelegate::cancelRecording()
 {
-    if (!mRecordController)
-        return;
-    mRecordController->cancelRecording();
-    releaseRecordController();
+    mRecording.cancel();
 }
 
 void CaptureAppDelegate::showRecordMenuItem(int32_t tag)
@@ -579,8 +503,7 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
             pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     }
     showRecordMenuItem(paused ? 1 : 2);
-    if (mRecordController)
-        mRecordController->pauseOrResumeRecording(state);
+    mRecording.pauseOrResume(state);
 }
 
 RKLinkMenuItem *CaptureAppDelegate::recordMenuItem(qint64 tag)
@@ -656,15 +579,14 @@ void CaptureAppDelegate::recordingDidBegin()
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     showRecordMenuItem(1);
     mLink.call(O::recordingDidBegin);
-    noteRecordingInProgress(true);
+    mRecording.began();
     mDuration.begin();
     mStatusPicture.startBlinking();
 }
 
 void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 {
-    mSleepWatcher.reset();
-    noteRecordingInProgress(false);
+    mRecording.ended();
     stopDurationTimer();
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
@@ -685,8 +607,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
 
 void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 {
-    mSleepWatcher.reset();
-    noteRecordingInProgress(false);
+    mRecording.ended();
     stopDurationTimer();
     restoreStatusItemAfterRecording();
     showRecordMenuItem(1);
@@ -708,8 +629,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
 
 void CaptureAppDelegate::recordDidCancelled()
 {
-    mSleepWatcher.reset();
-    noteRecordingInProgress(false);
+    mRecording.ended();
     mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();
     restoreStatusItemAfterRecording();

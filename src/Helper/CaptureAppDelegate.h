@@ -6,6 +6,7 @@
 #include "Helper/RKHelperCaptureDelivery.h"
 #include "Helper/RKHelperHotKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
+#include "Helper/RKHelperRecording.h"
 #include "Helper/RKHelperSettings.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKRecordingDuration.h"
@@ -13,7 +14,6 @@
 #include "Helper/RKStatusItemPicture.h"
 #include "Helper/RKUserDefaultsDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/System/SleepWatcher.h"
 
 #include <QString>
 #include <QVariantList>
@@ -96,12 +96,12 @@ public:
     bool sharesPicturesOverTheLink() const override;
     void captureDidCancelled() override;
     void showAllWindow() override;
-    uint32_t recordWindowNumber() const override;
+    uint32_t recordWindowNumber() const override { return mRecording.windowNumber(); }
     void stopAndSaveRecording();
     void cancelRecording();
     void pauseOrResumeRecordingTemp(int32_t state);
     int recordingState() const;
-    RKScreenRecordController *recordController() const { return mRecordController.get(); }
+    RKScreenRecordController *recordController() const { return mRecording.controller(); }
     // The record controller's reports.
     void recordingDidEnterBlockingMode() override;
     void recordingDidBegin() override;
@@ -245,7 +245,6 @@ private:
     void applyMenuFromOwner(const QString &operation, RKLinkMenu &menu);
     // While a recording runs, where it writes is kept in the settings; a recording whose program died is
     // taken up from there at the next start: its movie made whole and handed on as a finished recording.
-    void noteRecordingInProgress(bool running);
     void adoptInterruptedRecording();
     // Keeps results for the main application, which is started to take them.
     void queueForMainApplication(const QString &selector, const QVariantList &arguments);
@@ -284,10 +283,8 @@ private:
     void releaseHotKeys();
 
     RKCaptureControllerInterface *mCaptureController = nullptr;
-    std::unique_ptr<RKScreenRecordController> mRecordController;
+    RKHelperRecording mRecording;
     // While a recording is asked for or runs: the machine's sleep stops and saves it first.
-    std::unique_ptr<platform::SleepWatcher> mSleepWatcher;
-    void releaseRecordController();
     void showRecordMenuItem(int32_t tag);
     RKLinkMenuItem *recordMenuItem(qint64 tag);
     QString mRecordingDurationCaption;
