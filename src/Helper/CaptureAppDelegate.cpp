@@ -1,6 +1,5 @@
 #include "Helper/CaptureAppDelegate.h"
 
-#include "Helper/RKCaptureWindowController.h"
 
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 
@@ -10,9 +9,9 @@
 #include "Global Declarations/StringServices.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
-#include "Helper/RKCaptureController.h"
 #include "Helper/RKCaptureControllerInterface.h"
 #include "Helper/RKDocumentSaveHandler.h"
+#include "Helper/RKHelperImport.h"
 #include "Helper/RKHelperKeys.h"
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperRecording.h"
@@ -31,11 +30,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QWindow>
 
 #include <utility>
@@ -810,44 +806,14 @@ RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
     return itemWithTag(mStatusMenu, tag);
 }
 
-namespace {
-const QStringList kAcceptedExtensions = {
-    QStringLiteral("ravik"), QStringLiteral("bmp"), QStringLiteral("BMP"),  QStringLiteral("gif"),
-    QStringLiteral("GIF"),   QStringLiteral("png"), QStringLiteral("PNG"),  QStringLiteral("tiff"),
-    QStringLiteral("TIFF"),  QStringLiteral("tif"), QStringLiteral("TIF"),  QStringLiteral("jpeg"),
-    QStringLiteral("JPG"),   QStringLiteral("jpg"), QStringLiteral("JPEG"), QStringLiteral("3gp"),
-    QStringLiteral("avi"),   QStringLiteral("m4V"), QStringLiteral("mov"),  QStringLiteral("MOV"),
-    QStringLiteral("mp4"),   QStringLiteral("m4v")};
-
-bool hasAcceptedExtension(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 && kAcceptedExtensions.contains(name.mid(dot + 1));
-}
-} // namespace
-
 bool CaptureAppDelegate::shouldAcceptDrag(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || !hasAcceptedExtension(path))
-            continue;
-        if (info.isDir() && info.suffix() != QLatin1String("ravik"))
-            continue;
-        return true;
-    }
-    return false;
+    return RKHelperImport::acceptsAny(paths);
 }
 
 bool CaptureAppDelegate::importItems(const QStringList &paths)
 {
-    // A file's address stands for the bookmark the main application resolves.
-    QVariantList bookmarks;
-    for (const QString &path : paths) {
-        if (hasAcceptedExtension(path))
-            bookmarks.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
-    }
+    const QVariantList bookmarks = RKHelperImport::bookmarksOf(paths);
     if (isLinked()) {
         mLink.call(O::importItems, {QVariant(bookmarks)});
     } else {
@@ -860,24 +826,7 @@ bool CaptureAppDelegate::importItems(const QStringList &paths)
 
 void CaptureAppDelegate::chooseFilesToImport()
 {
-    QStringList patterns;
-    for (const QString &extension : kAcceptedExtensions)
-        patterns.append(QStringLiteral("*.") + extension);
-    auto *dialog =
-        new QFileDialog(nullptr, QStringLiteral("Import Files"),
-                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                        QStringLiteral("Pictures, movies and Ravik documents (%1)").arg(patterns.join(u' ')));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Modal, so the hot keys wait while it is up, as they do for the helper's other windows.
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
-                     [this](const QStringList &paths) { importItems(paths); });
-    dialog->open();
-    // Chosen from the tray while another program has the keys: the dialog comes forward with them.
-    dialog->raise();
-    dialog->activateWindow();
+    RKHelperImport::chooseFiles([this](const QStringList &paths) { importItems(paths); });
 }
 
 void CaptureAppDelegate::quitRavikFromHotKey()
