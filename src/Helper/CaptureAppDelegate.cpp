@@ -1,12 +1,10 @@
 #include "Helper/CaptureAppDelegate.h"
 
-
 #include "Helper/VideoRecorder/RKAVAudioRecorder.h"
 
 #include "Global Declarations/RKAppStatus.h"
 #include "Global Declarations/RKSystem.h"
 #include "Global Declarations/RKUtilities.h"
-#include "Global Declarations/StringServices.h"
 #include "Helper/HelperLogging.h"
 #include "Helper/RKCPropertiesHandler.h"
 #include "Helper/RKCaptureControllerInterface.h"
@@ -41,61 +39,17 @@ namespace O = RKCaptureProcessOwner;
 
 namespace {
 
-constexpr qint64 kCommandModifier = 0x100000;
-
-RKLinkMenuItem *itemWithTag(RKLinkMenu &menu, qint64 tag)
-{
-    for (RKLinkMenuItem &item : menu.items)
-        if (item.tag == tag)
-            return &item;
-    return nullptr;
-}
-
 } // namespace
 
 CaptureAppDelegate::CaptureAppDelegate(platform::UserDefaults &defaults, QString mainApplicationPath)
     : mDefaults(defaults), mLink(std::move(mainApplicationPath)), mSettings(defaults),
-      mDelivery(defaults, mLink, mSettings), mStatusPicture([this] { menusChanged(); }), mRecording(defaults)
+      mDelivery(defaults, mLink, mSettings), mStatusPicture([this] { mMenus.changed(); }),
+      mRecording(defaults)
 {
     mDelivery.setQueueHandler([this](const QString &selector, const QVariantList &arguments) {
         queueForMainApplication(selector, arguments);
     });
     mDelivery.setStopHandler([this] { stopConnection(); });
-    // The commands the code knows by tag; the last item is the quit item.
-    mStatusMenu.title = QStringLiteral("Ravik");
-    const struct {
-        qint64 tag;
-        const char *title;
-    } items[] = {{5, "Show Ravik"},
-                 {6, "Capture Full Screen"},
-                 {1, "Capture Selection"},
-                 {3, "Capture Window"},
-                 {7, "Capture Menu"},
-                 {20, "Snap active browser URL"},
-                 {21, "Open current URL in Ravik"},
-                 {8, "Record Full Screen"},
-                 {9, "Record Selection"},
-                 {50, "Preferences…"},
-                 {51, "About Ravik"},
-                 {55, "Check for Updates…"},
-                 {60, "Import Files…"},
-                 {0, "Quit Ravik"}};
-    for (const auto &item : items)
-        mStatusMenu.items.append(
-            RKLinkMenuItem{item.tag, QString::fromUtf8(item.title), QString(), 0, false});
-    mStatusMenu.items.last().keyEquivalent = QStringLiteral("q");
-    mStatusMenu.items.last().keyEquivalentModifierMask = kCommandModifier;
-    mRecordStatusMenu.title = QStringLiteral("Recording");
-    mRecordStatusMenu.items = {RKLinkMenuItem{0, QString(), QString(), 0, false},
-                               RKLinkMenuItem{6, QStringLiteral("Stop Recording"), QString(), 0, false},
-                               RKLinkMenuItem{1, QStringLiteral("Pause Recording"), QString(), 0, false},
-                               RKLinkMenuItem{2, QStringLiteral("Resume Recording"), QString(), 0, true}};
-    // The duration first (shown, not chosen), then saving and cancelling the main application's recording.
-    mExtDeviceRecordMenu.title = QStringLiteral("Device Recording");
-    mExtDeviceRecordMenu.items = {
-        RKLinkMenuItem{0, StringServices::timeFormatFromInterval(0), QString(), 0, false},
-        RKLinkMenuItem{1, QStringLiteral("Save Recording"), QString(), 0, false},
-        RKLinkMenuItem{2, QStringLiteral("Cancel Recording"), QString(), 0, false}};
 }
 
 CaptureAppDelegate::~CaptureAppDelegate()
@@ -112,8 +66,7 @@ CaptureAppDelegate::~CaptureAppDelegate()
 void CaptureAppDelegate::applicationDidFinishLaunching()
 {
     mSettings.clearHelperProperties();
-    mHasQuitKeyEquivalent = false;
-    quitKeyEquivalent.clear();
+    mMenus.forgetQuitKey();
     mShouldSend = true;
 
     platform::Error error;
@@ -154,8 +107,8 @@ void CaptureAppDelegate::doInitialization()
     startHandlingHotKeyWithInfo(getHotKeysList(mSettings.captureProperties()), true, true, false);
     setRecordingProperties(recordingPropertiesFromUserDefaultsDictionary(storedRecording));
     const QVariantMap hotKeys = mSettings.captureProperties().value(kHotKeysValues).toMap();
-    RKKeyNames::applyKeyCodeToStatusMenuFromHotKeys(mStatusMenu, hotKeys);
-    RKKeyNames::applyKeCodeToRecordStatusMenuFromHotKeys(mRecordStatusMenu, hotKeys);
+    RKKeyNames::applyKeyCodeToStatusMenuFromHotKeys(mMenus.status(), hotKeys);
+    RKKeyNames::applyKeCodeToRecordStatusMenuFromHotKeys(mMenus.record(), hotKeys);
     menusChanged();
 
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -265,18 +218,11 @@ void CaptureAppDelegate::clearConnection()
     savePreferences();
     const bool valid = mLink.connectionIsValid();
     if (valid)
-        applyMenuFromOwner(O::applyKeCodeToStatusMenu, mStatusMenu);
+        applyMenuFromOwner(O::applyKeCodeToStatusMenu, mMenus.status());
     // No quit shortcut of the helper's own while the main application is away.
-    if (!mStatusMenu.items.isEmpty()) {
-        RKLinkMenuItem &quit = mStatusMenu.items.last();
-        quitKeyEquivalent = quit.keyEquivalent;
-        quitKeyModifier = quit.keyEquivalentModifierMask;
-        mHasQuitKeyEquivalent = true;
-        quit.keyEquivalent.clear();
-        quit.keyEquivalentModifierMask = 0;
-    }
+    mMenus.setQuitKeyAside();
     if (valid)
-        applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mRecordStatusMenu);
+        applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mMenus.record());
     hideUnUsedOptions(true);
     menusChanged();
     mLink.invalidate();
@@ -317,13 +263,7 @@ void CaptureAppDelegate::parentAppDidLaunch()
         activateStatusMenu();
     else if (!RKAppStatus::appStatus()->isRecording())
         removeStatusMenu();
-    if (mHasQuitKeyEquivalent && !mStatusMenu.items.isEmpty()) {
-        mStatusMenu.items.last().keyEquivalent = quitKeyEquivalent;
-        mStatusMenu.items.last().keyEquivalentModifierMask = quitKeyModifier;
-        mHasQuitKeyEquivalent = false;
-        quitKeyEquivalent.clear();
-        menusChanged();
-    }
+    mMenus.restoreQuitKey();
     saveHelperProperties();
     mDelivery.endStandAloneSaving();
 
@@ -468,14 +408,6 @@ void CaptureAppDelegate::cancelRecording()
     mRecording.cancel();
 }
 
-void CaptureAppDelegate::showRecordMenuItem(int32_t tag)
-{
-    for (RKLinkMenuItem &item : mRecordStatusMenu.items)
-        if (item.tag == 1 || item.tag == 2)
-            item.hidden = item.tag != tag;
-    menusChanged();
-}
-
 void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
 {
     if (!(RKAppStatus::appStatus()->getAppStatus() & RKAppStatus::kRecordingStatus))
@@ -489,32 +421,24 @@ void CaptureAppDelegate::pauseOrResumeRecordingTemp(int32_t state)
         updateRecordingDuration();
         mStatusPicture.stopBlinking();
         mStatusPicture.show(3);
-        if (RKLinkMenuItem *resume = recordMenuItem(2))
+        if (RKLinkMenuItem *resume = mMenus.recordItem(2))
             resume->title = platform::localized(QStringLiteral("RESUME RECORDING TITLE"));
     } else {
         mDuration.resume();
         mStatusPicture.show(1);
         mStatusPicture.startBlinking();
-        if (RKLinkMenuItem *pause = recordMenuItem(1))
+        if (RKLinkMenuItem *pause = mMenus.recordItem(1))
             pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
     }
-    showRecordMenuItem(paused ? 1 : 2);
+    mMenus.showRecordItem(paused ? 1 : 2);
     mRecording.pauseOrResume(state);
-}
-
-RKLinkMenuItem *CaptureAppDelegate::recordMenuItem(qint64 tag)
-{
-    return itemWithTag(mRecordStatusMenu, tag);
 }
 
 // ---- The elapsed time in the record menu
 
 void CaptureAppDelegate::initializeRecordingDurationSupport()
 {
-    // The record menu's first item is the disabled, untitled duration item.
-    if (mRecordStatusMenu.items.isEmpty() || mRecordStatusMenu.items.first().tag != 0 ||
-        !mRecordStatusMenu.items.first().title.isEmpty())
-        mRecordStatusMenu.items.prepend(RKLinkMenuItem{0, QString(), QString(), 0, false});
+    mMenus.ensureDurationItem();
     mRecordingDurationCaption = platform::localized(QStringLiteral("Recorded_Duration"));
 }
 
@@ -546,19 +470,14 @@ QString CaptureAppDelegate::recordingDurationTitle(const QString &caption, qint6
 
 void CaptureAppDelegate::updateRecordingDuration()
 {
-    if (mRecordStatusMenu.items.isEmpty())
+    if (mMenus.record().items.isEmpty())
         return;
-    mRecordStatusMenu.items.first().title =
-        recordingDurationTitle(mRecordingDurationCaption, recordedSeconds());
-    menusChanged();
+    mMenus.setDurationTitle(recordingDurationTitle(mRecordingDurationCaption, recordedSeconds()));
 }
 
 int CaptureAppDelegate::recordingState() const
 {
-    for (const RKLinkMenuItem &item : mRecordStatusMenu.items)
-        if (item.tag == 1)
-            return item.hidden ? 1 : 0;
-    return 0;
+    return mMenus.recordingState();
 }
 
 void CaptureAppDelegate::recordingDidEnterBlockingMode()
@@ -568,12 +487,12 @@ void CaptureAppDelegate::recordingDidEnterBlockingMode()
 
 void CaptureAppDelegate::recordingDidBegin()
 {
-    mShownMenu = StatusMenuKind::Record;
+    mMenus.setShown(StatusMenuKind::Record);
     mStatusPicture.show(1);
     mStatusPicture.resetBlink();
-    if (RKLinkMenuItem *pause = recordMenuItem(1))
+    if (RKLinkMenuItem *pause = mMenus.recordItem(1))
         pause->title = platform::localized(QStringLiteral("PAUSE RECORDING TITLE"));
-    showRecordMenuItem(1);
+    mMenus.showRecordItem(1);
     mLink.call(O::recordingDidBegin);
     mRecording.began();
     mDuration.begin();
@@ -585,7 +504,7 @@ void CaptureAppDelegate::recordingDidEndWithInfo(const QVariantMap &info)
     mRecording.ended();
     stopDurationTimer();
     restoreStatusItemAfterRecording();
-    showRecordMenuItem(1);
+    mMenus.showRecordItem(1);
     if (isLinked()) {
         const platform::IpcReply reply = mLink.callForReply(O::recordingDidEndWithInfo, {info});
         if (reply.ok)
@@ -606,7 +525,7 @@ void CaptureAppDelegate::recordingDidEndwithError(const QVariantMap &error)
     mRecording.ended();
     stopDurationTimer();
     restoreStatusItemAfterRecording();
-    showRecordMenuItem(1);
+    mMenus.showRecordItem(1);
     if (isLinked()) {
         mLink.call(O::recordingDidEndwithError, {error});
         return;
@@ -629,7 +548,7 @@ void CaptureAppDelegate::recordDidCancelled()
     mLink.call(O::updateMagnifierDisplayState, {mDefaults.boolForKey(kMagnifierEnabledState)});
     stopDurationTimer();
     restoreStatusItemAfterRecording();
-    showRecordMenuItem(1);
+    mMenus.showRecordItem(1);
     mLink.call(O::recordDidCancelled);
 }
 
@@ -752,7 +671,7 @@ void CaptureAppDelegate::handleAction(int32_t action)
     if (isLinked() && (mLink.call(O::getAppStatus).toLongLong() & RKAppStatus::kCameraRecordingStatus))
         return;
     const auto withItem = [this](const QString &command, qint64 tag) {
-        RKLinkMenuItem *item = statusMenuItem(tag);
+        RKLinkMenuItem *item = mMenus.statusItem(tag);
         const RKLinkMenuItem fallback{tag, QString(), QString(), 0, false};
         menuCommand(command, item ? item : &fallback);
     };
@@ -799,11 +718,6 @@ void CaptureAppDelegate::handleEventInParent(int keyCode, qint64 modifiers)
     if (isLinked())
         mLink.call(O::handleHelperHotkeyEvent, {QVariantMap{{QStringLiteral("keyCode"), qint64(keyCode)},
                                                             {QStringLiteral("modifierFlags"), modifiers}}});
-}
-
-RKLinkMenuItem *CaptureAppDelegate::statusMenuItem(qint64 tag)
-{
-    return itemWithTag(mStatusMenu, tag);
 }
 
 bool CaptureAppDelegate::shouldAcceptDrag(const QStringList &paths)

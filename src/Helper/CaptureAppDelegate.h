@@ -8,6 +8,7 @@
 #include "Helper/RKHelperOwnerLink.h"
 #include "Helper/RKHelperRecording.h"
 #include "Helper/RKHelperSettings.h"
+#include "Helper/RKHelperStatusMenus.h"
 #include "Helper/RKHotkeyHelperDelegate.h"
 #include "Helper/RKRecordingDuration.h"
 #include "Helper/RKScreenRecordController.h"
@@ -162,16 +163,16 @@ public:
     // The status item and its menus, as far as the link concerns them.
     void activateStatusMenu();
     void removeStatusMenu();
-    bool isStatusItemShown() const { return mStatusItemShown; }
+    bool isStatusItemShown() const { return mMenus.isItemShown(); }
     void hideUnUsedOptions(bool hide);
-    bool unusedOptionsHidden() const { return mUnusedOptionsHidden; }
-    const RKLinkMenu &statusMenu() const { return mStatusMenu; }
-    const RKLinkMenu &recordStatusMenu() const { return mRecordStatusMenu; }
-    const RKLinkMenu &extDeviceRecordMenu() const { return mExtDeviceRecordMenu; }
+    bool unusedOptionsHidden() const { return mMenus.unusedOptionsHidden(); }
+    const RKLinkMenu &statusMenu() const { return mMenus.status(); }
+    const RKLinkMenu &recordStatusMenu() const { return mMenus.record(); }
+    const RKLinkMenu &extDeviceRecordMenu() const { return mMenus.deviceRecord(); }
     // The menu the item carries: the status menu, the record menu while a screen recording runs, the
     // device-record menu while the main application records a camera or device.
-    enum class StatusMenuKind { Status, Record, DeviceRecord };
-    StatusMenuKind shownMenu() const { return mShownMenu; }
+    using StatusMenuKind = RKHelperStatusMenus::Kind;
+    StatusMenuKind shownMenu() const { return mMenus.shown(); }
     const RKLinkMenu &menuModel(StatusMenuKind kind) const;
 
     // The item's picture (0 idle, 1 recording, 2 recording glow, 3 paused), by name.
@@ -204,7 +205,10 @@ public:
     void updateExternalDeviceRecordingDuration();
     bool isExternalDeviceDurationTimerRunning() const;
     // Told whenever the status item, its menus or their items change.
-    void setMenusChangedHandler(std::function<void()> handler) { mMenusChanged = std::move(handler); }
+    void setMenusChangedHandler(std::function<void()> handler)
+    {
+        mMenus.setChangedHandler(std::move(handler));
+    }
 
     // Files given to the helper (dropped, or chosen from its menu) go to the main application's import.
     static bool shouldAcceptDrag(const QStringList &paths);
@@ -259,34 +263,22 @@ private:
     bool mShouldSend = true;
     QVariantList mActionList;
     QVariantMap appParams;
-    QString quitKeyEquivalent;
-    bool mHasQuitKeyEquivalent = false;
-    qint64 quitKeyModifier = 0;
     qint64 mLaunchType = 0;
 
-    RKLinkMenu mStatusMenu;
-    RKLinkMenu mRecordStatusMenu;
-    RKLinkMenu mExtDeviceRecordMenu;
-    StatusMenuKind mShownMenu = StatusMenuKind::Status;
+    RKHelperStatusMenus mMenus;
     RKStatusItemPicture mStatusPicture;
     std::unique_ptr<QTimer> mExtDeviceDurationTimer;
     std::function<QRect()> mStatusItemGeometry;
     // The status menu and the idle picture back after a recording; the item stays only when wanted.
     void restoreStatusItemAfterRecording();
-    bool mStatusItemShown = false;
-    bool mUnusedOptionsHidden = false;
     RKHelperHotKeys mHotKeys;
-    std::function<void()> mMenusChanged;
     std::function<void()> mSpotlight;
     void menusChanged();
-    RKLinkMenuItem *statusMenuItem(qint64 tag);
     void releaseHotKeys();
 
     RKCaptureControllerInterface *mCaptureController = nullptr;
     RKHelperRecording mRecording;
     // While a recording is asked for or runs: the machine's sleep stops and saves it first.
-    void showRecordMenuItem(int32_t tag);
-    RKLinkMenuItem *recordMenuItem(qint64 tag);
     QString mRecordingDurationCaption;
     RKRecordingDuration mDuration;
     std::shared_ptr<platform::IpcExportedObject> mExported;

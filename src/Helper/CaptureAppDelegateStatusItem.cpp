@@ -24,7 +24,6 @@ namespace O = RKCaptureProcessOwner;
 
 namespace {
 constexpr int kDeviceDurationIntervalMs = 1000;
-constexpr qint64 kDeviceDurationTag = 0;
 
 // A repeating timer made on first use; QTimers fire while a menu is open too.
 void startRepeating(std::unique_ptr<QTimer> &timer, int intervalMs, const std::function<void()> &fire)
@@ -40,31 +39,22 @@ void startRepeating(std::unique_ptr<QTimer> &timer, int intervalMs, const std::f
 
 void CaptureAppDelegate::activateStatusMenu()
 {
-    mStatusItemShown = true;
-    menusChanged();
+    mMenus.setItemShown(true);
 }
 
 void CaptureAppDelegate::removeStatusMenu()
 {
-    mStatusItemShown = false;
-    menusChanged();
+    mMenus.setItemShown(false);
 }
 
 void CaptureAppDelegate::hideUnUsedOptions(bool hide)
 {
-    mUnusedOptionsHidden = hide;
-    static const QList<qint64> tags = {20, 21, 50, 101, 102, 51, 104, 103, 55, 56};
-    for (RKLinkMenuItem &item : mStatusMenu.items) {
-        if (tags.contains(item.tag))
-            item.hidden = hide;
-    }
-    menusChanged();
+    mMenus.hideUnusedOptions(hide);
 }
 
 void CaptureAppDelegate::menusChanged()
 {
-    if (mMenusChanged)
-        mMenusChanged();
+    mMenus.changed();
 }
 
 void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuItem *item, bool optionClicked)
@@ -146,7 +136,7 @@ void CaptureAppDelegate::menuCommand(const QString &command, const RKLinkMenuIte
 
 QRectF CaptureAppDelegate::statusMenuRect() const
 {
-    const QRect tray = mStatusItemShown && mStatusItemGeometry ? mStatusItemGeometry() : QRect();
+    const QRect tray = mMenus.isItemShown() && mStatusItemGeometry ? mStatusItemGeometry() : QRect();
     if (tray.isEmpty())
         return {};
     // The tray's geometry is the desktop's (y down); the screen's coordinates grow upwards.
@@ -155,15 +145,7 @@ QRectF CaptureAppDelegate::statusMenuRect() const
 
 const RKLinkMenu &CaptureAppDelegate::menuModel(StatusMenuKind kind) const
 {
-    switch (kind) {
-    case StatusMenuKind::Record:
-        return mRecordStatusMenu;
-    case StatusMenuKind::DeviceRecord:
-        return mExtDeviceRecordMenu;
-    case StatusMenuKind::Status:
-        break;
-    }
-    return mStatusMenu;
+    return mMenus.menu(kind);
 }
 
 // ---- The picture
@@ -181,9 +163,9 @@ void CaptureAppDelegate::menuNeedsUpdate(StatusMenuKind menu)
     if (!isLinked())
         return;
     if (menu == StatusMenuKind::Status)
-        applyMenuFromOwner(O::applyKeCodeToStatusMenu, mStatusMenu);
+        applyMenuFromOwner(O::applyKeCodeToStatusMenu, mMenus.status());
     else if (menu == StatusMenuKind::Record)
-        applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mRecordStatusMenu);
+        applyMenuFromOwner(O::applyKeCodeToRecordStatusMenu, mMenus.record());
     menusChanged();
 }
 
@@ -233,7 +215,7 @@ bool CaptureAppDelegate::validateMenuItem(const RKLinkMenuItem &item, const QStr
 
 void CaptureAppDelegate::externalDeviceRecordingDidBegin()
 {
-    mShownMenu = StatusMenuKind::DeviceRecord;
+    mMenus.setShown(StatusMenuKind::DeviceRecord);
     mStatusPicture.show(1);
     mStatusPicture.resetBlink();
     mStatusPicture.startBlinking();
@@ -243,7 +225,7 @@ void CaptureAppDelegate::externalDeviceRecordingDidEnd()
 {
     stopExternalDeviceRecordTimer();
     mStatusPicture.stopBlinking();
-    mShownMenu = StatusMenuKind::Status;
+    mMenus.setShown(StatusMenuKind::Status);
     mStatusPicture.show(0);
 }
 
@@ -269,12 +251,7 @@ void CaptureAppDelegate::updateExternalDeviceRecordingDuration()
 {
     const double seconds = mLink.call(O::externalDeviceRecordDuration).toDouble();
     const QString title = StringServices::timeFormatFromInterval(qRound64(qMax(0.0, seconds)));
-    for (RKLinkMenuItem &item : mExtDeviceRecordMenu.items) {
-        if (item.tag == kDeviceDurationTag && item.title != title) {
-            item.title = title;
-            menusChanged();
-        }
-    }
+    mMenus.setDeviceDurationTitle(title);
 }
 
 // ---- After a screen recording
@@ -282,7 +259,7 @@ void CaptureAppDelegate::updateExternalDeviceRecordingDuration()
 void CaptureAppDelegate::restoreStatusItemAfterRecording()
 {
     mStatusPicture.stopBlinking();
-    mShownMenu = StatusMenuKind::Status;
+    mMenus.setShown(StatusMenuKind::Status);
     mStatusPicture.show(0);
     const bool wanted =
         isLinked() ? mLink.call(O::statusMenuIRequired).toBool()
