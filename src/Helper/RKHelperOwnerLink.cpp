@@ -2,19 +2,10 @@
 
 #include "Capture/RKCaptureProtocols.h"
 #include "Helper/HelperLogging.h"
+#include "Platform/Foundation/ProcessEndWatch.h"
 #include "Platform/Foundation/RunningProcesses.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 namespace O = RKCaptureProcessOwner;
-
-namespace {
-
-// How often a relaunch looks whether the main application has gone.
-constexpr int kRelaunchPollMs = 200;
-
-} // namespace
 
 RKHelperOwnerLink::RKHelperOwnerLink(QString mainApplicationPath)
     : mMainApplicationPath(std::move(mainApplicationPath))
@@ -23,7 +14,6 @@ RKHelperOwnerLink::RKHelperOwnerLink(QString mainApplicationPath)
 
 RKHelperOwnerLink::~RKHelperOwnerLink()
 {
-    delete mRelaunchWatch;
     if (mConnection)
         QObject::disconnect(mConnection.get(), nullptr, nullptr, nullptr);
 }
@@ -70,6 +60,7 @@ void RKHelperOwnerLink::invalidate()
         mConnection.reset();
         connection->invalidate();
     }
+    relaunchIfDue();
 }
 
 void RKHelperOwnerLink::release()
@@ -78,6 +69,7 @@ void RKHelperOwnerLink::release()
         QObject::disconnect(mConnection.get(), nullptr, nullptr, nullptr);
     mProxy.reset();
     mConnection.reset();
+    relaunchIfDue();
 }
 
 QVariant RKHelperOwnerLink::call(const QString &operation, const QVariantList &arguments)
@@ -120,19 +112,20 @@ void RKHelperOwnerLink::launchMainApplication()
 
 void RKHelperOwnerLink::relaunchMainApplication()
 {
-    // Watched from the main thread.
-    if (mRelaunchWatch)
+    if (mRelaunchWanted)
         return;
-    mRelaunchWatch = new QTimer(QCoreApplication::instance());
-    const std::weak_ptr<bool> alive = mAlive;
-    QObject::connect(mRelaunchWatch, &QTimer::timeout, mRelaunchWatch, [this, alive] {
-        if (!alive.lock())
-            return;
-        if (mProxy || platform::processIsRunning(mParentProcessId))
-            return;
-        mRelaunchWatch->deleteLater();
-        mRelaunchWatch = nullptr;
-        launchMainApplication();
+    mRelaunchWanted = true;
+    mParentEnded = false;
+    mParentEndWatch = platform::ProcessEndWatch::watch(mParentProcessId, [this] {
+        mParentEnded = true;
+        relaunchIfDue();
     });
-    mRelaunchWatch->start(kRelaunchPollMs);
+}
+
+void RKHelperOwnerLink::relaunchIfDue()
+{
+    if (!mRelaunchWanted || !mParentEnded || mProxy)
+        return;
+    mRelaunchWanted = false;
+    launchMainApplication();
 }

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
+namespace platform {
+class ProcessEndWatch;
+}
 
 // The helper's link to the main application: the connection to the main application's named end, the
 // calls made on it (waited for, or sent with no answer awaited), and the main application's launch and
@@ -49,16 +51,20 @@ public:
     int replyTimeout() const { return mReplyTimeoutMs; }
 
     void launchMainApplication();
-    // Launches the main application once the one linked last has ended, so that the new one does not meet
-    // the old one's instance check.
+    // Launches the main application once the one linked last has ended and let go of the link, so that
+    // the new one does not meet the old one's instance check.
     void relaunchMainApplication();
 
 private:
+    void relaunchIfDue();
+
     QString mMainApplicationPath;
     std::shared_ptr<platform::IpcConnection> mProxy;
     std::shared_ptr<platform::IpcConnection> mConnection;
     int mReplyTimeoutMs = 30000;
     qint64 mParentProcessId = 0;
-    QTimer *mRelaunchWatch = nullptr;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // While a relaunch waits: the old main application's end is watched.
+    bool mRelaunchWanted = false;
+    bool mParentEnded = false;
+    std::unique_ptr<platform::ProcessEndWatch> mParentEndWatch;
 };

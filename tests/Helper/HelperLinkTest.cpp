@@ -12,8 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <optional>
 
@@ -98,6 +102,33 @@ QVariantList captureResult(const char *title)
                         {kImageScale, 2.0f},
                         {kCaptureTitle, QString::fromLatin1(title)}}};
 }
+
+// A main application in a program of its own: it links to the helper, asks to be started again and goes
+// as a quitting main application does, then ends when the test tells it to.
+int relaunchingMainApplication()
+{
+    FakeOwner owner;
+    if (!owner.registerName())
+        return testsupport::childFailure("the main application's name cannot be taken");
+    const auto helperSide = platform::IpcConnection::connectToName(kRavikClientConnectionName);
+    if (!helperSide)
+        return testsupport::childFailure("the helper cannot be reached");
+    helperSide->setProtocol(P::operations);
+    for (const QString &operation : {P::parentAppDidLaunch, P::relaunchRavik, P::parentAppWillTerminate}) {
+        if (!helperSide->call(operation).ok)
+            return testsupport::childFailure("%s did not reach the helper", qPrintable(operation));
+    }
+    std::printf("ASKED\n");
+    std::fflush(stdout);
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return testsupport::childFailure("no input to wait on");
+    input.readLine();
+    return 0;
+}
+
+const bool kRelaunchingChildRegistered = testsupport::registerChildProcess(
+    QStringLiteral("relaunching-main-application"), relaunchingMainApplication);
 
 } // namespace
 
@@ -409,4 +440,34 @@ TEST_F(HelperLink, RecordMenuShowsTheTimeRecordedWithoutThePausesAndTheItemToCho
     helper->recordingDidEndWithInfo({{kRecordDocumentPath, QStringLiteral("/nowhere/a.ravik")}});
     EXPECT_FALSE(helper->isDurationTimerRunning());
     RKAppStatus::appStatus()->resetAppStatus(RKAppStatus::kRecordingStatus);
+}
+
+// Asked to start the main application again, the helper does so once the old one has ended, not before:
+// the new one would meet the old one's instance check.
+TEST_F(HelperLink, ARelaunchStartsTheMainApplicationOnceTheOldOneHasEnded)
+{
+    ASSERT_TRUE(kRelaunchingChildRegistered);
+    QProcess mainApplication;
+    mainApplication.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mainApplication.start(QCoreApplication::applicationFilePath(),
+                          testsupport::childProcessArguments(QStringLiteral("relaunching-main-application")));
+    ASSERT_TRUE(mainApplication.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            said += mainApplication.readAllStandardOutput();
+            return said.contains("ASKED") || mainApplication.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_TRUE(said.contains("ASKED")) << said.toStdString();
+    // What waits in the event loop is handled: the old one still runs, and nothing was started.
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return turned; }, 5000));
+    EXPECT_EQ(launches(), 0);
+
+    mainApplication.write("end\n");
+    ASSERT_TRUE(mainApplication.waitForFinished(10000));
+    EXPECT_EQ(mainApplication.exitCode(), 0);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return launches() == 1; }, 20000));
 }
