@@ -10,15 +10,18 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The pointer reaching the other screen moves the keyboard and the pointer to that screen's window. This
-// runs while an input event is handled: the move handles no other event meanwhile (one that waits then,
-// a key that ends the capture among them, would end the overlay under the move's feet), and the event
-// waiting is handled after, by the event loop. Both ways across, since only one is the main screen.
-int moveTheInputAcrossTheScreens()
+// Whatever the overlay does while an input event is handled (the pointer reaching the other screen moves
+// the keyboard and the pointer to that screen's window; a timed capture's countdown lets the input
+// through and takes it back; the capture's end orders the overlay out) handles no other event meanwhile:
+// one that waits then, a key that ends the capture among them, would end the overlay under its feet. The
+// event waiting is handled after, by the event loop. Across the screens both ways, since only one is the
+// main screen.
+int steerTheOverlayWithoutHandlingOtherEvents()
 {
     RKCaptureWindowController overlay(nullptr);
     overlay.loadViewForScreen();
@@ -28,39 +31,59 @@ int moveTheInputAcrossTheScreens()
     overlay.makeKeyAndOrderFront();
     if (!testsupport::spinUntil([&] { return overlay.holdsInput(); }, 10000))
         return testsupport::childFailure("the overlay holds neither the keyboard nor the pointer");
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        RKCaptureWindow *other = nullptr;
+    const auto otherWindow = [&overlay] {
         for (uint32_t number : overlay.screenNumbers())
             if (overlay.screenWindow(number) != overlay.mActiveCaptureWindow())
-                other = overlay.screenWindow(number);
+                return overlay.screenWindow(number);
+        return static_cast<RKCaptureWindow *>(nullptr);
+    };
+    RKCaptureWindow *target = nullptr;
+    const struct {
+        const char *name;
+        std::function<void()> step;
+        std::function<bool()> holdsAfter;
+    } steps[] = {
+        {"crossing to the other screen",
+         [&] {
+             target = otherWindow();
+             overlay.mouseMoved(RKEvent(RKEvent::Type::MouseMoved, target->frame().center()));
+         },
+         [&] { return overlay.mActiveCaptureWindow() == target && overlay.holdsInput(); }},
+        {"crossing back",
+         [&] {
+             target = otherWindow();
+             overlay.mouseMoved(RKEvent(RKEvent::Type::MouseMoved, target->frame().center()));
+         },
+         [&] { return overlay.mActiveCaptureWindow() == target && overlay.holdsInput(); }},
+        {"letting the input through", [&] { overlay.letInputThrough(true); },
+         [&] { return !overlay.holdsInput(); }},
+        {"taking the input back", [&] { overlay.letInputThrough(false); },
+         [&] { return overlay.holdsInput(); }},
+        {"ordering the overlay out", [&] { overlay.orderOut(); },
+         [&] { return !overlay.holdsInput() && !overlay.isVisible(); }},
+    };
+    for (const auto &each : steps) {
         bool handled = false;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
-        overlay.mouseMoved(RKEvent(RKEvent::Type::MouseMoved, other->frame().center()));
+        each.step();
         if (handled)
-            return testsupport::childFailure("crossing %d: an event waiting was handled during the move",
-                                             crossing + 1);
-        if (overlay.mActiveCaptureWindow() != other)
-            return testsupport::childFailure(
-                "crossing %d: the window under the pointer is not the active one", crossing + 1);
+            return testsupport::childFailure("%s: an event waiting was handled meanwhile", each.name);
         if (!testsupport::spinUntil([&] { return handled; }, 10000))
-            return testsupport::childFailure("crossing %d: the event waiting was never handled",
-                                             crossing + 1);
-        if (!testsupport::spinUntil([&] { return overlay.holdsInput(); }, 10000))
-            return testsupport::childFailure("crossing %d: the input did not follow to the other screen",
-                                             crossing + 1);
+            return testsupport::childFailure("%s: the event waiting was never handled", each.name);
+        if (!testsupport::spinUntil(each.holdsAfter, 10000))
+            return testsupport::childFailure("%s: the overlay is not as it should be after it", each.name);
     }
-    overlay.orderOut();
-    std::printf("the input followed the pointer across the screens\n");
+    std::printf("the overlay was steered without handling other events\n");
     return 0;
 }
 
-const bool kChildRegistered =
-    testsupport::registerChildProcess(QStringLiteral("overlay-across-screens"), moveTheInputAcrossTheScreens);
+const bool kChildRegistered = testsupport::registerChildProcess(QStringLiteral("overlay-across-screens"),
+                                                                steerTheOverlayWithoutHandlingOtherEvents);
 
 } // namespace
 
-TEST(RKCaptureWindowController, TheInputFollowsThePointerToAnotherScreenWithoutHandlingOtherEvents)
+TEST(RKCaptureWindowController, WhatTheOverlayDoesDuringAnEventHandlesNoOtherEvent)
 {
     ASSERT_TRUE(kChildRegistered);
     auto server = testsupport::XvfbServer::start({QSize(2560, 800), true});
