@@ -121,27 +121,43 @@ QPointF RKBlur::knobPoint(int64_t code) const
     return transform().map(canonicalCornerPoint(code));
 }
 
+const RKPropertyTable<RKBlur> &RKBlur::styleProperties()
+{
+    using Table = RKPropertyTable<RKBlur>;
+    using Stored = RKStoredProperties::Stored;
+    static const Table table{
+        {Table::property<int32_t>(
+             kBlurTypePath, [](const RKBlur &o) { return o.blurType(); },
+             [](RKBlur &o, int32_t v) { o.setBlurType(v); }, true, kBlurTypeKey),
+         Table::property<double>(
+             kBlurIntensityPath, [](const RKBlur &o) { return o.blurIntensity(); },
+             [](RKBlur &o, double v) { o.setBlurIntensity(v); }, true, kBlurIntensityKey)},
+        {},
+        {Stored{kBlurIntensityPath, kBlurIntensityKey, kBlurIntensityKey, RKStoredForms::floatNumber},
+         Stored{kBlurTypePath, kBlurTypeKey, kBlurTypeKey, RKStoredForms::integer}}};
+    return table;
+}
+
 QStringList RKBlur::bindableKeyPaths() const
 {
-    return RKDrawableObject::bindableKeyPaths() + QStringList{kBlurTypePath, kBlurIntensityPath};
+    return RKDrawableObject::bindableKeyPaths() + styleProperties().bindableKeys();
+}
+
+QString RKBlur::bindingKeyForKeyPath(const QString &keyPath) const
+{
+    return styleProperties().defaultsKeyOf(keyPath).value_or(QString());
 }
 
 QVariant RKBlur::valueForKey(const QString &key) const
 {
-    if (key == kBlurTypePath)
-        return mBlurType;
-    if (key == kBlurIntensityPath)
-        return mBlurIntensity;
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return *value;
     return RKDrawableObject::valueForKey(key);
 }
 
 void RKBlur::setValueForKey(const QVariant &value, const QString &key)
 {
-    if (key == kBlurTypePath)
-        setBlurType(value.toInt());
-    else if (key == kBlurIntensityPath)
-        setBlurIntensity(value.toDouble());
-    else
+    if (!styleProperties().setValue(*this, value, key))
         RKDrawableObject::setValueForKey(value, key);
 }
 
@@ -166,8 +182,9 @@ void RKBlur::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
-    writer.setStringAttribute(kBlurIntensityKey, floatString(float(mBlurIntensity)));
-    writer.setStringAttribute(kBlurTypeKey, QString::number(mBlurType));
+    styleProperties().stored().writeAttributes(writer, [this](const QString &key) {
+        return styleProperties().value(*this, key).value_or(QVariant());
+    });
     writeBezierpathElement(mShapePath, writer);
     writer.endElement();
 }
@@ -175,8 +192,9 @@ void RKBlur::serializeWithObject(RKXmlWriter &writer) const
 void RKBlur::setAttributes(const platform::XmlAttributes &attributes)
 {
     RKDrawableObject::setAttributes(attributes);
-    setBlurIntensity(float(floatValue(attributes.value(kBlurIntensityKey))));
-    setBlurType(int32_t(integerValue(attributes.value(kBlurTypeKey))));
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
+    setBlurIntensity(stored.value(kBlurIntensityKey).toFloat());
+    setBlurType(int32_t(stored.value(kBlurTypeKey).toLongLong()));
     setRotatebleWithKnobs(kNoRotationKnobs);
 }
 

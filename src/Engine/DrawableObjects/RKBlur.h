@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKPropertyTable.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Imaging/CIImage.h"
 #include "Platform/Imaging/CITileCache.h"
@@ -47,6 +48,7 @@ public:
     int64_t objectStyleTags() const override { return 1024; }
 
     QStringList bindableKeyPaths() const override;
+    QString bindingKeyForKeyPath(const QString &keyPath) const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
     void fillBasicProperties(QVariantMap &properties) const override;
@@ -55,6 +57,8 @@ public:
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 private:
+    static const RKPropertyTable<RKBlur> &styleProperties();
+
     platform::BezierPath mShapePath;
     int32_t mBlurType = 0;
     double mBlurIntensity = 0;

@@ -154,9 +154,39 @@ QRectF RKStampObject::bounds() const
     return knobBounds().adjusted(-knob.width(), -knob.height(), knob.width(), knob.height());
 }
 
+const RKPropertyTable<RKStampObject> &RKStampObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKStampObject>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
+    static const Table table{
+        {Table::property<int32_t>(
+             kStampTypeKeyPath, [](const RKStampObject &o) { return o.stampType(); },
+             [](RKStampObject &o, int32_t v) { o.setStampType(v); }, true, kStampTypeKey),
+         Table::property<QString>(
+             QStringLiteral("templateName"), [](const RKStampObject &o) { return o.templateName(); },
+             [](RKStampObject &o, const QString &v) { o.setTemplateName(v); }, false, kStampTemplateName)},
+        {QStringLiteral("fillColor")},
+        {
+            Stored{kStampTypeKeyPath, kStampTypeKey, kStampTypeKey, Form::integer},
+            // The stamp colour is the fill colour, stored under a name of its own.
+            Stored{QStringLiteral("fillColor"), kStampColorKey, kSolidColorKey, Form::colour},
+            Stored{QStringLiteral("templateName"), kStampTemplateName, kStampTemplateName, Form::text},
+        }};
+    return table;
+}
+
 QStringList RKStampObject::bindableKeyPaths() const
 {
-    return {kStampTypeKeyPath, QStringLiteral("fillColor")};
+    // The stamp's shadow is never bound: a stamp has none.
+    return styleProperties().bindableKeys();
+}
+
+QString RKStampObject::styleDefaultsKey(const QString &key) const
+{
+    if (const std::optional<QString> defaultsKey = styleProperties().defaultsKeyOf(key))
+        return *defaultsKey;
+    return RKCommonStyles::styleDefaultsKey(key);
 }
 
 QVariant RKStampObject::valueForKey(const QString &key) const
@@ -203,9 +233,9 @@ void RKStampObject::serializeWithObject(RKXmlWriter &writer) const
     // An element's attributes come before its content.
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
-    writer.setStringAttribute(kStampTypeKey, QString::number(mStampType));
-    writer.setStringAttribute(kStampColorKey, colorString(fillColor()));
-    writer.setStringAttribute(kStampTemplateName, mTemplateName);
+    styleProperties().stored().writeAttributes(writer, [this, base = styleValueOf()](const QString &key) {
+        return styleProperties().value(*this, key).value_or(base(key));
+    });
     writeBezierpathElement(mPath, writer);
     writer.endElement();
 }
@@ -220,12 +250,13 @@ void RKStampObject::startParsing(platform::XmlParser &parser, platform::XmlParse
 
 void RKStampObject::setAttributes(const platform::XmlAttributes &attributes)
 {
-    mTemplateName = attributes.value(kStampTemplateName);
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
+    mTemplateName = stored.value(kStampTemplateName).toString();
     mTemplate = templateNamed(mTemplateName);
     mTemplateColor.reset();
     RKDrawableObject::setAttributes(attributes);
-    setStampType(int32_t(integerValue(attributes.value(kStampTypeKey))));
-    setFillColor(colorFromAttribute(attributes, kStampColorKey));
+    setStampType(int32_t(stored.value(kStampTypeKey).toLongLong()));
+    setFillColor(stored.value(kSolidColorKey).value<platform::Color>());
     syncTemplate();
 }
 

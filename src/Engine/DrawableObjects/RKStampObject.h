@@ -53,7 +53,12 @@ public:
     void startParsing(platform::XmlParser &parser, platform::XmlParserDelegate *parent) override;
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
+protected:
+    QString styleDefaultsKey(const QString &key) const override;
+
 private:
+    static const RKPropertyTable<RKStampObject> &styleProperties();
+
     // The art follows the stamp's colour and angle whenever they changed (a panel sets the colour through
     // the common style setter).
     void syncTemplate();

@@ -1,22 +1,27 @@
 #include "Engine/DrawableObjects/Arrows/RKStraightArrow.h"
+#include "Engine/DrawableObjects/RKBlur.h"
 #include "Engine/DrawableObjects/RKBrushObject.h"
 #include "Engine/DrawableObjects/RKCallout.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKLineObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
+#include "Engine/DrawableObjects/RKStampObject.h"
 #include "Engine/DrawableObjects/RKStraightLine.h"
 #include "Engine/DrawableObjects/RKTextAttributes.h"
 #include "Engine/DrawableObjects/RKTextObject.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/Properties/Panels/RKArrowPropertiesHandler.h"
+#include "UI/Properties/Panels/RKBlurPropertiesHandler.h"
 #include "UI/Properties/Panels/RKBrushPropertiesHandler.h"
 #include "UI/Properties/Panels/RKCalloutPropertiesHandler.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
 #include "UI/Properties/Panels/RKShapePropertiesHandler.h"
+#include "UI/Properties/Panels/RKStampPropertiesHandler.h"
 #include "UI/Properties/Panels/RKTextUIPropertiesHandler.h"
 #include "UI/Properties/RKPropertiesManager.h"
 
+#include <QLabel>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -115,6 +120,13 @@ TEST_F(PanelBindingKeys, EachFieldBindsToItsPropertyByKey)
          kShadow + Pairs{{kStrokeWidthKey, QStringLiteral("strokeWidth")},
                          {kSolidColorKey, QStringLiteral("fillColor")},
                          {kShadowKey, QStringLiteral("shadowCheck")}}},
+        {"blur", [] { return std::make_unique<RKBlurPropertiesHandler>(); },
+         [] { return std::make_shared<RKBlur>(nullptr, nullptr); },
+         Pairs{{kBlurTypeKey, QStringLiteral("blurType")},
+               {kBlurIntensityKey, QStringLiteral("blurIntensity")}}},
+        {"stamp", [] { return std::make_unique<RKStampPropertiesHandler>(); },
+         [] { return std::make_shared<RKStampObject>(nullptr, nullptr); },
+         Pairs{{kStampTypeKey, QStringLiteral("stampType")}, {kSolidColorKey, QStringLiteral("fillColor")}}},
         {"text box", [] { return std::make_unique<RKTextUIPropertiesHandler>(); },
          [] { return std::make_shared<RKTextObject>(nullptr, nullptr); },
          kShadow +
