@@ -250,11 +250,26 @@ int64_t RKBrushObject::objectStyleTags() const
     return kStyleTagStrokeWidth | kStyleTagShadow;
 }
 
+const RKPropertyTable<RKBrushObject> &RKBrushObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKBrushObject>;
+    using Stored = RKStoredProperties::Stored;
+    namespace Form = RKStoredForms;
+    // A brush stroke is an outline filled with the brush colour; its width is the brush size.
+    static const Table table{
+        {},
+        {QStringLiteral("strokeWidth"), QStringLiteral("fillColor"), QStringLiteral("shadowCheck")},
+        {
+            Stored{QStringLiteral("fillColor"), kBrushColorKey, kSolidColorKey, Form::colour},
+            Stored{QStringLiteral("strokeWidth"), kBrushSizeKey, kStrokeWidthKey, Form::number},
+            Stored{QStringLiteral("shadowCheck"), kShadowKey, kShadowKey, Form::flagReadWholeAsBool},
+        }};
+    return table;
+}
+
 QStringList RKBrushObject::bindableKeyPaths() const
 {
-    return RKCommonStyles::bindableKeyPaths() + QStringList{QStringLiteral("strokeWidth"),
-                                                            QStringLiteral("fillColor"),
-                                                            QStringLiteral("shadowCheck")};
+    return RKCommonStyles::bindableKeyPaths() + styleProperties().bindableKeys();
 }
 
 void RKBrushObject::fillBasicProperties(QVariantMap &properties) const
@@ -294,9 +309,7 @@ void RKBrushObject::addBasicProperties(const QVariantMap &properties)
 void RKBrushObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
-    writer.setStringAttribute(kBrushColorKey, colorString(fillColor()));
-    writer.setStringAttribute(kBrushSizeKey, floatString(float(strokeWidth())));
-    writer.setStringAttribute(kShadowKey, shadowCheck() ? QStringLiteral("1") : QStringLiteral("0"));
+    styleProperties().stored().writeAttributes(writer, styleValueOf());
     writer.setStringAttribute(kLockState, isLocked() ? QStringLiteral("1") : QStringLiteral("0"));
     writeBezierpathElement(bezierPath(), writer);
     writeShadowProperty(writer);
@@ -342,10 +355,12 @@ void RKBrushObject::didStartElement(platform::XmlParser &parser, const QString &
 
 void RKBrushObject::setAttributes(const platform::XmlAttributes &attributes)
 {
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
     setStrokeCheck(true);
-    setStrokeColor(colorFromAttribute(attributes, kBrushColorKey));
-    RKCommonStyles::setStrokeWidth(floatValue(attributes.value(kBrushSizeKey)));
-    setShadowCheck(integerValue(attributes.value(kShadowKey)) != 0);
+    // The brush colour is taken as the outline's colour and becomes the fill with the fill style below.
+    setStrokeColor(stored.value(kSolidColorKey).value<platform::Color>());
+    RKCommonStyles::setStrokeWidth(stored.value(kStrokeWidthKey).toDouble());
+    setShadowCheck(stored.value(kShadowKey).toBool());
     useFillStyle();
     setLockState(boolValue(attributes.value(kLockState)));
     updateDirtyRect();

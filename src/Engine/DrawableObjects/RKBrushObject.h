@@ -72,6 +72,8 @@ public:
     static platform::BezierPath outlineOfPath(const platform::BezierPath &basePath, double width);
 
 private:
+    static const RKPropertyTable<RKBrushObject> &styleProperties();
+
     void useFillStyle();
 
     std::optional<platform::BezierPath> mBrushPath;

@@ -147,25 +147,65 @@ QRectF RKPaintObject::bounds() const
     return area.bounds().united(shadow);
 }
 
+const RKPropertyTable<RKPaintObject> &RKPaintObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKPaintObject>;
+    using Stored = RKStoredProperties::Stored;
+    using Self = RKPaintObject;
+    using Colour = std::optional<platform::Color>;
+    static const Table table{
+        {
+            Table::property<double>(
+                kToleranceKeyPath, [](const Self &o) { return o.mPaintTolerance; },
+                [](Self &o, double v) { o.setPaintTolerance(v); }, true, kPaintToleranceKey),
+            Table::property<Colour>(
+                QStringLiteral("paintColor"), [](const Self &o) { return o.paintColor(); },
+                [](Self &o, Colour v) { o.setPaintColor(v); }, false, kPaintColorKey),
+            Table::property<bool>(
+                QStringLiteral("shadowCheck"), [](const Self &o) { return o.shadowCheck(); },
+                [](Self &o, bool v) { o.mIsShadowSet = v; }, false, kShadowKey),
+        },
+        {},
+        {
+            Stored{QStringLiteral("paintColor"), kPaintColorKey, kPaintColorKey, RKStoredForms::colour},
+            // A fill without a shadow is written as it always was, without the switch.
+            Stored{QStringLiteral("shadowCheck"),
+                   kCommonStyle_IsShadowSet,
+                   kShadowKey,
+                   RKStoredForms::flagWhenOn,
+                   {},
+                   false,
+                   true},
+        }};
+    return table;
+}
+
+QVariant RKPaintObject::storedValue(const QString &key) const
+{
+    return styleProperties().value(*this, key).value_or(QVariant());
+}
+
 QStringList RKPaintObject::bindableKeyPaths() const
 {
-    return RKDrawableObject::bindableKeyPaths() + QStringList{kToleranceKeyPath};
+    return RKDrawableObject::bindableKeyPaths() + styleProperties().bindableKeys();
+}
+
+QString RKPaintObject::bindingKeyForKeyPath(const QString &keyPath) const
+{
+    return styleProperties().defaultsKeyOf(keyPath).value_or(QString());
 }
 
 QVariant RKPaintObject::valueForKey(const QString &key) const
 {
-    if (key == kToleranceKeyPath)
-        return mPaintTolerance;
+    if (const std::optional<QVariant> value = styleProperties().value(*this, key))
+        return *value;
     return RKDrawableObject::valueForKey(key);
 }
 
 void RKPaintObject::setValueForKey(const QVariant &value, const QString &key)
 {
-    if (key == kToleranceKeyPath) {
-        setPaintTolerance(value.toDouble());
-        return;
-    }
-    RKDrawableObject::setValueForKey(value, key);
+    if (!styleProperties().setValue(*this, value, key))
+        RKDrawableObject::setValueForKey(value, key);
 }
 
 void RKPaintObject::fillBasicProperties(QVariantMap &properties) const
@@ -189,10 +229,8 @@ void RKPaintObject::addBasicProperties(const QVariantMap &properties)
 void RKPaintObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
-    writer.setStringAttribute(kPaintColorKey, RKCommonStyles::colorString(mPaintColor));
-    // A fill without a shadow is written as it always was.
-    if (mIsShadowSet)
-        writer.setStringAttribute(kCommonStyle_IsShadowSet, QStringLiteral("1"));
+    styleProperties().stored().writeAttributes(writer,
+                                               [this](const QString &key) { return storedValue(key); });
     writeBezierpathElement(bezierPath(), writer);
     if (mIsShadowSet)
         RKCommonStyles::writeShadowElement(writer, mShadowColor, mShadowBlurRadius, mShadowHorizontalOffset,
@@ -202,8 +240,9 @@ void RKPaintObject::serializeWithObject(RKXmlWriter &writer) const
 
 void RKPaintObject::setAttributes(const platform::XmlAttributes &attributes)
 {
-    mPaintColor = RKCommonStyles::colorFromAttribute(attributes, kPaintColorKey);
-    mIsShadowSet = attributes.value(kCommonStyle_IsShadowSet).toInt() != 0;
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
+    mPaintColor = stored.value(kPaintColorKey).value<platform::Color>();
+    mIsShadowSet = stored.value(kShadowKey).toBool();
 }
 
 void RKPaintObject::didStartElement(platform::XmlParser &parser, const QString &name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKPropertyTable.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Imaging/CIImage.h"
 
@@ -49,6 +50,7 @@ public:
     bool isSelectable() const override { return false; }
 
     QStringList bindableKeyPaths() const override;
+    QString bindingKeyForKeyPath(const QString &keyPath) const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
 
@@ -60,6 +62,8 @@ public:
                          const platform::XmlAttributes &attributes) override;
 
 private:
+    static const RKPropertyTable<RKPaintObject> &styleProperties();
+    QVariant storedValue(const QString &key) const;
     QVariantMap shadowProperties() const;
 
     std::optional<platform::Color> mPaintColor;

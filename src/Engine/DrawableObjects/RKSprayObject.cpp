@@ -137,17 +137,56 @@ void RKSprayObject::drawInRect(const QRectF &, platform::GraphicsContext &contex
     context.restoreGraphicsState();
 }
 
+const RKPropertyTable<RKSprayObject> &RKSprayObject::styleProperties()
+{
+    using Table = RKPropertyTable<RKSprayObject>;
+    using Stored = RKStoredProperties::Stored;
+    using Self = RKSprayObject;
+    namespace Form = RKStoredForms;
+    // What the spray tool hands each sprayed picture; the flow rate is the one the picture was sprayed
+    // with, not the panel's.
+    static const Table table{
+        {
+            Table::property<int32_t>(
+                QStringLiteral("sprayType"), [](const Self &o) { return o.mSprayType; },
+                [](Self &o, int32_t v) { o.mSprayType = v; }, false, kSprayTypeKey),
+            Table::property<double>(
+                QStringLiteral("nozzleSize"), [](const Self &o) { return o.mNozzleSize; },
+                [](Self &o, double v) { o.mNozzleSize = v; }, false, kSprayNozzleSizeKey),
+            Table::property<double>(
+                QStringLiteral("flowRate"), [](const Self &o) { return o.mFlowRate; },
+                [](Self &o, double v) { o.mFlowRate = v; }, false, kSprayFlowRateKey),
+            Table::property<double>(
+                QStringLiteral("spreadRate"), [](const Self &o) { return o.mSpreadRate; },
+                [](Self &o, double v) { o.mSpreadRate = v; }, false, kSpraySpreadRateKey),
+            Table::property<double>(
+                QStringLiteral("sprayOpacity"), [](const Self &o) { return o.mSprayOpacity; },
+                [](Self &o, double v) { o.mSprayOpacity = v; }, false, kSprayOpacityKey),
+            Table::property<std::optional<platform::Color>>(
+                QStringLiteral("sprayColor"), [](const Self &o) { return o.mSprayColor; },
+                [](Self &o, std::optional<platform::Color> v) { o.mSprayColor = v; }, false, kSprayColorKey),
+        },
+        {},
+        {
+            Stored{QStringLiteral("sprayType"), kSprayTypeKey, kSprayTypeKey, Form::smallInteger},
+            Stored{QStringLiteral("nozzleSize"), kSprayNozzleSizeKey, kSprayNozzleSizeKey,
+                   Form::fixedReadAsNumber},
+            Stored{QStringLiteral("flowRate"), kSprayFlowRateKey, kSprayFlowRateKey, Form::fixedReadAsNumber},
+            Stored{QStringLiteral("spreadRate"), kSpraySpreadRateKey, kSpraySpreadRateKey,
+                   Form::fixedReadAsNumber},
+            Stored{QStringLiteral("sprayOpacity"), kSprayOpacityKey, kSprayOpacityKey,
+                   Form::fixedReadAsNumber},
+            Stored{QStringLiteral("sprayColor"), kSprayColorKey, kSprayColorKey, Form::colourOrBlack},
+        }};
+    return table;
+}
+
 void RKSprayObject::serializeWithObject(RKXmlWriter &writer) const
 {
-    const auto fixed = [](double value) { return QString::asprintf("%f", value); };
     writer.startElement(kAnnotationProperty);
-    writer.setStringAttribute(kSprayTypeKey, QString::number(mSprayType));
-    writer.setStringAttribute(kSprayNozzleSizeKey, fixed(mNozzleSize));
-    writer.setStringAttribute(kSprayFlowRateKey, fixed(mFlowRate));
-    writer.setStringAttribute(kSpraySpreadRateKey, fixed(mSpreadRate));
-    writer.setStringAttribute(kSprayOpacityKey, fixed(mSprayOpacity));
-    writer.setStringAttribute(kSprayColorKey, RKCommonStyles::colorString(
-                                                  mSprayColor ? mSprayColor : platform::Color::blackColor()));
+    styleProperties().stored().writeAttributes(writer, [this](const QString &key) {
+        return styleProperties().value(*this, key).value_or(QVariant());
+    });
     writer.setStringAttribute(kSprayRectKey, rectString(mImageSprayRect));
     writer.setStringAttribute(kSprayImageNameKey, mSprayImageName);
     writer.endElement();
@@ -155,12 +194,13 @@ void RKSprayObject::serializeWithObject(RKXmlWriter &writer) const
 
 void RKSprayObject::setAttributes(const platform::XmlAttributes &attributes)
 {
-    mSprayType = int(integerValue(attributes.value(kSprayTypeKey)));
-    mNozzleSize = double(float(floatValue(attributes.value(kSprayNozzleSizeKey))));
-    mSpreadRate = double(float(floatValue(attributes.value(kSpraySpreadRateKey))));
-    mSprayOpacity = double(float(floatValue(attributes.value(kSprayOpacityKey))));
-    mFlowRate = double(float(floatValue(attributes.value(kSprayFlowRateKey))));
-    mSprayColor = RKCommonStyles::colorFromAttribute(attributes, kSprayColorKey);
+    const QVariantMap stored = styleProperties().stored().readAttributes(attributes);
+    mSprayType = stored.value(kSprayTypeKey).toInt();
+    mNozzleSize = stored.value(kSprayNozzleSizeKey).toDouble();
+    mSpreadRate = stored.value(kSpraySpreadRateKey).toDouble();
+    mSprayOpacity = stored.value(kSprayOpacityKey).toDouble();
+    mFlowRate = stored.value(kSprayFlowRateKey).toDouble();
+    mSprayColor = stored.value(kSprayColorKey).value<platform::Color>();
     mSprayImageName = attributes.value(kSprayImageNameKey);
     mDrawingImage = isSprayPicture(mSprayImageName) ? GetCGImageNamed(mSprayImageName) : QImage();
     setImageRect(rectFromString(attributes.value(kSprayRectKey)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DrawableObjects/RKDrawableObject.h"
+#include "Engine/DrawableObjects/RKPropertyTable.h"
 #include "Platform/Graphics/Color.h"
 
 #include <QImage>
@@ -58,6 +59,8 @@ public:
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 private:
+    static const RKPropertyTable<RKSprayObject> &styleProperties();
+
     int mSprayType = 0;
     double mNozzleSize = 0.0;
     double mFlowRate = 0.0;

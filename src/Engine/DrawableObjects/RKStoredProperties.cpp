@@ -126,6 +126,8 @@ const RKStoredForm numberReadWholeAsFloat{numberText, [](const platform::XmlAttr
 const RKStoredForm fixed{fixedText, [](const platform::XmlAttributes &a, const QString &n) {
                              return QVariant(storedFloat(textOf(a, n)));
                          }};
+const RKStoredForm fixedReadAsNumber{
+    fixedText, [](const platform::XmlAttributes &a, const QString &n) { return QVariant(numberOf(a, n)); }};
 const RKStoredForm exactNumber{exactText, [](const platform::XmlAttributes &a, const QString &n) {
                                    return QVariant(textOf(a, n).trimmed().toDouble());
                                }};
@@ -135,6 +137,10 @@ const RKStoredForm numberOrText{numberOrTextText, [](const platform::XmlAttribut
 const RKStoredForm flag{flagText, [](const platform::XmlAttributes &a, const QString &n) {
                             return QVariant(numberOf(a, n) != 0.0);
                         }};
+const RKStoredForm flagWhenOn{
+    flagText,
+    [](const platform::XmlAttributes &a, const QString &n) { return QVariant(textOf(a, n).toInt() != 0); },
+    [](const QVariant &value) { return value.toBool(); }};
 const RKStoredForm flagReadWhole{
     flagText, [](const platform::XmlAttributes &a, const QString &n) { return QVariant(whole(a, n)); }};
 const RKStoredForm flagReadWholeAsBool{
@@ -150,6 +156,12 @@ const RKStoredForm colour{
         return QVariant::fromValue(RKCommonStyles::colorFromAttribute(a, n));
     },
     [](const QVariant &value) { return RKCommonStyles::colorFromVariant(value).has_value(); }};
+const RKStoredForm colourOrBlack{
+    [](const QVariant &value) {
+        return RKCommonStyles::colorString(
+            RKCommonStyles::colorFromVariant(value).value_or(platform::Color::blackColor()));
+    },
+    colour.read};
 const RKStoredForm text{
     plainText, [](const platform::XmlAttributes &a, const QString &n) { return QVariant(textOf(a, n)); }};
 

@@ -44,12 +44,16 @@ extern const RKStoredForm numberReadWhole;
 extern const RKStoredForm numberReadWholeAsFloat;
 // Six decimals ("%f"), read back as a float.
 extern const RKStoredForm fixed;
+// As fixed, read back as a double of float precision.
+extern const RKStoredForm fixedReadAsNumber;
 // Every digit the number has, read back exactly as a double.
 extern const RKStoredForm exactNumber;
 // A number text kept as it is, or the shortest text a float keeps a number in; read back as the text.
 extern const RKStoredForm numberOrText;
 // "1" or "0", read back as true when the text is a number other than 0.
 extern const RKStoredForm flag;
+// "1", written only while on; read back as true when the text is a whole number other than 0.
+extern const RKStoredForm flagWhenOn;
 // "1" or "0", read back as the whole number that begins the text.
 extern const RKStoredForm flagReadWhole;
 // "1" or "0", read back as true when the whole number that begins the text is not 0.
@@ -60,6 +64,8 @@ extern const RKStoredForm flagReadLeniently;
 extern const RKStoredForm flagReadLenientlyAsNumber;
 // The colour's components; none is written as transparent black, which a missing attribute reads as.
 extern const RKStoredForm colour;
+// As colour, with none written as opaque black.
+extern const RKStoredForm colourOrBlack;
 // The text itself.
 extern const RKStoredForm text;
 

@@ -55,6 +55,19 @@ TEST(RKStoredForms, WriteAndReadAsDocumentsAlwaysHave)
         // None is written as transparent black.
         {"colour of none", RKStoredForms::colour, QVariant(), QStringLiteral("0 0 0 0"),
          QStringLiteral("0 0 0 0"), QVariant::fromValue(Color())},
+        {"fixed read as number", RKStoredForms::fixedReadAsNumber, 9.5, QStringLiteral("9.500000"),
+         QStringLiteral(" 14.250000"), QVariant(14.25)},
+        {"exact number", RKStoredForms::exactNumber, 17.125, QStringLiteral("17.125"),
+         QStringLiteral(" 15.5 "), QVariant(15.5)},
+        // Shadow numbers read from a file stay the text they were until they are set anew.
+        {"number or text of a text", RKStoredForms::numberOrText, QStringLiteral("2.50"),
+         QStringLiteral("2.50"), QStringLiteral("-1"), QVariant(QStringLiteral("-1"))},
+        {"number or text of a number", RKStoredForms::numberOrText, 0.75f, QStringLiteral("0.75"),
+         QStringLiteral("3"), QVariant(QStringLiteral("3"))},
+        {"colour or black of none", RKStoredForms::colourOrBlack, QVariant(), QStringLiteral("0 0 0 1"),
+         QStringLiteral("0 0 1 1"), QVariant::fromValue(Color::colorWithCalibratedRed(0, 0, 1, 1))},
+        {"flag when on", RKStoredForms::flagWhenOn, true, QStringLiteral("1"), QStringLiteral("1.0"),
+         QVariant(false)},
         {"text", RKStoredForms::text, QStringLiteral("Leaf_3.png"), QStringLiteral("Leaf_3.png"),
          QStringLiteral(" kept as is "), QVariant(QStringLiteral(" kept as is "))},
     };
@@ -64,6 +77,30 @@ TEST(RKStoredForms, WriteAndReadAsDocumentsAlwaysHave)
         const QVariant read = c.stored.read(XmlAttributes{{kName, c.text}}, kName);
         EXPECT_EQ(read.metaType(), c.read.metaType()) << read.metaType().name();
         EXPECT_EQ(read, c.read);
+    }
+}
+
+// The forms of properties written only while set tell a set value from an unset one.
+TEST(RKStoredForms, WhatCountsAsSet)
+{
+    const struct {
+        const char *form;
+        const RKStoredForm &stored;
+        QVariant value;
+        bool set;
+    } cases[] = {
+        {"a colour", RKStoredForms::colour, QVariant::fromValue(Color::colorWithCalibratedRed(1, 0, 0, 1)),
+         true},
+        {"a colour text", RKStoredForms::colour, QStringLiteral("1 0 0 1"), true},
+        {"no colour", RKStoredForms::colour, QVariant(), false},
+        {"a number is no colour", RKStoredForms::colour, 3.0, false},
+        {"a switch on", RKStoredForms::flagWhenOn, true, true},
+        {"a switch off", RKStoredForms::flagWhenOn, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        ASSERT_TRUE(c.stored.isSet);
+        EXPECT_EQ(c.stored.isSet(c.value), c.set);
     }
 }
 
@@ -118,6 +155,45 @@ TEST(RKStoredProperties, WritesTheElementAndItsBlock)
                  {QStringLiteral("blur"), 3.0}});
     EXPECT_TRUE(xml.endsWith("<Property C=\"1 0 0 1\" W=\"2.5\"><Block B=\"3.000000\"/></Property>"))
         << xml.toStdString();
+}
+
+// A property written only while set leaves its attribute out otherwise.
+TEST(RKStoredProperties, APropertyWrittenOnlyWhileSetIsLeftOutOtherwise)
+{
+    using Stored = RKStoredProperties::Stored;
+    const RKStoredProperties stored{Stored{QStringLiteral("colour"),
+                                           QStringLiteral("C"),
+                                           QStringLiteral("kColour"),
+                                           RKStoredForms::colour,
+                                           {},
+                                           false,
+                                           true},
+                                    Stored{QStringLiteral("shadow"),
+                                           QStringLiteral("S"),
+                                           QStringLiteral("kShadow"),
+                                           RKStoredForms::flagWhenOn,
+                                           {},
+                                           false,
+                                           true}};
+    const struct {
+        const char *name;
+        QVariantMap values;
+        const char *element;
+    } cases[] = {
+        {"both set",
+         {{QStringLiteral("colour"), QVariant::fromValue(Color::colorWithCalibratedRed(0, 0, 1, 1))},
+          {QStringLiteral("shadow"), true}},
+         "<P C=\"0 0 1 1\" S=\"1\"/>"},
+        {"neither", {{QStringLiteral("shadow"), false}}, "<P/>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RKXmlWriter writer;
+        writer.startElement(QStringLiteral("P"));
+        stored.writeAttributes(writer, [&c](const QString &key) { return c.values.value(key); });
+        writer.endElement();
+        EXPECT_TRUE(writer.xmlData().endsWith(c.element)) << writer.xmlData().toStdString();
+    }
 }
 
 // Reading hands the values back by defaults key; one read only when present is left out when missing,

@@ -4,6 +4,7 @@
 #include "Engine/DrawableObjects/RKCallout.h"
 #include "Engine/DrawableObjects/RKCommonStyles.h"
 #include "Engine/DrawableObjects/RKLineObject.h"
+#include "Engine/DrawableObjects/RKPaintObject.h"
 #include "Engine/DrawableObjects/RKShapeKinds.h"
 #include "Engine/DrawableObjects/RKShapeObject.h"
 #include "Engine/DrawableObjects/RKStampObject.h"
@@ -16,6 +17,7 @@
 #include "UI/Properties/Panels/RKBrushPropertiesHandler.h"
 #include "UI/Properties/Panels/RKCalloutPropertiesHandler.h"
 #include "UI/Properties/Panels/RKLinePropertiesHandler.h"
+#include "UI/Properties/Panels/RKPaintPropertiesHandler.h"
 #include "UI/Properties/Panels/RKShapePropertiesHandler.h"
 #include "UI/Properties/Panels/RKStampPropertiesHandler.h"
 #include "UI/Properties/Panels/RKTextUIPropertiesHandler.h"
@@ -127,6 +129,9 @@ TEST_F(PanelBindingKeys, EachFieldBindsToItsPropertyByKey)
         {"stamp", [] { return std::make_unique<RKStampPropertiesHandler>(); },
          [] { return std::make_shared<RKStampObject>(nullptr, nullptr); },
          Pairs{{kStampTypeKey, QStringLiteral("stampType")}, {kSolidColorKey, QStringLiteral("fillColor")}}},
+        {"paint", [] { return std::make_unique<RKPaintPropertiesHandler>(); },
+         [] { return std::make_shared<RKPaintObject>(nullptr, nullptr); },
+         Pairs{{kPaintToleranceKey, QStringLiteral("tolerance")}}},
         {"text box", [] { return std::make_unique<RKTextUIPropertiesHandler>(); },
          [] { return std::make_shared<RKTextObject>(nullptr, nullptr); },
          kShadow +
