@@ -112,6 +112,22 @@ protected:
         ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
     }
 
+    // The program over the five captures, with the keys of the site alone: the first opening of
+    // Preferences › Sharing shows the plug-in's account, which signs in there; the window is closed again.
+    QProcess *startWithThePluginAccountSignedIn(const QByteArray &plugin, const QByteArray &site)
+    {
+        writeKeys({QString::fromLatin1(site)});
+        QProcess *ravik = nullptr;
+        const QPoint window = startAndShowThePluginAccount(&ravik, plugin, site);
+        if (HasFailure())
+            return ravik;
+        signInTheShownAccount(ravik, window, site);
+        if (!HasFatalFailure()) {
+            EXPECT_TRUE(closeSharing(window));
+        }
+        return ravik;
+    }
+
     // Share › the first service › its account › its first container, for the red document.
     void quickPublishTheRedCell(QProcess *ravik)
     {
@@ -319,15 +335,9 @@ TEST_F(PluginSharingProgramTest, AGoogleDriveAccountSignsInInTheBrowserAndItsShe
 {
     // The first opening of Preferences › Sharing makes one account of each service it can serve; the
     // Google Drive one, from its plug-in, is the last and the one shown.
-    writeKeys({QStringLiteral("GoogleDrive")});
-    QProcess *ravik = nullptr;
-    const QPoint window = startAndShowThePluginAccount(&ravik, "GoogleDriveSharing.so", "GoogleDrive");
-    ASSERT_FALSE(HasFailure());
-
     // Sign In: the browser gets the service's page, which sends it back to the program with a code.
-    signInTheShownAccount(ravik, window, "GoogleDrive");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(closeSharing(window));
+    QProcess *ravik = startWithThePluginAccountSignedIn("GoogleDriveSharing.so", "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(mDrive.codeGrants(), 1);
 
     // Share › Google Drive › My Google Drive Account › Customize… (after the two folders).
@@ -408,15 +418,9 @@ TEST_F(PluginSharingProgramTest, ATumblrAccountSignsInInItsSheetAndPostsToItsFir
 {
     // The first opening: FTP, SFTP and Tumblr, the one shown. Google Drive has no keys here: its item of
     // the add menu is off.
-    writeKeys({QStringLiteral("Tumblr")});
-    QProcess *ravik = nullptr;
-    const QPoint window = startAndShowThePluginAccount(&ravik, "TumblrSharing.so", "Tumblr");
-    ASSERT_FALSE(HasFailure());
-
     // Sign In: the service's page in the sheet sends it on to the callback, which the sheet catches.
-    signInTheShownAccount(ravik, window, "Tumblr");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(closeSharing(window));
+    QProcess *ravik = startWithThePluginAccountSignedIn("TumblrSharing.so", "Tumblr");
+    ASSERT_FALSE(HasFailure());
 
     // Share › Tumblr › My Tumblr Account › shots.
     qsizetype mark = markNow(ravik);
@@ -451,15 +455,9 @@ TEST_F(PluginSharingProgramTest,
        AnEvernoteAccountSignsInInTheBrowserAndEachRefusalOfTheServiceIsToldWithItsText)
 {
     // The first opening: FTP, SFTP and Evernote, the one shown.
-    writeKeys({QStringLiteral("Evernote")});
-    QProcess *ravik = nullptr;
-    QPoint window = startAndShowThePluginAccount(&ravik, "EvernoteSharing.so", "Evernote");
-    ASSERT_FALSE(HasFailure());
-
     // Sign In: the browser gets the service's authorisation page, which sends it back with a verifier.
-    signInTheShownAccount(ravik, window, "Evernote");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(closeSharing(window));
+    QProcess *ravik = startWithThePluginAccountSignedIn("EvernoteSharing.so", "Evernote");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(mEvernote.accessGrants(), 1);
     EXPECT_EQ(mEvernote.badSignatures(), 0);
 
@@ -519,7 +517,7 @@ TEST_F(PluginSharingProgramTest,
         // Preferences › Sharing comes back on the account it showed, as the account is now: signed out,
         // its button says Sign In (a click on Sign Out would sign out, and no sign-in would follow).
         const qsizetype mark = markNow(ravik);
-        window = openSharing();
+        const QPoint window = openSharing();
         ASSERT_TRUE(logSays(ravik, mark, "showing account \"3\" as it is now")) << mLog.right(3000).data();
         ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
         signInTheShownAccount(ravik, window, "Evernote");
@@ -759,4 +757,38 @@ TEST_F(PluginSharingProgramTest,
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_EQ(sharedNames(13),
               (QStringList{QStringLiteral("0000ff"), QStringLiteral("ff0000"), QStringLiteral("ffff00")}));
+}
+
+TEST_F(PluginSharingProgramTest,
+       AnExpiredSignInMetByTheSheetsNotebookListIsToldInAnAlertAndSignsTheAccountOut)
+{
+    QProcess *ravik = startWithThePluginAccountSignedIn("EvernoteSharing.so", "Evernote");
+    ASSERT_FALSE(HasFailure());
+
+    // Share › Evernote › My Evernote Account › Customize…: the sheet asks for the notebooks, and the
+    // service no longer takes the sign-in.
+    mEvernote.answerNextListWith(testsupport::EvernoteStandIn::Next::ExpiredAuthentication);
+    openShareMenuOnceForTheCellOf(ravik, 0xff0000);
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype mark = markNow(ravik);
+    openTheFirstAccountsMenu(ravik);
+    ASSERT_FALSE(HasFatalFailure());
+    press({kUpKey});
+    press({kReturnKey});
+    // The alert of the service's texts for an expired sign-in, in place of the sheet.
+    const QString title = platform::localized(QStringLiteral("Invalid Auth error title"));
+    const QString message = platform::localized(QStringLiteral("Authentication Expired error message"));
+    ASSERT_TRUE(logSays(ravik, mark, ("Error shown: " + title + " - " + message).toUtf8()))
+        << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 is signed out")) << mLog.right(3000).data();
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), title).id, 0u)
+        << mLog.right(3000).data();
+    EXPECT_FALSE(windowNamed(QStringLiteral("Evernote")).has_value());
+    press({kReturnKey});
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(title).has_value(); }, 30000));
+
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_TRUE(mEvernote.notes().empty());
+    EXPECT_TRUE(sharedNames(5).isEmpty());
+    expectTheEvernoteTokenKeptSecret();
 }

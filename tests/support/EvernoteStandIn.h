@@ -45,7 +45,7 @@ public:
         QString notebookGuid;
         std::vector<Resource> resources;
     };
-    // What the next note-store call answers.
+    // What the next note (or listing) answers.
     enum class Next { Normal, ExpiredAuthentication, QuotaReached, ServerError, CutConnection };
 
     EvernoteStandIn(QString consumerKey, QString consumerSecret)
@@ -56,6 +56,8 @@ public:
     ~EvernoteStandIn() override { stop(); }
 
     void answerNextNoteWith(Next next) { mNext = next; }
+    // What the next listing of the notebooks answers.
+    void answerNextListWith(Next next) { mNextList = next; }
     std::vector<Note> notes() const { return copyOf(mNotes); }
     QStringList createdNotebooks() const { return copyOf(mCreatedNotebooks); }
     QStringList sharedNotes() const { return copyOf(mShared); }
@@ -232,6 +234,8 @@ private:
         if (!readCall(request, response, &name, &args) || !tokenTaken(args, name, response))
             return;
         if (name == "listNotebooks") {
+            if (answeredAsTold(mNextList.exchange(Next::Normal), name, response))
+                return;
             std::string list = field(15, 0) + char(12) + std::string{0, 0, 0, 2};
             list += notebook("nb-1", "Screenshots") + notebook("nb-2", "Archive");
             response.set_content(reply(name, list), "application/x-thrift");
@@ -255,28 +259,36 @@ private:
         }
     }
 
-    void createNote(const Node &args, httplib::Response &response)
+    // The answer to the call as told, or false for the normal one.
+    bool answeredAsTold(Next next, const std::string &name, httplib::Response &response)
     {
-        switch (mNext.exchange(Next::Normal)) {
+        switch (next) {
         case Next::ExpiredAuthentication:
             ++mRefusedCalls;
-            response.set_content(reply("createNote", userException(9)), "application/x-thrift");
-            return;
+            response.set_content(reply(name, userException(9)), "application/x-thrift");
+            return true;
         case Next::QuotaReached:
             ++mRefusedCalls;
-            response.set_content(reply("createNote", userException(7)), "application/x-thrift");
-            return;
+            response.set_content(reply(name, userException(7)), "application/x-thrift");
+            return true;
         case Next::ServerError:
             response.status = 500;
             response.set_content("Internal Server Error", "text/plain");
-            return;
+            return true;
         case Next::CutConnection:
             response.set_content_provider(1000, "application/x-thrift",
                                           [](size_t, size_t, httplib::DataSink &) { return false; });
-            return;
+            return true;
         case Next::Normal:
             break;
         }
+        return false;
+    }
+
+    void createNote(const Node &args, httplib::Response &response)
+    {
+        if (answeredAsTold(mNext.exchange(Next::Normal), "createNote", response))
+            return;
         const Node empty;
         const Node *given = args.at(2);
         const Node &note = given ? *given : empty;
@@ -388,6 +400,7 @@ private:
     QStringList mCreatedNotebooks;
     QStringList mShared;
     std::atomic<Next> mNext{Next::Normal};
+    std::atomic<Next> mNextList{Next::Normal};
     std::atomic<int> mAccessGrants{0};
     std::atomic<int> mBadSignatures{0};
     std::atomic<int> mRefusedCalls{0};
