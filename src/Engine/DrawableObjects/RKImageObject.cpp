@@ -422,12 +422,33 @@ void RKImageObject::createFillMaskImageObject()
     updateDirtyRect();
 }
 
+const RKPropertyTable<RKImageObject> &RKImageObject::storedProperties()
+{
+    using Table = RKPropertyTable<RKImageObject>;
+    using Stored = RKStoredProperties::Stored;
+    // The picture's file inside the package and what the picture is (the base picture, a pasted one...).
+    static const Table table{
+        {Table::property<QString>(
+             QStringLiteral("imageName"), [](const RKImageObject &o) { return o.imageName(); },
+             [](RKImageObject &o, const QString &v) { o.setImageName(v); }, false, kImageFileName),
+         Table::property<int32_t>(
+             QStringLiteral("imageType"), [](const RKImageObject &o) { return o.mImageType; },
+             [](RKImageObject &o, int32_t v) { o.setImageType(v); }, false, kImageTypeKey)},
+        {},
+        {Stored{QStringLiteral("imageName"), kImageFileName, kImageFileName, RKStoredForms::text, {}, true},
+         // Pictures of documents from before the type was stored keep the type they were made with.
+         Stored{
+             QStringLiteral("imageType"), kImageTypeKey, kImageTypeKey, RKStoredForms::integer, {}, true}}};
+    return table;
+}
+
 void RKImageObject::serializeWithObject(RKXmlWriter &writer) const
 {
     writer.startElement(kAnnotationProperty);
     RKDrawableObject::serializeWithObject(writer);
-    writer.setStringAttribute(kImageFileName, mImageName);
-    writer.setStringAttribute(kImageTypeKey, QString::number(mImageType));
+    storedProperties().stored().writeAttributes(writer, [this](const QString &key) {
+        return storedProperties().value(*this, key).value_or(QVariant());
+    });
     writeBezierpathElement(mShapePath, writer);
     for (const platform::BezierPath &clip : clipPaths())
         writeBezierpathElement(clip, writer, kClipPathElement, kPathElements);
@@ -465,18 +486,19 @@ void RKImageObject::didStartElement(platform::XmlParser &parser, const QString &
 
 void RKImageObject::setAttributes(const platform::XmlAttributes &attributes)
 {
+    const QVariantMap stored = storedProperties().stored().readAttributes(attributes);
     // Older documents stored a full path; either name is reduced to a file inside the package.
     if (attributes.contains(kImageFilePath))
         setImageName(RKImageFiles::plainFileName(attributes.value(kImageFilePath)));
     else
-        setImageName(attributes.value(kImageFileName));
+        setImageName(stored.value(kImageFileName).toString());
     readImage(imagePath());
-    if (attributes.contains(kImageTypeKey))
-        setImageType(int32_t(integerValue(attributes.value(kImageTypeKey))));
+    if (stored.contains(kImageTypeKey))
+        setImageType(int32_t(stored.value(kImageTypeKey).toLongLong()));
     // The reading document registers the name, so new pictures of the package get names of their own.
-    if (attributes.contains(kImageFileName)) {
+    if (stored.contains(kImageFileName)) {
         if (auto *document = dynamic_cast<RKImageQuicklookDocument *>(parserDelegate()))
-            document->setImageName(RKImageFiles::plainFileName(attributes.value(kImageFileName)));
+            document->setImageName(RKImageFiles::plainFileName(stored.value(kImageFileName).toString()));
     }
     RKCommonStyles::setAttributes(attributes);
 }

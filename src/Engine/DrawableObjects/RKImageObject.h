@@ -140,6 +140,7 @@ public:
     void setAttributes(const platform::XmlAttributes &attributes) override;
 
 private:
+    static const RKPropertyTable<RKImageObject> &storedProperties();
     void setUp();
     // A new picture (pixels, masks, erasing or file): the key of the transformed picture changes.
     void pictureDidChange();
