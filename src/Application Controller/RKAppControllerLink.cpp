@@ -77,6 +77,10 @@ bool RKAppController::isApplicationActive() const
 
 void RKAppController::activateApplication()
 {
+    // A window of the program's that has the keys already (a dialog the person is answering, the
+    // update's progress) keeps them: the main window does not come over it.
+    if (QApplication::activeWindow())
+        return;
     if (isApplicationWindowVisible()) {
         mAppWindow->raise();
         mAppWindow->activateWindow();

@@ -1,5 +1,6 @@
 #include "Application Controller/RKMainUIView.h"
 
+#include "Platform/WindowServer/WindowReadyMark.h"
 #include "UI/Editor/RKWindowLayouts.h"
 
 #include <QParallelAnimationGroup>
@@ -159,6 +160,8 @@ void RKMainUIView::arrange(int layout, int side, bool animated)
         return;
     }
     mSlide = slide;
+    // Clicks wait until the views stand where they are going.
+    platform::setWindowArranging(window()->windowHandle(), true);
     connect(slide, &QAbstractAnimation::finished, this, [this, frames] {
         mSlide->deleteLater();
         mSlide = nullptr;
@@ -180,6 +183,7 @@ void RKMainUIView::finishSlide(const Frames &frames)
         if (frames.mainAreaShown)
             mMainArea->raise();
     }
+    platform::setWindowArranging(window()->windowHandle(), false);
     emit settled();
 }
 

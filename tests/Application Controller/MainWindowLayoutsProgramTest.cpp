@@ -486,15 +486,12 @@ TEST_F(RavikLayouts, ThePaletteStandsOnTheSideThePreferenceNames)
             const int width = kPaletteWidth - 20;
             return QPoint(left + 4 + (width + 4) / 3 + width / 6, top + 2 + 8 + 12);
         };
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                if (found())
-                    return true;
-                if (const QPoint tab = toolsTab(); !tab.isNull())
-                    click(tab);
-                return testsupport::spinUntil(found, 3000);
-            },
-            60000))
+        // Once the window takes input, its views standing in their places.
+        ASSERT_NE(readyMainWindow().id, 0u) << (log += ravik->readAllStandardError()).right(3000).data();
+        const QPoint tab = toolsTab();
+        ASSERT_FALSE(tab.isNull());
+        click(tab);
+        ASSERT_TRUE(testsupport::spinUntil(found, 30000))
             << (log += ravik->readAllStandardError()).right(3000).data();
         const QRect window = windowRect();
         EXPECT_EQ(select.x() > window.center().x(), c.right)

@@ -10,6 +10,7 @@
 #include "support/ProgramSession.h"
 #include "support/TestSupport.h"
 #include "support/TrayHost.h"
+#include "support/WindowReady.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
@@ -182,28 +183,23 @@ protected:
         return ravik;
     }
 
-    // The tray item's menu, opened with the right button (again, as a person would, while it does not
-    // open), and its "Preferences…" chosen with the keys: it is the fifth enabled item from the bottom
-    // (Quit, Import Files, Check for Updates, About, Preferences).
+    // The tray item's menu, opened with the right button once the item is there, and its "Preferences…"
+    // chosen with the keys once the menu has them: it is the fifth enabled item from the bottom (Quit,
+    // Import Files, Check for Updates, About, Preferences). Where the window shows its inside once it
+    // takes input.
     QPoint openPreferencesFromTheTray()
     {
-        const auto menuIsUp = testsupport::menuOpenedSince(*mServer);
-        std::optional<QPoint> window;
-        EXPECT_TRUE(testsupport::spinUntil(
-            [&] {
-                click(mTray->firstIconCentre(), 3);
-                if (!testsupport::spinUntil(
-                        [&] { return menuIsUp() && testsupport::keyboardHeldByAnother(*mServer); }, 3000))
-                    return false;
-                for (int i = 0; i < 5; ++i)
-                    press({kUpKey});
-                press({kReturnKey});
-                return testsupport::spinUntil(
-                    [&] { return (window = windowNamed(QStringLiteral("General"))).has_value(); }, 5000);
-            },
-            40000))
+        const QString display = mServer->displayName();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return mTray->firstIconShown(); }, 30000));
+        click(mTray->firstIconCentre(), 3);
+        EXPECT_NE(testsupport::waitForReadyMenu(display, QStringLiteral("RavikHelper")).id, 0u)
             << mLog.right(3000).data();
-        return window.value_or(QPoint());
+        for (int i = 0; i < 5; ++i)
+            press({kUpKey});
+        press({kReturnKey});
+        EXPECT_NE(testsupport::waitForReadyWindow(display, QStringLiteral("General"), QString()).id, 0u)
+            << mLog.right(3000).data();
+        return windowNamed(QStringLiteral("General")).value_or(QPoint());
     }
 
     QStringList packagesIn(const QString &library) const
@@ -254,18 +250,19 @@ TEST_F(PreferencesProgram, AFullScreenHotKeyRecordedInThePreferencesIsTheHelpers
     ASSERT_FALSE(canGrab('3', shiftSuper));
     const QPoint window = openPreferencesFromTheTray();
     click(window + L::toolButtonCentre(5));
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return windowNamed(QStringLiteral("Shortcut Keys")).has_value(); }, 20000));
+    // The pane laid out and taking input.
+    ASSERT_NE(
+        testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Shortcut Keys"), QString())
+            .id,
+        0u)
+        << logOf(ravik).data();
 
-    // The full-screen row, and Return to record: the helper gives its keys back meanwhile. On a busy
-    // machine the pane may still be laid out when the first click comes, so it is clicked again.
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            click(window + L::shortcutRowCentre(1));
-            press({kReturnKey});
-            return testsupport::spinUntil([&] { return canGrab('3', shiftSuper); }, 5000);
-        },
-        40000))
+    // The full-screen row, and Return to record once the window manager has passed the click on: the
+    // helper gives its keys back meanwhile.
+    click(window + L::shortcutRowCentre(1));
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+    press({kReturnKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return canGrab('3', shiftSuper); }, 30000))
         << logOf(ravik).data();
     press({kControlKey, kSuperKey, '5'});
     // The probe holds the key for a moment itself, and a helper that asks for it in that moment finds it

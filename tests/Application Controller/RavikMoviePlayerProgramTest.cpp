@@ -35,17 +35,12 @@ TEST_F(RavikMoviePlayer, AMovieOpenedFromTheLibraryPlaysAndShowsTheFrameWhereIts
         return QPoint((controls.runs[index].first + controls.runs[index].second) / 2, controls.y);
     };
 
-    // Play: the frames move on. A click that the window took while still settling is made again.
-    QElapsedTimer sinceClick;
+    // Play, once the window takes input (its views stand in their places): the frames move on.
+    ASSERT_NE(readyMainWindow().id, 0u) << logSoFar().data();
     click(centreOf(1));
-    sinceClick.start();
     EXPECT_TRUE(testsupport::spinUntil(
         [&] {
             reading = read();
-            if (reading.frame == 0 && sinceClick.elapsed() > 5000) {
-                click(centreOf(1));
-                sinceClick.restart();
-            }
             return reading.frame > 10;
         },
         30000))

@@ -7,6 +7,7 @@
 #include "support/KeyboardPresser.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "support/WindowReady.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -27,21 +28,20 @@ protected:
             ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {uint32_t(*letter)}));
     }
 
-    // A pull-down of the bar under the outline, and its first enabled item with the keys, pressed again
-    // only while the window it opens has not come.
+    // A pull-down of the bar under the outline, opened with a click once the main window takes input, and
+    // its item chosen with the keys once the pull-down has them; true once what the item opens has come.
     bool choosePullDownItem(QPoint button, int downs, const std::function<bool()> &done)
     {
+        const QString display = mServer->displayName();
+        if (!waitForMainWindowReady())
+            return false;
         click(button);
-        return testsupport::spinUntil(
-            [&] {
-                if (done())
-                    return true;
-                for (int down = 0; down < downs; ++down)
-                    testsupport::pressKeys(mServer->displayName(), {kDownKey});
-                testsupport::pressKeys(mServer->displayName(), {kReturnKey});
-                return testsupport::spinUntil(done, 5000);
-            },
-            30000);
+        if (!testsupport::waitForReadyMenu(display).id)
+            return false;
+        for (int down = 0; down < downs; ++down)
+            testsupport::pressKeys(display, {kDownKey});
+        testsupport::pressKeys(display, {kReturnKey});
+        return testsupport::spinUntil(done, 30000);
     }
 
     QString documentKeyNamed(const QString &name) const
@@ -97,14 +97,12 @@ TEST_F(RavikLibrarySteps, CollectionsASearchAndTheTrashWithUndoKeepTheLibrarysDa
     // Two captures dragged from the library onto it.
     click(libraryRow);
     ASSERT_TRUE(testsupport::spinUntil([&] { return cellsShown() == 5; }, 20000)) << logSoFar().data();
-    // A drag the program missed under load is made again: a document dropped twice joins once.
+    // Each drag once the window takes input and the window manager has passed the last press on.
     const auto dragOntoTrip = [&](QRgb colour, int rows) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            testsupport::dragPointer(*mServer, seen(colour).browserCentre, trip);
-            if (testsupport::spinUntil([&] { return tripRows() == rows; }, 10000))
-                return true;
-        }
-        return false;
+        if (!waitForMainWindowReady() || !testsupport::waitUntilPointerIsFree(mServer->displayName()))
+            return false;
+        testsupport::dragPointer(*mServer, seen(colour).browserCentre, trip);
+        return testsupport::spinUntil([&] { return tripRows() == rows; }, 30000);
     };
     ASSERT_TRUE(dragOntoTrip(kRed, 1)) << logSoFar().data();
     ASSERT_TRUE(dragOntoTrip(kGreen, 2)) << logSoFar().data();

@@ -56,6 +56,14 @@ public:
         schedule();
     }
 
+    void setArranging(QWindow *window, bool arranging)
+    {
+        mArranging.removeAll(window);
+        if (arranging)
+            mArranging.append(window);
+        schedule();
+    }
+
     void setTakesInput(bool take)
     {
         mTakesInput = take;
@@ -155,11 +163,13 @@ private:
         if (QWindow *modal = QGuiApplication::modalWindow();
             modal && taker && taker != modal && taker->type() != Qt::Popup && !mGrabs.contains(taker))
             taker = nullptr;
+        mArranging.removeAll(nullptr);
         bool changed = false;
         for (QWindow *window : QGuiApplication::topLevelWindows()) {
             if (!window->handle())
                 continue;
-            const bool ready = window == taker && window->isVisible() && window->isExposed();
+            const bool ready =
+                window == taker && window->isVisible() && window->isExposed() && !mArranging.contains(window);
             const auto id = xcb_window_t(window->winId());
             const QRect focus = ready ? focusRectangle(window) : QRect();
             if (window->property(kFocusShownKey).toRect() != focus ||
@@ -198,6 +208,7 @@ private:
     bool mTakesInput = true;
     QList<QPointer<QWindow>> mPopups;
     QList<QPointer<QWindow>> mGrabs;
+    QList<QPointer<QWindow>> mArranging;
 };
 
 } // namespace
@@ -205,6 +216,12 @@ private:
 void markWindowsReadyForInput()
 {
     ReadyMarks::shared(true);
+}
+
+void setWindowArranging(QWindow *window, bool arranging)
+{
+    if (ReadyMarks *marks = ReadyMarks::shared(false); marks && window)
+        marks->setArranging(window, arranging);
 }
 
 void setWindowsTakeInput(bool take)

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWindow;
+
 namespace platform {
 
 // The property this program keeps on each of its top-level X windows while the window takes input from
@@ -15,6 +17,10 @@ inline constexpr const char *kWindowFocusProperty = "_RAVIK_FOCUS";
 // Keeps the property on every window of this program from now on. After the application object exists,
 // on the main thread; without an X connection of the toolkit's (offscreen) it does nothing.
 void markWindowsReadyForInput();
+
+// While a window's views slide into a new arrangement it is not ready: what a click aims at is still
+// moving. True when the slide starts, false once the views stand in their places.
+void setWindowArranging(QWindow *window, bool arranging);
 
 // While the program refuses input of its own accord (another program holds it switched off), none of its
 // windows is ready, whatever has the focus.

@@ -135,6 +135,9 @@ TEST(WindowReadyMarkTest, TheWindowThatTakesTheInputCarriesTheMark)
              window->activateWindow();
          },
          5},
+        {"a window whose views still slide into their places takes nothing",
+         [&] { platform::setWindowArranging(window->windowHandle(), true); }, [] { return true; },
+         [&] { platform::setWindowArranging(window->windowHandle(), false); }, 6},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
