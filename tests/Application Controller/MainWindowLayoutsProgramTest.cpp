@@ -56,13 +56,6 @@ protected:
                 return false;
         return true;
     }
-    // Presses the keys and waits until the screen's area shows something else (a menu or a dialog drawn).
-    bool keysChangeTheScreen(std::initializer_list<uint32_t> keys, const QRect &area)
-    {
-        const QImage before = screenImage().copy(area);
-        return testsupport::pressKeys(mServer->displayName(), keys) &&
-               testsupport::spinUntil([&] { return screenImage().copy(area) != before; }, 5000);
-    }
     // The capture colours in the grid's reading order: row by row from the top, left to right in a row
     // (the document view beside the grid left out).
     QList<QRgb> cellOrder() const
@@ -121,35 +114,27 @@ protected:
             timeoutMs);
         return looks >= 3 ? last : QPoint();
     }
-    // Clicks the button with the picture until what it does has come, as a person clicks again a button
-    // that did not take the click; a button gone from the screen has taken it, and is waited for.
+    // Clicks the button with the picture once the window takes input (its views standing in their
+    // places); true once what it does has come.
     bool clickUntil(const QString &name, const std::function<bool()> &done)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const QPoint button = findSettled(name, 10000);
-            if (!button.isNull())
-                click(button);
-            if (testsupport::spinUntil(done, 10000))
-                return true;
-        }
-        return false;
+        if (!waitForMainWindowReady())
+            return false;
+        const QPoint button = findSettled(name, 30000);
+        if (button.isNull())
+            return false;
+        click(button);
+        return testsupport::spinUntil(done, 30000);
     }
-    // View › Sort By and the item with the mnemonic, until the grid shows the order.
+    // View › Sort By and the item with the mnemonic, each key once the menu it is for has the keys; true
+    // once the grid shows the order.
     bool sortFromTheViewMenu(uint32_t mnemonic, const QList<QRgb> &order)
     {
-        const QRect window = windowRect();
-        const QRect underTheMenus(window.left(), window.top() + 30, window.width() / 2, window.height() / 3);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (!keysChangeTheScreen({kAltKey, 'v'}, underTheMenus))
-                continue;
-            testsupport::pressKeys(mServer->displayName(), {'o'});
-            testsupport::pressKeys(mServer->displayName(), {mnemonic});
-            if (testsupport::spinUntil([&] { return cellOrder() == order; }, 10000))
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-        }
-        return false;
+        if (!pressKeysIntoMainWindow({kAltKey, 'v'}))
+            return false;
+        const uint32_t viewMenu = pressKeysIntoMenu({'o'});
+        return viewMenu && pressKeysIntoMenu({mnemonic}, viewMenu) &&
+               testsupport::spinUntil([&] { return cellOrder() == order; }, 30000);
     }
     // A click on the title bar gives the window the keys.
     void giveTheWindowTheKeys()
@@ -169,21 +154,12 @@ protected:
             giveTheWindowTheKeys();
         return ravik;
     }
-    // View menu, the item with the mnemonic, until the window shows what the layout shows.
+    // View menu and the item with the mnemonic, each key once what it is for has the keys; true once the
+    // window shows what the layout shows.
     bool chooseFromTheViewMenu(uint32_t mnemonic, const std::function<bool()> &shows)
     {
-        const QRect window = windowRect();
-        // The menu opens under its title, over the window's upper left part.
-        const QRect underTheMenus(window.left(), window.top() + 30, window.width() / 2, window.height() / 3);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (!keysChangeTheScreen({kAltKey, 'v'}, underTheMenus))
-                continue;
-            testsupport::pressKeys(mServer->displayName(), {mnemonic});
-            if (testsupport::spinUntil(shows, 10000))
-                return true;
-            testsupport::pressKeys(mServer->displayName(), {kEscapeKey});
-        }
-        return false;
+        return pressKeysIntoMainWindow({kAltKey, 'v'}) && pressKeysIntoMenu({mnemonic}) &&
+               testsupport::spinUntil(shows, 30000);
     }
 };
 
@@ -226,14 +202,16 @@ TEST_F(RavikLayouts, TheLibraryAloneOpensADocumentFromItsGridThatIsSavedAsAPngAn
         saved = QDir(out).filePath(found.first());
         return !QImage(saved).isNull();
     };
-    for (int attempt = 0; attempt < 3 && !pngWritten(); ++attempt) {
-        // The question is up once it has drawn over the window.
-        if (!keysChangeTheScreen({kControlKey, kShiftKey, 's'}, windowRect()))
-            continue;
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
-        testsupport::spinUntil(pngWritten, 15000);
-    }
-    ASSERT_TRUE(pngWritten()) << logSoFar().data();
+    // Return once the question, a window of the program's other than the main one, takes input.
+    ASSERT_TRUE(pressKeysIntoMainWindow({kControlKey, kShiftKey, 's'})) << logSoFar().data();
+    const auto question = [](const testsupport::ShownWindow &shown) {
+        return shown.program == QLatin1String("Ravik") && !isMainWindowTitle(shown.title);
+    };
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return testsupport::readyWindow(mServer->displayName(), question).id != 0; }, 60000))
+        << logSoFar().data();
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil(pngWritten, 30000)) << logSoFar().data();
     const QImage picture(saved);
     EXPECT_EQ(picture.size(), QSize(320, 200));
     EXPECT_EQ(picture.pixel(160, 100) & 0xffffff, opened);
@@ -340,7 +318,6 @@ TEST_F(RavikLayouts, TheInfoPanelOpensInANoteWindowFromTheWindowMenuAndItsButton
     QProcess *ravik = startOnTheLibraryOfFive(&log);
     ASSERT_TRUE(ravik) << log.right(3000).data();
     const auto logSoFar = [&] { return (log += ravik->readAllStandardError()).right(3000); };
-    const QRect window = windowRect();
 
     // The note's title bar: its colour on the screen, and where.
     const QRgb titleBar = qRgb(254, 234, 60) & 0xffffff;
@@ -358,15 +335,9 @@ TEST_F(RavikLayouts, TheInfoPanelOpensInANoteWindowFromTheWindowMenuAndItsButton
         return points;
     };
     ASSERT_EQ(titleBarPoints(), 0);
-    bool shown = false;
-    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-        // The menu is open once it has drawn over the window.
-        if (!keysChangeTheScreen({kAltKey, 'w'}, window))
-            continue;
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {'i'}));
-        shown = testsupport::spinUntil([&] { return titleBarPoints() > 400; }, 10000);
-    }
-    ASSERT_TRUE(shown) << logSoFar().data();
+    // The Window menu's item, once the menu has the keys.
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 'w'}) && pressKeysIntoMenu({'i'})) << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return titleBarPoints() > 400; }, 30000)) << logSoFar().data();
     EXPECT_GE(bar.height(), 14);
     EXPECT_GE(bar.width(), 200);
 
