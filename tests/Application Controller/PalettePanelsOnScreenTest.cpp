@@ -233,12 +233,10 @@ int filterInputsTaken()
                 !testsupport::spinUntil([&] { return matrix->activePage() == was + 1; }))
                 return fail("the next button did not turn the page");
         }
+        // The cell's click once the window manager has passed the page turns' on.
         QAbstractButton *cell = matrix->cell(c.row, c.column);
-        for (int attempt = 0; attempt < 3 && !cell->isChecked(); ++attempt)
-            if (!clickCentreOf(display, cell) ||
-                !testsupport::spinUntil([&] { return cell->isChecked(); }, 10000))
-                continue;
-        if (!cell->isChecked())
+        if (!testsupport::waitUntilPointerIsFree(display) || !clickCentreOf(display, cell) ||
+            !testsupport::spinUntil([&] { return cell->isChecked(); }, 30000))
             return fail("the cell of filter %d could not be chosen", c.id);
         auto *slider = shown.panel->findChild<QSlider *>(QString::fromLatin1(c.input));
         if (!slider || !testsupport::spinUntil([&] { return slider->isVisible(); }))
