@@ -600,22 +600,17 @@ TEST_F(RavikLibraryGrid, DuplicateChosenFromACellsContextMenuAddsADocument)
     const QRgb red = kColours.first();
     const int oneCell = seen(red).inBrowser;
     const QPoint cell = seen(red).browserCentre;
-    // A right-click on the red cell selects it and opens its menu, whose first item duplicates.
-    bool duplicated = false;
-    for (int attempt = 0; attempt < 3 && !duplicated; ++attempt) {
-        const QImage before = screenImage();
-        mServer->movePointer(cell);
-        mServer->sync();
-        mServer->pressButton(3, true);
-        mServer->pressButton(3, false);
-        mServer->sync();
-        if (!testsupport::spinUntil([&] { return screenImage() != before && selectedCellIs(cell); }, 10000))
-            continue;
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kDownKey}));
-        ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
-        duplicated = testsupport::spinUntil([&] { return imagePackages().size() == 6; }, 30000);
-    }
-    ASSERT_TRUE(duplicated) << logSoFar();
+    // A right-click on the red cell, once the window takes input, selects it and opens its menu, whose
+    // first item duplicates: chosen with the keys once the menu has them.
+    ASSERT_NE(waitForMainWindowReady(), 0u) << logSoFar();
+    mServer->movePointer(cell);
+    mServer->sync();
+    mServer->pressButton(3, true);
+    mServer->pressButton(3, false);
+    mServer->sync();
+    ASSERT_NE(pressKeysIntoMenu({kDownKey}), 0u) << logSoFar();
+    ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kReturnKey}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return imagePackages().size() == 6; }, 30000)) << logSoFar();
     EXPECT_TRUE(testsupport::spinUntil(
         [&] { return int(std::lround(double(seen(red).inBrowser) / oneCell)) == 2; }, 30000))
         << logSoFar();
