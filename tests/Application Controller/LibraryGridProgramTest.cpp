@@ -677,18 +677,27 @@ TEST_F(RavikLibraryGrid, ALibraryTagChosenFromTheTagsFieldsListIsKeptOverARestar
     constexpr uint32_t kTabKey = 0xff09, kDownKey = 0xff54, kReturnKey = 0xff0d;
     QByteArray log;
     ASSERT_NO_FATAL_FAILURE(startOnTheFiveCaptures(&log));
-    // A click that was not taken is made again, as a person would, where the cell is by then: the grid
-    // lays itself out again while the info panel slides in beside it.
+    // The grid lays itself out again while the info panel slides in beside it: the click goes once the
+    // window takes input and the cell has stood in one place for three looks in a row, and only once.
     const auto open = [&](QRgb colour) {
         const auto shown = [&] {
             return seen(colour).inEditor > 4 * kCellSamples && selectedCellIs(seen(colour).browserCentre);
         };
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            click(seen(colour).browserCentre);
-            if (testsupport::spinUntil(shown, 10000))
-                return true;
-        }
-        return false;
+        if (!waitForMainWindowReady())
+            return false;
+        QPoint point = seen(colour).browserCentre;
+        int looks = 1;
+        if (!testsupport::spinUntil(
+                [&] {
+                    const QPoint now = seen(colour).browserCentre;
+                    looks = now == point ? looks + 1 : 1;
+                    point = now;
+                    return looks >= 3;
+                },
+                30000))
+            return false;
+        click(point);
+        return testsupport::spinUntil(shown, 30000);
     };
     const QRgb red = kColours[0], green = kColours[1];
     const QString display = mServer->displayName();
