@@ -18,7 +18,7 @@ namespace {
 // The library of five in the window's layouts, chosen from the View menu by its keys.
 class RavikLayouts : public RavikLibraryBrowser {
 protected:
-    static constexpr uint32_t kAltKey = 0xffe9, kEscapeKey = 0xff1b;
+    static constexpr uint32_t kAltKey = 0xffe9;
 
     struct Shown {
         int points = 0;

@@ -151,7 +151,9 @@ TEST_F(PanelBindingKeys, EachFieldBindsToItsPropertyByKey)
             EXPECT_FALSE(panel->bindingKeyForKeyPath(path).isEmpty()) << path.toStdString();
         for (const QString &path : properties)
             EXPECT_FALSE(object->bindingKeyForKeyPath(path).isEmpty()) << path.toStdString();
-        for (const auto &[key, property] : c.pairs) {
+        for (const auto &pair : c.pairs) {
+            const QString &key = pair.first;
+            const QString &property = pair.second;
             SCOPED_TRACE(key.toStdString());
             const auto field = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &path) {
                 return panel->bindingKeyForKeyPath(path) == key;
