@@ -8,6 +8,7 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKDocumentNaming.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -16,18 +17,13 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+using organizer::center;
 
 namespace {
 
 const QString kIndices = QStringLiteral("Indices");
 const QString kDocumentKeyArray = QStringLiteral("DocumentKeyArray");
 const QString kCollectionKeyKey = QStringLiteral("CollectionKey");
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
 
 } // namespace
 

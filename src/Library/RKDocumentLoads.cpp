@@ -4,17 +4,11 @@
 #include "Document/RKDocumentKeys.h"
 #include "Document/RKDocumentLoadRequest.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "NetworkInteraction/RKRequestOperation.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-namespace {
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
-
-} // namespace
+using organizer::center;
 
 RKDocumentLoads::RKDocumentLoads(RKOrganizerHandler &organizer) : mOrganizer(organizer)
 {

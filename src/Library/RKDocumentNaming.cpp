@@ -1,4 +1,5 @@
 #include "Library/RKDocumentNaming.h"
+#include "Library/RKOrganizerRoles.h"
 
 #include "Document/RKDocument.h"
 #include "Document/RKDocumentKeys.h"
@@ -13,8 +14,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <algorithm>
-
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
 
 namespace {
 

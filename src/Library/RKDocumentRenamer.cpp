@@ -7,6 +7,7 @@
 #include "Library/RKDocumentNaming.h"
 #include "Library/RKDocumentRecord.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -16,7 +17,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+using organizer::center;
 
 namespace {
 
@@ -26,11 +27,6 @@ const QString kRenameJournalFile = QStringLiteral("RenameInProgress.plist");
 const QString kJournalOldName = QStringLiteral("OldName");
 const QString kJournalNewName = QStringLiteral("NewName");
 const QString kJournalFolder = QStringLiteral("Folder");
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
 
 } // namespace
 

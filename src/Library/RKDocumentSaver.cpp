@@ -8,6 +8,7 @@
 #include "Library/RKLibraryTrash.h"
 #include "Library/RKLibraryWorkers.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/MainThread.h"
@@ -17,16 +18,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+using organizer::center;
 
 namespace {
 
 constexpr int kResultDone = RKOrganizerHandler::kResultDone;
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "Library/RKImportOperation.h"
 #include "Library/RKLibraryWorkers.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/FileSystem.h"
 #include "Platform/Foundation/Localization.h"
@@ -40,7 +41,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+using organizer::center;
 
 namespace {
 
@@ -51,11 +52,6 @@ const QString kActivateSelectNotification = QStringLiteral("ActivateSelectNotifi
 constexpr int kPlaceImageProgressType = 4;
 constexpr int kLibraryCopyProgressType = 9;
 constexpr int kResultDone = RKOrganizerHandler::kResultDone;
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
 
 QString entryPath(const QVariant &entry)
 {

@@ -1,4 +1,5 @@
 #include "Library/RKLibraryRecovery.h"
+#include "Library/RKOrganizerRoles.h"
 
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKDatabaseBuilder.h"
@@ -19,8 +20,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
 
 namespace {
 

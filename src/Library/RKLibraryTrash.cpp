@@ -9,6 +9,7 @@
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKDocumentLoads.h"
 #include "Library/RKOrganizerHandler.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Library/RKSmartCollection.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -19,14 +20,9 @@
 #include <QUuid>
 #include <algorithm>
 
-Q_DECLARE_LOGGING_CATEGORY(lcOrganizer)
+using organizer::center;
 
 namespace {
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
 
 // Removes a package so that no half-removed package is ever left where the library looks: it is first
 // renamed out of the way (one step), then emptied.

@@ -11,6 +11,7 @@
 #include "Library/RKDatabaseInterface.h"
 #include "Library/RKDatabaseKeys.h"
 #include "Library/RKLibraryWorkers.h"
+#include "Library/RKOrganizerRoles.h"
 #include "Library/RKPackageController.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -20,16 +21,9 @@
 #include <QLoggingCategory>
 #include <cmath>
 
+using organizer::center;
+
 Q_LOGGING_CATEGORY(lcOrganizer, "ravik.library.organizer")
-
-namespace {
-
-platform::NotificationCenter &center()
-{
-    return platform::NotificationCenter::defaultCenter();
-}
-
-} // namespace
 
 RKOrganizerHandler *RKOrganizerHandler::sharedOrganizerHandler()
 {
