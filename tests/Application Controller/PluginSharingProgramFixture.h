@@ -1,0 +1,335 @@
+#pragma once
+
+// The plug-in services driven through the windows: the fixture their program tests share.
+#include "Application Controller/RavikSharingProgramFixture.h"
+#include "NetworkInteraction/RKEvernotePreferenceController.h"
+#include "Platform/Foundation/Localization.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Security/Keychain.h"
+#include "support/EvernoteStandIn.h"
+#include "support/GoogleDriveStandIn.h"
+#include "support/TumblrStandIn.h"
+#include "support/WindowReady.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ravikprogram {
+
+namespace pluginsharing {
+using namespace sharingkeys;
+using View = RKEvernotePreferenceController;
+constexpr uint32_t kDeleteKey = 0xffff, kLeftKey = 0xff51;
+inline const QString kClientId = QStringLiteral("1234-test.apps.example");
+inline const QString kClientSecret = QStringLiteral("test-client-secret");
+inline const QString kConsumerKey = QStringLiteral("test-consumer-key");
+inline const QString kConsumerSecret = QStringLiteral("test-consumer-secret");
+inline const QString kCallback = QStringLiteral("https://ravik.example/tumblr-signed-in");
+inline const QString kEvernoteKey = QStringLiteral("ravikconsumer");
+inline const QString kEvernoteSecret = QStringLiteral("00112233445566ff");
+
+// The sharing plug-ins as the program loads them from the build's plug-in folder, each service against
+// its stand-in on loopback, with the service keys in the person's own keys file and a browser that
+// follows the sign-in page's redirect back to the program.
+class PluginSharingProgram : public RavikSharingProgram {
+protected:
+    void SetUp() override
+    {
+        RavikSharingProgram::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(mDrive.start());
+        ASSERT_TRUE(mTumblr.start());
+        ASSERT_TRUE(mEvernote.start());
+        mEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home") + QStringLiteral("/.config"));
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_GoogleDrive"), mDrive.address());
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Tumblr"), mTumblr.address());
+        mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Evernote"), mEvernote.address());
+        // The sign-in sheet's web view, run as root on a server without a GPU.
+        mEnvironment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        mEnvironment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        // The browser: it follows pages on this computer (the stand-in's sign-in page sends it back to the
+        // program), and notes every address it is given.
+        const QString bin = path("home") + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        QFile browser(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                      "case \"$1\" in http://127.0.0.1:*) exec curl -s -S -L -o /dev/null \"$1\" 2>> "
+                      "\"$(dirname \"$0\")/opened\" ;; esac\n");
+        browser.close();
+        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mEnvironment.insert(QStringLiteral("PATH"), bin + u':' + mEnvironment.value(QStringLiteral("PATH")));
+    }
+
+    // The service keys of the sites named, in the person's own keys file.
+    void writeKeys(const QStringList &sites)
+    {
+        const QVariantMap all{
+            {QStringLiteral("GoogleDrive"), QVariantMap{{QStringLiteral("ClientId"), kClientId},
+                                                        {QStringLiteral("ClientSecret"), kClientSecret}}},
+            {QStringLiteral("Tumblr"), QVariantMap{{QStringLiteral("ConsumerKey"), kConsumerKey},
+                                                   {QStringLiteral("ConsumerSecret"), kConsumerSecret},
+                                                   {QStringLiteral("CallbackURL"), kCallback}}},
+            {QStringLiteral("Evernote"), QVariantMap{{QStringLiteral("ConsumerKey"), kEvernoteKey},
+                                                     {QStringLiteral("ConsumerSecret"), kEvernoteSecret}}}};
+        QVariantMap keys;
+        for (const QString &site : sites)
+            keys.insert(site, all.value(site));
+        const QString folder = path("home") + QStringLiteral("/.config/ravik");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(platform::PropertyList::writeFile(keys, folder + QStringLiteral("/ServiceKeys.plist")));
+    }
+
+    // The program over the five captures with Preferences › Sharing open on its first opening, which
+    // shows the third account, the plug-in's; the window's origin.
+    QPoint startAndShowThePluginAccount(QProcess **ravik, const QByteArray &plugin, const QByteArray &site)
+    {
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return {};
+        *ravik = startOnTheFiveCells({}, &mLog, {}, mEnvironment);
+        EXPECT_NE(*ravik, nullptr) << mLog.right(3000).data();
+        if (!*ravik)
+            return {};
+        const QPoint window = openSharing();
+        EXPECT_TRUE(logSays(*ravik, 0, "sharing plug-in \"" + plugin + "\" serves \"" + site + '"'))
+            << mLog.right(3000).data();
+        EXPECT_TRUE(logSays(*ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        return window;
+    }
+
+    // Sign In on the account shown (the third), which then lists its two containers; the window stays.
+    void signInTheShownAccount(QProcess *ravik, QPoint window, const QByteArray &site)
+    {
+        const qsizetype mark = markNow(ravik);
+        click(inView(window, View::kAuthorizeButton.center()));
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in to " + site, 120000))
+            << mLog.right(3000).data() << "\nthe browser was given:\n"
+            << openedAddresses().join(u'\n').toStdString() << "\ncode grants " << mDrive.codeGrants();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+    }
+
+    // The program over the five captures, with the keys of the site alone: the first opening of
+    // Preferences › Sharing shows the plug-in's account, which signs in there; the window is closed again.
+    QProcess *startWithThePluginAccountSignedIn(const QByteArray &plugin, const QByteArray &site)
+    {
+        writeKeys({QString::fromLatin1(site)});
+        QProcess *ravik = nullptr;
+        const QPoint window = startAndShowThePluginAccount(&ravik, plugin, site);
+        if (HasFailure())
+            return ravik;
+        signInTheShownAccount(ravik, window, site);
+        if (!HasFatalFailure()) {
+            EXPECT_TRUE(closeSharing(window));
+        }
+        return ravik;
+    }
+
+    // Share › the first service › its account › its first container, for the red document.
+    void quickPublishTheRedCell(QProcess *ravik)
+    {
+        openShareMenuForTheRedCell(ravik);
+        openTheFirstAccountsMenu(ravik);
+        press({kReturnKey});
+    }
+
+    // From the open Share menu, its first service's menu and then that service's first account's menu,
+    // each key sent once the menu before it is open.
+    void openTheFirstAccountsMenu(QProcess *ravik)
+    {
+        const qsizetype mark = markNow(ravik);
+        ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey}));
+        ASSERT_TRUE(logSays(ravik, mark, "accounts of ")) << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, "destinations of account ")) << mLog.right(3000).data();
+    }
+
+    // One red document selected and the Share menu opened from the keyboard, once the window takes input.
+    void openShareMenuForTheRedCell(QProcess *ravik)
+    {
+        ASSERT_TRUE(waitForMainWindowReady());
+        openShareMenuForTheCell(ravik, seen(0xff0000).browserCentre);
+    }
+    // The document of the cell there selected and the Share menu opened from the keyboard.
+    void openShareMenuForTheCell(QProcess *ravik, QPoint cell)
+    {
+        ASSERT_TRUE(waitForMainWindowReady());
+        click(cell);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
+            << mLog.right(3000).data();
+        // A cell chosen before shows so at once: the menu's key waits until the window manager has
+        // passed the click on (a menu opened before would take the click for one outside it, and close).
+        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        const qsizetype before = markNow(ravik);
+        ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 's'}));
+        ASSERT_TRUE(logSays(ravik, before, "share menu for 1")) << mLog.right(3000).data();
+    }
+
+    // An account of the service already signed in: its record in the settings, its credentials in the
+    // keyring.
+    QVariantMap signedInDriveAccount()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", mBus.address().toUtf8());
+        platform::keychain::disconnect();
+        EXPECT_TRUE(platform::keychain::storePassword(QStringLiteral("DriveTest7"),
+                                                      QStringLiteral("GoogleDrive"),
+                                                      QStringLiteral("{\"refresh_token\":\"refresh-1\"}")));
+        return {{QStringLiteral("PublishSiteId"), QStringLiteral("GoogleDrive")},
+                {QStringLiteral("AccountIdKey"), QStringLiteral("7")},
+                {QStringLiteral("AccountName"), QStringLiteral("Team Drive")},
+                {QStringLiteral("isValid"), true},
+                {QStringLiteral("OpenURLAfterPublishing"), 0},
+                {QStringLiteral("kGoogleDriveFolderList"),
+                 QVariantList{
+                     QVariantMap{{QStringLiteral("kGoogleDriveObjectName"), QStringLiteral("Screenshots")},
+                                 {QStringLiteral("kGoogleDriveObjectId"), QStringLiteral("folder-1")}}}}};
+    }
+
+    QStringList sharedNames(int publishType)
+    {
+        QStringList shared;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT d.DocumentName FROM Export e JOIN Documents d ON d.DocumentKey = "
+                                   "e.DocumentKey WHERE e.PublishType = %1 ORDER BY d.DocumentName")
+                        .arg(publishType)
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { shared.append(textAt(row, 0)); });
+        }));
+        return shared;
+    }
+
+    // Where the publish sheet's browser shows the picture of that colour: the middle of its topmost
+    // showing in the sheet (the item table under the browser shows the pictures too); null when none.
+    QPoint browserCellOf(QRgb colour, QRect sheet) const
+    {
+        const QImage screen = screenImage();
+        int top = -1;
+        QRect cell;
+        for (int y = sheet.top(); y <= sheet.bottom() && y < screen.height(); ++y)
+            for (int x = sheet.left(); x <= sheet.right() && x < screen.width(); ++x) {
+                if ((screen.pixel(x, y) & 0xffffff) != colour)
+                    continue;
+                if (top < 0)
+                    top = y;
+                // A cell's picture is less high than the browser.
+                if (y - top < 100)
+                    cell |= QRect(x, y, 1, 1);
+            }
+        return cell.isEmpty() ? QPoint() : cell.center();
+    }
+
+    // The addresses of the uploads the share history keeps for the site.
+    QStringList uploadAddresses(const char *site)
+    {
+        QStringList addresses;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT UploadURL FROM UploadURL WHERE SiteId = '%1'")
+                        .arg(QLatin1String(site))
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+        }));
+        return addresses;
+    }
+
+    // Every file the run left in the test's folders (the home with the library, the keyring and the
+    // caches, the settings, the session's run folder) that holds the text.
+    QStringList filesHolding(const QByteArray &text) const
+    {
+        QStringList found;
+        for (const char *folder : {"home", "settings", "run"}) {
+            QDirIterator it(path(folder), QDir::Files | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                    found.append(file.fileName());
+            }
+        }
+        return found;
+    }
+    // The Evernote token is nowhere but in the keyring's store: no settings file, no other file of the
+    // test's folders and not the program's log hold it, as it is or escaped for an address.
+    void expectTheEvernoteTokenKeptSecret()
+    {
+        const QString token = testsupport::EvernoteStandIn::token();
+        for (const QByteArray &form : {token.toUtf8(), QUrl::toPercentEncoding(token)}) {
+            EXPECT_EQ(filesHolding(form), QStringList()) << form.data();
+            EXPECT_FALSE(mLog.contains(form)) << form.data();
+        }
+    }
+
+    testsupport::GoogleDriveStandIn mDrive{kClientId, kClientSecret};
+    // The document of that colour selected and the Share menu opened from the keyboard, once the cell
+    // shows.
+    void openShareMenuOnceForTheCellOf(QProcess *ravik, QRgb colour)
+    {
+        QPoint cell;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                cell = seen(colour).browserCentre;
+                return seen(colour).inBrowser > 0;
+            },
+            60000))
+            << logOf(ravik).data();
+        // The main window takes input (a window closed before it has given it back).
+        const auto isMainWindow = [](const QString &title) {
+            return title == QLatin1String("Ravik") || title.endsWith(QLatin1String(" Ravik"));
+        };
+        ASSERT_NE(
+            testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"), isMainWindow)
+                .id,
+            0u);
+        // A person publishing the same document again leaves its cell selected as the publish before
+        // left it; it is clicked only when it is not.
+        if (!selectedCellIs(cell)) {
+            click(cell);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
+                << mLog.right(3000).data();
+            ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        }
+        const qsizetype mark = markNow(ravik);
+        press({kAltKey, 's'});
+        ASSERT_TRUE(logSays(ravik, mark, "share menu for 1")) << mLog.right(3000).data();
+        // The menu has the keys before the next one goes in.
+        ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u) << mLog.right(3000).data();
+    }
+
+    // Share › Evernote › the account › its first notebook, for the document of that colour; the publish
+    // problem the program names when one is expected (the error sheet is then closed), else empty.
+    QByteArray publishToEvernote(QProcess *ravik, QRgb colour, bool problemExpected)
+    {
+        openShareMenuOnceForTheCellOf(ravik, colour);
+        openTheFirstAccountsMenu(ravik);
+        if (HasFatalFailure())
+            return "not published";
+        const qsizetype mark = markNow(ravik);
+        press({kReturnKey});
+        EXPECT_TRUE(logSays(ravik, mark, problemExpected ? "publish problem:" : "publish ended", 120000))
+            << mLog.right(3000).data();
+        if (!problemExpected)
+            return {};
+        const qsizetype problem = mLog.indexOf("publish problem:", mark);
+        const QString sheet = platform::localized(QStringLiteral("Publish error window title"));
+        // The key goes in once the sheet takes input: a key that comes while the window manager has
+        // focused the sheet and the program has not yet goes to the main window.
+        EXPECT_NE(testsupport::waitForReadyWindow(mServer->displayName(), sheet).id, 0u)
+            << mLog.right(3000).data();
+        press({kReturnKey});
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(sheet).has_value(); }, 30000));
+        return problem < 0 ? QByteArray() : mLog.mid(problem, mLog.indexOf('\n', problem) - problem);
+    }
+
+    testsupport::TumblrStandIn mTumblr{kConsumerKey, kConsumerSecret, kCallback};
+    testsupport::EvernoteStandIn mEvernote{kEvernoteKey, kEvernoteSecret};
+};
+
+} // namespace pluginsharing
+} // namespace ravikprogram
