@@ -16,6 +16,7 @@
 #include "Library/RKOrganizerHandler.h"
 #include "Library/Views/RKBrowserViewController.h"
 #include "Library/Views/RKLibraryViewController.h"
+#include "Library/Views/RKOutlineView.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "UI/Editor/RKEditorViewController.h"
@@ -263,14 +264,24 @@ RKBrowserViewController *RKEditCommands::focusedBrowser() const
     return grid && grid->hasFocus() ? browser : nullptr;
 }
 
+bool RKEditCommands::libraryHasKeys() const
+{
+    if (focusedBrowser())
+        return true;
+    const RKLibraryViewController *library = mController.libraryViewController();
+    const QWidget *collections = library ? library->libraryView() : nullptr;
+    return collections && collections->hasFocus();
+}
+
 std::shared_ptr<RKUndoManager> RKEditCommands::undoManager() const
 {
     // In the browser the steps are the areas marked on its page.
     if (mController.currentWindowLayout() == kBrowserLayout)
         return mController.webCaptureUndoManager();
-    // With the organizer's tab shown and the keys in the library's grid, the library's own steps (moves
-    // to the trash, deletions) are undone, not the editor's.
-    if (mController.selectedPalletteType() == 0 && focusedBrowser())
+    // With the organizer's tab shown and the keys in the library (its grid, or the collections beside it,
+    // where a click on the trash leaves them), the library's own steps (moves to the trash, deletions) are
+    // undone, not the editor's.
+    if (mController.selectedPalletteType() == 0 && libraryHasKeys())
         return RKOrganizerHandler::sharedOrganizerHandler()->sharedUndoManager();
     return engine()->getActiveUndoManager();
 }

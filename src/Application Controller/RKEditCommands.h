@@ -30,7 +30,8 @@ public:
 
     void installIn(RKMainMenu &menu);
 
-    // The undo manager the Edit menu works on: the active document's editing undo.
+    // The undo manager the Edit menu works on: the library's while the library has the keys, else the
+    // active document's editing undo.
     std::shared_ptr<RKUndoManager> undoManager() const;
     void undo();
     void redo();
@@ -49,6 +50,8 @@ public:
 private:
     // The library's browser while its grid has the keys: the edit commands then act on its documents.
     RKBrowserViewController *focusedBrowser() const;
+    // The grid or the source list beside it has the keys.
+    bool libraryHasKeys() const;
     bool editorItemsAllowed(bool withEmptyTextEdit = false) const;
     bool hasImageDocument() const;
     bool orderChangeAllowed(bool forward) const;
