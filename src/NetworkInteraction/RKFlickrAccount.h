@@ -6,10 +6,9 @@
 #include <QMutex>
 
 // A Flickr account, which exists only where the registry and the Sharing pane allow it (the older systems).
-// It keeps the service's token ("ASTD") in the keyring, never in the settings; it asks the Flickr site to
-// sign in and to fetch the user's picture into a fixed place, and serves the album list it holds. Uploads
-// and album fetches go through the Flickr site as well; where no site serves Flickr, whoever asked is told
-// at once that the service cannot be reached instead of waiting for an answer that never comes.
+// It keeps the service's token ("ASTD") in the keyring, never in the settings; it asks the Flickr site
+// (RKFlickrSite) to sign in and to fetch the user's picture, to list the albums and to upload, and tells
+// whoever asked (the settings view, the publish sheet, the publish) how each ended.
 class RKFlickrAccount : public RKAccount {
 public:
     explicit RKFlickrAccount(const QVariantMap &info);
@@ -24,6 +23,8 @@ public:
     void publishItems(const QList<QVariantMap> &items, const QVariantMap &info,
                       RKAppPublishDelegate *delegate) override;
     void fetchAlbumListWithDelegate(RKAppPublishDelegate *delegate);
+    void cancelUpload() override;
+    void cancelAuthenticationRequest() override;
     QVariantList getCategories() const override;
     QString getCategoryNameAtIndex(int index) const override;
     bool checkIfAlbumAlreadyExists(const QString &name) const;
@@ -42,11 +43,22 @@ public:
 
 private:
     QString keychainService() const;
+    QVariantMap requestInfo() const;
+    // The request of the type, kept in the slot given and started; false when nothing serves it.
+    bool send(int64_t type, const QVariantMap &info, std::shared_ptr<RKRequest> &slot);
     void tellUnavailable(RKAppPublishDelegate *delegate);
+    void signedIn(const QVariantMap &info);
+    void uploadEnded(const RKRequestCallback &callback, bool failed);
 
     mutable QMutex mCriticalRegionLock;
     RKAppPublishDelegate *mAuthDelegate = nullptr;
+    RKAppPublishDelegate *mAlbumFetchDelegate = nullptr;
+    RKAppPublishDelegate *mPublishDelegate = nullptr;
     std::shared_ptr<RKRequest> request;
+    std::shared_ptr<RKRequest> mAlbumRequest;
+    std::shared_ptr<RKRequest> mPublishRequest;
+    QList<QVariantMap> mUploadItems;
+    QString mNewAlbumKey;
 };
 
 inline const QString kAuthTokenKey = QStringLiteral("ASTD");

@@ -4,7 +4,6 @@
 #include "NetworkInteraction/RKBatchRequest.h"
 #include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKPublishController.h"
-#include "NetworkInteraction/RKPublishRequestProcessor.h"
 #include "NetworkInteraction/RKServiceKeys.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/Localization.h"
@@ -44,11 +43,7 @@ constexpr qint64 kChunkSize = 8 * 1024 * 1024;
 
 QUrl under(const QString &realHost, const QString &path)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(realHost);
-    url.setPath(path);
-    return RKServiceKeys::serviceUrl(kYouTubeSiteId, url);
+    return RKBuiltInSite::serviceAddress(kYouTubeSiteId, realHost, path);
 }
 
 // The access tokens of the signed-in accounts, by token cache key: in memory only.
@@ -71,7 +66,8 @@ QByteArray base64Url(const QByteArray &bytes)
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-platform::Error described(qint64 code, const QString &description, QVariantMap more = {})
+// An error of the site's with more than its description.
+platform::Error describedWith(qint64 code, const QString &description, QVariantMap more)
 {
     more.insert(QStringLiteral("NSLocalizedDescription"), description);
     return platform::Error(kYouTubeSiteId, code, more);
@@ -91,20 +87,14 @@ QString contentTypeOf(const QString &path)
 
 } // namespace
 
-RKYouTubeSite *RKYouTubeSite::sharedSite()
+RKYouTubeSite::RKYouTubeSite() : RKBuiltInSite(kYouTubeSiteId, {kClientId, kClientSecret})
 {
-    static RKYouTubeSite *site = [] {
-        auto *made = new RKYouTubeSite;
-        RKServiceKeys::setRequiredKeys(kYouTubeSiteId, {kClientId, kClientSecret});
-        RKPublishRequestProcessor::sharedRequestProcessor()->registerBuiltInSite(kYouTubeSiteId, made);
-        return made;
-    }();
-    return site;
 }
 
-QVariantMap RKYouTubeSite::getSiteInfo()
+RKYouTubeSite *RKYouTubeSite::sharedSite()
 {
-    return {{kPublishSiteId, kYouTubeSiteId}, {kSiteName, kYouTubeSiteId}, {kSiteURL, kYouTubeSiteId}};
+    static RKYouTubeSite *site = new RKYouTubeSite;
+    return site;
 }
 
 RKRequestFactory RKYouTubeSite::classForRequest(int64_t requestType)
@@ -152,7 +142,7 @@ QString RKYouTubeSite::watchAddress(const QString &videoId)
            QString::fromLatin1(QUrl::toPercentEncoding(videoId));
 }
 
-RKYouTubeRequest::RKYouTubeRequest() : mNetwork(new QNetworkAccessManager(this))
+RKYouTubeRequest::RKYouTubeRequest() : RKBuiltInSiteRequest(kYouTubeSiteId, lcYouTube())
 {
     mNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -173,15 +163,9 @@ QString RKYouTubeRequest::privacyStatus(int privacy)
 
 void RKYouTubeRequest::performRequest()
 {
-    RKRequest::performRequest();
-    mInfo = requestInfo();
-    mCacheKey = mInfo.value(kAccountAuthCacheKey).toString();
-    // Kept alive by its own work until it ends.
-    mSelf = shared_from_this();
-    if (!RKServiceKeys::unavailableReason(kYouTubeSiteId).isEmpty()) {
-        fail(described(-1, kInvalidAuthError));
+    if (!begin())
         return;
-    }
+    mCacheKey = mInfo.value(kAccountAuthCacheKey).toString();
     switch (mRequestType) {
     case kLoginRequest:
         signIn();
@@ -204,69 +188,11 @@ void RKYouTubeRequest::performRequest()
     }
 }
 
-void RKYouTubeRequest::cancelRequest()
-{
-    if (mEnded)
-        return;
-    mEnded = true;
-    if (mReply)
-        mReply->abort();
-    requestCancelled();
-    release();
-}
-
-void RKYouTubeRequest::release()
-{
-    // Dropped once the network's signal that ended the request has returned.
-    std::shared_ptr<RKRequest> keep = std::move(mSelf);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [keep] {}, Qt::QueuedConnection);
-}
-
-void RKYouTubeRequest::fail(const platform::Error &error)
-{
-    if (mEnded)
-        return;
-    mEnded = true;
-    qCInfo(lcYouTube).noquote() << "request" << mRequestType << "failed:" << error.domain() << error.code()
-                                << error.localizedDescription();
-    requestFailedWithError(error);
-    release();
-}
-
-void RKYouTubeRequest::complete(const QVariantMap &info)
-{
-    if (mEnded)
-        return;
-    mEnded = true;
-    qCInfo(lcYouTube).noquote() << "request" << mRequestType << "done";
-    requestCompletedWithInfo(info);
-    release();
-}
-
-QNetworkReply *RKYouTubeRequest::track(QNetworkReply *reply)
-{
-    mReply = reply;
-    reply->setParent(this);
-    return reply;
-}
-
 platform::Error RKYouTubeRequest::errorOfReply(QNetworkReply *reply, const QByteArray &body) const
 {
+    if (platform::Error failed = transportFailure(reply))
+        return failed;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A connection that failed or was cut, even after the answer's first line, is the network's failure.
-    const bool transport = reply->error() > QNetworkReply::NoError &&
-                           reply->error() < QNetworkReply::ProxyConnectionRefusedError;
-    if (status == 0 || transport) {
-        switch (reply->error()) {
-        case QNetworkReply::TimeoutError:
-            return described(-1001, kNetworkConnectionError);
-        case QNetworkReply::OperationCanceledError:
-            return described(-999, kNetworkConnectionError);
-        default:
-            return described(-1004, kNetworkConnectionError);
-        }
-    }
     const QJsonObject error =
         QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).toObject();
     const QString reason = error.value(QStringLiteral("errors"))
@@ -351,7 +277,7 @@ void RKYouTubeRequest::signIn()
     connect(mFlow, &QAbstractOAuth2::error, this, [this](const QString &code, const QString &, const QUrl &) {
         // The person said no in the browser: nothing to tell them.
         if (code == QLatin1String("access_denied"))
-            fail(described(-1001, kInvalidUserError, {{QStringLiteral("error"), code}}));
+            fail(describedWith(-1001, kInvalidUserError, {{QStringLiteral("error"), code}}));
         else
             fail(described(400, kInvalidUserError));
     });

@@ -139,6 +139,8 @@ RKPreferenceShareController::RKPreferenceShareController(QWidget *parent) : QWid
                              ? text("SHARING_SERVICE_NOT_AVAILABLE")
                              : RKServiceKeys::unavailableReason(*row->site, QString::fromLatin1(row->title));
             item->setToolTip(reason);
+            if (!reason.isEmpty() && item->isVisible())
+                qCInfo(lcSharingPane).noquote() << "not offered:" << item->text() << "-" << reason;
         }
     });
     mSiteListMenu->setToolTipsVisible(true);

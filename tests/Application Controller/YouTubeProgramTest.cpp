@@ -1,5 +1,4 @@
 #include "Application Controller/RavikSharingProgramFixture.h"
-#include "NetworkInteraction/RKFlickrPrefUIController.h"
 #include "NetworkInteraction/RKYouTubePrefUIController.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -187,26 +186,4 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
         EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1"))
             << file.fileName().toStdString();
     }
-}
-
-TEST_F(YouTubeProgramTest, OnTheOlderSystemsAFlickrAccountIsOfferedAndItsSignInEndsWithTheNetworkTexts)
-{
-    // The system the program is told it runs on still has Flickr accounts; Flickr stays on this computer.
-    mEnvironment.insert(QStringLiteral("RAVIK_OS_PRODUCT_VERSION"), QStringLiteral("10.7"));
-    mEnvironment.insert(QStringLiteral("RAVIK_SERVICE_ENDPOINT_Flickr"), mStandIn.base());
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return windowNamedRavikIsShown(); }, 60000))
-        << logOf(ravik).data();
-
-    // The first opening: FTP, SFTP, then Flickr.
-    const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
-    ASSERT_TRUE(shown) << mLog.right(3000).data();
-    const QPoint window = *shown;
-    const qsizetype mark = markNow(ravik);
-    click(inView(window, RKFlickrPrefUIController::kAuthorizeButton.center()));
-    ASSERT_TRUE(logSays(ravik, mark, "no site serves Flickr")) << mLog.right(3000).data();
-    const QString title = platform::localized(QStringLiteral("Network_error_title"));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return windowNamed(title).has_value(); }, 30000))
-        << mLog.right(3000).data();
 }

@@ -29,7 +29,11 @@ struct Told : RKAppPublishDelegate {
     int ended = 0;
     void didEndWithInfo(const QVariantMap &, RKAccount *) override { ++ended; }
     void didErrorOccured(const platform::Error &error, RKAccount *) override { errors << error; }
-    void didErrorOccuredWhileUpload(const QVariantList &, const QVariantMap &, RKAccount *) override {}
+    int uploadFailures = 0;
+    void didErrorOccuredWhileUpload(const QVariantList &, const QVariantMap &, RKAccount *) override
+    {
+        ++uploadFailures;
+    }
     bool shouldCancelUpload() override { return false; }
 };
 
@@ -116,15 +120,15 @@ TEST_F(FlickrAccountTest, APictureIsMovedOnlyOverOneAlreadyThere)
     EXPECT_TRUE(QFile::exists(stored));
 }
 
-TEST_F(FlickrAccountTest, WithoutASiteServingFlickrASignInAndAPublishEndAtOnceWithTheNetworkTexts)
+TEST_F(FlickrAccountTest, WithoutItsKeysASignInAndAPublishEndAtOnceAndAreTold)
 {
     const auto flickr = account(QStringLiteral("63"));
     Told told;
     flickr->authenticateWithDelegate(&told);
-    ASSERT_EQ(told.errors.size(), 1);
-    EXPECT_EQ(told.errors.first().localizedDescription(), kNetworkConnectionError);
-    flickr->publishItems({}, {}, &told);
-    EXPECT_EQ(told.errors.size(), 2);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !told.errors.isEmpty(); }));
+    EXPECT_EQ(told.errors.first().localizedDescription(), kInvalidAuthError);
+    flickr->publishItems({{{QStringLiteral("PublishDocument"), QStringLiteral("7")}}}, {}, &told);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return told.uploadFailures == 1; }));
 
     // The settings view's sign-in ends too: Authorize is offered again and the person is told.
     Pane pane;
@@ -132,7 +136,7 @@ TEST_F(FlickrAccountTest, WithoutASiteServingFlickrASignInAndAPublishEndAtOnceWi
     view.loadAccount(flickr, nullptr);
     EXPECT_EQ(view.view()->property("currentIndex").toInt(), 0);
     view.authorizeButton()->click();
-    EXPECT_TRUE(view.authorizeButton()->isEnabled());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return view.authorizeButton()->isEnabled(); }));
     EXPECT_FALSE(view.doneButton()->isEnabled());
     EXPECT_FALSE(pane.message.isEmpty());
 }
@@ -156,6 +160,6 @@ TEST_F(FlickrAccountTest, OnlyAPhotoNotPublicIsNarrowedToFamilyAndFriends)
     EXPECT_EQ(flickr->getPropertyforkey(kVisibleToFriends).toInt(), 1);
     // A failed revalidation keeps the account validated and offers Validate again.
     view.validateButton()->click();
-    EXPECT_TRUE(view.validateButton()->isEnabled());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return view.validateButton()->isEnabled(); }));
     EXPECT_TRUE(flickr->isValidated());
 }
