@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Error.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -38,6 +40,14 @@ inline const QString kSignInRefusedKey = QStringLiteral("SignInRefused");
 inline bool isSignInRefused(const QVariantMap &userInfo)
 {
     return userInfo.value(kSignInRefusedKey).toBool();
+}
+
+// The error, saying so.
+inline platform::Error refusingSignIn(const platform::Error &error)
+{
+    QVariantMap details = error.userInfo();
+    details.insert(kSignInRefusedKey, true);
+    return platform::Error(error.domain(), error.code(), details);
 }
 
 // The rows of a failed upload: the item's error and its document's title.

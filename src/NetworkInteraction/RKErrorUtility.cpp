@@ -167,6 +167,10 @@ std::vector<Rule> rulesFor(const QString &site)
         return {
             {[byCode](E e, int64_t) { return byCode(e); }, "Network_error_title", "Network_error_message",
              Fill::Name},
+            // The service no longer takes the account's sign-in: the account is signed out, and the
+            // person is told to sign in again.
+            {[](E e, int64_t) { return isSignInRefused(e.userInfo()); }, "Invalid Auth error title",
+             "Invalid Auth  error message", Fill::Name},
             {[](E, int64_t t) { return t == 1; }, "Internal error for auth title",
              "Internal error for auth message", Fill::CodeName},
             kInternal,
@@ -380,6 +384,8 @@ void RKErrorUtility::setUploadErrorMessage(QString &message, const platform::Err
     } else if (site == kGoogleDriveSiteId) {
         if (codeIn(e, {-1009, -1004}))
             key("Network connection error for upload");
+        else if (isSignInRefused(e.userInfo()))
+            message = L("Auth error for upload").arg(kGoogleDrive);
         else if (e.domain() == kGoogleDrivePermissionError)
             message = L("Upload Permission Error").arg(kGoogleDrive);
         else if (e.code() == 403)

@@ -169,6 +169,75 @@ protected:
         ASSERT_TRUE(logSays(ravik, before, "share menu for 1")) << mLog.right(3000).data();
     }
 
+    // The program over the library of one movie, with the keys of the site alone, once the movie's cell
+    // shows (where: *movie).
+    QProcess *startOnTheMovie(const QString &site, Seen *movie)
+    {
+        writeKeys({site});
+        makeLibraryOfAMovie();
+        if (HasFatalFailure())
+            return nullptr;
+        QProcess *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return (*movie = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
+            << logOf(ravik).data();
+        return ravik;
+    }
+
+    // The bytes of the library's one movie.
+    QByteArray theLibrarysMovie() const
+    {
+        const QStringList movies = moviesInLibrary();
+        EXPECT_EQ(movies.size(), 1);
+        QFile stored(movies.value(0));
+        EXPECT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+        return stored.readAll();
+    }
+
+    // The first opening of Preferences › Sharing, which shows the third account, the plug-in's, signed in
+    // there; the window (it stays open).
+    QPoint openSharingAndSignInTheShownAccount(QProcess *ravik, const QByteArray &site)
+    {
+        const QPoint window = openSharing();
+        EXPECT_TRUE(logSays(ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();
+        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        if (!HasFailure())
+            signInTheShownAccount(ravik, window, site);
+        return window;
+    }
+
+    // Share › the first service › its first account › Customize… (after its two containers) for the one
+    // document of the cell there; in the service's sheet, once it takes input and lists the containers,
+    // the item titled "tour of the screen" and described "steps & notes", and published.
+    void publishFromTheSheetAsATourOfTheScreen(QProcess *ravik, QPoint cell, const QString &sheet)
+    {
+        qsizetype mark = markNow(ravik);
+        openShareMenuForTheCell(ravik, cell);
+        ASSERT_FALSE(HasFatalFailure());
+        openTheFirstAccountsMenu(ravik);
+        ASSERT_FALSE(HasFatalFailure());
+        // Customize…, the menu's last item.
+        press({kUpKey});
+        press({kReturnKey});
+        ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), sheet).id, 0u)
+            << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+        // The sheet has the keys in its list of items; the title and then the description follow it (the
+        // keys typed make small letters only).
+        press({kTabKey});
+        press({kTabKey});
+        type(QStringLiteral("steps "));
+        press({kShiftKey, '&'});
+        type(QStringLiteral(" notes"));
+        press({kShiftKey, kTabKey});
+        press({kControlKey, 'a'});
+        type(QStringLiteral("tour of the screen"));
+        mark = markNow(ravik);
+        press({kReturnKey});
+        ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    }
+
     // An account of the service already signed in: its record in the settings, its credentials in the
     // keyring.
     QVariantMap signedInDriveAccount()
@@ -257,9 +326,17 @@ protected:
     }
     // The Evernote token is nowhere but in the keyring's store: no settings file, no other file of the
     // test's folders and not the program's log hold it, as it is or escaped for an address.
-    void expectTheEvernoteTokenKeptSecret()
+    void expectTheEvernoteTokenKeptSecret() { expectKeptSecret(testsupport::EvernoteStandIn::token()); }
+    // Every token the Drive stand-in gave out, access and refresh, likewise.
+    void expectTheDriveTokensKeptSecret()
     {
-        const QString token = testsupport::EvernoteStandIn::token();
+        const QStringList tokens = mDrive.issuedTokens();
+        EXPECT_FALSE(tokens.isEmpty());
+        for (const QString &token : tokens)
+            expectKeptSecret(token);
+    }
+    void expectKeptSecret(const QString &token)
+    {
         for (const QByteArray &form : {token.toUtf8(), QUrl::toPercentEncoding(token)}) {
             EXPECT_EQ(filesHolding(form), QStringList()) << form.data();
             EXPECT_FALSE(mLog.contains(form)) << form.data();
@@ -305,6 +382,11 @@ protected:
     // Share › Evernote › the account › its first notebook, for the document of that colour; the publish
     // problem the program names when one is expected (the error sheet is then closed), else empty.
     QByteArray publishToEvernote(QProcess *ravik, QRgb colour, bool problemExpected)
+    {
+        return publishToTheFirstContainer(ravik, colour, problemExpected);
+    }
+    // Share › the first service › its first account › its first container, likewise.
+    QByteArray publishToTheFirstContainer(QProcess *ravik, QRgb colour, bool problemExpected)
     {
         openShareMenuOnceForTheCellOf(ravik, colour);
         openTheFirstAccountsMenu(ravik);

@@ -216,21 +216,13 @@ TEST_F(PluginSharingProgramTest,
 
 TEST_F(PluginSharingProgramTest, AMovieBecomesANoteInItsOwnTypeWithTheSheetsTitleAndTextAndItsAddressIsKept)
 {
-    writeKeys({QStringLiteral("Evernote")});
-    makeLibraryOfAMovie();
-    ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     Seen movie;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return (movie = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
-        << logOf(ravik).data();
+    QProcess *ravik = startOnTheMovie(QStringLiteral("Evernote"), &movie);
+    ASSERT_FALSE(HasFailure());
 
     // The first opening: FTP, SFTP and Evernote, the one shown; signed in in the browser.
-    const QPoint window = openSharing();
-    ASSERT_TRUE(logSays(ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
-    signInTheShownAccount(ravik, window, "Evernote");
-    ASSERT_FALSE(HasFatalFailure());
+    const QPoint window = openSharingAndSignInTheShownAccount(ravik, "Evernote");
+    ASSERT_FALSE(HasFailure());
     // The address of each note is wanted: the box asks first whether notes may be made public.
     click(inView(window,
                  View::kCopyToClipBoardBox.topLeft() + QPoint(10, View::kCopyToClipBoardBox.height() / 2)));
@@ -243,29 +235,8 @@ TEST_F(PluginSharingProgramTest, AMovieBecomesANoteInItsOwnTypeWithTheSheetsTitl
     ASSERT_TRUE(closeSharing(window));
 
     // Share › Evernote › My Evernote Account › Customize…, after the two notebooks.
-    openShareMenuForTheCell(ravik, movie.browserCentre);
+    publishFromTheSheetAsATourOfTheScreen(ravik, movie.browserCentre, QStringLiteral("Evernote"));
     ASSERT_FALSE(HasFatalFailure());
-    qsizetype mark = markNow(ravik);
-    openTheFirstAccountsMenu(ravik);
-    ASSERT_FALSE(HasFatalFailure());
-    press({kUpKey});
-    press({kReturnKey});
-    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Evernote")).id, 0u)
-        << mLog.right(3000).data();
-    ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
-    // The sheet has the keys in its list of items; the title and then the description follow it (the
-    // keys typed make small letters only).
-    press({kTabKey});
-    press({kTabKey});
-    type(QStringLiteral("steps "));
-    press({kShiftKey, '&'});
-    type(QStringLiteral(" notes"));
-    press({kShiftKey, kTabKey});
-    press({kControlKey, 'a'});
-    type(QStringLiteral("tour of the screen"));
-    mark = markNow(ravik);
-    press({kReturnKey});
-    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
 
     // What arrived: the movie of the library, byte for byte, as a movie, with the sheet's title and text.
     const auto notes = mEvernote.notes();
@@ -281,11 +252,7 @@ TEST_F(PluginSharingProgramTest, AMovieBecomesANoteInItsOwnTypeWithTheSheetsTitl
     EXPECT_TRUE(note.content.contains(QStringLiteral("type =\"video/quicktime\"")))
         << note.content.toStdString();
     EXPECT_EQ(resource.fileName, QStringLiteral("tour of the screen.mov"));
-    const QStringList movies = moviesInLibrary();
-    ASSERT_EQ(movies.size(), 1);
-    QFile stored(movies.first());
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(resource.body == stored.readAll());
+    EXPECT_TRUE(resource.body == theLibrarysMovie());
     EXPECT_EQ(resource.bodyHash, QCryptographicHash::hash(resource.body, QCryptographicHash::Md5));
     // The note was shared, for its address.
     EXPECT_EQ(mEvernote.sharedNotes(), QStringList{note.guid});

@@ -4,7 +4,9 @@
 // interface: the OAuth 2 authorisation page (which sends the browser straight back with a code), the
 // token endpoint (authorisation code with PKCE, refresh), revocation, the files list (folders, over two
 // pages), folder creation and the resumable upload. It keeps what it received, and can be told to
-// refuse uploads with the service's error replies or to let the access token expire once.
+// refuse uploads with the service's error replies, to cut the connection in the answer to an upload, to
+// let the access token expire once, or to take the sign-in back (the refresh is then refused as the
+// service documents it, with invalid_grant).
 
 #include "support/LoopbackHttpServer.h"
 
@@ -28,6 +30,7 @@ class GoogleDriveStandIn : public LoopbackHttpServer {
 public:
     struct Upload {
         QString name;
+        QString description;
         QString mimeType;
         QStringList parents;
         QByteArray bytes;
@@ -42,11 +45,27 @@ public:
 
     // The next upload is answered with this status and the service's error body (0: uploads succeed).
     void refuseUploadsWith(int status) { mUploadStatus = status; }
+    // The connection breaks in the answer to each upload of the file, before the service keeps it.
+    void cutUploadAnswers(bool cut) { mCutUploads = cut; }
     // The access token in use stops working: the next call is refused with 401.
     void expireAccessToken()
     {
         std::lock_guard lock(mMutex);
         mAccessToken.clear();
+    }
+    // The person took the program's access back (or the sign-in expired): neither the access token nor
+    // any refresh token given so far works any more.
+    void revokeSignIn()
+    {
+        std::lock_guard lock(mMutex);
+        mAccessToken.clear();
+        mRefreshTokens.clear();
+    }
+    // Every token the service has given out, access and refresh.
+    QStringList issuedTokens() const
+    {
+        std::lock_guard lock(mMutex);
+        return mIssued;
     }
 
     std::vector<Upload> uploads() const
@@ -102,7 +121,24 @@ private:
     {
         std::lock_guard lock(mMutex);
         mAccessToken = QStringLiteral("access-%1").arg(++mTokens);
+        mIssued.append(mAccessToken);
         return mAccessToken;
+    }
+    // A refresh token for a new sign-in: the first one is that of an account signed in before.
+    QString issueRefreshToken()
+    {
+        std::lock_guard lock(mMutex);
+        const QString token = QStringLiteral("refresh-%1").arg(++mRefreshIssued);
+        if (!mRefreshTokens.contains(token))
+            mRefreshTokens.append(token);
+        if (!mIssued.contains(token))
+            mIssued.append(token);
+        return token;
+    }
+    bool refreshTokenWorks(const QString &token) const
+    {
+        std::lock_guard lock(mMutex);
+        return mRefreshTokens.contains(token);
     }
 
     void routes()
@@ -156,21 +192,28 @@ private:
                 json(response, 200,
                      {{"access_token", issueToken()},
                       {"expires_in", 3599},
-                      {"refresh_token", "refresh-1"},
+                      {"refresh_token", issueRefreshToken()},
                       {"token_type", "Bearer"}});
                 return;
             }
             if (value(query, "grant_type") == QLatin1String("refresh_token") &&
-                value(query, "refresh_token") == QLatin1String("refresh-1")) {
+                refreshTokenWorks(value(query, "refresh_token"))) {
                 ++mRefreshGrants;
                 json(response, 200,
                      {{"access_token", issueToken()}, {"expires_in", 3599}, {"token_type", "Bearer"}});
                 return;
             }
-            json(response, 400, {{"error", "invalid_grant"}});
+            json(response, 400,
+                 {{"error", "invalid_grant"}, {"error_description", "Token has been expired or revoked."}});
         });
-        mServer.Post("/revoke",
-                     [](const httplib::Request &, httplib::Response &response) { response.status = 200; });
+        mServer.Post("/revoke", [this](const httplib::Request &request, httplib::Response &response) {
+            const QString token = value(form(request), "token");
+            std::lock_guard lock(mMutex);
+            mRefreshTokens.removeAll(token);
+            if (token == mAccessToken)
+                mAccessToken.clear();
+            response.status = 200;
+        });
         mServer.Get("/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
             if (!authorized(request, response))
                 return;
@@ -223,6 +266,7 @@ private:
                 QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
             Upload upload;
             upload.name = metadata.value("name").toString();
+            upload.description = metadata.value("description").toString();
             upload.mimeType = metadata.value("mimeType").toString();
             for (const QJsonValue &parent : metadata.value("parents").toArray())
                 upload.parents.append(parent.toString());
@@ -245,6 +289,11 @@ private:
         });
         mServer.Put(
             "/upload/drive/v3/files", [this](const httplib::Request &request, httplib::Response &response) {
+                if (mCutUploads) {
+                    response.set_content_provider(1000, "application/json",
+                                                  [](size_t, size_t, httplib::DataSink &) { return false; });
+                    return;
+                }
                 std::lock_guard lock(mMutex);
                 const size_t session = std::stoul(request.get_param_value("upload_id"));
                 if (session >= mPending.size() || qint64(request.body.size()) != mPendingLength.at(session)) {
@@ -268,6 +317,12 @@ private:
     QString mChallenge;
     QString mAccessToken;
     int mTokens = 0;
+    int mRefreshIssued = 0;
+    // The refresh tokens that work: that of an account signed in before the program started, and those
+    // given out since.
+    QStringList mRefreshTokens{QStringLiteral("refresh-1")};
+    QStringList mIssued{QStringLiteral("refresh-1")};
+    std::atomic<bool> mCutUploads{false};
     std::atomic<int> mUploadStatus{0};
     std::atomic<int> mCodeGrants{0};
     std::atomic<int> mRefreshGrants{0};

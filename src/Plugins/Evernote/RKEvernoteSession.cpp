@@ -57,14 +57,6 @@ platform::Error failureOfReply(const RKHttpReply &reply)
                                             platform::localized(QStringLiteral("Internal error for upload")));
 }
 
-// The error, saying that the service no longer takes the sign-in: the account signs out.
-platform::Error refusingSignIn(const platform::Error &error)
-{
-    QVariantMap details = error.userInfo();
-    details.insert(kSignInRefusedKey, true);
-    return platform::Error(error.domain(), error.code(), details);
-}
-
 // The error of a call made while nobody is signed in: the person signs in again.
 platform::Error signedOut()
 {

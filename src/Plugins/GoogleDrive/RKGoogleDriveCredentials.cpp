@@ -124,28 +124,58 @@ bool RKGoogleDriveCredentials::exchangeCode(RKPluginHttp &http, const QString &c
     return takeTokenReply(reply, error);
 }
 
-bool RKGoogleDriveCredentials::refresh(RKPluginHttp &http)
+std::pair<RKGoogleDriveCredentials::Refresh, RKHttpReply>
+RKGoogleDriveCredentials::refresh(RKPluginHttp &http)
 {
     if (mRefreshToken.isEmpty())
-        return false;
-    const RKHttpReply reply = http.send("POST", formRequest(url(kTokenAddress)),
-                                        form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                                              {QStringLiteral("refresh_token"), mRefreshToken},
-                                              {QStringLiteral("client_id"), clientId()},
-                                              {QStringLiteral("client_secret"), clientSecret()}}));
-    if (!takeTokenReply(reply, nullptr))
-        return false;
-    save();
-    return true;
+        return {Refresh::Refused, {}};
+    RKHttpReply reply = http.send("POST", formRequest(url(kTokenAddress)),
+                                  form({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                        {QStringLiteral("refresh_token"), mRefreshToken},
+                                        {QStringLiteral("client_id"), clientId()},
+                                        {QStringLiteral("client_secret"), clientSecret()}}));
+    if (takeTokenReply(reply, nullptr)) {
+        save();
+        return {Refresh::Refreshed, reply};
+    }
+    // The token endpoint's answer to a refresh token that has expired or was revoked.
+    const QString refusal =
+        QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("error")).toString();
+    if (!reply.transportFailed() && reply.status == 400 && refusal == QLatin1String("invalid_grant"))
+        return {Refresh::Refused, reply};
+    return {Refresh::Failed, reply};
 }
 
 RKHttpReply RKGoogleDriveCredentials::call(RKPluginHttp &http,
                                            const std::function<RKHttpReply(const QString &token)> &make)
 {
-    RKHttpReply reply = make(mAccessToken);
-    if (reply.status == 401 && refresh(http))
-        reply = make(mAccessToken);
-    return reply;
+    const RKHttpReply reply = make(mAccessToken);
+    if (reply.status != 401)
+        return reply;
+    const auto [outcome, refreshReply] = refresh(http);
+    switch (outcome) {
+    case Refresh::Refreshed:
+        return make(mAccessToken);
+    case Refresh::Refused:
+        // Nothing stored can sign in any more: the person signs in again.
+        qCInfo(lcGoogleDrive).noquote()
+            << "the service no longer takes the sign-in of account" << mAccountId << "and it is forgotten";
+        mSignInRefused = true;
+        mAccessToken.clear();
+        mRefreshToken.clear();
+        RKPluginKeychain::deletePassword(keyChainItemIdForAccount(mAccountId), kGoogleDriveSiteId);
+        return reply;
+    case Refresh::Failed:
+        break;
+    }
+    // The refresh itself went wrong (no answer, a failure of the service): its failure is the call's.
+    return refreshReply;
+}
+
+platform::Error RKGoogleDriveCredentials::errorOfReply(const RKHttpReply &reply) const
+{
+    const platform::Error error = googleDriveErrorOfReply(reply);
+    return mSignInRefused ? refusingSignIn(error) : error;
 }
 
 platform::Error googleDriveErrorOfReply(const RKHttpReply &reply)
@@ -157,5 +187,8 @@ platform::Error googleDriveErrorOfReply(const RKHttpReply &reply)
     QString message = error.value(QStringLiteral("message")).toString();
     if (message.isEmpty())
         message = QStringLiteral("HTTP %1").arg(reply.status);
+    // The service failed (or answered a success it did not give): it has refused nothing.
+    if (reply.status >= 500 || reply.status / 100 == 2)
+        return platform::Error::withDescription(kGoogleDriveStatusErrorDomain, reply.status, message);
     return platform::Error::withDescription(kGoogleDrivePermissionError, reply.status, message);
 }

@@ -24,8 +24,8 @@ void RKGoogleDriveFolderCreator::performRequest()
                           QStringLiteral("application/json; charset=UTF-8"));
         return mHttp.send("POST", request, body);
     });
-    if (reply.status != 200) {
-        requestFailedWithError(googleDriveErrorOfReply(reply));
+    if (!reply.succeeded()) {
+        requestFailedWithError(credentials.errorOfReply(reply));
         return;
     }
     const QJsonObject folder = QJsonDocument::fromJson(reply.body).object();

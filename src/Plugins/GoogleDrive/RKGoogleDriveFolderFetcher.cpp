@@ -28,8 +28,8 @@ void RKGoogleDriveFolderFetcher::performRequest()
         const RKHttpReply reply = credentials.call(mHttp, [&](const QString &token) {
             return mHttp.send("GET", RKPluginHttp::request(url, token));
         });
-        if (reply.status != 200) {
-            requestFailedWithError(googleDriveErrorOfReply(reply));
+        if (!reply.succeeded()) {
+            requestFailedWithError(credentials.errorOfReply(reply));
             return;
         }
         const QJsonObject page = QJsonDocument::fromJson(reply.body).object();

@@ -4,6 +4,7 @@
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
 #include "NetworkInteraction/WDNetworkMonitor.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Plugins/GoogleDrive/MimeType.h"
 #include "Plugins/GoogleDrive/RKGoogleDriveCredentials.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+const QString kPublishImageTitle = QStringLiteral("PublishImageTitle");
+const QString kPublishImageDescription = QStringLiteral("PublishImageDescription");
 const QString kUploadAddress = QStringLiteral(
     "https://www.googleapis.com/upload/drive/v3/files?uploadType=resumable&fields=id,name,webViewLink");
 
@@ -25,6 +28,21 @@ bool networkIsActive()
     platform::onMainThread([&active] { active = WDNetworkMonitor::networkMonitor()->isNetworkActive(); },
                            true);
     return active;
+}
+
+// The name the file gets in the Drive: the title the person gave the item, with the exported file's
+// extension; the exported file's own name (the document's) when the item has no title of its own, only
+// the one every document starts with.
+QString fileNameOfItem(const QVariantMap &info, const QString &path)
+{
+    const QFileInfo file(path);
+    const QString title = info.value(kPublishImageTitle).toString().trimmed();
+    if (title.isEmpty() || title == platform::localized(QStringLiteral("untitled")))
+        return file.fileName();
+    const QString extension = file.suffix();
+    if (extension.isEmpty() || QFileInfo(title).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return title;
+    return title + u'.' + extension;
 }
 
 } // namespace
@@ -48,8 +66,11 @@ void RKGoogleDriveSharing::performRequest()
     RKGoogleDriveCredentials credentials(info.value(kAccountIdKey).toString());
     credentials.load();
     const QString mime = MimeType::mimeTypeForFile(path);
-    QJsonObject metadata{{QStringLiteral("name"), QFileInfo(path).fileName()},
+    QJsonObject metadata{{QStringLiteral("name"), fileNameOfItem(info, path)},
                          {QStringLiteral("mimeType"), mime}};
+    const QString description = info.value(kPublishImageDescription).toString();
+    if (!description.isEmpty())
+        metadata.insert(QStringLiteral("description"), description);
     const QString parent = info.value(kGoogleDriveObjectId).toString();
     if (!parent.isEmpty())
         metadata.insert(QStringLiteral("parents"), QJsonArray{parent});
@@ -63,8 +84,8 @@ void RKGoogleDriveSharing::performRequest()
         request.setRawHeader("X-Upload-Content-Length", QByteArray::number(file.size()));
         return mHttp.send("POST", request, body);
     });
-    if (session.status != 200) {
-        requestFailedWithError(googleDriveErrorOfReply(session));
+    if (!session.succeeded()) {
+        requestFailedWithError(credentials.errorOfReply(session));
         return;
     }
     // The file goes only to the upload address of the same service.
@@ -78,11 +99,12 @@ void RKGoogleDriveSharing::performRequest()
     put.setHeader(QNetworkRequest::ContentTypeHeader, mime);
     put.setHeader(QNetworkRequest::ContentLengthHeader, file.size());
     const RKHttpReply uploaded = mHttp.send("PUT", put, &file);
-    if (uploaded.status != 200 && uploaded.status != 201) {
+    // Kept only when the service says so in full: an answer cut short may be of a file it never kept.
+    const QVariantMap created = QJsonDocument::fromJson(uploaded.body).object().toVariantMap();
+    if (!uploaded.succeeded() || created.value(QStringLiteral("id")).toString().isEmpty()) {
         requestFailedWithError(googleDriveErrorOfReply(uploaded));
         return;
     }
-    const QVariantMap created = QJsonDocument::fromJson(uploaded.body).object().toVariantMap();
     const QString link = created.value(QStringLiteral("webViewLink")).toString();
     requestCompletedWithInfo({{kCopyURLToClipboardKey, info.value(kShareURLAfterUpload)},
                               {kShareURLAfterUpload, link},

@@ -3,8 +3,8 @@
 #include "NetworkInteraction/RKSiteRequestBase.h"
 #include "Plugins/Shared/RKPluginHttp.h"
 
-// Uploads one exported file into a folder of the person's Drive (the top when no folder is given) and
-// answers its web address.
+// Uploads one exported file into a folder of the person's Drive (the top when no folder is given), named
+// and described as the person named and described its item, and answers its web address.
 class RKGoogleDriveSharing : public RKSiteRequestBase {
 public:
     void performRequest() override;

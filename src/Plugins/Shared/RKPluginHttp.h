@@ -27,6 +27,11 @@ struct RKHttpReply {
     QByteArray header(const QByteArray &name) const;
     bool transportFailed() const { return status == 0 || (error != QNetworkReply::NoError && status < 400); }
     bool cancelled() const { return error == QNetworkReply::OperationCanceledError; }
+    // A whole answer of success (a 2xx whose body came in full).
+    bool succeeded() const
+    {
+        return !transportFailed() && error == QNetworkReply::NoError && status / 100 == 2;
+    }
 };
 
 // The plug-ins' requests talk to their services one call after the other on the thread that runs them:

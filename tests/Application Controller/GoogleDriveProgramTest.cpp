@@ -1,0 +1,145 @@
+#include "Application Controller/PluginSharingProgramFixture.h"
+#include "Platform/Foundation/Localization.h"
+
+namespace {
+
+using namespace ravikprogram;
+using namespace ravikprogram::pluginsharing;
+
+// Google Drive driven through the windows against its stand-in: Preferences › Sharing, the library, the
+// Share menu and the service's sheet.
+class GoogleDriveProgramTest : public PluginSharingProgram {
+protected:
+    static QString driveText(const char *key)
+    {
+        return platform::localized(QString::fromLatin1(key)).arg(QStringLiteral("Google Drive"));
+    }
+    // Once the program has ended: the share history holds the document of that name alone, with the
+    // address of the one file that arrived, and no token is anywhere but in the keyring.
+    void expectSharedAloneOnceEnded(const QString &name)
+    {
+        ASSERT_TRUE(terminateRavik(60000));
+        EXPECT_EQ(sharedNames(13), QStringList{name});
+        EXPECT_EQ(uploadAddresses("GoogleDrive"),
+                  QStringList{QStringLiteral("https://drive.google.com/file/d/file-1/view")});
+        expectTheDriveTokensKeptSecret();
+    }
+};
+
+} // namespace
+
+TEST_F(GoogleDriveProgramTest,
+       AMovieGoesIntoTheFolderAsAMovieNamedAndDescribedAsTheSheetSaysAndItsAddressIsKept)
+{
+    Seen movie;
+    QProcess *ravik = startOnTheMovie(QStringLiteral("GoogleDrive"), &movie);
+    ASSERT_FALSE(HasFailure());
+
+    // The first opening of Preferences › Sharing: FTP, SFTP and Google Drive, the one shown; signed in in
+    // the browser.
+    const QPoint window = openSharingAndSignInTheShownAccount(ravik, "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(closeSharing(window));
+
+    // Share › Google Drive › My Google Drive Account › Customize…, after the two folders; the movie titled
+    // and described there.
+    publishFromTheSheetAsATourOfTheScreen(ravik, movie.browserCentre, QStringLiteral("Google Drive"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // What arrived in the first folder: the movie of the library, byte for byte, declared as a movie, named
+    // with the sheet's title and its own extension, described with the sheet's text.
+    const auto uploads = mDrive.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
+    const auto &upload = uploads.front();
+    EXPECT_EQ(upload.name, QStringLiteral("tour of the screen.mov"));
+    EXPECT_EQ(upload.description, QStringLiteral("steps & notes"));
+    EXPECT_EQ(upload.mimeType, QStringLiteral("video/quicktime"));
+    EXPECT_EQ(upload.parents, QStringList{QStringLiteral("folder-1")});
+    EXPECT_TRUE(upload.bytes == theLibrarysMovie());
+
+    expectSharedAloneOnceEnded(QStringLiteral("Screen tour"));
+}
+
+TEST_F(GoogleDriveProgramTest, ASignInTheServiceTookBackSignsTheAccountOutAndTheNextSignInPublishesAgain)
+{
+    QProcess *ravik = startWithThePluginAccountSignedIn("GoogleDriveSharing.so", "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(mDrive.codeGrants(), 1);
+
+    // The access token has run out and the refresh token was taken back: the upload is refused, and so is
+    // the refresh, as the service answers a revoked grant. The person is told that Google Drive refused
+    // the account's sign-in, nothing arrived, and the account is signed out by itself.
+    mDrive.revokeSignIn();
+    const QByteArray problem = publishToTheFirstContainer(ravik, 0x00c800, true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(problem.contains(driveText("Auth error for upload").toUtf8())) << problem.data();
+    EXPECT_TRUE(mDrive.uploads().empty());
+    EXPECT_EQ(mDrive.refreshGrants(), 0);
+    ASSERT_TRUE(logSays(ravik, 0, "account 3 is signed out")) << mLog.right(3000).data();
+
+    // Preferences › Sharing comes back on the account as it is now: signed out, its button says Sign In
+    // (a click on Sign Out would sign out, and no sign-in would follow). The browser signs in again.
+    const qsizetype mark = markNow(ravik);
+    const QPoint window = openSharing();
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"3\" as it is now")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    signInTheShownAccount(ravik, window, "GoogleDrive");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mDrive.codeGrants(), 2);
+    ASSERT_TRUE(closeSharing(window));
+
+    // The next publish arrives.
+    EXPECT_EQ(publishToTheFirstContainer(ravik, 0x0000ff, false), QByteArray());
+    ASSERT_FALSE(HasFatalFailure());
+    const auto uploads = mDrive.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
+    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("0000ff")))
+        << uploads.front().name.toStdString();
+
+    expectSharedAloneOnceEnded(QStringLiteral("0000ff"));
+}
+
+TEST_F(GoogleDriveProgramTest, EachFailureOfTheServiceIsToldWithItsTextAndNothingThatDidNotArriveIsShared)
+{
+    writeKeys({QStringLiteral("GoogleDrive")});
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
+                            &mLog, {}, mEnvironment);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+
+    // Share › Google Drive › Team Drive › Screenshots for the green document, each time the service fails
+    // another way: the list of the publish's problems names it with its text, and nothing arrives.
+    struct Failure {
+        const char *name;
+        int status; // the service's answer to the upload; 0: the connection breaks in the answer
+        QString text;
+    };
+    const Failure failures[] = {
+        {"a full Drive", 403, driveText("Upload Permission Error")},
+        {"a failure of the service", 500, platform::localized(QStringLiteral("Internal error for upload"))},
+        {"a connection cut in the answer", 0,
+         platform::localized(QStringLiteral("Network connection error for upload"))},
+    };
+    for (const Failure &failure : failures) {
+        SCOPED_TRACE(failure.name);
+        mDrive.refuseUploadsWith(failure.status);
+        mDrive.cutUploadAnswers(failure.status == 0);
+        const QByteArray problem = publishToTheFirstContainer(ravik, 0x00c800, true);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(problem.contains(failure.text.toUtf8()))
+            << problem.data() << " / " << failure.text.toStdString();
+        EXPECT_TRUE(mDrive.uploads().empty());
+    }
+
+    // The service works again: the next publish arrives.
+    mDrive.refuseUploadsWith(0);
+    mDrive.cutUploadAnswers(false);
+    EXPECT_EQ(publishToTheFirstContainer(ravik, 0x0000ff, false), QByteArray());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mDrive.uploads().size(), 1u);
+
+    // Shared: the blue document alone, never the green one.
+    expectSharedAloneOnceEnded(QStringLiteral("0000ff"));
+}
