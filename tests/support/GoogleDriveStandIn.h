@@ -45,6 +45,9 @@ public:
 
     // The next upload is answered with this status and the service's error body (0: uploads succeed).
     void refuseUploadsWith(int status) { mUploadStatus = status; }
+    // How the token endpoint answers a refresh that it would grant.
+    enum class RefreshAnswer { Grant, ServerFailure, CutConnection };
+    void answerRefreshesWith(RefreshAnswer answer) { mRefreshAnswer = answer; }
     // The connection breaks in the answer to each upload of the file, before the service keeps it.
     void cutUploadAnswers(bool cut) { mCutUploads = cut; }
     // The access token in use stops working: the next call is refused with 401.
@@ -60,6 +63,15 @@ public:
         std::lock_guard lock(mMutex);
         mAccessToken.clear();
         mRefreshTokens.clear();
+    }
+    // An account signed in before with this refresh token: the token works (again).
+    void signedInBefore(const QString &refreshToken)
+    {
+        std::lock_guard lock(mMutex);
+        if (!mRefreshTokens.contains(refreshToken))
+            mRefreshTokens.append(refreshToken);
+        if (!mIssued.contains(refreshToken))
+            mIssued.append(refreshToken);
     }
     // Every token the service has given out, access and refresh.
     QStringList issuedTokens() const
@@ -198,6 +210,15 @@ private:
             }
             if (value(query, "grant_type") == QLatin1String("refresh_token") &&
                 refreshTokenWorks(value(query, "refresh_token"))) {
+                if (mRefreshAnswer == RefreshAnswer::ServerFailure) {
+                    json(response, 500, {{"error", "internal_failure"}});
+                    return;
+                }
+                if (mRefreshAnswer == RefreshAnswer::CutConnection) {
+                    response.set_content_provider(1000, "application/json",
+                                                  [](size_t, size_t, httplib::DataSink &) { return false; });
+                    return;
+                }
                 ++mRefreshGrants;
                 json(response, 200,
                      {{"access_token", issueToken()}, {"expires_in", 3599}, {"token_type", "Bearer"}});
@@ -323,6 +344,7 @@ private:
     QStringList mRefreshTokens{QStringLiteral("refresh-1")};
     QStringList mIssued{QStringLiteral("refresh-1")};
     std::atomic<bool> mCutUploads{false};
+    std::atomic<RefreshAnswer> mRefreshAnswer{RefreshAnswer::Grant};
     std::atomic<int> mUploadStatus{0};
     std::atomic<int> mCodeGrants{0};
     std::atomic<int> mRefreshGrants{0};

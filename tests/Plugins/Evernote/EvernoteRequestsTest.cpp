@@ -8,6 +8,7 @@
 #include "Plugins/Evernote/RKEvernoteSharing.h"
 #include "support/EvernoteStandIn.h"
 #include "support/KeyringSuite.h"
+#include "support/PluginRequestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +27,7 @@ namespace {
 const QString kKey = QStringLiteral("testconsumer");
 const QString kSecret = QStringLiteral("0123456789abcdef");
 
-struct Outcome : RKRequestDelegate {
-    bool ended = false;
-    bool failed = false;
-    QVariantMap info;
-    platform::Error error;
-    unsigned implementedCallbacks() const override { return DidPerform | DidErrorOccurred | DidCancel; }
-    void didPerformWithInfo(const RKRequestCallback &callback, RKRequest &) override
-    {
-        ended = true;
-        info = callback.successInfo;
-    }
-    void didErrorOccurred(const RKRequestCallback &callback, RKRequest &) override
-    {
-        ended = failed = true;
-        error = callback.error;
-    }
-    void didCancelRequest(RKRequest &) override { ended = true; }
-};
+using Outcome = testsupport::RequestOutcome;
 
 // The plug-in's requests against the stand-in, signed in through a sign-in kept in the keyring as the
 // plug-in keeps it.
@@ -55,14 +39,9 @@ protected:
         sFolder = new QTemporaryDir;
         sStandIn = new testsupport::EvernoteStandIn(kKey, kSecret);
         ASSERT_TRUE(sStandIn->start());
-        qputenv("XDG_CONFIG_HOME", (sFolder->path() + QStringLiteral("/config")).toUtf8());
-        qputenv("RAVIK_SERVICE_ENDPOINT_Evernote", sStandIn->address().toUtf8());
-        QDir().mkpath(sFolder->path() + QStringLiteral("/config/ravik"));
-        ASSERT_TRUE(platform::PropertyList::writeFile(
-            QVariantMap{
-                {QStringLiteral("Evernote"), QVariantMap{{QStringLiteral("ConsumerKey"), kKey},
-                                                         {QStringLiteral("ConsumerSecret"), kSecret}}}},
-            sFolder->path() + QStringLiteral("/config/ravik/ServiceKeys.plist")));
+        ASSERT_TRUE(testsupport::serveSiteFromStandIn(
+            sFolder->path(), QStringLiteral("Evernote"), sStandIn->address(),
+            {{QStringLiteral("ConsumerKey"), kKey}, {QStringLiteral("ConsumerSecret"), kSecret}}));
     }
     static void TearDownTestSuite()
     {
@@ -90,14 +69,7 @@ protected:
     // Runs the request to its end.
     template <class Request> Outcome run(int64_t type, const QVariantMap &info)
     {
-        auto outcome = std::make_shared<Outcome>();
-        auto request = std::make_shared<Request>();
-        request->setRequestType(type);
-        request->setRequestInfo(info);
-        request->setDelegate(outcome);
-        request->performRequest();
-        EXPECT_TRUE(testsupport::spinUntil([&] { return outcome->ended; }, 30000));
-        return *outcome;
+        return testsupport::runRequest<Request>(type, info);
     }
 
     QString file(const QString &name, const QByteArray &bytes)
