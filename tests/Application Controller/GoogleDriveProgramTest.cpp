@@ -143,3 +143,23 @@ TEST_F(GoogleDriveProgramTest, EachFailureOfTheServiceIsToldWithItsTextAndNothin
     // Shared: the blue document alone, never the green one.
     expectSharedAloneOnceEnded(QStringLiteral("0000ff"));
 }
+
+TEST_F(GoogleDriveProgramTest, ASignInTakenBackMetByTheSheetsFolderListIsToldInAnAlertAndSignsTheAccountOut)
+{
+    QProcess *ravik = startWithThePluginAccountSignedIn("GoogleDriveSharing.so", "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
+
+    // Share › Google Drive › My Google Drive Account › Customize…: the sheet asks for the folders, and
+    // the service takes neither the access token nor its refresh any more. The alert says so and tells
+    // the person to sign in again, in place of the sheet.
+    mDrive.revokeSignIn();
+    customizeAndMeetTheSignedOutAlert(ravik, 0xff0000, QStringLiteral("Google Drive"),
+                                      platform::localized(QStringLiteral("Invalid Auth error title")),
+                                      driveText("Invalid Auth  error message"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_TRUE(mDrive.uploads().empty());
+    EXPECT_TRUE(sharedNames(13).isEmpty());
+    expectTheDriveTokensKeptSecret();
+}

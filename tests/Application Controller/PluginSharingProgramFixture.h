@@ -215,11 +215,8 @@ protected:
         qsizetype mark = markNow(ravik);
         openShareMenuForTheCell(ravik, cell);
         ASSERT_FALSE(HasFatalFailure());
-        openTheFirstAccountsMenu(ravik);
+        chooseCustomizeFromTheFirstAccountsMenu(ravik);
         ASSERT_FALSE(HasFatalFailure());
-        // Customize…, the menu's last item.
-        press({kUpKey});
-        press({kReturnKey});
         ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), sheet).id, 0u)
             << mLog.right(3000).data();
         ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
@@ -236,6 +233,36 @@ protected:
         mark = markNow(ravik);
         press({kReturnKey});
         ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    }
+
+    // From the open Share menu, Customize…, the last item of its first service's first account's menu.
+    void chooseCustomizeFromTheFirstAccountsMenu(QProcess *ravik)
+    {
+        openTheFirstAccountsMenu(ravik);
+        ASSERT_FALSE(HasFatalFailure());
+        press({kUpKey});
+        press({kReturnKey});
+    }
+
+    // Share › the first service › its first account › Customize… for the document of that colour, when
+    // the sheet's list of containers meets a sign-in that the service no longer takes: the alert with the
+    // texts given in place of the sheet, and the account signed out; the alert is then closed.
+    void customizeAndMeetTheSignedOutAlert(QProcess *ravik, QRgb colour, const QString &sheet,
+                                           const QString &title, const QString &message)
+    {
+        openShareMenuOnceForTheCellOf(ravik, colour);
+        ASSERT_FALSE(HasFatalFailure());
+        const qsizetype mark = markNow(ravik);
+        chooseCustomizeFromTheFirstAccountsMenu(ravik);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(logSays(ravik, mark, ("Error shown: " + title + " - " + message).toUtf8()))
+            << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 is signed out")) << mLog.right(3000).data();
+        ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), title).id, 0u)
+            << mLog.right(3000).data();
+        EXPECT_FALSE(windowNamed(sheet).has_value());
+        press({kReturnKey});
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(title).has_value(); }, 30000));
     }
 
     // An account of the service already signed in: its record in the settings, its credentials in the

@@ -414,24 +414,12 @@ TEST_F(PluginSharingProgramTest,
     // Share › Evernote › My Evernote Account › Customize…: the sheet asks for the notebooks, and the
     // service no longer takes the sign-in.
     mEvernote.answerNextListWith(testsupport::EvernoteStandIn::Next::ExpiredAuthentication);
-    openShareMenuOnceForTheCellOf(ravik, 0xff0000);
-    ASSERT_FALSE(HasFatalFailure());
-    const qsizetype mark = markNow(ravik);
-    openTheFirstAccountsMenu(ravik);
-    ASSERT_FALSE(HasFatalFailure());
-    press({kUpKey});
-    press({kReturnKey});
     // The alert of the service's texts for an expired sign-in, in place of the sheet.
-    const QString title = platform::localized(QStringLiteral("Invalid Auth error title"));
-    const QString message = platform::localized(QStringLiteral("Authentication Expired error message"));
-    ASSERT_TRUE(logSays(ravik, mark, ("Error shown: " + title + " - " + message).toUtf8()))
-        << mLog.right(3000).data();
-    ASSERT_TRUE(logSays(ravik, mark, "account 3 is signed out")) << mLog.right(3000).data();
-    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), title).id, 0u)
-        << mLog.right(3000).data();
-    EXPECT_FALSE(windowNamed(QStringLiteral("Evernote")).has_value());
-    press({kReturnKey});
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !windowNamed(title).has_value(); }, 30000));
+    customizeAndMeetTheSignedOutAlert(
+        ravik, 0xff0000, QStringLiteral("Evernote"),
+        platform::localized(QStringLiteral("Invalid Auth error title")),
+        platform::localized(QStringLiteral("Authentication Expired error message")));
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_TRUE(mEvernote.notes().empty());
