@@ -138,6 +138,7 @@ void RKShareCommands::fillShareMenu(QMenu *menu)
     qCInfo(lcShare) << "share menu for" << selection.size() << "selected documents";
     bool first = true;
     int siteTag = -11;
+    QStringList offered;
     for (const QString &site : publishSites()) {
         const int tag = siteTag--;
         const int media = RKPublishUtility::mediaTypeSupprotedForSite(site);
@@ -155,6 +156,7 @@ void RKShareCommands::fillShareMenu(QMenu *menu)
         if (first)
             menu->addSeparator();
         first = false;
+        offered.append(site);
         QMenu *siteMenu = menu->addMenu(RKPublishUtility::siteNameForSite(site));
         siteMenu->menuAction()->setData(tag);
         connect(siteMenu, &QMenu::aboutToShow, this,
@@ -169,6 +171,8 @@ void RKShareCommands::fillShareMenu(QMenu *menu)
             siteMenu->addMenu(destinations);
         }
     }
+    qCInfo(lcShare).noquote() << "share menu offers"
+                              << (offered.isEmpty() ? QStringLiteral("no service") : offered.join(u' '));
     menu->addSeparator();
     QAction *mail = menu->addAction(platform::localized(QStringLiteral("Mail")));
     connect(mail, &QAction::triggered, this, [this] { shareThroughMail(); });

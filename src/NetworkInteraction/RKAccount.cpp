@@ -1,6 +1,13 @@
 #include "NetworkInteraction/RKAccount.h"
 
+#include "NetworkInteraction/RKAccountsManager.h"
+#include "NetworkInteraction/RKErrorDescriptions.h"
+#include "NetworkInteraction/RKRequestCallback.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAccounts)
 
 RKAccount::RKAccount(const QVariantMap &info) : mAccountInfo(info)
 {
@@ -36,6 +43,23 @@ void RKAccount::setIsValidated(bool validated)
 bool RKAccount::isValidated() const
 {
     return mAccountInfo.value(kIsValid).toBool();
+}
+
+bool RKAccount::signOutWhenRefused(const RKRequestCallback &callback)
+{
+    bool refused = isSignInRefused(callback.error.userInfo());
+    for (const QVariant &row : callback.errorList)
+        refused =
+            refused || isSignInRefused(row.toMap().value(kErrorDetails).value<platform::Error>().userInfo());
+    if (!refused || !isValidated())
+        return false;
+    // The service has forgotten the sign-in: the account is offered for signing in again, and no longer
+    // as a destination.
+    setIsValidated(false);
+    qCInfo(lcAccounts).noquote() << "account" << getAccountId()
+                                 << "is signed out: the service no longer takes its sign-in";
+    RKAccountsManager::sharedAccountsManager()->saveAccounts();
+    return true;
 }
 
 QString RKAccount::siteId() const

@@ -56,6 +56,10 @@ public:
     unsigned implementedCallbacks() const override { return 0; }
 
 protected:
+    // Signed out (and the accounts saved) when the failure, or one of its items, says that the service no
+    // longer takes the sign-in: the person signs in again from the settings view. True when it was.
+    bool signOutWhenRefused(const RKRequestCallback &callback);
+
     QVariantMap mAccountInfo;
 };
 

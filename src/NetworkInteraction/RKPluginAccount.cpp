@@ -277,22 +277,6 @@ void RKPluginAccount::didPerformWithInfo(const RKRequestCallback &callback, RKRe
     }
 }
 
-void RKPluginAccount::signOutWhenRefused(const RKRequestCallback &callback)
-{
-    bool refused = isSignInRefused(callback.error.userInfo());
-    for (const QVariant &row : callback.errorList)
-        refused =
-            refused || isSignInRefused(row.toMap().value(kErrorDetails).value<platform::Error>().userInfo());
-    if (!refused || !isValidated())
-        return;
-    // The plug-in has forgotten the sign-in: the account is offered for signing in again, and no longer
-    // as a destination.
-    setIsValidated(false);
-    qCInfo(lcAccounts).noquote() << "account" << getAccountId()
-                                 << "is signed out: the service no longer takes its sign-in";
-    RKAccountsManager::sharedAccountsManager()->saveAccounts();
-}
-
 void RKPluginAccount::didErrorOccurred(const RKRequestCallback &callback, RKRequest &request)
 {
     PendingRequest record;

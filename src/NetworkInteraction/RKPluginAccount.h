@@ -68,8 +68,6 @@ private:
     void authenticated(const QVariantMap &loginInfo, RKAppPublishDelegate *delegate);
     void updateAlbumInfo(const QVariantMap &result, RKAppPublishDelegate *delegate);
     void cancelRequestsOfTypes(std::initializer_list<int64_t> types);
-    // Signed out when the failure says the service no longer takes the sign-in.
-    void signOutWhenRefused(const RKRequestCallback &callback);
 
     std::vector<PendingRequest> mRequests;
 };

@@ -73,6 +73,13 @@ platform::Error describedWith(qint64 code, const QString &description, QVariantM
     return platform::Error(kYouTubeSiteId, code, more);
 }
 
+// The service no longer takes the account's sign-in (the refresh token was refused, or an access token
+// fresh from it): the account signs out, and the person signs in again.
+platform::Error signInRefused()
+{
+    return describedWith(401, kInvalidUserError, {{kSignInRefusedKey, true}});
+}
+
 QString contentTypeOf(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -201,8 +208,9 @@ platform::Error RKYouTubeRequest::errorOfReply(QNetworkReply *reply, const QByte
                                .toObject()
                                .value(QStringLiteral("reason"))
                                .toString();
+    // Asked only after the access token was renewed: the sign-in itself is refused.
     if (status == 401)
-        return described(status, kInvalidUserError);
+        return signInRefused();
     if (status == 403) {
         static const QStringList limits = {
             QStringLiteral("quotaExceeded"), QStringLiteral("uploadLimitExceeded"),
@@ -293,7 +301,7 @@ void RKYouTubeRequest::signIn()
 void RKYouTubeRequest::restore()
 {
     if (storedRefreshToken(mCacheKey).isEmpty()) {
-        fail(described(401, kInvalidUserError));
+        fail(signInRefused());
         return;
     }
     refreshThen([this] { complete({}); });
@@ -303,7 +311,7 @@ void RKYouTubeRequest::refreshThen(const std::function<void()> &next)
 {
     const QString refresh = storedRefreshToken(mCacheKey);
     if (refresh.isEmpty()) {
-        fail(described(401, kInvalidUserError));
+        fail(signInRefused());
         return;
     }
     const QVariantMap keys = RKServiceKeys::keysForSite(kYouTubeSiteId);
@@ -322,14 +330,14 @@ void RKYouTubeRequest::refreshThen(const std::function<void()> &next)
         if (mEnded)
             return;
         const QByteArray body = reply->readAll();
-        const QString token =
-            QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token")).toString();
+        const QJsonObject answer = QJsonDocument::fromJson(body).object();
+        const QString token = answer.value(QStringLiteral("access_token")).toString();
         if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
-            platform::Error error = errorOfReply(reply, body);
-            // A refused refresh token: the account has to be signed in again.
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 400)
-                error = described(401, kInvalidUserError);
-            fail(error);
+            // A refresh token that was revoked or has expired: the account has to be signed in again. Any
+            // other failure (the network, the service) leaves the sign-in as it is.
+            const bool refused =
+                answer.value(QStringLiteral("error")).toString() == QLatin1String("invalid_grant");
+            fail(refused ? signInRefused() : errorOfReply(reply, body));
             return;
         }
         accessTokens().insert(mCacheKey, token);

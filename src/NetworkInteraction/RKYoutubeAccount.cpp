@@ -302,8 +302,7 @@ void RKYoutubeAccount::didErrorOccurred(const RKRequestCallback &callback, RKReq
         qCInfo(lcYouTubeAccount).noquote() << "account" << getAccountId() << "is signed out";
         break;
     case kCategoryListRequest:
-        if (callback.error.localizedDescription() == kInvalidUserError)
-            setIsValidated(false);
+        signOutWhenRefused(callback);
         didProcessRequest();
         if (delegate)
             delegate->didErrorOccured(callback.error, this);
@@ -316,10 +315,7 @@ void RKYoutubeAccount::didErrorOccurred(const RKRequestCallback &callback, RKReq
                                         {kFailedDocTitle, RKPublishUtility::failedTitleOfItem(item)},
                                         {kPublishDocument, item.value(kPublishDocument)}});
         // A sign-in the service no longer takes: the person signs in again in the Sharing pane.
-        for (const QVariant &row : std::as_const(rows))
-            if (row.toMap().value(kErrorDetails).value<platform::Error>().localizedDescription() ==
-                kInvalidUserError)
-                setIsValidated(false);
+        signOutWhenRefused(callback);
         rows.append(mRefusedRows);
         mRefusedRows.clear();
         const QVariantMap result = RKPluginAccount::uploadResult(callback.success_List);

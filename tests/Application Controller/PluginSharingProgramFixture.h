@@ -285,21 +285,6 @@ protected:
                                  {QStringLiteral("kGoogleDriveObjectId"), QStringLiteral("folder-1")}}}}};
     }
 
-    QStringList sharedNames(int publishType)
-    {
-        QStringList shared;
-        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
-            eachRow(database,
-                    QStringLiteral("SELECT d.DocumentName FROM Export e JOIN Documents d ON d.DocumentKey = "
-                                   "e.DocumentKey WHERE e.PublishType = %1 ORDER BY d.DocumentName")
-                        .arg(publishType)
-                        .toUtf8()
-                        .constData(),
-                    [&](sqlite3_stmt *row) { shared.append(textAt(row, 0)); });
-        }));
-        return shared;
-    }
-
     // Where the publish sheet's browser shows the picture of that colour: the middle of its topmost
     // showing in the sheet (the item table under the browser shows the pictures too); null when none.
     QPoint browserCellOf(QRgb colour, QRect sheet) const
@@ -320,37 +305,6 @@ protected:
         return cell.isEmpty() ? QPoint() : cell.center();
     }
 
-    // The addresses of the uploads the share history keeps for the site.
-    QStringList uploadAddresses(const char *site)
-    {
-        QStringList addresses;
-        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
-            eachRow(database,
-                    QStringLiteral("SELECT UploadURL FROM UploadURL WHERE SiteId = '%1'")
-                        .arg(QLatin1String(site))
-                        .toUtf8()
-                        .constData(),
-                    [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
-        }));
-        return addresses;
-    }
-
-    // Every file the run left in the test's folders (the home with the library, the keyring and the
-    // caches, the settings, the session's run folder) that holds the text.
-    QStringList filesHolding(const QByteArray &text) const
-    {
-        QStringList found;
-        for (const char *folder : {"home", "settings", "run"}) {
-            QDirIterator it(path(folder), QDir::Files | QDir::Hidden | QDir::System,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile file(it.next());
-                if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-                    found.append(file.fileName());
-            }
-        }
-        return found;
-    }
     // The Evernote token is nowhere but in the keyring's store: no settings file, no other file of the
     // test's folders and not the program's log hold it, as it is or escaped for an address.
     void expectTheEvernoteTokenKeptSecret() { expectKeptSecret(testsupport::EvernoteStandIn::token()); }

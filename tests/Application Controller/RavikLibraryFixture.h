@@ -33,15 +33,23 @@ protected:
     inline static const QList<QRgb> kColours{0xff0000, 0x00c800, 0x0000ff, 0xffff00, 0xff00ff};
     static constexpr QRgb kSelectedTitle = 0x3875d7; // the band behind a selected cell's title
 
+    // A picture of one colour in the home folder, named by it ("0000ff.png"); its path, empty when it
+    // could not be written.
+    QString makePicture(QRgb colour) const
+    {
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(colour | 0xff000000);
+        const QString file = path("home") + QStringLiteral("/%1.png").arg(colour, 6, 16, QLatin1Char('0'));
+        return picture.save(file) ? file : QString();
+    }
+
     // The program itself makes the library: the five pictures handed to it at its start, then a quit.
     void makeLibraryOfFiveCaptures()
     {
         QStringList files;
         for (const QRgb colour : kColours) {
-            QImage picture(320, 200, QImage::Format_RGB32);
-            picture.fill(colour | 0xff000000);
-            files.append(path("home") + QStringLiteral("/%1.png").arg(colour, 6, 16, QLatin1Char('0')));
-            ASSERT_TRUE(picture.save(files.last()));
+            files.append(makePicture(colour));
+            ASSERT_FALSE(files.last().isEmpty());
         }
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), files, mEnvironment);
         ASSERT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 5; }, 60000));

@@ -55,8 +55,9 @@ protected:
         return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
     }
 
-    // The program itself makes the library: one movie handed to it at its start, then a quit.
-    void makeLibraryOfAMovie()
+    // The program itself makes the library: one movie handed to it at its start, then a quit; and
+    // beside it, a picture of each colour given, named by it ("0000ff").
+    void makeLibraryOfAMovie(const QList<QRgb> &pictures = {})
     {
         testmovies::MovieRecipe recipe;
         recipe.container = QStringLiteral("mov");
@@ -64,8 +65,15 @@ protected:
         recipe.seconds = 2.0;
         const QString movie = path("home") + QStringLiteral("/Screen tour.mov");
         ASSERT_TRUE(testmovies::makeMovie(movie, recipe));
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {movie}, mEnvironment);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !moviesInLibrary().isEmpty(); }, 60000));
+        QStringList files{movie};
+        for (const QRgb colour : pictures) {
+            files.append(makePicture(colour));
+            ASSERT_FALSE(files.last().isEmpty());
+        }
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), files, mEnvironment);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return !moviesInLibrary().isEmpty() && imagePackages().size() == pictures.size(); },
+            60000));
         ASSERT_TRUE(terminateRavik(60000));
     }
     QStringList moviesInLibrary() const
@@ -236,6 +244,54 @@ protected:
         press({sharingkeys::kControlKey, 'a'});
         press({0xffff}); // Delete
         type(text);
+    }
+
+    // The names of the documents the share history holds as shared with that code.
+    QStringList sharedNames(int publishType)
+    {
+        QStringList shared;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT d.DocumentName FROM Export e JOIN Documents d ON d.DocumentKey = "
+                                   "e.DocumentKey WHERE e.PublishType = %1 ORDER BY d.DocumentName")
+                        .arg(publishType)
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { shared.append(textAt(row, 0)); });
+        }));
+        return shared;
+    }
+
+    // The addresses of the uploads the share history keeps for the site.
+    QStringList uploadAddresses(const char *site)
+    {
+        QStringList addresses;
+        EXPECT_TRUE(readLibrary([&](sqlite3 *database) {
+            eachRow(database,
+                    QStringLiteral("SELECT UploadURL FROM UploadURL WHERE SiteId = '%1'")
+                        .arg(QLatin1String(site))
+                        .toUtf8()
+                        .constData(),
+                    [&](sqlite3_stmt *row) { addresses.append(textAt(row, 0)); });
+        }));
+        return addresses;
+    }
+
+    // Every file the run left in the test's folders (the home with the library, the keyring and the
+    // caches, the settings, the session's run folder) that holds the text.
+    QStringList filesHolding(const QByteArray &text) const
+    {
+        QStringList found;
+        for (const char *folder : {"home", "settings", "run"}) {
+            QDirIterator it(path(folder), QDir::Files | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                    found.append(file.fileName());
+            }
+        }
+        return found;
     }
 
     QByteArray mSavedBus;

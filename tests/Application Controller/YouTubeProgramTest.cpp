@@ -39,15 +39,17 @@ protected:
         ASSERT_TRUE(defaults.synchronize());
     }
 
-    // Plays the browser: the address the program opened is fetched and its redirect followed back to the
-    // program.
-    bool consentInTheBrowser()
+    // Plays the browser: the address the program opened after the `earlier` sign-ins is fetched and its
+    // redirect followed back to the program.
+    bool consentInTheBrowser(int earlier = 0)
     {
         QString address;
         if (!testsupport::spinUntil(
                 [&] {
+                    int signIns = 0;
                     for (const QString &opened : openedAddresses())
-                        if (opened.startsWith(mStandIn.base() + QStringLiteral("/o/oauth2/v2/auth")))
+                        if (opened.startsWith(mStandIn.base() + QStringLiteral("/o/oauth2/v2/auth")) &&
+                            ++signIns > earlier)
                             address = opened;
                     return !address.isEmpty();
                 },
@@ -64,30 +66,155 @@ protected:
         return done;
     }
 
+    // Sign In on the account shown in Preferences › Sharing (the third), consent in the browser after the
+    // `earlier` sign-ins, and the categories that follow; then the window is closed.
+    void signInTheShownAccount(QProcess *ravik, QPoint window, int earlier = 0)
+    {
+        const qsizetype mark = markNow(ravik);
+        click(inView(window, View::kAuthorizeButton.center()));
+        ASSERT_TRUE(logSays(ravik, mark, "sign-in continues in the browser")) << mLog.right(3000).data();
+        ASSERT_TRUE(consentInTheBrowser(earlier)) << mStandIn.lastProblem();
+        EXPECT_TRUE(mBrowserPage.contains("signed in")) << mBrowserPage.data();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in"))
+            << mLog.right(3000).data() << mStandIn.lastProblem();
+        ASSERT_TRUE(logSays(ravik, mark, "has 3 categories")) << mLog.right(3000).data();
+        ASSERT_TRUE(closeSharing(window));
+    }
+
+    // The program over the library, with the YouTube account (the third of the first opening of
+    // Preferences › Sharing) signed in in the browser.
+    QProcess *startSignedIn()
+    {
+        QProcess *ravik =
+            start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+        EXPECT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000))
+            << logOf(ravik).data();
+        const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
+        EXPECT_TRUE(shown) << mLog.right(3000).data();
+        if (shown)
+            signInTheShownAccount(ravik, *shown);
+        return ravik;
+    }
+
+    // The document of the cell there chosen and the Share menu opened from the keyboard; the log's mark
+    // from before the menu was filled, or -1 when it did not open (the step that failed is in mStep).
+    qsizetype openShareMenuFor(QProcess *ravik, QPoint cell)
+    {
+        if (!waitForMainWindowReady())
+            return failedAt("the main window took no input");
+        // A cell chosen before stays chosen: a second click on it could make a double click, which opens
+        // the document.
+        if (!selectedCellIs(cell)) {
+            click(cell);
+            // The menu's key also waits until the window manager has passed the click on, or the menu it
+            // opened before would take the click for one outside it and close.
+            if (!testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
+                return failedAt("the cell was not chosen");
+            if (!testsupport::waitUntilPointerIsFree(mServer->displayName()))
+                return failedAt("the click was held");
+        }
+        const qsizetype before = markNow(ravik);
+        if (!pressKeysIntoMainWindow({kAltKey, 's'}))
+            return failedAt("the main window took no keys");
+        return logSays(ravik, before, "share menu for 1") ? before : failedAt("no Share menu");
+    }
+    qsizetype failedAt(const char *step)
+    {
+        mStep = step;
+        return -1;
+    }
+
+    // What the Share menu offers the document of the cell there; the menu is closed again, and the main
+    // window takes input once more.
+    std::string servicesOfferedFor(QProcess *ravik, QPoint cell)
+    {
+        const uint32_t ready = waitForMainWindowReady();
+        const qsizetype mark = openShareMenuFor(ravik, cell);
+        if (mark < 0)
+            return mStep;
+        if (!logSays(ravik, mark, "share menu offers ") || !pressKeysIntoMenu({kEscapeKey}) ||
+            !waitForMainWindowReady(ready))
+            return "the menu did not close";
+        const qsizetype at = mLog.indexOf("share menu offers ", mark) + 18;
+        return mLog.mid(at, mLog.indexOf('\n', at) - at).toStdString();
+    }
+
     // The movie's cell chosen and Share › YouTube › the account opened at its first entry, each key once
-    // the window or the menu it is for has the keys.
-    bool openAccountMenu(QProcess *ravik)
+    // the window or the menu it is for has the keys; empty, or the step that failed.
+    std::string openAccountMenu(QProcess *ravik)
     {
         Seen cell;
         if (!waitForMainWindowReady() ||
             !testsupport::spinUntil([&] { return (cell = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
-            return false;
-        click(cell.browserCentre);
-        // A cell chosen before shows so at once: the menu's key also waits until the window manager has
-        // passed the click on, or the menu it opened before would take the click for one outside it and
-        // close.
-        if (!testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000) ||
-            !testsupport::waitUntilPointerIsFree(mServer->displayName()))
-            return false;
-        const qsizetype before = markNow(ravik);
-        return pressKeysIntoMainWindow({kAltKey, 's'}) && logSays(ravik, before, "share menu for 1") &&
-               pressEachIntoMenus({kDownKey, kRightKey, kRightKey}) &&
-               logSays(ravik, before, "accounts of YouTube shown") &&
-               logSays(ravik, before, "destinations of account 3 shown");
+            return "no movie shown";
+        const qsizetype before = openShareMenuFor(ravik, cell.browserCentre);
+        if (before < 0)
+            return mStep;
+        if (!pressEachIntoMenus({kDownKey, kRightKey, kRightKey}) ||
+            !logSays(ravik, before, "accounts of YouTube shown") ||
+            !logSays(ravik, before, "destinations of account 3 shown"))
+            return "no menu of the account";
+        return {};
+    }
+
+    // Share › YouTube › the account › its first category for the movie; the line naming the publish's
+    // problem when one is expected (the list of problems is then closed), else empty once it ended.
+    std::string publishTheMovie(QProcess *ravik, bool problemExpected)
+    {
+        if (const std::string failed = openAccountMenu(ravik); !failed.empty())
+            return failed + "\n" + mLog.right(3000).toStdString();
+        const qsizetype mark = markNow(ravik);
+        press({kReturnKey});
+        if (!logSays(ravik, mark, problemExpected ? "publish problem:" : "publish ended", 120000))
+            return "no end\n" + mLog.right(3000).toStdString();
+        if (!problemExpected)
+            return {};
+        const qsizetype problem = mLog.indexOf("publish problem:", mark);
+        const std::string line = mLog.mid(problem, mLog.indexOf('\n', problem) - problem).toStdString();
+        // The key goes in once the list takes input: a key that comes while the window manager has
+        // focused it and the program has not yet goes to the main window.
+        const QString sheet = platform::localized(QStringLiteral("Publish error window title"));
+        if (testsupport::waitForReadyWindow(mServer->displayName(), sheet).id == 0)
+            return "no list of problems";
+        press({kReturnKey});
+        if (!testsupport::spinUntil([&] { return !windowNamed(sheet).has_value(); }, 30000))
+            return "the list of problems stayed";
+        return line;
+    }
+
+    // The line that names the movie's problem with that text.
+    static std::string problemOfTheMovie(const QString &text)
+    {
+        return QStringLiteral("publish problem: \"Screen tour\" %1 %2")
+            .arg(platform::localized(QStringLiteral("Common string")), text)
+            .toStdString();
+    }
+
+    // The movies the stand-in received whole.
+    size_t arrivedUploads() const
+    {
+        size_t arrived = 0;
+        for (const auto &entry : mStandIn.uploads())
+            arrived += entry.second.finished;
+        return arrived;
+    }
+
+    // No token the service gave out is in a file of the test's folders (the keyring keeps its own store
+    // sealed) nor in the program's log.
+    void expectTheTokensKeptSecret()
+    {
+        const std::vector<std::string> tokens = mStandIn.tokensGiven();
+        EXPECT_FALSE(tokens.empty());
+        for (const std::string &token : tokens) {
+            const QByteArray text = QByteArray::fromStdString(token);
+            EXPECT_EQ(filesHolding(text), QStringList()) << token;
+            EXPECT_FALSE(mLog.contains(text)) << token;
+        }
     }
 
     testsupport::YouTubeStandIn mStandIn;
     QByteArray mBrowserPage;
+    std::string mStep;
 };
 
 } // namespace
@@ -96,29 +223,14 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
 {
     makeLibraryOfAMovie();
     ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return seenWhere(isMovieRed).inBrowser > 0; }, 60000))
-        << logOf(ravik).data();
-
     // The first opening makes one account of each service it can serve: FTP, SFTP, then YouTube, whose
     // keys are there.
-    const std::optional<QPoint> shown = showAccountInSharing(ravik, 3);
-    ASSERT_TRUE(shown) << mLog.right(3000).data();
-    const QPoint window = *shown;
-    qsizetype mark = markNow(ravik);
-    click(inView(window, View::kAuthorizeButton.center()));
-    ASSERT_TRUE(logSays(ravik, mark, "sign-in continues in the browser")) << mLog.right(3000).data();
-    ASSERT_TRUE(consentInTheBrowser()) << mStandIn.lastProblem();
-    EXPECT_TRUE(mBrowserPage.contains("signed in")) << mBrowserPage.data();
-    ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in"))
-        << mLog.right(3000).data() << mStandIn.lastProblem();
-    ASSERT_TRUE(logSays(ravik, mark, "has 3 categories")) << mLog.right(3000).data();
-    ASSERT_TRUE(closeSharing(window));
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Share › YouTube › My YouTube Account › Customize…: the sheet with the categories of the service.
-    mark = markNow(ravik);
-    ASSERT_TRUE(openAccountMenu(ravik)) << mLog.right(3000).data();
+    qsizetype mark = markNow(ravik);
+    ASSERT_EQ(openAccountMenu(ravik), "") << mLog.right(3000).data();
     press({kUpKey});
     press({kReturnKey});
     ASSERT_TRUE(logSays(ravik, mark, "sheet shows 3 categories")) << mLog.right(3000).data();
@@ -159,7 +271,7 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     // The person took the program's access away: the next publish is refused, and told with its text.
     mStandIn.revokeAll();
     mark = markNow(ravik);
-    ASSERT_TRUE(openAccountMenu(ravik)) << mLog.right(3000).data();
+    ASSERT_EQ(openAccountMenu(ravik), "") << mLog.right(3000).data();
     press({kReturnKey});
     const QString told =
         platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube"));
@@ -186,4 +298,116 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
         EXPECT_FALSE(bytes.contains("refresh-1") || bytes.contains("access-1"))
             << file.fileName().toStdString();
     }
+}
+
+TEST_F(YouTubeProgramTest, TheServicesRefusalsAndACutConnectionAreToldWithTheirTextsAndNothingUnsentIsShared)
+{
+    makeLibraryOfAMovie();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Each refusal of the service, and a connection cut in the middle of its answer, at the upload's start
+    // or at its piece, reaches the person in the list of the publish's problems with its text; the account
+    // stays signed in (the next publish is offered it again).
+    using Next = testsupport::YouTubeStandIn::Next;
+    struct Refusal {
+        const char *name;
+        Next next;
+        int passing;
+        const char *text;
+    };
+    const Refusal refusals[] = {
+        {"the project's daily quota", Next::Quota, 0, "Internal error for upload"},
+        {"the channel's upload limit", Next::UploadLimit, 0, "Internal error for upload"},
+        {"a server failure", Next::ServerError, 1, "Internal error for upload"},
+        {"a cut at the upload's start", Next::CutConnection, 0, "Network connection error for upload"},
+        {"a cut in the answer to its piece", Next::CutConnection, 1, "Network connection error for upload"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        mStandIn.setNext(refusal.next, refusal.passing);
+        EXPECT_EQ(publishTheMovie(ravik, true),
+                  problemOfTheMovie(platform::localized(QString::fromLatin1(refusal.text))));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(arrivedUploads(), 0u);
+    }
+    EXPECT_EQ(mStandIn.refreshes(), 0);
+
+    ASSERT_TRUE(terminateRavik(60000));
+    // Nothing arrived: the movie is not shared, and no page of it is kept.
+    EXPECT_EQ(sharedNames(4), QStringList());
+    EXPECT_EQ(uploadAddresses("YouTube"), QStringList());
+    expectTheTokensKeptSecret();
+}
+
+TEST_F(YouTubeProgramTest, AnExpiredTokenIsRenewedOnceARefusedSignInSignsOutAndAPictureIsNeverOffered)
+{
+    makeLibraryOfAMovie({0x0000ff});
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFatalFailure());
+    Seen movie, picture;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            movie = seenWhere(isMovieRed);
+            picture = seen(0x0000ff);
+            return movie.inBrowser > 0 && picture.inBrowser > 0;
+        },
+        60000));
+
+    // YouTube takes movies only: with the picture chosen the Share menu has no YouTube, with the movie it
+    // has.
+    EXPECT_EQ(servicesOfferedFor(ravik, picture.browserCentre), "no service");
+    EXPECT_EQ(servicesOfferedFor(ravik, movie.browserCentre), "YouTube");
+
+    // The access token found expired, at the upload's start or at its piece: renewed once, silently, and
+    // the movie arrives.
+    using Next = testsupport::YouTubeStandIn::Next;
+    struct Expiry {
+        const char *name;
+        int passing;
+    };
+    size_t arrived = 0;
+    for (const Expiry expiry : {Expiry{"at the upload's start", 0}, Expiry{"at its piece", 1}}) {
+        SCOPED_TRACE(expiry.name);
+        const int refreshes = mStandIn.refreshes();
+        mStandIn.setNext(Next::ExpiredToken, expiry.passing);
+        EXPECT_EQ(publishTheMovie(ravik, false), "");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(mStandIn.refreshes(), refreshes + 1);
+        EXPECT_EQ(arrivedUploads(), ++arrived);
+    }
+
+    // The person took the program's access away: the renewal is refused. The publish names it with its
+    // text, which asks for a new sign-in, and the account is signed out: the Share menu no longer offers
+    // it.
+    mStandIn.revokeAll();
+    EXPECT_EQ(
+        publishTheMovie(ravik, true),
+        problemOfTheMovie(
+            platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("YouTube"))));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(logSays(ravik, 0, "account 3 is signed out")) << mLog.right(3000).data();
+    EXPECT_EQ(servicesOfferedFor(ravik, movie.browserCentre), "no service");
+
+    // Signed in again in Preferences › Sharing, which shows the account as it is now, the next publish
+    // arrives.
+    const qsizetype mark = markNow(ravik);
+    const QPoint window = openSharing();
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"3\" as it is now")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    signInTheShownAccount(ravik, window, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(publishTheMovie(ravik, false), "");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mStandIn.signIns(), 2);
+    EXPECT_EQ(arrivedUploads(), arrived + 1);
+
+    ASSERT_TRUE(terminateRavik(60000));
+    // The movie is shared, with the page of the last that arrived; the picture is not.
+    EXPECT_EQ(sharedNames(4), QStringList{QStringLiteral("Screen tour")});
+    EXPECT_EQ(uploadAddresses("YouTube"),
+              QStringList{QStringLiteral("https://www.youtube.com/watch?v=vid3")});
+    expectTheTokensKeptSecret();
 }

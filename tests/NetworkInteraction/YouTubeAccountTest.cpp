@@ -279,6 +279,10 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
         {"an expired token is renewed once, silently", testsupport::YouTubeStandIn::Next::ExpiredToken, false,
          nullptr, true},
         {"the quota", testsupport::YouTubeStandIn::Next::Quota, false, "Internal error for upload", false},
+        {"the channel's upload limit", testsupport::YouTubeStandIn::Next::UploadLimit, false,
+         "Internal error for upload", false},
+        // Refused for another reason than the sign-in: the account stays signed in.
+        {"a refusal of the request", testsupport::YouTubeStandIn::Next::Forbidden, false, nullptr, false},
         {"a server failure", testsupport::YouTubeStandIn::Next::ServerError, false,
          "Internal error for upload", false},
         {"a cut connection", testsupport::YouTubeStandIn::Next::CutConnection, false,

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -30,8 +31,10 @@ public:
     static constexpr const char *kClientId = "stand-in-client.apps.example";
     static constexpr const char *kClientSecret = "stand-in-secret";
 
-    // How the next upload start or piece is answered.
-    enum class Next { Normal, ExpiredToken, Quota, ServerError, CutConnection };
+    // How the next upload start or piece is answered: the access token found expired, the project's daily
+    // quota or the channel's upload limit reached, a server failure (403 with the reasons the service
+    // documents, 500), or the connection cut in the middle of the answer.
+    enum class Next { Normal, ExpiredToken, Quota, UploadLimit, Forbidden, ServerError, CutConnection };
 
     struct Upload {
         QJsonObject metadata;
@@ -96,10 +99,13 @@ public:
                 {QStringLiteral("ClientSecret"), QString::fromLatin1(kClientSecret)}};
     }
 
-    void setNext(Next next)
+    // Answers so the call that comes after `passing` further upload calls (starts and pieces) answered as
+    // usual: 0 for the upload's start, 1 for its first piece.
+    void setNext(Next next, int passing = 0)
     {
         std::lock_guard lock(mMutex);
         mNext = next;
+        mPassing = passing;
     }
     void denyNextSignIn()
     {
@@ -149,6 +155,12 @@ public:
         std::lock_guard lock(mMutex);
         return mRefreshToken;
     }
+    // Every access and refresh token the stand-in gave out.
+    std::vector<std::string> tokensGiven() const
+    {
+        std::lock_guard lock(mMutex);
+        return mGiven;
+    }
     std::vector<std::string> revoked() const
     {
         std::lock_guard lock(mMutex);
@@ -188,6 +200,10 @@ private:
     // The answer chosen for the next call, once; true when it was answered.
     bool answeredAsTold(httplib::Response &res)
     {
+        if (mNext != Next::Normal && mPassing > 0) {
+            --mPassing;
+            return false;
+        }
         const Next next = mNext;
         mNext = Next::Normal;
         switch (next) {
@@ -200,6 +216,13 @@ private:
         case Next::Quota:
             error(res, 403, "quotaExceeded",
                   "The request cannot be completed because you have exceeded your quota.");
+            return true;
+        case Next::UploadLimit:
+            error(res, 403, "uploadLimitExceeded",
+                  "The user has exceeded the number of videos they may upload.");
+            return true;
+        case Next::Forbidden:
+            error(res, 403, "forbidden", "The request is not properly authorized.");
             return true;
         case Next::ServerError:
             error(res, 500, "backendError", "Backend Error");
@@ -267,6 +290,7 @@ private:
             }
             mCode.clear();
             mRefreshToken = "refresh-" + std::to_string(mSignIns);
+            mGiven.push_back(mRefreshToken);
         } else if (grant == "refresh_token") {
             if (mRefreshToken.empty() || formValue(req, "refresh_token") != mRefreshToken) {
                 res.status = 400;
@@ -282,6 +306,7 @@ private:
             return;
         }
         mAccessToken = "access-" + std::to_string(mSignIns) + "-" + std::to_string(mRefreshes);
+        mGiven.push_back(mAccessToken);
         QJsonObject answer{{QStringLiteral("access_token"), QString::fromStdString(mAccessToken)},
                            {QStringLiteral("expires_in"), 3599},
                            {QStringLiteral("token_type"), QStringLiteral("Bearer")}};
@@ -357,9 +382,10 @@ private:
     int mPort = 0;
     mutable std::mutex mMutex;
     Next mNext = Next::Normal;
+    int mPassing = 0;
     bool mDeny = false;
     std::string mChallenge, mRedirect, mCode, mRefreshToken, mAccessToken, mProblem;
-    std::vector<std::string> mRevoked;
+    std::vector<std::string> mRevoked, mGiven;
     std::map<std::string, Upload> mUploads;
     int mSignIns = 0, mRefreshes = 0, mCategoryFetches = 0;
 };
