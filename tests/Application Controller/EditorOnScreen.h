@@ -12,6 +12,8 @@
 #include "UI/Editor/RKEditorView.h"
 #include "UI/Editor/RKEditorViewController.h"
 #include "UI/PolishedWindow.h"
+#include "UI/Properties/Panels/RKPanelView.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The settings the program registers as it starts (a new annotation stays selected after it is drawn,
 // and the rest), so that a test's window behaves as the program's does for a person.
@@ -104,6 +107,27 @@ struct EditorOnScreen {
     {
         clickWidget(palette()->toolButton(tool));
         return testsupport::spinUntil([&] { return palette()->getActiveToolId() == QString::number(tool); });
+    }
+    // A click on a point of the widget (its centre unless given) once it is laid out under the point; false
+    // when it never came to rest.
+    bool clickSettled(QWidget *widget, std::optional<QPoint> inside = std::nullopt)
+    {
+        const QPoint local = inside.value_or(widget->rect().center());
+        const std::optional<QPoint> at =
+            testsupport::settledPointOf(widget, [local](const QWidget &) { return local; });
+        if (at)
+            click(*at);
+        return at.has_value();
+    }
+    // The panel of that name once the palette shows it, visible and enabled; null when it never does.
+    RKPanelView *shownPanel(const QString &name)
+    {
+        RKPanelView *view = nullptr;
+        const bool shown = testsupport::spinUntil([&] {
+            view = qobject_cast<RKPanelView *>(palette()->shownPropertiesView());
+            return view && view->objectName() == name && view->isVisible() && view->isEnabled();
+        });
+        return shown ? view : nullptr;
     }
     // Each key pressed and let go in turn.
     bool type(std::initializer_list<uint32_t> keysyms)

@@ -256,10 +256,13 @@ void RKPanelView::setControlsEnabled(bool enabled, const QVariantMap &style)
             on = isOn(style.value(field.enabledByKey));
         on = on && !mKeptPopUps.contains(field.key);
         mControls.value(field.key)->setEnabled(on);
-        // The cells a selected object's kind locked come back with their row.
-        if (QButtonGroup *group = mGroups.value(field.key))
+        // The cells come back with their row, but for the kind a selected object keeps: a refresh while it
+        // is selected (another fill chosen for it, an undo) leaves its kind the one to choose.
+        if (QButtonGroup *group = mGroups.value(field.key)) {
+            const auto kept = mKeptKinds.constFind(field.key);
             for (QAbstractButton *cell : group->buttons())
-                cell->setEnabled(on);
+                cell->setEnabled(on && (kept == mKeptKinds.cend() || group->id(cell) == *kept));
+        }
     }
 }
 
@@ -273,6 +276,7 @@ void RKPanelView::lockKinds(const QVariantMap &style)
     }
     for (auto it = mGroups.cbegin(); it != mGroups.cend(); ++it) {
         const int chosen = style.value(it.key()).toInt();
+        mKeptKinds.insert(it.key(), chosen);
         for (QAbstractButton *cell : it.value()->buttons())
             cell->setEnabled(it.value()->id(cell) == chosen);
     }

@@ -28,7 +28,11 @@ public:
     // Only the chosen kind stays enabled in each kind matrix, and a kind's pop-up is disabled (a selected
     // object keeps its kind) until the controls are enabled anew.
     void lockKinds(const QVariantMap &style);
-    void releaseKinds() { mKeptPopUps.clear(); }
+    void releaseKinds()
+    {
+        mKeptPopUps.clear();
+        mKeptKinds.clear();
+    }
     QWidget *control(const QString &key) const { return mControls.value(key); }
     QButtonGroup *kindGroup(const QString &key) const { return mGroups.value(key); }
     // The text beside a slider.
@@ -55,5 +59,7 @@ private:
     QMap<QString, QLabel *> mValueLabels;
     qint64 mSections = 0;
     QSet<QString> mKeptPopUps;
+    // The kind each locked matrix keeps enabled, through every refresh until the lock is released.
+    QMap<QString, int> mKeptKinds;
     QVariantMap mShownStyle;
 };
