@@ -53,6 +53,7 @@ constexpr int32_t kStillCapture = RKAppStatus::kStillCaptureStatus;
 const QString kHotKeysValues = QStringLiteral("HotKeysValues");
 const QString kMagnifierEnabledState = QStringLiteral("MagnifierEnabledState");
 const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
+const QString kCaptureAgainAfterHelperEnded = QStringLiteral("CaptureAgainAfterHelperEnded");
 const QString kShowRavikAfterCapture = QStringLiteral("ShowRavikAfterCapture");
 const QString kPackageLoaction = QStringLiteral("PackageLoaction ");
 const QString kLaunchRavikHelperAtLogin = QStringLiteral("LaunchRavikHelperAtLogin");
@@ -281,6 +282,10 @@ void RKCaptureAndRecordProcessHandler::helperLinkDied(const platform::IpcConnect
     // found it dead has returned.
     qCWarning(lcCapture) << "the helper's link died; the helper is started again";
     mConnection.reset();
+    // A still capture asked for and not ended went with it, picture or not: the helper started again is
+    // asked for it, with the screen still as the person left it for the capture.
+    if (mLastCaptureMode >= 0 && (RKAppStatus::appStatus()->getAppStatus() & kStillCapture))
+        mCaptureLostWithHelper = mLastCaptureMode;
     // The recording went with it: the session ends here and the user learns what became of the movie
     // (the restarted helper hands over what was written).
     if (RKAppStatus::appStatus()->getAppStatus() &
@@ -300,6 +305,9 @@ void RKCaptureAndRecordProcessHandler::restartHelper()
     while (!mRestartTimes.empty() && now - mRestartTimes.front() > kRestartWindowMs)
         mRestartTimes.pop_front();
     if (mRestartTimes.size() >= kMostRestartsPerMinute) {
+        // No helper to take the capture again: the screen is given back.
+        if (std::exchange(mCaptureLostWithHelper, -2) >= 0)
+            showAllWindow();
         platform::presentError(platform::localized(QStringLiteral("Helper_Not_Restarted_Title")),
                                platform::localized(QStringLiteral("Helper_Not_Restarted_Msg")));
         return;
@@ -333,7 +341,31 @@ void RKCaptureAndRecordProcessHandler::linkToRestartedHelper(int attemptsLeft)
         mRestartPending = false;
         registerHotkeysInHelper();
         qCInfo(lcCapture) << "linked to the restarted helper, which takes the hot keys again";
+        askAgainForTheCaptureLostWithTheHelper();
     });
+}
+
+void RKCaptureAndRecordProcessHandler::askAgainForTheCaptureLostWithTheHelper()
+{
+    const int32_t captureId = std::exchange(mCaptureLostWithHelper, -2);
+    if (captureId < 0)
+        return;
+    // A picture the helper had taken already comes from what it left behind; the helper knows, and
+    // takes none again then.
+    QVariantMap settings = capturePropertiesFromUserdefaults();
+    settings.insert(kRKNSApplicationBundleIdentifier, QCoreApplication::applicationName());
+    const bool fullScreen = mDelegate && mDelegate->isApplicationRunningInFullScreen();
+    settings.insert(kIsApplicationRunningInFullScreen, QString::number(fullScreen ? 1 : 0));
+    settings.insert(kCaptureAgainAfterHelperEnded, true);
+    qCInfo(lcCapture) << "the capture" << captureId << "the helper took with it is asked for again";
+    RKAppStatus::appStatus()->setAppStatus(kStillCapture);
+    mLastCaptureMode = captureId;
+    const platform::IpcReply reply = m_Proxy->call(P::startCaptureWithId, {captureId, settings});
+    if (!reply.ok) {
+        qCWarning(lcCapture) << "the capture asked for again did not reach the helper:" << reply.error;
+        mLastCaptureMode = -2;
+        showAllWindow();
+    }
 }
 
 void RKCaptureAndRecordProcessHandler::verifyConnection()
@@ -574,9 +606,15 @@ void RKCaptureAndRecordProcessHandler::captureWithId(int32_t captureId)
         if (!sent)
             qCWarning(lcCapture) << "the capture request did not reach the helper:" << reply.error;
     }
-    // A request that cannot be carried out gives the screen back at once rather than at the next capture.
+    // A request that cannot be carried out gives the screen back at once rather than at the next capture;
+    // one the helper did not live to take is asked of the helper started again.
     if (!sent) {
         mLastCaptureMode = -2;
+        if (!isLinkValid() && !mTerminationInitiated) {
+            mCaptureLostWithHelper = captureId;
+            restartHelper();
+            return;
+        }
         showAllWindow();
     }
 }

@@ -141,6 +141,7 @@ private:
     // A helper whose link died while this application runs is started again, a few times a minute at most.
     void helperLinkDied(const platform::IpcConnection *connection);
     void restartHelper();
+    void askAgainForTheCaptureLostWithTheHelper();
     void linkToRestartedHelper(int attemptsLeft);
 
     std::shared_ptr<platform::IpcConnection> mConnection;
@@ -151,6 +152,9 @@ private:
     // The main window was on the screen and a capture hid it: the capture's end brings it back.
     bool mWindowHiddenForCapture = false;
     int32_t mLastCaptureMode = -2;
+    // The still capture a helper that died had been asked for and had not ended; asked of the helper
+    // started again (-2: none).
+    int32_t mCaptureLostWithHelper = -2;
     bool mOtionKeyIsPressed = false;
     QString mRecordingMoviePath; // where the last recording asked for writes its movie
     bool mIsTerminateActionIntiatedfromHelper = false;

@@ -365,6 +365,12 @@ void CaptureAppDelegate::appStatusDidChange(const platform::Notification &notifi
 
 void CaptureAppDelegate::startCaptureWithId(int32_t captureId, const QVariantMap &captureInfo)
 {
+    // Asked again for the capture of a helper that ended: one it had taken is among what it left
+    // behind, on its way to the library, and is not taken a second time.
+    if (captureInfo.value(kCaptureAgainAfterHelperEnded).toBool() && mDelivery.hasCapturesLeftBehind()) {
+        qCInfo(lcHelper) << "capture" << captureId << "was taken before the helper ended; it is handed on";
+        return;
+    }
     if (captureInfo.contains(kMagnifierEnabledState))
         mDefaults.setObject(captureInfo.value(kMagnifierEnabledState).toBool(), kMagnifierEnabledState);
     if (captureId == -2) {

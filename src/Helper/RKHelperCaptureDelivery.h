@@ -56,6 +56,8 @@ public:
     void setStopWhenCapturesAreKept(bool stop) { mStopWhenCapturesAreKept = stop; }
     void stopIfCapturesAreKept();
 
+    // Captures a helper that ended left aside, still to be handed on or told of.
+    bool hasCapturesLeftBehind() const { return !mCapturesLeftBehind.isEmpty() || !mLeftBehindIds.isEmpty(); }
     // The captures a helper that ended left aside: to the main application once it links, or after a
     // moment without one, kept as a capture taken alone; the person is told where they went.
     void takeUpCapturesLeftBehind();

@@ -34,6 +34,8 @@ inline const QString kCaptureMousePointer = QStringLiteral("CaptureMousePointer"
 inline const QString kDisplayZoomedArea = QStringLiteral("DisplayZoomedArea");
 inline const QString kZoomBttnDefaultValue = QStringLiteral("ZoomBttnDefaultValue");
 inline const QString kIsApplicationRunningInFullScreen = QStringLiteral("isApplicationRunningInFullScreen");
+// Set by the main application on a capture it asks for again because the helper that had it ended.
+inline const QString kCaptureAgainAfterHelperEnded = QStringLiteral("CaptureAgainAfterHelperEnded");
 inline const QString kStatusMenuRequiredAfterRecording = QStringLiteral("StatusMenuRequiredAfterRecording");
 inline const QString kRavikRecordingAssistantValues = QStringLiteral("RavikRecordingAssistantValues");
 inline const QString kRecordFilePath = QStringLiteral("RecordFilePath");

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -873,6 +874,42 @@ TEST_F(CapturesKept, TheHelpersQuitKeyQuitsTheMainApplicationAndTheHelperStaysAs
     const auto staying = sessionProcesses(QStringLiteral("RavikHelper"));
     ASSERT_EQ(staying.size(), 1);
     EXPECT_EQ(staying.first().processId, helpers.first().processId);
+}
+
+// The helper killed at once after it was asked for a full-screen capture, before it could take or keep
+// any picture: the main application asks the helper it starts again for the capture, which is in the
+// library once, and the main window the capture hid is back.
+TEST_F(CapturesKept, AHelperKilledRightAfterTheHotKeyTakesTheCaptureWhenItIsBackAndGivesTheWindowBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startOverThePattern(false));
+    uint32_t window = 0;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (window = ravikWindowId()) != 0; }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 30000));
+    const auto running = sessionProcesses(QStringLiteral("RavikHelper"));
+    ASSERT_EQ(running.size(), 1) << logSoFar().data();
+    // The helper's own word that the request reached it.
+    const auto asked = [this] {
+        const QRegularExpression request(QStringLiteral("capture \\d+ asked for"));
+        qsizetype count = 0;
+        logSoFar();
+        for (auto match = request.globalMatch(QString::fromUtf8(mLog)); match.hasNext(); match.next())
+            ++count;
+        return count;
+    };
+    const qsizetype askedBefore = asked();
+    ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, '3'}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return asked() > askedBefore; }, 30000)) << logSoFar().data();
+    ::kill(pid_t(running.first().processId), SIGKILL);
+
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return logSoFar(), mLog.contains("linked to the restarted helper"); }, 60000))
+        << logSoFar().data();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return imagePackages().size() == 1; }, 30000))
+        << logSoFar().data();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return isViewable(window); }, 30000)) << logSoFar().data();
+    ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
+    EXPECT_EQ(imagePackages().size(), 1) << "the capture is in the library once";
+    EXPECT_TRUE(keptPictures().isEmpty());
 }
 
 // The helper killed at random points between the full-screen hot key and the capture's row, as often as
