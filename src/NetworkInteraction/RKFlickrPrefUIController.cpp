@@ -17,12 +17,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcFlickrView, "ravik.preferences.flickr")
 
 namespace {
 
@@ -337,6 +340,7 @@ void RKFlickrPrefUIController::finalizeAccountCreation()
         return;
     mActiveAccount->setIsValidated(true);
     RKAccountsManager::sharedAccountsManager()->saveAccounts();
+    qCInfo(lcFlickrView).noquote() << "account" << mActiveAccount->getAccountId() << "is ready to publish";
     reloadAccountData();
 }
 

@@ -13,8 +13,11 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QRadioButton>
+
+Q_LOGGING_CATEGORY(lcFlickrSheet, "ravik.publish.flickr")
 
 void RKFlickrPublishUIController::registerSheet()
 {
@@ -136,6 +139,7 @@ void RKFlickrPublishUIController::didEndWithInfo(const QVariantMap &, RKAccount 
 {
     fillAlbums();
     validateAlbumFetchingState(true);
+    qCInfo(lcFlickrSheet) << "sheet shows" << mAlbumListPopUp->count() << "albums";
     if (delegate())
         delegate()->preprocessingTerminated();
 }

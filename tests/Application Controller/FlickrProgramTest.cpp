@@ -42,20 +42,25 @@ protected:
             folder + QStringLiteral("/ServiceKeys.plist")));
     }
 
-    // The program over the five captures with Preferences › Sharing open on its first opening, which
-    // shows the last account it made; the window's origin.
-    QPoint startWithSharingOpen(QProcess **ravik)
+    // The program over the five captures, with Flickr's keys or without them, and Preferences › Sharing
+    // open on its first opening and taking the keyboard; the window's origin.
+    QPoint startWithSharingShown(QProcess **ravik, bool withKeys)
     {
-        makeLibraryOfFiveCaptures();
-        if (HasFatalFailure())
-            return {};
-        *ravik = startOnTheFiveCells({}, &mLog, {}, mEnvironment);
-        EXPECT_NE(*ravik, nullptr) << mLog.right(3000).data();
-        if (!*ravik)
-            return {};
-        const QPoint window = openSharing();
-        EXPECT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+        writeFlickrKeys(withKeys);
+        const QPoint window = startWithSharingOpen(ravik);
+        EXPECT_NE(*ravik, nullptr);
+        EXPECT_TRUE(*ravik &&
+                    testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
         return window;
+    }
+    // The program with its Flickr account signed in and ready to publish, Preferences closed again.
+    QProcess *startSignedIn()
+    {
+        QProcess *ravik = nullptr;
+        const QPoint window = startWithSharingShown(&ravik, true);
+        if (!HasFailure())
+            signInTheFlickrAccount(ravik, window);
+        return ravik;
     }
 
     // Authorize on the Flickr account shown (the third): the browser brings the sign-in back, the albums
@@ -73,8 +78,34 @@ protected:
         ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
         mark = markNow(ravik);
         click(inView(window, FlickrView::kDoneButton.center()));
-        ASSERT_TRUE(logSays(ravik, mark, "showing account \"3\"")) << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, "account 3 is ready to publish")) << mLog.right(3000).data();
         ASSERT_TRUE(closeSharing(window));
+    }
+
+    // The red document selected and the toolbar's publish menu opened on the Flickr account's albums (the
+    // Share menu has no Flickr), each key sent once the menu before it has the keys.
+    void openTheAlbumsForTheRedCell(QProcess *ravik)
+    {
+        ASSERT_TRUE(waitForMainWindowReady());
+        QPoint cell;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                cell = seen(0xff0000).browserCentre;
+                return seen(0xff0000).inBrowser > 0;
+            },
+            60000));
+        if (!selectedCellIs(cell)) {
+            click(cell);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000));
+        }
+        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        QRect arrow;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 30000));
+        const qsizetype mark = markNow(ravik);
+        click(arrow.center());
+        ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu for 1")) << mLog.right(3000).data();
+        ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey}));
+        ASSERT_TRUE(logSays(ravik, mark, "destinations of account 3 shown")) << mLog.right(3000).data();
     }
 
     // The Flickr token and its secret are nowhere but in the keyring's store: no settings file, no other
@@ -98,10 +129,9 @@ protected:
 
 TEST_F(FlickrProgramTest, WithoutItsKeysFlickrIsNotOfferedAndTheAddMenuSaysWhy)
 {
-    writeFlickrKeys(false);
     QProcess *ravik = nullptr;
-    const QPoint window = startWithSharingOpen(&ravik);
-    ASSERT_FALSE(HasFatalFailure());
+    const QPoint window = startWithSharingShown(&ravik, false);
+    ASSERT_FALSE(HasFailure());
     // The first opening made accounts of the services it can serve only: FTP and SFTP.
     EXPECT_FALSE(mLog.contains("showing account \"3\""));
     const qsizetype mark = markNow(ravik);
@@ -113,4 +143,110 @@ TEST_F(FlickrProgramTest, WithoutItsKeysFlickrIsNotOfferedAndTheAddMenuSaysWhy)
     ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u);
     press({kEscapeKey});
     EXPECT_EQ(mFlickr.signIns(), 0);
+}
+
+TEST_F(FlickrProgramTest, APhotoGoesFromTheFlickrSheetIntoAnAlbumAfterTheTermsWithTheSheetsTitleAndPrivacy)
+{
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(mFlickr.signIns(), 1);
+
+    // The publish menu › the account › Customize… (after the two albums): the sheet, with the albums of
+    // the service once it has asked for them.
+    qsizetype mark = markNow(ravik);
+    openTheAlbumsForTheRedCell(ravik);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pressEachIntoMenus({kDownKey, kDownKey, kReturnKey}));
+    const QString sheet = QStringLiteral("Flickr");
+    ASSERT_TRUE(logSays(ravik, mark, "sheet shows 2 albums")) << mLog.right(3000).data();
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), sheet).id, 0u)
+        << mLog.right(3000).data();
+
+    // The photo's title, then who may see it: only friends. The keyboard goes from the photo list to the
+    // title, past the description, the tags, the account, the album choice and the album, to the privacy.
+    press({kTabKey});
+    press({kControlKey, 'a'});
+    type(QStringLiteral("harbour at dusk"));
+    for (int field = 0; field < 6; ++field)
+        press({kTabKey});
+    press({kSpaceKey});
+    // Only me opens the choice of family and friends: the second of the two.
+    press({kTabKey});
+    press({kTabKey});
+    press({kSpaceKey});
+    // Publish; the service's terms come first and are agreed to.
+    press({kReturnKey});
+    const QString terms = platform::localized(QStringLiteral("TOS_TITLE"));
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), terms).id, 0u)
+        << mLog.right(3000).data();
+    mark = markNow(ravik);
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+
+    // The service got the red picture with the sheet's title and privacy, into the first album.
+    const auto uploads = mFlickr.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mFlickr.lastProblem().toStdString();
+    const auto &photo = uploads.front();
+    EXPECT_EQ(photo.title, QStringLiteral("harbour at dusk"));
+    EXPECT_EQ(photo.isPublic, QStringLiteral("0"));
+    EXPECT_EQ(photo.isFriend, QStringLiteral("1"));
+    EXPECT_EQ(photo.isFamily, QStringLiteral("0"));
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(photo.bytes));
+    EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(mFlickr.albums().front().photos, QStringList{photo.photoId});
+
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(1), QStringList{QStringLiteral("ff0000")});
+    EXPECT_EQ(
+        uploadAddresses("Flickr"),
+        QStringList{QStringLiteral("https://www.flickr.com/photos/12345678%40N00/") + photo.photoId + u'/'});
+    expectTheTokenKeptSecret();
+}
+
+TEST_F(FlickrProgramTest, EachRefusalOfTheServiceIsToldWithItsTextAndNothingIsRecordedAsShared)
+{
+    // The terms were agreed to before.
+    platform::UserDefaults defaults(kRavikId);
+    defaults.setObject(1, QStringLiteral("DoNotShowTOSSheet"));
+    ASSERT_TRUE(defaults.synchronize());
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFailure());
+
+    using Next = testsupport::FlickrStandIn::Next;
+    struct Case {
+        Next next;
+        QString told;
+    };
+    const Case cases[] = {
+        {Next::InvalidToken,
+         platform::localized(QStringLiteral("Auth error for upload")).arg(QStringLiteral("Flickr"))},
+        {Next::UploadLimit, platform::localized(QStringLiteral("Upload limit error"))},
+        {Next::ServerError, platform::localized(QStringLiteral("Internal error for upload"))},
+        {Next::CutConnection, platform::localized(QStringLiteral("Network connection error for upload"))},
+    };
+    const QString errors = platform::localized(QStringLiteral("Publish error window title"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        mFlickr.answerUploadsWith(c.next);
+        // The publish menu › the account › its first album.
+        openTheAlbumsForTheRedCell(ravik);
+        ASSERT_FALSE(HasFatalFailure());
+        const qsizetype mark = markNow(ravik);
+        ASSERT_TRUE(pressEachIntoMenus({kReturnKey}));
+        ASSERT_TRUE(logSays(ravik, mark, "publish problem:", 120000)) << mLog.right(3000).data();
+        const qsizetype problem = mLog.indexOf("publish problem:", mark);
+        EXPECT_TRUE(mLog.mid(problem, mLog.indexOf('\n', problem) - problem).contains(c.told.toUtf8()))
+            << mLog.mid(problem, 300).data();
+        // The sheet that tells it takes the key once it has the keyboard.
+        ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), errors).id, 0u)
+            << mLog.right(3000).data();
+        press({kReturnKey});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamed(errors).has_value(); }, 30000));
+    }
+    EXPECT_TRUE(mFlickr.uploads().empty());
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_TRUE(sharedNames(1).isEmpty());
+    EXPECT_TRUE(uploadAddresses("Flickr").isEmpty());
+    expectTheTokenKeptSecret();
 }

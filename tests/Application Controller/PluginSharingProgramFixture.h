@@ -84,9 +84,9 @@ protected:
         ASSERT_TRUE(platform::PropertyList::writeFile(keys, folder + QStringLiteral("/ServiceKeys.plist")));
     }
 
-    // The program over the five captures with Preferences › Sharing open on its first opening, which
-    // shows the third account, the plug-in's; the window's origin.
-    QPoint startAndShowThePluginAccount(QProcess **ravik, const QByteArray &plugin, const QByteArray &site)
+    // The program over the five captures with Preferences › Sharing open on its first opening; the
+    // window's origin.
+    QPoint startWithSharingOpen(QProcess **ravik)
     {
         makeLibraryOfFiveCaptures();
         if (HasFatalFailure())
@@ -95,7 +95,16 @@ protected:
         EXPECT_NE(*ravik, nullptr) << mLog.right(3000).data();
         if (!*ravik)
             return {};
-        const QPoint window = openSharing();
+        return openSharing();
+    }
+
+    // The program over the five captures with Preferences › Sharing open on its first opening, which
+    // shows the third account, the plug-in's; the window's origin.
+    QPoint startAndShowThePluginAccount(QProcess **ravik, const QByteArray &plugin, const QByteArray &site)
+    {
+        const QPoint window = startWithSharingOpen(ravik);
+        if (!*ravik)
+            return {};
         EXPECT_TRUE(logSays(*ravik, 0, "sharing plug-in \"" + plugin + "\" serves \"" + site + '"'))
             << mLog.right(3000).data();
         EXPECT_TRUE(logSays(*ravik, 0, "showing account \"3\"")) << mLog.right(3000).data();

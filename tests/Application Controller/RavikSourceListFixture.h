@@ -2,6 +2,7 @@
 
 // The source list in the palette and the grid in the tray as a person sees them, and the library's database
 // read back while the program runs.
+#include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RavikLibraryFixture.h"
 #include "Document/RKDocumentKeys.h"
 #include "Library/RKPackageController.h"
@@ -23,6 +24,21 @@ namespace ravikprogram {
 class RavikSourceList : public RavikLibraryBrowser {
 protected:
     static constexpr QRgb kOutlineGrey = 0xaeaeae;
+
+    // The points of the toolbar (the window's top band) in the blue of the publish item's arrow: there
+    // while the item is enabled, greyed with it otherwise.
+    QRect publishArrow() const
+    {
+        const QImage screen = screenImage();
+        const QRect window = windowRect();
+        QRect arrow;
+        for (int y = window.top(); y < window.top() + 90 && y < screen.height(); ++y)
+            for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
+                if ((screen.pixel(x, y) & 0xffffff) ==
+                    (RKApplicationToolBarController::kPublishArrowBlue & 0xffffff))
+                    arrow |= QRect(x, y, 1, 1);
+        return arrow;
+    }
 
     // The palette column at the window's right, inside its margins, from under the toolbar: the ground the
     // column stands on shows at the window's right edge from there down to the bottom.

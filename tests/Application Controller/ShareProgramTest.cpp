@@ -1,4 +1,3 @@
-#include "Application Controller/RKApplicationToolBarController.h"
 #include "Application Controller/RavikSourceListFixture.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -15,8 +14,6 @@
 namespace {
 
 using namespace ravikprogram;
-
-constexpr QRgb kPublishArrowBlue = RKApplicationToolBarController::kPublishArrowBlue;
 
 constexpr uint32_t kAltKey = 0xffe9, kDownKey = 0xff54, kRightKey = 0xff53, kReturnKey = 0xff0d;
 
@@ -84,20 +81,6 @@ protected:
         return selectAndOpen(ravik, log, colours, "share menu for", [this] {
             return pressKeysIntoMainWindow({kAltKey, 's'});
         });
-    }
-
-    // The points of the toolbar (the window's top band) in the blue of the publish item's arrow: there
-    // while the item is enabled, greyed with it otherwise.
-    QRect publishArrow() const
-    {
-        const QImage screen = screenImage();
-        const QRect window = windowRect();
-        QRect arrow;
-        for (int y = window.top(); y < window.top() + 90 && y < screen.height(); ++y)
-            for (int x = window.left(); x <= window.right() && x < screen.width(); ++x)
-                if ((screen.pixel(x, y) & 0xffffff) == (kPublishArrowBlue & 0xffffff))
-                    arrow |= QRect(x, y, 1, 1);
-        return arrow;
     }
 
     // The toolbar's publish item clicked once it is enabled for the selection.
