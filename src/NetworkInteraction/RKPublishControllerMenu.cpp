@@ -90,7 +90,7 @@ void RKPublishController::getQuickPublishMenu(QMenu *menu)
         mMainUIController ? mMainUIController->selectedDocumentListInTheDocumentTray()
                           : QList<std::shared_ptr<RKDocument>>();
     qCInfo(lcPublish) << "quick-publish menu for" << selection.size() << "selected documents";
-    bool listed = false;
+    int listed = 0;
     for (const auto &account : RKAccountsManager::sharedAccountsManager()->accountInformation()) {
         if (!account->isValidated())
             continue;
@@ -108,9 +108,11 @@ void RKPublishController::getQuickPublishMenu(QMenu *menu)
         submenu->setIcon(RKPublishUtility::getIconForSite(account->siteId()));
         submenu->menuAction()->setData(account->getAccountId().toInt());
         menu->addMenu(submenu);
-        listed = true;
+        ++listed;
     }
-    if (!listed) {
+    // Only the accounts whose service takes every selected document (Flickr takes no movie).
+    qCInfo(lcPublish) << "quick-publish menu lists" << listed << "accounts";
+    if (listed == 0) {
         QAction *none = menu->addAction(platform::localized(QStringLiteral("NO_CONFIGURED_ACCOUNTS")));
         none->setData(kNoAccountTag);
         none->setEnabled(false);

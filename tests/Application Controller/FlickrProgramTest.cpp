@@ -250,3 +250,38 @@ TEST_F(FlickrProgramTest, EachRefusalOfTheServiceIsToldWithItsTextAndNothingIsRe
     EXPECT_TRUE(uploadAddresses("Flickr").isEmpty());
     expectTheTokenKeptSecret();
 }
+
+TEST_F(FlickrProgramTest, AMovieIsNotOfferedToTheFlickrAccount)
+{
+    writeFlickrKeys(true);
+    makeLibraryOfAMovie();
+    ASSERT_FALSE(HasFatalFailure());
+    // A Flickr account set up before.
+    platform::UserDefaults defaults(kRavikId);
+    defaults.setObject(QVariantList{QVariantMap{{QStringLiteral("PublishSiteId"), QStringLiteral("Flickr")},
+                                                {QStringLiteral("SiteName"), QStringLiteral("Flickr")},
+                                                {QStringLiteral("AccountIdKey"), QStringLiteral("4")},
+                                                {QStringLiteral("isValid"), true}}},
+                       QStringLiteral("publishSiteDetails"));
+    ASSERT_TRUE(defaults.synchronize());
+    QProcess *ravik =
+        start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
+    ASSERT_TRUE(logSays(ravik, 0, "account 4 Flickr named")) << mLog.right(3000).data();
+    ASSERT_TRUE(waitForMainWindowReady());
+    Seen cell;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (cell = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
+        << logOf(ravik).data();
+    click(cell.browserCentre);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000));
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+
+    // The toolbar's publish menu for the movie lists no account: Flickr takes pictures only.
+    QRect arrow;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 30000));
+    const qsizetype mark = markNow(ravik);
+    click(arrow.center());
+    ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu for 1")) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu lists 0 accounts")) << mLog.right(3000).data();
+    ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u);
+    press({kEscapeKey});
+}
