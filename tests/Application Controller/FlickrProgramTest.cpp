@@ -82,28 +82,34 @@ protected:
         ASSERT_TRUE(closeSharing(window));
     }
 
-    // The red document selected and the toolbar's publish menu opened on the Flickr account's albums (the
-    // Share menu has no Flickr), each key sent once the menu before it has the keys.
-    void openTheAlbumsForTheRedCell(QProcess *ravik)
+    // The document of the cell there selected, once the window takes input, and the toolbar's publish
+    // menu opened for it (the Share menu has no Flickr); where the program's log was before.
+    qsizetype openThePublishMenuForTheCell(QProcess *ravik, const std::function<QPoint()> &cellShown)
     {
-        ASSERT_TRUE(waitForMainWindowReady());
+        EXPECT_TRUE(waitForMainWindowReady());
         QPoint cell;
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                cell = seen(0xff0000).browserCentre;
-                return seen(0xff0000).inBrowser > 0;
-            },
-            60000));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !(cell = cellShown()).isNull(); }, 60000));
         if (!selectedCellIs(cell)) {
             click(cell);
-            ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000));
+            EXPECT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000));
         }
-        ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+        EXPECT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
         QRect arrow;
-        ASSERT_TRUE(testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 30000));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 30000));
         const qsizetype mark = markNow(ravik);
         click(arrow.center());
-        ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu for 1")) << mLog.right(3000).data();
+        EXPECT_TRUE(logSays(ravik, mark, "quick-publish menu for 1")) << mLog.right(3000).data();
+        return mark;
+    }
+    // The red document's publish menu opened on the Flickr account's albums, each key sent once the menu
+    // before it has the keys.
+    void openTheAlbumsForTheRedCell(QProcess *ravik)
+    {
+        const qsizetype mark = openThePublishMenuForTheCell(ravik, [this] {
+            const Seen red = seen(0xff0000);
+            return red.inBrowser > 0 ? red.browserCentre : QPoint();
+        });
+        ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey}));
         ASSERT_TRUE(logSays(ravik, mark, "destinations of account 3 shown")) << mLog.right(3000).data();
     }
@@ -267,20 +273,12 @@ TEST_F(FlickrProgramTest, AMovieIsNotOfferedToTheFlickrAccount)
     QProcess *ravik =
         start(QStringLiteral(RAVIK_APPLICATION_PROGRAM), {}, mEnvironment, QProcess::SeparateChannels);
     ASSERT_TRUE(logSays(ravik, 0, "account 4 Flickr named")) << mLog.right(3000).data();
-    ASSERT_TRUE(waitForMainWindowReady());
-    Seen cell;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return (cell = seenWhere(isMovieRed)).inBrowser > 0; }, 60000))
-        << logOf(ravik).data();
-    click(cell.browserCentre);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell.browserCentre); }, 30000));
-    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
-
     // The toolbar's publish menu for the movie lists no account: Flickr takes pictures only.
-    QRect arrow;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return (arrow = publishArrow()).width() >= 3; }, 30000));
-    const qsizetype mark = markNow(ravik);
-    click(arrow.center());
-    ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu for 1")) << mLog.right(3000).data();
+    const qsizetype mark = openThePublishMenuForTheCell(ravik, [this] {
+        const Seen movie = seenWhere(isMovieRed);
+        return movie.inBrowser > 0 ? movie.browserCentre : QPoint();
+    });
+    ASSERT_FALSE(HasFailure()) << mLog.right(3000).data();
     ASSERT_TRUE(logSays(ravik, mark, "quick-publish menu lists 0 accounts")) << mLog.right(3000).data();
     ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u);
     press({kEscapeKey});
