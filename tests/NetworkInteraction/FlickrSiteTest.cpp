@@ -377,6 +377,43 @@ TEST_F(FlickrSiteTest, WithoutItsKeysFlickrIsUnavailableWithTheReasonAndASignInE
     EXPECT_EQ(title, platform::localized(QStringLiteral("Invalid Auth error title")));
 }
 
+TEST_F(FlickrSiteTest, AnAccountReadBackAtTheNextStartListsItsAlbumsWithTheTokenTheKeyringKept)
+{
+    signIn();
+    if (HasFatalFailure())
+        return;
+    // The program's next start: the stored record, without the token and the albums.
+    QVariantMap stored = mAccount->getUserDefaultsData().value();
+    stored.insert(kSiteName, kFlickrSiteId);
+    const auto again = std::dynamic_pointer_cast<RKFlickrAccount>(RKAccountsManager::makeAccount(stored));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->getCategories().isEmpty());
+    again->readSecureData();
+    again->updateAccount();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again->getCategories().size() == 2; }, 30000))
+        << mStandIn.lastProblem().toStdString();
+    EXPECT_EQ(mStandIn.signIns(), 1);
+}
+
+TEST_F(FlickrSiteTest, KeysFlickrDoesNotKnowEndTheSignInAsAnAuthorisationTheProgramLacks)
+{
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        QVariantMap{{kFlickrSiteId,
+                     QVariantMap{{QStringLiteral("ConsumerKey"), kKey},
+                                 {QStringLiteral("ConsumerSecret"), QStringLiteral("not-the-secret")}}}},
+        mHome.path() + QStringLiteral("/config/ravik/ServiceKeys.plist")));
+    const auto account = makeAccount();
+    Answers answers;
+    account->authenticateWithDelegate(&answers);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return answers.told(); }, 30000));
+    ASSERT_EQ(answers.errors.size(), 1);
+    EXPECT_EQ(answers.errors.first().localizedDescription(), kInvalidAuthError);
+    EXPECT_TRUE(mBrowser.pages.isEmpty());
+    QString message, title;
+    RKErrorUtility::setErrorMessage(message, title, answers.errors.first(), kFlickrSiteId, kLoginRequest);
+    EXPECT_EQ(title, platform::localized(QStringLiteral("Invalid Auth error title")));
+}
+
 TEST(FlickrSiteFormsTest, TagsIconsAndPagesAreWrittenAsFlickrDocumentsThem)
 {
     struct Tags {

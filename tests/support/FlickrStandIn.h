@@ -61,6 +61,8 @@ public:
         mAlbums = {{QStringLiteral("72157001"), QStringLiteral("Screenshots"), {}},
                    {QStringLiteral("72157002"), QStringLiteral("Holidays"), {}}};
         routes();
+        // A connection the program keeps open does not hold the stand-in's end for long.
+        mServer.set_keep_alive_timeout(1);
     }
     ~FlickrStandIn() override { stop(); }
 
