@@ -414,6 +414,36 @@ TEST_F(FlickrSiteTest, KeysFlickrDoesNotKnowEndTheSignInAsAnAuthorisationTheProg
     EXPECT_EQ(title, platform::localized(QStringLiteral("Invalid Auth error title")));
 }
 
+TEST(FlickrSiteFormsTest, FlickrsErrorCodesAreToldByTheReasonTheirTextsAreChosenBy)
+{
+    struct Case {
+        const char *call;
+        qint64 code;
+        QString description;
+    };
+    const Case cases[] = {
+        {"upload", 98, kInvalidAuthError},
+        {"flickr.photosets.getList", 96, kInvalidAuthError},
+        {"upload", 100, kInvalidAuthError},
+        {"flickr.photosets.addPhoto", 99, kInsufficientPermissionError},
+        {"upload", 6, kUploadLimitError},
+        {"flickr.photosets.addPhoto", 1, kAlbumNotFoundError},
+        {"flickr.photosets.create", 3, kMaxAlbumCountError},
+        {"flickr.photosets.getList", 1, kInvalidUserError},
+        // The same numbers of other calls mean other things.
+        {"flickr.photosets.create", 1, QStringLiteral("No title specified")},
+        {"upload", 1, QStringLiteral("No title specified")},
+        {"upload", 105, QStringLiteral("No title specified")},
+    };
+    for (const Case &c : cases) {
+        const platform::Error error = RKFlickrSite::errorOfFailure(QString::fromLatin1(c.call), c.code,
+                                                                   QStringLiteral("No title specified"));
+        EXPECT_EQ(error.localizedDescription(), c.description) << c.call << ' ' << c.code;
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.domain(), kFlickrSiteId);
+    }
+}
+
 TEST(FlickrSiteFormsTest, TagsIconsAndPagesAreWrittenAsFlickrDocumentsThem)
 {
     struct Tags {
