@@ -94,6 +94,8 @@ void RKEvernoteCustomPublishUIController::loadDestinationViews()
         mUploadToNote->addButton(create, 0);
         grid->addWidget(create, 1, 0);
         grid->addWidget(mCreateNewNoteWithName, 1, 1);
+        // The name follows its choice for the keys, as it does on the screen.
+        QWidget::setTabOrder(create, mCreateNewNoteWithName);
     } else {
         mCreateNewNoteWithName->hide();
     }

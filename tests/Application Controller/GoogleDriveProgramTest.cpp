@@ -163,3 +163,45 @@ TEST_F(GoogleDriveProgramTest, ASignInTakenBackMetByTheSheetsFolderListIsToldInA
     EXPECT_TRUE(sharedNames(13).isEmpty());
     expectTheDriveTokensKeptSecret();
 }
+
+TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesAndPublishesIntoIt)
+{
+    writeKeys({QStringLiteral("GoogleDrive")});
+    makeLibraryOfFiveCaptures();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik =
+        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
+                            &mLog, {}, mEnvironment);
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, 0, "account 7 has 2 containers")) << mLog.right(3000).data();
+
+    // Share › Google Drive › Team Drive › Customize… for the red document.
+    openShareMenuOnceForTheCellOf(ravik, 0xff0000);
+    ASSERT_FALSE(HasFatalFailure());
+    qsizetype mark = markNow(ravik);
+    chooseCustomizeFromTheFirstAccountsMenu(ravik);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Google Drive")).id, 0u)
+        << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 7 has 2 containers")) << mLog.right(3000).data();
+    // From the list of items, past the title and the description, to the choice of an existing folder;
+    // the arrow key makes it the new one, whose name follows it.
+    press({kTabKey});
+    press({kTabKey});
+    press({kTabKey});
+    press({kDownKey});
+    press({kTabKey});
+    type(QStringLiteral("day one"));
+    mark = markNow(ravik);
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+
+    // The service made the folder at the top of the Drive, and the red picture went into it.
+    EXPECT_EQ(mDrive.createdFolders(), QStringList{QStringLiteral("day one")});
+    const auto uploads = mDrive.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
+    EXPECT_EQ(uploads.front().parents, QStringList{QStringLiteral("new-folder-1")});
+    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000")))
+        << uploads.front().name.toStdString();
+    expectSharedAloneOnceEnded(QStringLiteral("ff0000"));
+}
