@@ -14,6 +14,18 @@ protected:
     {
         return platform::localized(QString::fromLatin1(key)).arg(QStringLiteral("Google Drive"));
     }
+    // The program over the five captures with the keys of Google Drive alone and an account of it signed
+    // in before (Team Drive, account 7, its credentials in the keyring); none when it could not start.
+    QProcess *startWithTheTeamDriveSignedIn()
+    {
+        writeKeys({QStringLiteral("GoogleDrive")});
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return nullptr;
+        return startOnTheFiveCells(
+            {{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}}, &mLog, {},
+            mEnvironment);
+    }
     // Once the program has ended: the share history holds the document of that name alone, with the
     // address of the one file that arrived, and no token is anywhere but in the keyring.
     void expectSharedAloneOnceEnded(const QString &name)
@@ -101,12 +113,7 @@ TEST_F(GoogleDriveProgramTest, ASignInTheServiceTookBackSignsTheAccountOutAndThe
 
 TEST_F(GoogleDriveProgramTest, EachFailureOfTheServiceIsToldWithItsTextAndNothingThatDidNotArriveIsShared)
 {
-    writeKeys({QStringLiteral("GoogleDrive")});
-    makeLibraryOfFiveCaptures();
-    ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
-                            &mLog, {}, mEnvironment);
+    QProcess *ravik = startWithTheTeamDriveSignedIn();
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
 
     // Share › Google Drive › Team Drive › Screenshots for the green document, each time the service fails
@@ -166,12 +173,7 @@ TEST_F(GoogleDriveProgramTest, ASignInTakenBackMetByTheSheetsFolderListIsToldInA
 
 TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesAndPublishesIntoIt)
 {
-    writeKeys({QStringLiteral("GoogleDrive")});
-    makeLibraryOfFiveCaptures();
-    ASSERT_FALSE(HasFatalFailure());
-    QProcess *ravik =
-        startOnTheFiveCells({{QStringLiteral("publishSiteDetails"), QVariantList{signedInDriveAccount()}}},
-                            &mLog, {}, mEnvironment);
+    QProcess *ravik = startWithTheTeamDriveSignedIn();
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(logSays(ravik, 0, "account 7 has 2 containers")) << mLog.right(3000).data();
 
