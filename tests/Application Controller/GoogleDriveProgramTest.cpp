@@ -171,39 +171,53 @@ TEST_F(GoogleDriveProgramTest, ASignInTakenBackMetByTheSheetsFolderListIsToldInA
     expectTheDriveTokensKeptSecret();
 }
 
-TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesAndPublishesIntoIt)
+TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesOrOneOfItsOwnInAnEmptyDriveAndPublishesIntoIt)
 {
     QProcess *ravik = startWithTheTeamDriveSignedIn();
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(logSays(ravik, 0, "account 7 has 2 containers")) << mLog.right(3000).data();
 
-    // Share › Google Drive › Team Drive › Customize… for the red document.
-    openShareMenuOnceForTheCellOf(ravik, 0xff0000);
-    ASSERT_FALSE(HasFatalFailure());
-    qsizetype mark = markNow(ravik);
-    chooseCustomizeFromTheFirstAccountsMenu(ravik);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Google Drive")).id, 0u)
-        << mLog.right(3000).data();
-    ASSERT_TRUE(logSays(ravik, mark, "account 7 has 2 containers")) << mLog.right(3000).data();
+    // Share › Google Drive › Team Drive › Customize… for the document of that colour, once the sheet
+    // shows the folders of the Drive (that many); then the keys, and Return publishes.
+    const auto publishFromTheSheet = [&](QRgb colour, int folders, const QList<uint32_t> &keys,
+                                         const QString &name) {
+        openShareMenuOnceForTheCellOf(ravik, colour);
+        ASSERT_FALSE(HasFatalFailure());
+        qsizetype mark = markNow(ravik);
+        chooseCustomizeFromTheFirstAccountsMenu(ravik);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Google Drive")).id,
+                  0u)
+            << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, QStringLiteral("account 7 has %1 containers").arg(folders).toUtf8()))
+            << mLog.right(3000).data();
+        for (const uint32_t key : keys)
+            press({key});
+        type(name);
+        mark = markNow(ravik);
+        press({kReturnKey});
+        ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    };
+
     // From the list of items, past the title and the description, to the choice of an existing folder;
     // the arrow key makes it the new one, whose name follows it.
-    press({kTabKey});
-    press({kTabKey});
-    press({kTabKey});
-    press({kDownKey});
-    press({kTabKey});
-    type(QStringLiteral("day one"));
-    mark = markNow(ravik);
-    press({kReturnKey});
-    ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
+    publishFromTheSheet(0xff0000, 2, {kTabKey, kTabKey, kTabKey, kDownKey, kTabKey},
+                        QStringLiteral("day one"));
+    ASSERT_FALSE(HasFatalFailure());
+    // A Drive without folders: the sheet offers a new one, named already.
+    mDrive.emptyTheDrive();
+    publishFromTheSheet(0x0000ff, 0, {}, {});
+    ASSERT_FALSE(HasFatalFailure());
 
-    // The service made the folder at the top of the Drive, and the red picture went into it.
-    EXPECT_EQ(mDrive.createdFolders(), QStringList{QStringLiteral("day one")});
+    // The service made each folder at the top of the Drive, and each picture went into its own.
+    EXPECT_EQ(mDrive.createdFolders(), (QStringList{QStringLiteral("day one"), QStringLiteral("Ravik")}));
     const auto uploads = mDrive.uploads();
-    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
-    EXPECT_EQ(uploads.front().parents, QStringList{QStringLiteral("new-folder-1")});
-    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000")))
-        << uploads.front().name.toStdString();
-    expectSharedAloneOnceEnded(QStringLiteral("ff0000"));
+    ASSERT_EQ(uploads.size(), 2u) << mLog.right(3000).data();
+    EXPECT_EQ(uploads.at(0).parents, QStringList{QStringLiteral("new-folder-1")});
+    EXPECT_TRUE(uploads.at(0).name.startsWith(QStringLiteral("ff0000"))) << uploads.at(0).name.toStdString();
+    EXPECT_EQ(uploads.at(1).parents, QStringList{QStringLiteral("new-folder-2")});
+    EXPECT_TRUE(uploads.at(1).name.startsWith(QStringLiteral("0000ff"))) << uploads.at(1).name.toStdString();
+    ASSERT_TRUE(terminateRavik(60000));
+    EXPECT_EQ(sharedNames(13), (QStringList{QStringLiteral("0000ff"), QStringLiteral("ff0000")}));
+    expectTheDriveTokensKeptSecret();
 }

@@ -45,6 +45,8 @@ public:
 
     // The next upload is answered with this status and the service's error body (0: uploads succeed).
     void refuseUploadsWith(int status) { mUploadStatus = status; }
+    // The Drive holds no folder from now on (none it makes shows in the list either).
+    void emptyTheDrive() { mEmpty = true; }
     // How the token endpoint answers a refresh that it would grant.
     enum class RefreshAnswer { Grant, ServerFailure, CutConnection };
     void answerRefreshesWith(RefreshAnswer answer) { mRefreshAnswer = answer; }
@@ -243,6 +245,10 @@ private:
                 error(response, 400, "Invalid query", "invalid");
                 return;
             }
+            if (mEmpty) {
+                json(response, 200, {{"files", QJsonArray{}}});
+                return;
+            }
             if (request.get_param_value("pageToken") == "page-2") {
                 json(response, 200,
                      {{"files", QJsonArray{QJsonObject{{"id", "folder-2"}, {"name", "Archive"}}}}});
@@ -344,6 +350,7 @@ private:
     QStringList mRefreshTokens{QStringLiteral("refresh-1")};
     QStringList mIssued{QStringLiteral("refresh-1")};
     std::atomic<bool> mCutUploads{false};
+    std::atomic<bool> mEmpty{false};
     std::atomic<RefreshAnswer> mRefreshAnswer{RefreshAnswer::Grant};
     std::atomic<int> mUploadStatus{0};
     std::atomic<int> mCodeGrants{0};
