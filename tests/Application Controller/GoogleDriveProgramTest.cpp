@@ -171,6 +171,35 @@ TEST_F(GoogleDriveProgramTest, ASignInTakenBackMetByTheSheetsFolderListIsToldInA
     expectTheDriveTokensKeptSecret();
 }
 
+TEST_F(GoogleDriveProgramTest, OfTwoDocumentsTheOneThatArrivedIsSharedAndTheOtherIsToldAlone)
+{
+    QProcess *ravik = startWithTheTeamDriveSignedIn();
+    ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
+    mDrive.refuseUploadsNamed(QStringLiteral("00c800"), 500);
+
+    // The red and the green documents, Share › Google Drive › Team Drive › Screenshots: the service keeps
+    // the red one and fails the green one.
+    ASSERT_TRUE(waitForMainWindowReady());
+    ASSERT_TRUE(selectCells({0xff0000, 0x00c800}));
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+    const qsizetype mark = markNow(ravik);
+    ASSERT_TRUE(pressKeysIntoMainWindow({kAltKey, 's'}));
+    ASSERT_TRUE(logSays(ravik, mark, "share menu for 2")) << mLog.right(3000).data();
+    const QByteArray problem = publishFromTheShareMenuToTheFirstContainer(ravik, true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(problem.contains("\"00c800\"")) << problem.data();
+    EXPECT_TRUE(problem.contains(platform::localized(QStringLiteral("Internal error for upload")).toUtf8()))
+        << problem.data();
+    EXPECT_EQ(mLog.count("publish problem:"), 1) << mLog.right(3000).data();
+    const auto uploads = mDrive.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << mLog.right(3000).data();
+    EXPECT_TRUE(uploads.front().name.startsWith(QStringLiteral("ff0000")))
+        << uploads.front().name.toStdString();
+
+    // What arrived is in the share history with its address, and only that.
+    expectSharedAloneOnceEnded(QStringLiteral("ff0000"));
+}
+
 TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesOrOneOfItsOwnInAnEmptyDriveAndPublishesIntoIt)
 {
     QProcess *ravik = startWithTheTeamDriveSignedIn();

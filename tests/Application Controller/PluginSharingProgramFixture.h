@@ -379,6 +379,11 @@ protected:
     QByteArray publishToTheFirstContainer(QProcess *ravik, QRgb colour, bool problemExpected)
     {
         openShareMenuOnceForTheCellOf(ravik, colour);
+        return publishFromTheShareMenuToTheFirstContainer(ravik, problemExpected);
+    }
+    // From the open Share menu, likewise; the first problem named.
+    QByteArray publishFromTheShareMenuToTheFirstContainer(QProcess *ravik, bool problemExpected)
+    {
         openTheFirstAccountsMenu(ravik);
         if (HasFatalFailure())
             return "not published";

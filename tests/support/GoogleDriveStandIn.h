@@ -45,6 +45,14 @@ public:
 
     // The next upload is answered with this status and the service's error body (0: uploads succeed).
     void refuseUploadsWith(int status) { mUploadStatus = status; }
+    // Uploads of files whose names begin so are answered with this status and the service's error body,
+    // others not.
+    void refuseUploadsNamed(const QString &beginning, int status)
+    {
+        std::lock_guard lock(mMutex);
+        mRefusedName = beginning;
+        mRefusedNameStatus = status;
+    }
     // The Drive holds no folder from now on (none it makes shows in the list either).
     void emptyTheDrive() { mEmpty = true; }
     // How the token endpoint answers a refresh that it would grant.
@@ -291,6 +299,13 @@ private:
             }
             const QJsonObject metadata =
                 QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            {
+                std::lock_guard lock(mMutex);
+                if (!mRefusedName.isEmpty() && metadata.value("name").toString().startsWith(mRefusedName)) {
+                    error(response, mRefusedNameStatus, "Internal Error", "internalError");
+                    return;
+                }
+            }
             Upload upload;
             upload.name = metadata.value("name").toString();
             upload.description = metadata.value("description").toString();
@@ -351,6 +366,8 @@ private:
     QStringList mIssued{QStringLiteral("refresh-1")};
     std::atomic<bool> mCutUploads{false};
     std::atomic<bool> mEmpty{false};
+    QString mRefusedName;
+    int mRefusedNameStatus = 0;
     std::atomic<RefreshAnswer> mRefreshAnswer{RefreshAnswer::Grant};
     std::atomic<int> mUploadStatus{0};
     std::atomic<int> mCodeGrants{0};

@@ -92,7 +92,7 @@ void RKGoogleDriveSharing::performRequest()
     const QUrl target(QString::fromUtf8(session.header("Location")));
     if (target.scheme() != start.scheme() || target.host() != start.host() || target.port() != start.port()) {
         requestFailedWithError(platform::Error::withDescription(
-            kGoogleDrivePermissionError, 502, QStringLiteral("The service named no upload address")));
+            kGoogleDriveStatusErrorDomain, 502, QStringLiteral("The service named no upload address")));
         return;
     }
     QNetworkRequest put = RKPluginHttp::request(target);

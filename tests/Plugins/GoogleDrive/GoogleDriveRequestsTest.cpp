@@ -179,4 +179,13 @@ TEST_F(GoogleDriveRequestsTest, AnUploadIsDoneOnlyWhenTheServiceSaysSoInFull)
     }
     sDrive->cutUploadAnswers(false);
     sDrive->refuseUploadsWith(0);
+
+    // A file gone before its upload ends the request at once, and nothing is sent.
+    const size_t before = sDrive->uploads().size();
+    const Ending missing = run<RKGoogleDriveSharing>(
+        kUploadRequest, {{QStringLiteral("PublishImageUrl"), folder.path() + QStringLiteral("/gone.png")},
+                         {QStringLiteral("PublishDocument"), QStringLiteral("doc-4")}});
+    EXPECT_TRUE(missing.failed);
+    EXPECT_EQ(missing.error.localizedDescription(), kVideoFileDoesNotExistError);
+    EXPECT_EQ(sDrive->uploads().size(), before);
 }
