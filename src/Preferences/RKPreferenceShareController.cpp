@@ -476,10 +476,12 @@ void RKPreferenceShareController::loadView(QWidget *view)
 void RKPreferenceShareController::displayErrorMessage(const QString &message, const QString &title)
 {
     // Over the preferences, where the person is working, rather than over whichever window is in front.
-    if (RKErrorPresenter *presenter = RKErrorPresenter::sharedPresenter())
+    if (RKErrorPresenter *presenter = RKErrorPresenter::sharedPresenter()) {
+        qCWarning(lcSharingPane).noquote() << "Error shown:" << title << "-" << message;
         presenter->present({title, message}, window());
-    else
+    } else {
         platform::presentError(title, message);
+    }
 }
 
 bool RKPreferenceShareController::displayDeleteAlertSheetIfAuthenticationInProgressWithContext(

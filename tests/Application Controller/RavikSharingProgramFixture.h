@@ -173,13 +173,17 @@ protected:
     // nothing when the account was not shown.
     std::optional<QPoint> showAccountInSharing(QProcess *ravik, int account)
     {
+        qsizetype mark = markNow(ravik);
         const QPoint window = openSharing();
         if (!testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000))
             return std::nullopt;
-        qsizetype mark = markNow(ravik);
         click(window + QPoint(0, RKPreferenceLayout::kToolBarHeight) +
               RKPreferenceLayout::kAccountList.topLeft() + QPoint(60, 10));
-        if (!logSays(ravik, mark, "showing account \"1\""))
+        // Once the window manager has passed the click on, the keys below come after it. The first account
+        // is shown: the window came on it (the click then shows nothing new), or it is once the click is
+        // taken.
+        if (!testsupport::waitUntilPointerIsFree(mServer->displayName()) ||
+            !logSays(ravik, mark, "showing account \"1\""))
             return std::nullopt;
         for (int next = 2; next <= account; ++next) {
             mark = markNow(ravik);

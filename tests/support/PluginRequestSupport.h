@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QVariantMap>
 
 #include <memory>
@@ -58,6 +61,28 @@ template <class Request> RequestOutcome runRequest(int64_t type, const QVariantM
     request->performRequest();
     EXPECT_TRUE(testsupport::spinUntil([&] { return outcome->ended; }, 30000));
     return *outcome;
+}
+
+// A file of those bytes under that name in the folder; its path.
+inline QString writeFileOf(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + u'/' + name;
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return path;
+}
+
+// A small red picture, as a PNG file holds it.
+inline QByteArray smallRedPng()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace testsupport

@@ -4,7 +4,8 @@
 // three OAuth 1.0a endpoints (the authorisation page sends the browser straight on to the registered
 // callback with a verifier), the user's record with two blogs, and the photo or video post (multipart,
 // signed over "type" and "caption"). Every signed call is checked against the consumer's and the
-// token's secrets; what was posted is kept.
+// token's secrets; what was posted is kept. The person can take the program's access back (the service
+// then answers 401 to its token, which never expires otherwise); the next sign-in grants a new token.
 
 #include "support/LoopbackHttpServer.h"
 #include "support/OAuth1Signed.h"
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -33,6 +35,7 @@ public:
         QString type;
         QString caption;
         QString fileName;
+        QString contentType;
         QByteArray bytes;
     };
 
@@ -44,6 +47,26 @@ public:
     ~TumblrStandIn() override { stop(); }
 
     void refusePostsWith(int status) { mPostStatus = status; }
+    // The first step of a sign-in is answered with that status (0: as usual).
+    void refuseRequestTokensWith(int status) { mRequestTokenStatus = status; }
+    // Posts are answered with a success whose body the connection cuts short (true), or as usual.
+    void cutPostAnswers(bool cut) { mCutPosts = cut; }
+    // The access of the token granted last is taken back.
+    void revokeAccess()
+    {
+        std::lock_guard lock(mMutex);
+        mRevoked = true;
+    }
+    int accessGrants() const { return mAccessGrants; }
+    // The token key and secret of the sign-in that was granted n-th (from 1).
+    static QString accessToken(int n)
+    {
+        return n <= 1 ? QStringLiteral("access-token") : QStringLiteral("access-token-%1").arg(n);
+    }
+    static QString accessSecret(int n)
+    {
+        return n <= 1 ? QStringLiteral("access-secret") : QStringLiteral("access-secret-%1").arg(n);
+    }
     std::vector<Post> posts() const
     {
         std::lock_guard lock(mMutex);
@@ -82,6 +105,24 @@ private:
         }
         return true;
     }
+    // Whether the call is signed with the token granted last, which the person has not taken back; a
+    // refused call is answered so.
+    bool signedByTheGrantedToken(const httplib::Request &request, httplib::Response &response,
+                                 const QMultiMap<QString, QVariant> &fields = {})
+    {
+        int grant = 0;
+        bool revoked = false;
+        {
+            std::lock_guard lock(mMutex);
+            grant = std::max(int(mAccessGrants), 1);
+            revoked = mRevoked;
+        }
+        if (!signedBy(request, accessToken(grant), accessSecret(grant), fields) || revoked) {
+            json(response, 401, {});
+            return false;
+        }
+        return true;
+    }
     static void json(httplib::Response &response, int status, const QJsonObject &body)
     {
         response.status = status;
@@ -98,6 +139,10 @@ private:
                                                     httplib::Response &response) {
             if (!signedBy(request, {}, {})) {
                 response.status = 401;
+                return;
+            }
+            if (const int status = mRequestTokenStatus; status != 0) {
+                response.status = status;
                 return;
             }
             response.set_content(
@@ -123,14 +168,20 @@ private:
                     response.status = 401;
                     return;
                 }
-                response.set_content("oauth_token=access-token&oauth_token_secret=access-secret",
+                int grant = 0;
+                {
+                    std::lock_guard lock(mMutex);
+                    grant = ++mAccessGrants;
+                    mRevoked = false;
+                }
+                response.set_content(QStringLiteral("oauth_token=%1&oauth_token_secret=%2")
+                                         .arg(accessToken(grant), accessSecret(grant))
+                                         .toStdString(),
                                      "application/x-www-form-urlencoded");
             });
         mServer.Get("/v2/user/info", [this](const httplib::Request &request, httplib::Response &response) {
-            if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"))) {
-                json(response, 401, {});
+            if (!signedByTheGrantedToken(request, response))
                 return;
-            }
             json(response, 200,
                  {{"user",
                    QJsonObject{
@@ -146,12 +197,16 @@ private:
                           QString::fromStdString(request.get_file_value("type").content));
             fields.insert(QStringLiteral("caption"),
                           QString::fromStdString(request.get_file_value("caption").content));
-            if (!signedBy(request, QStringLiteral("access-token"), QStringLiteral("access-secret"), fields)) {
-                json(response, 401, {});
+            if (!signedByTheGrantedToken(request, response, fields))
                 return;
-            }
             if (const int status = mPostStatus; status != 0) {
                 json(response, status, {});
+                return;
+            }
+            if (mCutPosts) {
+                response.status = 201;
+                response.set_content_provider(1000, "application/json",
+                                              [](size_t, size_t, httplib::DataSink &) { return false; });
                 return;
             }
             const auto data = request.get_file_value("data");
@@ -159,7 +214,7 @@ private:
             mPosts.push_back(
                 {QString::fromStdString(request.matches[1]), fields.value(QStringLiteral("type")).toString(),
                  fields.value(QStringLiteral("caption")).toString(), QString::fromStdString(data.filename),
-                 QByteArray::fromStdString(data.content)});
+                 QString::fromStdString(data.content_type), QByteArray::fromStdString(data.content)});
             json(response, 201, {{"id", 4242}});
         });
     }
@@ -170,6 +225,10 @@ private:
     mutable std::mutex mMutex;
     std::vector<Post> mPosts;
     std::atomic<int> mPostStatus{0};
+    std::atomic<bool> mCutPosts{false};
+    std::atomic<int> mRequestTokenStatus{0};
+    std::atomic<int> mAccessGrants{0};
+    bool mRevoked = false;
     std::atomic<int> mBadSignatures{0};
 };
 

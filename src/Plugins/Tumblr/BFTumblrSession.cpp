@@ -1,5 +1,6 @@
 #include "Plugins/Tumblr/BFTumblrSession.h"
 
+#include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKServiceKeys.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "Platform/Foundation/MainThread.h"
@@ -9,8 +10,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QUrlQuery>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcTumblr, "ravik.plugins.tumblr")
 
 namespace {
 
@@ -25,6 +29,17 @@ QNetworkRequest signedRequest(const QByteArray &method, const QUrl &url,
     request.setRawHeader("Authorization",
                          RKOAuth1::authorizationHeader(method, url, credentials, {}, extras));
     return request;
+}
+
+// The error of a request token the service did not give: the person has not been asked anything yet, so
+// this is never taken for a cancellation. A refusal means the service does not take the program's keys.
+platform::Error failureOfRequestToken(const RKHttpReply &reply)
+{
+    if (reply.transportFailed())
+        return transportErrorOfReply(reply);
+    if (reply.status == 401)
+        return platform::Error::withDescription(QStringLiteral("HTTP"), 401, kInvalidAuthError);
+    return platform::Error(QStringLiteral("HTTP"), reply.status);
 }
 
 } // namespace
@@ -90,7 +105,7 @@ void BFTumblrSession::authenticateWithWindow(QWidget *window, LoginCompletion co
                                             {consumerKey, consumerSecret, {}, {}}));
         const auto fields = RKOAuth1::formFields(reply.body);
         if (reply.status != 200 || fields.value(QStringLiteral("oauth_token")).isEmpty()) {
-            loginDidEnd(false, reply.transportFailed() ? transportErrorOfReply(reply) : platform::Error());
+            loginDidEnd(false, failureOfRequestToken(reply));
             return;
         }
         QMutexLocker locked(&mMutex);
@@ -221,15 +236,27 @@ void BFTumblrSession::logout()
     mLoginStatus = false;
 }
 
+platform::Error BFTumblrSession::failureOfAnswer(const RKHttpReply &reply)
+{
+    if (reply.transportFailed())
+        return transportErrorOfReply(reply);
+    if (reply.status != 401)
+        return platform::Error(QStringLiteral("HTTP"), reply.status);
+    qCInfo(lcTumblr) << "the service no longer takes the sign-in; it is forgotten";
+    logout();
+    return refusingSignIn(
+        platform::Error::withDescription(QStringLiteral("HTTP"), reply.status, kInvalidAuthError));
+}
+
 std::optional<QVariantMap> BFTumblrSession::requestForUserInfo(platform::Error *error)
 {
     RKPluginHttp http;
     const QUrl url = apiUrl(QStringLiteral("/v2/user/info"));
     const RKHttpReply reply = http.send("GET", signedRequest("GET", url, credentials()));
-    if (reply.status != 200) {
+    if (reply.status != 200 || !reply.succeeded()) {
+        const platform::Error failure = failureOfAnswer(reply);
         if (error)
-            *error = reply.transportFailed() ? transportErrorOfReply(reply)
-                                             : platform::Error(QStringLiteral("HTTP"), reply.status);
+            *error = failure;
         return std::nullopt;
     }
     const QJsonObject user = QJsonDocument::fromJson(reply.body)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Plugins/Shared/RKOAuth1.h"
+#include "Plugins/Shared/RKPluginHttp.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -43,6 +44,10 @@ public:
     // The user record of the signed-in user ("response" → "user"); with the error when the call failed.
     std::optional<QVariantMap> requestForUserInfo(platform::Error *error);
     RKOAuth1::Credentials credentials() const;
+    // The error of a signed call the service did not answer with success: the transport's, or the
+    // status's in the domain "HTTP". Tumblr's tokens never expire, so a 401 means the person took the
+    // program's access back: the sign-in is forgotten, and the error says the account must sign in again.
+    platform::Error failureOfAnswer(const RKHttpReply &reply);
     bool loginStatus() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+#include "Platform/Foundation/Localization.h"
 #include "Plugins/Tumblr/BFTumblrSession.h"
 
 #include <QFile>
@@ -12,10 +13,37 @@
 #include <QJsonObject>
 #include <QMimeDatabase>
 
+namespace {
+
+// The error of a post that failed, described in the words the person reads for a Tumblr upload that
+// failed so: a lost connection and a refused sign-in by their codes, a missing file, and anything else
+// with the code it gave. The item's line in the list of the publish's problems is that description.
+platform::Error toldAsFailedPost(const platform::Error &reason)
+{
+    const auto text = [](const char *key) { return platform::localized(QString::fromLatin1(key)); };
+    QString message;
+    if (reason.code() == -1004 || reason.code() == -1009)
+        message = text("Network_error_message").arg(kTumblr);
+    else if (reason.localizedDescription() == kInvalidAuthError)
+        message = text("Invalid Upload Auth error message").arg(kTumblr);
+    else if (reason.localizedDescription() == kImageNotFoundError)
+        message = text("export error message");
+    else
+        message = text("Internal error message").arg(reason.code()).arg(kTumblr);
+    QVariantMap details = reason.userInfo();
+    details.insert(platform::kLocalizedDescriptionKey, message);
+    return platform::Error(reason.domain(), reason.code(), details);
+}
+
+} // namespace
+
 QString RKTumblrPhotoUploader::itemType(const QString &path)
 {
-    return QFileInfo(path).suffix() == QLatin1String("mov") ? QStringLiteral("video")
-                                                            : QStringLiteral("photo");
+    // A movie is a video whatever the case of its name's extension or its container; a movie posted as a
+    // photo would never show as one.
+    return QMimeDatabase().mimeTypeForFile(path).name().startsWith(QLatin1String("video/"))
+               ? QStringLiteral("video")
+               : QStringLiteral("photo");
 }
 
 QUrl RKTumblrPhotoUploader::uploadBlogURL(const QString &blogUrl)
@@ -38,7 +66,8 @@ void RKTumblrPhotoUploader::performRequest()
     auto *file = new QFile(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
         delete file;
-        requestFailedWithError(platform::Error::withDescription(kTumblrSiteId, -1, kImageNotFoundError));
+        requestFailedWithError(
+            toldAsFailedPost(platform::Error::withDescription(kTumblrSiteId, -1, kImageNotFoundError)));
         return;
     }
     const QString type = itemType(path);
@@ -73,10 +102,10 @@ void RKTumblrPhotoUploader::performRequest()
     delete form;
     if (reply.cancelled() && uploadRequest.isAborted())
         return;
-    if (reply.status != 201) {
-        requestFailedWithError(reply.transportFailed()
-                                   ? transportErrorOfReply(reply)
-                                   : platform::Error(QStringLiteral("HTTP"), reply.status));
+    // A post is made only when the service says so in full: an answer cut short is no answer.
+    if (reply.status != 201 || !reply.succeeded()) {
+        requestFailedWithError(
+            toldAsFailedPost(BFTumblrSession::sharedTumblrSession()->failureOfAnswer(reply)));
         return;
     }
     const QJsonObject response =

@@ -12,7 +12,7 @@ public:
     void performRequest() override;
     void cancelRequest() override;
 
-    // "video" for a file ending in exactly "mov", else "photo".
+    // "video" for a movie (a file of a video type), else "photo".
     static QString itemType(const QString &path);
     // The post address of the blog of the address given.
     static QUrl uploadBlogURL(const QString &blogUrl);

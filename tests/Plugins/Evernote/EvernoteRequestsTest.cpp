@@ -74,22 +74,9 @@ protected:
 
     QString file(const QString &name, const QByteArray &bytes)
     {
-        const QString path = sFolder->path() + u'/' + name;
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return path;
+        return testsupport::writeFileOf(sFolder->path(), name, bytes);
     }
-    QByteArray png()
-    {
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png() { return testsupport::smallRedPng(); }
 
     inline static QTemporaryDir *sFolder = nullptr;
     inline static testsupport::EvernoteStandIn *sStandIn = nullptr;
