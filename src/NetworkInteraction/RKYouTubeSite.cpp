@@ -493,17 +493,18 @@ void RKYouTubeRequest::sendNextChunk(qint64 from)
         if (mFileSize > 0)
             didCompleteRequestProgress(double(from + sent) / double(mFileSize));
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, from] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, from, length] {
         reply->deleteLater();
         if (mEnded || retriedAfterRefresh(reply, [this, from] { sendNextChunk(from); }))
             return;
         const QByteArray body = reply->readAll();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 308) {
-            // The service says how much it has: the next piece starts after it.
+            // The service says how much it has: the next piece starts after it. A piece it took nothing
+            // of ends the upload rather than being sent for ever.
             const QByteArray range = reply->rawHeader("Range");
             const qint64 next = range.startsWith("bytes=0-") ? range.mid(8).toLongLong() + 1 : 0;
-            if (next <= from && range.startsWith("bytes=0-")) {
+            if (length > 0 && next <= from && range.startsWith("bytes=0-")) {
                 fail(described(500, QStringLiteral("500")));
                 return;
             }
@@ -511,6 +512,17 @@ void RKYouTubeRequest::sendNextChunk(qint64 from)
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
+            // The connection broke off before the answer was whole: the service may have taken the piece,
+            // or the whole movie, all the same. It is asked once where the upload stands (an empty piece),
+            // and the upload goes on from there: a movie sent again would be published twice.
+            const bool brokeOff = reply->error() < QNetworkReply::ProxyConnectionRefusedError &&
+                                  reply->error() != QNetworkReply::OperationCanceledError;
+            if (brokeOff && !mAskedWhereItStands) {
+                mAskedWhereItStands = true;
+                qCInfo(lcYouTube) << "the connection broke off during the upload; asking where it stands";
+                sendNextChunk(mFileSize);
+                return;
+            }
             fail(errorOfReply(reply, body));
             return;
         }

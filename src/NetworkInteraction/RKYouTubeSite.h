@@ -72,4 +72,5 @@ private:
     QFile *mFile = nullptr;
     qint64 mFileSize = 0;
     bool mRefreshed = false;
+    bool mAskedWhereItStands = false;
 };

@@ -167,8 +167,11 @@ protected:
         press({kReturnKey});
         if (!logSays(ravik, mark, problemExpected ? "publish problem:" : "publish ended", 120000))
             return "no end\n" + mLog.right(3000).toStdString();
+        // The upload's own end is told before the publish's.
         if (!problemExpected)
-            return {};
+            return mLog.indexOf("request 5 done", mark) >= 0 && mLog.indexOf("request 5 failed", mark) < 0
+                       ? std::string()
+                       : "not published\n" + mLog.mid(mark).toStdString();
         const qsizetype problem = mLog.indexOf("publish problem:", mark);
         const std::string line = mLog.mid(problem, mLog.indexOf('\n', problem) - problem).toStdString();
         // The key goes in once the list takes input: a key that comes while the window manager has
@@ -300,44 +303,62 @@ TEST_F(YouTubeProgramTest, AnAccountSignedInInTheBrowserPublishesAMovieFromItsSh
     }
 }
 
-TEST_F(YouTubeProgramTest, TheServicesRefusalsAndACutConnectionAreToldWithTheirTextsAndNothingUnsentIsShared)
+TEST_F(YouTubeProgramTest,
+       RefusalsAreToldWithTheirTextsACutUploadGoesOnWhereItStoodAndOnlyWhatArrivedIsShared)
 {
     makeLibraryOfAMovie();
     ASSERT_FALSE(HasFatalFailure());
     QProcess *ravik = startSignedIn();
     ASSERT_FALSE(HasFatalFailure());
 
-    // Each refusal of the service, and a connection cut in the middle of its answer, at the upload's start
-    // or at its piece, reaches the person in the list of the publish's problems with its text; the account
-    // stays signed in (the next publish is offered it again).
+    // Each refusal of the service, and a connection cut in the middle of its answer at the upload's start
+    // or for good, reaches the person in the list of the publish's problems with its text; the account
+    // stays signed in (the next publish is offered it again). A connection cut in the answer to the
+    // movie's piece is followed by the question where the upload stands: the movie arrives, once, whether
+    // the service had taken the piece or not.
     using Next = testsupport::YouTubeStandIn::Next;
     struct Refusal {
         const char *name;
         Next next;
         int passing;
-        const char *text;
+        int times;
+        const char *text; // none: the movie arrives
     };
     const Refusal refusals[] = {
-        {"the project's daily quota", Next::Quota, 0, "Internal error for upload"},
-        {"the channel's upload limit", Next::UploadLimit, 0, "Internal error for upload"},
-        {"a server failure", Next::ServerError, 1, "Internal error for upload"},
-        {"a cut at the upload's start", Next::CutConnection, 0, "Network connection error for upload"},
-        {"a cut in the answer to its piece", Next::CutConnection, 1, "Network connection error for upload"},
+        {"the project's daily quota", Next::Quota, 0, 1, "Internal error for upload"},
+        {"the channel's upload limit", Next::UploadLimit, 0, 1, "Internal error for upload"},
+        {"a server failure", Next::ServerError, 1, 1, "Internal error for upload"},
+        {"a cut at the upload's start", Next::CutConnection, 0, 1, "Network connection error for upload"},
+        {"a connection that stays cut", Next::CutConnection, 1, 2, "Network connection error for upload"},
+        {"a cut before the service took the piece", Next::CutConnection, 1, 1, nullptr},
+        {"a cut after the service took it", Next::CutAfterTaking, 1, 1, nullptr},
     };
+    size_t arrived = 0;
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.name);
-        mStandIn.setNext(refusal.next, refusal.passing);
-        EXPECT_EQ(publishTheMovie(ravik, true),
-                  problemOfTheMovie(platform::localized(QString::fromLatin1(refusal.text))));
+        mStandIn.setNext(refusal.next, refusal.passing, refusal.times);
+        if (refusal.text) {
+            EXPECT_EQ(publishTheMovie(ravik, true),
+                      problemOfTheMovie(platform::localized(QString::fromLatin1(refusal.text))));
+        } else {
+            EXPECT_EQ(publishTheMovie(ravik, false), "");
+            ++arrived;
+        }
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(arrivedUploads(), 0u);
+        EXPECT_EQ(arrivedUploads(), arrived);
     }
     EXPECT_EQ(mStandIn.refreshes(), 0);
+    // The movie whose piece the service had taken was not sent again.
+    const auto uploads = mStandIn.uploads();
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_EQ(uploads.rbegin()->second.pieces, 1);
+    EXPECT_EQ(uploads.rbegin()->second.questions, 1);
 
     ASSERT_TRUE(terminateRavik(60000));
-    // Nothing arrived: the movie is not shared, and no page of it is kept.
-    EXPECT_EQ(sharedNames(4), QStringList());
-    EXPECT_EQ(uploadAddresses("YouTube"), QStringList());
+    // What arrived is shared, with the page of the last; nothing else is.
+    EXPECT_EQ(sharedNames(4), QStringList{QStringLiteral("Screen tour")});
+    EXPECT_EQ(uploadAddresses("YouTube"),
+              QStringList{QStringLiteral("https://www.youtube.com/watch?v=vid%1").arg(uploads.size())});
     expectTheTokensKeptSecret();
 }
 

@@ -34,13 +34,24 @@ public:
     // How the next upload start or piece is answered: the access token found expired, the project's daily
     // quota or the channel's upload limit reached, a server failure (403 with the reasons the service
     // documents, 500), or the connection cut in the middle of the answer.
-    enum class Next { Normal, ExpiredToken, Quota, UploadLimit, Forbidden, ServerError, CutConnection };
+    // A piece can also be taken and the connection then cut before the answer is whole.
+    enum class Next {
+        Normal,
+        ExpiredToken,
+        Quota,
+        UploadLimit,
+        Forbidden,
+        ServerError,
+        CutConnection,
+        CutAfterTaking
+    };
 
     struct Upload {
         QJsonObject metadata;
         QByteArray bytes;
         qint64 declaredLength = 0;
         int pieces = 0;
+        int questions = 0; // of where the upload stands
         bool finished = false;
     };
 
@@ -99,13 +110,15 @@ public:
                 {QStringLiteral("ClientSecret"), QString::fromLatin1(kClientSecret)}};
     }
 
-    // Answers so the call that comes after `passing` further upload calls (starts and pieces) answered as
-    // usual: 0 for the upload's start, 1 for its first piece.
-    void setNext(Next next, int passing = 0)
+    // Answers so the `times` calls that come after `passing` further upload calls (starts, pieces and
+    // questions of where an upload stands) answered as usual: 0 for the upload's start, 1 for its first
+    // piece.
+    void setNext(Next next, int passing = 0, int times = 1)
     {
         std::lock_guard lock(mMutex);
         mNext = next;
         mPassing = passing;
+        mTimes = times;
     }
     void denyNextSignIn()
     {
@@ -197,17 +210,33 @@ private:
         }
         return true;
     }
-    // The answer chosen for the next call, once; true when it was answered.
-    bool answeredAsTold(httplib::Response &res)
+    // The answer chosen for this call: Normal once the calls told of have passed.
+    Next takeNext()
     {
-        if (mNext != Next::Normal && mPassing > 0) {
+        if (mNext == Next::Normal)
+            return Next::Normal;
+        if (mPassing > 0) {
             --mPassing;
-            return false;
+            return Next::Normal;
         }
         const Next next = mNext;
-        mNext = Next::Normal;
+        if (--mTimes <= 0)
+            mNext = Next::Normal;
+        return next;
+    }
+    static void cut(httplib::Response &res)
+    {
+        res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("{", 1);
+            return false;
+        });
+    }
+    // The answer chosen for the call; true when it was answered.
+    bool answeredAsTold(Next next, httplib::Response &res)
+    {
         switch (next) {
         case Next::Normal:
+        case Next::CutAfterTaking:
             return false;
         case Next::ExpiredToken:
             mAccessToken = "expired";
@@ -228,10 +257,7 @@ private:
             error(res, 500, "backendError", "Backend Error");
             return true;
         case Next::CutConnection:
-            res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink &sink) {
-                sink.write("{", 1);
-                return false;
-            });
+            cut(res);
             return true;
         }
         return false;
@@ -319,7 +345,7 @@ private:
     void startUpload(const httplib::Request &req, httplib::Response &res)
     {
         std::lock_guard lock(mMutex);
-        if (answeredAsTold(res) || !authorized(req, res))
+        if (answeredAsTold(takeNext(), res) || !authorized(req, res))
             return;
         if (req.get_param_value("uploadType") != "resumable" ||
             req.get_param_value("part") != "snippet,status") {
@@ -340,7 +366,8 @@ private:
     void piece(const httplib::Request &req, httplib::Response &res)
     {
         std::lock_guard lock(mMutex);
-        if (answeredAsTold(res) || !authorized(req, res))
+        const Next next = takeNext();
+        if (answeredAsTold(next, res) || !authorized(req, res))
             return;
         const auto found = mUploads.find(req.get_param_value("upload_id"));
         if (found == mUploads.end()) {
@@ -349,6 +376,14 @@ private:
         }
         Upload &upload = found->second;
         long long from = 0, to = 0, total = 0;
+        // Where the upload stands: what arrived so far, or the video once all of it did.
+        if (req.body.empty() &&
+            std::sscanf(req.get_header_value("Content-Range").c_str(), "bytes */%lld", &total) == 1 &&
+            total == upload.declaredLength) {
+            ++upload.questions;
+            answerWhereItStands(found->first, upload, res);
+            return;
+        }
         if (std::sscanf(req.get_header_value("Content-Range").c_str(), "bytes %lld-%lld/%lld", &from, &to,
                         &total) != 3 ||
             from != upload.bytes.size() || to - from + 1 != qint64(req.body.size()) ||
@@ -361,13 +396,22 @@ private:
         const size_t taken = std::min<size_t>(req.body.size(), 256 * 1024);
         upload.bytes.append(req.body.data(), qsizetype(taken));
         ++upload.pieces;
-        if (upload.bytes.size() < upload.declaredLength) {
+        upload.finished = upload.bytes.size() == upload.declaredLength;
+        if (next == Next::CutAfterTaking)
+            cut(res);
+        else
+            answerWhereItStands(found->first, upload, res);
+    }
+
+    void answerWhereItStands(const std::string &id, const Upload &upload, httplib::Response &res)
+    {
+        if (!upload.finished) {
             res.status = 308;
-            res.set_header("Range", "bytes=0-" + std::to_string(upload.bytes.size() - 1));
+            if (!upload.bytes.isEmpty())
+                res.set_header("Range", "bytes=0-" + std::to_string(upload.bytes.size() - 1));
             return;
         }
-        upload.finished = true;
-        const std::string video = "vid" + std::to_string(found->first.back() - '0');
+        const std::string video = "vid" + std::to_string(id.back() - '0');
         res.status = 200;
         res.set_content(R"({"kind":"youtube#video","id":")" + video + R"(","snippet":)" +
                             QJsonDocument(upload.metadata.value(QStringLiteral("snippet")).toObject())
@@ -382,7 +426,7 @@ private:
     int mPort = 0;
     mutable std::mutex mMutex;
     Next mNext = Next::Normal;
-    int mPassing = 0;
+    int mPassing = 0, mTimes = 0;
     bool mDeny = false;
     std::string mChallenge, mRedirect, mCode, mRefreshToken, mAccessToken, mProblem;
     std::vector<std::string> mRevoked, mGiven;
