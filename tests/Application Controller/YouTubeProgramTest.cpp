@@ -432,3 +432,41 @@ TEST_F(YouTubeProgramTest, AnExpiredTokenIsRenewedOnceARefusedSignInSignsOutAndA
               QStringList{QStringLiteral("https://www.youtube.com/watch?v=vid3")});
     expectTheTokensKeptSecret();
 }
+
+TEST_F(YouTubeProgramTest,
+       ASignInRefusedWhileTheSheetFetchesItsCategoriesClosesItWithTheTextAndSignsTheAccountOut)
+{
+    makeLibraryOfAMovie();
+    ASSERT_FALSE(HasFatalFailure());
+    QProcess *ravik = startSignedIn();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The person took the program's access away; Share › YouTube › My YouTube Account › Customize… asks
+    // the service for its categories, which refuses the renewal of the sign-in.
+    mStandIn.revokeAll();
+    ASSERT_EQ(openAccountMenu(ravik), "") << mLog.right(3000).data();
+    const qsizetype mark = markNow(ravik);
+    press({kUpKey});
+    press({kReturnKey});
+    // The sheet makes way for the alert with the service's text, and the account is signed out.
+    const QString title = platform::localized(QStringLiteral("Invalid user information title for youtube"));
+    const QString message =
+        platform::localized(QStringLiteral("Invalid user informaton message for youtube"));
+    ASSERT_TRUE(logSays(ravik, mark, ("Error shown: " + title + " - " + message).toUtf8()))
+        << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 is signed out")) << mLog.right(3000).data();
+    ASSERT_NE(testsupport::waitForReadyWindowOf(mServer->displayName(), QStringLiteral("Ravik"),
+                                                [&](const QString &shown) { return shown == title; })
+                  .id,
+              0u)
+        << mLog.right(3000).data();
+    EXPECT_FALSE(windowNamed(QStringLiteral("YouTube")).has_value());
+    press({kReturnKey});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !windowNamed(title).has_value(); }, 30000));
+
+    // The Share menu no longer offers the account, and nothing was sent.
+    EXPECT_EQ(servicesOfferedFor(ravik, seenWhere(isMovieRed).browserCentre), "no service");
+    EXPECT_TRUE(mStandIn.uploads().empty());
+    ASSERT_TRUE(terminateRavik(60000));
+    expectTheTokensKeptSecret();
+}
