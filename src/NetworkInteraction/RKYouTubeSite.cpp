@@ -512,14 +512,17 @@ void RKYouTubeRequest::sendNextChunk(qint64 from)
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            // The connection broke off before the answer was whole: the service may have taken the piece,
-            // or the whole movie, all the same. It is asked once where the upload stands (an empty piece),
-            // and the upload goes on from there: a movie sent again would be published twice.
+            // The connection broke off before the answer was whole, or the service failed for a moment
+            // (as its documentation has it, an upload is resumed after 500, 502, 503 and 504): it may have
+            // taken the piece, or the whole movie, all the same. It is asked once where the upload stands
+            // (an empty piece), and the upload goes on from there: a movie sent again would be published
+            // twice.
             const bool brokeOff = reply->error() < QNetworkReply::ProxyConnectionRefusedError &&
                                   reply->error() != QNetworkReply::OperationCanceledError;
-            if (brokeOff && !mAskedWhereItStands) {
+            const bool serviceFailed = status >= 500 && status <= 504;
+            if ((brokeOff || serviceFailed) && !mAskedWhereItStands) {
                 mAskedWhereItStands = true;
-                qCInfo(lcYouTube) << "the connection broke off during the upload; asking where it stands";
+                qCInfo(lcYouTube) << "the upload was interrupted; asking where it stands";
                 sendNextChunk(mFileSize);
                 return;
             }

@@ -311,11 +311,11 @@ TEST_F(YouTubeProgramTest,
     QProcess *ravik = startSignedIn();
     ASSERT_FALSE(HasFatalFailure());
 
-    // Each refusal of the service, and a connection cut in the middle of its answer at the upload's start
-    // or for good, reaches the person in the list of the publish's problems with its text; the account
-    // stays signed in (the next publish is offered it again). A connection cut in the answer to the
-    // movie's piece is followed by the question where the upload stands: the movie arrives, once, whether
-    // the service had taken the piece or not.
+    // Each refusal of the service, its failure and a connection cut in the middle of its answer at the
+    // upload's start or for good, reaches the person in the list of the publish's problems with its text;
+    // the account stays signed in (the next publish is offered it again). A failure of the service or a
+    // connection cut in the answer to the movie's piece is followed by the question where the upload
+    // stands: the movie arrives, once, whether the service had taken the piece or not.
     using Next = testsupport::YouTubeStandIn::Next;
     struct Refusal {
         const char *name;
@@ -327,9 +327,11 @@ TEST_F(YouTubeProgramTest,
     const Refusal refusals[] = {
         {"the project's daily quota", Next::Quota, 0, 1, "Internal error for upload"},
         {"the channel's upload limit", Next::UploadLimit, 0, 1, "Internal error for upload"},
-        {"a server failure", Next::ServerError, 1, 1, "Internal error for upload"},
+        {"a server failure at the upload's start", Next::ServerError, 0, 1, "Internal error for upload"},
+        {"a server failure that stays", Next::ServerError, 1, 2, "Internal error for upload"},
         {"a cut at the upload's start", Next::CutConnection, 0, 1, "Network connection error for upload"},
         {"a connection that stays cut", Next::CutConnection, 1, 2, "Network connection error for upload"},
+        {"a server failure at the piece, once", Next::ServerError, 1, 1, nullptr},
         {"a cut before the service took the piece", Next::CutConnection, 1, 1, nullptr},
         {"a cut after the service took it", Next::CutAfterTaking, 1, 1, nullptr},
     };
