@@ -331,6 +331,43 @@ TEST_F(YouTubeAccountTest, TheServicesRefusalsReachThePersonWithTheirTexts)
     }
 }
 
+TEST_F(YouTubeAccountTest, AnUploadInterruptedMidwayGoesOnFromWhereTheServiceStandsAndArrivesOnce)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    // The movie goes in three pieces (the stand-in takes 256 KiB of each); the second is interrupted.
+    using Next = testsupport::YouTubeStandIn::Next;
+    struct Interruption {
+        const char *name;
+        Next next;
+    };
+    const Interruption interruptions[] = {
+        {"a cut after the service took the piece", Next::CutAfterTaking},
+        {"a cut before it took it", Next::CutConnection},
+        {"a failure of the service", Next::ServerError},
+    };
+    int n = 0;
+    for (const Interruption &interruption : interruptions) {
+        SCOPED_TRACE(interruption.name);
+        const QString key = QString::number(40 + ++n);
+        const QString path = movie(key + QStringLiteral(".mov"), 700 * 1024);
+        mStandIn.setNext(interruption.next, 2);
+        Recorder recorder;
+        mAccount->publishItems({item(key, path)}, {}, &recorder);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return recorder.done(); }, 60000)) << mStandIn.lastProblem();
+        EXPECT_EQ(recorder.ended, 1) << mStandIn.lastProblem();
+        EXPECT_EQ(recorder.info.value(key).toString(),
+                  QStringLiteral("https://www.youtube.com/watch?v=vid%1").arg(n));
+        const auto upload = mStandIn.uploads().at("upload-" + std::to_string(n));
+        QFile sent(path);
+        ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(upload.finished && upload.bytes == sent.readAll());
+        EXPECT_EQ(upload.pieces, 3);
+        EXPECT_EQ(upload.questions, 1);
+    }
+    EXPECT_TRUE(mAccount->isValidated());
+}
+
 TEST_F(YouTubeAccountTest, TheSettingsViewSignsInAndOutAndALateAnswerAfterLeavingItChangesNothing)
 {
     testsupport::FakeSharePane pane;
