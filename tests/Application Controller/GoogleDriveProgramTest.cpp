@@ -1,5 +1,7 @@
 #include "Application Controller/PluginSharingProgramFixture.h"
 #include "Platform/Foundation/Localization.h"
+#include "Platform/Security/Keychain.h"
+#include "Preferences/RKPreferenceLayout.h"
 
 namespace {
 
@@ -249,4 +251,47 @@ TEST_F(GoogleDriveProgramTest, TheSheetMakesTheFolderItNamesOrOneOfItsOwnInAnEmp
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_EQ(sharedNames(13), (QStringList{QStringLiteral("0000ff"), QStringLiteral("ff0000")}));
     expectTheDriveTokensKeptSecret();
+}
+
+TEST_F(GoogleDriveProgramTest, ASecondAccountAddedInSharingKeepsItsOwnSignInAndItsSignOutLeavesTheFirst)
+{
+    QProcess *ravik = startWithThePluginAccountSignedIn("GoogleDriveSharing.so", "GoogleDrive");
+    ASSERT_FALSE(HasFailure());
+
+    // Preferences › Sharing, + › Google Drive (the menu's last item): a second account, shown, signed in
+    // in the browser.
+    qsizetype mark = markNow(ravik);
+    const QPoint window = openSharing();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    click(window + QPoint(0, RKPreferenceLayout::kToolBarHeight) +
+          RKPreferenceLayout::kAddAccountButton.center());
+    ASSERT_NE(testsupport::waitForReadyMenu(mServer->displayName()).id, 0u) << mLog.right(3000).data();
+    press({kUpKey});
+    press({kReturnKey});
+    ASSERT_TRUE(logSays(ravik, mark, "showing account \"4\"")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    signInTheShownAccount(ravik, window, "GoogleDrive", "4");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mDrive.codeGrants(), 2);
+
+    // Its Sign Out takes back its own sign-in only.
+    mark = markNow(ravik);
+    click(inView(window, View::kAuthorizeButton.center()));
+    ASSERT_TRUE(logSays(ravik, mark, "account 4 request 9 done")) << mLog.right(3000).data();
+    EXPECT_EQ(mDrive.revokedTokens(), QStringList{QStringLiteral("refresh-2")});
+    ASSERT_TRUE(closeSharing(window));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", mBus.address().toUtf8());
+    platform::keychain::disconnect();
+    EXPECT_FALSE(
+        platform::keychain::findPassword(QStringLiteral("DriveTest4"), QStringLiteral("GoogleDrive")));
+    const std::optional<QString> first =
+        platform::keychain::findPassword(QStringLiteral("DriveTest3"), QStringLiteral("GoogleDrive"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->contains(QStringLiteral("refresh-1")));
+
+    // The first account publishes as before.
+    EXPECT_EQ(publishToTheFirstContainer(ravik, 0x0000ff, false), QByteArray());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(mDrive.uploads().size(), 1u);
+    expectSharedAloneOnceEnded(QStringLiteral("0000ff"));
 }

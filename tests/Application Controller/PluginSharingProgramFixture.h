@@ -113,14 +113,16 @@ protected:
     }
 
     // Sign In on the account shown (the third), which then lists its two containers; the window stays.
-    void signInTheShownAccount(QProcess *ravik, QPoint window, const QByteArray &site)
+    void signInTheShownAccount(QProcess *ravik, QPoint window, const QByteArray &site,
+                               const QByteArray &account = "3")
     {
         const qsizetype mark = markNow(ravik);
         click(inView(window, View::kAuthorizeButton.center()));
-        ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in to " + site, 120000))
+        ASSERT_TRUE(logSays(ravik, mark, "account " + account + " signed in to " + site, 120000))
             << mLog.right(3000).data() << "\nthe browser was given:\n"
             << openedAddresses().join(u'\n').toStdString() << "\ncode grants " << mDrive.codeGrants();
-        ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+        ASSERT_TRUE(logSays(ravik, mark, "account " + account + " has 2 containers"))
+            << mLog.right(3000).data();
     }
 
     // The program over the five captures, with the keys of the site alone: the first opening of

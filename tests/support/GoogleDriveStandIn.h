@@ -83,6 +83,12 @@ public:
         if (!mIssued.contains(refreshToken))
             mIssued.append(refreshToken);
     }
+    // The tokens the program asked the service to revoke, in order.
+    QStringList revokedTokens() const
+    {
+        std::lock_guard lock(mMutex);
+        return mRevoked;
+    }
     // Every token the service has given out, access and refresh.
     QStringList issuedTokens() const
     {
@@ -240,6 +246,7 @@ private:
         mServer.Post("/revoke", [this](const httplib::Request &request, httplib::Response &response) {
             const QString token = value(form(request), "token");
             std::lock_guard lock(mMutex);
+            mRevoked.append(token);
             mRefreshTokens.removeAll(token);
             if (token == mAccessToken)
                 mAccessToken.clear();
@@ -366,6 +373,7 @@ private:
     QStringList mIssued{QStringLiteral("refresh-1")};
     std::atomic<bool> mCutUploads{false};
     std::atomic<bool> mEmpty{false};
+    QStringList mRevoked;
     QString mRefusedName;
     int mRefusedNameStatus = 0;
     std::atomic<RefreshAnswer> mRefreshAnswer{RefreshAnswer::Grant};
