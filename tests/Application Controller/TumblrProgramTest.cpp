@@ -69,6 +69,10 @@ TEST_F(TumblrProgramTest, AMovieOfTheLibraryIsPostedAsAVideoWithTheSheetsCaption
     EXPECT_TRUE(post.fileName.endsWith(QStringLiteral(".mov"))) << post.fileName.toStdString();
     EXPECT_TRUE(post.bytes == theLibrarysMovie());
     EXPECT_EQ(mTumblr.badSignatures(), 0);
+    // A Tumblr account opens what it posted in the browser: for a video, its blog.
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return openedAddresses().contains(QStringLiteral("https://shots.tumblr.com/")); }, 30000))
+        << openedAddresses().join(u' ').toStdString();
 
     // Shared to Tumblr, with the blog as the address of a video post.
     ASSERT_TRUE(terminateRavik(60000));
@@ -153,6 +157,8 @@ TEST_F(TumblrProgramTest,
     ASSERT_TRUE(terminateRavik(60000));
     EXPECT_TRUE(sharedNames(6).isEmpty());
     EXPECT_TRUE(uploadAddresses("Tumblr").isEmpty());
+    // Nothing that did not arrive was opened in the browser as if posted.
+    EXPECT_EQ(openedAddresses(), QStringList());
     expectTheTumblrTokensKeptSecret();
 }
 
@@ -260,6 +266,68 @@ TEST_F(TumblrProgramTest, ASignInTheServiceRefusesBeforeItsPageIsToldInAnAlertAn
     signInTheShownAccount(ravik, window, "Tumblr");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(mTumblr.accessGrants(), 1);
+    ASSERT_TRUE(closeSharing(window));
+    ASSERT_TRUE(terminateRavik(60000));
+    expectTheTumblrTokensKeptSecret();
+}
+
+TEST_F(TumblrProgramTest, TheSignInSheetClosedUnansweredSaysNothingAndTheAllowLinkInItSignsIn)
+{
+    writeKeys({QStringLiteral("Tumblr")});
+    QProcess *ravik = nullptr;
+    const QPoint window = startAndShowThePluginAccount(&ravik, "TumblrSharing.so", "Tumblr");
+    ASSERT_FALSE(HasFailure());
+    mTumblr.askOnTheAuthorizationPage(true);
+
+    // Sign In: the sheet shows the service's page, which waits for the person.
+    const auto openTheSheet = [&] {
+        click(inView(window, View::kAuthorizeButton.center()));
+        const testsupport::ShownWindow sheet =
+            testsupport::waitForReadyWindow(mServer->displayName(), QStringLiteral("Tumblr"));
+        EXPECT_NE(sheet.id, 0u) << mLog.right(3000).data();
+        QRect page;
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                const QRect frame = windowFrame(sheet.id);
+                const QImage screen = screenImage();
+                page = {};
+                for (int y = frame.top(); y <= frame.bottom(); y += 4)
+                    for (int x = frame.left(); x <= frame.right(); x += 4)
+                        if ((screen.pixel(x, y) & 0xffffff) == testsupport::TumblrStandIn::kAllowColour)
+                            page |= QRect(x, y, 1, 1);
+                return page.width() > 100 && page.height() > 100;
+            },
+            60000))
+            << mLog.right(3000).data();
+        return std::pair(sheet.id, page);
+    };
+
+    // Closed from its title bar without an answer: a cancellation, which asks nothing and tells nothing;
+    // the account stays signed out.
+    qsizetype mark = markNow(ravik);
+    const uint32_t unanswered = openTheSheet().first;
+    ASSERT_FALSE(HasFatalFailure());
+    askWindowToClose(unanswered);
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 request 1 failed")) << mLog.right(3000).data();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Tumblr")).has_value(); }, 30000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hasFocus(QStringLiteral("Sharing")); }, 30000));
+    EXPECT_EQ(mLog.indexOf("Error shown:", mark), -1) << mLog.right(3000).data();
+    EXPECT_EQ(mTumblr.accessGrants(), 0);
+
+    // Sign In again, and the page's link followed with a click: the sheet catches the way back to the
+    // program and closes, and the account is signed in with its blogs.
+    mark = markNow(ravik);
+    const QRect page = openTheSheet().second;
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
+    click(page.center());
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 signed in to Tumblr", 120000)) << mLog.right(3000).data();
+    ASSERT_TRUE(logSays(ravik, mark, "account 3 has 2 containers")) << mLog.right(3000).data();
+    EXPECT_TRUE(
+        testsupport::spinUntil([&] { return !windowNamed(QStringLiteral("Tumblr")).has_value(); }, 30000));
+    EXPECT_EQ(mTumblr.accessGrants(), 1);
+    EXPECT_EQ(mTumblr.badSignatures(), 0);
     ASSERT_TRUE(closeSharing(window));
     ASSERT_TRUE(terminateRavik(60000));
     expectTheTumblrTokensKeptSecret();

@@ -47,6 +47,10 @@ public:
     ~TumblrStandIn() override { stop(); }
 
     void refusePostsWith(int status) { mPostStatus = status; }
+    // The authorisation page waits for the person (true): it is a page whose whole area, in the colour
+    // kAllowColour, is the link that allows the program; else it sends the browser straight on.
+    void askOnTheAuthorizationPage(bool ask) { mAsk = ask; }
+    static constexpr unsigned kAllowColour = 0x33aa66;
     // The first step of a sign-in is answered with that status (0: as usual).
     void refuseRequestTokensWith(int status) { mRequestTokenStatus = status; }
     // Posts are answered with a success whose body the connection cuts short (true), or as usual.
@@ -154,11 +158,19 @@ private:
                 response.status = 400;
                 return;
             }
+            const QString allowed =
+                mCallback + QStringLiteral("?oauth_token=request-token&oauth_verifier=verifier-42");
+            if (mAsk) {
+                response.set_content(
+                    QStringLiteral("<html><body style=\"margin:0\"><a href=\"%1\" style=\"display:block;"
+                                   "width:100vw;height:100vh;background:#%2\">Allow</a></body></html>")
+                        .arg(allowed, QString::number(kAllowColour, 16))
+                        .toStdString(),
+                    "text/html");
+                return;
+            }
             response.status = 302;
-            response.set_header(
-                "Location",
-                (mCallback + QStringLiteral("?oauth_token=request-token&oauth_verifier=verifier-42"))
-                    .toStdString());
+            response.set_header("Location", allowed.toStdString());
         });
         mServer.Post(
             "/oauth/access_token", [this](const httplib::Request &request, httplib::Response &response) {
@@ -227,6 +239,7 @@ private:
     std::atomic<int> mPostStatus{0};
     std::atomic<bool> mCutPosts{false};
     std::atomic<int> mRequestTokenStatus{0};
+    std::atomic<bool> mAsk{false};
     std::atomic<int> mAccessGrants{0};
     bool mRevoked = false;
     std::atomic<int> mBadSignatures{0};
