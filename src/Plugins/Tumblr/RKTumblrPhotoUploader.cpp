@@ -28,6 +28,8 @@ platform::Error toldAsFailedPost(const platform::Error &reason)
         message = text("Invalid Upload Auth error message").arg(kTumblr);
     else if (reason.localizedDescription() == kImageNotFoundError)
         message = text("export error message");
+    else if (reason.localizedDescription() == kAlbumNotFoundError)
+        message = text("Album Not Found error message").arg(kTumblr);
     else
         message = text("Internal error message").arg(reason.code()).arg(kTumblr);
     QVariantMap details = reason.userInfo();
@@ -68,6 +70,15 @@ void RKTumblrPhotoUploader::performRequest()
         delete file;
         requestFailedWithError(
             toldAsFailedPost(platform::Error::withDescription(kTumblrSiteId, -1, kImageNotFoundError)));
+        return;
+    }
+    // A blog the service named, by its web address: nothing is sent anywhere else.
+    const QUrl blogAddress(blog, QUrl::StrictMode);
+    if (!blogAddress.isValid() || blogAddress.host().isEmpty() ||
+        (blogAddress.scheme() != QLatin1String("https") && blogAddress.scheme() != QLatin1String("http"))) {
+        delete file;
+        requestFailedWithError(
+            toldAsFailedPost(platform::Error::withDescription(kTumblrSiteId, -1, kAlbumNotFoundError)));
         return;
     }
     const QString type = itemType(path);

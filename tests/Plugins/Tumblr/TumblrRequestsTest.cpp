@@ -174,15 +174,19 @@ TEST_F(TumblrRequestsTest, APostThatDidNotArriveEndsWithItsReasonInThePersonsWor
         bool fileThere;
         qint64 code;
         QString description;
+        QString blog;
     };
+    const QString shots = QStringLiteral("https://shots.tumblr.com/");
     const QString internal = platform::localized(QStringLiteral("Internal error message"));
     const Case cases[] = {
         // Only a post the service says it made is one.
-        {"an answer of 200", 200, false, true, 200, internal.arg(200).arg(kTumblr)},
-        {"a forbidden post", 403, false, true, 403, internal.arg(403).arg(kTumblr)},
-        {"a server failure", 500, false, true, 500, internal.arg(500).arg(kTumblr)},
-        {"a success cut short", 0, true, true, -1004, tumblrText("Network_error_message")},
-        {"a missing file", 0, false, false, -1, platform::localized(QStringLiteral("export error message"))},
+        {"an answer of 200", 200, false, true, 200, internal.arg(200).arg(kTumblr), shots},
+        {"a forbidden post", 403, false, true, 403, internal.arg(403).arg(kTumblr), shots},
+        {"a server failure", 500, false, true, 500, internal.arg(500).arg(kTumblr), shots},
+        {"a success cut short", 0, true, true, -1004, tumblrText("Network_error_message"), shots},
+        {"a missing file", 0, false, false, -1, platform::localized(QStringLiteral("export error message")),
+         shots},
+        {"no blog chosen", 0, false, true, -1, tumblrText("Album Not Found error message"), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +194,7 @@ TEST_F(TumblrRequestsTest, APostThatDidNotArriveEndsWithItsReasonInThePersonsWor
         mStandIn.cutPostAnswers(c.cut);
         const QString path = c.fileThere ? file(QStringLiteral("item.png"), png())
                                          : sFolder->path() + QStringLiteral("/gone.png");
-        const Outcome outcome = post(path);
+        const Outcome outcome = post(path, c.blog);
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.error.code(), c.code);
         EXPECT_EQ(outcome.error.localizedDescription(), c.description);
