@@ -76,6 +76,37 @@ TEST_F(AudioDeviceListTest, DuplicateNamesGiveTheFirstDevice)
     EXPECT_EQ(outputs.mDevices.size(), 4u);
 }
 
+// The loopback loaded as "pactl load-module module-null-sink sink_name=RavikDevice" alone has the
+// description the sound server gives every null sink; it is still the device the recorder looks for.
+class AudioDeviceListUndescribedLoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            mDaemon.start({{QStringLiteral("RavikDevice"), QStringLiteral("Null Output"), 48000, 2},
+                           {QStringLiteral("Speakers"), QStringLiteral("Built-in Output"), 44100, 2}}))
+            << mDaemon.error().toStdString();
+        mServer = platform::audio::SoundServer::shared();
+        ASSERT_TRUE(mServer);
+    }
+    testsupport::PulseDaemon mDaemon;
+    std::shared_ptr<platform::audio::SoundServer> mServer;
+};
+
+TEST_F(AudioDeviceListUndescribedLoopbackTest, TheLoopbackIsFoundByItsNameInBothDirections)
+{
+    const std::optional<platform::audio::ServerDevice> sink =
+        mServer->sinkNamed(QStringLiteral("RavikDevice"));
+    ASSERT_TRUE(sink);
+    ASSERT_EQ(sink->description, QStringLiteral("Null Output"));
+    const AudioDeviceID loopback = platform::audio::deviceIdForSink(sink->index);
+    EXPECT_EQ(AudioDeviceList(true).deviceIdForName("RavikDevice"), loopback);
+    EXPECT_EQ(AudioDeviceList(false).deviceIdForName("RavikDevice"), loopback);
+    EXPECT_EQ(AudioDevice(loopback, true).CountChannels(), 2);
+    EXPECT_EQ(AudioDeviceList(false).deviceIdForName("Built-in Output"),
+              platform::audio::deviceIdForSink(mServer->sinkNamed(QStringLiteral("Speakers"))->index));
+}
+
 TEST(AudioDeviceNames, LongNamesAreCutOnACharacterBoundary)
 {
     struct Case {

@@ -22,10 +22,13 @@ SystemDevice deviceFromSink(SoundServer &server, const ServerDevice &sink)
 {
     SystemDevice device;
     device.id = deviceIdForSink(sink.index);
-    device.name = sink.description;
     device.uid = sink.name;
     device.output = sink;
-    if (!sink.name.isEmpty() && sink.name == loopbackDeviceName() && sink.monitorSource != kNoIndex)
+    const bool loopback = !sink.name.isEmpty() && sink.name == loopbackDeviceName();
+    // The loopback is known by its sink's name, which is what loading it sets; its description is only
+    // what a mixer shows (a null sink loaded without one says "Null Output").
+    device.name = loopback ? sink.name : sink.description;
+    if (loopback && sink.monitorSource != kNoIndex)
         device.input = server.source(sink.monitorSource);
     return device;
 }
