@@ -267,12 +267,15 @@ void CaptureAppDelegate::parentAppDidLaunch()
     saveHelperProperties();
     mDelivery.endStandAloneSaving();
 
-    // After the main application's call has returned, so that it is ready for what was queued.
+    // After the main application's call has returned, so that it is ready for what was queued; a link that
+    // dies first leaves the queue for the next one.
     const std::weak_ptr<const platform::IpcExportedObject> alive = mExported;
-    platform::performAfterDelay(0.1, [this, alive] {
-        if (alive.lock())
+    const auto replay = [this, alive](bool returned) {
+        if (returned && alive.lock())
             invokePendingActions();
-    });
+    };
+    if (!platform::IpcConnection::whenServedCallHasReturned(replay))
+        platform::performAfterDelay(0, [replay] { replay(true); });
 
     // The first connection ever: the callout under the status item shows once for this user.
     if (!mDefaults.objectForKey(kHelperVersion).isValid()) {

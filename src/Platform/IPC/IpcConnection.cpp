@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <malloc.h>
@@ -31,6 +32,14 @@ const QString kMessage = QStringLiteral("message");
 const QString kCall = QStringLiteral("call");
 const QString kReturn = QStringLiteral("reply");
 const QString kFailure = QStringLiteral("error");
+// Answered by the link itself, from its queue of calls: the peer has read all that came before.
+const QString kCatchUp = QStringLiteral("catch-up");
+
+// The calls being served on this thread, innermost last, with what runs once each has returned.
+struct ServedCall {
+    std::vector<std::function<void(bool)>> afterReturn;
+};
+std::vector<ServedCall *> sServedCalls;
 
 constexpr int kConnectTimeoutMs = 2000;
 } // namespace
@@ -285,6 +294,11 @@ void IpcConnection::handleFrame(QByteArray body, std::vector<int> descriptors)
         return;
     }
     const qint64 id = idValue.toLongLong();
+    if (kind == kCatchUp) {
+        mIncoming.enqueue(std::move(message));
+        scheduleIncoming();
+        return;
+    }
     if (kind == kCall) {
         if (message.value(kOperation).typeId() != QMetaType::QString ||
             message.value(kArguments).typeId() != QMetaType::QVariantList) {
@@ -327,22 +341,56 @@ void IpcConnection::serveIncoming()
     // Calls that arrive while this one is served are served too (from a nested event loop).
     scheduleIncoming();
 
-    const QString operation = message.value(kOperation).toString();
     const qint64 id = message.value(kCallId).toLongLong();
+    if (message.value(kKind).toString() == kCatchUp) {
+        send(QVariantMap{{kKind, kReturn}, {kCallId, id}});
+        return;
+    }
+    const QString operation = message.value(kOperation).toString();
     QVariant result;
     QString error;
-    const bool served = mRoot ? mRoot->invoke(operation, message.value(kArguments).toList(), result, &error)
-                              : (error = QStringLiteral("nothing is served on this connection"), false);
-    if (!served)
+    ServedCall served;
+    sServedCalls.push_back(&served);
+    const bool invoked = mRoot ? mRoot->invoke(operation, message.value(kArguments).toList(), result, &error)
+                               : (error = QStringLiteral("nothing is served on this connection"), false);
+    sServedCalls.pop_back();
+    if (!invoked)
         qCWarning(lcIpc) << "refused a call:" << error;
-    if (!mValid)
+    if (!mValid) {
+        for (auto &then : served.afterReturn)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [then = std::move(then)] { then(false); }, Qt::QueuedConnection);
         return;
-    QVariantMap reply{{kKind, served ? kReturn : kFailure}, {kCallId, id}};
-    if (served)
+    }
+    QVariantMap reply{{kKind, invoked ? kReturn : kFailure}, {kCallId, id}};
+    if (invoked)
         reply.insert(kValue, result);
     else
         reply.insert(kMessage, error);
     send(reply);
+    // Behind the answer on the link: the peer reads it first, leaves the call's wait, and only then serves
+    // the catch-up from its own queue.
+    for (auto &then : served.afterReturn)
+        sendCatchUp(std::move(then));
+}
+
+bool IpcConnection::whenServedCallHasReturned(std::function<void(bool returned)> then)
+{
+    if (sServedCalls.empty())
+        return false;
+    sServedCalls.back()->afterReturn.push_back(std::move(then));
+    return true;
+}
+
+void IpcConnection::sendCatchUp(std::function<void(bool returned)> then)
+{
+    auto *pending = new Pending;
+    pending->finished = [then = std::move(then)](const IpcReply &reply) { then(reply.ok); };
+    const qint64 id = ++mNextCallId;
+    QList<QByteArray> frame = ipcframe::encodePieces(QVariantMap{{kKind, kCatchUp}, {kCallId, id}},
+                                                      mMaximumFrameSize);
+    mPending.insert(id, pending);
+    queueFrame(std::move(frame));
 }
 
 void IpcConnection::send(const QVariantMap &message)

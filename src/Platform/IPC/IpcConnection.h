@@ -64,6 +64,12 @@ public:
     void callAsync(const QString &operation, const QVariantList &arguments, int timeoutMs,
                    std::function<void(const IpcReply &reply)> finished);
 
+    // For an operation being served: runs then once its answer has reached the peer and the peer has come
+    // back to its own event loop from the call that waited for it (so what then sends, on any link, finds
+    // the caller past that call). then is told false when the link dies first. False, and then never
+    // runs, outside a served call.
+    static bool whenServedCallHasReturned(std::function<void(bool returned)> then);
+
     // The operations this end may send (the peer's protocol); empty allows any.
     void setProtocol(const QStringList &operations) { mProtocol = operations; }
     bool protocolContains(const QString &operation) const;
@@ -109,6 +115,8 @@ private:
     void scheduleIncoming();
     void serveIncoming();
     void send(const QVariantMap &message);
+    // Asks the peer to answer once it has read all sent before and is back in its event loop.
+    void sendCatchUp(std::function<void(bool returned)> then);
     void queueFrame(QList<QByteArray> pieces, IpcSharedMemories shared = {});
     // The frame of a call, with the shared memory it names.
     bool encodeCall(qint64 id, const QString &operation, const QVariantList &arguments,

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -480,4 +481,52 @@ TEST_F(IpcTest, SharedMemoryReachesAnotherProcessWholeAndOnlySealedMemoryIsTaken
     const int plain = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(plain, 0);
     EXPECT_FALSE(IpcSharedMemory::adopt(plain));
+}
+
+// What an operation leaves for after its call runs once the caller has its answer and is out of the call's
+// wait, or is told the link died when the caller goes first; outside a served call nothing is left.
+TEST_F(IpcTest, WorkLeftForAfterAServedCallRunsOnceTheCallerIsPastIt)
+{
+    struct Case {
+        const char *name;
+        bool callerStays;
+    };
+    const Case cases[] = {{"the caller stays", true}, {"the caller goes", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool callerReturned = false;
+        std::optional<bool> told;
+        bool returnedWhenTold = false;
+        int tellings = 0;
+        auto root = std::make_shared<IpcExportedObject>();
+        root->addOperation(QStringLiteral("announce"), 0, [&](const QVariantList &) {
+            const bool left = IpcConnection::whenServedCallHasReturned([&](bool returned) {
+                told = returned;
+                returnedWhenTold = callerReturned;
+                ++tellings;
+            });
+            return QVariant(left);
+        });
+        const QString name = uniqueName(c.callerStays ? "stays" : "goes");
+        auto server = IpcServer::registerName(name, root);
+        ASSERT_TRUE(server);
+        auto connection = IpcConnection::connectToName(name);
+        ASSERT_TRUE(connection);
+        const IpcReply reply = connection->call(QStringLiteral("announce"));
+        callerReturned = true;
+        ASSERT_TRUE(reply.ok) << reply.error.toStdString();
+        EXPECT_TRUE(reply.value.toBool());
+        if (!c.callerStays)
+            connection.reset();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return told.has_value(); }));
+        EXPECT_EQ(*told, c.callerStays);
+        EXPECT_TRUE(returnedWhenTold) << "told while the caller still waited in its call";
+        // The link answers the next call as before, and the work ran once.
+        if (c.callerStays) {
+            EXPECT_TRUE(connection->call(QStringLiteral("announce")).ok);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return tellings == 2; }));
+        }
+        EXPECT_EQ(tellings, c.callerStays ? 2 : 1);
+    }
+    EXPECT_FALSE(IpcConnection::whenServedCallHasReturned([](bool) { ADD_FAILURE() << "ran outside a call"; }));
 }
