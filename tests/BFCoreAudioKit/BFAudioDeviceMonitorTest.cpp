@@ -36,7 +36,7 @@ TEST_F(DeviceMonitorTest, ReportsEveryOutputDeviceConnectedAndDisconnected)
     const quint32 second =
         mServer->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=Two"));
     ASSERT_TRUE(testsupport::spinUntil([&] { return connected.calls.size() >= 2; }));
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(passEarlierServerEvents());
     const std::vector<std::pair<int, AudioDeviceID>> expected{{0, idOf(QStringLiteral("One"))},
                                                               {0, idOf(QStringLiteral("Two"))}};
     EXPECT_EQ(connected.calls, expected);
@@ -50,7 +50,7 @@ TEST_F(DeviceMonitorTest, ReportsEveryOutputDeviceConnectedAndDisconnected)
     // A device with input channels only is no output device.
     connected.calls.clear();
     mServer->loadModule(QStringLiteral("module-null-source"), QStringLiteral("source_name=Microphone"));
-    testsupport::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(passEarlierServerEvents());
     EXPECT_TRUE(connected.calls.empty());
 
     // The shared listener goes with the last of the two kinds.
@@ -59,7 +59,7 @@ TEST_F(DeviceMonitorTest, ReportsEveryOutputDeviceConnectedAndDisconnected)
     monitor().removeDeviceMonitor(onDisconnect);
     EXPECT_FALSE(monitor().isDeviceListListenerInstalled());
     mServer->unloadModule(second);
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(passEarlierServerEvents());
     EXPECT_EQ(disconnected.calls.size(), 1u);
 }
 

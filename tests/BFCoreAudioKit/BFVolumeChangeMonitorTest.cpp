@@ -27,6 +27,27 @@ protected:
     {
         return testsupport::spinUntil([&] { return near(volumesOf(sink), volumes); }, 3000);
     }
+    // How many volume changes of the sink the server reports from now on, once those of the changes made
+    // before have passed.
+    std::shared_ptr<int> countVolumeChanges(const QString &sink)
+    {
+        EXPECT_TRUE(passEarlierServerEvents());
+        auto count = std::make_shared<int>(0);
+        const quint32 index = mServer->sinkNamed(sink)->index;
+        mCounters.push_back(mServer->addListener([count, index](const ServerEvent &event) {
+            if (event.kind == ServerEvent::Kind::SinkVolumeChanged && event.index == index)
+                ++*count;
+        }));
+        return count;
+    }
+    void TearDown() override
+    {
+        for (const int token : mCounters)
+            if (mServer)
+                mServer->removeListener(token);
+        KitFixture::TearDown();
+    }
+    std::vector<int> mCounters;
     AudioDeviceID loopback() const { return idOf(QStringLiteral("RavikDevice")); }
     AudioDeviceID speakers() const { return idOf(QStringLiteral("Speakers")); }
 };
@@ -45,14 +66,18 @@ TEST_F(VolumeMonitorTest, TheLoopbackStaysAtFullVolumeAndTheUsersChangesReachThe
     EXPECT_TRUE(settlesAt(QStringLiteral("Speakers"), {0.5, 0.5}));
     EXPECT_TRUE(settlesAt(QStringLiteral("RavikDevice"), {1.0, 1.0}));
 
-    // The real output's own changes stay there.
+    // The real output's own changes stay there: the loopback is not even touched.
+    const auto loopbackChanges = countVolumeChanges(QStringLiteral("RavikDevice"));
     setVolumes(QStringLiteral("Speakers"), {0.7, 0.7});
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(passEarlierServerEvents());
+    EXPECT_EQ(*loopbackChanges, 0);
     EXPECT_TRUE(near(volumesOf(QStringLiteral("RavikDevice")), {1.0, 1.0}));
 
     monitor.end();
+    const auto outputChanges = countVolumeChanges(QStringLiteral("Speakers"));
     setVolumes(QStringLiteral("RavikDevice"), {0.2, 0.2});
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(passEarlierServerEvents());
+    EXPECT_EQ(*outputChanges, 0);
     EXPECT_TRUE(near(volumesOf(QStringLiteral("Speakers")), {0.7, 0.7}));
 }
 
@@ -87,8 +112,15 @@ TEST_F(VolumeMonitorTest, WhatTheLoopbackRecordsKeepsItsLevelWhenTheUserTurnsItD
     setVolumes(QStringLiteral("RavikDevice"), {0.5, 0.5});
     ASSERT_TRUE(settlesAt(QStringLiteral("Speakers"), {0.5, 0.5}));
     ASSERT_TRUE(settlesAt(QStringLiteral("RavikDevice"), {1.0, 1.0}));
-    testsupport::spinUntil([] { return false; }, 300);
-    EXPECT_NEAR(testsupport::decibels(recording.level(0.5) / before), 0.0, 0.5);
+    // What was played at the lowered volume is still on its way: the level comes back once it has passed.
+    double after = 0;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            after = recording.level(0.5);
+            return std::fabs(testsupport::decibels(after / before)) < 0.5;
+        },
+        10000))
+        << testsupport::decibels(after / before) << " dB";
 }
 
 TEST_F(VolumeMonitorTest, SinglePropertiesAnswerForMissingDevicesAndElements)

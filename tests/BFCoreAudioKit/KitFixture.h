@@ -38,6 +38,27 @@ protected:
         return sink ? platform::audio::deviceIdForSink(sink->index) : 0;
     }
 
+    // Returns once every listener has had the server's events for the changes made before: the server
+    // reports in order, so a change to an output nobody watches, seen here, comes after all of them.
+    bool passEarlierServerEvents()
+    {
+        const std::optional<platform::audio::ServerDevice> bystander =
+            mServer->sinkNamed(QStringLiteral("Headphones"));
+        if (!bystander || bystander->volumes.isEmpty())
+            return false;
+        bool seen = false;
+        const int token = mServer->addListener([&seen, index = bystander->index](const auto &event) {
+            seen = seen || (event.kind == platform::audio::ServerEvent::Kind::SinkVolumeChanged &&
+                            event.index == index);
+        });
+        const double next = bystander->volumes.front() > 0.5 ? 0.25 : 0.75;
+        const bool passed =
+            mServer->setSinkVolumes(bystander->index, QVector<double>(bystander->volumes.size(), next)) &&
+            testsupport::spinUntil([&seen] { return seen; });
+        mServer->removeListener(token);
+        return passed;
+    }
+
     testsupport::PulseDaemon mDaemon;
     std::shared_ptr<platform::audio::SoundServer> mServer;
 };
@@ -57,6 +78,9 @@ public:
         EXPECT_TRUE(mStream && mStream->start() == platform::audio::kNoError);
     }
 
+    // Frames handed to the server so far.
+    quint64 framesPlayed() const { return mFramesPlayed.load(); }
+
 private:
     static void play(void *context, float *samples, quint32 frames, quint64,
                      const platform::audio::AudioTimeStamp &)
@@ -64,8 +88,10 @@ private:
         auto *self = static_cast<TonePlayer *>(context);
         for (quint32 i = 0; i < frames; ++i)
             samples[2 * i] = samples[2 * i + 1] = self->mTone.next();
+        self->mFramesPlayed.fetch_add(frames);
     }
     testsupport::Tone mTone;
+    std::atomic<quint64> mFramesPlayed{0};
     std::unique_ptr<platform::audio::AudioStream> mStream;
 };
 
