@@ -58,8 +58,15 @@ protected:
     bool pressedExactly(const QList<int> &ids)
     {
         testsupport::spinUntil([&] { return mPressed.size() >= ids.size(); }, 3000);
-        // A moment more, for a second delivery that must not come.
-        testsupport::spinUntil([] { return false; }, 100);
+        // A second delivery that must not come would come before a key pressed after: a bare F12, taken
+        // as a hot key for this alone.
+        constexpr int kLater = 1000, kF12 = 111;
+        if (mKeys->registerHotKey(kLater, kF12, 0) != GlobalHotKeys::Result::Registered ||
+            !testsupport::pressKeys(mX->displayName(), {0xffc9}) ||
+            !testsupport::spinUntil([&] { return mPressed.contains(kLater); }))
+            return false;
+        mKeys->unregisterHotKey(kLater);
+        mPressed.removeAll(kLater);
         // Element by element: Qt's own list comparison hands memcmp a null pointer for an empty list.
         return std::ranges::equal(mPressed, ids);
     }
