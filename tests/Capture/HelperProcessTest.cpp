@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QWidget>
 
 #include <csignal>
@@ -145,8 +144,10 @@ TEST_F(HelperProcess, QuitLeavesTheHelperRunningWhenAskedAndItStillServesAlone)
     ASSERT_TRUE(linked());
     handler->terminateProcess(false, {});
     EXPECT_FALSE(handler->isLinkValid());
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    // A call over a link of its own, answered after the helper took in that the main application went.
+    const auto alone = platform::IpcConnection::connectToName(kRavikClientConnectionName);
+    ASSERT_TRUE(alone) << "the helper stays for hot keys and captures";
+    EXPECT_TRUE(alone->call(RKCaptureAndRecordProtocol::getAppStatus).ok);
     ASSERT_EQ(sessionHelpers().size(), 1) << "the helper stays for hot keys and captures";
 
     // The next start finds it, keeps it (same place and version) and links to it.
