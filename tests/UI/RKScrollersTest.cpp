@@ -180,7 +180,8 @@ TEST(RKCustomScroller, EveryKnobDragAndArrowPressIsAnnouncedOnceBeforeAndOnceAft
     const QPoint slot = bar->partRect(QStyle::SC_ScrollBarAddPage).center();
     widgettest::mouse(*bar, QEvent::MouseButtonPress, slot);
     widgettest::mouse(*bar, QEvent::MouseButtonRelease, slot);
-    testsupport::spinUntil([] { return false; }, 50);
+    // The knob's "stop" is queued at its release: it would have come by now.
+    ASSERT_TRUE(testsupport::runPostedEvents());
     EXPECT_TRUE(notices.names.isEmpty());
 }
 

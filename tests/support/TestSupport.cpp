@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 
 namespace testsupport {
 
@@ -132,6 +133,15 @@ bool spinUntil(const std::function<bool()> &predicate, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool runPostedEvents()
+{
+    // Posted calls run in the order posted: this one comes after every one posted before it.
+    const auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return spinUntil([&] { return *reached; });
 }
 
 namespace {

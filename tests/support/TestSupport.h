@@ -21,6 +21,11 @@ QString fixturePath(const QString &relative);
 // running the whole suite at once can hold a program up for seconds.
 bool spinUntil(const std::function<bool()> &predicate, int timeoutMs = 20000);
 
+// Runs the event loop until everything posted to the main thread before the call has run: the barrier
+// after which a queued call that has not come will not come from what was done before it. Answers
+// whether it got there.
+bool runPostedEvents();
+
 // The screen point of a point of the widget once the widget is laid out where it stays and is what lies
 // under that point (a panel just shown moves its controls when its layout runs); none when that never
 // comes.
