@@ -165,11 +165,17 @@ TEST_F(RKMovieTest, EveryFormatTheProgramWritesPlays)
 
         movie->stop();
         EXPECT_FALSE(movie->isPlaying());
-        testsupport::spinUntil([] { return false; }, 200);
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return movie->player()->playbackState() == QMediaPlayer::PausedState; }));
+        ASSERT_TRUE(testsupport::runPostedEvents());
         const double stopped = movie->currentTime();
+        const int frameAtStop = frames.last();
         EXPECT_GT(stopped, 0.3) << "stopping keeps the position";
+        const int shownBeforePlay = frames.count();
         movie->play();
-        testsupport::spinUntil([] { return false; }, 300);
+        // The first frame after playing again shows where it went on from.
+        ASSERT_TRUE(testsupport::spinUntil([&] { return frames.count() > shownBeforePlay; }, 10000));
+        EXPECT_GE(frames.last(), frameAtStop) << "play resumes where it stopped";
         EXPECT_GE(movie->currentTime(), stopped) << "play resumes where it stopped";
         movie->pause();
     }
@@ -268,9 +274,13 @@ TEST_F(RKMovieTest, ThePlayerGoesWithTheModelEvenFromAnotherThread)
     // A model dropped while it loads never calls back.
     bool called = false;
     auto movie = std::make_shared<RKMovie>(path);
-    movie->loadMovieWithCompletionHandler([&](const platform::Error &) { called = true; });
+    // Held by the handler only: once the load has let go of every copy of it, no call can come.
+    auto handlerHeld = std::make_shared<int>(0);
+    const std::weak_ptr<int> handlerAlive = handlerHeld;
+    movie->loadMovieWithCompletionHandler([&called, handlerHeld](const platform::Error &) { called = true; });
+    handlerHeld.reset();
     movie.reset();
-    testsupport::spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return handlerAlive.expired(); }));
     EXPECT_FALSE(called);
 }
 
