@@ -244,7 +244,11 @@ TEST_F(ClipboardCopy, AnEmptyListCallsNeitherHandler)
     action->setProgressHandler([&](double) { called = true; });
     action->setCompletionHandler([&](bool) { called = true; });
     action->executeAction();
-    testsupport::spinUntil([] { return false; }, 100);
+    // A copy under way holds the action until it has called back: nothing does.
+    const std::weak_ptr<RKCopyToClipBoardAction> running = action;
+    action.reset();
+    EXPECT_TRUE(running.expired());
+    ASSERT_TRUE(testsupport::runPostedEvents());
     EXPECT_FALSE(called);
 }
 

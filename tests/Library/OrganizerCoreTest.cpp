@@ -259,12 +259,13 @@ TEST_F(OrganizerCore, TheEditorsDocumentKeepsItsContentsAfterItsSave)
     // As the engine announces the document it takes.
     platform::NotificationCenter::defaultCenter().post(kActiveDocumentChangedNotification, active.get());
     EXPECT_TRUE(mOrganizer->isActiveDocument(active.get()));
-    mOrganizer->saveDocumentInSecondaryThread(active);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return QFileInfo::exists(active->documentPath() + QStringLiteral("/Summary.plist")); }));
-    // Saved: a document not being edited would give its contents back now.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return active->documentSaveState(); }));
-    testsupport::spinUntil([] { return false; }, 500);
+    // Saved as the engine saves a new capture, whose end is handed to the main thread after the save's
+    // giving back of the contents would have been.
+    mOrganizer->saveNewDocumentInSecondaryThread(active, {});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !mOrganizer->isSavingNewDocument(active.get()); }));
+    EXPECT_TRUE(QFileInfo::exists(active->documentPath() + QStringLiteral("/Summary.plist")));
+    // Saved: a document not being edited would have given its contents back by now.
+    ASSERT_TRUE(active->documentSaveState());
     EXPECT_TRUE(active->isLoaded());
 
     // Once another document is the editor's, the next save gives the contents back.
