@@ -286,8 +286,10 @@ TEST_F(PreferenceWindow, TheScaleDownBoxesShowOnlyOnAHighResolutionScreen)
 // The way to the page on removing the computer-audio device: a question first, the page only after OK.
 TEST_F(PreferenceWindow, TheUninstallDriverButtonAsksAndThenOpensThePageOnRemovingTheDevice)
 {
+    // The question the person cancels has an opener of its own, so that a page it opened shows apart.
+    QList<QUrl> openedAfterCancel;
+    controller->setURLOpener([&](const QUrl &url) { openedAfterCancel.append(url); });
     QList<QUrl> opened;
-    controller->setURLOpener([&](const QUrl &url) { opened.append(url); });
     controller->showWindow();
     click(kRecordSettingsPane);
     QPushButton *button = controller->recordPane()->uninstallDriverButton();
@@ -297,11 +299,13 @@ TEST_F(PreferenceWindow, TheUninstallDriverButtonAsksAndThenOpensThePageOnRemovi
     answer = RKErrorHandler::kAlternateReturn;
     button->click();
     EXPECT_EQ(alerts, QStringList{platform::localized(QStringLiteral("UninstallDriverTitle"))});
-    testsupport::spinUntil([] { return false; }, 300);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(openedAfterCancel.isEmpty());
     answer = RKErrorHandler::kDefaultReturn;
+    controller->setURLOpener([&](const QUrl &url) { opened.append(url); });
     button->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !opened.isEmpty(); }, 5000));
+    // A page the cancelled question opened would have come first: it opens after the same delay.
+    EXPECT_TRUE(openedAfterCancel.isEmpty());
     EXPECT_TRUE(opened.first().toLocalFile().endsWith(QStringLiteral("Help/RemoveComputerAudio.html")))
         << opened.first().toString().toStdString();
     EXPECT_TRUE(QFileInfo::exists(opened.first().toLocalFile()));
