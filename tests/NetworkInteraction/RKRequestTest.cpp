@@ -82,7 +82,8 @@ TEST(RKRequestTest, TheDelegateHearsTheEndOnTheMainThreadWhileTheRequestStillRun
     request->requestCancelled(); // after the end: dropped
     EXPECT_EQ(request->status(), RKRequest::Running);
     ASSERT_TRUE(testsupport::spinUntil([&] { return request->status() == RKRequest::Completed; }));
-    testsupport::spinUntil([] { return false; }, 20);
+    // A second end would have been queued after the first.
+    ASSERT_TRUE(testsupport::runPostedEvents());
     ASSERT_EQ(delegate->performed.size(), 1);
     EXPECT_EQ(delegate->performed[0].value(QStringLiteral("r")).toInt(), 2);
     EXPECT_EQ(delegate->statusDuringCallback, RKRequest::Running);
@@ -106,7 +107,7 @@ TEST(RKRequestTest, ProgressArrivesOnlyWhenAskedForAndImplemented)
         request->setDelegate(delegate);
         request->setShowProgress(c.show);
         request->didCompleteRequestProgress(0.3);
-        testsupport::spinUntil([] { return false; }, 30);
+        ASSERT_TRUE(testsupport::runPostedEvents());
         ASSERT_EQ(delegate->progress.size(), c.expected);
         if (c.expected) {
             EXPECT_EQ(delegate->progress[0], double(0.3f));
