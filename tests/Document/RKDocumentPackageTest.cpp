@@ -195,7 +195,8 @@ TEST_F(RKDocumentPackageTest, FormatVersionsNewerThanTheCurrentAreRefused)
         ASSERT_TRUE(testsupport::spinUntil([&] {
             return document->isLoaded() || !errors.received.isEmpty();
         })) << c.attribute;
-        testsupport::spinUntil([] { return false; }, 20);
+        // An error after the load would have been queued by now.
+        ASSERT_TRUE(testsupport::runPostedEvents()) << c.attribute;
         EXPECT_EQ(document->isLoaded(), c.loads) << c.attribute;
         EXPECT_EQ(errors.received.isEmpty(), c.loads) << c.attribute;
         EXPECT_EQ(document->progress(), 100) << c.attribute;
