@@ -91,7 +91,8 @@ struct Rendered {
         for (quint32 i = 0; values && i < samples && !self->heard.load(std::memory_order_relaxed); ++i)
             if (std::fabs(values[i]) > 0.05f)
                 self->heard.store(true, std::memory_order_relaxed);
-        self->frames.fetch_add(samples / std::max<quint32>(1, buffer.numberChannels), std::memory_order_relaxed);
+        self->frames.fetch_add(samples / std::max<quint32>(1, buffer.numberChannels),
+                               std::memory_order_relaxed);
     }
 };
 
@@ -117,7 +118,8 @@ TEST_F(AudioThreadAllocation, PlaythroughCallbacksAllocateNothing)
     const bool played = testsupport::spinUntil(
         [&] { return rendered.heard.load() && rendered.frames.load() >= quint64(3 * rate); }, 30000);
     gCounting = false;
-    ASSERT_TRUE(played) << rendered.frames.load() << " frames rendered, tone heard: " << rendered.heard.load();
+    ASSERT_TRUE(played) << rendered.frames.load()
+                        << " frames rendered, tone heard: " << rendered.heard.load();
     EXPECT_EQ(gCallbackAllocations.load(), 0);
 }
 

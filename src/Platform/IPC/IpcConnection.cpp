@@ -12,13 +12,13 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -359,7 +359,8 @@ void IpcConnection::serveIncoming()
     if (!mValid) {
         for (auto &then : served.afterReturn)
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [then = std::move(then)] { then(false); }, Qt::QueuedConnection);
+                QCoreApplication::instance(), [then = std::move(then)] { then(false); },
+                Qt::QueuedConnection);
         return;
     }
     QVariantMap reply{{kKind, invoked ? kReturn : kFailure}, {kCallId, id}};
@@ -387,8 +388,8 @@ void IpcConnection::sendCatchUp(std::function<void(bool returned)> then)
     auto *pending = new Pending;
     pending->finished = [then = std::move(then)](const IpcReply &reply) { then(reply.ok); };
     const qint64 id = ++mNextCallId;
-    QList<QByteArray> frame = ipcframe::encodePieces(QVariantMap{{kKind, kCatchUp}, {kCallId, id}},
-                                                      mMaximumFrameSize);
+    QList<QByteArray> frame =
+        ipcframe::encodePieces(QVariantMap{{kKind, kCatchUp}, {kCallId, id}}, mMaximumFrameSize);
     mPending.insert(id, pending);
     queueFrame(std::move(frame));
 }

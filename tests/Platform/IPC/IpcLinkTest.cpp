@@ -15,10 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -528,5 +528,6 @@ TEST_F(IpcTest, WorkLeftForAfterAServedCallRunsOnceTheCallerIsPastIt)
         }
         EXPECT_EQ(tellings, c.callerStays ? 2 : 1);
     }
-    EXPECT_FALSE(IpcConnection::whenServedCallHasReturned([](bool) { ADD_FAILURE() << "ran outside a call"; }));
+    EXPECT_FALSE(
+        IpcConnection::whenServedCallHasReturned([](bool) { ADD_FAILURE() << "ran outside a call"; }));
 }
