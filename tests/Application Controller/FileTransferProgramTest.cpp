@@ -85,20 +85,25 @@ protected:
             press({key});
     }
 
+    // The program over the five captures with an account of the FTP server on this loopback port, its
+    // folders "/" and "/uploads".
+    QProcess *startWithAnAccountOfPort(int port)
+    {
+        makeLibraryOfFiveCaptures();
+        if (HasFatalFailure())
+            return nullptr;
+        return startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), port,
+                                                {QStringLiteral("/"), QStringLiteral("/uploads")})},
+                                    {{QStringLiteral("HelperWarningMessageShown"), true}});
+    }
+
     // The program with an account of the server, which takes each export in seconds (an upload is still
     // running when the test acts on it).
     // At 100 bytes a second an upload of the three takes some seconds; at 1 it does not end in a test's time.
     QProcess *startOverASlowServer(testsupport::VsftpdServer &ftp, int bytesPerSecond = 100)
     {
         ftp.setMaximumRate(bytesPerSecond);
-        if (!ftp.start())
-            return nullptr;
-        makeLibraryOfFiveCaptures();
-        if (HasFatalFailure())
-            return nullptr;
-        return startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), ftp.port(),
-                                                {QStringLiteral("/"), QStringLiteral("/uploads")})},
-                                    {{QStringLiteral("HelperWarningMessageShown"), true}});
+        return ftp.start() ? startWithAnAccountOfPort(ftp.port()) : nullptr;
     }
 
     // What is left of the publishes' private export folders.
@@ -376,21 +381,24 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
 
 TEST_F(FileTransferProgramTest, TheSessionEndingDuringAnUploadStopsItWithoutAskingAndLeavesNoExports)
 {
-    testsupport::VsftpdServer ftp(path("ftp-server"));
-    // The session ends while the upload surely runs.
-    QProcess *ravik = startOverASlowServer(ftp, 1);
+    // The server takes the first export in and never confirms it: the upload surely runs as the session ends.
+    testsupport::HeldUploadFtpServer ftp;
+    ASSERT_TRUE(ftp.start());
+    QProcess *ravik = startWithAnAccountOfPort(ftp.port());
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
     const qsizetype mark = markNow(ravik);
     ASSERT_TRUE(pressEachIntoMenus({kDownKey, kRightKey, kRightKey, kDownKey, kReturnKey}));
     ASSERT_TRUE(logSays(ravik, mark, "uploading 3 items to FTP")) << mLog.right(3000).data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ftp.uploadsBegun() > 0; }, 60000)) << logOf(ravik).data();
     // As the session ends programs: nobody is there to answer.
     ASSERT_TRUE(terminateRavik(60000)) << logOf(ravik).data();
     const QByteArray tail = mLog.mid(mark) + ravik->readAllStandardError();
     EXPECT_FALSE(tail.contains("asking whether to quit while publishing")) << tail.data();
     EXPECT_TRUE(tail.contains("publish ended")) << tail.data();
     EXPECT_TRUE(publishExportsLeft().isEmpty()) << publishExportsLeft().join(u' ').toStdString();
-    EXPECT_EQ(recordedFtpUploads(), 0);
+    // Nothing the server did not confirm is in the share history.
+    EXPECT_EQ(recordedFtpUploads(), 0) << tail.data();
 }
 
 TEST_F(FileTransferProgramTest, AddAFolderOfAnAccountWithoutFoldersOpensItsSettingsInTheSharingPane)

@@ -8,11 +8,18 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -301,6 +308,192 @@ private:
     QString mFolder;
     QString mUser;
     int mPort = 0;
+};
+
+// An FTP server of the test's own on 127.0.0.1 that takes any sign-in and every command an upload needs,
+// takes in what a STOR sends and never confirms it: the upload stays open until the client gives it up or
+// the server ends. vsftpd's rate limit cannot stand in: it slows a session's reads from the second on, so a
+// small file, which comes in with one read, goes through at full speed.
+class HeldUploadFtpServer {
+public:
+    HeldUploadFtpServer() = default;
+    HeldUploadFtpServer(const HeldUploadFtpServer &) = delete;
+    HeldUploadFtpServer &operator=(const HeldUploadFtpServer &) = delete;
+    ~HeldUploadFtpServer() { stop(); }
+
+    bool start()
+    {
+        mListener = listenOnLoopback(&mPort);
+        if (mListener < 0)
+            return false;
+        mAcceptor = std::thread([this] { acceptConnections(); });
+        return true;
+    }
+    int port() const { return mPort; }
+    // The uploads begun so far: a STOR answered and its data connection taken (each then held).
+    int uploadsBegun() const { return mUploadsBegun.load(); }
+
+    void stop()
+    {
+        if (mStopping.exchange(true))
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            for (int socket : mOpenSockets)
+                ::shutdown(socket, SHUT_RDWR);
+        }
+        if (mListener >= 0)
+            ::shutdown(mListener, SHUT_RDWR);
+        if (mAcceptor.joinable())
+            mAcceptor.join();
+        for (std::thread &session : mSessions)
+            if (session.joinable())
+                session.join();
+        if (mListener >= 0)
+            ::close(mListener);
+        mListener = -1;
+    }
+
+private:
+    static int listenOnLoopback(int *port)
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return -1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(socket, 8) != 0 ||
+            ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            ::close(socket);
+            return -1;
+        }
+        *port = ntohs(address.sin_port);
+        return socket;
+    }
+
+    void untrackAndClose(int socket)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            std::erase(mOpenSockets, socket);
+        }
+        ::close(socket);
+    }
+
+    // A socket shut down by stop() from another thread; false once it is stopping.
+    bool track(int socket)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        if (mStopping.load())
+            return false;
+        mOpenSockets.push_back(socket);
+        return true;
+    }
+
+    void acceptConnections()
+    {
+        while (!mStopping.load()) {
+            const int client = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (!track(client)) {
+                ::close(client);
+                return;
+            }
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mSessions.emplace_back([this, client] { serve(client); });
+        }
+    }
+
+    static bool send(int socket, const QByteArray &reply)
+    {
+        const QByteArray line = reply + "\r\n";
+        return ::send(socket, line.constData(), size_t(line.size()), MSG_NOSIGNAL) == line.size();
+    }
+
+    // One control connection, a command a line.
+    void serve(int client)
+    {
+        int passive = -1;
+        QByteArray pending;
+        bool open = send(client, "220 held-upload test server");
+        while (open && !mStopping.load()) {
+            const qsizetype end = pending.indexOf("\r\n");
+            if (end < 0) {
+                char buffer[4096];
+                const ssize_t got = ::recv(client, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                pending.append(buffer, qsizetype(got));
+                continue;
+            }
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 2);
+            const QByteArray verb = line.split(' ').constFirst().toUpper();
+            if (verb == "USER")
+                open = send(client, "331 any password will do");
+            else if (verb == "PASS")
+                open = send(client, "230 signed in");
+            else if (verb == "PWD")
+                open = send(client, "257 \"/\" is the folder");
+            else if (verb == "CWD" || verb == "CDUP")
+                open = send(client, "250 folder changed");
+            else if (verb == "TYPE" || verb == "NOOP" || verb == "OPTS" || verb == "MODE" || verb == "STRU")
+                open = send(client, "200 fine");
+            else if (verb == "QUIT") {
+                send(client, "221 goodbye");
+                break;
+            } else if (verb == "EPSV" || verb == "PASV") {
+                if (passive >= 0)
+                    untrackAndClose(passive);
+                int port = 0;
+                passive = listenOnLoopback(&port);
+                if (passive < 0 || !track(passive))
+                    open = send(client, "425 no data connection");
+                else if (verb == "EPSV")
+                    open = send(client,
+                                "229 Entering Extended Passive Mode (|||" + QByteArray::number(port) + "|)");
+                else
+                    open = send(client, "227 Entering Passive Mode (127,0,0,1," +
+                                            QByteArray::number(port / 256) + ',' +
+                                            QByteArray::number(port % 256) + ')');
+            } else if (verb == "STOR" && passive >= 0) {
+                open = send(client, "150 send it");
+                const int data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
+                if (data >= 0 && track(data)) {
+                    ++mUploadsBegun;
+                    char buffer[4096];
+                    ssize_t got;
+                    do
+                        got = ::recv(data, buffer, sizeof(buffer), 0);
+                    while (got > 0);
+                    untrackAndClose(data);
+                } else if (data >= 0) {
+                    ::close(data);
+                }
+                // Held: no 226 ever follows; the connection stays until the client or stop() ends it.
+            } else
+                open = send(client, "502 not here");
+        }
+        if (passive >= 0)
+            untrackAndClose(passive);
+        untrackAndClose(client);
+    }
+
+    int mListener = -1;
+    int mPort = 0;
+    std::atomic<bool> mStopping{false};
+    std::atomic<int> mUploadsBegun{0};
+    std::mutex mMutex;
+    std::vector<int> mOpenSockets;
+    std::thread mAcceptor;
+    std::vector<std::thread> mSessions;
 };
 
 } // namespace testsupport
