@@ -359,6 +359,9 @@ protected:
         // A person publishing the same document again leaves its cell selected as the publish before
         // left it; it is clicked only when it is not.
         if (!selectedCellIs(cell)) {
+            // The press goes in once the window manager has passed on the last one (the click that gave
+            // a window closed just before the keys): one coming while it holds that one is its own.
+            ASSERT_TRUE(testsupport::waitUntilPointerIsFree(mServer->displayName()));
             click(cell);
             ASSERT_TRUE(testsupport::spinUntil([&] { return selectedCellIs(cell); }, 30000))
                 << mLog.right(3000).data();

@@ -3,6 +3,7 @@
 #include "NetworkInteraction/RKErrorDescriptions.h"
 #include "NetworkInteraction/RKSiteIds.h"
 #include "NetworkInteraction/RKSiteInterface.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Plugins/GoogleDrive/RKGoogleDriveCredentials.h"
 #include "Plugins/Shared/RKOAuth2SignIn.h"
@@ -65,7 +66,7 @@ void RKGoogleDriveAuthenticator::authorize()
             return;
         auto *signIn = new RKOAuth2SignIn(
             RKGoogleDriveCredentials::url(kAuthorizationAddress), RKGoogleDriveCredentials::clientId(),
-            kScopes, QStringLiteral("Sign in to Google Drive in your browser, then come back here."), window,
+            kScopes, platform::localized(QStringLiteral("GOOGLE_DRIVE_SIGN_IN_WAITING")), window,
             [self, account](const RKOAuth2SignIn::Grant &grant, const platform::Error &error) {
                 if (self->mOAuth2WindowController)
                     self->mOAuth2WindowController->deleteLater();
