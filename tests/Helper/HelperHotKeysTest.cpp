@@ -79,9 +79,15 @@ protected:
     {
         return testsupport::pressKeys(mX->displayName(), keys);
     }
-    void settle()
+    // A second call that must not come would come before that of a hot key pressed after: the helper
+    // hears its keys in the order pressed and asks the main application in that order.
+    bool passLaterHotKey(const QString &command)
     {
-        testsupport::spinUntil([] { return false; }, 150);
+        const bool showLater = command != O::ShowRavik;
+        const QString &later = showLater ? O::ShowRavik : O::captureImage;
+        const qsizetype before = owner->callsOf(later).size();
+        return (showLater ? press({kShift, kSuper, '1'}) : press({kShift, kSuper, '3'})) &&
+               testsupport::spinUntil([&] { return owner->callsOf(later).size() > before; }, 3000);
     }
 
     static inline int sCount = 0;
@@ -120,7 +126,7 @@ TEST_F(HelperHotKeys, EachDefaultHotKeyAsksTheMainApplicationOnce)
         ASSERT_TRUE(press(c.keys));
         ASSERT_TRUE(testsupport::spinUntil([&] { return !owner->callsOf(c.command).isEmpty(); }, 3000))
             << c.command.toStdString();
-        settle();
+        ASSERT_TRUE(passLaterHotKey(c.command));
         const auto calls = owner->callsOf(c.command);
         EXPECT_EQ(calls.size(), 1) << c.command.toStdString();
         if (c.tag >= 0) {
@@ -131,7 +137,7 @@ TEST_F(HelperHotKeys, EachDefaultHotKeyAsksTheMainApplicationOnce)
     // Pause acts only while a recording runs.
     owner->calls.clear();
     ASSERT_TRUE(press({kShift, kSuper, 'p'}));
-    settle();
+    ASSERT_TRUE(passLaterHotKey(O::pauseOrResumeRecording));
     EXPECT_TRUE(owner->callsOf(O::pauseOrResumeRecording).isEmpty());
 }
 
@@ -141,7 +147,9 @@ TEST_F(HelperHotKeys, EditingModeTriggersNothing)
     ASSERT_TRUE(mainSide->call(P::setHotkeyEditingMode, {true}).ok);
     owner->calls.clear();
     ASSERT_TRUE(press({kShift, kSuper, '3'}));
-    settle();
+    // Every hot key is as dead as this one while editing, so no later key can mark the end: a time is the
+    // only witness that nothing comes.
+    testsupport::spinUntil([] { return false; }, 150);
     EXPECT_TRUE(owner->callsOf(O::captureImage).isEmpty());
     // The combination is free for the main application's shortcut editor (nobody holds it now).
     auto editor = platform::GlobalHotKeys::open(mX->displayName());
