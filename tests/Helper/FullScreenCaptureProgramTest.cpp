@@ -251,8 +251,8 @@ TEST_F(FullScreenCaptureProgram, TheCommandPanelCapturesTheChosenDisplays)
     click();
     // The panel appears over the display's middle.
     ASSERT_TRUE(testsupport::spinUntil([&] { return screenPixel(QPoint(640, 400)) != kMainColour; }, 10000));
+    // Far from the first click, so no double click with it however soon it comes.
     mX->movePointer(QPoint(640, 400));
-    testsupport::spinUntil([] { return false; }, 600); // no double click with the first
     click();
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return !owner.callsOf(O::captureDidEndWithInfo).isEmpty(); }, 20000));
@@ -283,8 +283,8 @@ TEST_F(FullScreenCaptureProgram, TheCloseBoxTakesADisplayBackAndCommandZBringsIt
     click();
     // The click is read where the pointer is when the helper handles it: the pointer stays until then.
     ASSERT_TRUE(testsupport::spinUntil(closeBoxShown, 10000));
+    // Far from the first click, so no double click with it however soon it comes.
     mX->movePointer(closeBox);
-    testsupport::spinUntil([] { return false; }, 600); // no double click with the first
     click();
     // Taken back and not under a new highlight until the pointer moves: the display is dimmed again.
     ASSERT_TRUE(testsupport::spinUntil([&] { return dimmed(screenPixel(inside), kSecondColour); }, 10000));
