@@ -206,6 +206,7 @@ TEST_F(HelperLink, ACaptureAnsweredAfterTheTimeOutIsHandedOverOnce)
     helper->setOwnerReplyTimeout(kTimeOutMs);
     mainApplicationConnects();
     owner->onCall = [](const QString &operation, const QVariantList &) {
+        // Answering after the helper's time-out is this test's input.
         if (operation == O::captureDidEndWithInfo)
             testsupport::spinUntil([] { return false; }, 4 * kTimeOutMs);
     };
@@ -233,6 +234,7 @@ TEST_F(HelperLink, ACaptureTakenInTimeIsTheMainApplicationsAndOneAskedForTooLate
                 return;
             const QString id =
                 arguments.value(0).toList().value(0).toMap().value(kCaptureHandOverId).toString();
+            // Taking it after the helper's time limit, or answering after it, is this test's input.
             if (!inTime)
                 testsupport::spinUntil([] { return false; }, 2 * kLimitMs);
             const platform::IpcReply reply = mainSide->call(P::takeCaptureInHand, {id});

@@ -197,6 +197,8 @@ TEST_F(RecordingAssistantTest, WithTheComputerAudioDeviceTheOptionTurnsOnAtOnce)
     EXPECT_EQ(assistant->recordInfo().value(kSystemAudioDeviceUId).toString(), QStringLiteral("RavikDevice"));
     assistant->needsComputerAudio();
     EXPECT_EQ(delegate.ended, 0);
+    // The page would open from a timer of a tenth of a second and nothing the test sees follows it: a
+    // time longer than that is the only witness.
     testsupport::spinUntil([] { return false; }, 300);
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -415,6 +417,8 @@ TEST_F(RecordingAssistantTest, TheAssistantGoneDuringTheFlightIntoTheTrayStartsN
     // The countdown is over and the flight on its way, when the stop key ends the session.
     assistant->animationDidEnd(nullptr);
     assistant.reset();
+    // The flight that would start the recording is gone with the assistant: nothing is left to come, and
+    // a time longer than the flight is the only witness.
     testsupport::spinUntil([] { return false; }, 1500);
     EXPECT_EQ(delegate.started, 0);
 }

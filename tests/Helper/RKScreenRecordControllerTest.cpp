@@ -309,6 +309,7 @@ void RecordControllerTest::recordFlashesAndClicks(bool pauseBeforeEach, bool int
     // late, in a burst.
     {
         platform::audio::ServerLock holdUp(mServer->impl().loop);
+        // How long the server is held up is this test's input.
         QThread::msleep(300);
     }
     ASSERT_TRUE(recording->isRecording());

@@ -68,6 +68,8 @@ TEST_F(RKTimedCaptureModeTest, ThreeSecondsOnTwoDisplaysGiveOneCallback)
     ASSERT_TRUE(testsupport::spinUntil([&] { return mDelegate.triggered > 0; }, 6000));
     EXPECT_FALSE(mMode.isCounting());
     EXPECT_TRUE(mMode.countdownWindows().isEmpty());
+    // The countdown ticks from a timer of its own once a second and nothing else follows the trigger: a
+    // time longer than a tick is the only witness that no second trigger comes.
     testsupport::spinUntil([] { return false; }, 1200);
     EXPECT_EQ(mDelegate.triggered, 1);
 }
@@ -102,6 +104,7 @@ TEST_F(RKTimedCaptureModeTest, DisablingStopsWithoutACallbackAndDisplaysFollowPl
 
     mMode.disable();
     EXPECT_TRUE(mMode.countdownWindows().isEmpty());
+    // As above: only a time longer than a tick shows that the stopped countdown does not tick on.
     testsupport::spinUntil([] { return false; }, 1500);
     EXPECT_EQ(mDelegate.triggered, 0);
 }

@@ -97,6 +97,8 @@ TEST_F(ScreenReaderTest, RecordsTheAreaMeasuredFromTheDisplaysLowerLeftCorner)
         EXPECT_GT(frames[i].presentationTime, frames[i - 1].presentationTime);
     // Nothing after the stop.
     const size_t count = collector.count();
+    // Frames would come from the grabbing thread at its own pace, with nothing after them to wait for: a
+    // time of a few frames is the only witness.
     testsupport::spinUntil([] { return false; }, 200);
     EXPECT_EQ(collector.count(), count);
 }
@@ -121,6 +123,7 @@ TEST_F(ScreenReaderTest, APauseIsCutOutOfTheTimeLine)
         const size_t before = collector.count();
         ASSERT_TRUE(testsupport::spinUntil([&] { return collector.count() >= before + 5; }, 10000));
         reader->pauseOrResumeRecording(1);
+        // The pause's length is what is cut out of the time line: a time is this test's input.
         testsupport::spinUntil([] { return false; }, 600);
         reader->pauseOrResumeRecording(2);
     }

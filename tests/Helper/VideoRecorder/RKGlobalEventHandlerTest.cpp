@@ -37,6 +37,8 @@ protected:
     void settle(RecordingObserver &observer, size_t count)
     {
         testsupport::spinUntil([&] { return observer.heard.size() >= count; }, 3000);
+        // Moves are found by looking at the pointer now and then, keys and buttons come as events, in no
+        // order between them: no later event marks the end of both, so a time is the only witness.
         testsupport::spinUntil([] { return false; }, 100);
     }
 };
