@@ -197,7 +197,9 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
         10000))
         << redAt({220, 165}) << " " << redAt({620, 515}) << " " << qRed(pixelAt({330, 580}));
     // The hand rests after each drag: the helper reads the pointer's place as it handles the release, so a
-    // pointer already on its way to the next drag would end this one elsewhere.
+    // pointer already on its way to the next drag would end this one elsewhere. The overlay shows the
+    // area as it is dragged, not when the release is handled: no mark tells that, so a rest is the only
+    // way to be sure of it.
     dragArea(QPoint(40, 250), QPoint(10, 280));
     testsupport::spinUntil([] { return false; }, 300);
     dragArea(QPoint(60, 100), QPoint(90, 110));
@@ -219,6 +221,7 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
         20000));
     for (MonitorRecorder *listener : {&loopback, &speakers})
         EXPECT_FALSE(listener->take(0.2).empty());
+    // How long it records is this test's input.
     testsupport::spinUntil([] { return false; }, 3000);
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
@@ -298,6 +301,8 @@ TEST_F(RecordingProgram, AHelperKilledWhileRecordingLeavesAMovieThatItsNextStart
     mLink = connectToHelper();
     ASSERT_TRUE(mLink);
     ASSERT_TRUE(mLink->call(P::parentAppDidLaunch).ok);
+    // With nothing queued the replay after the announcement calls nothing, so nothing marks its end: a
+    // time is the only witness that no second hand-over comes.
     testsupport::spinUntil([] { return false; }, 1000);
     EXPECT_EQ(owner.callsOf(O::recordingDidEndWithInfo).size(), 1);
 }
@@ -534,7 +539,9 @@ TEST_F(RecordingProgram, AnAreaDraggedWithAWarpedPointerIsTheAreaRecorded)
     ASSERT_TRUE(assistantShown()) << "no area was taken from the drag";
     press(kReturnKey);
     ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
-    testsupport::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return decodableFrames(mRecording.value(QStringLiteral("RecordFilePath")).toString()) >= 5; },
+        30000));
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
     auto movie = platform::MovieFile::open(mRecording.value(QStringLiteral("RecordFilePath")).toString());
@@ -720,13 +727,14 @@ TEST_F(FullScreenRecordingProgram, TheDisplayClickedOnIsRecordedWhole)
     // Over to the right display, a click on it, a click on its start button, Return to start.
     mX->movePointer(QPoint(900, 200));
     mX->sync();
-    testsupport::spinUntil([] { return false; }, 200);
     clickAt(QPoint(1100, 250));
     // The start button stands at the chosen display's centre; a click on it opens the options there.
     clickAt(QPoint(1120, 240));
     press(kReturnKey);
     ASSERT_TRUE(ownerHeard(O::recordingDidBegin));
-    testsupport::spinUntil([] { return false; }, 2000);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return decodableFrames(mRecording.value(QStringLiteral("RecordFilePath")).toString()) >= 10; },
+        30000));
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
 
