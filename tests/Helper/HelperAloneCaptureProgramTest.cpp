@@ -19,6 +19,7 @@
 #include "support/KeyboardPresser.h"
 #include "support/MountNamespace.h"
 #include "support/NotificationBus.h"
+#include "support/RecordingPanelLayout.h"
 #include "support/WindowReady.h"
 #include "support/XvfbServer.h"
 
@@ -299,9 +300,12 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
     ASSERT_TRUE(testsupport::waitForReadyMenu(x->displayName(), QStringLiteral("RavikHelper"), 90000).id !=
                     0 &&
                 overlayIsUp());
-    testsupport::spinUntil([] { return false; }, 500);
     dragArea(*x, QPoint(100, 100), QPoint(420, 340));
-    testsupport::spinUntil([] { return false; }, 300);
+    // The area is taken once the assistant's panel stands on the screen; Return then starts.
+    const auto screen = platform::WindowServer::connect(x->displayName());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !testsupport::panelOnScreen(*screen).isEmpty(); }, 30000));
     x->pressKey(kReturnKey, true);
     x->pressKey(kReturnKey, false);
     x->sync();
@@ -321,7 +325,9 @@ TEST_F(HelperAloneCapture, AnAreaRecordingStartedAndStoppedByHotKeysBecomesAMovi
     EXPECT_TRUE(name.startsWith(QStringLiteral("Ravik_Capture 20"))) << name.toStdString();
     const QString movie = QStringLiteral("%1/Original/%2.mov").arg(package, name);
     ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(movie).size() > 0; }, 60000));
-    testsupport::spinUntil([] { return false; }, 1500);
+    // Pictures are being written: the movie grows past what it first was.
+    const qint64 begun = QFileInfo(movie).size();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(movie).size() > begun; }, 60000));
     QVariantMap last;
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
