@@ -16,6 +16,32 @@ void pause(int ms)
 
 const double kToneLevel = 0.5 / std::sqrt(2.0);
 
+// Listens until the tone comes out at its level, within a decibel; the level last heard.
+double waitForTone(MonitorRecorder &output, double seconds)
+{
+    double level = 0;
+    testsupport::spinUntil(
+        [&] {
+            level = output.level(seconds);
+            return std::fabs(testsupport::decibels(level / kToneLevel)) < 1.0;
+        },
+        20000);
+    return level;
+}
+
+// Listens until the output is silent; the level last heard.
+double waitForSilence(MonitorRecorder &output)
+{
+    double level = 0;
+    testsupport::spinUntil(
+        [&] {
+            level = output.level(0.5);
+            return level < 1e-4;
+        },
+        20000);
+    return level;
+}
+
 // The chain the helper plays computer audio through.
 struct Chain {
     std::unique_ptr<BFAudioUnit> varispeed{getVarispeedUnit()};
@@ -40,7 +66,8 @@ TEST_F(PlaythroughTest, ToneComesOutAtTheSameLevelAndPitchWithoutFeedback)
     ASSERT_EQ(host.startPlaythrough(), kNoError);
     EXPECT_TRUE(host.IsRunning());
     EXPECT_EQ(host.startPlaythrough(), kNoError); // running already: nothing changes
-    pause(1000);
+    // The tone comes through first; then two seconds of it are looked at closely.
+    waitForTone(speakers, 0.2);
     const std::vector<float> all = speakers.take(2.0);
     // A machine busy with other work may drop a block now and then; the tone itself must be unchanged.
     const std::vector<float> heard = testsupport::longestUnbroken(all);
@@ -56,8 +83,7 @@ TEST_F(PlaythroughTest, ToneComesOutAtTheSameLevelAndPitchWithoutFeedback)
     EXPECT_EQ(host.stopPlaythrough(), kNoError);
     EXPECT_FALSE(host.IsRunning());
     EXPECT_EQ(host.stopPlaythrough(), kNoError);
-    pause(300);
-    EXPECT_LT(speakers.level(0.5), 1e-4);
+    EXPECT_LT(waitForSilence(speakers), 1e-4);
 }
 
 TEST_F(PlaythroughTest, SwitchingTheDefaultOutputRetargetsPlaythrough)
@@ -66,7 +92,8 @@ TEST_F(PlaythroughTest, SwitchingTheDefaultOutputRetargetsPlaythrough)
     MonitorRecorder speakers(mServer, QStringLiteral("Speakers"), 44100);
     MonitorRecorder headphones(mServer, QStringLiteral("Headphones"), 48000);
     ASSERT_TRUE(mServer->setDefaultSink(QStringLiteral("Speakers")));
-    pause(300); // the server's report of that change goes by before anyone listens
+    // The server's report of that change goes by before anyone listens.
+    ASSERT_TRUE(passEarlierServerEvents());
 
     // As the recorder does: play through to the default output, and follow it when it changes.
     Chain chain;
@@ -85,15 +112,13 @@ TEST_F(PlaythroughTest, SwitchingTheDefaultOutputRetargetsPlaythrough)
         reported.push_back(device);
         playTo(device);
     });
-    pause(1000);
-    EXPECT_NEAR(testsupport::decibels(speakers.level(1.0) / kToneLevel), 0.0, 1.0);
+    EXPECT_NEAR(testsupport::decibels(waitForTone(speakers, 1.0) / kToneLevel), 0.0, 1.0);
 
     ASSERT_TRUE(mServer->setDefaultSink(QStringLiteral("Headphones")));
     ASSERT_TRUE(testsupport::spinUntil([&] { return !reported.empty(); }));
     EXPECT_EQ(reported, std::vector<AudioDeviceID>{idOf(QStringLiteral("Headphones"))});
-    pause(1000);
-    EXPECT_NEAR(testsupport::decibels(headphones.level(1.0) / kToneLevel), 0.0, 1.0);
-    EXPECT_LT(speakers.level(0.5), 1e-4);
+    EXPECT_NEAR(testsupport::decibels(waitForTone(headphones, 1.0) / kToneLevel), 0.0, 1.0);
+    EXPECT_LT(waitForSilence(speakers), 1e-4);
     BFAudioDeviceMonitor::sharedDeviceMonitor().removeDeviceMonitor(event);
 }
 
@@ -183,6 +208,8 @@ TEST_F(PlaythroughTest, TheClippingGuardSilencesRunawaySignalAndRestartsLater)
             EXPECT_TRUE(testsupport::spinUntil([&] { return host.restartCount() == 1; }, 2000)) << item.what;
             EXPECT_TRUE(host.IsRunning()) << item.what;
         } else {
+            // A restart would come from a timer half a second on, with nothing after it to wait for: a
+            // time longer than that is the only witness that none comes.
             pause(700);
             EXPECT_EQ(host.restartCount(), 0) << item.what;
             EXPECT_TRUE(host.IsRunning()) << item.what;
@@ -200,6 +227,7 @@ TEST_F(PlaythroughTest, ARestartQueuedForADeletedHostDoesNothing)
     guard(*host, buffers);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !host->IsRunning(); }, 400));
     host.reset(); // the restart 0.5 s later finds no host
+    // Nothing marks that the restart's time went by: a time longer than it is the only witness.
     pause(900);
     SUCCEED();
 }

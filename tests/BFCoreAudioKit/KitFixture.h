@@ -39,22 +39,25 @@ protected:
     }
 
     // Returns once every listener has had the server's events for the changes made before: the server
-    // reports in order, so a change to an output nobody watches, seen here, comes after all of them.
+    // reports in order, so a change to an output nobody watches, seen here, comes after all of them. The
+    // output's volume is changed and put back, each seen, so it is as it was and no report of it is left.
     bool passEarlierServerEvents()
     {
         const std::optional<platform::audio::ServerDevice> bystander =
             mServer->sinkNamed(QStringLiteral("Headphones"));
         if (!bystander || bystander->volumes.isEmpty())
             return false;
-        bool seen = false;
+        int seen = 0;
         const int token = mServer->addListener([&seen, index = bystander->index](const auto &event) {
-            seen = seen || (event.kind == platform::audio::ServerEvent::Kind::SinkVolumeChanged &&
-                            event.index == index);
+            if (event.kind == platform::audio::ServerEvent::Kind::SinkVolumeChanged && event.index == index)
+                ++seen;
         });
-        const double next = bystander->volumes.front() > 0.5 ? 0.25 : 0.75;
-        const bool passed =
-            mServer->setSinkVolumes(bystander->index, QVector<double>(bystander->volumes.size(), next)) &&
-            testsupport::spinUntil([&seen] { return seen; });
+        const QVector<double> before = bystander->volumes;
+        const double next = before.front() > 0.5 ? 0.25 : 0.75;
+        const bool passed = mServer->setSinkVolumes(bystander->index, QVector<double>(before.size(), next)) &&
+                            testsupport::spinUntil([&seen] { return seen >= 1; }) &&
+                            mServer->setSinkVolumes(bystander->index, before) &&
+                            testsupport::spinUntil([&seen] { return seen >= 2; });
         mServer->removeListener(token);
         return passed;
     }
