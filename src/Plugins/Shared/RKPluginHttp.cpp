@@ -81,8 +81,21 @@ RKHttpReply RKPluginHttp::wait(QNetworkReply *reply)
     answer.headers = reply->rawHeaderPairs();
     answer.error = mAborted ? QNetworkReply::OperationCanceledError : reply->error();
     answer.errorString = reply->errorString();
+    // An answer that ends before the length it announced was cut short, whatever the transport made of
+    // it (a body the transport unpacked has another length than the one announced).
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (answer.error == QNetworkReply::NoError && announced && answer.body.size() < length &&
+        !reply->hasRawHeader("Content-Encoding")) {
+        answer.error = QNetworkReply::RemoteHostClosedError;
+        answer.errorString = QStringLiteral("the answer ended after %1 of the %2 bytes it announced")
+                                 .arg(answer.body.size())
+                                 .arg(length);
+    }
     mReply = nullptr;
-    reply->deleteLater();
+    // Gone at once with what it was still to read of the body it sent: the caller frees that body next
+    // (a service may answer before it has read the whole of it).
+    delete reply;
     return answer;
 }
 

@@ -122,6 +122,14 @@ void RKTumblrPhotoUploader::performRequest()
     const QJsonObject response =
         QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("response")).toObject();
     const QJsonValue id = response.value(QStringLiteral("id"));
+    if (!id.isString() && !id.isDouble()) {
+        // A made post always has its number: an answer without one did not come whole.
+        RKHttpReply cut = reply;
+        cut.error = QNetworkReply::RemoteHostClosedError;
+        requestFailedWithError(
+            toldAsFailedPost(BFTumblrSession::sharedTumblrSession()->failureOfAnswer(cut)));
+        return;
+    }
     const QString postId = id.isString() ? id.toString() : QString::number(qint64(id.toDouble()));
     const QString shareUrl =
         type == QLatin1String("video") ? blog : QStringLiteral("%1post/%2").arg(blog, postId);
