@@ -92,18 +92,9 @@ protected:
         makeLibraryOfFiveCaptures();
         if (HasFatalFailure())
             return nullptr;
-        return startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("slow ftp"), port,
+        return startWithFtpAccounts({ftpAccount(QStringLiteral("1"), QStringLiteral("held ftp"), port,
                                                 {QStringLiteral("/"), QStringLiteral("/uploads")})},
                                     {{QStringLiteral("HelperWarningMessageShown"), true}});
-    }
-
-    // The program with an account of the server, which takes each export in seconds (an upload is still
-    // running when the test acts on it).
-    // At 100 bytes a second an upload of the three takes some seconds; at 1 it does not end in a test's time.
-    QProcess *startOverASlowServer(testsupport::VsftpdServer &ftp, int bytesPerSecond = 100)
-    {
-        ftp.setMaximumRate(bytesPerSecond);
-        return ftp.start() ? startWithAnAccountOfPort(ftp.port()) : nullptr;
     }
 
     // What is left of the publishes' private export folders.
@@ -331,11 +322,13 @@ TEST_F(FileTransferProgramTest, AnSFTPServerNotKnownYetIsAskedAboutAndThenTakesT
 
 TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAndQuitStopsItCleanly)
 {
-    testsupport::VsftpdServer ftp(path("ftp-server"));
-    QProcess *ravik = startOverASlowServer(ftp);
+    // The server holds every upload until the test lets it finish: the quit surely comes while it runs.
+    testsupport::HeldUploadFtpServer ftp;
+    ASSERT_TRUE(ftp.start());
+    QProcess *ravik = startWithAnAccountOfPort(ftp.port());
     ASSERT_NE(ravik, nullptr) << mLog.right(3000).data();
     const QString question = platform::localized(QStringLiteral("UploadInProgress_message_title"));
-    // Share › FTP › slow ftp › uploads for the three, and a quit as soon as the upload runs.
+    // Share › FTP › held ftp › uploads for the three, and a quit as soon as the upload runs.
     const auto shareAndQuit = [&](std::initializer_list<uint32_t> quitKeys) {
         ASSERT_TRUE(openShareMenuForThree(ravik)) << mLog.right(3000).data();
         const qsizetype mark = markNow(ravik);
@@ -354,15 +347,14 @@ TEST_F(FileTransferProgramTest, QuitWhileAnFTPUploadRunsAsksThenWaitingKeepsItAn
     ASSERT_FALSE(HasFatalFailure());
     press({kEscapeKey});
     ASSERT_TRUE(logSays(ravik, mark, "quit held back: the upload goes on")) << mLog.right(3000).data();
+    ftp.letUploadsFinish();
     ASSERT_TRUE(logSays(ravik, mark, "publish ended", 120000)) << mLog.right(3000).data();
     EXPECT_EQ(ravik->state(), QProcess::Running);
-    EXPECT_EQ(QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(ftp.uploadsConfirmed(), 3);
 
     // The last window closed, then Quit: the upload stops, its exports go, and the program ends as a quit
-    // does. The first three files are taken off the server, which would refuse them a second time at once
-    // and so end the upload before the question is answered.
-    for (const QString &name : QDir(ftp.root() + QStringLiteral("/uploads")).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::remove(ftp.root() + QStringLiteral("/uploads/") + name));
+    // does.
+    ftp.holdUploads();
     mark = markNow(ravik);
     shareAndQuit({kAltKey, kF4Key});
     ASSERT_FALSE(HasFatalFailure());

@@ -25,6 +25,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace {
@@ -448,6 +451,35 @@ TEST_F(FtpServerTest, TheServerStoppedInTheMiddleOfAnUploadKeepsWhatArrived)
                 QFileInfo(exports.items.at(i).value(kPublishImageUrl).toString()).size());
         }
     }
+}
+
+// A cancel that comes while the server has the whole file and has not confirmed it (a slow server, or one
+// gone quiet) ends the call at once, though the server reads nothing more on that connection.
+TEST(FtpClientTest, AnUploadCancelledWhileTheServerOwesItsConfirmationEndsAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.path() + QStringLiteral("/capture.png");
+    testsupport::writeText(file, QByteArray(4096, 'x'));
+    testsupport::HeldUploadFtpServer server;
+    ASSERT_TRUE(server.start());
+    platform::FtpClient client(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("anonymous"),
+                               QStringLiteral("guest"));
+    std::atomic<bool> cancelled{false};
+    client.setCancelFlag(&cancelled);
+    std::atomic<bool> returned{false};
+    bool uploaded = true;
+    platform::Error error;
+    std::jthread upload([&] {
+        uploaded = client.uploadFile(file, QStringLiteral("/uploads"), QStringLiteral("capture.png"), &error);
+        returned = true;
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.uploadsBegun() == 1; }, 60000));
+    cancelled = true;
+    ASSERT_TRUE(testsupport::spinUntil([&] { return returned.load(); }, 60000));
+    EXPECT_FALSE(uploaded);
+    EXPECT_TRUE(platform::FtpClient::isCancellation(error)) << error.code();
+    EXPECT_EQ(server.uploadsConfirmed(), 0);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -111,6 +112,8 @@ public:
     QString root() const { return mFolder + QStringLiteral("/ftp"); }
     int port() const { return mPort; }
     // Uploads arrive at no more than this many bytes a second (0: as fast as they come). Set before start.
+    // vsftpd slows a session's reads from the second on: a small file, which comes in one read, is not
+    // slowed (HeldUploadFtpServer holds an upload open).
     void setMaximumRate(int bytesPerSecond) { mMaximumRate = bytesPerSecond; }
     // Sign-in and data over TLS only, with this certificate and key (PEM). Set before start.
     void requireTls(const QString &certificate, const QString &key)
@@ -311,8 +314,8 @@ private:
 };
 
 // An FTP server of the test's own on 127.0.0.1 that takes any sign-in and every command an upload needs,
-// takes in what a STOR sends and never confirms it: the upload stays open until the client gives it up or
-// the server ends. vsftpd's rate limit cannot stand in: it slows a session's reads from the second on, so a
+// takes in what a STOR sends and confirms it only once the test lets uploads finish: until then the upload
+// stays open. vsftpd's rate limit cannot stand in: it slows a session's reads from the second on, so a
 // small file, which comes in with one read, goes through at full speed.
 class HeldUploadFtpServer {
 public:
@@ -330,13 +333,19 @@ public:
         return true;
     }
     int port() const { return mPort; }
-    // The uploads begun so far: a STOR answered and its data connection taken (each then held).
+    // The uploads begun so far: a STOR answered and its data connection taken.
     int uploadsBegun() const { return mUploadsBegun.load(); }
+    // The uploads the server confirmed (226) so far.
+    int uploadsConfirmed() const { return mUploadsConfirmed.load(); }
+    // Uploads held (as the server starts) or confirmed once their data is in, those held so far at once.
+    void holdUploads() { setHolding(true); }
+    void letUploadsFinish() { setHolding(false); }
 
     void stop()
     {
         if (mStopping.exchange(true))
             return;
+        setHolding(true);
         {
             const std::lock_guard<std::mutex> lock(mMutex);
             for (int socket : mOpenSockets)
@@ -355,6 +364,23 @@ public:
     }
 
 private:
+    void setHolding(bool holding)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mHoldMutex);
+            mHolding = holding;
+        }
+        mHoldChanged.notify_all();
+    }
+
+    // Once the test lets it finish: false when the server stops first.
+    bool waitUntilLetFinish()
+    {
+        std::unique_lock<std::mutex> lock(mHoldMutex);
+        mHoldChanged.wait(lock, [this] { return !mHolding || mStopping.load(); });
+        return !mStopping.load();
+    }
+
     static int listenOnLoopback(int *port)
     {
         const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -474,10 +500,11 @@ private:
                         got = ::recv(data, buffer, sizeof(buffer), 0);
                     while (got > 0);
                     untrackAndClose(data);
+                    if (waitUntilLetFinish() && send(client, "226 stored"))
+                        ++mUploadsConfirmed;
                 } else if (data >= 0) {
                     ::close(data);
                 }
-                // Held: no 226 ever follows; the connection stays until the client or stop() ends it.
             } else
                 open = send(client, "502 not here");
         }
@@ -490,6 +517,10 @@ private:
     int mPort = 0;
     std::atomic<bool> mStopping{false};
     std::atomic<int> mUploadsBegun{0};
+    std::atomic<int> mUploadsConfirmed{0};
+    std::mutex mHoldMutex;
+    std::condition_variable mHoldChanged;
+    bool mHolding = true;
     std::mutex mMutex;
     std::vector<int> mOpenSockets;
     std::thread mAcceptor;

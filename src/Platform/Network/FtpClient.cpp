@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/socket.h>
 
 namespace platform {
 
@@ -151,6 +152,15 @@ bool perform(Handle &handle, const QByteArray &url, const QString &user, const Q
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(cancelled));
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        // Stopped while the server still owes a reply (an upload it has not confirmed): libcurl keeps the
+        // connection and, letting go of it at the cleanup, says QUIT and waits minutes, heeding no cancel,
+        // for a server that may never read it. The connection is ended here, so nothing waits on it.
+        curl_socket_t control = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK &&
+            control != CURL_SOCKET_BAD)
+            ::shutdown(control, SHUT_RDWR);
+    }
     if (result == CURLE_OK)
         return true;
     if (!error)
