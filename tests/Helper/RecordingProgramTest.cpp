@@ -526,6 +526,8 @@ TEST_F(RecordingProgram, AnAreaDraggedWithAWarpedPointerIsTheAreaRecorded)
     startSelection();
     // The pointer put in place by warps, as `xdotool mousemove` puts it, pressed and released with the
     // button: the area is what lies between, not a point.
+    // Each place is to be handled before the next warp, and the helper shows no mark of having handled
+    // one (the press and the first places draw nothing yet): a rest is the only way to be sure of it.
     const auto rest = [] { testsupport::spinUntil([] { return false; }, 200); };
     mX->warpPointer(QPoint(40, 40));
     rest();
