@@ -149,6 +149,37 @@ protected:
 
 } // namespace
 
+namespace {
+
+// What of a movie can be decoded now, from a copy (the helper may be writing it): its frames, and the
+// time of the last.
+struct Decodable {
+    int frames = 0;
+    double seconds = 0;
+};
+Decodable decodable(const QString &movie)
+{
+    const QString copy = movie + QStringLiteral(".copy");
+    QFile::remove(copy);
+    Decodable found;
+    if (!QFile::copy(movie, copy))
+        return found;
+    testmovies::forEachVideoFrame(copy, [&](double seconds, const QImage &image) {
+        if (image.isNull())
+            return;
+        ++found.frames;
+        found.seconds = std::max(found.seconds, seconds);
+    });
+    QFile::remove(copy);
+    return found;
+}
+int decodableFrames(const QString &movie)
+{
+    return decodable(movie).frames;
+}
+
+} // namespace
+
 TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithReturnBecomesAMovieOfIt)
 {
     // Listeners on both outputs' monitors, which the recording's sources are: a null output with nobody
@@ -221,8 +252,12 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
         20000));
     for (MonitorRecorder *listener : {&loopback, &speakers})
         EXPECT_FALSE(listener->take(0.2).empty());
-    // How long it records is this test's input.
-    testsupport::spinUntil([] { return false; }, 3000);
+    // From then on a few seconds of pictures.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return decodable(mRecording.value(QStringLiteral("RecordFilePath")).toString()).seconds >= 2.5;
+        },
+        30000));
     ASSERT_TRUE(mLink->call(P::stopAndSaveRecording).ok);
     ASSERT_TRUE(ownerHeard(O::recordingDidEndWithInfo));
     const QVariantMap result = owner.callsOf(O::recordingDidEndWithInfo).first().arguments.value(0).toMap();
@@ -246,23 +281,6 @@ TEST_F(RecordingProgram, AnAreaDraggedOutAdjustedWithItsKnobsAndStartedWithRetur
     // The default output is back on the speakers.
     EXPECT_TRUE(mDaemon.pactl({QStringLiteral("get-default-sink")}).trimmed() == QStringLiteral("Speakers"));
 }
-
-namespace {
-
-// The frames of a movie that can be decoded now, from a copy (the helper may be writing it).
-int decodableFrames(const QString &movie)
-{
-    const QString copy = movie + QStringLiteral(".copy");
-    QFile::remove(copy);
-    if (!QFile::copy(movie, copy))
-        return 0;
-    int frames = 0;
-    testmovies::forEachVideoFrame(copy, [&](double, const QImage &image) { frames += !image.isNull(); });
-    QFile::remove(copy);
-    return frames;
-}
-
-} // namespace
 
 // The helper dies mid-recording (SIGKILL): what it wrote plays, the computer's sound comes back to the
 // speakers when it starts again, and the recording is handed over then as one that ended.
