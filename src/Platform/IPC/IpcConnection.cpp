@@ -39,7 +39,7 @@ const QString kCatchUp = QStringLiteral("catch-up");
 struct ServedCall {
     std::vector<std::function<void(bool)>> afterReturn;
 };
-std::vector<ServedCall *> sServedCalls;
+thread_local std::vector<ServedCall *> sServedCalls;
 
 constexpr int kConnectTimeoutMs = 2000;
 } // namespace
