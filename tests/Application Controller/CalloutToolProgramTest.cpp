@@ -74,15 +74,9 @@ int drawCallouts()
         const QPointF widget = canvas->widgetPointFromView(canvas->imageTransform()->map(documentPoint));
         return canvas->mapToGlobal(widget.toPoint());
     };
-    const auto settle = [] { testsupport::spinUntil([] { return false; }, 60); };
-    const auto press = [&](bool down) {
-        settle();
-        testsupport::pressPointerButton(display, 1, down);
-    };
-    const auto moveTo = [&](QPoint at) {
-        testsupport::movePointerTo(display, at);
-        settle();
-    };
+    // Each step of a click or a drag goes once the one before has reached the program.
+    const auto press = [&](bool down) { testsupport::pressPointerUntilArrived(display, down); };
+    const auto moveTo = [&](QPoint at) { testsupport::movePointerUntilArrived(display, at); };
     const auto clickWidget = [&](QWidget *widget) {
         // A panel just shown lays its cells out first.
         const std::optional<QPoint> at =
@@ -95,7 +89,6 @@ int drawCallouts()
         moveTo(onScreen(at));
         press(true);
         press(false);
-        settle();
     };
     const auto drag = [&](QPointF from, QPointF to) {
         moveTo(onScreen(from));
@@ -103,7 +96,6 @@ int drawCallouts()
         for (int step = 1; step <= 4; ++step)
             moveTo(onScreen(from + (to - from) * step / 4.0));
         press(false);
-        settle();
     };
     const auto chooseTool = [&](int tool) {
         QAbstractButton *cell = palette->toolButton(tool);
