@@ -10,6 +10,7 @@
 #include "support/FakeNotifications.h"
 #include "support/KeyboardPresser.h"
 #include "support/ProgramSession.h"
+#include "support/RecordingPanelLayout.h"
 #include "support/SessionBus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -118,7 +119,7 @@ protected:
     // As a person starts it: the area recording's hot key goes to the main application, which asks the
     // helper for the recording with its own settings and a new package of the library; the area is
     // dragged out and started with Return. Answers the movie the helper writes into the package, once
-    // it was written for a while unless asked to answer at once.
+    // a second of it is on the disk unless asked to answer at once.
     void startAreaRecording(QString *movie, bool settle = true)
     {
         ASSERT_NO_FATAL_FAILURE(dragOutTheArea());
@@ -151,10 +152,15 @@ protected:
             testsupport::spinUntil([&] { return logSoFar().contains("linked to the helper"); }, 60000))
             << mLog.right(3000).data();
 
+        // The overlay holds the pointer once it is ready: the drag goes to it.
         ASSERT_NO_FATAL_FAILURE(bringUpTheSelection());
-        testsupport::spinUntil([] { return false; }, 500);
         testsupport::dragPointer(*mServer, QPoint(100, 100), QPoint(420, 340));
-        testsupport::spinUntil([] { return false; }, 300);
+        // The area is taken once the assistant's panel stands beside it; Return starts it then.
+        const auto screen = platform::WindowServer::connect(mServer->displayName());
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return !testsupport::panelOnScreen(*screen).isEmpty(); }, 60000))
+            << logSoFar().data();
     }
 
     // The helper writes the movie straight into the package the main application gave it.
@@ -170,8 +176,11 @@ protected:
             },
             60000))
             << logSoFar().data();
-        if (settle)
-            testsupport::spinUntil([] { return false; }, 1500);
+        // The first picture's fragment, then one a second at the latest.
+        if (settle) {
+            ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(*movie) >= 2; }, 60000))
+                << logSoFar().data();
+        }
     }
 
     // After the quit: one package, its movie of the dragged area, and its row in the library. The

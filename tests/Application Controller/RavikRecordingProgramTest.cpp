@@ -54,7 +54,7 @@ TEST_F(RavikRecording, AnAreaRecordingStoppedByItsHotKeyBecomesAMovieDocumentInT
         [&] { return movieFinished(movie) && (file = platform::MovieFile::open(movie)); }, 60000))
         << "the stop hot key ends the recording\n"
         << logSoFar().data();
-    testsupport::spinUntil([] { return false; }, 3000);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return aDocumentWasMade(); }, 60000)) << logSoFar().data();
     ASSERT_TRUE(terminateRavik(60000));
     expectOneMovieDocumentInTheLibrary(true);
 }
@@ -67,7 +67,9 @@ TEST_F(RavikRecording, AQuitWhileTheHelperRecordsSavesTheRecordingIntoTheLibrary
     ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
     ASSERT_TRUE(terminateRavik(60000)) << logSoFar().data();
     expectOneMovieDocumentInTheLibrary(false);
-    testsupport::spinUntil([] { return false; }, 3000);
+    // Only the helper starts the main application again, and it would have before it went itself.
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return sessionProcesses(QStringLiteral("RavikHelper")).isEmpty(); }, 60000));
     EXPECT_TRUE(sessionProcesses(QStringLiteral("Ravik")).isEmpty());
 }
 
@@ -82,6 +84,7 @@ TEST_F(RavikRecording, AQuitAskedWhilePausedKeepsThePauseAndSavesWhatWasRecorded
     QElapsedTimer recorded;
     recorded.start();
     ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+    // The pause shows nowhere outside the helper: a time is the only witness that it has taken hold.
     testsupport::spinUntil([] { return false; }, 1000);
     // What the helper's Quit item sends, from a link of the test's own in the programs' runtime folder.
     qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
@@ -305,6 +308,7 @@ TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesB
     std::vector<qint64> early, late;
     for (int event = 0; event < 3; ++event) {
         ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
+        // Paused for a second (the pause shows nowhere outside the helper: its length is the input).
         testsupport::spinUntil([] { return false; }, 1000);
         const int fragments = fragmentsOf(movie);
         ASSERT_TRUE(testsupport::pressKeys(mServer->displayName(), {kShiftKey, kSuperKey, 'p'}));
@@ -319,11 +323,15 @@ TEST_F(RavikRecordingWithSound, AFlashAndAClickStayInStepAfterEachOfThreePausesB
         mServer->moveWindow(flash, QPoint(200, 150));
         mServer->sync();
         late.push_back(now() - due);
+        // The flash stays on the area for a few frames: how long is the test's input.
         testsupport::spinUntil([] { return false; }, 300);
         mServer->moveWindow(flash, QPoint(1100, 700));
         mServer->sync();
     }
-    testsupport::spinUntil([] { return false; }, 500);
+    // The last flash and click are on the disk once a fragment after them is.
+    const int fragmentsWithTheFlashes = fragmentsOf(movie);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) > fragmentsWithTheFlashes; }, 20000))
+        << logSoFar().data();
     ASSERT_TRUE(pressHotKey({kShiftKey, kSuperKey, kEscapeKey}));
     ASSERT_TRUE(testsupport::spinUntil([&] { return movieFinished(movie); }, 60000))
         << "the stop hot key ends the recording\n"
