@@ -293,7 +293,8 @@ TEST_F(RavikProgram, ClosingTheMainWindowQuitsByTheSameRoadAndLeavesTheHelperRun
     ASSERT_TRUE(hasFinished(ravik, 60000));
     EXPECT_EQ(ravik->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(RKDatabaseBuilder::backupPath(mLibrary)));
-    // The helper stays for the hot keys: the same process, still running a while later.
+    // The helper stays for the hot keys: the same process, still running a while later. It marks nowhere
+    // that it has chosen to stay rather than quit with the main application: a time is the only witness.
     QThread::msleep(500);
     const auto helpers = sessionProcesses(QStringLiteral("RavikHelper"));
     ASSERT_EQ(helpers.size(), 1);
