@@ -424,6 +424,8 @@ TEST_F(LibraryDatabaseInterface, ABusyFileIsWaitedForThenWritten)
 {
     ASSERT_EQ(sqlite3_exec(raw(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::thread releaser([this] {
+        // Held a while, so that the write meets the file busy: sqlite shows no other connection that a
+        // writer waits for its lock, so the hold's length is the test's input.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(mRaw, "COMMIT", nullptr, nullptr, nullptr);
     });
