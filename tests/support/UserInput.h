@@ -10,6 +10,9 @@ namespace testsupport {
 
 // A drag with the left button as a person makes it, in ten steps, with the pauses a program on the
 // screen needs to see the press where it happened and the last move before the release.
+// The pauses are times because nothing outside the program shows when it has taken an event: the programs
+// read the pointer's place from the server (not from the event) when they get to it, and answer nothing
+// that this process could wait for.
 inline void dragPointer(XvfbServer &x, QPoint from, QPoint to)
 {
     x.movePointer(from);
@@ -28,6 +31,7 @@ inline void dragPointer(XvfbServer &x, QPoint from, QPoint to)
 }
 
 // A click as a hand makes it: resting before and while pressing, for programs that read the place.
+// Rests of a time, as in dragPointer: nothing outside the program shows when it has read the place.
 inline void clickPointer(XvfbServer &x, QPoint at)
 {
     x.movePointer(at);
