@@ -91,6 +91,40 @@ xcb_visualid_t argbVisual(const xcb_screen_t *screen)
     return 0;
 }
 
+// Whether the window manager answers a request within the time: asked for the frame a window would get
+// (_NET_REQUEST_FRAME_EXTENTS), it sets the window's _NET_FRAME_EXTENTS from its event loop, which it
+// enters only once it has taken over the windows already on the screen.
+bool servesRequests(xcb_connection_t *c, int timeoutMs)
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t request = {};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    bool answered = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!answered && timer.elapsed() < timeoutMs) {
+        // Asked again until it answers: a request sent before it listens on the root window reaches nobody.
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&request));
+        QThread::msleep(5);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        answered = reply && xcb_get_property_value_length(reply) >= 16;
+        free(reply);
+    }
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    return answered;
+}
+
 } // namespace
 
 QRgb patternPixel(int x, int y, int seed)
@@ -192,10 +226,8 @@ bool XvfbServer::startWindowManager()
             owner && owner->owner && announced && xcb_get_property_value_length(announced) >= 4;
         free(owner);
         free(announced);
-        if (managed) {
-            QThread::msleep(300); // it manages the screen's windows before it serves requests
-            return true;
-        }
+        if (managed)
+            return servesRequests(mConnection, 10000 - int(timer.elapsed()));
         QThread::msleep(20);
     }
     return false;
