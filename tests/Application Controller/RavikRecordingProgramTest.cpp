@@ -203,12 +203,13 @@ protected:
 
 // The disk fills up while the helper records: the recording ends with the disk-full alert, what was
 // recorded stays a playable movie in its package in the library, and the hot keys are free for the next
-// recording. (The library's row and the package's summary find no room either.)
+// recording. (The library's row and the package's summary find no room either.) A few fragments go in
+// first: the write that finds the disk full then falls in a fragment's header as often as in its samples.
 TEST_F(RavikRecordingOnASmallDisk, AFullDiskEndsTheRecordingWithItsAlertKeepsTheMovieAndFreesTheHotKeys)
 {
     QString movie;
     ASSERT_NO_FATAL_FAILURE(startAreaRecording(&movie));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 2; }, 60000)) << logSoFar().data();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fragmentsOf(movie) >= 3; }, 60000)) << logSoFar().data();
     ASSERT_NO_FATAL_FAILURE(fillTheDisk());
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {

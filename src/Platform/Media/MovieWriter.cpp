@@ -136,6 +136,57 @@ bool warmUp(AVCodecContext *video, AVFrame *frame, const std::atomic<bool> &call
     return ok && !calledOff;
 }
 
+// Cuts the file back to the end of its last whole fragment when its end was cut off (a write that found
+// the disk full): a fragment's header that stops short makes the whole file unreadable, where the movie up
+// to it plays. A fragment is whole with its header and all of its samples; anything after the last such
+// box goes. A file whose boxes all end within it is left as it is. False when the file could not be read
+// or cut.
+bool cutBackToLastWholeFragment(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    qint64 at = 0, wholeUpTo = 0;
+    bool cutOff = false;
+    while (at < size) {
+        unsigned char head[16];
+        if (size - at < 8 || !file.seek(at) || file.read(reinterpret_cast<char *>(head), 16) < 8) {
+            cutOff = true;
+            break;
+        }
+        const auto bigEndian = [&](int from, int bytes) {
+            quint64 value = 0;
+            for (int i = 0; i < bytes; ++i)
+                value = value << 8 | head[from + i];
+            return value;
+        };
+        quint64 length = bigEndian(0, 4);
+        if (length == 1) {
+            if (size - at < 16) {
+                cutOff = true;
+                break;
+            }
+            length = bigEndian(8, 8);
+        } else if (length == 0) {
+            length = quint64(size - at); // to the end of the file
+        }
+        if (length < 8 || length > quint64(size - at)) {
+            cutOff = true;
+            break;
+        }
+        at += qint64(length);
+        // A fragment's header counts only with the samples that follow it.
+        if (std::memcmp(head + 4, "moof", 4) != 0)
+            wholeUpTo = at;
+    }
+    if (!cutOff && wholeUpTo == size)
+        return true;
+    qCWarning(lcMovieWriter) << "cutting the movie back to its last whole fragment:" << path << size << "->"
+                             << wholeUpTo;
+    return file.resize(wholeUpTo);
+}
+
 } // namespace
 
 struct MovieWriter::PreparedVideo::State {
@@ -528,6 +579,10 @@ bool MovieWriter::makeWhole(const QString &path, const std::map<int, qint64> &pr
         return false;
     };
     const QByteArray name = path.toUtf8();
+    // A writer that stopped in the middle of a fragment (its program died as the disk filled) left a
+    // part-written end that nothing reads past.
+    if (!cutBackToLastWholeFragment(path))
+        return fail(QStringLiteral("cannot read %1").arg(path));
     AVFormatContext *input = nullptr;
     if (avformat_open_input(&input, name.constData(), nullptr, nullptr) < 0)
         return fail(QStringLiteral("cannot read %1").arg(path));
@@ -698,7 +753,14 @@ bool MovieWriter::finish()
         impl.writeFailed = true;
     if (avio_closep(&impl.format->pb) != 0)
         impl.writeFailed = true;
-    if (!ok || impl.writeFailed)
+    if (impl.writeFailed) {
+        // What did not fit ends the file part-written: what stays is the movie up to its last whole
+        // fragment.
+        if (!cutBackToLastWholeFragment(impl.path))
+            qCWarning(lcMovieWriter) << "the movie's unfinished end cannot be cut off:" << impl.path;
+        return false;
+    }
+    if (!ok)
         return false;
     // Finished, the fragments become one movie with one index, as players, editors and frame lookups
     // expect of a movie file (seeking in fragments finds the wrong frames). The copy needs the movie's

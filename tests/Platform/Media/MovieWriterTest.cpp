@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -279,13 +280,14 @@ const bool kUnfinishedMovieRegistered =
         std::_Exit(0); // as a killed program ends: never finished
     });
 
-const bool kStarvedMovieRegistered = testsupport::registerChildProcess(QStringLiteral("starved-movie"), [] {
-    // A file may grow to 3 MB, and writing past that fails as on a full disk.
+// Writes single noise frames until a write fails or 3000 went in, into a file that may grow to the given
+// size: writing past it fails as on a full disk.
+int writeUntilStarved(const QString &path, rlim_t room)
+{
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{3000000, 3000000};
+    const rlimit limit{room, room};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const QStringList arguments = QCoreApplication::arguments();
-    auto writer = MovieWriter::create(arguments.last(), smallVideo(), {});
+    auto writer = MovieWriter::create(path, smallVideo(), {});
     if (!writer)
         return 1;
     int frames = 0;
@@ -294,6 +296,16 @@ const bool kStarvedMovieRegistered = testsupport::registerChildProcess(QStringLi
     std::cout << (writer->hasFailedWriting() ? "FAILED " : "WROTE ") << frames << std::endl;
     writer->finish();
     return 0;
+}
+
+const bool kStarvedMovieRegistered = testsupport::registerChildProcess(QStringLiteral("starved-movie"), [] {
+    return writeUntilStarved(QCoreApplication::arguments().last(), 3000000);
+});
+
+// The same, with the room given before the file's path.
+const bool kStarvedAtMovieRegistered = testsupport::registerChildProcess(QStringLiteral("starved-at"), [] {
+    const QStringList arguments = QCoreApplication::arguments();
+    return writeUntilStarved(arguments.last(), rlim_t(arguments.at(arguments.size() - 2).toLongLong()));
 });
 
 QByteArray runChild(const QString &name, const QString &path, const QStringList &before = {})
@@ -382,6 +394,97 @@ TEST(MovieWriter, AFullDiskStopsTheWritingAndKeepsWhatWasWrittenPlayable)
     const int frames = framesIn(path);
     EXPECT_GE(frames, 60);
     EXPECT_LE(frames, written);
+}
+
+namespace {
+
+struct Box {
+    QByteArray type;
+    qint64 at = 0, size = 0;
+};
+
+// The file's top-level boxes, as far as they are whole.
+std::vector<Box> boxesOf(const QString &path)
+{
+    QFile file(path);
+    std::vector<Box> boxes;
+    if (!file.open(QIODevice::ReadOnly))
+        return boxes;
+    const QByteArray data = file.readAll();
+    for (qint64 at = 0; at + 8 <= data.size();) {
+        const auto *head = reinterpret_cast<const unsigned char *>(data.constData() + at);
+        const qint64 size = qint64(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (size < 8 || at + size > data.size())
+            break;
+        boxes.push_back({data.mid(at + 4, 4), at, size});
+        at += size;
+    }
+    return boxes;
+}
+
+} // namespace
+
+// The disk fills up after a few fragments, in the middle of the next fragment's header, of its samples' box
+// header or of its samples: the movie kept opens and plays every fragment that was whole, and no more.
+TEST(MovieWriter, AFullDiskInAnyPartOfAFragmentKeepsTheFragmentsBeforeItPlayable)
+{
+    // Where the boxes of the frames the starved writer makes lie, from a writer with room for them all.
+    QTemporaryDir folder;
+    const QString roomy = folder.filePath(QStringLiteral("roomy.mov"));
+    std::vector<Box> fragments; // each fragment's header, with its samples' box after it
+    {
+        auto writer = MovieWriter::create(roomy, smallVideo(), {});
+        ASSERT_TRUE(writer);
+        for (int frame = 0; frame < 130; ++frame)
+            ASSERT_TRUE(writeNoiseFrames(*writer, frame, 1));
+        for (const Box &box : boxesOf(roomy))
+            if (box.type == "moof")
+                fragments.push_back(box);
+        ASSERT_GE(fragments.size(), 4u);
+        // The movie up to the fourth fragment, as that writer had it on its disk.
+        QFile file(roomy);
+        QFile before(folder.filePath(QStringLiteral("before.mov")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && before.open(QIODevice::WriteOnly));
+        before.write(file.read(fragments[3].at));
+        writer->cancel();
+    }
+    const Box &cut = fragments[3];
+    const int wholeFrames = framesIn(folder.filePath(QStringLiteral("before.mov")));
+    ASSERT_GT(wholeFrames, 30);
+    const struct {
+        const char *where;
+        qint64 room;
+    } cases[] = {
+        {"the fragment's header", cut.at + cut.size / 2},
+        {"its samples' box header", cut.at + cut.size + 4},
+        {"its samples", cut.at + cut.size + 5000},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.where);
+        const QString path = folder.filePath(QStringLiteral("starved.mov"));
+        QFile::remove(path);
+        const QByteArray said = runChild(QStringLiteral("starved-at"), path, {QString::number(entry.room)});
+        ASSERT_TRUE(said.startsWith("FAILED ")) << said.data();
+        Error error;
+        auto movie = MovieFile::open(path, &error);
+        ASSERT_TRUE(movie) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(movie->isPlayable());
+        EXPECT_EQ(QFileInfo(path).size(), cut.at);
+        EXPECT_EQ(framesIn(path), wholeFrames);
+    }
+    // A writer whose program ended in the middle of that header leaves a movie that is taken up whole.
+    const QString killed = folder.filePath(QStringLiteral("before.mov"));
+    {
+        QFile file(killed);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        QByteArray header(int(cut.size / 2), '\0');
+        qToBigEndian(quint32(cut.size), header.data());
+        header.replace(4, 4, "moof");
+        file.write(header);
+    }
+    QString repairError;
+    ASSERT_TRUE(MovieWriter::finishInterrupted(killed, &repairError)) << repairError.toStdString();
+    EXPECT_EQ(framesIn(killed), wholeFrames);
 }
 
 TEST(MovieWriter, SoundIsPlacedAtTheTimeItsBuffersGiveOverAGapOrAnOverlap)
